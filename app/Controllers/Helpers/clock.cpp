@@ -1,0 +1,226 @@
+#include "Controllers/Helpers/clock.h"
+
+#include "Controllers/Helpers/guarded_zone.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <vector>
+
+namespace kl {
+
+// ---- Timer handle ----
+
+Timer::Timer(Timer&& o) noexcept : _clock(std::move(o._clock)), _id(o._id) { o._id = 0; }
+
+Timer& Timer::operator=(Timer&& o) noexcept {
+    if (this != &o) {
+        cancel();
+        _clock = std::move(o._clock);
+        _id = o._id;
+        o._id = 0;
+    }
+    return *this;
+}
+
+Timer::~Timer() { cancel(); }
+
+void Timer::cancel() {
+    if (_id == 0) return;
+    if (auto c = _clock.lock()) c->cancel(_id);
+    _id = 0;
+}
+
+bool Timer::active() const {
+    if (_id == 0) return false;
+    auto c = _clock.lock();
+    return c && c->isActive(_id);
+}
+
+// ---- Clock ----
+
+Timer Clock::singleShot(Micros delay, std::function<void()> callback) {
+    if (delay < Micros(0)) delay = Micros(0);
+    return Timer(weak_from_this(), schedule(delay, Micros(0), std::move(callback)));
+}
+
+Timer Clock::periodic(Micros period, std::function<void()> callback) {
+    // A zero period would spin for ever; one millisecond is the finest period we run.
+    if (period < Millis(1)) period = Millis(1);
+    return Timer(weak_from_this(), schedule(period, period, std::move(callback)));
+}
+
+std::int64_t Clock::monotonicMs() const {
+    return std::chrono::duration_cast<Millis>(monotonic().time_since_epoch()).count();
+}
+
+// ---- SystemClock ----
+
+WallTime SystemClock::now() const {
+    return std::chrono::time_point_cast<Micros>(std::chrono::system_clock::now());
+}
+
+Monotonic SystemClock::monotonic() const {
+    return std::chrono::time_point_cast<Micros>(std::chrono::steady_clock::now());
+}
+
+std::uint64_t SystemClock::schedule(Micros delay, Micros period, std::function<void()> cb) {
+    auto* timer = new QTimer();
+    timer->setTimerType(Qt::PreciseTimer);
+    const bool single = period.count() == 0;
+    timer->setSingleShot(single);
+    const auto ms = std::chrono::duration_cast<Millis>(single ? delay : period).count();
+    timer->setInterval(static_cast<int>(ms));
+    std::uint64_t id;
+    {
+        std::lock_guard lock(_mutex);
+        id = _nextId++;
+        _timers[id] = timer;
+    }
+    auto self = std::static_pointer_cast<SystemClock>(shared_from_this());
+    std::weak_ptr<SystemClock> weak = self;
+    QObject::connect(timer, &QTimer::timeout, timer, [weak, id, single, timer, cb = std::move(cb)] {
+        auto c = weak.lock();
+        if (!c) return;
+        {
+            std::lock_guard lock(c->_mutex);
+            if (!c->_timers.count(id)) return;
+            if (single) c->_timers.erase(id);
+        }
+        if (single) timer->deleteLater();
+        guarded(cb);
+    });
+    timer->start();
+    return id;
+}
+
+void SystemClock::cancel(std::uint64_t id) {
+    QObject* timer = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _timers.find(id);
+        if (it == _timers.end()) return;
+        timer = it->second;
+        _timers.erase(it);
+    }
+    // deleteLater is safe from any thread; the timer dies in its own thread.
+    timer->deleteLater();
+}
+
+bool SystemClock::isActive(std::uint64_t id) const {
+    std::lock_guard lock(_mutex);
+    return _timers.count(id) != 0;
+}
+
+// ---- VirtualClock ----
+
+VirtualClock::VirtualClock(WallTime start) : _wallStart(start) {}
+
+WallTime VirtualClock::now() const {
+    std::lock_guard lock(_mutex);
+    return _wallStart + _elapsed;
+}
+
+Monotonic VirtualClock::monotonic() const {
+    std::lock_guard lock(_mutex);
+    return Monotonic(_elapsed);
+}
+
+void VirtualClock::setNow(WallTime t) {
+    std::lock_guard lock(_mutex);
+    _wallStart = t - _elapsed;
+}
+
+std::uint64_t VirtualClock::schedule(Micros delay, Micros period, std::function<void()> cb) {
+    std::lock_guard lock(_mutex);
+    const auto id = _nextId++;
+    _entries[id] = Entry{_elapsed + delay, period, std::move(cb)};
+    return id;
+}
+
+void VirtualClock::cancel(std::uint64_t id) {
+    std::lock_guard lock(_mutex);
+    _entries.erase(id);
+}
+
+bool VirtualClock::isActive(std::uint64_t id) const {
+    std::lock_guard lock(_mutex);
+    return _entries.count(id) != 0;
+}
+
+std::size_t VirtualClock::pendingCount() const {
+    std::lock_guard lock(_mutex);
+    return _entries.size();
+}
+
+Micros VirtualClock::nextDue() const {
+    std::lock_guard lock(_mutex);
+    if (_entries.empty()) return Micros(-1);
+    Micros best = Micros::max();
+    for (const auto& [id, e] : _entries) best = std::min(best, e.due);
+    return best - _elapsed;
+}
+
+void VirtualClock::advance(Micros by) {
+    Micros target;
+    {
+        std::lock_guard lock(_mutex);
+        target = _elapsed + by;
+    }
+    for (;;) {
+        std::function<void()> cb;
+        {
+            std::lock_guard lock(_mutex);
+            std::uint64_t bestId = 0;
+            Micros bestDue = Micros::max();
+            for (const auto& [id, e] : _entries) {
+                if (e.due <= target && e.due < bestDue) {
+                    bestDue = e.due;
+                    bestId = id;
+                }
+            }
+            if (bestId == 0) break;
+            auto& e = _entries[bestId];
+            _elapsed = std::max(_elapsed, e.due);
+            cb = e.cb;
+            if (e.period.count() > 0)
+                e.due += e.period;
+            else
+                _entries.erase(bestId);
+        }
+        guarded(cb);
+    }
+    std::lock_guard lock(_mutex);
+    _elapsed = std::max(_elapsed, target);
+}
+
+// ---- process-wide clock ----
+
+namespace {
+std::mutex g_clockMutex;
+std::shared_ptr<Clock>& clockSlot() {
+    static std::shared_ptr<Clock> c = std::make_shared<SystemClock>();
+    return c;
+}
+} // namespace
+
+std::shared_ptr<Clock> clockPtr() {
+    std::lock_guard lock(g_clockMutex);
+    return clockSlot();
+}
+
+Clock& clock() { return *clockPtr(); }
+
+void setClock(std::shared_ptr<Clock> c) {
+    std::lock_guard lock(g_clockMutex);
+    clockSlot() = c ? std::move(c) : std::make_shared<SystemClock>();
+}
+
+ScopedVirtualClock::ScopedVirtualClock()
+    : _clock(std::make_shared<VirtualClock>()), _previous(clockPtr()) {
+    setClock(_clock);
+}
+
+ScopedVirtualClock::~ScopedVirtualClock() { setClock(_previous); }
+
+} // namespace kl

@@ -1,0 +1,84 @@
+#include "Providers/core/state_container.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kl {
+
+ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
+
+ProviderContainer::~ProviderContainer() {
+    // Newest first, so a holder is disposed before those it was built from.
+    while (!_order.empty()) dispose(*_order.back());
+}
+
+std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end()) {
+        if (std::find(_building.begin(), _building.end(), &p) != _building.end())
+            throw std::logic_error("provider cycle at " + p.name());
+        Ref ref(this, &p);
+        _building.push_back(&p);
+        std::shared_ptr<void> value;
+        try {
+            auto o = _overrides.find(&p);
+            value = o != _overrides.end() ? o->second(ref) : p.createErased(ref);
+        } catch (...) {
+            _building.pop_back();
+            throw;
+        }
+        _building.pop_back();
+        Entry e;
+        e.value = std::move(value);
+        e.onDispose = std::move(ref._onDispose);
+        it = _entries.emplace(&p, std::move(e)).first;
+        _order.push_back(&p);
+        emit providerBuilt(QString::fromStdString(p.name()));
+    }
+    if (!_building.empty() && _building.back() != &p) it->second.dependants.insert(_building.back());
+    return it->second.value;
+}
+
+void ProviderContainer::dispose(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end()) return;
+    auto dependants = it->second.dependants;
+    for (auto* d : dependants) dispose(*d);
+    it = _entries.find(&p);
+    if (it == _entries.end()) return;
+    auto callbacks = std::move(it->second.onDispose);
+    auto value = std::move(it->second.value);
+    _entries.erase(it);
+    _order.erase(std::remove(_order.begin(), _order.end(), &p), _order.end());
+    for (auto& cb : callbacks) {
+        try {
+            cb();
+        } catch (...) {
+        }
+    }
+    value.reset();
+    emit providerDisposed(QString::fromStdString(p.name()));
+}
+
+void ProviderContainer::release(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end() || !p.autoDispose()) return;
+    if (it->second.value.use_count() <= 1) dispose(p);
+}
+
+namespace {
+std::unique_ptr<ProviderContainer>& appSlot() {
+    static std::unique_ptr<ProviderContainer> c;
+    return c;
+}
+} // namespace
+
+ProviderContainer& appContainer() {
+    auto& c = appSlot();
+    if (!c) c = std::make_unique<ProviderContainer>();
+    return *c;
+}
+
+void resetAppContainer() { appSlot().reset(); }
+
+} // namespace kl

@@ -1,0 +1,9 @@
+# Core of the application: clock and scheduler, guarded zone, logger, state container.
+kl_add_module(core
+  SOURCES
+    Controllers/Helpers/clock.cpp
+    Controllers/Helpers/guarded_zone.cpp
+    Controllers/Helpers/logs.cpp
+    Providers/core/state_container.h
+    Providers/core/state_container.cpp
+)

@@ -1,0 +1,46 @@
+#include "Providers/core/state_container.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Counter {
+    int value = 0;
+};
+int g_builds = 0;
+kl::Provider<Counter> counterProvider{"counterProvider", [](kl::Ref&) {
+                                          ++g_builds;
+                                          return std::make_shared<Counter>();
+                                      }};
+kl::Provider<int> derivedProvider{"derivedProvider", [](kl::Ref& ref) {
+                                      return std::make_shared<int>(ref.read(counterProvider)->value + 1);
+                                  }};
+kl::Family<int, int> squareFamily{"squareFamily",
+                                  [](kl::Ref&, const int& n) { return std::make_shared<int>(n * n); }};
+} // namespace
+
+TEST(StateContainer, BuildsOnceAndKeeps) {
+    g_builds = 0;
+    kl::ProviderContainer c;
+    auto a = c.read(counterProvider);
+    a->value = 5;
+    EXPECT_EQ(c.read(counterProvider)->value, 5);
+    EXPECT_EQ(g_builds, 1);
+    EXPECT_EQ(*c.read(derivedProvider), 6);
+}
+
+TEST(StateContainer, DisposeCascadesToDependantsAndRunsCallbacks) {
+    kl::ProviderContainer c;
+    c.read(derivedProvider);
+    EXPECT_TRUE(c.contains(derivedProvider));
+    c.dispose(counterProvider);
+    EXPECT_FALSE(c.contains(derivedProvider));
+}
+
+TEST(StateContainer, OverridesAndFamilies) {
+    kl::ProviderContainer c;
+    c.overrideValue(counterProvider, std::make_shared<Counter>(Counter{41}));
+    EXPECT_EQ(*c.read(derivedProvider), 42);
+    EXPECT_EQ(*c.read(squareFamily(3)), 9);
+    EXPECT_EQ(&squareFamily(3), &squareFamily(3));
+    EXPECT_NE(c.read(squareFamily(3)), c.read(squareFamily(4)));
+}

@@ -1,0 +1,6 @@
+kl_add_test(core
+  SOURCES
+    Controllers/Helpers/clock_test.cpp
+    Controllers/Helpers/logs_test.cpp
+    Providers/core/state_container_test.cpp
+  DEPS kl_core)
