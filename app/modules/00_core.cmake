@@ -4,6 +4,7 @@ kl_add_module(core
     Controllers/Helpers/clock.cpp
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp
+    Controllers/Helpers/qml_registry.cpp
     Providers/core/state_container.h
     Providers/core/state_container.cpp
 )
