@@ -5,6 +5,7 @@ kl_add_module(core
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp
     Controllers/Helpers/qml_registry.cpp
+    Controllers/Helpers/preferences.cpp
     Providers/core/state_container.h
     Providers/core/state_container.cpp
 )

@@ -1,0 +1,188 @@
+#include "Pages/Root/kelvora_app.h"
+
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Helpers/cloud_options.h"
+#include "Controllers/Helpers/guarded_zone.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/platform_channels.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Root/kelvora_root.h"
+#include "Pages/Welcome/welcome_page.h"
+#include "Providers/core/state_container.h"
+
+#include <QFile>
+#include <QFutureWatcher>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+
+namespace kl {
+
+// Keeps the frame's current page name in step with the navigator.
+class Kelvora::Tracker final : public NavigatorObserver {
+public:
+    explicit Tracker(KelvoraState* s) : _s(s) {}
+    void didPush(const RouteInfo& route, const RouteInfo*) override {
+        if (route.isPageRoute()) _s->setCurrentPage(route.name);
+    }
+    void didPop(const RouteInfo&, const RouteInfo* previous) override {
+        if (previous && previous->isPageRoute()) _s->setCurrentPage(previous->name);
+    }
+
+private:
+    KelvoraState* _s;
+};
+
+static void registerShellTypes() {
+    qmlRegisterUncreatableType<AppNavigator>("Kelvora", 1, 0, "AppNavigator", "navigator");
+    qmlRegisterUncreatableType<KelvoraState>("Kelvora", 1, 0, "KelvoraState", "root state");
+    qmlRegisterUncreatableType<MenuAnimationController>("Kelvora", 1, 0, "MenuAnimationController",
+                                                        "menu animation");
+    qmlRegisterUncreatableType<WelcomePageState>("Kelvora", 1, 0, "WelcomePageState", "page state");
+}
+KL_REGISTER_QML(registerShellTypes)
+
+Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* parent)
+    : QObject(parent), _host(host), _container(container),
+      _navigator(std::make_unique<AppNavigator>()), _state(std::make_unique<KelvoraState>()) {
+    AppNavigator::setInstance(_navigator.get());
+    _tracker = std::make_unique<Tracker>(_state.get());
+    _navigator->addObserver(_tracker.get());
+    auto* nav = _navigator.get();
+    _gate = std::make_unique<AuthGate>(_container, [nav] {
+        nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
+    });
+    WelcomeServices services = defaultWelcomeServices();
+    services.replaceWith = [nav](const QString& route) {
+        const QUrl url = pageUrl(route);
+        // A page that this build does not have is not offered.
+        if (url.isEmpty()) return;
+        nav->replace(route, url, RouteKind::fade);
+    };
+    _welcome = std::make_unique<WelcomePageState>(std::move(services));
+}
+
+Kelvora::~Kelvora() {
+    if (_navigator) _navigator->removeObserver(_tracker.get());
+    if (_rootItem) delete _rootItem.data();
+    if (AppNavigator::instance() == _navigator.get()) AppNavigator::setInstance(nullptr);
+}
+
+QUrl Kelvora::pageUrl(const QString& routeName) {
+    static const std::pair<const char*, const char*> pages[] = {
+        {"/", "Pages/Welcome/WelcomePage.qml"},
+        {"login", "Pages/Authorization/LoginPage.qml"},
+        {"home", "Pages/Home/HomePage.qml"},
+    };
+    for (const auto& [name, file] : pages) {
+        if (routeName == QLatin1String(name)) {
+            const QString path = QStringLiteral(":/") + QLatin1String(file);
+            if (QFile::exists(path)) return QUrl(QStringLiteral("qrc") + path);
+        }
+    }
+    return {};
+}
+
+bool Kelvora::run() {
+    QQmlEngine* qml = _host ? _host->qmlEngine() : nullptr;
+    QQuickWindow* window = _host ? _host->window() : nullptr;
+    if (!qml || !window) return false;
+    qml->rootContext()->setContextProperty(QStringLiteral("welcomePageState"), _welcome.get());
+    QQmlComponent component(qml, QUrl(QStringLiteral("qrc:/Pages/Root/KelvoraRoot.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", component.errorString().toLocal8Bit().constData());
+        return false;
+    }
+    QVariantMap initial{{QStringLiteral("frameState"), QVariant::fromValue(_state.get())},
+                        {QStringLiteral("navigator"), QVariant::fromValue(_navigator.get())}};
+    QObject* obj = component.createWithInitialProperties(initial, qml->rootContext());
+    _rootItem = qobject_cast<QQuickItem*>(obj);
+    if (!_rootItem) {
+        std::fprintf(stderr, "%s\n", component.errorString().toLocal8Bit().constData());
+        delete obj;
+        return false;
+    }
+    _rootItem->setParentItem(window->contentItem());
+    // The initial route "splash" names no page, so the first page opens under "/".
+    _navigator->setFirstPage(QStringLiteral("splash"), pageUrl(QStringLiteral("/")));
+
+    // The gate starts the engines once the first frame is drawn.
+    auto* gate = _gate.get();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [gate, connection] {
+            QObject::disconnect(*connection);
+            guarded([gate] { gate->onFirstFrame(); });
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+namespace {
+std::unique_ptr<Kelvora>& appSlot() {
+    static std::unique_ptr<Kelvora> k;
+    return k;
+}
+
+void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    // The framework's own errors go to the console in its standard text form.
+    const QString line = qFormatLogMessage(type, context, msg);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+} // namespace
+
+Kelvora* runningApplication() { return appSlot().get(); }
+
+void runApplication(engine::AppHost* host) {
+    Logs::info.print(QStringLiteral(
+        "I Dev-dicate this Kelvora to all of the amazing Devs who've Dev-ed me along the Dev"));
+    guarded([host] {
+        // 1. The UI binding.
+        setPlatformMessenger(host->messenger());
+        host->setTeardownHandler([] {
+            appSlot().reset();
+            resetAppContainer();
+            setPlatformMessenger(nullptr);
+        });
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        runQmlRegistrations();
+
+        // 2. The cloud app; the rest of the body waits for it.
+        auto init = invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
+                                   QStringLiteral("initializeApp"),
+                                   CloudOptions::fromSettings().toMap());
+        init.then(host->messenger(),
+                  [host](const QVariant&) {
+                      guarded([host] {
+                          // 3. From here on no log line is written.
+                          Logs::setMinVerbosity(LogLevel::none);
+                          // 4. UI framework errors to the console.
+                          qInstallMessageHandler(uiMessageHandler);
+                          // 5. The exit handler.
+                          host->setExitRequestHandler([](std::function<void(bool)> respond) {
+                              auto done = runExitSequence();
+                              auto* w = new QFutureWatcher<void>();
+                              QObject::connect(w, &QFutureWatcherBase::finished, w, [w, respond] {
+                                  w->deleteLater();
+                                  respond(true);
+                              });
+                              w->setFuture(done);
+                          });
+                          // 6. The root object.
+                          appSlot() = std::make_unique<Kelvora>(host, appContainer());
+                          if (!appSlot()->run())
+                              throw std::runtime_error("the application's screens could not be loaded");
+                      });
+                  })
+            .onFailed(host->messenger(), [](const std::exception& e) {
+                reportError(std::make_exception_ptr(std::runtime_error(e.what())));
+            });
+    });
+}
+
+} // namespace kl

@@ -1,0 +1,63 @@
+#pragma once
+// The first page: plays the logo once, then decides where the user goes (sign-in, or through
+// the migration check and the server's check of the user to the home page).
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kl {
+
+// What the decision needs of the rest of the application; each part is replaceable in tests.
+struct WelcomeServices {
+    // The first authentication state: the signed-in user's id, or none.
+    std::function<QFuture<std::optional<QString>>()> firstAuthUser;
+    std::function<QFuture<bool>()> migrationCheckIfNeeded;
+    std::function<QFuture<void>()> showMigrationModal;
+    std::function<bool()> hasConnection;
+    // Completes with true when the GraphQL client is there (the page waits at most 8 s).
+    std::function<QFuture<bool>()> graphqlClientReady;
+    // true when the server holds the user's record; fails when the server cannot answer.
+    std::function<QFuture<bool>()> userRecordExists;
+    std::function<QFuture<void>()> signOut;
+    std::function<void()> clearUserData;
+    // Navigation: replace the page with the sign-in or the home page.
+    std::function<void(const QString& routeName)> replaceWith;
+};
+
+class WelcomePageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool deciding READ deciding NOTIFY decidingChanged)
+public:
+    static constexpr int graphqlWaitMs = 8000;
+
+    explicit WelcomePageState(WelcomeServices services, QObject* parent = nullptr);
+
+    // The logo animation ended (completed or dismissed).
+    Q_INVOKABLE void logoFinished();
+    bool deciding() const { return _deciding; }
+    // Set when the page is no longer shown; continuations then stop.
+    void setMounted(bool m) { _mounted = m; }
+
+signals:
+    void decidingChanged();
+    void finished(const QString& routeName);
+
+private:
+    void afterAuth(std::optional<QString> user);
+    void afterMigration();
+    void serverCheck();
+    void offlineContinue(const QString& error);
+    void go(const QString& route);
+
+    WelcomeServices _s;
+    bool _deciding = false;
+    bool _mounted = true;
+};
+
+// Services of the running application (placeholders where the cloud parts are not built).
+WelcomeServices defaultWelcomeServices();
+
+} // namespace kl

@@ -1,0 +1,23 @@
+# The application shell: entry and exit, root object, navigator, start page.
+kl_add_module(shell
+  SOURCES
+    Controllers/Helpers/app_navigator.cpp
+    Controllers/Helpers/app_shutdown_hooks.cpp
+    Controllers/Helpers/cloud_options.cpp
+    Controllers/Helpers/platform_channels.cpp
+    Providers/core/shell_providers.h
+    Providers/core/shell_providers.cpp
+    Pages/Root/kelvora_root.h
+    Pages/Root/kelvora_root.cpp
+    Pages/Root/kelvora_app.h
+    Pages/Root/kelvora_app.cpp
+    Pages/Welcome/welcome_page.h
+    Pages/Welcome/welcome_page.cpp
+  DEPS kl_core klengine Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
+)
+qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
+  FILES
+    Pages/Root/KelvoraRoot.qml
+    Pages/Welcome/WelcomePage.qml
+    Pages/Authorization/LoginPage.qml
+)

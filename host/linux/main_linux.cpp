@@ -1,0 +1,32 @@
+// kelvora off Windows: the same start-up as the Windows host, with the platform steps that
+// have no counterpart here (timer resolution, console, COM) left out.
+
+#include "engine_window.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // A file selector plugin needs widgets, so the application object is a QApplication.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    QApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));
+
+    // The arguments arrive as UTF-8 already; the program name is not handed on.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    int exitCode = 0;
+    {
+        EngineWindow window(MakeEngineProject(L"data", std::move(arguments)));
+        if (!window.OpenWindow(QStringLiteral("Kelvora"), 10, 10, 1280, 720)) {
+            std::fprintf(stderr, "kelvora: the main window could not be created\n");
+            return 1;
+        }
+        window.SetExitOnClose(true);
+        exitCode = app.exec();
+    }
+    EngineWindow::Trace(QStringLiteral("exit %1").arg(exitCode));
+    return exitCode;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test inside a fresh network
+# namespace (only loopback exists there, so no test can reach a real network).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+
+BUILD_DIR="${BUILD_DIR:-build}"
+JOBS="${JOBS:-$(nproc)}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+# QML is checked by qmllint as part of the build's checks.
+if [ -x /usr/lib/qt6/bin/qmllint ]; then
+  bash scripts/qmllint.sh
+fi
+
+run_isolated() {
+  if unshare -n true 2>/dev/null; then
+    unshare -n bash -c 'ip link set lo up && "$@"' bash "$@"
+  else
+    echo "warning: cannot make a network namespace; running without one" >&2
+    "$@"
+  fi
+}
+
+export QT_QPA_PLATFORM=offscreen
+export QT_QUICK_BACKEND=software
+run_isolated ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
+
+# The Windows host, cross-built and run under Wine, when its script is present.
+if [ -f scripts/win_test.sh ]; then
+  bash scripts/win_test.sh
+fi

@@ -1,0 +1,88 @@
+// The application started in-process on an offscreen window, with the host's channels
+// replaced by a test messenger: the welcome page shows, then the sign-in page.
+#include "Pages/Root/kelvora_app.h"
+
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/logs.h"
+#include "Pages/Root/kelvora_root.h"
+#include "support/qt_wait.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+namespace {
+class TestHost : public kl::engine::AppHost {
+public:
+    TestHost() {
+        win.resize(1280, 720);
+        channels.setMethodCallHandler(
+            "plugins.kelvora/firebase_core",
+            [this](const QString& method, const QVariant& args, kl::engine::MethodResultCallback r) {
+                initCalls << method;
+                options = args.toMap();
+                r(kl::engine::MethodResult::success(QVariantMap{{"name", "[DEFAULT]"}}));
+            });
+    }
+    QQmlEngine* qmlEngine() override { return &engine; }
+    QQuickWindow* window() override { return &win; }
+    kl::engine::BinaryMessenger* messenger() override { return &channels; }
+    QStringList arguments() const override { return {}; }
+    QString assetsPath() const override { return {}; }
+    void setExitRequestHandler(ExitRequestHandler h) override { exitHandler = std::move(h); }
+    void setTeardownHandler(std::function<void()> h) override { teardown = std::move(h); }
+    std::function<void()> teardown;
+
+    QQmlEngine engine;
+    QQuickWindow win;
+    kl::engine::BinaryMessenger channels;
+    ExitRequestHandler exitHandler;
+    QStringList initCalls;
+    QVariantMap options;
+};
+} // namespace
+
+TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
+    auto level = kl::Logs::minVerbosity();
+    TestHost host;
+    host.win.show();
+    kl::runApplication(&host);
+    ASSERT_TRUE(kltest::waitFor([] { return kl::runningApplication() != nullptr; }));
+    EXPECT_EQ(host.initCalls, QStringList{"initializeApp"});
+    EXPECT_EQ(host.options.value("apiKey").toString().size(), 39);
+    EXPECT_EQ(kl::Logs::minVerbosity(), kl::LogLevel::none);
+
+    auto* app = kl::runningApplication();
+    ASSERT_NE(app->rootItem(), nullptr);
+    EXPECT_EQ(app->navigator()->currentName(), "/");
+    auto* stack = app->rootItem()->findChild<QQuickItem*>("navigatorStack");
+    ASSERT_NE(stack, nullptr);
+
+    // The logo plays, then the signed-out user is sent to the sign-in page.
+    ASSERT_TRUE(kltest::waitFor([&] { return app->navigator()->currentName() == "login"; }, 10000));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* current = stack->property("currentItem").value<QQuickItem*>();
+        return current && current->objectName() == "loginPage";
+    }));
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    EXPECT_TRUE(app->gate()->enginesStarted());
+    EXPECT_FALSE(app->state()->bubbleVisible());
+
+    QImage shot = host.win.grabWindow();
+    shot.save(QDir::current().filePath("kelvora_login.png"));
+
+    ASSERT_TRUE(host.exitHandler);
+    bool answered = false, exitAllowed = false;
+    host.exitHandler([&](bool exit) {
+        answered = true;
+        exitAllowed = exit;
+    });
+    ASSERT_TRUE(kltest::waitFor([&] { return answered; }, 5000));
+    EXPECT_TRUE(exitAllowed);
+    ASSERT_TRUE(host.teardown);
+    host.teardown();
+    EXPECT_EQ(kl::runningApplication(), nullptr);
+    kl::Logs::setMinVerbosity(level);
+}
