@@ -93,6 +93,12 @@ bool EngineWindow::Show() {
     _window->showNormal();
     if (!_shown) {
         Trace(QStringLiteral("shown"));
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (statm.open(QIODevice::ReadOnly)) {
+            const auto fields = statm.readAll().split(' ');
+            if (fields.size() > 1)
+                Trace(QStringLiteral("rss_kb %1").arg(fields[1].toLongLong() * 4));
+        }
         // Test runs close the window the way a user would, once it is up.
         if (qEnvironmentVariableIsSet("KELVORA_CLOSE_AFTER_FIRST_FRAME")) {
             QPointer<QWindow> w = _window;

@@ -59,7 +59,8 @@ TEST(HostProcess, GeometryPluginsFirstFrameAndCleanExit) {
                   "plugins cloud_firestore,connectivity,file_selector,firebase_auth,firebase_core,"
                   "firebase_storage,midi,permission_handler,bluetooth_le,url_launcher");
         EXPECT_EQ(r.trace[2], "shown");
-        EXPECT_EQ(r.trace[3], "destroyed");
+        EXPECT_TRUE(r.trace[3].startsWith("rss_kb "));
+        EXPECT_EQ(r.trace[4], "destroyed");
         EXPECT_EQ(r.trace.last(), "exit 0");
     }
 }

@@ -1,0 +1,6 @@
+if(TARGET kelvora AND TARGET app)
+  add_executable(bench_startup startup_bench.cpp)
+  target_link_libraries(bench_startup PRIVATE benchmark::benchmark Qt6::Core)
+  target_compile_definitions(bench_startup PRIVATE KELVORA_BIN="$<TARGET_FILE:kelvora>")
+  add_dependencies(bench_startup kelvora app)
+endif()
