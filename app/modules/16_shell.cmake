@@ -20,4 +20,8 @@ qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR
     Pages/Root/KelvoraRoot.qml
     Pages/Welcome/WelcomePage.qml
     Pages/Authorization/LoginPage.qml
+    assets/lottie/full_logo_with_orvan_blue.json
+    assets/lottie/menu_button.json
 )
+# The install layout keeps the asset folder beside app.so as well.
+file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/assets DESTINATION ${KELVORA_DATA_DIR})

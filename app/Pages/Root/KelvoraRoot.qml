@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Qt.labs.lottieqt
 
 Item {
     id: root
@@ -99,19 +100,18 @@ Item {
             color: "white"
             font.pixelSize: 24
         }
-        Column {
-            anchors.centerIn: parent
+        // The menu button animation, its progress driven by the menu position.
+        LottieAnimation {
+            id: menuButton
+            anchors.fill: parent
+            anchors.margins: 8
             visible: !root.frameState.locked
-            spacing: 5
-            Repeater {
-                model: 3
-                Rectangle {
-                    width: 24
-                    height: 3
-                    radius: 1.5
-                    color: "#2b3136"
-                }
-            }
+            source: "qrc:/assets/lottie/menu_button.json"
+            autoPlay: false
+            property real progress: root.frameState.menuPosition
+            onProgressChanged: gotoAndStop(Math.round(progress * (endFrame - startFrame)) + startFrame)
+            onStatusChanged: if (status === LottieAnimation.Ready)
+                gotoAndStop(startFrame)
         }
         Rectangle {
             objectName: "appMenuBadge"

@@ -1,6 +1,7 @@
 // The first page: the logo on a gradient, played once; the page state decides where to go.
 import QtQuick
 import QtQuick.Shapes
+import Qt.labs.lottieqt
 
 Item {
     id: page
@@ -48,33 +49,36 @@ Item {
         }
     }
 
-    Text {
-        id: logo
+    // The logo animation, played once; its length decides how long the page shows.
+    LottieAnimation {
+        id: logoAnimation
         objectName: "welcomeLogo"
         anchors.centerIn: parent
         width: 350
-        horizontalAlignment: Text.AlignHCenter
-        text: "KELVORA"
-        color: "white"
-        font.pixelSize: 56
-        font.weight: Font.DemiBold
-        font.letterSpacing: 8
-        opacity: 0
-
-        SequentialAnimation on opacity {
-            id: logoAnimation
-            running: true
-            NumberAnimation {
-                from: 0
-                to: 1
-                duration: 900
-                easing.type: Easing.OutCubic
-            }
-            PauseAnimation {
-                duration: 400
-            }
-            onFinished: if (page.pageState)
-                page.pageState.logoFinished()
+        height: 120
+        source: "qrc:/assets/lottie/full_logo_with_orvan_blue.json"
+        autoPlay: true
+        loops: 0
+        onStatusChanged: {
+            if (status === LottieAnimation.Error)
+                fallback.start();
         }
+        onFinished: page.logoDone()
+    }
+
+    // Without a playable animation the page still moves on after a short pause.
+    Timer {
+        id: fallback
+        interval: 1500
+        onTriggered: page.logoDone()
+    }
+
+    property bool done: false
+    function logoDone() {
+        if (done)
+            return;
+        done = true;
+        if (page.pageState)
+            page.pageState.logoFinished();
     }
 }

@@ -60,7 +60,12 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     auto* stack = app->rootItem()->findChild<QQuickItem*>("navigatorStack");
     ASSERT_NE(stack, nullptr);
 
-    // The logo plays, then the signed-out user is sent to the sign-in page.
+    // The logo animation loads and plays, then the signed-out user goes to the sign-in page.
+    QQuickItem* logo = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        logo = app->rootItem()->findChild<QQuickItem*>("welcomeLogo");
+        return logo && logo->property("status").toInt() == 2; // Ready
+    })) << (logo ? logo->property("status").toInt() : -1);
     ASSERT_TRUE(kltest::waitFor([&] { return app->navigator()->currentName() == "login"; }, 10000));
     ASSERT_TRUE(kltest::waitFor([&] {
         auto* current = stack->property("currentItem").value<QQuickItem*>();
