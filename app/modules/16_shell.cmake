@@ -5,6 +5,8 @@ kl_add_module(shell
     Controllers/Helpers/app_shutdown_hooks.cpp
     Controllers/Helpers/cloud_options.cpp
     Controllers/Helpers/platform_channels.cpp
+    Controllers/Helpers/swipe_back_gesture.h
+    Controllers/Helpers/swipe_back_gesture.cpp
     Providers/core/shell_providers.h
     Providers/core/shell_providers.cpp
     Pages/Root/kelvora_root.h

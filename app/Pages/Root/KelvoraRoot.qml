@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Qt.labs.lottieqt
+import Kelvora 1.0
 
 Item {
     id: root
@@ -53,6 +54,130 @@ Item {
             objectName: "navigatorStack"
             anchors.fill: parent
             anchors.topMargin: 16
+
+            // The kind of each route on the stack, bottom first: a page leaves the way it came.
+            property var kinds: []
+            readonly property int duration: 300
+
+            // The page below never moves; it stays visible while the new page comes in.
+            Transition {
+                id: stay
+                PauseAnimation {
+                    duration: stack.duration
+                }
+            }
+            Transition {
+                id: none
+            }
+            Transition {
+                id: fadeIn
+                NumberAnimation {
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: stack.duration
+                }
+            }
+            Transition {
+                id: fadeOut
+                NumberAnimation {
+                    property: "opacity"
+                    from: 1
+                    to: 0
+                    duration: stack.duration
+                }
+            }
+            Transition {
+                id: slideUpIn
+                NumberAnimation {
+                    property: "y"
+                    from: stack.height
+                    to: 0
+                    duration: stack.duration
+                    easing.type: Easing.InOutCubic
+                }
+            }
+            Transition {
+                id: slideUpOut
+                NumberAnimation {
+                    property: "y"
+                    from: 0
+                    to: stack.height
+                    duration: stack.duration
+                    easing.type: Easing.InOutCubic
+                }
+            }
+            Transition {
+                id: slideLeftIn
+                NumberAnimation {
+                    property: "x"
+                    from: stack.width
+                    to: 0
+                    duration: stack.duration
+                    easing.type: Easing.InOutCubic
+                }
+            }
+            Transition {
+                id: slideLeftOut
+                NumberAnimation {
+                    property: "x"
+                    from: 0
+                    to: stack.width
+                    duration: stack.duration
+                    easing.type: Easing.InOutCubic
+                }
+            }
+
+            // Kinds: 0 none, 1 fade, 2 slide up, 3 slide left, 4 swipeable.
+            function enterFor(kind) {
+                switch (kind) {
+                case 1:
+                    return fadeIn;
+                case 2:
+                    return slideUpIn;
+                case 3:
+                case 4:
+                    return slideLeftIn;
+                default:
+                    return none;
+                }
+            }
+            function exitFor(kind) {
+                switch (kind) {
+                case 1:
+                    return fadeOut;
+                case 2:
+                    return slideUpOut;
+                case 3:
+                case 4:
+                    return slideLeftOut;
+                default:
+                    return none;
+                }
+            }
+            function topKind() {
+                return kinds.length > 0 ? kinds[kinds.length - 1] : 0;
+            }
+        }
+
+        // A swipeable page closes on a swipe that starts at its left edge.
+        SwipeBackGesture {
+            id: swipe
+        }
+        MouseArea {
+            objectName: "swipeBackEdge"
+            x: 0
+            y: stack.y
+            width: 20
+            height: stack.height
+            enabled: stack.topKind() === 4 && stack.depth > 1
+            onPressed: mouse => swipe.press(mouse.x, stack.width)
+            onPositionChanged: mouse => swipe.move(mouse.x)
+            onReleased: {
+                if (swipe.release())
+                    root.navigator.pop();
+            }
+            onCanceled: swipe.cancel()
         }
 
         // While the menu is not dismissed the page takes no input; a tap-down closes the menu.
@@ -131,16 +256,37 @@ Item {
     Connections {
         target: root.navigator
         function onOperation(op, page, kind, properties) {
-            if (op === "push")
+            let kinds = stack.kinds.slice();
+            if (op === "push") {
+                stack.pushEnter = stack.enterFor(kind);
+                stack.pushExit = kind === 0 ? none : stay;
+                kinds.push(kind);
+                stack.kinds = kinds;
                 stack.push(page, properties);
-            else if (op === "replace")
-                stack.replace(stack.currentItem, page, properties);
-            else if (op === "clear")
-                stack.replace(null, page, properties);
-            else if (op === "pop")
+            } else if (op === "replace" || op === "clear") {
+                stack.replaceEnter = stack.enterFor(kind);
+                stack.replaceExit = kind === 0 ? none : stay;
+                if (op === "clear")
+                    kinds = [kind];
+                else
+                    kinds[Math.max(0, kinds.length - 1)] = kind;
+                stack.kinds = kinds;
+                if (op === "clear" || stack.depth === 0)
+                    stack.replace(null, page, properties);
+                else
+                    stack.replace(stack.currentItem, page, properties);
+            } else if (op === "pop") {
+                stack.popExit = stack.exitFor(stack.topKind());
+                stack.popEnter = none;
+                kinds.pop();
+                stack.kinds = kinds;
                 stack.pop();
-            else if (op === "popToFirst")
+            } else if (op === "popToFirst") {
+                stack.popExit = stack.exitFor(stack.topKind());
+                stack.popEnter = none;
+                stack.kinds = kinds.slice(0, 1);
                 stack.pop(null);
+            }
         }
     }
 }

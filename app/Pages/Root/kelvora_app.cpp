@@ -7,6 +7,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/state_container.h"
@@ -42,6 +43,7 @@ static void registerShellTypes() {
     qmlRegisterUncreatableType<KelvoraState>("Kelvora", 1, 0, "KelvoraState", "root state");
     qmlRegisterUncreatableType<MenuAnimationController>("Kelvora", 1, 0, "MenuAnimationController",
                                                         "menu animation");
+    qmlRegisterType<SwipeBackGesture>("Kelvora", 1, 0, "SwipeBackGesture");
     qmlRegisterUncreatableType<WelcomePageState>("Kelvora", 1, 0, "WelcomePageState", "page state");
 }
 KL_REGISTER_QML(registerShellTypes)

@@ -78,6 +78,28 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));
 
+    // A slide-left page enters from the right edge and leaves to the right when popped; a
+    // slide-up page enters from the bottom.
+    const QUrl somePage("qrc:/Pages/Authorization/LoginPage.qml");
+    app->navigator()->push("patch-map", somePage, kl::RouteKind::slideLeft);
+    QCoreApplication::processEvents();
+    auto* entering = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(entering, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return entering->x() > 0; }, 1000));
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    EXPECT_EQ(entering->x(), 0);
+    EXPECT_EQ(app->state()->currentPage(), "patch-map");
+    app->navigator()->pop();
+    ASSERT_TRUE(kltest::waitFor([&] { return entering->x() > 0; }, 1000));
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    EXPECT_EQ(app->state()->currentPage(), "login");
+    app->navigator()->push("device-sync", somePage, kl::RouteKind::slideUp);
+    QCoreApplication::processEvents();
+    auto* rising = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(kltest::waitFor([&] { return rising->y() > 0; }, 1000));
+    EXPECT_EQ(rising->x(), 0);
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+
     ASSERT_TRUE(host.exitHandler);
     bool answered = false, exitAllowed = false;
     host.exitHandler([&](bool exit) {
