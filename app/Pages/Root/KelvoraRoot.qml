@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Qt.labs.lottieqt
 import Kelvora 1.0
+import "../Common"
 
 Item {
     id: root
@@ -196,6 +197,9 @@ Item {
         objectName: "overlayLayer"
         anchors.fill: parent
     }
+
+    // Short messages along the bottom.
+    ToastHost {}
 
     // 4. The menu bubble.
     Item {

@@ -2,6 +2,9 @@
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Helpers/connection_status.h"
+#include "Controllers/Helpers/page_tracker.h"
+#include "Providers/core/shell_providers.h"
 #include "Controllers/Helpers/cloud_options.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
@@ -23,19 +26,18 @@
 
 namespace kl {
 
-// Keeps the frame's current page name in step with the navigator.
+// The page tracker writes the current page's name into appCurrentPage.
 class Kelvora::Tracker final : public NavigatorObserver {
 public:
-    explicit Tracker(KelvoraState* s) : _s(s) {}
-    void didPush(const RouteInfo& route, const RouteInfo*) override {
-        if (route.isPageRoute()) _s->setCurrentPage(route.name);
+    void didPush(const RouteInfo& route, const RouteInfo* previous) override {
+        _tracker.didPush(route, previous);
     }
-    void didPop(const RouteInfo&, const RouteInfo* previous) override {
-        if (previous && previous->isPageRoute()) _s->setCurrentPage(previous->name);
+    void didPop(const RouteInfo& route, const RouteInfo* previous) override {
+        _tracker.didPop(route, previous);
     }
 
 private:
-    KelvoraState* _s;
+    PageTracker _tracker{appCurrentPage()};
 };
 
 static void registerShellTypes() {
@@ -52,8 +54,24 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     : QObject(parent), _host(host), _container(container),
       _navigator(std::make_unique<AppNavigator>()), _state(std::make_unique<KelvoraState>()) {
     AppNavigator::setInstance(_navigator.get());
-    _tracker = std::make_unique<Tracker>(_state.get());
+    _tracker = std::make_unique<Tracker>();
     _navigator->addObserver(_tracker.get());
+    auto* state = _state.get();
+    connect(&appCurrentPage(), &AppCurrentPage::valueChanged, state,
+            [state] { state->setCurrentPage(appCurrentPage().value()); });
+
+    // The connectivity watcher, tested again every 30 s, feeds the bubble's badge.
+    auto& connection = ConnectionStatusSingleton::instance();
+    connect(&connection, &ConnectionStatusSingleton::connectionChanged, state,
+            [state](bool online) { state->setOnline(online); });
+    connection.initialize();
+    state->setOnline(connection.hasConnection());
+    auto pending = _container.read(pendingMutationCountProvider);
+    connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
+            [state, p = pending.get()] { state->setPendingMutations(p->count()); });
+    auto lockout = _container.read(lockoutProvider);
+    connect(lockout.get(), &LockoutNotifier::lockedChanged, state,
+            [state, l = lockout.get()] { state->setLocked(l->locked()); });
     auto* nav = _navigator.get();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);

@@ -4,6 +4,8 @@
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
+#include <QTemporaryDir>
 #include "Pages/Root/kelvora_root.h"
 #include "support/qt_wait.h"
 
@@ -46,6 +48,11 @@ public:
 
 TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     auto level = kl::Logs::minVerbosity();
+    QTemporaryDir prefs;
+    kl::setPreferencesPath(prefs.filePath("prefs.ini"));
+    // Nothing answers here: the reachability check fails fast on loopback.
+    kl::preferences().setValue("connectivity-check-host", "127.0.0.1");
+    kl::preferences().setValue("connectivity-check-port", 9);
     TestHost host;
     host.win.show();
     kl::runApplication(&host);

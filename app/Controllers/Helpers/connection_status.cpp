@@ -1,0 +1,183 @@
+#include "Controllers/Helpers/connection_status.h"
+
+#include "Controllers/Helpers/guarded_zone.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+
+#include <QNetworkInformation>
+#include <QPointer>
+#include <QPromise>
+#include <QQmlEngine>
+#include <QTcpSocket>
+
+namespace kl {
+
+// ---------------------------------------------------------------------------------------------
+// TcpReachabilityChecker
+
+TcpReachabilityChecker::Target TcpReachabilityChecker::targetFromSettings() {
+    Target t{.host = QStringLiteral("1.1.1.1"), .port = 53, .timeout = Millis(5000)};
+    QSettings& settings = preferences();
+    const QString host = settings.value(QLatin1String(hostKey)).toString().trimmed();
+    if (!host.isEmpty()) t.host = host;
+    bool ok = false;
+    const int port = settings.value(QLatin1String(portKey)).toInt(&ok);
+    if (ok && port > 0 && port <= 65535) t.port = static_cast<quint16>(port);
+    const int timeout = settings.value(QLatin1String(timeoutKey)).toInt(&ok);
+    if (ok && timeout > 0) t.timeout = Millis(timeout);
+    return t;
+}
+
+TcpReachabilityChecker::TcpReachabilityChecker(std::optional<Target> fixed, QObject* parent)
+    : ReachabilityChecker(parent), _fixed(std::move(fixed)) {}
+
+namespace {
+// One connection attempt; answers once and then deletes itself.
+class ReachabilityProbe : public QObject {
+public:
+    using Answer = std::function<void(InternetStatus)>;
+    ReachabilityProbe(const TcpReachabilityChecker::Target& target, Answer answer)
+        : _answer(std::move(answer)) {
+        _socket = new QTcpSocket(this);
+        connect(_socket, &QTcpSocket::connected, this,
+                [this] { finish(InternetStatus::connected); });
+        connect(_socket, &QTcpSocket::errorOccurred, this,
+                [this](QAbstractSocket::SocketError) { finish(InternetStatus::disconnected); });
+        _timeout =
+            clock().singleShot(target.timeout, [this] { finish(InternetStatus::disconnected); });
+        _socket->connectToHost(target.host, target.port);
+    }
+
+private:
+    void finish(InternetStatus status) {
+        if (_done) return;
+        _done = true;
+        _timeout.cancel();
+        _socket->abort();
+        auto answer = std::move(_answer);
+        deleteLater();
+        guarded([&] { answer(status); });
+    }
+
+    QTcpSocket* _socket = nullptr;
+    Answer _answer;
+    Timer _timeout;
+    bool _done = false;
+};
+} // namespace
+
+void TcpReachabilityChecker::checkStatus(Done done) {
+    const Target target = _fixed ? *_fixed : targetFromSettings();
+    QPointer<TcpReachabilityChecker> self(this);
+    new ReachabilityProbe(target, [self, done = std::move(done)](InternetStatus status) {
+        if (self) {
+            const bool changed = self->_last != status;
+            self->_last = status;
+            if (changed) emit self->statusChanged(status);
+        }
+        if (done) done(status);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// NetworkInformationMonitor
+
+void NetworkInformationMonitor::start() {
+    if (_started) return;
+    _started = true;
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        Logs::debug.print("No connectivity backend; no change events",
+                          {.name = QStringLiteral("ConnectionStatus")});
+        return;
+    }
+    if (auto* info = QNetworkInformation::instance()) {
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability) { emit changed(); });
+        connect(info, &QNetworkInformation::transportMediumChanged, this,
+                [this](QNetworkInformation::TransportMedium) { emit changed(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ConnectionStatusSingleton
+
+ConnectionStatusSingleton::ConnectionStatusSingleton(std::unique_ptr<ReachabilityChecker> checker,
+                                                     std::unique_ptr<ConnectivityMonitor> monitor,
+                                                     QObject* parent)
+    : QObject(parent), _checker(std::move(checker)), _monitor(std::move(monitor)) {
+    if (!_checker) _checker = std::make_unique<TcpReachabilityChecker>();
+    if (!_monitor) _monitor = std::make_unique<ConnectivityMonitor>();
+}
+
+ConnectionStatusSingleton::~ConnectionStatusSingleton() = default;
+
+ConnectionStatusSingleton& ConnectionStatusSingleton::instance() {
+    // Process-wide for the whole run (also a QML singleton instance), never deleted.
+    static ConnectionStatusSingleton* singleton = new ConnectionStatusSingleton(
+        std::make_unique<TcpReachabilityChecker>(), std::make_unique<NetworkInformationMonitor>());
+    return *singleton;
+}
+
+void ConnectionStatusSingleton::initialize() {
+    if (!_subscribed) {
+        _subscribed = true;
+        connect(_checker.get(), &ReachabilityChecker::statusChanged, this,
+                [this](InternetStatus status) { applyStatus(status); });
+        connect(_monitor.get(), &ConnectivityMonitor::changed, this, [this] { checkConnection(); });
+        _monitor->start();
+    }
+    if (!_recheckTimer.active())
+        _recheckTimer = clock().periodic(recheckPeriod, [this] { checkConnection(); });
+    checkConnection();
+}
+
+QFuture<bool> ConnectionStatusSingleton::checkConnection() {
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QPointer<ConnectionStatusSingleton> self(this);
+    _checker->checkStatus([self, promise](InternetStatus status) {
+        bool value = false;
+        if (self) {
+            value = self->_hasConnection;
+            if ((status == InternetStatus::connected) != self->_hasConnection)
+                value = self->applyStatus(status);
+        }
+        promise->addResult(value);
+        promise->finish();
+    });
+    return future;
+}
+
+bool ConnectionStatusSingleton::applyStatus(InternetStatus status) {
+    const bool connected = status == InternetStatus::connected;
+    Logs::debug.print(QStringLiteral("Connectivity changed: ") +
+                      (connected ? QStringLiteral("true") : QStringLiteral("false")));
+    const bool before = _hasConnection;
+    _hasConnection = connected;
+    if (before != connected) emit connectionChanged(connected);
+    return _hasConnection;
+}
+
+QFuture<bool> networkNotificationsSilenced() {
+    const bool silenced =
+        preferences().value(QStringLiteral("silence-network-notifications"), false).toBool();
+    QPromise<bool> promise;
+    QFuture<bool> future = promise.future();
+    promise.start();
+    promise.addResult(silenced);
+    promise.finish();
+    return future;
+}
+
+namespace {
+void registerConnectionStatusTypes() {
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "ConnectionStatus",
+                                 &ConnectionStatusSingleton::instance());
+}
+} // namespace
+KL_REGISTER_QML(registerConnectionStatusTypes)
+
+} // namespace kl

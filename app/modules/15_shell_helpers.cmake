@@ -1,0 +1,31 @@
+# Shared helpers of the application shell: toast, online flag, page tracking, text helpers,
+# recording readers, store helpers, colour to DMX conversion and the themes.
+kl_add_module(shell_helpers
+  SOURCES
+    Controllers/Helpers/app_helpers.h
+    Controllers/Helpers/app_helpers.cpp
+    Controllers/Helpers/color_to_dmx.h
+    Controllers/Helpers/color_to_dmx.cpp
+    Controllers/Helpers/connection_status.h
+    Controllers/Helpers/connection_status.cpp
+    Controllers/Helpers/page_tracker.h
+    Controllers/Helpers/page_tracker.cpp
+    Controllers/Helpers/recording_readers.h
+    Controllers/Helpers/recording_readers.cpp
+    Controllers/Helpers/store_helpers.h
+    Controllers/Helpers/store_helpers.cpp
+    Controllers/Helpers/text_helpers.h
+    Controllers/Helpers/text_helpers.cpp
+    Models/Configuration/themes.h
+    Models/Configuration/themes.cpp
+  # kl_core is linked by every final target (app, tests); naming it here would clash with the
+  # whole-archive link of the modules into app.so.
+  DEPS Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
+)
+qt_add_resources(kl_shell_helpers "shell_helpers_qml"
+  PREFIX "/"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}
+  FILES
+    Pages/Common/LoadingBar.qml
+    Pages/Common/ToastHost.qml
+)
