@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/page_tracker.h"
 #include "Providers/core/shell_providers.h"
@@ -183,7 +184,13 @@ void runApplication(engine::AppHost* host) {
                           Logs::setMinVerbosity(LogLevel::none);
                           // 4. UI framework errors to the console.
                           qInstallMessageHandler(uiMessageHandler);
-                          // 5. The exit handler.
+                          // 5. The exit handler; it closes the local database last.
+                          databaseCloseOnExit() = [] {
+                              auto& cache = SqlCache::instance();
+                              if (!cache.initialized())
+                                  throw std::runtime_error("no database was opened");
+                              return cache.db().close();
+                          };
                           host->setExitRequestHandler([](std::function<void(bool)> respond) {
                               auto done = runExitSequence();
                               auto* w = new QFutureWatcher<void>();

@@ -1,0 +1,9 @@
+#include "Controllers/Database/sql/repos/brand_repo.h"
+
+namespace kl {
+
+QFuture<int> DriftBrandRepo::upsert(const BrandSnapshot& snapshot, WriteSource) const {
+    return upsertImpl(snapshot, WriteSource::server, std::nullopt, false);
+}
+
+} // namespace kl

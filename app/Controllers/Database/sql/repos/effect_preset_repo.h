@@ -1,0 +1,36 @@
+#pragma once
+// Effect presets (each holds its look in an effect row of its own).
+
+#include "Controllers/Database/sql/repos/entity_repo.h"
+#include "Controllers/Database/sql/repos/repo_traits.h"
+
+namespace kl {
+
+class EffectPresetRepository : public EntityRepository<EffectPresetSnapshot>,
+                               public LocalIdLookup {
+public:
+    virtual QFuture<int> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
+                                std::optional<QString> userId = std::nullopt) const = 0;
+    // The preset's effect row stays.
+    virtual QFuture<int> deleteById(int localId, WriteSource source,
+                                    std::optional<QString> userId = std::nullopt) const = 0;
+};
+
+class DriftEffectPresetRepo final
+    : public DriftRepoBase<EffectPresetTraits, EffectPresetRepository> {
+public:
+    using DriftRepoBase::DriftRepoBase;
+    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+        return lookupLocalId(serverId);
+    }
+    QFuture<int> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
+                        std::optional<QString> userId = std::nullopt) const override {
+        return upsertImpl(snapshot, source, std::move(userId), true);
+    }
+    QFuture<int> deleteById(int localId, WriteSource source,
+                            std::optional<QString> userId = std::nullopt) const override {
+        return deleteImpl(localId, source, std::move(userId));
+    }
+};
+
+} // namespace kl

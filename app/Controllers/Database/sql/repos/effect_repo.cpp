@@ -1,0 +1,72 @@
+#include "Controllers/Database/sql/repos/effect_repo.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kl {
+
+using sql::SqlSession;
+using Ops = EntityOps<EffectTraits>;
+
+namespace {
+
+struct EffectTree {
+    std::vector<EffectSnapshot> descendants; // pre-order
+    std::vector<int> fadeIds;                // insertion order, no repeats
+    std::set<int> inTree;
+
+    void addFades(const EffectSnapshot& e) {
+        for (const auto& id : {e.fadeFromLocalId, e.fadeToLocalId})
+            if (id && std::find(fadeIds.begin(), fadeIds.end(), *id) == fadeIds.end())
+                fadeIds.push_back(*id);
+    }
+    void collect(SqlSession& s, int parentId) {
+        for (const auto& child :
+             Ops::select(s, sql::Where::eq(QStringLiteral("sequence_local_id"), qint64(parentId)),
+                         {{QStringLiteral("sequence_index")}})) {
+            // A damaged tree (a step that is its own ancestor) must not loop forever.
+            if (!inTree.insert(child.localId).second) continue;
+            descendants.push_back(child);
+            addFades(child);
+            collect(s, child.localId);
+        }
+    }
+};
+
+} // namespace
+
+QFuture<int> DriftEffectRepo::deleteById(int localId, WriteSource source,
+                                         std::optional<QString> userId) const {
+    return _db->transaction([=](SqlSession& s) -> int {
+        const auto root = Ops::byId(s, localId);
+        if (!root) return 0;
+        EffectTree tree;
+        tree.inTree.insert(localId);
+        tree.addFades(*root);
+        tree.collect(s, localId);
+        // Fade effects that are part of the tree are deleted and queued as part of it.
+        std::vector<EffectSnapshot> fades;
+        for (int id : tree.fadeIds) {
+            if (tree.inTree.count(id)) continue;
+            if (auto f = Ops::byId(s, id)) fades.push_back(*f);
+        }
+
+        const int n = int(s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(localId)));
+        for (const auto& d : tree.descendants)
+            s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(d.localId));
+        for (const auto& f : fades) s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(f.localId));
+
+        if (source == WriteSource::user) {
+            const QString type = Ops::entityType();
+            auto queueDelete = [&](const EffectSnapshot& e) {
+                repo::queue(s, type, op::remove, e.localId, e.serverId, e.toJsonText(), userId);
+            };
+            for (const auto& d : tree.descendants) queueDelete(d);
+            queueDelete(*root);
+            for (const auto& f : fades) queueDelete(f);
+        }
+        return n;
+    });
+}
+
+} // namespace kl

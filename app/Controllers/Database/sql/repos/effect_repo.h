@@ -1,0 +1,53 @@
+#pragma once
+// Effects: a sequence effect's steps point at it (sequence_local_id), and an effect may name a
+// fade-from and a fade-to effect. Deleting an effect deletes its whole step tree and the fade
+// effects of every effect in it; everything is read before the first delete, so every
+// deleted effect of the tree has its outbox record even though the steps go by cascade.
+
+#include "Controllers/Database/sql/repos/entity_repo.h"
+#include "Controllers/Database/sql/repos/repo_traits.h"
+
+namespace kl {
+
+class EffectRepository : public EntityRepository<EffectSnapshot>, public LocalIdLookup {
+public:
+    // No creator stamp.
+    virtual QFuture<int> upsert(const EffectSnapshot& snapshot, WriteSource source,
+                                std::optional<QString> userId = std::nullopt) const = 0;
+    // A user delete queues "delete" records: every step (depth first, in step order), then
+    // the effect itself, then each fade effect found (once each).
+    virtual QFuture<int> deleteById(int localId, WriteSource source,
+                                    std::optional<QString> userId = std::nullopt) const = 0;
+    // The direct steps of a sequence, by sequence_index (none first).
+    virtual QFuture<std::vector<EffectSnapshot>> getSequenceChildren(int sequenceLocalId) const = 0;
+    virtual sql::WatchStream<std::vector<EffectSnapshot>>
+    watchSequenceChildren(int sequenceLocalId) const = 0;
+};
+
+class DriftEffectRepo final : public DriftRepoBase<EffectTraits, EffectRepository> {
+public:
+    using DriftRepoBase::DriftRepoBase;
+    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+        return lookupLocalId(serverId);
+    }
+    QFuture<int> upsert(const EffectSnapshot& snapshot, WriteSource source,
+                        std::optional<QString> userId = std::nullopt) const override {
+        return upsertImpl(snapshot, source, std::move(userId), false);
+    }
+    QFuture<int> deleteById(int localId, WriteSource source,
+                            std::optional<QString> userId = std::nullopt) const override;
+    QFuture<std::vector<EffectSnapshot>> getSequenceChildren(int sequenceLocalId) const override {
+        return selectWhere(stepsOf(sequenceLocalId), {{QStringLiteral("sequence_index")}});
+    }
+    sql::WatchStream<std::vector<EffectSnapshot>>
+    watchSequenceChildren(int sequenceLocalId) const override {
+        return watchWhere(stepsOf(sequenceLocalId), {{QStringLiteral("sequence_index")}});
+    }
+
+private:
+    static Where stepsOf(int sequenceLocalId) {
+        return Where::eq(QStringLiteral("sequence_local_id"), qint64(sequenceLocalId));
+    }
+};
+
+} // namespace kl

@@ -1,0 +1,50 @@
+#pragma once
+// Fixtures: library (parent) fixtures without a parent id, and patched fixtures made from them.
+// Deleting a fixture removes its group links, its own profiles, its timeline rows and show
+// queue items through the schema's cascades (they queue nothing); fixtures made from it lose
+// their parent.
+
+#include "Controllers/Database/sql/repos/entity_repo.h"
+#include "Controllers/Database/sql/repos/repo_traits.h"
+
+namespace kl {
+
+class FixtureRepository : public EntityRepository<FixtureSnapshot>, public LocalIdLookup {
+public:
+    // A new fixture without creator takes the user id as creator.
+    virtual QFuture<int> upsert(const FixtureSnapshot& snapshot, WriteSource source,
+                                std::optional<QString> userId = std::nullopt) const = 0;
+    // A user delete queues a "delete" without payload.
+    virtual QFuture<int> deleteById(int localId, WriteSource source,
+                                    std::optional<QString> userId = std::nullopt) const = 0;
+    virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchByPatchId(int patchLocalId) const = 0;
+    // Top-level fixtures that are not retired.
+    virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
+};
+
+class DriftFixtureRepo final : public DriftRepoBase<FixtureTraits, FixtureRepository> {
+public:
+    using DriftRepoBase::DriftRepoBase;
+    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+        return lookupLocalId(serverId);
+    }
+    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override;
+    QFuture<int> upsert(const FixtureSnapshot& snapshot, WriteSource source,
+                        std::optional<QString> userId = std::nullopt) const override {
+        return upsertImpl(snapshot, source, std::move(userId), true);
+    }
+    QFuture<int> deleteById(int localId, WriteSource source,
+                            std::optional<QString> userId = std::nullopt) const override {
+        return deleteImpl(localId, source, std::move(userId), false);
+    }
+    sql::WatchStream<std::vector<FixtureSnapshot>> watchByPatchId(int patchLocalId) const override {
+        return watchWhere(Where::eq(QStringLiteral("patch_id"), qint64(patchLocalId)), {});
+    }
+    sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const override {
+        return watchWhere(Where::isNull(QStringLiteral("parent_fixture_id")) &&
+                              Where::eq(QStringLiteral("is_deprecated"), qint64(0)),
+                          {});
+    }
+};
+
+} // namespace kl

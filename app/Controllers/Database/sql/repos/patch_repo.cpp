@@ -1,0 +1,82 @@
+#include "Controllers/Database/sql/repos/patch_repo.h"
+
+namespace kl {
+
+using sql::SqlSession;
+
+namespace {
+
+std::vector<int> fixtureIdsIn(SqlSession& s, int patchId) {
+    return repo::selectLocalIds(s, DriftFixturesTable::info(), QStringLiteral("patch_id"), patchId);
+}
+std::vector<int> groupIdsIn(SqlSession& s, int patchId) {
+    return repo::selectLocalIds(s, DriftFixtureGroupsTable::info(),
+                                QStringLiteral("patch_local_id"), patchId);
+}
+
+} // namespace
+
+std::optional<PatchSnapshot> DriftPatchRepo::withRelationsIn(SqlSession& s, int localId) {
+    auto snap = Ops::byId(s, localId);
+    if (!snap) return std::nullopt;
+    return snap->copyWith({.fixtureIds = fixtureIdsIn(s, localId),
+                           .fixtureGroupIds = groupIdsIn(s, localId)});
+}
+
+QFuture<int> DriftPatchRepo::updateName(int localId, const QString& name, WriteSource source,
+                                        std::optional<QString> userId) const {
+    return _db->transaction([=](SqlSession& s) -> int {
+        const auto snap = Ops::byId(s, localId);
+        if (!snap) return 0;
+        const DateTime now = repo::nowUtcWholeSecond();
+        const int n = int(s.update(
+            DriftPatchesCompanion{.name = name, .updatedOn = repo::dateValue(now)},
+            Ops::byLocalId(localId)));
+        if (source == WriteSource::user && n > 0) {
+            const PatchSnapshot changed = snap->copyWith({.name = name, .updatedOn = now});
+            repo::queue(s, Ops::entityType(), op::update, localId, snap->serverId,
+                        changed.toJsonText(), userId);
+        }
+        return n;
+    });
+}
+
+sql::WatchStream<std::optional<PatchSnapshot>>
+DriftPatchRepo::watchByIdWithRelations(int localId) const {
+    return _db->watch<std::optional<PatchSnapshot>>(
+        {QStringLiteral("drift_patches"), QStringLiteral("drift_fixtures"),
+         QStringLiteral("drift_fixture_groups")},
+        [localId](SqlSession& s) { return withRelationsIn(s, localId); });
+}
+
+QFuture<std::optional<PatchSnapshot>> DriftPatchRepo::getByIdWithRelations(int localId) const {
+    return _db->run([localId](SqlSession& s) { return withRelationsIn(s, localId); });
+}
+
+QFuture<std::vector<int>> DriftPatchRepo::getFixtureIdsForPatch(int patchLocalId) const {
+    return _db->run([patchLocalId](SqlSession& s) { return fixtureIdsIn(s, patchLocalId); });
+}
+
+QFuture<std::vector<int>> DriftPatchRepo::getFixtureGroupIdsForPatch(int patchLocalId) const {
+    return _db->run([patchLocalId](SqlSession& s) { return groupIdsIn(s, patchLocalId); });
+}
+
+sql::WatchStream<std::map<int, int>> DriftPatchRepo::watchFixtureCountsForAllPatches() const {
+    return _db
+        ->watchCustom(QStringLiteral("SELECT patch_id, COUNT(*) as fixture_count FROM "
+                                     "drift_fixtures WHERE patch_id IS NOT NULL GROUP BY patch_id"),
+                      {}, {QStringLiteral("drift_fixtures")})
+        .map([](const sql::SqlResult& r) {
+            std::map<int, int> out;
+            const int p = r.columnIndex(QStringLiteral("patch_id"));
+            const int c = r.columnIndex(QStringLiteral("fixture_count"));
+            for (const auto& row : r.rows) {
+                const auto* id = std::get_if<qint64>(&row[p]);
+                const auto* n = std::get_if<qint64>(&row[c]);
+                if (id && n) out[int(*id)] = int(*n);
+            }
+            return out;
+        });
+}
+
+} // namespace kl

@@ -1,0 +1,43 @@
+#pragma once
+// Queue playback panels; deleting one removes its cues by cascade.
+
+#include "Controllers/Database/sql/repos/entity_repo.h"
+#include "Controllers/Database/sql/repos/repo_traits.h"
+
+namespace kl {
+
+class QueuePlaybackPanelRepository : public EntityRepository<QueuePlaybackPanelSnapshot>,
+                                     public LocalIdLookup {
+public:
+    virtual QFuture<int> upsert(const QueuePlaybackPanelSnapshot& snapshot, WriteSource source,
+                                std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(int localId, WriteSource source,
+                                    std::optional<QString> userId = std::nullopt) const = 0;
+    // The patch's panels by name.
+    virtual sql::WatchStream<std::vector<QueuePlaybackPanelSnapshot>>
+    watchByPatchId(int patchLocalId) const = 0;
+};
+
+class DriftQueuePlaybackPanelRepo final
+    : public DriftRepoBase<QueuePlaybackPanelTraits, QueuePlaybackPanelRepository> {
+public:
+    using DriftRepoBase::DriftRepoBase;
+    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+        return lookupLocalId(serverId);
+    }
+    QFuture<int> upsert(const QueuePlaybackPanelSnapshot& snapshot, WriteSource source,
+                        std::optional<QString> userId = std::nullopt) const override {
+        return upsertImpl(snapshot, source, std::move(userId), true);
+    }
+    QFuture<int> deleteById(int localId, WriteSource source,
+                            std::optional<QString> userId = std::nullopt) const override {
+        return deleteImpl(localId, source, std::move(userId));
+    }
+    sql::WatchStream<std::vector<QueuePlaybackPanelSnapshot>>
+    watchByPatchId(int patchLocalId) const override {
+        return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)),
+                          {{QStringLiteral("name")}});
+    }
+};
+
+} // namespace kl

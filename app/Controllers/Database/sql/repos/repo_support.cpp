@@ -1,0 +1,47 @@
+#include "Controllers/Database/sql/repos/repo_support.h"
+
+namespace kl::repo {
+
+IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
+                    const QString& valueColumn, const std::vector<int>& keys,
+                    bool valueNotNull) {
+    IdMap out;
+    if (keys.empty()) return out;
+    const QString head = QStringLiteral("SELECT \"%1\", \"%2\" FROM \"%3\" WHERE \"%1\" IN (")
+                             .arg(keyColumn, valueColumn, table.name);
+    const QString tail = valueNotNull
+                             ? QStringLiteral(") AND \"%1\" IS NOT NULL").arg(valueColumn)
+                             : QStringLiteral(")");
+    for (const std::vector<int>& part : chunked(keys, kInChunk)) {
+        QString marks;
+        marks.reserve(int(part.size()) * 2);
+        sql::SqlArgs args;
+        args.reserve(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            args.emplace_back(qint64(part[i]));
+        }
+        const sql::SqlResult r = s.select(head + marks + tail, args);
+        for (const auto& row : r.rows) {
+            const auto* k = std::get_if<qint64>(&row[0]);
+            const auto* v = std::get_if<qint64>(&row[1]);
+            if (k && v) out[int(*k)] = int(*v);
+        }
+    }
+    return out;
+}
+
+std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
+                                const QString& column, qint64 value) {
+    const sql::SqlResult r =
+        s.select(QStringLiteral("SELECT \"local_id\" FROM \"%1\" WHERE \"%2\" = ?")
+                     .arg(table.name, column),
+                 {value});
+    std::vector<int> out;
+    out.reserve(r.rows.size());
+    for (const auto& row : r.rows)
+        if (const auto* id = std::get_if<qint64>(&row[0])) out.push_back(int(*id));
+    return out;
+}
+
+} // namespace kl::repo

@@ -1,0 +1,110 @@
+#pragma once
+// Small helpers shared by the repositories: failed futures, conversions between the snapshot
+// field types (int ids, kl::DateTime) and the generated row and companion types (qint64,
+// QDateTime), and the id-pair lookups that bind their ids in chunks.
+
+#include "Controllers/Database/sql/app_database.h"
+#include "Controllers/Database/sql/util/chunked_iterable.h"
+#include "Models/Data/common/date_time.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <exception>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kl {
+
+// Id translation result: only ids that have a counterpart are present.
+using IdMap = std::map<int, int>;
+
+namespace repo {
+
+// Every IN list is cut into lists of this many ids, far below SQLite's limit on host
+// parameters (32,766 in a stock build), whatever the size of the input.
+inline constexpr std::size_t kInChunk = 500;
+
+template <class T>
+QFuture<T> failedFuture(std::exception_ptr e) {
+    QPromise<T> p;
+    p.start();
+    p.setException(e);
+    p.finish();
+    return p.future();
+}
+
+template <class T, class E>
+QFuture<T> failedFuture(const E& error) {
+    return failedFuture<T>(std::make_exception_ptr(error));
+}
+
+template <class T>
+QFuture<T> readyFuture(T value) {
+    QPromise<T> p;
+    p.start();
+    p.addResult(std::move(value));
+    p.finish();
+    return p.future();
+}
+
+inline QFuture<void> readyFuture() {
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
+}
+
+// ---- value conversions ----------------------------------------------------------------------
+
+inline std::optional<int> toInt(const std::optional<qint64>& v) {
+    return v ? std::optional<int>(int(*v)) : std::nullopt;
+}
+inline std::optional<DateTime> toDateTime(const std::optional<QDateTime>& v) {
+    return v && v->isValid() ? std::optional<DateTime>(DateTime::fromQDateTime(*v))
+                             : std::nullopt;
+}
+inline DateTime toDateTime(const QDateTime& v) { return DateTime::fromQDateTime(v); }
+
+// Companion members: a value, or NULL for none (never absent).
+inline sql::Value<qint64> intValue(const std::optional<int>& v) {
+    return v ? sql::Value<qint64>(qint64(*v)) : sql::Value<qint64>::null();
+}
+inline sql::Value<qint64> intValue(int v) { return sql::Value<qint64>(qint64(v)); }
+inline sql::Value<QString> textValue(const std::optional<QString>& v) {
+    return v ? sql::Value<QString>(*v) : sql::Value<QString>::null();
+}
+inline sql::Value<QDateTime> dateValue(const std::optional<DateTime>& v) {
+    return v ? sql::Value<QDateTime>(v->toQDateTime()) : sql::Value<QDateTime>::null();
+}
+inline sql::Value<QDateTime> dateValue(const DateTime& v) {
+    return sql::Value<QDateTime>(v.toQDateTime());
+}
+// The local id slot: present for a stored snapshot, absent for a new one (id 0).
+inline sql::Value<qint64> localIdValue(int localId) {
+    return localId != 0 ? sql::Value<qint64>(qint64(localId)) : sql::Value<qint64>::absent();
+}
+
+// The present time in UTC, cut to the whole second the database keeps, so that a payload and
+// the stored row tell the same time.
+inline DateTime nowUtcWholeSecond() {
+    const std::int64_t us = DateTime::nowUtc().microsecondsSinceEpoch();
+    constexpr std::int64_t second = 1000000;
+    return DateTime::fromMicrosecondsSinceEpoch(us - ((us % second) + second) % second, true);
+}
+
+// ---- id-pair lookups ------------------------------------------------------------------------
+
+// SELECT keyColumn, valueColumn FROM table WHERE keyColumn IN (...) [AND valueColumn IS NOT
+// NULL], in chunks of kInChunk ids; the later row wins when a key repeats. The table and
+// column names come from the schema description, never from outside input.
+IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
+                    const QString& valueColumn, const std::vector<int>& keys,
+                    bool valueNotNull);
+
+// local ids of the rows whose `column` equals `value`, in the database's order.
+std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
+                                const QString& column, qint64 value);
+
+} // namespace repo
+} // namespace kl

@@ -1,0 +1,41 @@
+#include "Controllers/Database/sql/repos/timeline_frame_repo.h"
+
+namespace kl {
+
+using sql::SqlSession;
+
+QFuture<int> DriftTimelineFrameRepo::updateColumn(int localId, bool layout, int value,
+                                                  WriteSource source,
+                                                  std::optional<QString> userId) const {
+    return _db->transaction([=](SqlSession& s) -> int {
+        const auto snap = Ops::byId(s, localId);
+        if (!snap) return 0;
+        const DateTime now = repo::nowUtcWholeSecond();
+        DriftTimelineFramesCompanion c;
+        if (layout) c.layoutIndex = qint64(value);
+        else c.duration = qint64(value);
+        c.updatedOn = repo::dateValue(now);
+        const int n = int(s.update(c, Ops::byLocalId(localId)));
+        if (source == WriteSource::user && n > 0) {
+            const TimelineFrameSnapshot changed =
+                layout ? snap->copyWith({.layoutIndex = value, .updatedOn = now})
+                       : snap->copyWith({.duration = value, .updatedOn = now});
+            repo::queue(s, Ops::entityType(), op::update, localId, snap->serverId,
+                        changed.toJsonText(), userId);
+        }
+        return n;
+    });
+}
+
+QFuture<int> DriftTimelineFrameRepo::updateLayoutIndex(int localId, int layoutIndex,
+                                                       WriteSource source,
+                                                       std::optional<QString> userId) const {
+    return updateColumn(localId, true, layoutIndex, source, std::move(userId));
+}
+
+QFuture<int> DriftTimelineFrameRepo::updateDuration(int localId, int duration, WriteSource source,
+                                                    std::optional<QString> userId) const {
+    return updateColumn(localId, false, duration, source, std::move(userId));
+}
+
+} // namespace kl

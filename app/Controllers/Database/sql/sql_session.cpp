@@ -1,0 +1,407 @@
+#include "Controllers/Database/sql/sql_session.h"
+
+#include "Controllers/Database/sql/connection.h"
+
+#include <sqlite3.h>
+
+namespace kl::sql {
+
+// ---- Where ---------------------------------------------------------------------------------
+
+namespace {
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+} // namespace
+
+Where Where::eq(const QString& column, SqlValue value) {
+    Where w;
+    if (::kl::sql::isNull(value)) return isNull(column);
+    w._sql = quoted(column) + QStringLiteral(" = ?");
+    w._args.push_back(std::move(value));
+    w._columns << column;
+    return w;
+}
+
+Where Where::notEq(const QString& column, SqlValue value) {
+    Where w;
+    if (::kl::sql::isNull(value)) return isNotNull(column);
+    w._sql = quoted(column) + QStringLiteral(" <> ?");
+    w._args.push_back(std::move(value));
+    w._columns << column;
+    return w;
+}
+
+Where Where::isNull(const QString& column) {
+    Where w;
+    w._sql = quoted(column) + QStringLiteral(" IS NULL");
+    w._columns << column;
+    return w;
+}
+
+Where Where::isNotNull(const QString& column) {
+    Where w;
+    w._sql = quoted(column) + QStringLiteral(" IS NOT NULL");
+    w._columns << column;
+    return w;
+}
+
+Where Where::in(const QString& column, const std::vector<qint64>& values) {
+    Where w;
+    w._columns << column;
+    if (values.empty()) {
+        w._sql = QStringLiteral("0");
+        return w;
+    }
+    QString marks;
+    marks.reserve(int(values.size()) * 3);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        w._args.push_back(values[i]);
+    }
+    w._sql = quoted(column) + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+    return w;
+}
+
+Where Where::in(const QString& column, const std::vector<QString>& values) {
+    Where w;
+    w._columns << column;
+    if (values.empty()) {
+        w._sql = QStringLiteral("0");
+        return w;
+    }
+    QString marks;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        w._args.push_back(values[i]);
+    }
+    w._sql = quoted(column) + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+    return w;
+}
+
+Where Where::operator&&(const Where& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    Where w;
+    w._sql = QLatin1Char('(') + _sql + QStringLiteral(") AND (") + o._sql + QLatin1Char(')');
+    w._args = _args;
+    w._args.insert(w._args.end(), o._args.begin(), o._args.end());
+    w._columns = _columns + o._columns;
+    return w;
+}
+
+Where Where::operator||(const Where& o) const {
+    if (empty() || o.empty()) return Where();
+    Where w;
+    w._sql = QLatin1Char('(') + _sql + QStringLiteral(") OR (") + o._sql + QLatin1Char(')');
+    w._args = _args;
+    w._args.insert(w._args.end(), o._args.begin(), o._args.end());
+    w._columns = _columns + o._columns;
+    return w;
+}
+
+// ---- statement helpers ---------------------------------------------------------------------
+
+namespace {
+
+// Resets a cached statement when it goes out of use, so it holds no lock.
+struct StmtUse {
+    sqlite3_stmt* stmt;
+    ~StmtUse() { sqlite3_reset(stmt); }
+};
+
+void bindValue(Connection& c, sqlite3_stmt* stmt, int index, const SqlValue& v,
+               const QString& sql) {
+    int rc = SQLITE_OK;
+    if (const auto* i = std::get_if<qint64>(&v)) {
+        rc = sqlite3_bind_int64(stmt, index, *i);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(stmt, index, *d);
+    } else if (const auto* s = std::get_if<QString>(&v)) {
+        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+    } else if (const auto* b = std::get_if<QByteArray>(&v)) {
+        rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    } else {
+        rc = sqlite3_bind_null(stmt, index);
+    }
+    if (rc != SQLITE_OK) c.throwSqlite(rc, sql);
+}
+
+void bindAll(Connection& c, sqlite3_stmt* stmt, const SqlArgs& args, const QString& sql) {
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != int(args.size()))
+        throw SqlError(SqlError::Kind::usage,
+                       QStringLiteral("Statement takes %1 parameters, %2 given [%3]")
+                           .arg(expected)
+                           .arg(args.size())
+                           .arg(sql));
+    for (std::size_t i = 0; i < args.size(); ++i)
+        bindValue(c, stmt, int(i) + 1, args[i], sql);
+}
+
+SqlValue columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QByteArray(data, sqlite3_column_bytes(stmt, i));
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
+void checkColumns(const TableInfo& t, const QStringList& columns) {
+    for (const auto& c : columns)
+        if (t.columnIndex(c) < 0)
+            throw SqlError(SqlError::Kind::usage,
+                           QStringLiteral("Table %1 has no column %2").arg(t.name, c));
+}
+
+} // namespace
+
+// ---- custom statements ---------------------------------------------------------------------
+
+static void checkTransactionAlive(Connection& c) {
+    // SQLite rolls a whole transaction back on some errors (full disk, I/O); statements that
+    // followed would otherwise run outside it and commit on their own.
+    if (c.transactionDepth() > 0 && sqlite3_get_autocommit(c.handle()))
+        throw SqlError(SqlError::Kind::sqlite,
+                       QStringLiteral("The transaction was rolled back after an earlier error"));
+}
+
+SqlResult SqlSession::select(const QString& sql, const SqlArgs& args) {
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    bindAll(_c, stmt, args, sql);
+    SqlResult result;
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i)
+        result.columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
+        std::vector<SqlValue> row;
+        row.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(stmt, i));
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+qint64 SqlSession::execute(const QString& sql, const SqlArgs& args, const TableUpdates& updates) {
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    bindAll(_c, stmt, args, sql);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
+    }
+    const qint64 changes = sqlite3_changes64(_c.handle());
+    _c.declare(updates);
+    return changes;
+}
+
+void SqlSession::markUpdated(const TableUpdates& updates) {
+    _c.declare(updates);
+}
+
+qint64 SqlSession::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(_c.handle());
+}
+
+bool SqlSession::inTransaction() const {
+    return _c.transactionDepth() > 0;
+}
+
+// ---- typed statements ----------------------------------------------------------------------
+
+std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, const Where& where,
+                                                            const std::vector<OrderBy>& orderBy,
+                                                            std::optional<qint64> limit) {
+    checkColumns(t, where.columns());
+    QString sql = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (i) sql += QStringLiteral(", ");
+        sql += quoted(t.columns[i].name);
+    }
+    sql += QStringLiteral(" FROM ") + quoted(t.name);
+    if (!where.empty()) sql += QStringLiteral(" WHERE ") + where.sql();
+    if (!orderBy.empty()) {
+        sql += QStringLiteral(" ORDER BY ");
+        for (std::size_t i = 0; i < orderBy.size(); ++i) {
+            checkColumns(t, {orderBy[i].column});
+            if (i) sql += QStringLiteral(", ");
+            sql += quoted(orderBy[i].column) +
+                   (orderBy[i].descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        }
+    }
+    if (limit) sql += QStringLiteral(" LIMIT ") + QString::number(*limit);
+
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    bindAll(_c, stmt, where.args(), sql);
+    const int n = int(t.columns.size());
+    std::vector<std::vector<SqlValue>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
+        std::vector<SqlValue> row;
+        row.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(stmt, i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask, const ColumnValues& values,
+                                InsertMode mode, bool upsert) {
+    const quint64 key = mask | (quint64(mode) << 60) | (quint64(upsert) << 63);
+    auto& cache = _c.insertSqlCache();
+    auto it = cache.find({&t, key});
+    if (it == cache.end()) {
+        QString sql = mode == InsertMode::insertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ")
+                      : mode == InsertMode::insertOrReplace
+                          ? QStringLiteral("INSERT OR REPLACE INTO ")
+                          : QStringLiteral("INSERT INTO ");
+        sql += quoted(t.name);
+        if (values.empty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList cols, marks, sets;
+            for (const auto& [name, v] : values) {
+                cols << quoted(name);
+                marks << QStringLiteral("?");
+                if (!t.primaryKey.contains(name))
+                    sets << quoted(name) + QStringLiteral(" = excluded.") + quoted(name);
+            }
+            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                   QLatin1Char(')');
+            if (upsert) {
+                QStringList keys;
+                for (const auto& k : t.primaryKey)
+                    keys << quoted(k);
+                sql += QStringLiteral(" ON CONFLICT(") + keys.join(QStringLiteral(", ")) +
+                       QStringLiteral(") DO ");
+                sql += sets.isEmpty()
+                           ? QStringLiteral("NOTHING")
+                           : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", "));
+            }
+        }
+        it = cache.emplace(std::make_pair(&t, key), sql).first;
+    }
+    const QString& sql = it->second;
+
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bindValue(_c, stmt, int(i) + 1, values[i].second, sql);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) _c.throwSqlite(rc, sql);
+    const qint64 changes = sqlite3_changes64(_c.handle());
+    if (changes == 0) return 0;
+
+    TableUpdates updates{{t.name, UpdateKind::insert}};
+    if (upsert) updates.push_back({t.name, UpdateKind::update});
+    if (mode == InsertMode::insertOrReplace) updates.push_back({t.name, UpdateKind::remove});
+    _c.declare(updates);
+
+    if (upsert && t.primaryKey.size() == 1) {
+        for (const auto& [name, v] : values)
+            if (name == t.primaryKey.front())
+                if (const auto* id = std::get_if<qint64>(&v)) return *id;
+    }
+    return sqlite3_last_insert_rowid(_c.handle());
+}
+
+qint64 SqlSession::updateValues(const TableInfo& t, const ColumnValues& values,
+                                const Where& where) {
+    checkColumns(t, where.columns());
+    if (values.empty()) return 0;
+    QStringList sets;
+    SqlArgs args;
+    for (const auto& [name, v] : values) {
+        sets << quoted(name) + QStringLiteral(" = ?");
+        args.push_back(v);
+    }
+    QString sql = QStringLiteral("UPDATE ") + quoted(t.name) + QStringLiteral(" SET ") +
+                  sets.join(QStringLiteral(", "));
+    if (!where.empty()) sql += QStringLiteral(" WHERE ") + where.sql();
+    args.insert(args.end(), where.args().begin(), where.args().end());
+    const qint64 n = execute(sql, args);
+    if (n > 0) _c.declare({{t.name, UpdateKind::update}});
+    return n;
+}
+
+qint64 SqlSession::deleteValues(const TableInfo& t, const Where& where) {
+    checkColumns(t, where.columns());
+    QString sql = QStringLiteral("DELETE FROM ") + quoted(t.name);
+    if (!where.empty()) sql += QStringLiteral(" WHERE ") + where.sql();
+    const qint64 n = execute(sql, where.args());
+    if (n > 0) _c.declare({{t.name, UpdateKind::remove}});
+    return n;
+}
+
+void SqlSession::throwTooManyRows(const TableInfo& t) {
+    throw SqlError(SqlError::Kind::usage,
+                   QStringLiteral("Expected at most one row of %1, found more").arg(t.name));
+}
+
+// ---- transactions --------------------------------------------------------------------------
+
+void SqlSession::begin() {
+    const int depth = _c.transactionDepth();
+    if (depth == 0)
+        execute(QStringLiteral("BEGIN"));
+    else
+        execute(QStringLiteral("SAVEPOINT kl_sp_%1").arg(depth));
+    _c.pushTransactionLevel();
+}
+
+void SqlSession::commit() {
+    const int depth = _c.transactionDepth();
+    if (depth == 1) {
+        checkTransactionAlive(_c);
+        sqlite3_stmt* stmt = _c.prepare(QStringLiteral("COMMIT"));
+        StmtUse use{stmt};
+        const int rc = sqlite3_step(stmt);
+        // On failure the level stays open; the caller's rollback() ends it.
+        if (rc != SQLITE_DONE) _c.throwSqlite(rc, QStringLiteral("COMMIT"));
+    } else {
+        execute(QStringLiteral("RELEASE kl_sp_%1").arg(depth - 1));
+    }
+    _c.popTransactionLevel(true);
+}
+
+void SqlSession::rollback() {
+    const int depth = _c.transactionDepth();
+    if (depth == 0) return;
+    sqlite3* db = _c.handle();
+    if (db && !sqlite3_get_autocommit(db)) {
+        const QByteArray sql =
+            depth == 1
+                ? QByteArray("ROLLBACK")
+                : QStringLiteral("ROLLBACK TO kl_sp_%1; RELEASE kl_sp_%1").arg(depth - 1).toUtf8();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    _c.popTransactionLevel(false);
+}
+
+} // namespace kl::sql

@@ -1,0 +1,171 @@
+#pragma once
+// SqlSession: the statements of one job on the database worker.
+//
+// A job is a closure that AppDatabase runs on its worker thread (AppDatabase::run,
+// AppDatabase::transaction); it gets the session and calls it synchronously:
+//
+//   db.transaction([=](kl::sql::SqlSession& s) {
+//       qint64 id = s.insert(DriftShowsCompanion{.name = "Show", .patchLocalId = patch});
+//       s.insert(DriftMutationsCompanion{.entityType = "show", .operation = "create",
+//                                        .entityLocalId = id});
+//       return id;
+//   });
+//
+// Only jobs may use a session, and only while they run. Statements run one at a time in the
+// order given. A session's transaction() nests (SAVEPOINT inside an open transaction); an
+// exception leaving the closure rolls back that level and propagates.
+//
+// Change notification: every typed write declares its table; custom statements declare what
+// they change through `updates` (or markUpdated). When the outermost transaction commits
+// (or, outside a transaction, when the statement completes) the declared tables, widened by
+// the foreign-key cascades that reach from deleted rows, wake the watch streams that read
+// them. A rolled-back level declares nothing.
+
+#include "Controllers/Database/sql/generated_support.h"
+#include "Controllers/Database/sql/sql_value.h"
+#include "Controllers/Database/sql/table_info.h"
+
+#include <QString>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace kl::sql {
+
+class Connection;
+
+enum class UpdateKind { insert, update, remove };
+struct TableUpdate {
+    QString table;
+    UpdateKind kind = UpdateKind::update;
+};
+using TableUpdates = std::vector<TableUpdate>;
+
+// A condition over the columns of one table. Column names are checked against the table's
+// description before any SQL runs; values are always bound, never pasted.
+class Where {
+public:
+    Where() = default;
+    static Where eq(const QString& column, SqlValue value);
+    static Where notEq(const QString& column, SqlValue value);
+    static Where isNull(const QString& column);
+    static Where isNotNull(const QString& column);
+    // column IN (...). An empty list matches nothing.
+    static Where in(const QString& column, const std::vector<qint64>& values);
+    static Where in(const QString& column, const std::vector<QString>& values);
+
+    Where operator&&(const Where& other) const;
+    Where operator||(const Where& other) const;
+
+    bool empty() const { return _sql.isEmpty(); }
+    const QString& sql() const { return _sql; }
+    const SqlArgs& args() const { return _args; }
+    const QStringList& columns() const { return _columns; }
+
+private:
+    QString _sql;
+    SqlArgs _args;
+    QStringList _columns;
+};
+
+struct OrderBy {
+    QString column;
+    bool descending = false;
+};
+
+enum class InsertMode { insert, insertOrIgnore, insertOrReplace };
+
+class SqlSession {
+public:
+    explicit SqlSession(Connection& connection) : _c(connection) {}
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+
+    // ---- custom statements ----
+    SqlResult select(const QString& sql, const SqlArgs& args = {});
+    // Runs a statement that changes data; yields the number of rows changed.
+    qint64 execute(const QString& sql, const SqlArgs& args = {}, const TableUpdates& updates = {});
+    void markUpdated(const TableUpdates& updates);
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+
+    // ---- typed statements over a generated table ----
+    template <class Table>
+    std::vector<typename Table::Row> select(const Where& where = {},
+                                            const std::vector<OrderBy>& orderBy = {},
+                                            std::optional<qint64> limit = {}) {
+        using Row = typename Table::Row;
+        const auto rows = selectValues(Table::info(), where, orderBy, limit);
+        std::vector<Row> out;
+        out.reserve(rows.size());
+        for (const auto& r : rows)
+            out.push_back(mapValues<Row>(r));
+        return out;
+    }
+    // At most one row; more than one fails with SqlError(usage).
+    template <class Table> std::optional<typename Table::Row> selectSingle(const Where& where) {
+        auto rows = select<Table>(where, {}, 2);
+        if (rows.size() > 1) throwTooManyRows(Table::info());
+        if (rows.empty()) return std::nullopt;
+        return std::move(rows.front());
+    }
+    // Inserts the present members; yields the new row's rowid (0 when an insert-or-ignore
+    // dropped the row). Refused before any SQL when a required member is missing.
+    template <class Companion>
+    qint64 insert(const Companion& c, InsertMode mode = InsertMode::insert) {
+        checkIntegrity(c, true);
+        return insertValues(Companion::tableInfo(), presentMask(c), c.columnValues(), mode, false);
+    }
+    // Insert that turns into an update of the present members when the primary key exists.
+    template <class Companion> qint64 insertOnConflictUpdate(const Companion& c) {
+        checkIntegrity(c, true);
+        return insertValues(Companion::tableInfo(), presentMask(c), c.columnValues(),
+                            InsertMode::insert, true);
+    }
+    // Writes the present members into every row matching `where`; yields the count.
+    template <class Companion> qint64 update(const Companion& c, const Where& where) {
+        checkIntegrity(c, false);
+        return updateValues(Companion::tableInfo(), c.columnValues(), where);
+    }
+    template <class Table> qint64 deleteWhere(const Where& where) {
+        return deleteValues(Table::info(), where);
+    }
+    template <class Table> qint64 deleteAll() { return deleteValues(Table::info(), Where()); }
+
+    // Runs `f` as one transaction (SAVEPOINT when one is already open). Yields what `f`
+    // yields; an exception rolls this level back and propagates.
+    template <class F> auto transaction(F&& f) -> std::invoke_result_t<F&, SqlSession&> {
+        using R = std::invoke_result_t<F&, SqlSession&>;
+        begin();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f(*this);
+                commit();
+            } else {
+                R r = f(*this);
+                commit();
+                return r;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    std::vector<std::vector<SqlValue>> selectValues(const TableInfo& t, const Where& where,
+                                                    const std::vector<OrderBy>& orderBy,
+                                                    std::optional<qint64> limit);
+    qint64 insertValues(const TableInfo& t, quint64 mask, const ColumnValues& values,
+                        InsertMode mode, bool upsert);
+    qint64 updateValues(const TableInfo& t, const ColumnValues& values, const Where& where);
+    qint64 deleteValues(const TableInfo& t, const Where& where);
+    [[noreturn]] static void throwTooManyRows(const TableInfo& t);
+    void begin();
+    void commit();
+    void rollback();
+
+    Connection& _c;
+};
+
+} // namespace kl::sql

@@ -1,0 +1,349 @@
+#include "Controllers/Network/engine_isolate_controller.h"
+
+#include "Controllers/Helpers/logs.h"
+#include "Models/Data/artnet/artnet_poll_packet.h"
+
+#include <algorithm>
+
+namespace kl {
+
+namespace {
+const QString kLogger = QStringLiteral("EngineIsolateController");
+void info(const QString& t) {
+    Logs::info.print(t, {.name = kLogger});
+}
+void warn(const QString& t) {
+    Logs::warn.print(t, {.name = kLogger});
+}
+void error(const QString& t) {
+    Logs::error.print(t, {.name = kLogger});
+}
+} // namespace
+
+EngineIsolateController::EngineIsolateController(EngineWorkerSpawner spawner, QObject* parent)
+    : QObject(parent), _spawner(spawner ? std::move(spawner) : spawnEngineThread) {}
+
+EngineIsolateController::~EngineIsolateController() {
+    if (_worker || _mainPort || _exitPort) dispose();
+}
+
+void EngineIsolateController::setBindAddress(const QString& address, int port) {
+    _bindAddress = address;
+    _port = port;
+}
+
+void EngineIsolateController::setRunning(bool value) {
+    if (_running == value) return;
+    _running = value;
+    emit runningChanged(value);
+}
+
+void EngineIsolateController::send(EngineMessage message) {
+    if (_commandPort.isValid()) _commandPort.send(std::move(message));
+}
+
+void EngineIsolateController::closePorts(bool includingExit) {
+    _mainPort.reset();
+    _errorPort.reset();
+    if (includingExit) _exitPort.reset();
+}
+
+void EngineIsolateController::start(const QString& broadcastAddress, int fullRefreshTicks,
+                                    int flushIntervalMs, StartDone done) {
+    if (_running) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    if (_pendingStart) {
+        if (done) done(QStringLiteral("a start is already in progress"));
+        return;
+    }
+    EngineStartParams params;
+    params.flushIntervalMs = flushIntervalMs;
+    params.fullRefreshTicks = fullRefreshTicks;
+    params.broadcastAddress = broadcastAddress;
+    params.pollDatagram = ArtnetPollPacket().udpPacket();
+    params.bindAddress = _bindAddress;
+    params.port = _port;
+
+    auto startSignal = std::make_shared<StartSignal>();
+    startSignal->done = std::move(done);
+    _pendingStart = startSignal;
+
+    _mainPort =
+        std::make_unique<MessagePort>(this, [this, startSignal, params](const EngineMessage& m) {
+            if (!_commandPort.isValid()) {
+                if (auto port = EngineMessages::decodeCommandPort(m)) {
+                    _commandPort = *port;
+                    _commandPort.send(EngineMessages::start(params));
+                    return;
+                }
+            }
+            handleEvent(m, startSignal);
+        });
+
+    const auto nowMs =
+        std::chrono::duration_cast<Millis>(kl::clock().now().time_since_epoch()).count();
+    _workerName = QStringLiteral("engine-") + QString::number(nowMs);
+
+    _exitPort.reset();
+    _stopping = false;
+    auto exitSignal = std::make_shared<ExitSignal>();
+    _exitSignal = exitSignal;
+    _exitPort = std::make_unique<MessagePort>(this, [this, exitSignal](const EngineMessage&) {
+        exitSignal->complete();
+        if (!_stopping) {
+            error(QStringLiteral("Engine isolate exited unexpectedly"));
+            setRunning(false);
+            if (onSocketClosed) onSocketClosed();
+        }
+    });
+
+    _errorPort = std::make_unique<MessagePort>(this, [this](const EngineMessage& m) {
+        QString text;
+        if (m.size() == 2 && m[0].typeId() == QMetaType::QString)
+            text = m[0].toString() + QStringLiteral("\n") + m[1].toString();
+        else
+            text = QVariant(m).toStringList().join(QStringLiteral(", "));
+        error(QStringLiteral("Uncaught engine isolate error: ") + text);
+        if (onError) onError(text);
+    });
+
+    _worker =
+        _spawner(_workerName, _mainPort->sendPort(), _exitPort->sendPort(), _errorPort->sendPort());
+}
+
+void EngineIsolateController::failStart(const std::shared_ptr<StartSignal>& start,
+                                        const QString& text) {
+    if (start->completed) return;
+    start->completed = true;
+    if (_pendingStart == start) _pendingStart.reset();
+    _stopping = true;
+    closePorts(true);
+    if (_worker) _worker->kill();
+    _worker.reset();
+    _commandPort = SendPort();
+    auto done = std::move(start->done);
+    if (done) done(text);
+}
+
+void EngineIsolateController::handleEvent(const EngineMessage& m,
+                                          const std::shared_ptr<StartSignal>& start) {
+    switch (static_cast<EngineEvent>(EngineMessages::typeOf(m))) {
+    case EngineEvent::datagram:
+        if (auto d = EngineMessages::decodeDatagram(m); d && onDatagram) onDatagram(*d);
+        return;
+    case EngineEvent::bufferSnapshot:
+        if (auto snap = EngineMessages::decodeBufferSnapshot(m))
+            for (auto it = snap->cbegin(); it != snap->cend(); ++it)
+                _snapshots[it.key()] = it.value();
+        return;
+    case EngineEvent::pollTick:
+        if (onPollTick) onPollTick();
+        return;
+    case EngineEvent::started:
+        if (!start->completed) {
+            start->completed = true;
+            if (_pendingStart == start) _pendingStart.reset();
+            setRunning(true);
+            info(QStringLiteral("Started (isolate: %1)").arg(_workerName));
+            auto done = std::move(start->done);
+            if (done) done(std::nullopt);
+        }
+        return;
+    case EngineEvent::error: {
+        const QString text = EngineMessages::decodeError(m).value_or(QString());
+        error(QStringLiteral("Engine error: ") + text);
+        if (start->completed) {
+            if (onError) onError(text);
+        } else {
+            failStart(start, text);
+        }
+        return;
+    }
+    case EngineEvent::socketDone:
+        warn(QStringLiteral("Socket closed on isolate"));
+        setRunning(false);
+        if (onSocketClosed) onSocketClosed();
+        return;
+    case EngineEvent::diagnostic:
+        if (auto t = EngineMessages::decodeDiagnostic(m); t && onDiagnostic) onDiagnostic(*t);
+        return;
+    case EngineEvent::stats:
+        if (auto s = EngineMessages::decodeStats(m); s && onStats) onStats(*s);
+        return;
+    }
+}
+
+void EngineIsolateController::stop() {
+    _stopping = true;
+    send(EngineMessages::stop());
+    const QString name = _workerName;
+    _mainPort.reset();
+    _errorPort.reset();
+    if (_worker) _worker->kill();
+    _worker.reset();
+    _commandPort = SendPort();
+    info(QStringLiteral("Killed isolate: ") + name);
+    setRunning(false);
+    info(QStringLiteral("Stopped"));
+    // A start that was still waiting will never hear from this worker.
+    if (auto pending = std::exchange(_pendingStart, nullptr); pending && !pending->completed) {
+        pending->completed = true;
+        auto done = std::move(pending->done);
+        if (done) done(QStringLiteral("stopped before the worker started"));
+    }
+}
+
+void EngineIsolateController::stopAndWait(std::function<void()> done) {
+    auto exitSignal = _exitSignal;
+    const bool hadWorker = static_cast<bool>(_worker);
+    stop();
+    if (!exitSignal || !hadWorker) {
+        if (done) done();
+        return;
+    }
+    struct Wait {
+        bool finished = false;
+        std::function<void()> done;
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->done = std::move(done);
+    auto finish = [this, exitSignal, wait] {
+        if (wait->finished) return;
+        wait->finished = true;
+        if (_exitSignal == exitSignal) {
+            _exitPort.reset();
+            _exitSignal.reset();
+        }
+        if (wait->done) wait->done();
+    };
+    if (exitSignal->completed) {
+        finish();
+        return;
+    }
+    std::erase_if(_waitTimers, [](const Timer& t) { return !t.active(); });
+    _waitTimers.push_back(kl::clock().singleShot(std::chrono::seconds(2), [finish, wait] {
+        if (wait->finished) return;
+        warn(QStringLiteral("Timed out waiting for isolate exit"));
+        finish();
+    }));
+    exitSignal->waiters.push_back(finish);
+}
+
+void EngineIsolateController::dispose() {
+    _stopping = true;
+    send(EngineMessages::disposeEngine());
+    closePorts(true);
+    if (_worker) _worker->kill();
+    _worker.reset();
+    _commandPort = SendPort();
+    _pendingStart.reset();
+    _exitSignal.reset();
+    setRunning(false);
+    _snapshots.clear();
+    _routes.clear();
+    _nodeAddresses.clear();
+    _waitTimers.clear();
+    info(QStringLiteral("Disposed"));
+}
+
+void EngineIsolateController::clearNetworkState() {
+    _routes.clear();
+    _nodeAddresses.clear();
+    _snapshots.clear();
+}
+
+void EngineIsolateController::setValue(int u, int ch, int v) {
+    send(EngineMessages::setChannel(u, ch, v));
+}
+void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
+    send(EngineMessages::setUniverse(u, data));
+}
+void EngineIsolateController::blackout(int u) {
+    send(EngineMessages::blackout(u));
+}
+void EngineIsolateController::blackoutAll() {
+    send(EngineMessages::blackoutAll());
+}
+
+void EngineIsolateController::sendRawPacket(const QByteArray& bytes,
+                                            const std::optional<QHostAddress>& address) {
+    send(EngineMessages::sendRaw(bytes,
+                                 address ? std::optional(address->toString()) : std::nullopt));
+}
+
+void EngineIsolateController::sendBurst(int count, const QByteArray& bytes,
+                                        const std::optional<QHostAddress>& address) {
+    send(EngineMessages::sendBurst(count, bytes,
+                                   address ? std::optional(address->toString()) : std::nullopt));
+}
+
+void EngineIsolateController::flush() {
+    send(EngineMessages::flush());
+}
+void EngineIsolateController::setBroadcastFallback(bool v) {
+    send(EngineMessages::setBroadcastFallback(v));
+}
+
+void EngineIsolateController::syncRoutes() {
+    QList<EngineRouteEntry> entries;
+    for (const auto& [universe, list] : _routes)
+        for (const auto& r : list) {
+            auto a = _nodeAddresses.find(r.node());
+            if (a == _nodeAddresses.end()) continue;
+            entries.push_back(
+                {universe, r.node().mac.toString(), r.physicalPort(), a->second.toString()});
+        }
+    send(EngineMessages::updateRoutes(entries));
+}
+
+std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
+    auto it = _snapshots.find(u);
+    if (it == _snapshots.end()) return std::nullopt;
+    return it->second;
+}
+
+void EngineIsolateController::addRoute(const UniverseRoute& route) {
+    for (auto& [universe, list] : _routes) {
+        if (universe != route.universe()) continue;
+        if (std::find(list.begin(), list.end(), route) == list.end()) list.push_back(route);
+        return;
+    }
+    _routes.emplace_back(route.universe(), std::vector<UniverseRoute>{route});
+}
+
+void EngineIsolateController::removeRoutesForNode(const NodeId& node) {
+    for (auto& [universe, list] : _routes)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const UniverseRoute& r) { return r.node() == node; }),
+                   list.end());
+    _routes.erase(std::remove_if(_routes.begin(), _routes.end(),
+                                 [](const auto& e) { return e.second.empty(); }),
+                  _routes.end());
+}
+
+void EngineIsolateController::updateNodeAddress(const NodeId& node, const QHostAddress& a) {
+    _nodeAddresses[node] = a;
+}
+
+std::vector<UniverseRoute> EngineIsolateController::routesFor(int universe) const {
+    for (const auto& [u, list] : _routes)
+        if (u == universe) return list;
+    return {};
+}
+
+std::vector<int> EngineIsolateController::routedUniverses() const {
+    std::vector<int> out;
+    for (const auto& [u, list] : _routes)
+        out.push_back(u);
+    return out;
+}
+
+std::optional<QHostAddress> EngineIsolateController::nodeAddress(const NodeId& node) const {
+    auto it = _nodeAddresses.find(node);
+    if (it == _nodeAddresses.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace kl

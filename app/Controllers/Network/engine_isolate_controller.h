@@ -1,0 +1,135 @@
+#pragma once
+// The UI thread's handle on the network worker.
+//
+// Spawns the worker, gives it its start parameters, turns every operation of the rest of the
+// application (DMX writes, flushes, blackouts, raw Art-Net sends, routes) into a command
+// message and the worker's events into calls of the callbacks the Art-Net engine installs.
+// It also keeps, on the UI side, the routes from universes to node ports, the last address of
+// each node and the last DMX bytes the worker reported as sent. One controller lives for the
+// whole run; restarts stop and kill the worker and spawn a new one under the same controller.
+// UI thread only.
+
+#include "Controllers/Network/engine_isolate_entrypoint.h"
+#include "Controllers/Network/engine_messages.h"
+#include "Models/Data/universe_route.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kl {
+
+class EngineIsolateController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+public:
+    using StartDone = std::function<void(std::optional<QString> error)>;
+
+    explicit EngineIsolateController(EngineWorkerSpawner spawner = spawnEngineThread,
+                                     QObject* parent = nullptr);
+    ~EngineIsolateController() override;
+
+    // Where the worker binds (settings; tests use loopback). Read at each start.
+    void setBindAddress(const QString& address, int port);
+    QString bindAddress() const { return _bindAddress; }
+    int port() const { return _port; }
+
+    // Completes when the worker has bound its socket (done(none)), or with the worker's error
+    // text. Does nothing (done(none) at once) when already running.
+    void start(const QString& broadcastAddress, int fullRefreshTicks, int flushIntervalMs,
+               StartDone done);
+    void stop();
+    // stop(), then waits at most 2 s for the worker to end.
+    void stopAndWait(std::function<void()> done);
+    void dispose();
+    void clearNetworkState();
+
+    // Commands; dropped while there is no command port.
+    void setValue(int universe, int channel, int value);
+    // A whole universe at once (up to 512 bytes); used to hand a new worker what is on stage.
+    void setUniverse(int universe, const QByteArray& data);
+    void blackout(int universe);
+    void blackoutAll();
+    void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);
+    void sendBurst(int count, const QByteArray& bytes, const std::optional<QHostAddress>& address);
+    void flush();
+    void setBroadcastFallback(bool value);
+    void syncRoutes();
+
+    std::optional<QByteArray> getBuffer(int universe) const;
+    void addRoute(const UniverseRoute& route);
+    void removeRoutesForNode(const NodeId& node);
+    void updateNodeAddress(const NodeId& node, const QHostAddress& address);
+    std::vector<UniverseRoute> routesFor(int universe) const;
+    std::vector<int> routedUniverses() const;
+    std::optional<QHostAddress> nodeAddress(const NodeId& node) const;
+
+    bool running() const { return _running; }
+    bool stopping() const { return _stopping; }
+    bool hasWorker() const { return static_cast<bool>(_worker); }
+    bool hasCommandPort() const { return _commandPort.isValid(); }
+    QString workerName() const { return _workerName; }
+
+    // Installed by the engine; those not set are skipped.
+    std::function<void(const EngineDatagram&)> onDatagram;
+    std::function<void()> onPollTick;
+    std::function<void()> onSocketClosed;
+    std::function<void(const QString&)> onError;
+    std::function<void(const QString&)> onDiagnostic;
+    std::function<void(const EngineStats&)> onStats;
+
+signals:
+    void runningChanged(bool running);
+
+private:
+    struct StartSignal {
+        bool completed = false;
+        StartDone done;
+    };
+    struct ExitSignal {
+        bool completed = false;
+        std::vector<std::function<void()>> waiters;
+        void complete() {
+            if (completed) return;
+            completed = true;
+            auto w = std::move(waiters);
+            for (auto& f : w)
+                if (f) f();
+        }
+    };
+
+    void send(EngineMessage message);
+    void handleEvent(const EngineMessage& m, const std::shared_ptr<StartSignal>& start);
+    void failStart(const std::shared_ptr<StartSignal>& start, const QString& error);
+    void closePorts(bool includingExit);
+    void setRunning(bool value);
+
+    EngineWorkerSpawner _spawner;
+    QString _bindAddress = QStringLiteral("0.0.0.0");
+    int _port = 6454;
+
+    std::unique_ptr<EngineWorkerHandle> _worker;
+    QString _workerName;
+    SendPort _commandPort;
+    std::unique_ptr<MessagePort> _mainPort;
+    std::unique_ptr<MessagePort> _exitPort;
+    std::unique_ptr<MessagePort> _errorPort;
+    std::shared_ptr<ExitSignal> _exitSignal;
+    std::shared_ptr<StartSignal> _pendingStart;
+    bool _running = false;
+    bool _stopping = false;
+
+    std::map<int, QByteArray> _snapshots;
+    std::vector<std::pair<int, std::vector<UniverseRoute>>> _routes; // first added first
+    std::unordered_map<NodeId, QHostAddress> _nodeAddresses;
+    std::vector<Timer> _waitTimers;
+};
+
+} // namespace kl

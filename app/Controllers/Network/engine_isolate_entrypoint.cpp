@@ -1,0 +1,760 @@
+#include "Controllers/Network/engine_isolate_entrypoint.h"
+
+#include "Controllers/Helpers/guarded_zone.h"
+#include "Models/Data/artnet/artnet_constants.h"
+#include "Models/Data/artnet/artnet_data_packet.h"
+
+#include <QNetworkDatagram>
+#include <QThread>
+#include <QUdpSocket>
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#endif
+
+namespace kl {
+
+namespace {
+
+constexpr int kSlots = 512;
+constexpr int kDatagramSize = kArtDmxSize; // 18 header bytes + 512 slots
+constexpr auto kPollPeriod = std::chrono::seconds(5);
+constexpr qint64 kErrorReportSpacingMs = 4999;
+constexpr int kSendBufferBytes = 4 * 1024 * 1024;
+
+bool hasArtnetId(const QByteArray& d) {
+    return d.size() >= kArtnetIdLength && std::memcmp(d.constData(), kArtnetId, 8) == 0;
+}
+
+bool isIntValue(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt ||
+           t == QMetaType::ULongLong;
+}
+
+int osErrnoOf(QAbstractSocket::SocketError e) {
+    switch (e) {
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::SocketResourceError:
+        return ENOBUFS;
+    case QAbstractSocket::DatagramTooLargeError:
+        return EMSGSIZE;
+    default:
+        return -1;
+    }
+}
+
+QString describeSocketError(QAbstractSocket::SocketError e, const QString& text) {
+    const int os = osErrnoOf(e);
+    QString out = QStringLiteral("SocketException: ") + text;
+    if (os > 0)
+        out += QStringLiteral(" [errno=%1 osMessage=\"%2\"]")
+                   .arg(os)
+                   .arg(QString::fromLocal8Bit(std::strerror(os)));
+    return out;
+}
+
+QString sendErrorText(int os, quint32 ipv4, quint16 port) {
+    return QStringLiteral("SocketException: Send failed (OS Error: %1, errno = %2), address = %3, "
+                          "port = %4")
+        .arg(QString::fromLocal8Bit(std::strerror(os)))
+        .arg(os)
+        .arg(QHostAddress(ipv4).toString())
+        .arg(port);
+}
+
+bool parseIpv4(const QString& text, quint32* out) {
+    QHostAddress a;
+    if (text.isEmpty() || !a.setAddress(text)) return false;
+    bool ok = false;
+    const quint32 v = a.toIPv4Address(&ok);
+    if (!ok) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence) {
+    ArtnetDataPacket packet;
+    packet.setUniverse(universe);
+    packet.copyDmxToPacket(QByteArrayView(data).first(std::min<qsizetype>(data.size(), kSlots)));
+    packet.setByteAt(12, sequence);
+    return packet.udpPacket();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
+    if (!_clock) _clock = clockPtr();
+}
+
+IsolateEngine::~IsolateEngine() {
+    _flushTimer.cancel();
+    _pollTimer.cancel();
+    if (_socket) {
+        _closingSocket = true;
+        _socket->close();
+    }
+}
+
+EngineStats IsolateEngine::stats() const {
+    return EngineStats{_attempted, _succeeded, _failed, _skipped, _lastErrno, _lastError};
+}
+
+std::optional<QByteArray> IsolateEngine::buffer(int universe) const {
+    auto it = _buffers.find(universe);
+    if (it == _buffers.end()) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(it->second->data()), kSlots);
+}
+
+quint16 IsolateEngine::boundPort() const {
+    return _socket ? _socket->localPort() : 0;
+}
+
+int IsolateEngine::sequence(int universe, const QString& nodeKey) const {
+    auto u = _sequences.find(universe);
+    if (u == _sequences.end()) return 0;
+    auto k = u->second.find(nodeKey);
+    return k == u->second.end() ? 0 : k->second;
+}
+
+IsolateEngine::Buffer* IsolateEngine::findBuffer(int universe) {
+    auto it = _buffers.find(universe);
+    return it == _buffers.end() ? nullptr : it->second.get();
+}
+
+IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int universe) {
+    if (auto* b = findBuffer(universe)) return *b;
+    auto b = std::make_unique<Buffer>();
+    b->fill(0);
+    auto* raw = b.get();
+    _buffers.emplace(universe, std::move(b));
+    _bufferOrder.push_back(universe);
+    return *raw;
+}
+
+void IsolateEngine::markDirty(int universe) {
+    if (_dirtySet.insert(universe).second) _dirtyOrder.push_back(universe);
+}
+
+std::uint8_t* IsolateEngine::sequenceSlot(int universe, const QString& key) {
+    return &_sequences[universe][key]; // created at 0: the first datagram carries 1
+}
+
+// ---- dispatch ----
+
+void IsolateEngine::handle(const EngineMessage& m) {
+    if (_ended) return;
+    const int code = EngineMessages::typeOf(m);
+    auto intAt = [&](int i, int* out) {
+        if (m.size() <= i || !isIntValue(m[i])) return false;
+        *out = m[i].toInt();
+        return true;
+    };
+    switch (static_cast<EngineCommand>(code)) {
+    case EngineCommand::setChannel: {
+        int u, ch, v;
+        if (!intAt(1, &u) || !intAt(2, &ch) || !intAt(3, &v)) return;
+        if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
+        v = std::clamp(v, 0, 255);
+        auto& b = ensureBuffer(u);
+        if (b[ch - 1] != v) {
+            b[ch - 1] = static_cast<std::uint8_t>(v);
+            markDirty(u);
+        }
+        return;
+    }
+    case EngineCommand::setUniverse: {
+        int u;
+        if (!intAt(1, &u) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
+        const auto data = m[2].toByteArray();
+        auto& b = ensureBuffer(u);
+        bool changed = false;
+        const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
+        for (int i = 0; i < n; ++i) {
+            const auto v = static_cast<std::uint8_t>(data[i]);
+            if (b[i] != v) {
+                b[i] = v;
+                changed = true;
+            }
+        }
+        if (changed) markDirty(u);
+        return;
+    }
+    case EngineCommand::blackout: {
+        int u;
+        if (!intAt(1, &u)) return;
+        auto* b = findBuffer(u);
+        if (!b) return;
+        bool any = false;
+        for (auto& v : *b)
+            if (v != 0) {
+                v = 0;
+                any = true;
+            }
+        if (any) markDirty(u);
+        return;
+    }
+    case EngineCommand::blackoutAll: {
+        std::vector<int> all = _bufferOrder;
+        for (int u : _routeOrder)
+            if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
+        for (int u : all) {
+            ensureBuffer(u).fill(0);
+            markDirty(u);
+        }
+        return;
+    }
+    case EngineCommand::updateRoutes: {
+        if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
+        return;
+    }
+    case EngineCommand::sendRaw: {
+        if (m.size() < 2 || m[1].typeId() != QMetaType::QByteArray) return;
+        const QVariant dest = m.size() > 2 ? m[2] : QVariant();
+        if (!_running || !_socket) {
+            ++_skipped;
+            return;
+        }
+        sendRawTo(m[1].toByteArray(), dest);
+        return;
+    }
+    case EngineCommand::sendBurst: {
+        int count;
+        if (!intAt(1, &count) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
+        const QVariant dest = m.size() > 3 ? m[3] : QVariant();
+        if (!_running || !_socket) {
+            ++_skipped;
+            return;
+        }
+        const auto bytes = m[2].toByteArray();
+        for (int i = 0; i < count; ++i)
+            sendRawTo(bytes, dest);
+        return;
+    }
+    case EngineCommand::start:
+        doStart(m);
+        return;
+    case EngineCommand::stop:
+        doStop();
+        return;
+    case EngineCommand::disposeEngine:
+        doDispose();
+        return;
+    case EngineCommand::setBroadcastAddress: {
+        quint32 ip;
+        if (m.size() >= 2 && m[1].typeId() == QMetaType::QString &&
+            parseIpv4(m[1].toString(), &ip)) {
+            _broadcast = QHostAddress(ip);
+            _broadcastIpv4 = ip;
+        }
+        return;
+    }
+    case EngineCommand::flush:
+        tick();
+        return;
+    case EngineCommand::setBroadcastFallback:
+        if (m.size() >= 2 && m[1].typeId() == QMetaType::Bool) _broadcastFallback = m[1].toBool();
+        return;
+    }
+    // Any other code is ignored.
+}
+
+void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
+    _routes.clear();
+    _routeOrder.clear();
+    for (const auto& e : entries) {
+        quint32 ip;
+        if (!parseIpv4(e.address, &ip)) continue;
+        auto& list = _routes[e.universe];
+        if (list.empty()) _routeOrder.push_back(e.universe);
+        list.push_back(Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
+    }
+}
+
+// ---- start, stop, dispose ----
+
+void IsolateEngine::doStart(const EngineMessage& m) {
+    if (_running || _starting) return;
+    auto params = EngineMessages::decodeStart(m);
+    if (!params) return;
+    _starting = true;
+    _fullRefreshTicks = params->fullRefreshTicks;
+    _refreshCounter = 0;
+    quint32 ip;
+    if (parseIpv4(params->broadcastAddress, &ip)) {
+        _broadcast = QHostAddress(ip);
+        _broadcastIpv4 = ip;
+    }
+    _pollDatagram = params->pollDatagram;
+    _port = static_cast<quint16>(params->port);
+
+    QString error;
+    if (!bind(*params, &error)) {
+        _starting = false;
+        _post(EngineMessages::error(error));
+        bindDiagnostic(QStringLiteral("bind(%1) THREW %2").arg(params->port).arg(error),
+                       params->bindAddress);
+        return;
+    }
+    _starting = false;
+    _running = true;
+    _flushTimer =
+        _clock->periodic(Millis(std::max(1, params->flushIntervalMs)), [this] { tick(); });
+    _pollTimer = _clock->periodic(kPollPeriod, [this] { pollTick(); });
+    if (!_dirtyOrder.empty()) tick();
+    _post(EngineMessages::started());
+}
+
+bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
+    QHostAddress address;
+    if (!address.setAddress(p.bindAddress)) {
+        *error = QStringLiteral("SocketException: invalid bind address \"%1\"").arg(p.bindAddress);
+        return false;
+    }
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(address, static_cast<quint16>(p.port),
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        *error = describeSocketError(socket->error(), socket->errorString());
+        delete socket;
+        return false;
+    }
+    socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+#if defined(Q_OS_UNIX)
+    const int on = 1;
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on,
+                 sizeof on);
+#endif
+    connect(socket, &QUdpSocket::readyRead, this, &IsolateEngine::onReadyRead);
+    connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](auto e) {
+        if (_closingSocket || socket != _socket) return;
+        _post(EngineMessages::error(QStringLiteral("Socket error: ") +
+                                    describeSocketError(e, socket->errorString())));
+    });
+    connect(socket, &QUdpSocket::stateChanged, this, [this, socket](auto state) {
+        if (_closingSocket || socket != _socket) return;
+        if (state == QAbstractSocket::UnconnectedState) {
+            _running = false;
+            _post(EngineMessages::socketDone());
+        }
+    });
+    _socket = socket;
+    return true;
+}
+
+void IsolateEngine::bindDiagnostic(const QString& firstFinding, const QString& bindAddress) {
+    QString second;
+    bool probeOk = false;
+    QUdpSocket probe;
+    QHostAddress address;
+    if (!address.setAddress(bindAddress)) address = QHostAddress::AnyIPv4;
+    if (probe.bind(address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        probeOk = true;
+        second = QStringLiteral("probe bind(0) SUCCEEDED on port %1").arg(probe.localPort());
+        probe.close();
+    } else {
+        second = QStringLiteral("probe bind(0) THREW ") +
+                 describeSocketError(probe.error(), probe.errorString());
+    }
+    const QString interpretation =
+        probeOk ? QStringLiteral("port %1 held (likely our own teardown not releasing the socket)")
+                      .arg(_port)
+                : QStringLiteral("iOS suspended all UDP binds (process-level block — a rebind in "
+                                 "this process cannot recover)");
+    _post(EngineMessages::diagnostic(QStringLiteral("BIND DIAGNOSTIC | ") + firstFinding +
+                                     QStringLiteral(" | ") + second +
+                                     QStringLiteral(" | INTERPRETATION: ") + interpretation));
+}
+
+void IsolateEngine::doStop() {
+    _flushTimer.cancel();
+    _pollTimer.cancel();
+    if (_socket) {
+        _closingSocket = true;
+        _socket->close();
+        _socket->deleteLater();
+        _socket = nullptr;
+        _closingSocket = false;
+    }
+    _running = false;
+    _starting = false;
+    _refreshCounter = 0;
+}
+
+void IsolateEngine::doDispose() {
+    doStop();
+    _buffers.clear();
+    _bufferOrder.clear();
+    _dirtyOrder.clear();
+    _dirtySet.clear();
+    _routes.clear();
+    _routeOrder.clear();
+    _sequences.clear();
+    _ended = true;
+    if (onEnded) onEnded();
+}
+
+// ---- receiving ----
+
+void IsolateEngine::onReadyRead() {
+    while (_socket && _socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = _socket->receiveDatagram();
+        if (!d.isValid()) break;
+        const QByteArray data = d.data();
+        if (!hasArtnetId(data)) continue;
+        bool ok = false;
+        const quint32 v4 = d.senderAddress().toIPv4Address(&ok);
+        const QString sender = ok ? QHostAddress(v4).toString() : d.senderAddress().toString();
+        _post(EngineMessages::incomingDatagram(data, sender, d.senderPort()));
+    }
+}
+
+// ---- flush ----
+
+void IsolateEngine::queueDatagram(int universe, const Buffer& data, quint32 ipv4,
+                                  std::uint8_t* sequence) {
+    int next = *sequence + 1;
+    if (next > 255) next = 1;
+    *sequence = static_cast<std::uint8_t>(next);
+    const std::size_t offset = _arena.size();
+    _arena.resize(offset + kDatagramSize);
+    char* p = _arena.data() + offset;
+    // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
+    static thread_local std::unordered_map<int, std::array<char, 18>> headers;
+    auto h = headers.find(universe);
+    if (h == headers.end()) {
+        ArtnetDataPacket packet;
+        packet.setUniverse(universe);
+        std::array<char, 18> bytes{};
+        std::memcpy(bytes.data(), packet.packet().data(), 18);
+        h = headers.emplace(universe, bytes).first;
+    }
+    std::memcpy(p, h->second.data(), 18);
+    p[12] = static_cast<char>(next);
+    std::memcpy(p + 18, data.data(), kSlots);
+    ++_attempted;
+    _outgoing.push_back(Outgoing{universe, ipv4, offset});
+}
+
+void IsolateEngine::tick() {
+    if (!_running) {
+        ++_skipped;
+        return;
+    }
+    if (_dirtyOrder.empty()) {
+        if (_fullRefreshTicks > 0 && _refreshCounter > 0) {
+            ++_refreshCounter;
+            if (_refreshCounter >= _fullRefreshTicks) {
+                for (int u : _bufferOrder)
+                    markDirty(u);
+                _refreshCounter = 0;
+            }
+        }
+        if (_dirtyOrder.empty()) return;
+    } else if (_fullRefreshTicks > 0) {
+        _refreshCounter = 1;
+    }
+
+    std::vector<int> taken;
+    taken.swap(_dirtyOrder);
+    _dirtySet.clear();
+    BufferSnapshot snapshot;
+    _arena.clear();
+    _outgoing.clear();
+    for (int u : taken) {
+        auto* b = findBuffer(u);
+        if (!b) continue;
+        auto r = _routes.find(u);
+        if (r != _routes.end() && !r->second.empty()) {
+            for (auto& route : r->second)
+                queueDatagram(u, *b, route.ipv4, route.sequence);
+        } else if (_broadcastFallback) {
+            queueDatagram(u, *b, _broadcastIpv4, sequenceSlot(u, QString()));
+        }
+        snapshot.insert(u, QByteArray(reinterpret_cast<const char*>(b->data()), kSlots));
+    }
+    sendBatch();
+    if (!snapshot.isEmpty()) _post(EngineMessages::bufferSnapshot(snapshot));
+}
+
+void IsolateEngine::sendBatch() {
+    const std::size_t n = _outgoing.size();
+    if (n == 0 || !_socket) return;
+#if defined(Q_OS_LINUX)
+    const int fd = static_cast<int>(_socket->socketDescriptor());
+    static thread_local std::vector<mmsghdr> msgs;
+    static thread_local std::vector<iovec> iovs;
+    static thread_local std::vector<sockaddr_in> addrs;
+    msgs.assign(n, mmsghdr{});
+    iovs.resize(n);
+    addrs.assign(n, sockaddr_in{});
+    for (std::size_t i = 0; i < n; ++i) {
+        addrs[i].sin_family = AF_INET;
+        addrs[i].sin_port = htons(_port);
+        addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
+        iovs[i].iov_base = _arena.data() + _outgoing[i].offset;
+        iovs[i].iov_len = kDatagramSize;
+        msgs[i].msg_hdr.msg_name = &addrs[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        msgs[i].msg_hdr.msg_iov = &iovs[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(n - i, 1024));
+        const int r = ::sendmmsg(fd, &msgs[i], chunk, 0);
+        if (r < 0) {
+            const int e = errno;
+            if (e == EINTR) continue;
+            if (e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) {
+                // The socket took nothing: these universes go out again at the next flush.
+                for (; i < n; ++i)
+                    markDirty(_outgoing[i].universe);
+                break;
+            }
+            reportSendError(e, sendErrorText(e, _outgoing[i].ipv4, _port));
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < r; ++k, ++i) {
+            if (msgs[i].msg_len < 1)
+                markDirty(_outgoing[i].universe);
+            else
+                ++_succeeded;
+        }
+    }
+#else
+    for (const auto& o : _outgoing) {
+        const qint64 sent = _socket->writeDatagram(_arena.data() + o.offset, kDatagramSize,
+                                                   QHostAddress(o.ipv4), _port);
+        if (sent > 0) {
+            ++_succeeded;
+        } else if (sent == 0 || _socket->error() == QAbstractSocket::TemporaryError) {
+            markDirty(o.universe);
+        } else {
+            reportSendError(osErrnoOf(_socket->error()),
+                            QStringLiteral("SocketException: ") + _socket->errorString());
+        }
+    }
+#endif
+}
+
+void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destination) {
+    const QString dest =
+        destination.typeId() == QMetaType::QString ? destination.toString() : QString();
+    if (dest.isEmpty()) {
+        // Nothing says where it should go; a broadcast would reach every node.
+        ++_skipped;
+        return;
+    }
+    ++_attempted;
+    quint32 ip;
+    if (!parseIpv4(dest, &ip)) {
+        reportSendError(-1, QStringLiteral("Invalid destination address: ") + dest);
+        return;
+    }
+#if defined(Q_OS_UNIX)
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(_port);
+    sa.sin_addr.s_addr = htonl(ip);
+    const ssize_t r = ::sendto(static_cast<int>(_socket->socketDescriptor()), bytes.constData(),
+                               static_cast<size_t>(bytes.size()), 0,
+                               reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    if (r < 0) {
+        const int e = errno;
+        reportSendError(e, sendErrorText(e, ip, _port));
+        return;
+    }
+#else
+    if (_socket->writeDatagram(bytes, QHostAddress(ip), _port) < 0) {
+        reportSendError(osErrnoOf(_socket->error()),
+                        QStringLiteral("SocketException: ") + _socket->errorString());
+        return;
+    }
+#endif
+    ++_succeeded;
+}
+
+void IsolateEngine::reportSendError(int osErrno, const QString& text) {
+    ++_failed;
+    _lastErrno = osErrno > 0 ? osErrno : -1;
+    _lastError = text;
+    const qint64 nowMs =
+        std::chrono::duration_cast<Millis>(_clock->now().time_since_epoch()).count();
+    if (nowMs - _lastErrorReportMs > kErrorReportSpacingMs) {
+        _lastErrorReportMs = nowMs;
+        _post(EngineMessages::error(QStringLiteral("SendFailed: ") + text));
+    }
+}
+
+void IsolateEngine::pollTick() {
+    if (!_socket || _pollDatagram.isEmpty()) {
+        ++_skipped;
+        return;
+    }
+    sendRawTo(_pollDatagram, _broadcast.toString());
+    _post(EngineMessages::pollTick());
+    _post(EngineMessages::stats(stats()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry and threads
+
+std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
+                                                     SendPort errorPort,
+                                                     std::function<void()> endWorker) {
+    auto port = std::make_unique<MessagePort>(
+        &engine, [&engine, errorPort, endWorker](const EngineMessage& m) {
+            try {
+                engine.handle(m);
+            } catch (...) {
+                const auto text = QString::fromStdString(errorText(std::current_exception()));
+                errorPort.send(EngineMessage{text, QString()});
+                if (endWorker) endWorker();
+            }
+        });
+    mainPort.send(EngineMessages::commandPort(port->sendPort()));
+    return port;
+}
+
+namespace {
+
+class EngineThread final : public QThread {
+public:
+    EngineThread(SendPort mainPort, SendPort exitPort, SendPort errorPort)
+        : _main(std::move(mainPort)), _exit(std::move(exitPort)), _error(std::move(errorPort)) {}
+
+    // Thread-safe: closes the command port so nothing more is handled, then ends the loop.
+    void killWorker() {
+        {
+            std::lock_guard lock(_mutex);
+            _killed = true;
+            if (_commandPort) _commandPort.close(); // a send end can't close; see run()
+        }
+        quit();
+    }
+
+protected:
+    void run() override {
+        {
+            auto clock = std::make_shared<SystemClock>();
+            IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
+                                 clock);
+            engine.onEnded = [this] { quit(); };
+            auto port = engineIsolateEntrypoint(engine, _main, _error, [this] { quit(); });
+            {
+                std::lock_guard lock(_mutex);
+                _commandPort.set(port.get());
+                if (_killed) port->close();
+            }
+            if (!_killed) exec();
+            {
+                std::lock_guard lock(_mutex);
+                _commandPort.set(nullptr);
+            }
+            port->close();
+        }
+        _exit.send(EngineMessage{});
+    }
+
+private:
+    struct PortRef {
+        MessagePort* port = nullptr;
+        void set(MessagePort* p) { port = p; }
+        explicit operator bool() const { return port != nullptr; }
+        void close() { port->close(); }
+    };
+    SendPort _main, _exit, _error;
+    std::mutex _mutex;
+    PortRef _commandPort;
+    bool _killed = false;
+};
+
+class ThreadHandle final : public EngineWorkerHandle {
+public:
+    ThreadHandle(QString name, EngineThread* thread) : _name(std::move(name)), _thread(thread) {}
+    ~ThreadHandle() override {
+        if (!_thread) return;
+        _thread->killWorker();
+        // The thread object is deleted once the thread has ended; nothing waits for it here.
+        if (_thread->isFinished()) {
+            delete _thread;
+        } else {
+            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+            if (_thread->isFinished()) delete _thread; // ended between the two checks
+        }
+    }
+    QString name() const override { return _name; }
+    void kill() override {
+        if (_thread) _thread->killWorker();
+    }
+
+private:
+    QString _name;
+    EngineThread* _thread;
+};
+
+class InlineHandle final : public EngineWorkerHandle {
+public:
+    InlineHandle(QString name, SendPort mainPort, SendPort exitPort, SendPort errorPort)
+        : _name(std::move(name)), _exit(std::move(exitPort)) {
+        _engine = std::make_unique<IsolateEngine>(
+            [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
+        _engine->onEnded = [this] { end(); };
+        _port =
+            engineIsolateEntrypoint(*_engine, mainPort, std::move(errorPort), [this] { end(); });
+    }
+    ~InlineHandle() override { end(); }
+    QString name() const override { return _name; }
+    void kill() override { end(); }
+
+private:
+    void end() {
+        if (_ended) return;
+        _ended = true;
+        if (_port) _port->close();
+        // The socket is released now; the object goes once no handler of it runs any more.
+        _engine->handle(EngineMessages::stop());
+        // Deleted later: end() may run inside one of the engine's own handlers.
+        _engine.release()->deleteLater();
+        _exit.send(EngineMessage{});
+    }
+    QString _name;
+    SendPort _exit;
+    std::unique_ptr<IsolateEngine> _engine;
+    std::unique_ptr<MessagePort> _port;
+    bool _ended = false;
+};
+
+} // namespace
+
+std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort) {
+    auto* thread = new EngineThread(std::move(mainPort), std::move(exitPort), std::move(errorPort));
+    thread->setObjectName(name);
+    thread->start();
+    return std::make_unique<ThreadHandle>(name, thread);
+}
+
+std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort) {
+    return std::make_unique<InlineHandle>(name, std::move(mainPort), std::move(exitPort),
+                                          std::move(errorPort));
+}
+
+} // namespace kl

@@ -1,0 +1,174 @@
+#pragma once
+// The network worker: the only owner of the application's UDP socket (Art-Net, port 6454).
+//
+// It runs on a thread of its own with its own event loop and shares nothing with the UI
+// thread: commands arrive on its command port and events leave through the main port (see
+// engine_messages.h). It keeps one 512-byte buffer per universe, the set of universes changed
+// since they were last sent, the routes from universes to node addresses and the ArtDmx
+// sequence counters (1..255 per universe and destination, never 0). A flush (on its timer, or
+// asked for) sends each changed universe to every route of it, or once to the broadcast
+// address when it has no route and the fallback is on; every 5 s it broadcasts an ArtPoll and
+// reports its send counters.
+//
+// IsolateEngine is the worker's state and logic. The thread entry runs it on a worker thread;
+// tests may also run it on their own thread and drive tick() and pollTick() directly.
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/engine_messages.h"
+#include "Controllers/Network/message_port.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QUdpSocket;
+
+namespace kl {
+
+// An ArtDmx datagram of 530 bytes for the universe with the given sequence (Length 512).
+QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence);
+
+class IsolateEngine : public QObject {
+    Q_OBJECT
+public:
+    using Post = std::function<void(EngineMessage)>;
+
+    // post: where every event goes (the main port). clock: the clock of the worker's timers;
+    // it must run its callbacks on this object's thread.
+    IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+    ~IsolateEngine() override;
+
+    // One message of the command port; runs to its end.
+    void handle(const EngineMessage& message);
+    // One flush (the flush timer's tick, and command 12).
+    void tick();
+    // One ArtPoll tick (the poll timer's tick).
+    void pollTick();
+
+    // Called once when command 10 ended the worker.
+    std::function<void()> onEnded;
+
+    // Read-outs for tests and diagnostics (worker thread only).
+    bool running() const { return _running; }
+    bool starting() const { return _starting; }
+    bool ended() const { return _ended; }
+    EngineStats stats() const;
+    int refreshCounter() const { return _refreshCounter; }
+    std::optional<QByteArray> buffer(int universe) const;
+    std::vector<int> dirtyUniverses() const { return _dirtyOrder; }
+    quint16 boundPort() const;
+    QHostAddress broadcastAddress() const { return _broadcast; }
+    bool broadcastFallback() const { return _broadcastFallback; }
+    int sequence(int universe, const QString& nodeKey) const;
+
+private:
+    struct Route {
+        QString nodeKey;
+        QHostAddress address;
+        quint32 ipv4 = 0;
+        std::uint8_t* sequence = nullptr; // counter of (universe, node key)
+    };
+    using Buffer = std::array<std::uint8_t, 512>;
+    struct Outgoing {
+        int universe;
+        quint32 ipv4;
+        std::size_t offset; // into the batch arena
+    };
+
+    void doStart(const EngineMessage& m);
+    void doStop();
+    void doDispose();
+    bool bind(const EngineStartParams& p, QString* error);
+    void bindDiagnostic(const QString& firstFinding, const QString& bindAddress);
+    void onReadyRead();
+    void markDirty(int universe);
+    Buffer& ensureBuffer(int universe);
+    Buffer* findBuffer(int universe);
+    std::uint8_t* sequenceSlot(int universe, const QString& key);
+    void queueDatagram(int universe, const Buffer& data, quint32 ipv4, std::uint8_t* sequence);
+    void sendBatch();
+    void sendRawTo(const QByteArray& bytes, const QVariant& destination);
+    void reportSendError(int osErrno, const QString& text);
+    void resetRoutes(const QList<EngineRouteEntry>& entries);
+
+    Post _post;
+    std::shared_ptr<Clock> _clock;
+
+    std::unordered_map<int, std::unique_ptr<Buffer>> _buffers;
+    std::vector<int> _bufferOrder;
+    std::vector<int> _dirtyOrder;
+    std::unordered_set<int> _dirtySet;
+    std::unordered_map<int, std::vector<Route>> _routes;
+    std::vector<int> _routeOrder;
+    // Universe -> node key -> last sequence; nodes of an unordered_map keep their address, so
+    // routes hold pointers to their counters.
+    std::unordered_map<int, std::unordered_map<QString, std::uint8_t>> _sequences;
+
+    QUdpSocket* _socket = nullptr;
+    bool _closingSocket = false;
+    Timer _flushTimer;
+    Timer _pollTimer;
+    bool _running = false;
+    bool _starting = false;
+    bool _ended = false;
+    int _fullRefreshTicks = 40;
+    int _refreshCounter = 0;
+    QHostAddress _broadcast{QStringLiteral("255.255.255.255")};
+    quint32 _broadcastIpv4 = 0xFFFFFFFFu;
+    QByteArray _pollDatagram;
+    bool _broadcastFallback = true;
+    quint16 _port = 6454;
+
+    qint64 _attempted = 0, _succeeded = 0, _failed = 0, _skipped = 0;
+    int _lastErrno = 0;
+    QString _lastError = QStringLiteral("none");
+    qint64 _lastErrorReportMs = 0;
+
+    // The datagrams of one flush, sent together.
+    std::vector<char> _arena;
+    std::vector<Outgoing> _outgoing;
+};
+
+// ---- the worker thread ----
+
+// The UI side's handle on one worker.
+class EngineWorkerHandle {
+public:
+    virtual ~EngineWorkerHandle() = default;
+    virtual QString name() const = 0;
+    // Ends the worker: it handles no further command; the exit port is told when it is gone.
+    virtual void kill() = 0;
+};
+
+// Spawns a worker named `name` that sends its command port and then its events to mainPort,
+// one (empty) message to exitPort when it ends, and [error text, stack text] to errorPort on an
+// uncaught error (which ends it).
+using EngineWorkerSpawner = std::function<std::unique_ptr<EngineWorkerHandle>(
+    const QString& name, SendPort mainPort, SendPort exitPort, SendPort errorPort)>;
+
+// The worker on a thread of its own (its timers use a real clock of their own).
+std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort);
+
+// The worker on the calling thread with the process clock: the same messages, for tests that
+// run on virtual time.
+std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort);
+
+// The worker's entry: creates the command port (handled on the calling thread), sends its send
+// end to mainPort as the very first message, and returns the port (the caller keeps it open
+// for the worker's life).
+std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
+                                                     SendPort errorPort,
+                                                     std::function<void()> endWorker);
+
+} // namespace kl

@@ -1,0 +1,199 @@
+#include "Controllers/Network/engine_messages.h"
+
+namespace kl {
+
+namespace {
+int code(EngineCommand c) {
+    return static_cast<int>(c);
+}
+int code(EngineEvent e) {
+    return static_cast<int>(e);
+}
+
+bool isInt(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt ||
+           t == QMetaType::ULongLong;
+}
+bool isText(const QVariant& v) {
+    return v.typeId() == QMetaType::QString;
+}
+bool isBytes(const QVariant& v) {
+    return v.typeId() == QMetaType::QByteArray;
+}
+} // namespace
+
+int EngineMessages::typeOf(const EngineMessage& m) {
+    if (m.isEmpty() || !isInt(m[0])) return -1;
+    return m[0].toInt();
+}
+
+EngineMessage EngineMessages::setChannel(int u, int ch, int v) {
+    return {code(EngineCommand::setChannel), u, ch, v};
+}
+EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
+    return {code(EngineCommand::setUniverse), u, data};
+}
+EngineMessage EngineMessages::blackout(int u) {
+    return {code(EngineCommand::blackout), u};
+}
+EngineMessage EngineMessages::blackoutAll() {
+    return {code(EngineCommand::blackoutAll)};
+}
+
+EngineMessage EngineMessages::updateRoutes(const QList<EngineRouteEntry>& entries) {
+    QVariantList list;
+    list.reserve(entries.size());
+    for (const auto& e : entries)
+        list.push_back(QVariantList{e.universe, e.nodeKey, e.physicalPort, e.address});
+    return {code(EngineCommand::updateRoutes), list};
+}
+
+EngineMessage EngineMessages::sendRaw(const QByteArray& bytes,
+                                      const std::optional<QString>& address) {
+    return {code(EngineCommand::sendRaw), bytes, address ? QVariant(*address) : QVariant()};
+}
+
+EngineMessage EngineMessages::sendBurst(int count, const QByteArray& bytes,
+                                        const std::optional<QString>& address) {
+    return {code(EngineCommand::sendBurst), count, bytes,
+            address ? QVariant(*address) : QVariant()};
+}
+
+EngineMessage EngineMessages::start(const EngineStartParams& p) {
+    return {code(EngineCommand::start),
+            p.flushIntervalMs,
+            p.fullRefreshTicks,
+            p.broadcastAddress,
+            p.pollDatagram,
+            p.bindAddress,
+            p.port};
+}
+
+EngineMessage EngineMessages::stop() {
+    return {code(EngineCommand::stop)};
+}
+EngineMessage EngineMessages::disposeEngine() {
+    return {code(EngineCommand::disposeEngine)};
+}
+EngineMessage EngineMessages::setBroadcastAddress(const QString& a) {
+    return {code(EngineCommand::setBroadcastAddress), a};
+}
+EngineMessage EngineMessages::flush() {
+    return {code(EngineCommand::flush)};
+}
+EngineMessage EngineMessages::setBroadcastFallback(bool v) {
+    return {code(EngineCommand::setBroadcastFallback), v};
+}
+
+std::optional<QList<EngineRouteEntry>> EngineMessages::decodeRoutes(const EngineMessage& m) {
+    if (m.size() < 2 || typeOf(m) != code(EngineCommand::updateRoutes) ||
+        m[1].typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QList<EngineRouteEntry> out;
+    for (const auto& item : m[1].toList()) {
+        if (item.typeId() != QMetaType::QVariantList) return std::nullopt;
+        const auto e = item.toList();
+        if (e.size() < 4 || !isInt(e[0]) || !isText(e[1]) || !isInt(e[2]) || !isText(e[3]))
+            return std::nullopt;
+        out.push_back({e[0].toInt(), e[1].toString(), e[2].toInt(), e[3].toString()});
+    }
+    return out;
+}
+
+std::optional<EngineStartParams> EngineMessages::decodeStart(const EngineMessage& m) {
+    if (m.size() < 5 || typeOf(m) != code(EngineCommand::start) || !isInt(m[1]) || !isInt(m[2]) ||
+        !isText(m[3]) || !isBytes(m[4]))
+        return std::nullopt;
+    EngineStartParams p;
+    p.flushIntervalMs = m[1].toInt();
+    p.fullRefreshTicks = m[2].toInt();
+    p.broadcastAddress = m[3].toString();
+    p.pollDatagram = m[4].toByteArray();
+    if (m.size() >= 7 && isText(m[5]) && isInt(m[6])) {
+        p.bindAddress = m[5].toString();
+        p.port = m[6].toInt();
+    }
+    return p;
+}
+
+EngineMessage EngineMessages::commandPort(const SendPort& port) {
+    return {QVariant::fromValue(port)};
+}
+
+std::optional<SendPort> EngineMessages::decodeCommandPort(const EngineMessage& m) {
+    if (m.size() != 1 || m[0].metaType() != QMetaType::fromType<SendPort>()) return std::nullopt;
+    return m[0].value<SendPort>();
+}
+
+EngineMessage EngineMessages::incomingDatagram(const QByteArray& bytes, const QString& address,
+                                               int port) {
+    return {code(EngineEvent::datagram), bytes, address, port};
+}
+
+std::optional<EngineDatagram> EngineMessages::decodeDatagram(const EngineMessage& m) {
+    if (m.size() < 4 || typeOf(m) != code(EngineEvent::datagram) || !isBytes(m[1]) ||
+        !isText(m[2]) || !isInt(m[3]))
+        return std::nullopt;
+    return EngineDatagram{m[1].toByteArray(), m[2].toString(), m[3].toInt()};
+}
+
+EngineMessage EngineMessages::bufferSnapshot(const BufferSnapshot& snapshot) {
+    return {code(EngineEvent::bufferSnapshot), QVariant::fromValue(snapshot)};
+}
+
+std::optional<BufferSnapshot> EngineMessages::decodeBufferSnapshot(const EngineMessage& m) {
+    if (m.size() < 2 || typeOf(m) != code(EngineEvent::bufferSnapshot) ||
+        m[1].metaType() != QMetaType::fromType<BufferSnapshot>())
+        return std::nullopt;
+    return m[1].value<BufferSnapshot>();
+}
+
+EngineMessage EngineMessages::pollTick() {
+    return {code(EngineEvent::pollTick)};
+}
+EngineMessage EngineMessages::started() {
+    return {code(EngineEvent::started)};
+}
+EngineMessage EngineMessages::error(const QString& t) {
+    return {code(EngineEvent::error), t};
+}
+
+std::optional<QString> EngineMessages::decodeError(const EngineMessage& m) {
+    if (m.size() < 2 || typeOf(m) != code(EngineEvent::error) || !isText(m[1])) return std::nullopt;
+    return m[1].toString();
+}
+
+EngineMessage EngineMessages::socketDone() {
+    return {code(EngineEvent::socketDone)};
+}
+EngineMessage EngineMessages::diagnostic(const QString& t) {
+    return {code(EngineEvent::diagnostic), t};
+}
+
+std::optional<QString> EngineMessages::decodeDiagnostic(const EngineMessage& m) {
+    if (m.size() < 2 || typeOf(m) != code(EngineEvent::diagnostic) || !isText(m[1]))
+        return std::nullopt;
+    return m[1].toString();
+}
+
+EngineMessage EngineMessages::stats(const EngineStats& s) {
+    return {code(EngineEvent::stats),
+            s.attempted,
+            s.succeeded,
+            s.failed,
+            s.skipped,
+            s.errnoValue,
+            s.lastError};
+}
+
+std::optional<EngineStats> EngineMessages::decodeStats(const EngineMessage& m) {
+    if (m.size() < 7 || typeOf(m) != code(EngineEvent::stats)) return std::nullopt;
+    for (int i = 1; i <= 5; ++i)
+        if (!isInt(m[i])) return std::nullopt;
+    if (!isText(m[6])) return std::nullopt;
+    return EngineStats{m[1].toLongLong(), m[2].toLongLong(), m[3].toLongLong(),
+                       m[4].toLongLong(), m[5].toInt(),      m[6].toString()};
+}
+
+} // namespace kl

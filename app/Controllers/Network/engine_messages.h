@@ -1,0 +1,125 @@
+#pragma once
+// The list messages between the UI thread and the network worker. Each message is a list
+// whose element 0 is an integer code; the receiver gets its own copy. Commands go to the
+// worker, events come back; the same numbers mean different things in the two directions.
+
+#include "Controllers/Network/message_port.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace kl {
+
+enum class EngineCommand : int {
+    setChannel = 1,
+    setUniverse = 2,
+    blackout = 3,
+    blackoutAll = 4,
+    updateRoutes = 5,
+    sendRaw = 6,
+    sendBurst = 7,
+    start = 8,
+    stop = 9,
+    disposeEngine = 10,
+    setBroadcastAddress = 11,
+    flush = 12,
+    setBroadcastFallback = 13,
+};
+
+enum class EngineEvent : int {
+    datagram = 1,
+    bufferSnapshot = 2,
+    pollTick = 3,
+    started = 4,
+    error = 5,
+    socketDone = 6,
+    diagnostic = 7,
+    stats = 8,
+};
+
+// One route entry of updateRoutes.
+struct EngineRouteEntry {
+    int universe = 0;
+    QString nodeKey; // the node's MAC as text
+    int physicalPort = 0;
+    QString address; // dotted IPv4
+};
+
+struct EngineDatagram {
+    QByteArray bytes;
+    QString address; // dotted IPv4 of the sender
+    int port = 0;
+};
+
+struct EngineStats {
+    qint64 attempted = 0;
+    qint64 succeeded = 0;
+    qint64 failed = 0;
+    qint64 skipped = 0;
+    int errnoValue = 0; // 0 before the first error, -1 for an error without an OS code
+    QString lastError = QStringLiteral("none");
+    bool operator==(const EngineStats&) const = default;
+};
+
+// Start parameters. The bind address and port are ours (settings, so tests can use loopback);
+// a start message without them binds 0.0.0.0:6454.
+struct EngineStartParams {
+    int flushIntervalMs = 25;
+    int fullRefreshTicks = 40;
+    QString broadcastAddress = QStringLiteral("255.255.255.255");
+    QByteArray pollDatagram;
+    QString bindAddress = QStringLiteral("0.0.0.0");
+    int port = 6454;
+};
+
+using BufferSnapshot = QMap<int, QByteArray>;
+
+class EngineMessages {
+public:
+    static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer
+
+    // Commands.
+    static EngineMessage setChannel(int universe, int channel, int value);
+    static EngineMessage setUniverse(int universe, const QByteArray& data);
+    static EngineMessage blackout(int universe);
+    static EngineMessage blackoutAll();
+    static EngineMessage updateRoutes(const QList<EngineRouteEntry>& entries);
+    static EngineMessage sendRaw(const QByteArray& bytes, const std::optional<QString>& address);
+    static EngineMessage sendBurst(int count, const QByteArray& bytes,
+                                   const std::optional<QString>& address);
+    static EngineMessage start(const EngineStartParams& params);
+    static EngineMessage stop();
+    static EngineMessage disposeEngine();
+    static EngineMessage setBroadcastAddress(const QString& address);
+    static EngineMessage flush();
+    static EngineMessage setBroadcastFallback(bool value);
+
+    // Command decoders used by the worker: none when the elements have the wrong types.
+    static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);
+    static std::optional<EngineStartParams> decodeStart(const EngineMessage& m);
+
+    // Events.
+    static EngineMessage commandPort(const SendPort& port); // the worker's first message
+    static std::optional<SendPort> decodeCommandPort(const EngineMessage& m);
+    static EngineMessage incomingDatagram(const QByteArray& bytes, const QString& address,
+                                          int port);
+    static std::optional<EngineDatagram> decodeDatagram(const EngineMessage& m);
+    static EngineMessage bufferSnapshot(const BufferSnapshot& snapshot);
+    static std::optional<BufferSnapshot> decodeBufferSnapshot(const EngineMessage& m);
+    static EngineMessage pollTick();
+    static EngineMessage started();
+    static EngineMessage error(const QString& text);
+    static std::optional<QString> decodeError(const EngineMessage& m);
+    static EngineMessage socketDone();
+    static EngineMessage diagnostic(const QString& text);
+    static std::optional<QString> decodeDiagnostic(const EngineMessage& m);
+    static EngineMessage stats(const EngineStats& stats);
+    static std::optional<EngineStats> decodeStats(const EngineMessage& m);
+};
+
+} // namespace kl
+
+Q_DECLARE_METATYPE(kl::BufferSnapshot)

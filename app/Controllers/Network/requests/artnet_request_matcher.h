@@ -1,0 +1,41 @@
+#pragma once
+// Decides whether a received datagram answers a pending request.
+//
+// An answer must come from where the request went: from the request's address when it was
+// sent to one node over UDP, or from the node's MAC when it went over the Bluetooth link. A
+// reply of the right kind from some other node never completes the request.
+
+#include "Controllers/Network/requests/artnet_request_config.h"
+#include "Models/Data/artnet/artnet_datagram.h"
+
+#include <optional>
+
+namespace kl {
+
+class ArtnetRequestMatcher {
+public:
+    static bool matches(const ArtnetDatagram& datagram, const ArtnetRequestConfig& config,
+                        const std::optional<Mac>& sourceMac);
+
+    // A received ArtRdm whose frame can be read without running past what arrived.
+    static bool isWellFormedRdmFrame(const QByteArray& bytes);
+
+    // Ready-made slot checks for RDM SET requests: the first one or two parameter-data bytes
+    // of the answer equal the request's.
+    static bool verifySlotResponse8Bit(const QByteArray& request, const QByteArray& answer);
+    static bool verifySlotResponse16Bit(const QByteArray& request, const QByteArray& answer);
+
+    // Whether the datagram comes from the request's destination (see above).
+    static bool fromRequestedSender(const ArtnetDatagram& datagram,
+                                    const ArtnetRequestConfig& config,
+                                    const std::optional<Mac>& sourceMac);
+
+    static constexpr int kQueuedMessagePid = 0x0020;
+    static constexpr int kParameterDescriptionPid = 0x0051;
+};
+
+// The 48-bit UID value of six frame bytes (byte 0 least significant) and its log text.
+quint64 rdmUidValue(const QByteArray& frame, int offset);
+QString rdmUidText(quint64 uid);
+
+} // namespace kl

@@ -1,0 +1,52 @@
+#pragma once
+// Stored form of a timeline row; timelineFrameIds is filled only by the reads that load
+// relations.
+
+#include "Models/Data/flat/snapshot_support.h"
+
+namespace kl {
+
+class TimelineRowData;
+
+struct TimelineRowSnapshot {
+    int localId = 0;
+    std::optional<int> serverId;
+    int showLocalId = 0;
+    std::optional<int> fixtureGroupLocalId;
+    std::optional<int> fixtureLocalId;
+    int layoutIndex = 0;
+    QString name;
+    std::optional<QString> createdById;
+    std::optional<DateTime> updatedOn;
+    std::optional<std::vector<int>> timelineFrameIds;
+
+    KL_SNAPSHOT(TimelineRowSnapshot, localId, serverId, showLocalId, fixtureGroupLocalId,
+                fixtureLocalId, layoutIndex, name, createdById, updatedOn, timelineFrameIds)
+
+    struct CopyWithArgs {
+        Arg<int> localId;
+        Arg<std::optional<int>> serverId;
+        Arg<std::optional<int>> fixtureGroupLocalId;
+        Arg<std::optional<int>> fixtureLocalId;
+        Arg<int> layoutIndex;
+        Arg<std::optional<QString>> createdById;
+        Arg<std::optional<std::vector<int>>> timelineFrameIds;
+    };
+    TimelineRowSnapshot copyWith(const CopyWithArgs& a) const {
+        auto c = *this;
+        a.localId.applyTo(c.localId);
+        a.serverId.applyTo(c.serverId);
+        a.fixtureGroupLocalId.applyTo(c.fixtureGroupLocalId);
+        a.fixtureLocalId.applyTo(c.fixtureLocalId);
+        a.layoutIndex.applyTo(c.layoutIndex);
+        a.createdById.applyTo(c.createdById);
+        a.timelineFrameIds.applyTo(c.timelineFrameIds);
+        return c;
+    }
+};
+
+struct TimelineRowDataToSnapshot {
+    static TimelineRowSnapshot toSnapshot(const TimelineRowData& row, int showLocalId);
+};
+
+} // namespace kl

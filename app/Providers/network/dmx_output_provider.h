@@ -1,0 +1,96 @@
+#pragma once
+// The one state holder through which every DMX writer reaches the merge buffer. It builds and
+// owns the output pipeline: the merge buffer, the sink towards the network worker and the
+// Bluetooth flush, the Bluetooth flush and frame-rate controllers, and the wake-lock link
+// ("dmx-output" held from the first layer until 4 s after the last source was released).
+// UI thread only.
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/ble_dmx_transport.h"
+#include "Controllers/Network/dmx_merge_buffer.h"
+#include "Controllers/Network/transport_aware_sink.h"
+#include "Providers/core/state_container.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace kl {
+
+class EngineIsolateController;
+class WakelockCoordinator;
+
+class DmxOutput : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+public:
+    static constexpr auto kWakeReleaseDelay = std::chrono::seconds(4);
+    static constexpr auto kBlePauseDelay = std::chrono::seconds(10);
+
+    DmxOutput(std::shared_ptr<EngineIsolateController> engine,
+              std::shared_ptr<WakelockCoordinator> wakelock, QObject* parent = nullptr);
+    ~DmxOutput() override;
+
+    DmxMergeBuffer& buffer() { return *_buffer; }
+    const DmxMergeBuffer& buffer() const { return *_buffer; }
+    TransportAwareSink& sink() { return *_sink; }
+    BleFlushController& bleFlush() { return *_bleFlush; }
+
+    void setValue(DmxSource source, int universe, int channel, int value);
+    void setFrameSource(int universe, const QByteArray& frame,
+                        const std::optional<QByteArray>& ltpMask = std::nullopt);
+    void setExclusiveSource(DmxSource source);
+    void clearExclusiveSource();
+    void releaseSource(DmxSource source);
+    bool sourceHasOutput(DmxSource source) const;
+    void setValueBleOnly(int universe, int channel, int value);
+    void blackout(int universe);
+    void blackoutAll();
+    void flush();
+    void configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes);
+    bool hasBleFlushRoutes() const { return _bleFlush && _bleFlush->hasRoutes(); }
+    bool isBleFlushRunning() const { return _bleFlush && _bleFlush->running(); }
+    std::optional<QByteArray> readMergedBuffer(int universe) const {
+        return _buffer->readMergedBuffer(universe);
+    }
+
+    int revision() const { return _revision; }
+
+    // Application lifecycle (hidden or paused; resumed).
+    void onPause();
+    void onResume();
+    bool bleSuspended() const { return _bleSuspended; }
+
+    // Hands a newly started worker every universe that is on stage: a worker starts empty, and
+    // without this the channels that do not move would stay dark.
+    void resendAll();
+
+    void applySavedMergeMode();
+    void dispose();
+
+signals:
+    void revisionChanged(int revision);
+
+private:
+    void bumpRevision();
+    void handleOutputActivity(bool active);
+
+    std::shared_ptr<EngineIsolateController> _engine;
+    std::shared_ptr<WakelockCoordinator> _wakelock;
+    std::shared_ptr<BleFlushController> _bleFlush;
+    std::shared_ptr<TransportAwareSink> _sink;
+    std::unique_ptr<DmxMergeBuffer> _buffer;
+    std::optional<BleRoutes> _lastBleRoutes;
+    Timer _pauseTimer;
+    bool _bleSuspended = false;
+    Timer _releaseTimer;
+    int _revision = 0;
+    bool _disposed = false;
+};
+
+extern Provider<DmxOutput> dmxOutputProvider;
+
+// The merged values of one universe (a fresh copy at each read), or none.
+std::optional<QByteArray> mergedDmxValues(ProviderContainer& container, int universe);
+
+} // namespace kl

@@ -1,0 +1,245 @@
+#include "Providers/network/fixture_dmx_service.h"
+
+#include "Controllers/Helpers/color_to_dmx.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Network/engine_isolate_controller.h"
+#include "Models/Data/effect.h"
+#include "Models/Data/fixture.h"
+#include "Models/Data/flat/fixture_profile_snapshot.h"
+#include "Models/Data/flat/fixture_snapshot.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/dmx_output_provider.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace kl {
+
+// ---- DmxOutputService ----
+
+bool DmxOutputService::setDMXOnFixture(int channel, int value, const Fixture& fixture) {
+    if (!fixture.universe) return false;
+    _output->setValue(resolvedSource(), *fixture.universe, channel, value);
+    return true;
+}
+
+bool DmxOutputService::setDMXByChannelNameOnFixture(const QString& name, int value,
+                                                    const Fixture& fixture, bool pixelGroups,
+                                                    std::optional<DmxSource> source) {
+    if (!fixture.universe) return false;
+    const auto s = resolvedSource(source);
+    bool wrote = false;
+    for (int address : fixture.getDMXAddressesOfChannelWithName(name, pixelGroups)) {
+        if (address < 0) continue;
+        _output->setValue(s, *fixture.universe, address, value);
+        wrote = true;
+    }
+    return wrote;
+}
+
+bool DmxOutputService::setColorDMXOnFixture(const Fixture& fixture, double hue, double saturation,
+                                            double lightness, std::optional<DmxSource> source) {
+    if (!fixture.universe || !fixture.activeProfile) return false;
+    const auto s = resolvedSource(source);
+    bool wrote = false;
+    for (const auto& [name, value] : convertHueToDMXValues(
+             fixture.activeProfile->effectiveColorChannelMode(), hue, saturation, lightness))
+        wrote = setDMXByChannelNameOnFixture(name, value, fixture, true, s) || wrote;
+    return wrote;
+}
+
+std::optional<QByteArray> DmxOutputService::getBuffer(int universe) const {
+    if (auto merged = _output->readMergedBuffer(universe)) return merged;
+    return _engine ? _engine->getBuffer(universe) : std::nullopt;
+}
+
+void DmxOutputService::flush() {
+    _output->flush();
+}
+
+void DmxOutputService::blackoutUniverse(int universe) {
+    _output->buffer().blackout(universe);
+}
+
+// ---- EditorDmxSession ----
+
+void EditorDmxSession::beginSession(const std::vector<Fixture>& fixtures,
+                                    const Effect* existingEffect, bool editingBlock,
+                                    bool tracking) {
+    if (_active) {
+        Logs::warn.print(
+            QStringLiteral("beginSession called while session already active — ending previous"),
+            {.name = QStringLiteral("EditorDmxSession")});
+        endSession();
+    }
+    if (!editingBlock) {
+        if (tracking) snapshotMergedToEditor(fixtures);
+        if (existingEffect) writeEffectToEditorSource(fixtures, *existingEffect);
+        _output->setExclusiveSource(DmxSource::editor);
+        _output->flush();
+    }
+    _active = true;
+}
+
+void EditorDmxSession::endSession() {
+    if (!_active) return;
+    _output->releaseSource(DmxSource::editor);
+    _output->clearExclusiveSource();
+    _output->flush();
+    _active = false;
+}
+
+void EditorDmxSession::snapshotMergedToEditor(const std::vector<Fixture>& fixtures) {
+    std::vector<int> universes;
+    for (const auto& f : fixtures)
+        if (f.universe &&
+            std::find(universes.begin(), universes.end(), *f.universe) == universes.end())
+            universes.push_back(*f.universe);
+    for (int u : universes)
+        if (auto merged = _output->readMergedBuffer(u))
+            _output->buffer().setValues(DmxSource::editor, u, *merged);
+}
+
+void EditorDmxSession::writeEffectToEditorSource(const std::vector<Fixture>& fixtures,
+                                                 const Effect& effect) {
+    if (effect.type == QStringLiteral("color")) writeColorEffectValues(fixtures, effect);
+    for (const auto& update : effect.channelUpdates)
+        for (const auto& f : fixtures) {
+            if (!f.universe) continue;
+            for (int address : f.getDMXAddressesOfChannelWithName(update.channelName, true))
+                if (address >= 0)
+                    _output->setValue(DmxSource::editor, *f.universe, address, update.value);
+        }
+}
+
+void EditorDmxSession::writeColorEffectValues(const std::vector<Fixture>& fixtures,
+                                              const Effect& effect) {
+    auto find = [&](const QString& name) -> const ChannelValueUpdateData* {
+        for (const auto& u : effect.channelUpdates)
+            if (u.channelName == name) return &u;
+        return nullptr;
+    };
+    const auto* hue = find(QStringLiteral("color"));
+    const auto* brightness = find(QStringLiteral("brightness"));
+    const auto* saturation = find(QStringLiteral("saturation"));
+    if (!hue || !brightness) return;
+    const double h = hue->value;
+    const double s = saturation ? saturation->value / 100.0 : 1.0;
+    const double l = brightness->value / 100.0;
+    for (const auto& f : fixtures) {
+        if (!f.universe || !f.activeProfile) continue;
+        for (const auto& [name, value] :
+             convertHueToDMXValues(f.activeProfile->colorChannelMode, h, s, l))
+            for (int address : f.getDMXAddressesOfChannelWithName(name, true))
+                if (address >= 0) _output->setValue(DmxSource::editor, *f.universe, address, value);
+    }
+}
+
+// ---- channel ranges ----
+
+void ManualChannelRanges::registerRanges(int universe, const std::vector<ChannelRange>& ranges) {
+    const std::pair<QString, int> key{QStringLiteral("miniconsole"), universe};
+    for (auto& [k, list] : _registry) {
+        if (k != key) continue;
+        if (list == ranges) return;
+        list = ranges;
+        rebuild();
+        return;
+    }
+    _registry.emplace_back(key, ranges);
+    rebuild();
+}
+
+void ManualChannelRanges::unregister(std::optional<int> universe) {
+    const auto before = _registry.size();
+    std::erase_if(_registry,
+                  [&](const auto& e) { return !universe || e.first.second == *universe; });
+    if (_registry.size() != before) rebuild();
+}
+
+void ManualChannelRanges::rebuild() {
+    ChannelRangeMap next;
+    for (const auto& [key, ranges] : _registry) {
+        auto& list = next[key.second];
+        list.insert(list.end(), ranges.begin(), ranges.end());
+    }
+    for (auto& [u, list] : next)
+        list = ChannelRange::mergeRanges(list);
+    _state = std::move(next);
+    emit changed();
+}
+
+ChannelRangeMap computeActiveChannelRanges(const std::vector<FixtureSnapshot>& fixtures,
+                                           const std::vector<FixtureProfileSnapshot>& profiles) {
+    std::map<int, int> channelCounts;
+    for (const auto& p : profiles) {
+        if (!p.channelsJson || p.channelsJson->isEmpty()) continue;
+        try {
+            const auto doc = nlohmann::json::parse(p.channelsJson->toStdString());
+            if (!doc.is_array()) throw std::runtime_error("not a list");
+            channelCounts[p.localId] = static_cast<int>(doc.size());
+        } catch (const std::exception& e) {
+            Logs::warn.print(QStringLiteral("Malformed channelsJson for profile %1: %2")
+                                 .arg(p.localId)
+                                 .arg(*p.channelsJson),
+                             {.error = QString::fromUtf8(e.what()),
+                              .name = QStringLiteral("activeChannelRanges")});
+        }
+    }
+    ChannelRangeMap out;
+    for (const auto& f : fixtures) {
+        if (!f.universe || !f.startingDmxAddress || !f.activeProfileId) continue;
+        auto c = channelCounts.find(*f.activeProfileId);
+        if (c == channelCounts.end() || c->second < 1) continue;
+        const int start = *f.startingDmxAddress;
+        const int count = std::min(c->second, 513 - start);
+        if (count < 1) continue;
+        out[*f.universe].push_back(ChannelRange{start, count});
+    }
+    for (auto& [u, list] : out)
+        list = ChannelRange::mergeRanges(list);
+    return out;
+}
+
+ChannelRangeMap combineChannelRanges(const ChannelRangeMap& active, const ChannelRangeMap& manual) {
+    if (manual.empty()) return active;
+    if (active.empty()) return manual;
+    ChannelRangeMap out;
+    std::set<int> universes;
+    for (const auto& [u, l] : active)
+        universes.insert(u);
+    for (const auto& [u, l] : manual)
+        universes.insert(u);
+    for (int u : universes) {
+        std::vector<ChannelRange> list;
+        if (auto a = active.find(u); a != active.end()) list = a->second;
+        if (auto m = manual.find(u); m != manual.end())
+            list.insert(list.end(), m->second.begin(), m->second.end());
+        out[u] = ChannelRange::mergeRanges(list);
+    }
+    return out;
+}
+
+// ---- providers ----
+
+Provider<DmxOutputService> dmxOutputServiceProvider{
+    "dmxOutputServiceProvider", [](Ref& ref) {
+        return std::make_shared<DmxOutputService>(ref.read(artnetEngineProvider)->controller(),
+                                                  ref.read(dmxOutputProvider), std::nullopt);
+    }};
+
+Provider<DmxOutputService> editorDmxOutputServiceProvider{
+    "editorDmxOutputServiceProvider", [](Ref& ref) {
+        return std::make_shared<DmxOutputService>(ref.read(artnetEngineProvider)->controller(),
+                                                  ref.read(dmxOutputProvider), DmxSource::editor);
+    }};
+
+Provider<EditorDmxSession> editorDmxSessionProvider{
+    "editorDmxSessionProvider",
+    [](Ref& ref) { return std::make_shared<EditorDmxSession>(ref.read(dmxOutputProvider)); }};
+
+Provider<ManualChannelRanges> manualChannelRangesProvider{
+    "manualChannelRangesProvider", [](Ref&) { return std::make_shared<ManualChannelRanges>(); }};
+
+} // namespace kl

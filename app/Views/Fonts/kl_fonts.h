@@ -1,0 +1,57 @@
+#pragma once
+// Fonts and icons of the application.
+//
+// The text family every style names is "Gilroy". The application bundles Cantarell (from the
+// system's font packages, copied into the resources at configure time) and maps "Gilroy"
+// onto it, so styles keep their family name. loadApplicationFonts() runs once; the QML type
+// registration of the widgets calls it, and the application may call it earlier.
+//
+// Icons are SVG files in the resources (qrc:/Views/assets/icons/<name>.svg), drawn in any
+// colour by the QML item KLIcon { name: "close"; color: "white" }. OrvanIcons::iconMap lists
+// them in a fixed order; the family name "OrvanIcons" is kept for pages that ask for it.
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QUrl>
+#include <utility>
+#include <vector>
+
+namespace kl {
+
+// Loads the bundled font files and maps "Gilroy" onto them. Safe to call more than once.
+// Returns false when a font file is missing from the resources.
+bool loadApplicationFonts();
+// The family the text styles resolve to (the bundled face), empty before loading.
+QString resolvedTextFamily();
+
+struct OrvanIcons {
+    static constexpr const char* family = "OrvanIcons";
+    // Icon name -> resource URL, in a fixed order.
+    static const std::vector<std::pair<QString, QUrl>>& iconMap();
+    static QUrl icon(const QString& name);
+};
+
+// An icon from the resources drawn in one colour.
+class KLIcon : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+public:
+    explicit KLIcon(QQuickItem* parent = nullptr);
+    QString name() const { return _name; }
+    void setName(const QString& n);
+    QColor color() const { return _color; }
+    void setColor(const QColor& c);
+    void paint(QPainter* painter) override;
+
+signals:
+    void nameChanged();
+    void colorChanged();
+
+private:
+    QString _name;
+    QColor _color = Qt::white;
+};
+
+} // namespace kl

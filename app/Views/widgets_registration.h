@@ -1,0 +1,9 @@
+#pragma once
+// QML registration of the shared widgets (module "Kelvora" 1.0). It runs with the other
+// registrations (kl::runQmlRegistrations); tests that load the widgets' QML may call it
+// directly. It also loads the bundled fonts.
+namespace kl {
+void registerWidgetTypes();
+// The registrations of the widget state holders (widgets_registration_more.cpp).
+void registerWidgetTypesMore();
+} // namespace kl

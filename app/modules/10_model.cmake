@@ -1,0 +1,50 @@
+# Domain model: entities with their map forms, value types, snapshot records, validators.
+kl_add_module(model
+  SOURCES
+    Models/Data/common/errors.h
+    Models/Data/common/date_time.h
+    Models/Data/common/date_time.cpp
+    Models/Data/common/json_util.h
+    Models/Data/common/graphql_request.h
+    Models/Data/flat/snapshot_support.h
+    Models/Data/kl_exception.h
+    Models/Data/mac.h
+    Models/Data/mac.cpp
+    Models/Data/node_id.h
+    Models/Data/channel_range.h
+    Models/Data/channel_range.cpp
+    Models/Data/firmware_version.h
+    Models/Data/firmware_version.cpp
+    Models/Data/universe_route.h
+    Models/Data/universe_route.cpp
+    Models/Data/device_port_option.h
+    Models/Data/device_port_option.cpp
+    Models/Data/device_model.h
+    Models/Data/device_permission_issue.h
+    Models/Data/position_data.h
+    Models/Data/fixture_profile.h
+    Models/Data/fixture_profile.cpp
+    Models/Data/fixture.h
+    Models/Data/fixture.cpp
+    Models/Data/fixture_group.h
+    Models/Data/fixture_group.cpp
+    Models/Data/flat/fixture_profile_snapshot.h
+    Models/Data/flat/fixture_profile_snapshot.cpp
+    Models/Data/flat/fixture_snapshot.h
+    Models/Data/flat/fixture_snapshot.cpp
+    Models/Data/flat/fixture_group_snapshot.h
+    Models/Data/flat/fixture_group_snapshot.cpp
+    Models/Data/offline_sync_response.h
+    Models/Data/color_palette.h
+    Models/Data/homepage_preferences.h
+    Models/Data/homepage_preferences.cpp
+    Models/Data/user.h
+    Models/Data/user.cpp
+    Models/Data/product.h
+    Models/Data/product.cpp
+    Controllers/Validators/validators.h
+    Controllers/Validators/validators.cpp
+  # kl_core is linked by every final target (app, tests); naming it here would clash with the
+  # whole-archive link of the modules into app.so.
+  DEPS Qt6::Core Qt6::Gui Qt6::Network
+)

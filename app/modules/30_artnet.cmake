@@ -1,0 +1,62 @@
+# Art-Net packet codec, device profiles, node registry, request manager and node queries.
+kl_add_module(artnet
+  SOURCES
+    Models/Data/artnet/artnet_constants.h
+    Models/Data/artnet/artnet_constants.cpp
+    Models/Data/artnet/artnet_identity.h
+    Models/Data/artnet/artnet_identity.cpp
+    Models/Data/artnet/artnet_packet.h
+    Models/Data/artnet/artnet_packet.cpp
+    Models/Data/artnet/artnet_poll_packet.h
+    Models/Data/artnet/artnet_poll_packet.cpp
+    Models/Data/artnet/artnet_data_packet.h
+    Models/Data/artnet/artnet_data_packet.cpp
+    Models/Data/artnet/artnet_poll_reply_packet.h
+    Models/Data/artnet/artnet_poll_reply_packet.cpp
+    Models/Data/artnet/artnet_address_packet.h
+    Models/Data/artnet/artnet_address_packet.cpp
+    Models/Data/artnet/artnet_ip_prog_packet.h
+    Models/Data/artnet/artnet_ip_prog_packet.cpp
+    Models/Data/artnet/artnet_command_packet.h
+    Models/Data/artnet/artnet_command_packet.cpp
+    Models/Data/artnet/artnet_rdm_packets.h
+    Models/Data/artnet/artnet_rdm_packets.cpp
+    Models/Data/artnet/artnet_datagram.h
+    Models/Data/artnet/show_player_status.h
+    Models/Data/artnet/show_player_status.cpp
+    Models/Data/artnet/artnet_node_state.h
+    Models/Data/artnet/artnet_node_state.cpp
+    Models/Data/artnet/profiles/ble_gatt_profile.h
+    Models/Data/artnet/profiles/proprietary_node_info.h
+    Models/Data/artnet/profiles/proprietary_node_info.cpp
+    Models/Data/artnet/profiles/device_profile.h
+    Models/Data/artnet/profiles/standard_artnet4_profile.h
+    Models/Data/artnet/profiles/pellix_profile.h
+    Models/Data/artnet/profiles/tessik_profile.h
+    Models/Data/artnet/profiles/quindle_profile.h
+    Models/Data/artnet/profiles/halvex_profile.h
+    Models/Data/artnet/profiles/dravo_profile.h
+    Models/Data/artnet/profiles/profile_registry.h
+    Models/Data/artnet/profiles/profile_registry.cpp
+    Providers/network/discovered_nodes_provider.h
+    Providers/network/discovered_nodes_provider.cpp
+    Controllers/Network/requests/packet_sender.h
+    Controllers/Network/requests/artnet_request_config.h
+    Controllers/Network/requests/artnet_request_matcher.h
+    Controllers/Network/requests/artnet_request_matcher.cpp
+    Controllers/Network/requests/request_manager.h
+    Controllers/Network/requests/request_manager.cpp
+    Providers/network/node_by_mac_provider.h
+    Providers/network/node_by_mac_provider.cpp
+    Controllers/Network/requests/node_queries.h
+    Controllers/Network/requests/node_queries.cpp
+    Controllers/Network/requests/artnet_config_request_helper.h
+    Controllers/Network/requests/artnet_config_request_helper.cpp
+    Controllers/Network/requests/node_command.h
+    Controllers/Network/requests/node_command.cpp
+    Controllers/Network/requests/fixture_universe_sync.h
+    Controllers/Network/requests/fixture_universe_sync.cpp
+  # kl_core and kl_model come with the whole-archive link of app.so and with the test
+  # targets; naming them here breaks the app.so link.
+  DEPS Qt6::Network Qt6::Gui
+)

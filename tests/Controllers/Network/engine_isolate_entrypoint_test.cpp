@@ -1,0 +1,310 @@
+#include "Controllers/Network/engine_isolate_entrypoint.h"
+#include "Models/Data/artnet/artnet_poll_packet.h"
+
+#include <gtest/gtest.h>
+
+#include "Controllers/Network/network_test_support.h"
+
+using namespace kl;
+using kltest::FakeNode;
+
+namespace {
+
+EngineStartParams loopbackParams(int ticks = 40) {
+    EngineStartParams p;
+    p.flushIntervalMs = 25;
+    p.fullRefreshTicks = ticks;
+    p.broadcastAddress = QStringLiteral("127.0.0.3");
+    p.pollDatagram = ArtnetPollPacket().udpPacket();
+    p.bindAddress = QStringLiteral("127.0.0.1");
+    p.port = kltest::kTestPort;
+    return p;
+}
+
+// The worker driven directly on the test thread, on virtual time.
+class WorkerTest : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    std::vector<EngineMessage> events;
+    std::unique_ptr<IsolateEngine> engine;
+
+    void SetUp() override {
+        engine = std::make_unique<IsolateEngine>([this](EngineMessage m) { events.push_back(m); },
+                                                 clockPtr());
+    }
+    void start(int ticks = 40) {
+        engine->handle(EngineMessages::start(loopbackParams(ticks)));
+        ASSERT_TRUE(engine->running());
+    }
+    void route(const QList<EngineRouteEntry>& e) {
+        engine->handle(EngineMessages::updateRoutes(e));
+    }
+    void set(int u, int ch, int v) { engine->handle(EngineMessages::setChannel(u, ch, v)); }
+    std::vector<EngineMessage> eventsOf(EngineEvent e) const {
+        std::vector<EngineMessage> out;
+        for (const auto& m : events)
+            if (EngineMessages::typeOf(m) == static_cast<int>(e)) out.push_back(m);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(ArtDmxBuild, LayoutAndUniverseBytes) {
+    struct Case {
+        int universe, lo, hi;
+    };
+    for (auto c : {Case{0x1234, 0x34, 0x12}, Case{0x8001, 0x01, 0x00}, Case{3, 3, 0}}) {
+        const auto d = buildArtDmxPacket(c.universe, QByteArray(600, char(9)), 17);
+        ASSERT_EQ(d.size(), 530);
+        EXPECT_EQ(d.left(8), QByteArray("Art-Net\0", 8));
+        EXPECT_EQ(static_cast<unsigned char>(d[8]), 0x00);
+        EXPECT_EQ(static_cast<unsigned char>(d[9]), 0x50);
+        EXPECT_EQ(static_cast<unsigned char>(d[11]), 0x0E);
+        EXPECT_EQ(d[12], 17);
+        EXPECT_EQ(static_cast<unsigned char>(d[14]), c.lo);
+        EXPECT_EQ(static_cast<unsigned char>(d[15]), c.hi);
+        EXPECT_EQ(d[16], 0x02);
+        EXPECT_EQ(d[17], 0x00);
+        EXPECT_EQ(d[529], 9);
+    }
+}
+
+TEST_F(WorkerTest, FirstArtDmxWithinOneTickOfAChange) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start();
+    route({{3, "AA:00:00:00:00:01", 0, "127.0.0.2"}});
+    set(3, 10, 200);
+    vc->advance(std::chrono::milliseconds(25)); // the flush timer's first tick
+    ASSERT_TRUE(a.waitFor(1));
+    const auto d = a.data(0);
+    EXPECT_EQ(d.size(), 530);
+    EXPECT_EQ(kltest::seqOf(d), 1);
+    EXPECT_EQ(kltest::universeOf(d), 3);
+    EXPECT_EQ(kltest::slotOf(d, 10), 200);
+    // The snapshot event carries what went out.
+    auto snaps = eventsOf(EngineEvent::bufferSnapshot);
+    ASSERT_EQ(snaps.size(), 1u);
+    auto snap = EngineMessages::decodeBufferSnapshot(snaps[0]);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(static_cast<unsigned char>(snap->value(3)[9]), 200);
+    // Writing the same value again marks nothing.
+    set(3, 10, 200);
+    engine->tick();
+    EXPECT_EQ(a.settle(), 1u);
+}
+
+TEST_F(WorkerTest, SequenceWrapsFrom255To1PerDestination) {
+    FakeNode a("127.0.0.2"), b("127.0.0.4");
+    start();
+    route({{3, "AA", 0, "127.0.0.2"}, {3, "BB", 0, "127.0.0.4"}});
+    for (int i = 1; i <= 256; ++i) {
+        set(3, 1, i % 2);
+        engine->tick();
+        if (i % 32 == 0) {
+            ASSERT_TRUE(a.waitFor(i));
+        }
+    }
+    ASSERT_TRUE(a.waitFor(256));
+    ASSERT_TRUE(b.waitFor(256));
+    EXPECT_EQ(kltest::seqOf(a.data(0)), 1);
+    EXPECT_EQ(kltest::seqOf(a.data(254)), 255);
+    EXPECT_EQ(kltest::seqOf(a.data(255)), 1);
+    EXPECT_EQ(kltest::seqOf(b.data(255)), 1);
+    for (const auto& d : a.received)
+        EXPECT_NE(kltest::seqOf(d.data()), 0);
+}
+
+TEST_F(WorkerTest, TwoPortsOfOneNodeShareOneCounter) {
+    FakeNode a("127.0.0.2");
+    start();
+    route({{5, "AA", 0, "127.0.0.2"}, {5, "AA", 1, "127.0.0.2"}});
+    set(5, 1, 1);
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(2));
+    EXPECT_EQ(kltest::seqOf(a.data(0)), 1);
+    EXPECT_EQ(kltest::seqOf(a.data(1)), 2);
+    EXPECT_EQ(a.data(0).mid(13), a.data(1).mid(13));
+}
+
+TEST_F(WorkerTest, OneFullRefreshAfterConfiguredTicksThenSilence) {
+    FakeNode a("127.0.0.2");
+    start(5);
+    route({{1, "AA", 0, "127.0.0.2"}});
+    set(1, 1, 10);
+    set(2, 1, 20); // unrouted, goes to the broadcast address
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(1));
+    for (int i = 0; i < 3; ++i)
+        engine->tick();
+    EXPECT_EQ(a.settle(), 1u);
+    engine->tick(); // the 4th quiet flush: counter reaches 5
+    ASSERT_TRUE(a.waitFor(2));
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 10);
+    for (int i = 0; i < 20; ++i)
+        engine->tick();
+    EXPECT_EQ(a.settle(), 2u);
+}
+
+TEST_F(WorkerTest, FullRefreshOffWithZeroTicks) {
+    FakeNode a("127.0.0.2");
+    start(0);
+    route({{1, "AA", 0, "127.0.0.2"}});
+    set(1, 1, 10);
+    for (int i = 0; i < 100; ++i)
+        engine->tick();
+    EXPECT_EQ(a.settle(), 1u);
+}
+
+TEST_F(WorkerTest, UnicastToRoutesAndBroadcastFallback) {
+    FakeNode a("127.0.0.2"), bcast("127.0.0.3");
+    start(0);
+    route({{1, "AA", 0, "127.0.0.2"}});
+    set(1, 1, 1);
+    set(2, 1, 2);
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(1));
+    ASSERT_TRUE(bcast.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(a.data(0)), 1);
+    EXPECT_EQ(kltest::universeOf(bcast.data(0)), 2);
+    EXPECT_EQ(a.settle(), 1u); // the routed universe is not broadcast
+
+    events.clear();
+    engine->handle(EngineMessages::setBroadcastFallback(false));
+    set(2, 1, 3);
+    engine->tick();
+    EXPECT_EQ(bcast.settle(), 1u);
+    auto snap = EngineMessages::decodeBufferSnapshot(eventsOf(EngineEvent::bufferSnapshot).at(0));
+    EXPECT_EQ(static_cast<unsigned char>(snap->value(2)[0]), 3); // still in the snapshot
+}
+
+TEST_F(WorkerTest, BlackoutRules) {
+    FakeNode a("127.0.0.2");
+    start(0);
+    engine->handle(EngineMessages::blackout(9));
+    EXPECT_FALSE(engine->buffer(9));
+    route({{7, "AA", 0, "127.0.0.2"}});
+    engine->handle(EngineMessages::blackoutAll());
+    ASSERT_TRUE(engine->buffer(7));
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(a.data(0)), 7);
+}
+
+TEST_F(WorkerTest, FlushBeforeStartIsSkippedAndKeptForTheFirstFlush) {
+    FakeNode a("127.0.0.2");
+    route({{1, "AA", 0, "127.0.0.2"}});
+    set(1, 4, 44);
+    engine->tick();
+    EXPECT_EQ(engine->stats().skipped, 1);
+    EXPECT_EQ(engine->dirtyUniverses(), std::vector<int>{1});
+    start(); // a start with dirty universes flushes at once
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 4), 44);
+    ASSERT_FALSE(eventsOf(EngineEvent::started).empty());
+}
+
+TEST_F(WorkerTest, OnlyArtnetDatagramsReachTheUiSide) {
+    FakeNode a("127.0.0.2");
+    start();
+    a.send(QByteArray("Art-Ne", 7), "127.0.0.1");            // 7 bytes
+    a.send(QByteArray("Art-NetX\x00\x21", 10), "127.0.0.1"); // eighth byte not 0
+    a.send(QByteArray("Art-Net\0\x00\x21", 10), "127.0.0.1");
+    ASSERT_TRUE(kltest::waitFor([&] { return !eventsOf(EngineEvent::datagram).empty(); }));
+    kltest::waitFor([] { return false; }, 50);
+    auto dgrams = eventsOf(EngineEvent::datagram);
+    ASSERT_EQ(dgrams.size(), 1u);
+    auto d = EngineMessages::decodeDatagram(dgrams[0]);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->address, "127.0.0.2");
+    EXPECT_EQ(d->port, kltest::kTestPort);
+    EXPECT_EQ(d->bytes.size(), 10);
+}
+
+TEST_F(WorkerTest, PollTickBroadcastsAndReportsStats) {
+    FakeNode bcast("127.0.0.3");
+    start();
+    vc->advance(std::chrono::seconds(5));
+    ASSERT_TRUE(bcast.waitFor(1));
+    EXPECT_EQ(bcast.data(0), ArtnetPollPacket().udpPacket());
+    auto stats = eventsOf(EngineEvent::stats);
+    ASSERT_EQ(stats.size(), 1u);
+    auto s = EngineMessages::decodeStats(stats[0]);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->attempted, 1);
+    EXPECT_EQ(s->succeeded, 1);
+    EXPECT_EQ(s->lastError, "none");
+    EXPECT_EQ(eventsOf(EngineEvent::pollTick).size(), 1u);
+}
+
+TEST_F(WorkerTest, RawSendsNeedRunningAndADestination) {
+    FakeNode a("127.0.0.2");
+    engine->handle(EngineMessages::sendRaw("Art-Net\0x", "127.0.0.2"));
+    EXPECT_EQ(engine->stats().skipped, 1);
+    start();
+    engine->handle(EngineMessages::sendBurst(3, QByteArray("Art-Net\0burst", 13), "127.0.0.2"));
+    ASSERT_TRUE(a.waitFor(3));
+    engine->handle(EngineMessages::sendRaw("x", std::nullopt)); // no destination: dropped
+    EXPECT_EQ(engine->stats().skipped, 2);
+    EXPECT_EQ(a.settle(), 3u);
+}
+
+TEST_F(WorkerTest, SendErrorsAreReportedAtMostOncePer5s) {
+    start();
+    for (int i = 0; i < 10; ++i)
+        engine->handle(EngineMessages::sendRaw("x", QStringLiteral("not-an-address")));
+    EXPECT_EQ(engine->stats().failed, 10);
+    EXPECT_EQ(engine->stats().errnoValue, -1);
+    EXPECT_EQ(eventsOf(EngineEvent::error).size(), 1u);
+    EXPECT_TRUE(
+        EngineMessages::decodeError(eventsOf(EngineEvent::error)[0])->startsWith("SendFailed: "));
+    vc->advance(std::chrono::milliseconds(5001));
+    engine->handle(EngineMessages::sendRaw("x", QStringLiteral("bad")));
+    EXPECT_EQ(eventsOf(EngineEvent::error).size(), 2u);
+}
+
+TEST_F(WorkerTest, BindFailureReportsErrorAndDiagnosticAndCanRetry) {
+    auto holder = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(holder->bind(QHostAddress("127.0.0.1"), kltest::kTestPort,
+                             QAbstractSocket::DontShareAddress));
+    engine->handle(EngineMessages::start(loopbackParams()));
+    EXPECT_FALSE(engine->running());
+    EXPECT_FALSE(engine->starting());
+    ASSERT_EQ(eventsOf(EngineEvent::error).size(), 1u);
+    auto diag = EngineMessages::decodeDiagnostic(eventsOf(EngineEvent::diagnostic).at(0));
+    ASSERT_TRUE(diag);
+    EXPECT_TRUE(diag->startsWith("BIND DIAGNOSTIC | bind(6454) THREW SocketException: "));
+    EXPECT_TRUE(diag->contains("probe bind(0) SUCCEEDED on port "));
+    EXPECT_TRUE(
+        diag->endsWith("port 6454 held (likely our own teardown not releasing the socket)"));
+    holder.reset();
+    start();
+    // Stop, then a new start binds again; a start while running is ignored.
+    engine->handle(EngineMessages::start(loopbackParams()));
+    engine->handle(EngineMessages::stop());
+    EXPECT_FALSE(engine->running());
+    start();
+}
+
+TEST_F(WorkerTest, DisposeEndsTheWorker) {
+    bool ended = false;
+    engine->onEnded = [&] { ended = true; };
+    start();
+    set(1, 1, 1);
+    engine->handle(EngineMessages::disposeEngine());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(engine->buffer(1));
+    set(1, 1, 1); // ignored after the end
+    EXPECT_FALSE(engine->buffer(1));
+}
+
+TEST_F(WorkerTest, MalformedCommandsAreIgnored) {
+    engine->handle({});
+    engine->handle({QStringLiteral("x")});
+    engine->handle({1, QStringLiteral("u"), 1, 1});
+    engine->handle({1, 1, 600, 1});
+    engine->handle({5, 7});
+    engine->handle({99});
+    EXPECT_FALSE(engine->buffer(1));
+}

@@ -1,0 +1,366 @@
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Network/engine_isolate_controller.h"
+#include "Models/Data/artnet/artnet_constants.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/wake_lock_coordinator.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <gtest/gtest.h>
+
+#include "Controllers/Network/network_test_support.h"
+
+using namespace kl;
+using kltest::FakeNode;
+
+namespace {
+
+class FakeNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifi = QStringLiteral("127.0.0.1");
+    std::vector<NetworkInterfaceInfo> ifaces{{"lo", {{"127.0.0.1", "255.255.255.0"}}}};
+    bool fail = false;
+    std::optional<QString> wifiIp() override { return wifi; }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        if (fail) throw PlatformNetworkError("listing failed");
+        return ifaces;
+    }
+};
+
+EnginePreferences loopbackPrefs() {
+    EnginePreferences p;
+    p.bindAddress = QStringLiteral("127.0.0.1");
+    p.port = kltest::kTestPort;
+    p.broadcastOverride = QStringLiteral("127.0.0.3");
+    p.fullRefreshTicks = 0;
+    return p;
+}
+
+// A worker that never answers (a spawn that hangs).
+class HungHandle : public EngineWorkerHandle {
+public:
+    explicit HungHandle(SendPort exit) : _exit(std::move(exit)) {}
+    QString name() const override { return "hung"; }
+    void kill() override { _exit.send({}); }
+    SendPort _exit;
+};
+
+struct LogLines {
+    std::vector<LogRecord> records;
+    Logs::Sink previous;
+    LogLevel level;
+    LogLines() {
+        level = Logs::minVerbosity();
+        Logs::setMinVerbosity(LogLevel::verbose);
+        previous = Logs::setSink([this](const LogRecord& r) { records.push_back(r); });
+    }
+    ~LogLines() {
+        Logs::setSink(previous);
+        Logs::setMinVerbosity(level);
+    }
+    int count(const QString& prefix) const {
+        int n = 0;
+        for (const auto& r : records)
+            if (r.message.startsWith(prefix)) ++n;
+        return n;
+    }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    LogLines logs;
+    std::shared_ptr<FakeNetworkInfo> net = std::make_shared<FakeNetworkInfo>();
+    EngineWorkerSpawner spawner = spawnEngineInline;
+    std::shared_ptr<ArtnetEngine> engine;
+
+    void make() {
+        ArtnetEngine::Deps deps;
+        deps.controller = std::make_shared<EngineIsolateController>(
+            [this](const QString& n, SendPort m, SendPort e, SendPort r) {
+                return spawner(n, std::move(m), std::move(e), std::move(r));
+            });
+        deps.networkInfo = net;
+        deps.preferences = loopbackPrefs;
+        engine = std::make_shared<ArtnetEngine>(deps);
+        engine->build();
+    }
+    // Runs posted events and virtual time together.
+    void pump(std::chrono::milliseconds total,
+              std::chrono::milliseconds step = std::chrono::milliseconds(50)) {
+        for (auto t = std::chrono::milliseconds(0); t < total; t += step) {
+            QCoreApplication::processEvents();
+            vc->advance(step);
+            QCoreApplication::processEvents();
+        }
+    }
+    void TearDown() override {
+        if (engine) engine->dispose();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QByteArray pollReply(int bindIndex, int numPorts, int net, int sub, std::vector<int> swOut,
+                     std::array<int, 6> mac = {0x0A, 1, 2, 3, 4, 5}) {
+    QByteArray d(239, 0);
+    std::memcpy(d.data(), kArtnetId, 8);
+    d[8] = 0x00;
+    d[9] = 0x21;
+    d[172] = char((numPorts >> 8) & 0xFF);
+    d[173] = char(numPorts & 0xFF);
+    d[18] = char(net);
+    d[19] = char(sub);
+    for (size_t i = 0; i < swOut.size() && i < 4; ++i)
+        d[190 + int(i)] = char(swOut[i]);
+    for (int i = 0; i < 6; ++i)
+        d[201 + i] = char(mac[size_t(i)]);
+    d[211] = char(bindIndex);
+    return d;
+}
+
+} // namespace
+
+TEST_F(EngineTest, FirstStartRunsTheWorkerOnLoopback) {
+    FakeNode a("127.0.0.3");
+    make();
+    pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    EXPECT_TRUE(engine->isConnected());
+    EXPECT_FALSE(engine->starting());
+    EXPECT_EQ(engine->broadcastIP().toString(), "127.0.0.3");
+    engine->controller()->setValue(1, 1, 99);
+    engine->controller()->flush();
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 99);
+    EXPECT_TRUE(engine->controller()->workerName().startsWith("engine-"));
+    EXPECT_EQ(engine->controller()->workerName().size(), 7 + 13);
+}
+
+TEST_F(EngineTest, FirstStartWithPortTakenTriesThreeTimesThenShowsThePortError) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress("127.0.0.1"), kltest::kTestPort,
+                            QAbstractSocket::DontShareAddress));
+    make();
+    pump(std::chrono::seconds(5));
+    EXPECT_EQ(engine->isIsolateAlive(), false);
+    EXPECT_EQ(logs.count("Socket bind failed (attempt 1/3)"), 1);
+    EXPECT_EQ(logs.count("Socket bind failed (attempt 2/3)"), 1);
+    EXPECT_EQ(logs.count("Socket bind failed (attempt 3/3)"), 1);
+    EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
+    EXPECT_FALSE(engine->selfHealArmed());
+    EXPECT_FALSE(engine->starting());
+}
+
+TEST_F(EngineTest, NoAddressShowsTheWifiError) {
+    net->wifi.reset();
+    net->ifaces.clear();
+    make();
+    pump(std::chrono::milliseconds(100));
+    EXPECT_FALSE(engine->isIsolateAlive());
+    EXPECT_EQ(logs.count("Server failed to start: 1"), 1);
+}
+
+TEST_F(EngineTest, RestartGivesUpArmsSelfHealAndHealsWhenTheNetworkReturns) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    net->wifi.reset();
+    net->ifaces.clear();
+    engine->restart();
+    pump(std::chrono::seconds(40), std::chrono::milliseconds(250));
+    EXPECT_EQ(logs.count("Restart attempt 8/8 failed: IP fetch failed (1)"), 1);
+    EXPECT_EQ(logs.count("Restart failed after 8 attempts: IP fetch failed (1)"), 1);
+    EXPECT_TRUE(engine->selfHealArmed());
+    EXPECT_FALSE(engine->hardBlocked());
+    const auto crumbs = engine->lifecycleBreadcrumbs();
+    ASSERT_FALSE(crumbs.isEmpty());
+    EXPECT_TRUE(crumbs.back().endsWith("restart end: gave up"));
+
+    net->wifi = QStringLiteral("127.0.0.1");
+    net->ifaces = {{"lo", {{"127.0.0.1", "255.255.255.0"}}}};
+    pump(std::chrono::seconds(21), std::chrono::milliseconds(250));
+    EXPECT_EQ(logs.count("Art-Net self-heal tick — re-attempting restart"), 1);
+    EXPECT_TRUE(engine->isIsolateAlive());
+    EXPECT_FALSE(engine->selfHealArmed());
+    EXPECT_TRUE(engine->lifecycleBreadcrumbs().back().startsWith(
+        engine->lifecycleBreadcrumbs().back().left(10)));
+    EXPECT_LE(engine->lifecycleBreadcrumbs().size(), 10);
+}
+
+TEST_F(EngineTest, RestartsAskedForDuringARestartRunExactlyOnceMore) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    engine->restart();
+    engine->restart();
+    engine->restart();
+    engine->restart();
+    EXPECT_TRUE(engine->restartQueued());
+    pump(std::chrono::seconds(1));
+    EXPECT_EQ(logs.count("Restarting engine"), 2);
+    EXPECT_TRUE(engine->isIsolateAlive());
+    EXPECT_FALSE(engine->restartQueued());
+}
+
+TEST_F(EngineTest, RepeatedSpawnTimeoutsHardBlockUntilTheUserRetries) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    spawner = [](const QString&, SendPort, SendPort exit, SendPort) {
+        return std::make_unique<HungHandle>(std::move(exit));
+    };
+    engine->restart();
+    pump(std::chrono::seconds(120), std::chrono::milliseconds(500));
+    EXPECT_TRUE(engine->hardBlocked());
+    EXPECT_FALSE(engine->selfHealArmed());
+    EXPECT_EQ(logs.count("Restart failed after 8 attempts — engine isolate would not start (8 "
+                         "timeouts)"),
+              1);
+    // Socket deaths and self-heal are ignored while hard-blocked; the user's Retry clears it.
+    spawner = spawnEngineInline;
+    engine->restart(false, true);
+    pump(std::chrono::seconds(1));
+    EXPECT_FALSE(engine->hardBlocked());
+    EXPECT_TRUE(engine->isIsolateAlive());
+}
+
+TEST_F(EngineTest, SecondSendFailureStrikeHardBlocks) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    engine->controller()->onError("SendFailed: SocketException: Send failed (OS Error: No route "
+                                  "to host, errno = 113)");
+    EXPECT_EQ(engine->sendFailureCount(), 1);
+    engine->controller()->onStats(EngineStats{10, 10, 1, 0, 113, "x"});
+    EXPECT_EQ(engine->sendFailureCount(), 0); // sends succeeding again
+    engine->controller()->onError("SendFailed: No route to host");
+    engine->controller()->onError("SendFailed: No route to host");
+    EXPECT_TRUE(engine->hardBlocked());
+    engine->controller()->onError("Socket error: something else"); // does not count
+    EXPECT_EQ(engine->sendFailureCount(), 0);
+}
+
+TEST_F(EngineTest, SocketDeathRestartsTheWorker) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    engine->controller()->onSocketClosed();
+    pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(logs.count("Socket died — attempting auto-restart"), 1);
+    EXPECT_TRUE(engine->isIsolateAlive());
+}
+
+TEST_F(EngineTest, EveryUniverseOnStageIsSentAgainAfterARestart) {
+    FakeNode bcast("127.0.0.3");
+    make();
+    pump(std::chrono::milliseconds(100));
+    auto wakelock = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                          WakelockCoordinator::Operation{});
+    DmxOutput output(engine->controller(), wakelock);
+    output.setValue(DmxSource::manual, 4, 1, 123);
+    output.flush();
+    ASSERT_TRUE(bcast.waitFor(1));
+    const auto before = bcast.received.size();
+    engine->restart();
+    pump(std::chrono::milliseconds(500));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    // The new worker starts empty; the stage goes out again without a new write.
+    auto resent = [&]() -> std::optional<QByteArray> {
+        for (auto i = before; i < bcast.received.size(); ++i) {
+            const auto d = bcast.data(i);
+            if (d.size() == 530 && kltest::universeOf(d) == 4) return d;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return resent().has_value(); }));
+    EXPECT_EQ(kltest::slotOf(*resent(), 1), 123);
+}
+
+TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
+    make();
+    pump(std::chrono::milliseconds(100));
+    auto reply = [&](const QByteArray& bytes) {
+        engine->handlePacket(EngineDatagram{bytes, QStringLiteral("127.0.0.2"), 6454});
+    };
+    reply(pollReply(1, 6, 1, 2, {3, 4, 5, 6}));
+    // NumPorts 6 gives four routes; Net 1, Sub-Net 2, SwOut 3 is universe 0x0123.
+    auto routes = engine->controller()->routedUniverses();
+    EXPECT_EQ(routes, (std::vector<int>{0x123, 0x124, 0x125, 0x126}));
+    reply(pollReply(2, 4, 0, 0, {7, 8, 9, 10}));
+    // The second bind index adds its ports; the first one's stay routed.
+    EXPECT_EQ(engine->controller()->routedUniverses().size(), 8u);
+    EXPECT_EQ(engine->controller()->routesFor(7).at(0).physicalPort(), 4);
+    // A new reply for bind index 1 replaces only that bind index's ports.
+    reply(pollReply(1, 1, 0, 0, {12}));
+    const auto now = engine->controller()->routedUniverses();
+    EXPECT_EQ(now.size(), 5u);
+    EXPECT_EQ(engine->controller()->routesFor(12).size(), 1u);
+    EXPECT_TRUE(engine->controller()->routesFor(0x123).empty());
+    EXPECT_EQ(engine->controller()->nodeAddress(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}})->toString(),
+              "127.0.0.2");
+}
+
+TEST_F(EngineTest, RoutedUniverseGoesToTheNodeNotTheBroadcast) {
+    FakeNode node("127.0.0.2"), bcast("127.0.0.3");
+    make();
+    pump(std::chrono::milliseconds(100));
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {5}), "127.0.0.2", 6454});
+    engine->controller()->setValue(5, 2, 77);
+    engine->controller()->flush();
+    ASSERT_TRUE(node.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(node.data(0)), 5);
+    EXPECT_EQ(kltest::slotOf(node.data(0), 2), 77);
+    for (const auto& d : bcast.received)
+        EXPECT_NE(kltest::universeOf(d.data()), 5);
+}
+
+// ---- own address ----
+
+TEST(ArtnetServerTest, AddressAndBroadcastFromTheInterfaceNetmask) {
+    struct Case {
+        std::optional<QString> wifi;
+        std::vector<NetworkInterfaceInfo> ifaces;
+        QString own, broadcast;
+    };
+    const std::vector<Case> cases = {
+        {"192.168.1.40",
+         {{"wlan", {{"192.168.1.40", "255.255.255.0"}}}},
+         "192.168.1.40",
+         "192.168.1.255"},
+        // A /16 network broadcasts to its real broadcast, not to x.y.z.255.
+        {"10.0.0.23", {{"eth", {{"10.0.0.23", "255.255.0.0"}}}}, "10.0.0.23", "10.0.255.255"},
+        // No Wi-Fi answer: the first private address wins over an earlier public fallback.
+        {std::nullopt,
+         {{"a", {{"169.254.10.2", "255.255.0.0"}, {"172.32.0.5", "255.255.255.0"}}},
+          {"b", {{"172.20.1.5", "255.255.255.0"}}}},
+         "172.20.1.5",
+         "172.20.1.255"},
+        {std::nullopt, {{"a", {{"2.0.0.10", "255.0.0.0"}}}}, "2.0.0.10", "2.255.255.255"},
+        // Unknown mask: the last number becomes 255.
+        {std::nullopt, {{"a", {{"2.5.6.7", ""}}}}, "2.5.6.7", "2.5.6.255"},
+        // A stale Wi-Fi answer is replaced by the scan.
+        {"192.168.9.9", {{"eth", {{"10.1.2.3", "255.255.255.0"}}}}, "10.1.2.3", "10.1.2.255"},
+    };
+    for (const auto& c : cases) {
+        auto net = std::make_shared<FakeNetworkInfo>();
+        net->wifi = c.wifi;
+        net->ifaces = c.ifaces;
+        ArtnetServer server(net);
+        ASSERT_EQ(server.startServer(), 0) << c.own.toStdString();
+        EXPECT_TRUE(server.bound());
+        EXPECT_EQ(server.ownAddress().toString(), c.own);
+        EXPECT_EQ(server.broadcastAddress().toString(), c.broadcast);
+    }
+}
+
+TEST(ArtnetServerTest, NoAddressAndUnboundSends) {
+    auto net = std::make_shared<FakeNetworkInfo>();
+    net->wifi.reset();
+    net->ifaces.clear();
+    ArtnetServer server(net);
+    EXPECT_EQ(server.startServer(), 1);
+    EXPECT_FALSE(server.bound());
+    EXPECT_TRUE(ArtnetServer::isPrivate172("172.16.0.1"));
+    EXPECT_FALSE(ArtnetServer::isPrivate172("172.32.0.1"));
+    net->fail = true;
+    EXPECT_TRUE(server.ipIsOnLiveInterface("1.2.3.4")); // listing failed: trusted
+}
