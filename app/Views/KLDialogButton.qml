@@ -11,11 +11,10 @@ AbstractButton {
     property font labelFont: KLTextStyles.genericButton.font
 
     implicitHeight: 40
-    implicitWidth: Math.max(64, label.implicitWidth + 32)
+    implicitWidth: Math.max(64, implicitContentWidth + 32)
     hoverEnabled: true
 
     contentItem: Text {
-        id: label
         text: root.text
         font: root.labelFont
         color: root.kind === "filled" ? root.accent : "white"

@@ -8,7 +8,7 @@ Popup {
     id: root
     objectName: "migrationModal"
     required property KLDialogController controller
-    readonly property MigrationModalState modal: controller.contentState
+    readonly property MigrationModalState migration: controller.contentState
 
     modal: true
     focus: true
@@ -25,7 +25,7 @@ Popup {
     Overlay.modal: Rectangle { color: "#DD000000" }
     background: Rectangle { color: KLColors.blackBackground; radius: 16 }
 
-    Component.onCompleted: Qt.callLater(() => root.modal.firstShown())
+    Component.onCompleted: Qt.callLater(() => root.migration.firstShown())
 
     contentItem: Column {
         spacing: 0
@@ -54,7 +54,7 @@ Popup {
         // running: the progress bar, the message and the warning
         Column {
             width: parent.width
-            visible: root.modal.showsProgress
+            visible: root.migration.showsProgress
             ProgressBar {
                 id: bar
                 objectName: "migration-progress"
@@ -62,8 +62,8 @@ Popup {
                 height: 8
                 from: 0
                 to: 1
-                value: root.modal.progressFraction
-                indeterminate: root.modal.progressIndeterminate
+                value: root.migration.progressFraction
+                indeterminate: root.migration.progressIndeterminate
                 background: Rectangle { radius: 6; color: Qt.rgba(1, 1, 1, 0.15); implicitHeight: 8 }
                 contentItem: Item {
                     implicitHeight: 8
@@ -87,7 +87,7 @@ Popup {
                 objectName: "migration-message"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: root.modal.progressMessage
+                text: root.migration.progressMessage
                 color: Qt.rgba(1, 1, 1, 0.7)
                 font: KLTextStyles.font(13, 400)
             }
@@ -105,7 +105,7 @@ Popup {
         // complete
         Column {
             width: parent.width
-            visible: root.modal.showsComplete
+            visible: root.migration.showsComplete
             spacing: 8
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -127,7 +127,7 @@ Popup {
         // pendingUserAction: the choice
         Column {
             width: parent.width
-            visible: root.modal.showsButtons
+            visible: root.migration.showsButtons
             Rectangle {
                 objectName: "migration-migrate"
                 width: parent.width
@@ -141,7 +141,7 @@ Popup {
                     color: "white"
                     font: KLTextStyles.font(16, 600)
                 }
-                MouseArea { anchors.fill: parent; onClicked: root.modal.migrateData() }
+                MouseArea { anchors.fill: parent; onClicked: root.migration.migrateData() }
             }
             Item { width: 1; height: 10 }
             Item {
@@ -155,14 +155,14 @@ Popup {
                     color: Qt.rgba(1, 1, 1, 0.54)
                     font: KLTextStyles.font(14, 400)
                 }
-                MouseArea { anchors.fill: parent; onClicked: root.modal.skip() }
+                MouseArea { anchors.fill: parent; onClicked: root.migration.skip() }
             }
         }
 
         // the snack bar
         Rectangle {
             objectName: "migration-snack"
-            visible: root.modal.snackText.length > 0
+            visible: root.migration.snackText.length > 0
             width: parent.width
             height: visible ? snack.implicitHeight + 20 : 0
             radius: 4
@@ -172,7 +172,7 @@ Popup {
                 anchors.centerIn: parent
                 width: parent.width - 24
                 wrapMode: Text.Wrap
-                text: root.modal.snackText
+                text: root.migration.snackText
                 color: "white"
                 font: KLTextStyles.font(14, 400)
             }
@@ -186,7 +186,7 @@ Popup {
         parent: Overlay.overlay
         modal: true
         closePolicy: Popup.NoAutoClose
-        visible: root.modal.confirmingSkip
+        visible: root.migration.confirmingSkip
         enter: Transition {}
         exit: Transition {}
         anchors.centerIn: parent
@@ -218,14 +218,14 @@ Popup {
                     text: "Go Back"
                     contentItem: Text { text: "Go Back"; color: Qt.rgba(1, 1, 1, 0.7); font: KLTextStyles.genericButton.font
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                    onClicked: root.modal.goBack()
+                    onClicked: root.migration.goBack()
                 }
                 KLDialogButton {
                     objectName: "migration-confirm-skip"
                     text: "Skip"
                     contentItem: Text { text: "Skip"; color: "#FF5252"; font: KLTextStyles.genericButton.font
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                    onClicked: root.modal.confirmSkip()
+                    onClicked: root.migration.confirmSkip()
                 }
             }
         }

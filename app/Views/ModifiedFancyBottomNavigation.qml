@@ -23,7 +23,12 @@ Item {
         initialSelection: root.initialSelection
         onTabChanged: (index) => root.tabChanged(index)
     }
-    Component.onCompleted: navState.firstShown()
+    // Transitions start after the first showing, which selects the initial tab at once.
+    property bool ready: false
+    Component.onCompleted: {
+        navState.firstShown()
+        Qt.callLater(() => root.ready = true)
+    }
 
     // The strip below the bar.
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 21; color: root.barColor }
@@ -56,7 +61,7 @@ Item {
                         objectName: "nav-title-" + tab.index
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: tab.selected ? parent.height - height - 6 : parent.height + 4
-                        Behavior on y { NumberAnimation { duration: 300 } }
+                        Behavior on y { enabled: root.ready; NumberAnimation { duration: 300 } }
                         width: parent.width - 8
                         horizontalAlignment: Text.AlignHCenter
                         text: tab.modelData.title
@@ -70,8 +75,8 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: tab.selected ? -height : (parent.height - height) / 2
                         opacity: tab.selected ? 0 : 1
-                        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InQuad } }
-                        Behavior on opacity { NumberAnimation { duration: 300 } }
+                        Behavior on y { enabled: root.ready; NumberAnimation { duration: 300; easing.type: Easing.InQuad } }
+                        Behavior on opacity { enabled: root.ready; NumberAnimation { duration: 300 } }
                         name: tab.modelData.iconData
                         color: "white"
                         MouseArea {
@@ -92,7 +97,7 @@ Item {
             height: 90
             y: -45
             x: (navState.circlePosition + 1) / 2 * (bar.width - slotWidth)
-            Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+            Behavior on x { enabled: root.ready; NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
             Item {
                 anchors.centerIn: parent
                 width: 90; height: 90

@@ -19,7 +19,7 @@ Item {
 
     readonly property ModifiedFluidVerticalSliderState state: sliderState
 
-    implicitWidth: ModifiedFluidVerticalSliderState.kWidth
+    implicitWidth: 60.5
     implicitHeight: sliderState.sliderHeight
     width: 60.5
 

@@ -1,12 +1,12 @@
 // Registers the shared widgets' C++ types and singletons with QML (module "Kelvora" 1.0) and
 // loads the bundled fonts before any QML is built.
+#include "Views/widgets_registration.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Decorations/kl_decorations.h"
 #include "Views/Decorations/kl_text_styles.h"
 #include "Views/Fonts/kl_fonts.h"
 #include "Views/Widgets/kl_dialogs.h"
-#include "Views/widgets_registration.h"
 
 #include <QQmlEngine>
 
@@ -21,9 +21,9 @@ void registerWidgetTypes() {
     qRegisterMetaType<KLTextStyle>();
     qRegisterMetaType<KLGradient>();
     qRegisterMetaType<KLBoxDecoration>();
-    qmlRegisterSingletonType<KLColorsObject>(uri, 1, 0, "KLColors", [](QQmlEngine*, QJSEngine*) -> QObject* {
-        return new KLColorsObject();
-    });
+    qmlRegisterSingletonType<KLColorsObject>(
+        uri, 1, 0, "KLColors",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new KLColorsObject(); });
     qmlRegisterSingletonType<KLTextStylesObject>(
         uri, 1, 0, "KLTextStyles",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new KLTextStylesObject(); });

@@ -6,8 +6,8 @@
 #include "Views/Widgets/hex_pin_pads.h"
 #include "Views/Widgets/migration_modal.h"
 #include "Views/Widgets/modified_list.h"
-#include "Views/Widgets/painters.h"
 #include "Views/Widgets/number_pad.h"
+#include "Views/Widgets/painters.h"
 #include "Views/widgets_registration.h"
 
 #include <QQmlEngine>
@@ -31,7 +31,8 @@ void registerWidgetTypesMore() {
                                                        "made by showAnimationConfigurationDialog");
     qmlRegisterType<TimelineAnimationVisualizerState>(uri, 1, 0,
                                                       "TimelineAnimationVisualizerState");
-    qmlRegisterType<ModifiedFluidVerticalSliderState>(uri, 1, 0, "ModifiedFluidVerticalSliderState");
+    qmlRegisterType<ModifiedFluidVerticalSliderState>(uri, 1, 0,
+                                                      "ModifiedFluidVerticalSliderState");
     qmlRegisterType<ModifiedFancyBottomNavigationState>(uri, 1, 0,
                                                         "ModifiedFancyBottomNavigationState");
     qmlRegisterType<ModifiedListState>(uri, 1, 0, "ModifiedListState");

@@ -44,7 +44,5 @@ kl_add_module(model
     Models/Data/product.cpp
     Controllers/Validators/validators.h
     Controllers/Validators/validators.cpp
-  # kl_core is linked by every final target (app, tests); naming it here would clash with the
-  # whole-archive link of the modules into app.so.
-  DEPS Qt6::Core Qt6::Gui Qt6::Network
+  DEPS kl_core Qt6::Core Qt6::Gui Qt6::Network
 )

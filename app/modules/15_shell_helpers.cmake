@@ -18,9 +18,7 @@ kl_add_module(shell_helpers
     Controllers/Helpers/text_helpers.cpp
     Models/Configuration/themes.h
     Models/Configuration/themes.cpp
-  # kl_core is linked by every final target (app, tests); naming it here would clash with the
-  # whole-archive link of the modules into app.so.
-  DEPS Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
+  DEPS kl_core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_shell_helpers "shell_helpers_qml"
   PREFIX "/"

@@ -56,7 +56,5 @@ kl_add_module(artnet
     Controllers/Network/requests/node_command.cpp
     Controllers/Network/requests/fixture_universe_sync.h
     Controllers/Network/requests/fixture_universe_sync.cpp
-  # kl_core and kl_model come with the whole-archive link of app.so and with the test
-  # targets; naming them here breaks the app.so link.
-  DEPS Qt6::Network Qt6::Gui
+  DEPS kl_model kl_core Qt6::Network Qt6::Gui
 )

@@ -68,7 +68,8 @@ struct QmlWindow {
         settle();
     }
     ~QmlWindow() {
-        for (auto* c : host->openDialogs()) c->close();
+        for (auto* c : host->openDialogs())
+            c->close();
         settle();
     }
 
@@ -95,9 +96,7 @@ struct QmlWindow {
         return item;
     }
 
-    QQuickItem* find(const QString& name) const {
-        return findItem(window->contentItem(), name);
-    }
+    QQuickItem* find(const QString& name) const { return findItem(window->contentItem(), name); }
 
     void clickAt(QPointF scenePos) {
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, scenePos.toPoint());

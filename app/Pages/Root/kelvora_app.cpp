@@ -6,6 +6,7 @@
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/page_tracker.h"
 #include "Providers/core/shell_providers.h"
+#include "Providers/network/artnet_engine_provider.h"
 #include "Controllers/Helpers/cloud_options.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
@@ -51,6 +52,18 @@ static void registerShellTypes() {
 }
 KL_REGISTER_QML(registerShellTypes)
 
+namespace {
+// The engines the sign-in gate starts after the first frame, in this order: the Bluetooth
+// hook then runs before the MIDI one at exit.
+void installEngineStarters() {
+    auto& starters = AuthGate::engineStarters();
+    if (!starters.empty()) return;
+    starters.push_back([](ProviderContainer& c) { c.read(artnetEngineProvider); });
+    starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
+    starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });
+}
+} // namespace
+
 Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* parent)
     : QObject(parent), _host(host), _container(container),
       _navigator(std::make_unique<AppNavigator>()), _state(std::make_unique<KelvoraState>()) {
@@ -74,6 +87,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     connect(lockout.get(), &LockoutNotifier::lockedChanged, state,
             [state, l = lockout.get()] { state->setLocked(l->locked()); });
     auto* nav = _navigator.get();
+    installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });

@@ -5,6 +5,8 @@
 #include "Controllers/Database/mappers/id_mapper.h"
 #include "Providers/core/state_container.h"
 
+#include <type_traits>
+
 namespace kl {
 
 struct MapperFactory {
@@ -13,7 +15,8 @@ struct MapperFactory {
 
     template <class Repo>
     static Provider<IdMapper> createBatch(const Provider<Repo>& repoProvider,
-                                          Batch<Repo> localToServer, Batch<Repo> serverToLocal,
+                                          std::type_identity_t<Batch<Repo>> localToServer,
+                                          std::type_identity_t<Batch<Repo>> serverToLocal,
                                           std::string name = {}) {
         const Provider<Repo>* rp = &repoProvider;
         return Provider<IdMapper>(std::move(name), [rp, localToServer, serverToLocal](Ref& ref) {

@@ -14,7 +14,8 @@ const std::map<int, QColor>& KLColors::blueSwatch() {
     static const std::map<int, QColor> swatch = [] {
         std::map<int, QColor> m;
         const int shades[] = {50, 100, 200, 300, 400, 500, 600, 700, 800, 900};
-        for (int i = 0; i < 10; ++i) m[shades[i]] = withOpacity(blue, 1.0 - 0.1 * i);
+        for (int i = 0; i < 10; ++i)
+            m[shades[i]] = withOpacity(blue, 1.0 - 0.1 * i);
         return m;
     }();
     return swatch;
@@ -25,7 +26,9 @@ const MaterialSwatch& KLColors::blueMaterial() {
     return swatch;
 }
 
-QColor KLColors::miniconsoleCyanOn() { return blueMaterial().shade(100); }
+QColor KLColors::miniconsoleCyanOn() {
+    return blueMaterial().shade(100);
+}
 
 const std::map<QString, QColor>& KLColors::helpColors() {
     static const std::map<QString, QColor> m{
@@ -49,7 +52,8 @@ QColor KLColors::helpColor(const QString& topic) {
 
 QVariantMap KLColorsObject::helpColors() const {
     QVariantMap out;
-    for (const auto& [k, v] : KLColors::helpColors()) out.insert(k, v);
+    for (const auto& [k, v] : KLColors::helpColors())
+        out.insert(k, v);
     return out;
 }
 

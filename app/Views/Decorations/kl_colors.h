@@ -58,10 +58,10 @@ struct KLColors {
     static inline const QColor miniconsoleWhite = argb(0xFFFFFFFF);
     static inline const QColor miniconsoleSelected = argb(0xFFFFFFFF);
     static inline const QColor miniconsoleGrey = argb(0xFF616161);
-    static inline const QColor miniconsoleGreen = argb(0xFF2A9D8F);  // creatorGreen
-    static inline const QColor miniconsoleOrange = argb(0xFFE04406); // darkOrange
+    static inline const QColor miniconsoleGreen = argb(0xFF2A9D8F);    // creatorGreen
+    static inline const QColor miniconsoleOrange = argb(0xFFE04406);   // darkOrange
     static inline const QColor miniconsoleOrangeOn = argb(0xFFF95D1F); // orange
-    static inline const QColor miniconsoleCyan = argb(0xFF3AA8E4);   // blueMaterial
+    static inline const QColor miniconsoleCyan = argb(0xFF3AA8E4);     // blueMaterial
     static inline const QColor miniconsoleError = argb(0xFFF44336);
 
     // Colours outside the named set that several widgets use.
@@ -87,7 +87,9 @@ class KLColorsObject : public QObject {
 #define KL_COLOR_PROP(n)                                                                           \
     Q_PROPERTY(QColor n READ n CONSTANT)                                                           \
 public:                                                                                            \
-    QColor n() const { return KLColors::n; }                                                       \
+    QColor n() const {                                                                             \
+        return KLColors::n;                                                                        \
+    }                                                                                              \
                                                                                                    \
 private:
     KL_COLOR_PROP(blackBackground)
@@ -134,12 +136,20 @@ private:
 
 public:
     using QObject::QObject;
-    QColor blueMaterial() const { return KLColors::blueMaterial().primary; }
-    QColor miniconsoleCyanOn() const { return KLColors::miniconsoleCyanOn(); }
+    QColor blueMaterial() const {
+        return KLColors::blueMaterial().primary;
+    }
+    QColor miniconsoleCyanOn() const {
+        return KLColors::miniconsoleCyanOn();
+    }
     QVariantMap helpColors() const;
 
-    Q_INVOKABLE QColor blueShade(int shade) const { return KLColors::blueMaterial().shade(shade); }
-    Q_INVOKABLE QColor helpColor(const QString& topic) const { return KLColors::helpColor(topic); }
+    Q_INVOKABLE QColor blueShade(int shade) const {
+        return KLColors::blueMaterial().shade(shade);
+    }
+    Q_INVOKABLE QColor helpColor(const QString& topic) const {
+        return KLColors::helpColor(topic);
+    }
     Q_INVOKABLE QColor withOpacity(const QColor& c, double opacity) const {
         return KLColors::withOpacity(c, opacity);
     }

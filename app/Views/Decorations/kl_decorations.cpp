@@ -9,10 +9,12 @@ namespace kl {
 
 QLinearGradient KLGradient::toLinear(const QRectF& r) const {
     auto at = [&](QPointF a) {
-        return QPointF(r.center().x() + a.x() * r.width() / 2, r.center().y() + a.y() * r.height() / 2);
+        return QPointF(r.center().x() + a.x() * r.width() / 2,
+                       r.center().y() + a.y() * r.height() / 2);
     };
     QLinearGradient g(at(begin), at(end));
-    for (const auto& [pos, color] : stops) g.setColorAt(pos, color);
+    for (const auto& [pos, color] : stops)
+        g.setColorAt(pos, color);
     return g;
 }
 
@@ -24,14 +26,15 @@ KLGradient make(QPointF b, QPointF e, QList<std::pair<double, QColor>> stops) {
     g.stops = std::move(stops);
     return g;
 }
-QColor c(quint32 v) { return QColor::fromRgba(v); }
+QColor c(quint32 v) {
+    return QColor::fromRgba(v);
+}
 } // namespace
 
 const KLGradient& KLGradients::greyGradient() {
-    static const KLGradient g = make({-1, 0}, {1, 0},
-                                     {{0, c(0xFF060606)},
-                                      {0.4, KLColors::blackBackground},
-                                      {1, KLColors::blackBackground}});
+    static const KLGradient g = make(
+        {-1, 0}, {1, 0},
+        {{0, c(0xFF060606)}, {0.4, KLColors::blackBackground}, {1, KLColors::blackBackground}});
     return g;
 }
 const KLGradient& KLGradients::timelineItemLeft() {
@@ -55,9 +58,8 @@ const KLGradient& KLGradients::bluePurpleHorizontalGradient() {
     return g;
 }
 const KLGradient& KLGradients::purpleBlueHorizontalGradient() {
-    static const KLGradient g = make({-1, -1}, {1, 1},
-                                     {{0, KLColors::postAttachmentBlue},
-                                      {1, KLColors::postAttachmentPurple}});
+    static const KLGradient g = make(
+        {-1, -1}, {1, 1}, {{0, KLColors::postAttachmentBlue}, {1, KLColors::postAttachmentPurple}});
     return g;
 }
 const KLGradient& KLGradients::mainMenuGradient() {
@@ -139,8 +141,8 @@ void KLDecoratedBox::paint(QPainter* painter) {
             col.setAlphaF(s.color.alphaF() / (layers + 1));
             painter->setBrush(col);
             const double grow = s.spreadRadius + i;
-            painter->drawPath(
-                roundedPath(box.translated(s.offset).adjusted(-grow, -grow, grow, grow), _decoration));
+            painter->drawPath(roundedPath(
+                box.translated(s.offset).adjusted(-grow, -grow, grow, grow), _decoration));
         }
     }
     const QPainterPath path = roundedPath(box, _decoration);

@@ -4,11 +4,12 @@
 // A KLGradient runs between two alignment points (-1..1 on each axis: -1 left/top, +1
 // right/bottom) through its colour stops. A KLBoxDecoration is what a decorated box paints:
 // a fill colour or gradient, corner radii and shadows. QML shows either with KLDecoratedBox:
-//   KLDecoratedBox { decoration: KLBoxDecorations.buildBackgroundGradient(KLGradients.greyGradient) }
+//   KLDecoratedBox { decoration: KLBoxDecorations.buildBackgroundGradient(KLGradients.greyGradient)
+//   }
 
 #include <QColor>
-#include <QList>
 #include <QLinearGradient>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QQuickPaintedItem>
@@ -83,7 +84,9 @@ struct KLBoxDecorations {
 
 // The window-width test of desktop layouts: at least 900 logical pixels.
 inline constexpr double kWideDesktopWidth = 900.0;
-inline bool isWideDesktop(double windowWidth) { return windowWidth >= kWideDesktopWidth; }
+inline bool isWideDesktop(double windowWidth) {
+    return windowWidth >= kWideDesktopWidth;
+}
 // DesktopConstrained: the width its child gets, centred (every user passes 1100).
 inline double desktopConstrainedWidth(double available, double maxWidth = 1100.0) {
     return available < maxWidth ? available : maxWidth;
@@ -98,10 +101,10 @@ class KLGradientsObject : public QObject {
     Q_PROPERTY(kl::KLGradient timelineItemLeft READ timelineItemLeft CONSTANT)
     Q_PROPERTY(kl::KLGradient timelineItemRight READ timelineItemRight CONSTANT)
     Q_PROPERTY(kl::KLGradient grayVertGradient READ grayVertGradient CONSTANT)
-    Q_PROPERTY(kl::KLGradient bluePurpleHorizontalGradient READ bluePurpleHorizontalGradient
-                   CONSTANT)
-    Q_PROPERTY(kl::KLGradient purpleBlueHorizontalGradient READ purpleBlueHorizontalGradient
-                   CONSTANT)
+    Q_PROPERTY(
+        kl::KLGradient bluePurpleHorizontalGradient READ bluePurpleHorizontalGradient CONSTANT)
+    Q_PROPERTY(
+        kl::KLGradient purpleBlueHorizontalGradient READ purpleBlueHorizontalGradient CONSTANT)
     Q_PROPERTY(kl::KLGradient mainMenuGradient READ mainMenuGradient CONSTANT)
 public:
     using QObject::QObject;
@@ -142,10 +145,10 @@ public:
 // Paints a KLBoxDecoration (or a bare gradient) over its box.
 class KLDecoratedBox : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(kl::KLBoxDecoration decoration READ decoration WRITE setDecoration NOTIFY
-                   decorationChanged)
-    Q_PROPERTY(QVariant gradient READ gradientVariant WRITE setGradientVariant NOTIFY
-                   decorationChanged)
+    Q_PROPERTY(
+        kl::KLBoxDecoration decoration READ decoration WRITE setDecoration NOTIFY decorationChanged)
+    Q_PROPERTY(
+        QVariant gradient READ gradientVariant WRITE setGradientVariant NOTIFY decorationChanged)
 public:
     explicit KLDecoratedBox(QQuickItem* parent = nullptr);
     KLBoxDecoration decoration() const { return _decoration; }

@@ -16,7 +16,7 @@ namespace kl {
 inline constexpr const char* kTextFamily = "Gilroy";
 
 struct KLTextStyleSpec {
-    int size = 16;   // logical pixels
+    int size = 16;    // logical pixels
     int weight = 400; // CSS-like 100..900
     std::optional<QColor> color;
 
@@ -79,7 +79,9 @@ class KLTextStylesObject : public QObject {
 #define KL_STYLE_PROP(n)                                                                           \
     Q_PROPERTY(kl::KLTextStyle n READ n CONSTANT)                                                  \
 public:                                                                                            \
-    kl::KLTextStyle n() const { return KLTextStyle(KLTextStyles::n); }                             \
+    kl::KLTextStyle n() const {                                                                    \
+        return KLTextStyle(KLTextStyles::n);                                                       \
+    }                                                                                              \
                                                                                                    \
 private:
     KL_STYLE_PROP(timeline)
@@ -106,7 +108,9 @@ private:
 
 public:
     using QObject::QObject;
-    QString family() const { return QString::fromLatin1(kTextFamily); }
+    QString family() const {
+        return QString::fromLatin1(kTextFamily);
+    }
     // A font of the family at any size and weight (for texts the styles do not cover).
     Q_INVOKABLE QFont font(int pixelSize, int weight) const {
         return KLTextStyleSpec{pixelSize, weight, std::nullopt}.font();

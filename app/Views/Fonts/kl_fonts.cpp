@@ -17,8 +17,8 @@ namespace kl {
 namespace {
 QString g_family;
 const char* const kFontFiles[] = {
-    ":/Views/assets/fonts/Cantarell-Thin.otf",    ":/Views/assets/fonts/Cantarell-Light.otf",
-    ":/Views/assets/fonts/Cantarell-Regular.otf", ":/Views/assets/fonts/Cantarell-Bold.otf",
+    ":/Views/assets/fonts/Cantarell-Thin.otf",      ":/Views/assets/fonts/Cantarell-Light.otf",
+    ":/Views/assets/fonts/Cantarell-Regular.otf",   ":/Views/assets/fonts/Cantarell-Bold.otf",
     ":/Views/assets/fonts/Cantarell-ExtraBold.otf",
 };
 } // namespace
@@ -44,15 +44,17 @@ bool loadApplicationFonts() {
     return ok;
 }
 
-QString resolvedTextFamily() { return g_family; }
+QString resolvedTextFamily() {
+    return g_family;
+}
 
 const std::vector<std::pair<QString, QUrl>>& OrvanIcons::iconMap() {
     static const std::vector<std::pair<QString, QUrl>> m = [] {
-        const char* names[] = {"arrow_back",     "arrow_drop_down", "arrow_forward",
-                               "backspace_outlined", "check_circle", "close",
-                               "lightbulb",      "lightbulb_outline", "miniconsole",
-                               "network",        "protocols",       "search",
-                               "tools"};
+        const char* names[] = {
+            "arrow_back",   "arrow_drop_down", "arrow_forward", "backspace_outlined",
+            "check_circle", "close",           "lightbulb",     "lightbulb_outline",
+            "miniconsole",  "network",         "protocols",     "search",
+            "tools"};
         std::vector<std::pair<QString, QUrl>> out;
         for (const char* n : names)
             out.emplace_back(QString::fromLatin1(n),

@@ -75,7 +75,8 @@ void EffectsPanelDMXSliderState::setMultiValues(std::vector<ChannelMultiValueCol
 QVariantList EffectsPanelDMXSliderState::multiValuesVariant() const {
     QVariantList out;
     for (const auto& m : _multi)
-        out.append(QVariantMap{{QStringLiteral("level"), m.level}, {QStringLiteral("color"), m.color}});
+        out.append(
+            QVariantMap{{QStringLiteral("level"), m.level}, {QStringLiteral("color"), m.color}});
     return out;
 }
 
@@ -110,7 +111,8 @@ void EffectsPanelDMXSliderState::setSegmentsVariant(const QVariantList& l) {
     for (const QVariant& v : l) {
         const QVariantMap e = v.toMap();
         s.push_back({e.value(QStringLiteral("name")).toString(),
-                     e.value(QStringLiteral("start")).toInt(), e.value(QStringLiteral("end")).toInt()});
+                     e.value(QStringLiteral("start")).toInt(),
+                     e.value(QStringLiteral("end")).toInt()});
     }
     setSegments(std::move(s));
 }
@@ -138,7 +140,8 @@ QColor EffectsPanelDMXSliderState::activeTrackColor() const {
 }
 
 QString EffectsPanelDMXSliderState::displayText() const {
-    const auto shown = static_cast<long long>(std::trunc(calculateDisplayValue(_value, _isPercentage)));
+    const auto shown =
+        static_cast<long long>(std::trunc(calculateDisplayValue(_value, _isPercentage)));
     return QString::number(shown) + (_isPercentage ? QStringLiteral("%") : QString());
 }
 

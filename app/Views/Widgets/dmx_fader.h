@@ -38,11 +38,11 @@ class EffectsPanelDMXSliderState : public QObject {
     Q_PROPERTY(bool hasToggle READ hasToggle WRITE setHasToggle NOTIFY stateChanged)
     Q_PROPERTY(bool hideToggle READ hideToggle WRITE setHideToggle NOTIFY stateChanged)
     // [{level, color}], largest level first; empty for none.
-    Q_PROPERTY(QVariantList multiValues READ multiValuesVariant WRITE setMultiValuesVariant
-                   NOTIFY stateChanged)
-    // The channel's segments as [{name, start, end}], handed to the number pad.
-    Q_PROPERTY(QVariantList segments READ segmentsVariant WRITE setSegmentsVariant NOTIFY
+    Q_PROPERTY(QVariantList multiValues READ multiValuesVariant WRITE setMultiValuesVariant NOTIFY
                    stateChanged)
+    // The channel's segments as [{name, start, end}], handed to the number pad.
+    Q_PROPERTY(
+        QVariantList segments READ segmentsVariant WRITE setSegmentsVariant NOTIFY stateChanged)
     Q_PROPERTY(QColor faderColor READ faderColor NOTIFY stateChanged)
     Q_PROPERTY(QColor thumbColor READ thumbColor NOTIFY stateChanged)
     Q_PROPERTY(QColor activeTrackColor READ activeTrackColor NOTIFY stateChanged)

@@ -26,7 +26,8 @@ QString formatAnimationSeconds(Micros time) {
         QString exp = s.mid(e + 1);
         const QChar sign = exp.at(0);
         QString digits = exp.mid(1);
-        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+        while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
         s = mant + QLatin1Char('e') + sign + digits;
     } else if (s.endsWith(QLatin1Char('.'))) {
         s.chop(1);
@@ -38,7 +39,9 @@ QString formatAnimationSeconds(Micros time) {
 
 EZAnimationVisualizerState::EZAnimationVisualizerState(QObject* parent) : QObject(parent) {}
 
-EZAnimationVisualizerState::~EZAnimationVisualizerState() { stop(); }
+EZAnimationVisualizerState::~EZAnimationVisualizerState() {
+    stop();
+}
 
 void EZAnimationVisualizerState::show(const EZAnimation& animation) {
     stop();
@@ -65,7 +68,9 @@ double EZAnimationVisualizerState::dotX() const {
     return _frame.isReversing ? 1 - _frame.linearValue : _frame.linearValue - 1;
 }
 
-double EZAnimationVisualizerState::dotY() const { return -(_level / 255.0 * 2 - 1); }
+double EZAnimationVisualizerState::dotY() const {
+    return -(_level / 255.0 * 2 - 1);
+}
 
 // ---- EZAnimationConfiguratorState ----
 
@@ -83,7 +88,8 @@ EZAnimationConfiguratorState::~EZAnimationConfiguratorState() {
 
 QStringList EZAnimationConfiguratorState::curveNames() const {
     QStringList names;
-    for (const auto& c : KLCurves::curves()) names.append(c.name);
+    for (const auto& c : KLCurves::curves())
+        names.append(c.name);
     return names;
 }
 
@@ -109,14 +115,24 @@ double secondsOf(Micros t) {
 }
 } // namespace
 
-void EZAnimationConfiguratorState::setDurationSeconds(double s) { update({.duration = wholeMillis(s)}); }
+void EZAnimationConfiguratorState::setDurationSeconds(double s) {
+    update({.duration = wholeMillis(s)});
+}
 void EZAnimationConfiguratorState::setStartDelaySeconds(double s) {
     update({.startDelay = wholeMillis(s)});
 }
-void EZAnimationConfiguratorState::setMin(double v) { update({.min = static_cast<int>(std::trunc(v))}); }
-void EZAnimationConfiguratorState::setMax(double v) { update({.max = static_cast<int>(std::trunc(v))}); }
-void EZAnimationConfiguratorState::toggleLoop() { update({.loop = !_animation->loop}); }
-void EZAnimationConfiguratorState::toggleInverse() { update({.inverse = !_animation->inverse}); }
+void EZAnimationConfiguratorState::setMin(double v) {
+    update({.min = static_cast<int>(std::trunc(v))});
+}
+void EZAnimationConfiguratorState::setMax(double v) {
+    update({.max = static_cast<int>(std::trunc(v))});
+}
+void EZAnimationConfiguratorState::toggleLoop() {
+    update({.loop = !_animation->loop});
+}
+void EZAnimationConfiguratorState::toggleInverse() {
+    update({.inverse = !_animation->inverse});
+}
 
 namespace {
 template <class F> std::function<void(double)> guardedSetter(EZAnimationConfiguratorState* s, F f) {
@@ -128,8 +144,9 @@ template <class F> std::function<void(double)> guardedSetter(EZAnimationConfigur
 } // namespace
 
 NumberPadBottomDrawer EZAnimationConfiguratorState::durationPad() {
-    NumberPadBottomDrawer p(guardedSetter(this, [](auto* s, double v) { s->setDurationSeconds(v); }),
-                            QStringLiteral("Select Duration"), secondsOf(_animation->duration));
+    NumberPadBottomDrawer p(
+        guardedSetter(this, [](auto* s, double v) { s->setDurationSeconds(v); }),
+        QStringLiteral("Select Duration"), secondsOf(_animation->duration));
     p.isDouble = true;
     p.min = 0;
     p.max = 99;
@@ -182,10 +199,18 @@ void EZAnimationConfiguratorState::openCurvePicker(QObject* context) {
         QStringLiteral("Choose a new curve"));
 }
 
-void EZAnimationConfiguratorState::openDurationPad(QObject* c) { showNumberPad(c, durationPad()); }
-void EZAnimationConfiguratorState::openStartDelayPad(QObject* c) { showNumberPad(c, startDelayPad()); }
-void EZAnimationConfiguratorState::openMinPad(QObject* c) { showNumberPad(c, minPad()); }
-void EZAnimationConfiguratorState::openMaxPad(QObject* c) { showNumberPad(c, maxPad()); }
+void EZAnimationConfiguratorState::openDurationPad(QObject* c) {
+    showNumberPad(c, durationPad());
+}
+void EZAnimationConfiguratorState::openStartDelayPad(QObject* c) {
+    showNumberPad(c, startDelayPad());
+}
+void EZAnimationConfiguratorState::openMinPad(QObject* c) {
+    showNumberPad(c, minPad());
+}
+void EZAnimationConfiguratorState::openMaxPad(QObject* c) {
+    showNumberPad(c, maxPad());
+}
 
 // ---- the dialog ----
 
@@ -200,7 +225,9 @@ void EZAnimationDialogState::save() {
     emit closeRequested();
 }
 
-void EZAnimationDialogState::cancel() { emit closeRequested(); }
+void EZAnimationDialogState::cancel() {
+    emit closeRequested();
+}
 
 QPointer<KLDialogController>
 KLDialogs::showAnimationConfigurationDialog(QObject* context,
@@ -268,15 +295,14 @@ void TimelineAnimationVisualizerState::firstShown() {
 
 void TimelineAnimationVisualizerState::start() {
     QPointer<TimelineAnimationVisualizerState> self(this);
-    _animation->startAnimation(
-        [self](int) {},
-        [self](const EZAnimationFrameValue& f) {
-            if (!self) return;
-            self->_frame = f;
-            if (self->onFrame) self->onFrame(f);
-            emit self->frame(f.dmxValue);
-            self->markShown();
-        });
+    _animation->startAnimation([self](int) {},
+                               [self](const EZAnimationFrameValue& f) {
+                                   if (!self) return;
+                                   self->_frame = f;
+                                   if (self->onFrame) self->onFrame(f);
+                                   emit self->frame(f.dmxValue);
+                                   self->markShown();
+                               });
 }
 
 void TimelineAnimationVisualizerState::stop() {
@@ -299,21 +325,25 @@ void TimelineAnimationVisualizerState::markShown() {
 }
 
 void TimelineAnimationVisualizerState::tidyTrail(std::vector<QPointF>& trail) {
-    while (trail.size() > 1 && trail[0].x() > trail[1].x()) trail.erase(trail.begin());
+    while (trail.size() > 1 && trail[0].x() > trail[1].x())
+        trail.erase(trail.begin());
     std::stable_sort(trail.begin(), trail.end(),
                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
 }
 
 // ---- LinePainter ----
 
-LinePainter::LinePainter(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+LinePainter::LinePainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
 
 void LinePainter::setState(TimelineAnimationVisualizerState* s) {
     if (s == _state) return;
     if (_state) disconnect(_state, nullptr, this, nullptr);
     _state = s;
     if (_state)
-        connect(_state, &TimelineAnimationVisualizerState::frameChanged, this, [this] { update(); });
+        connect(_state, &TimelineAnimationVisualizerState::frameChanged, this,
+                [this] { update(); });
     emit stateChanged();
     update();
 }

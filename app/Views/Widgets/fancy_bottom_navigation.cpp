@@ -40,7 +40,8 @@ void ModifiedFancyBottomNavigationState::setTabsVariant(const QVariantList& l) {
 
 QVariantList ModifiedFancyBottomNavigationState::tabKeys() const {
     QVariantList out;
-    for (const auto& t : _tabs) out.append(t.uniqueKey);
+    for (const auto& t : _tabs)
+        out.append(t.uniqueKey);
     return out;
 }
 

@@ -16,7 +16,7 @@ namespace kl {
 struct TabData {
     QString iconData; // icon name (KLIcon)
     QString title;
-    QColor color;     // carried, not used by the bar
+    QColor color; // carried, not used by the bar
     int uniqueKey = 0;
     // A tab with a fresh unique key.
     static TabData make(QString icon, QString title, QColor color = {});

@@ -93,7 +93,9 @@ void ModifiedFluidVerticalSliderState::tapUp(double x, double y) {
     handleChanged(clamp01(pointerFraction(x, y, sliderHeight())));
 }
 
-void ModifiedFluidVerticalSliderState::dragDown() { emit popOutRequested(true); }
+void ModifiedFluidVerticalSliderState::dragDown() {
+    emit popOutRequested(true);
+}
 
 void ModifiedFluidVerticalSliderState::dragStart(double x, double y) {
     _drag = pointerFraction(x, y, sliderHeight());

@@ -10,12 +10,15 @@ HexPadBottomDrawerState::HexPadBottomDrawerState(HexPadBottomDrawer config, QObj
     _text = _config.value;
 }
 
-QColor HexPadBottomDrawerState::accentColor() const { return KLColors::blue; }
+QColor HexPadBottomDrawerState::accentColor() const {
+    return KLColors::blue;
+}
 
 QString HexPadBottomDrawerState::expand(const QString& text) {
     if (text.size() == 3) {
         QString out;
-        for (QChar c : text) out += QString(2, c);
+        for (QChar c : text)
+            out += QString(2, c);
         return out;
     }
     if (text.size() < 6) return text + QString(6 - text.size(), QLatin1Char('0'));
@@ -53,11 +56,14 @@ void HexPadBottomDrawerState::apply() {
 PINPadBottomDrawerState::PINPadBottomDrawerState(PINPadBottomDrawer config, QObject* parent)
     : QObject(parent), _config(std::move(config)) {}
 
-QColor PINPadBottomDrawerState::accentColor() const { return KLColors::blue; }
+QColor PINPadBottomDrawerState::accentColor() const {
+    return KLColors::blue;
+}
 
 QVariantList PINPadBottomDrawerState::bubbles() const {
     QVariantList l;
-    for (int n = 1; n <= kDigits; ++n) l.append(count() >= n);
+    for (int n = 1; n <= kDigits; ++n)
+        l.append(count() >= n);
     return l;
 }
 

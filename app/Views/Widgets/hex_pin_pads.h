@@ -17,9 +17,9 @@ namespace kl {
 
 struct HexPadBottomDrawer {
     std::function<void(const QString&)> onApply;
-    QString value;                                    // six upper-case hex digits
-    QString title = QStringLiteral("Set Hex Code");   // the sheet shows this fixed title
-    QString applyLabel = QStringLiteral("APPLY");     // the sheet shows this fixed label
+    QString value;                                  // six upper-case hex digits
+    QString title = QStringLiteral("Set Hex Code"); // the sheet shows this fixed title
+    QString applyLabel = QStringLiteral("APPLY");   // the sheet shows this fixed label
 };
 
 class HexPadBottomDrawerState : public QObject {

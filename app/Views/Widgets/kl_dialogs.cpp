@@ -22,7 +22,9 @@ QList<QPointer<KLDialogHost>>& hosts() {
     return h;
 }
 
-QUrl viewUrl(const char* file) { return QUrl(QStringLiteral("qrc:/Views/") + file); }
+QUrl viewUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Views/") + file);
+}
 
 // Runs fn once after the delay; the timer keeps itself alive until it fires.
 void runLater(Micros delay, std::function<void()> fn) {
@@ -36,8 +38,7 @@ void runLater(Micros delay, std::function<void()> fn) {
 
 // ---- KLDialogController ----
 
-KLDialogController::KLDialogController(Kind kind, QObject* parent)
-    : QObject(parent), _kind(kind) {}
+KLDialogController::KLDialogController(Kind kind, QObject* parent) : QObject(parent), _kind(kind) {}
 
 KLDialogController::~KLDialogController() {
     if (auto* h = host()) h->forget(this);
@@ -47,14 +48,22 @@ KLDialogController::~KLDialogController() {
 
 QString KLDialogController::kind() const {
     switch (_kind) {
-    case Kind::action: return QStringLiteral("action");
-    case Kind::info: return QStringLiteral("info");
-    case Kind::loading: return QStringLiteral("loading");
-    case Kind::multipleAction: return QStringLiteral("multipleAction");
-    case Kind::freeform: return QStringLiteral("freeform");
-    case Kind::list: return QStringLiteral("list");
-    case Kind::animation: return QStringLiteral("animation");
-    case Kind::sheet: return QStringLiteral("sheet");
+    case Kind::action:
+        return QStringLiteral("action");
+    case Kind::info:
+        return QStringLiteral("info");
+    case Kind::loading:
+        return QStringLiteral("loading");
+    case Kind::multipleAction:
+        return QStringLiteral("multipleAction");
+    case Kind::freeform:
+        return QStringLiteral("freeform");
+    case Kind::list:
+        return QStringLiteral("list");
+    case Kind::animation:
+        return QStringLiteral("animation");
+    case Kind::sheet:
+        return QStringLiteral("sheet");
     }
     return {};
 }
@@ -64,13 +73,16 @@ bool KLDialogController::hasActionButton() const {
     return _kind == Kind::action || _kind == Kind::animation;
 }
 
-KLDialogHost* KLDialogController::host() const { return qobject_cast<KLDialogHost*>(parent()); }
+KLDialogHost* KLDialogController::host() const {
+    return qobject_cast<KLDialogHost*>(parent());
+}
 
 QVariantMap KLDialogController::contentProperties() const {
     QVariantMap p = _contentSpec.properties;
     if (_kind != Kind::sheet) return p;
     p.insert(QStringLiteral("sheet"), QVariant::fromValue(const_cast<KLDialogController*>(this)));
-    if (_contentState) p.insert(QStringLiteral("contentState"), QVariant::fromValue(_contentState.data()));
+    if (_contentState)
+        p.insert(QStringLiteral("contentState"), QVariant::fromValue(_contentState.data()));
     return p;
 }
 
@@ -105,7 +117,8 @@ QObject* KLDialogController::createContent(QQuickItem* parentItem) {
     }
     QVariantMap props = _contentSpec.properties;
     props.insert(QStringLiteral("sheet"), QVariant::fromValue(this));
-    if (_contentState) props.insert(QStringLiteral("contentState"), QVariant::fromValue(_contentState.data()));
+    if (_contentState)
+        props.insert(QStringLiteral("contentState"), QVariant::fromValue(_contentState.data()));
     QVariantMap known;
     for (auto it = props.cbegin(); it != props.cend(); ++it)
         if (obj->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
@@ -202,8 +215,10 @@ KLDialogHost* KLDialogHost::install(QQuickWindow* window, QQmlEngine* engine) {
     h->_engine = engine;
     h->setWidth(window->width());
     h->setHeight(window->height());
-    QObject::connect(window, &QQuickWindow::widthChanged, h, [h, window] { h->setWidth(window->width()); });
-    QObject::connect(window, &QQuickWindow::heightChanged, h, [h, window] { h->setHeight(window->height()); });
+    QObject::connect(window, &QQuickWindow::widthChanged, h,
+                     [h, window] { h->setWidth(window->width()); });
+    QObject::connect(window, &QQuickWindow::heightChanged, h,
+                     [h, window] { h->setHeight(window->height()); });
     return h;
 }
 
@@ -244,7 +259,9 @@ QQmlEngine* KLDialogHost::engine() const {
     return qmlEngine(this);
 }
 
-void KLDialogHost::forget(KLDialogController* c) { _stack.removeAll(QPointer<KLDialogController>(c)); }
+void KLDialogHost::forget(KLDialogController* c) {
+    _stack.removeAll(QPointer<KLDialogController>(c));
+}
 
 bool KLDialogHost::present(KLDialogController* controller, const QUrl& view) {
     controller->setParent(this);
@@ -306,10 +323,10 @@ QPointer<KLDialogController> present(QObject* context, KLDialogController* c, co
 }
 } // namespace
 
-QPointer<KLDialogController> KLDialogs::showActionDialog(QObject* context, const QString& actionLabel,
-                                                         const QColor& color, const QString& message,
-                                                         const QString& title,
-                                                         ActionDialogOptions options) {
+QPointer<KLDialogController>
+KLDialogs::showActionDialog(QObject* context, const QString& actionLabel, const QColor& color,
+                            const QString& message, const QString& title,
+                            ActionDialogOptions options) {
     auto* c = new KLDialogController(KLDialogController::Kind::action);
     c->_actionLabel = actionLabel;
     c->_color = color;
@@ -552,7 +569,8 @@ QObject* KLDialogsObject::showMultipleActionDialog(QObject* context, const QJSVa
                                                    const QJSValue& onCancel) {
     std::vector<VoidCallback> list;
     const int n = actions.property(QStringLiteral("length")).toInt();
-    for (int i = 0; i < n; ++i) list.push_back(jsCallback(actions.property(i)));
+    for (int i = 0; i < n; ++i)
+        list.push_back(jsCallback(actions.property(i)));
     return KLDialogs::showMultipleActionDialog(context, list, color, message, jsCallback(onCancel));
 }
 
@@ -579,7 +597,9 @@ QObject* KLDialogsObject::showListDialog(QObject* context, const QColor& firstCo
                                      title);
 }
 
-void KLDialogsObject::closeTop(QObject* context) { KLDialogs::closeTop(context); }
+void KLDialogsObject::closeTop(QObject* context) {
+    KLDialogs::closeTop(context);
+}
 
 bool KLDialogsObject::isWideDesktop(QObject* context) const {
     auto* host = KLDialogHost::forContext(context);

@@ -224,18 +224,15 @@ public:
     static inline const QColor infoDefaultColor = QColor::fromRgba(0xFFFF5722);
     static constexpr int safeSheetDelayMs = 350;
 
-    static QPointer<KLDialogController> showActionDialog(QObject* context,
-                                                         const QString& actionLabel,
-                                                         const QColor& color,
-                                                         const QString& message,
-                                                         const QString& title,
-                                                         ActionDialogOptions options = {});
+    static QPointer<KLDialogController>
+    showActionDialog(QObject* context, const QString& actionLabel, const QColor& color,
+                     const QString& message, const QString& title,
+                     ActionDialogOptions options = {});
     static QPointer<KLDialogController> showInfo(QObject* context, const QString& message,
                                                  const QString& title,
                                                  const QColor& color = infoDefaultColor);
     static QPointer<KLDialogController> showLoading(QObject* context, const QColor& color,
-                                                    const QString& message,
-                                                    const QString& title);
+                                                    const QString& message, const QString& title);
     // Waits 350 ms, then opens the sheet unless the context went away meanwhile. The future
     // gets the sheet's result (empty when it closed without one, or never opened).
     static QFuture<QVariant> showSafeBottomSheet(QObject* context, const DialogContent& content,
@@ -243,14 +240,11 @@ public:
     // At most two callbacks ("Keep My Changes", "Use Server Version"), then "Cancel".
     static QPointer<KLDialogController>
     showMultipleActionDialog(QObject* context, const std::vector<VoidCallback>& actions,
-                             const QColor& color, const QString& message,
-                             VoidCallback onCancel);
-    static QPointer<KLDialogController> showFreeformActionDialog(QObject* context,
-                                                                 const QString& actionLabel,
-                                                                 const QColor& color,
-                                                                 const DialogContent& content,
-                                                                 const QString& title,
-                                                                 FreeformDialogOptions options = {});
+                             const QColor& color, const QString& message, VoidCallback onCancel);
+    static QPointer<KLDialogController>
+    showFreeformActionDialog(QObject* context, const QString& actionLabel, const QColor& color,
+                             const DialogContent& content, const QString& title,
+                             FreeformDialogOptions options = {});
     static QPointer<KLDialogController>
     showAnimationConfigurationDialog(QObject* context,
                                      std::function<void(const EZAnimation&)> onSave,

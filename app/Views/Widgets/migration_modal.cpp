@@ -10,7 +10,8 @@ namespace kl {
 MigrationModalState::MigrationModalState(MigrationModalSource* source, Reachability reachable,
                                          QObject* parent)
     : QObject(parent), _source(source), _reachable(std::move(reachable)) {
-    if (_source) connect(_source, &MigrationModalSource::stateChanged, this, [this] { emit changed(); });
+    if (_source)
+        connect(_source, &MigrationModalSource::stateChanged, this, [this] { emit changed(); });
 }
 
 MigrationModalStatus MigrationModalState::status() const {
@@ -19,11 +20,16 @@ MigrationModalStatus MigrationModalState::status() const {
 
 QString MigrationModalState::statusName() const {
     switch (status()) {
-    case MigrationModalStatus::idle: return QStringLiteral("idle");
-    case MigrationModalStatus::notNeeded: return QStringLiteral("notNeeded");
-    case MigrationModalStatus::pendingUserAction: return QStringLiteral("pendingUserAction");
-    case MigrationModalStatus::running: return QStringLiteral("running");
-    case MigrationModalStatus::complete: return QStringLiteral("complete");
+    case MigrationModalStatus::idle:
+        return QStringLiteral("idle");
+    case MigrationModalStatus::notNeeded:
+        return QStringLiteral("notNeeded");
+    case MigrationModalStatus::pendingUserAction:
+        return QStringLiteral("pendingUserAction");
+    case MigrationModalStatus::running:
+        return QStringLiteral("running");
+    case MigrationModalStatus::complete:
+        return QStringLiteral("complete");
     }
     return {};
 }
@@ -46,7 +52,8 @@ bool MigrationModalState::progressIndeterminate() const {
 void MigrationModalState::firstShown() {
     if (_listening || !_source) return;
     _listening = true;
-    connect(_source, &MigrationModalSource::stateChanged, this, &MigrationModalState::sourceChanged);
+    connect(_source, &MigrationModalSource::stateChanged, this,
+            &MigrationModalState::sourceChanged);
 }
 
 void MigrationModalState::sourceChanged() {
@@ -78,9 +85,7 @@ void MigrationModalState::migrateData() {
     if (!_reachable) return answer(false);
     QFuture<bool> f = _reachable();
     if (f.isFinished()) return answer(f.resultCount() > 0 && f.result());
-    f.then(this, [answer](QFuture<bool> done) {
-        answer(done.resultCount() > 0 && done.result());
-    });
+    f.then(this, [answer](QFuture<bool> done) { answer(done.resultCount() > 0 && done.result()); });
 }
 
 void MigrationModalState::skip() {

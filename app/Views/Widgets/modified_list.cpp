@@ -16,7 +16,8 @@ void ModifiedListState::setMultiSelectModeNotifier(BoolValueNotifier* n) {
     if (n == _notifier) return;
     if (_notifier) disconnect(_notifier, nullptr, this, nullptr);
     _notifier = n;
-    if (_notifier) connect(_notifier, &BoolValueNotifier::valueChanged, this, &ModifiedListState::changed);
+    if (_notifier)
+        connect(_notifier, &BoolValueNotifier::valueChanged, this, &ModifiedListState::changed);
     emit changed();
 }
 
@@ -26,7 +27,9 @@ void ModifiedListState::setIsLoading(bool l) {
     emit changed();
 }
 
-bool ModifiedListState::isSelected(const QVariant& item) const { return _selected.contains(item); }
+bool ModifiedListState::isSelected(const QVariant& item) const {
+    return _selected.contains(item);
+}
 
 void ModifiedListState::tap(int index) {
     if (index < 0 || index >= _items.size()) return;

@@ -13,7 +13,8 @@ class BoolValueNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool value READ value WRITE setValue NOTIFY valueChanged)
 public:
-    explicit BoolValueNotifier(bool v = false, QObject* parent = nullptr) : QObject(parent), _v(v) {}
+    explicit BoolValueNotifier(bool v = false, QObject* parent = nullptr)
+        : QObject(parent), _v(v) {}
     bool value() const { return _v; }
     void setValue(bool v) {
         if (v == _v) return;

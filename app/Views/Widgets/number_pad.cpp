@@ -21,7 +21,9 @@ QString shortestDecimal(double v) {
 QString truncatedInteger(double v) {
     return QString::number(static_cast<long long>(std::trunc(v)));
 }
-bool hasFraction(double v) { return std::isfinite(v) && v != std::trunc(v); }
+bool hasFraction(double v) {
+    return std::isfinite(v) && v != std::trunc(v);
+}
 } // namespace
 
 QString NumberPadBottomDrawerState::numberToText(double v, bool isDouble) {
@@ -221,7 +223,9 @@ void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose
     emit closeRequested();
 }
 
-void NumberPadBottomDrawerState::apply() { commitAndClose({}); }
+void NumberPadBottomDrawerState::apply() {
+    commitAndClose({});
+}
 
 void NumberPadBottomDrawerState::pressPrevious() {
     if (!_config.previous) return;
@@ -233,7 +237,9 @@ void NumberPadBottomDrawerState::pressNext() {
     commitAndClose(_config.next);
 }
 
-void NumberPadBottomDrawerState::dismiss() { emit closeRequested(); }
+void NumberPadBottomDrawerState::dismiss() {
+    emit closeRequested();
+}
 
 // ---- LIVE preview ----
 
@@ -293,11 +299,18 @@ void NumberPadBottomDrawerState::moveSegmentSlider(double v) {
 bool NumberPadBottomDrawerState::handleKey(int key, const QString& text) {
     switch (key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: backspace(); return true;
+    case Qt::Key_Delete:
+        backspace();
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: apply(); return true;
-    case Qt::Key_Escape: dismiss(); return true;
-    default: break;
+    case Qt::Key_Enter:
+        apply();
+        return true;
+    case Qt::Key_Escape:
+        dismiss();
+        return true;
+    default:
+        break;
     }
     if (text == QLatin1String(".") || text == QLatin1String(",")) {
         appendDecimal();

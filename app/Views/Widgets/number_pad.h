@@ -110,7 +110,8 @@ public:
     // canAddDigit of 0..9, for the view's bindings.
     QVariantList digitEnabled() const {
         QVariantList l;
-        for (int d = 0; d <= 9; ++d) l.append(canAddDigit(d));
+        for (int d = 0; d <= 9; ++d)
+            l.append(canAddDigit(d));
         return l;
     }
     const std::vector<NumberPadSegment>& segments() const { return _segments; }

@@ -81,7 +81,9 @@ void SliderThumbImage::paint(QPainter* p) {
 
 // ---- HalfPainter ----
 
-HalfPainter::HalfPainter(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+HalfPainter::HalfPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
 
 QPainterPath HalfPainter::path(QSizeF s) {
     const double w = s.width(), h = s.height();
@@ -150,7 +152,9 @@ ShowWaveformLayer::ShowWaveformLayer(QQuickItem* parent) : QQuickPaintedItem(par
     _samples = std::make_shared<const std::vector<WaveformBarSample>>();
 }
 
-QRectF ShowWaveformLayer::baseline(QSizeF s) { return QRectF(0, s.height() / 2 - 0.5, s.width(), 1); }
+QRectF ShowWaveformLayer::baseline(QSizeF s) {
+    return QRectF(0, s.height() / 2 - 0.5, s.width(), 1);
+}
 
 std::vector<WaveformBar> ShowWaveformLayer::bars(const std::vector<WaveformBarSample>& samples,
                                                  const QColor& color, QSizeF s) {
@@ -179,7 +183,8 @@ std::vector<WaveformBar> ShowWaveformLayer::bars(const std::vector<WaveformBarSa
 void ShowWaveformLayer::setSamples(std::shared_ptr<const std::vector<WaveformBarSample>> samples) {
     // A different list object rebuilds the layer; the same object keeps it.
     if (samples == _samples) return;
-    _samples = samples ? std::move(samples) : std::make_shared<const std::vector<WaveformBarSample>>();
+    _samples =
+        samples ? std::move(samples) : std::make_shared<const std::vector<WaveformBarSample>>();
     rebuild();
 }
 

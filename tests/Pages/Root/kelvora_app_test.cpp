@@ -53,6 +53,10 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     // Nothing answers here: the reachability check fails fast on loopback.
     kl::preferences().setValue("connectivity-check-host", "127.0.0.1");
     kl::preferences().setValue("connectivity-check-port", 9);
+    // The Art-Net engine the gate starts binds to loopback only.
+    kl::preferences().setValue("engine-bind-address", "127.0.0.1");
+    kl::preferences().setValue("engine-port", 16454);
+    kl::preferences().setValue("engine-broadcast-address", "127.0.0.3");
     TestHost host;
     host.win.show();
     kl::runApplication(&host);

@@ -124,7 +124,8 @@ TEST(TimelineVisualizer, mirroredRunDrawsForwardLegLeftAndReverseLegRight) {
     t.firstShown();
     vc->advance(990ms);
     double maxForwardX = 0;
-    for (const auto& p : t.trail()) maxForwardX = std::max(maxForwardX, p.x());
+    for (const auto& p : t.trail())
+        maxForwardX = std::max(maxForwardX, p.x());
     EXPECT_LE(maxForwardX, 1.0);
     vc->advance(1000ms);
     auto pts = kl::LinePainter::polyline(t.trail(), QSizeF(200, 100));

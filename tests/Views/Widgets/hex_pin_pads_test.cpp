@@ -37,7 +37,8 @@ TEST(HexPad, fullInitialValueBlocksTypingUntilADelete) {
     t.clear();
     EXPECT_TRUE(t.untouched());
     EXPECT_EQ(t.displayText(), "");
-    for (const char* k : {"A", "B", "C"}) t.calcButton(k);
+    for (const char* k : {"A", "B", "C"})
+        t.calcButton(k);
     int closes = 0;
     QObject::connect(&t, &HexPadBottomDrawerState::closeRequested, [&] { ++closes; });
     t.apply();
@@ -52,7 +53,8 @@ TEST(PinPad, fourDigitsEnableEnterAndBlockDigits) {
     int taps = 0;
     QObject::connect(&s, &PINPadBottomDrawerState::hapticTap, [&] { ++taps; });
     EXPECT_FALSE(s.canDelete());
-    for (int d : {0, 0, 4}) s.calcButton(d);
+    for (int d : {0, 0, 4})
+        s.calcButton(d);
     EXPECT_FALSE(s.canEnter());
     s.enter();
     EXPECT_TRUE(entered.empty());

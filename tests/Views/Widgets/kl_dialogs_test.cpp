@@ -74,9 +74,9 @@ TEST_F(Dialogs, barrierTapDoesNotCloseAnyDialog) {
 
 TEST_F(Dialogs, overrideRunsAloneAndKeepsTheDialogOpen) {
     int action = 0, override = 0;
-    auto c = KLDialogs::showActionDialog(nullptr, "Save", KLColors::blue, "m", "t",
-                                         {.action = [&] { ++action; },
-                                          .overrideStoreAction = [&] { ++override; }});
+    auto c = KLDialogs::showActionDialog(
+        nullptr, "Save", KLColors::blue, "m", "t",
+        {.action = [&] { ++action; }, .overrideStoreAction = [&] { ++override; }});
     kltest::settle();
     ASSERT_TRUE(w.click("dialog-action"));
     EXPECT_EQ(action, 0);
@@ -94,9 +94,9 @@ TEST_F(Dialogs, withoutActionTheActionButtonOnlyCloses) {
 TEST_F(Dialogs, closeLabelAndOnCancelRunBeforeClosing) {
     bool openAtCancel = false;
     QPointer<KLDialogController> c;
-    c = KLDialogs::showActionDialog(nullptr, "Reboot", KLColors::orange, "m", "t",
-                                    {.closeLabel = "Nope",
-                                     .onCancel = [&] { openAtCancel = c && c->isOpen(); }});
+    c = KLDialogs::showActionDialog(
+        nullptr, "Reboot", KLColors::orange, "m", "t",
+        {.closeLabel = "Nope", .onCancel = [&] { openAtCancel = c && c->isOpen(); }});
     kltest::settle();
     EXPECT_EQ(textOf(w, "dialog-close"), "Nope");
     ASSERT_TRUE(w.click("dialog-close"));
@@ -105,9 +105,8 @@ TEST_F(Dialogs, closeLabelAndOnCancelRunBeforeClosing) {
 }
 
 TEST_F(Dialogs, failingActionStillClosesAndPassesTheErrorOn) {
-    auto c = KLDialogs::showActionDialog(
-        nullptr, "Go", KLColors::blue, "m", "t",
-        {.action = [] { throw std::runtime_error("boom"); }});
+    auto c = KLDialogs::showActionDialog(nullptr, "Go", KLColors::blue, "m", "t",
+                                         {.action = [] { throw std::runtime_error("boom"); }});
     kltest::settle();
     EXPECT_THROW(c->triggerAction(), std::runtime_error);
     EXPECT_FALSE(c->isOpen());
@@ -116,9 +115,8 @@ TEST_F(Dialogs, failingActionStillClosesAndPassesTheErrorOn) {
     std::string seen;
     auto previous = kl::setZoneHandler(
         [&](std::exception_ptr e, const std::string&) { seen = kl::errorText(e); });
-    auto d = KLDialogs::showActionDialog(
-        nullptr, "Go", KLColors::blue, "m", "t",
-        {.action = [] { throw std::runtime_error("boom2"); }});
+    auto d = KLDialogs::showActionDialog(nullptr, "Go", KLColors::blue, "m", "t",
+                                         {.action = [] { throw std::runtime_error("boom2"); }});
     kltest::settle();
     ASSERT_TRUE(w.click("dialog-action"));
     kl::setZoneHandler(previous);
@@ -178,8 +176,8 @@ TEST_F(Dialogs, multipleActionDialogOffersTheConflictChoicesInOrder) {
 TEST_F(Dialogs, freeformWithoutActionOffersCancelAlone) {
     kl::DialogContent content;
     content.url = QUrl("qrc:/Views/KLDialogButton.qml"); // any view
-    auto c = KLDialogs::showFreeformActionDialog(nullptr, "Send", KLColors::blue, content,
-                                                 "Firmware");
+    auto c =
+        KLDialogs::showFreeformActionDialog(nullptr, "Send", KLColors::blue, content, "Firmware");
     kltest::settle();
     ASSERT_TRUE(c);
     EXPECT_NE(c->content(), nullptr);
@@ -202,8 +200,8 @@ TEST_F(Dialogs, freeformFailingActionStaysOpen) {
     kl::setZoneHandler(previous);
     EXPECT_TRUE(c && c->isOpen());
     int ok = 0;
-    auto d = KLDialogs::showFreeformActionDialog(nullptr, "Rename", KLColors::blue, content,
-                                                 "Name", {.action = [&] { ++ok; }});
+    auto d = KLDialogs::showFreeformActionDialog(nullptr, "Rename", KLColors::blue, content, "Name",
+                                                 {.action = [&] { ++ok; }});
     kltest::settle();
     d->pressAction();
     kltest::settle();
@@ -213,9 +211,9 @@ TEST_F(Dialogs, freeformFailingActionStaysOpen) {
 
 TEST_F(Dialogs, listDialogAlternatesColoursAndReturnsTheChoice) {
     QString chosen;
-    auto c = KLDialogs::showListDialog(nullptr, KLColors::darkBlue, KLColors::blue,
-                                       {"Linear", "Ease", "Sin"},
-                                       [&](const QString& s) { chosen = s; }, "Choose a new curve");
+    auto c = KLDialogs::showListDialog(
+        nullptr, KLColors::darkBlue, KLColors::blue, {"Linear", "Ease", "Sin"},
+        [&](const QString& s) { chosen = s; }, "Choose a new curve");
     kltest::settle();
     EXPECT_EQ(w.find("dialog-background")->property("color").value<QColor>(), KLColors::blue);
     auto colourOf = [&](int i) {
@@ -297,8 +295,8 @@ TEST(DialogsWide, safeSheetOnAWideWindowIsLimited) {
     EXPECT_TRUE(sheet->scrollControlled());
     EXPECT_EQ(sheet->maxSheetWidth(), 900);
     EXPECT_EQ(sheet->maxSheetHeight(), 900);
-    auto* view = qobject_cast<QQuickItem*>(
-        qvariant_cast<QObject*>(sheet->view()->property("contentItem")));
+    auto* view =
+        qobject_cast<QQuickItem*>(qvariant_cast<QObject*>(sheet->view()->property("contentItem")));
     ASSERT_TRUE(view);
     EXPECT_LE(sheet->view()->property("width").toDouble(), 900);
 }

@@ -29,20 +29,28 @@ NumberPadBottomDrawer makePad(PadRecorder& r, double value, bool isDouble,
 // Keys: digits, "." point, "<" delete, "C" clear, "-" / "+" nudge, "L" LIVE toggle.
 void press(NumberPadBottomDrawerState& s, const QString& keys) {
     for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) {
-        if (k == ".") s.appendDecimal();
-        else if (k == "<") s.backspace();
-        else if (k == "C") s.clear();
-        else if (k == "-") s.nudge(-1);
-        else if (k == "+") s.nudge(1);
-        else if (k == "L") s.togglePreview();
-        else s.appendDigit(k.toInt());
+        if (k == ".")
+            s.appendDecimal();
+        else if (k == "<")
+            s.backspace();
+        else if (k == "C")
+            s.clear();
+        else if (k == "-")
+            s.nudge(-1);
+        else if (k == "+")
+            s.nudge(1);
+        else if (k == "L")
+            s.togglePreview();
+        else
+            s.appendDigit(k.toInt());
     }
 }
 
 // "1111111110" style: which of the digits 1..9,0 are enabled.
 QString digitPattern(const NumberPadBottomDrawerState& s) {
     QString out;
-    for (int d : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) out += s.canAddDigit(d) ? '1' : '0';
+    for (int d : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        out += s.canAddDigit(d) ? '1' : '0';
     return out;
 }
 
@@ -86,32 +94,58 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberPadTable,
     ::testing::Values(
         // label, double, value, min, max, keys, text, display, untouched, digits, point, del, apply
-        PadCase{"intInitial", false, 42, none, 99999, "", "42", "42", true, "1111111111", false, true, 42},
-        PadCase{"intFirstDigitReplaces", false, 42, none, 99999, "7", "7", "7", false, "1111111111", false, true, 7},
-        PadCase{"intSecondDigitAppends", false, 42, none, 99999, "7 5", "75", "75", false, "1111111111", false, true, 75},
-        PadCase{"doublePointReplaces", true, 2.5, none, 99999, ".", "0.", "0.", false, "1111111111", false, true, 0},
-        PadCase{"doublePointThenDigit", true, 2.5, none, 99999, ". 5", "0.5", "0.5", false, "1111111111", false, true, 0.5},
-        PadCase{"doubleWholeInitial", true, 100, none, 99999, "", "100.0", "100.0", true, "0000000000", true, true, 100},
-        PadCase{"doubleWholePoint", true, 100, none, 99999, ".", "0.", "0.", false, "1111111111", false, true, 0},
-        PadCase{"doubleWholeDelete", true, 100, none, 99999, "<", "100.", "100.", false, "1111111111", false, true, 100},
-        PadCase{"maxLimits", false, 0, none, 255, "2 5 6", "255", "255", false, "1111111111", false, true, 255},
-        PadCase{"minRaisesZero", false, 1, 1.0, 512, "0", "1", "1", false, "1111111111", false, true, 1},
-        PadCase{"clearEmpties", false, 12, none, 99999, "C", "", "0", true, "1111111110", false, false, 0},
-        PadCase{"zeroAfterPointAppends", true, 0, none, 99999, "1 . 0 5", "1.05", "1.05", false, "1111111111", false, true, 1.05},
-        PadCase{"zeroAfterPointKept", true, 0, none, 99999, "1 . 0", "1.0", "1.0", false, "1111111111", false, true, 1},
-        PadCase{"fiveCharsDisableDigits", true, 0, none, 99999, ". 1 2 3", "0.123", "0.123", false, "0000000000", false, true, 0.123},
-        PadCase{"fourCharsDisablePoint", true, 0, none, 99999, "1 2 3 4", "1234", "1234", false, "1111111111", false, true, 1234},
-        PadCase{"deleteBelowMinIsKept", false, 15, 10.0, 99999, "<", "1", "1", false, "1111111111", false, true, 1},
-        PadCase{"nudgeDownFloorsAtZero", true, 0.5, none, 99999, "-", "0", "0", false, "1111111110", true, false, 0},
-        PadCase{"nudgeUpKeepsDigits", true, 2.3, none, 99999, "+", "3.3", "3.3", false, "1111111111", false, true, 3.3},
-        PadCase{"nudgeDownKeepsDigits", true, 2.3, none, 99999, "-", "1.3", "1.3", false, "1111111111", false, true, 1.3},
-        PadCase{"nudgeCarriesDigit", false, 99, none, 99999, "+", "100", "100", false, "1111111111", false, true, 100},
-        PadCase{"nudgeRespectsMax", false, 255, none, 255, "+", "255", "255", false, "1111111111", false, true, 255},
-        PadCase{"fiveDigitInitial", false, 32767, none, 32767, "", "32767", "32767", true, "0000000000", false, true, 32767},
-        PadCase{"deleteToEmpty", false, 5, none, 99999, "<", "", "0", false, "1111111110", false, false, 0},
-        PadCase{"zeroRefusedOnZero", false, 0, none, 99999, "0", "0", "0", true, "1111111110", false, false, 0},
-        PadCase{"nudgeOnEmpty", false, 5, none, 99999, "< +", "1", "1", false, "1111111111", false, true, 1},
-        PadCase{"fractionInitialShortest", true, 0.1, none, 99999, "", "0.1", "0.1", true, "1111111111", true, true, 0.1}),
+        PadCase{"intInitial", false, 42, none, 99999, "", "42", "42", true, "1111111111", false,
+                true, 42},
+        PadCase{"intFirstDigitReplaces", false, 42, none, 99999, "7", "7", "7", false, "1111111111",
+                false, true, 7},
+        PadCase{"intSecondDigitAppends", false, 42, none, 99999, "7 5", "75", "75", false,
+                "1111111111", false, true, 75},
+        PadCase{"doublePointReplaces", true, 2.5, none, 99999, ".", "0.", "0.", false, "1111111111",
+                false, true, 0},
+        PadCase{"doublePointThenDigit", true, 2.5, none, 99999, ". 5", "0.5", "0.5", false,
+                "1111111111", false, true, 0.5},
+        PadCase{"doubleWholeInitial", true, 100, none, 99999, "", "100.0", "100.0", true,
+                "0000000000", true, true, 100},
+        PadCase{"doubleWholePoint", true, 100, none, 99999, ".", "0.", "0.", false, "1111111111",
+                false, true, 0},
+        PadCase{"doubleWholeDelete", true, 100, none, 99999, "<", "100.", "100.", false,
+                "1111111111", false, true, 100},
+        PadCase{"maxLimits", false, 0, none, 255, "2 5 6", "255", "255", false, "1111111111", false,
+                true, 255},
+        PadCase{"minRaisesZero", false, 1, 1.0, 512, "0", "1", "1", false, "1111111111", false,
+                true, 1},
+        PadCase{"clearEmpties", false, 12, none, 99999, "C", "", "0", true, "1111111110", false,
+                false, 0},
+        PadCase{"zeroAfterPointAppends", true, 0, none, 99999, "1 . 0 5", "1.05", "1.05", false,
+                "1111111111", false, true, 1.05},
+        PadCase{"zeroAfterPointKept", true, 0, none, 99999, "1 . 0", "1.0", "1.0", false,
+                "1111111111", false, true, 1},
+        PadCase{"fiveCharsDisableDigits", true, 0, none, 99999, ". 1 2 3", "0.123", "0.123", false,
+                "0000000000", false, true, 0.123},
+        PadCase{"fourCharsDisablePoint", true, 0, none, 99999, "1 2 3 4", "1234", "1234", false,
+                "1111111111", false, true, 1234},
+        PadCase{"deleteBelowMinIsKept", false, 15, 10.0, 99999, "<", "1", "1", false, "1111111111",
+                false, true, 1},
+        PadCase{"nudgeDownFloorsAtZero", true, 0.5, none, 99999, "-", "0", "0", false, "1111111110",
+                true, false, 0},
+        PadCase{"nudgeUpKeepsDigits", true, 2.3, none, 99999, "+", "3.3", "3.3", false,
+                "1111111111", false, true, 3.3},
+        PadCase{"nudgeDownKeepsDigits", true, 2.3, none, 99999, "-", "1.3", "1.3", false,
+                "1111111111", false, true, 1.3},
+        PadCase{"nudgeCarriesDigit", false, 99, none, 99999, "+", "100", "100", false, "1111111111",
+                false, true, 100},
+        PadCase{"nudgeRespectsMax", false, 255, none, 255, "+", "255", "255", false, "1111111111",
+                false, true, 255},
+        PadCase{"fiveDigitInitial", false, 32767, none, 32767, "", "32767", "32767", true,
+                "0000000000", false, true, 32767},
+        PadCase{"deleteToEmpty", false, 5, none, 99999, "<", "", "0", false, "1111111110", false,
+                false, 0},
+        PadCase{"zeroRefusedOnZero", false, 0, none, 99999, "0", "0", "0", true, "1111111110",
+                false, false, 0},
+        PadCase{"nudgeOnEmpty", false, 5, none, 99999, "< +", "1", "1", false, "1111111111", false,
+                true, 1},
+        PadCase{"fractionInitialShortest", true, 0.1, none, 99999, "", "0.1", "0.1", true,
+                "1111111111", true, true, 0.1}),
     [](const ::testing::TestParamInfo<PadCase>& i) { return std::string(i.param.label); });
 
 TEST(NumberPad, textConversions) {

@@ -1,0 +1,15 @@
+#pragma once
+// Live views of the local database for the screens; see snapshot_stream.h.
+
+#include "Providers/repos/repo_providers.h"
+#include "Providers/snapshots/snapshot_stream.h"
+
+namespace kl {
+
+inline auto effectSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "effectSnapshotStreamByIdProvider", effectRepoProvider, [](const EffectRepository& r, int id) { return r.watchById(id); });
+
+inline auto effectSequenceChildrenStreamProvider = snapshotStreamFamily(
+    "effectSequenceChildrenStreamProvider", effectRepoProvider, [](const EffectRepository& r, int id) { return r.watchSequenceChildren(id); });
+
+} // namespace kl

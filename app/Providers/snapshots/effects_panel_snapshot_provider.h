@@ -1,0 +1,15 @@
+#pragma once
+// Live views of the local database for the screens; see snapshot_stream.h.
+
+#include "Providers/repos/repo_providers.h"
+#include "Providers/snapshots/snapshot_stream.h"
+
+namespace kl {
+
+inline auto effectsPanelsByPatchStreamProvider = snapshotStreamFamily(
+    "effectsPanelsByPatchStreamProvider", effectsPanelRepoProvider, [](const EffectsPanelRepository& r, int id) { return r.watchByPatchId(id); });
+
+inline auto effectsPanelShowLinksStreamProvider = snapshotStreamFamily(
+    "effectsPanelShowLinksStreamProvider", effectsPanelRepoProvider, [](const EffectsPanelRepository& r, int id) { return r.watchShowLinksForPanel(id); });
+
+} // namespace kl

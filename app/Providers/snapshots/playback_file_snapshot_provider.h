@@ -1,0 +1,15 @@
+#pragma once
+// Live views of the local database for the screens; see snapshot_stream.h.
+
+#include "Providers/repos/repo_providers.h"
+#include "Providers/snapshots/snapshot_stream.h"
+
+namespace kl {
+
+inline auto playbackFileSnapshotStreamProvider = snapshotStreamProvider(
+    "playbackFileSnapshotStreamProvider", playbackFileRepoProvider, [](const PlaybackFileRepository& r) { return r.watchAll(); });
+
+inline auto playbackFileSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "playbackFileSnapshotStreamByIdProvider", playbackFileRepoProvider, [](const PlaybackFileRepository& r, int id) { return r.watchById(id); });
+
+} // namespace kl

@@ -1,0 +1,15 @@
+#pragma once
+// Live views of the local database for the screens; see snapshot_stream.h.
+
+#include "Providers/repos/repo_providers.h"
+#include "Providers/snapshots/snapshot_stream.h"
+
+namespace kl {
+
+inline auto timelineFrameSnapshotsForRowProvider = snapshotStreamFamily(
+    "timelineFrameSnapshotsForRowProvider", timelineFrameRepoProvider, [](const TimelineFrameRepository& r, int id) { return r.watchFramesForRow(id); });
+
+inline auto timelineFrameSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "timelineFrameSnapshotStreamByIdProvider", timelineFrameRepoProvider, [](const TimelineFrameRepository& r, int id) { return r.watchById(id); });
+
+} // namespace kl

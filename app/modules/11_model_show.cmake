@@ -1,0 +1,54 @@
+# Show-side domain model: effects and their animations, presets, show queues, queue playback
+# panels, shows with their rows and frames, playback-file records, and their snapshot records.
+kl_add_module(model_show
+  SOURCES
+    Models/Data/ez_curves.h
+    Models/Data/ez_curves.cpp
+    Models/Data/kl_ticker.h
+    Models/Data/kl_ticker.cpp
+    Models/Data/ez_animation.h
+    Models/Data/ez_animation.cpp
+    Models/Data/grid_placement.h
+    Models/Data/grid_placement.cpp
+    Models/Data/effects_panel_ui_data.h
+    Models/Data/effects_panel_ui_data.cpp
+    Models/Data/effect.h
+    Models/Data/effect.cpp
+    Models/Data/timeline_item.h
+    Models/Data/timeline_item.cpp
+    Models/Data/effect_preset.h
+    Models/Data/effect_preset.cpp
+    Models/Data/queue_panel_ui_config.h
+    Models/Data/queue_panel_ui_config.cpp
+    Models/Data/show_playback_file_info.h
+    Models/Data/show_playback_file_info.cpp
+    Models/Data/timeline_row.h
+    Models/Data/timeline_row.cpp
+    Models/Data/show.h
+    Models/Data/show.cpp
+    Models/Data/timeline_player.h
+    Models/Data/effects_panel_data.h
+    Models/Data/effects_panel_data.cpp
+    Models/Data/queue_playback_data.h
+    Models/Data/queue_playback_data.cpp
+    Models/Data/legacy_store_interfaces.h
+    Models/Data/online_writes.h
+    Models/Data/online_writes.cpp
+    Models/Data/flat/queue_playback_panel_snapshot.h
+    Models/Data/flat/queue_playback_panel_item_snapshot.h
+    Models/Data/flat/panel_item_preset_snapshot.h
+    Models/Data/flat/effect_snapshot.h
+    Models/Data/flat/effect_preset_snapshot.h
+    Models/Data/flat/effects_panel_snapshot.h
+    Models/Data/flat/effects_panel_item_snapshot.h
+    Models/Data/flat/effects_panel_show_snapshot.h
+    Models/Data/flat/effect_snapshots.cpp
+    Models/Data/flat/show_snapshot.h
+    Models/Data/flat/timeline_row_snapshot.h
+    Models/Data/flat/timeline_frame_snapshot.h
+    Models/Data/flat/playback_file_snapshot.h
+    Models/Data/flat/playback_file_snapshots.cpp
+    Models/Data/flat/show_snapshots.cpp
+    Models/Data/flat/effects_panel_snapshots.cpp
+  DEPS kl_model kl_shell_helpers Qt6::Gui
+)

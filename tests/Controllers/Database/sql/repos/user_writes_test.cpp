@@ -1,0 +1,294 @@
+// User upserts and deletes: the row and its outbox record together, the coalescing through
+// the repositories, and what never changes (server ids, children).
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kltest;
+using kl::FixtureSnapshot;
+
+namespace {
+
+TEST(UserUpsert, CreateStampsTheCreatorAndQueuesItsRecord) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int id = await(db.c().fixtureRepo->upsert(FixtureSnapshot{.name = "Wash", .patchId = patch},
+                                                    WriteSource::user, QString("U")));
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(db.scalar(QString("SELECT created_by_id FROM drift_fixtures WHERE local_id=%1").arg(id)), "U");
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"fixture:create:" + std::to_string(id)}));
+    EXPECT_EQ(p[0].syncPriority, 2);
+    EXPECT_EQ(*p[0].userId, "U");
+    EXPECT_FALSE(p[0].entityServerId);
+    const auto j = payloadOf(p[0]);
+    EXPECT_EQ(j["localId"], id);
+    EXPECT_EQ(j["createdById"], "U");
+    // Field order of the snapshot's JSON form.
+    EXPECT_EQ(j.begin().key(), "localId");
+    EXPECT_EQ((++j.begin()).key(), "serverId");
+}
+
+TEST(UserUpsert, UpdatesKeepCreatorAndServerIdAndCoalesce) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int id = db.fixture(patch, "Spot", 900);
+    auto snap = *await(db.c().fixtureRepo->getById(id));
+    // Another (stale) server id in the snapshot changes nothing.
+    snap = snap.copyWith({.serverId = 12345, .name = QString("Spot 1"), .createdById = QString("U")});
+    await(db.c().fixtureRepo->upsert(snap, WriteSource::user, QString("V")));
+    await(db.c().fixtureRepo->upsert(snap.copyWith({.name = QString("Spot 2")}), WriteSource::user,
+                                     QString("V")));
+    EXPECT_EQ(db.rows(QString("SELECT server_id, name, created_by_id FROM drift_fixtures")),
+              (std::vector<std::vector<QString>>{{"900", "Spot 2", "U"}}));
+    const auto p = db.pending();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].operation, "update");
+    EXPECT_EQ(*p[0].entityServerId, 900);
+    EXPECT_EQ(*p[0].userId, "V");
+    EXPECT_EQ(payloadOf(p[0])["name"], "Spot 2");
+    EXPECT_EQ(payloadOf(p[0])["serverId"], 900);
+}
+
+TEST(UserUpsert, EditWhileTheCreateWaitsRefreshesTheCreate) {
+    RepoDb db;
+    const int id = await(db.c().patchRepo->upsert(kl::PatchSnapshot{.name = "First"},
+                                                  WriteSource::user, QString("U")));
+    await(db.c().patchRepo->upsert(kl::PatchSnapshot{.localId = id, .name = "Renamed"},
+                                   WriteSource::user, QString("U")));
+    EXPECT_EQ(await(db.c().patchRepo->updateName(id, "Final", WriteSource::user)), 1);
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"patch:create:" + std::to_string(id)}));
+    EXPECT_EQ(payloadOf(p[0])["name"], "Final");
+}
+
+TEST(UserUpsert, ServerWritesAndBrandsQueueNothing) {
+    RepoDb db;
+    const int patch = db.patch();
+    db.fixture(patch);
+    await(db.c().brandRepo->upsert(kl::BrandSnapshot{.name = "Acme"}, WriteSource::user));
+    EXPECT_TRUE(db.pending().empty());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_brands"), "1");
+}
+
+TEST(UserUpsert, AFailedWriteStoresNeitherRowNorRecord) {
+    RepoDb db;
+    const auto e = awaitError(db.c().fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Orphan", .patchId = 999}, WriteSource::user, QString("U")));
+    EXPECT_EQ(e.kind(), kl::sql::SqlError::Kind::sqlite);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures"), "0");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_mutations"), "0");
+}
+
+TEST(UserUpsert, UpdatingAParentKeepsItsChildren) {
+    // An upsert is an update in place, never a replace that would fire the cascades.
+    RepoDb db;
+    const int patch = db.patch();
+    const int show = db.show(patch);
+    const int row = await(db.c().timelineRowRepo->upsert(
+        kl::TimelineRowSnapshot{.showLocalId = show, .name = "Row"}, WriteSource::server));
+    db.fixture(patch);
+    await(db.c().patchRepo->upsert(kl::PatchSnapshot{.localId = patch, .name = "New"},
+                                   WriteSource::user));
+    await(db.c().showRepo->upsert(kl::ShowSnapshot{.localId = show, .name = "S", .patchLocalId = patch},
+                                  WriteSource::user));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures"), "1");
+    EXPECT_EQ(db.scalar(QString("SELECT COUNT(*) FROM drift_timeline_rows WHERE local_id=%1").arg(row)), "1");
+}
+
+TEST(UserUpsert, EmptyFieldsAreStoredAsNullAndDeletedRowsComeBackUnderTheirId) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int id = db.fixture(patch);
+    EXPECT_EQ(db.rows(QString("SELECT created_on, created_by_id, device_mac FROM drift_fixtures")),
+              (std::vector<std::vector<QString>>{{"NULL", "NULL", "NULL"}}));
+    await(db.c().fixtureRepo->deleteById(id, WriteSource::server));
+    EXPECT_EQ(await(db.c().fixtureRepo->upsert(FixtureSnapshot{.localId = id, .name = "Back", .patchId = patch},
+                                               WriteSource::user)),
+              id);
+    EXPECT_EQ(describe(db.pending()), (std::vector<std::string>{"fixture:update:" + std::to_string(id)}));
+}
+
+TEST(UserUpsert, TheRecordCarriesTheSignedInUserNeverTheCreator) {
+    RepoDb db;
+    await(db.c().setCurrentUserId("me"));
+    const int patch = db.patch();
+    const int id = db.fixture(patch, "Shared", 77);
+    auto snap = *await(db.c().fixtureRepo->getById(id));
+    await(db.c().fixtureRepo->upsert(snap.copyWith({.createdById = QString("someone-else")}),
+                                     WriteSource::user));
+    await(db.c().fixtureRepo->deleteById(id, WriteSource::user));
+    const auto p = db.pending();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].operation, "delete");
+    EXPECT_EQ(*p[0].userId, "me");
+}
+
+TEST(UserUpsert, EffectPresetUpdateCarriesTheStoredServerId) {
+    RepoDb db;
+    const int effect = db.effect("Look");
+    const int preset = await(db.c().effectPresetRepo->upsert(
+        kl::EffectPresetSnapshot{.effectLocalId = effect, .name = "P"}, WriteSource::server));
+    await(db.c().effectPresetRepo->attachServerId(preset, 555));
+    await(db.c().effectPresetRepo->upsert(
+        kl::EffectPresetSnapshot{.localId = preset, .effectLocalId = effect, .name = "P2"},
+        WriteSource::user, QString("U")));
+    const auto p = db.pending();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(*p[0].entityServerId, 555);
+    EXPECT_EQ(payloadOf(p[0])["serverId"], 555);
+}
+
+// ---- deletes ------------------------------------------------------------------------------
+
+TEST(UserDelete, MissingRowsNeverUploadedRowsAndUploadedRows) {
+    RepoDb db;
+    const int patch = db.patch();
+    EXPECT_EQ(await(db.c().showRepo->deleteById(4242, WriteSource::user)), 0);
+
+    const int fresh = await(db.c().showRepo->upsert(kl::ShowSnapshot{.name = "New", .patchLocalId = patch},
+                                                    WriteSource::user));
+    EXPECT_EQ(await(db.outbox().countPending()), 1);
+    EXPECT_EQ(await(db.c().showRepo->deleteById(fresh, WriteSource::user)), 1);
+    EXPECT_EQ(await(db.outbox().countPending()), 0);
+
+    const int uploaded = db.show(patch, "Old", 300);
+    await(db.c().showRepo->upsert(kl::ShowSnapshot{.localId = uploaded, .name = "Old 2", .patchLocalId = patch},
+                                  WriteSource::user));
+    EXPECT_EQ(await(db.c().showRepo->deleteById(uploaded, WriteSource::user)), 1);
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"show:delete:" + std::to_string(uploaded)}));
+    EXPECT_EQ(*p[0].entityServerId, 300);
+    EXPECT_EQ(payloadOf(p[0])["name"], "Old 2");
+
+    const int quiet = db.show(patch, "Quiet", 301);
+    EXPECT_EQ(await(db.c().showRepo->deleteById(quiet, WriteSource::server)), 1);
+    EXPECT_EQ(db.pending().size(), 1u);
+}
+
+TEST(UserDelete, CascadedRowsQueueNothingOfTheirOwn) {
+    RepoDb db;
+    const int patch = db.patch("P", 1);
+    const int fixture = db.fixture(patch, "F", 2);
+    const int group = await(db.c().fixtureGroupRepo->upsert(
+        kl::FixtureGroupSnapshot{.name = "G", .patchLocalId = patch}, WriteSource::server));
+    await(db.c().fixtureGroupRepo->setFixturesForGroup(group, {fixture}, WriteSource::server));
+    db.show(patch, "S", 3);
+    await(db.c().patchRepo->deleteById(patch, WriteSource::user));
+    EXPECT_EQ(describe(db.pending()), (std::vector<std::string>{"patch:delete:" + std::to_string(patch)}));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures"), "0");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_shows"), "0");
+}
+
+TEST(UserDelete, FixturesGoWithoutPayloadGroupsWithTheirLinks) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int fixture = db.fixture(patch, "F", 20);
+    const int group = await(db.c().fixtureGroupRepo->upsert(
+        kl::FixtureGroupSnapshot{.name = "G", .patchLocalId = patch}, WriteSource::server));
+    await(db.c().fixtureGroupRepo->attachServerId(group, 30));
+    await(db.c().fixtureGroupRepo->setFixturesForGroup(group, {fixture}, WriteSource::server));
+    EXPECT_EQ(await(db.c().fixtureGroupRepo->deleteById(group, WriteSource::user)), 1);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixture_group_fixtures"), "0");
+    EXPECT_EQ(await(db.c().fixtureRepo->deleteById(fixture, WriteSource::user)), 1);
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"fixture:delete:" + std::to_string(fixture),
+                                                     "fixture_group:delete:" + std::to_string(group)}));
+    EXPECT_FALSE(p[0].payloadJson);
+    EXPECT_EQ(payloadOf(p[1])["name"], "G");
+}
+
+TEST(EffectTreeDelete, QueuesStepsDepthFirstThenTheRootThenTheFades) {
+    RepoDb db;
+    const int fadeA = db.effect("fadeA", {}, {}, {}, {}, 101);
+    const int fadeB = db.effect("fadeB", {}, {}, {}, {}, 102);
+    const int root = db.effect("root", {}, {}, fadeA, {}, 100);
+    // Steps: first (index 0, with a child of its own, fading to fadeB), second (index 1,
+    // sharing fadeA and naming a fade that no longer exists is not possible by FK, so it
+    // fades from fadeA only).
+    const int second = db.effect("second", root, 1, fadeA, {}, 104);
+    const int first = db.effect("first", root, 0, {}, fadeB, 103);
+    const int grandchild = db.effect("grandchild", first, 0, {}, {}, 105);
+    const int frameRow = [&] {
+        const int patch = db.patch();
+        const int show = db.show(patch);
+        return await(db.c().timelineRowRepo->upsert(kl::TimelineRowSnapshot{.showLocalId = show},
+                                                    WriteSource::server));
+    }();
+    await(db.c().timelineFrameRepo->upsert(
+        kl::TimelineFrameSnapshot{.effectLocalId = grandchild, .timelineRowLocalId = frameRow},
+        WriteSource::server));
+
+    EXPECT_EQ(await(db.c().effectRepo->deleteById(root, WriteSource::user, QString("U"))), 1);
+    auto id = [](int i) { return "effect:delete:" + std::to_string(i); };
+    const auto p = db.pending();
+    EXPECT_EQ(describe(p), (std::vector<std::string>{id(first), id(grandchild), id(second), id(root),
+                                                     id(fadeA), id(fadeB)}));
+    for (const auto& m : p) {
+        EXPECT_TRUE(m.entityServerId);
+        EXPECT_TRUE(m.payloadJson);
+    }
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_effects"), "0");
+    // The frame went with its effect, without a record.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_timeline_frames"), "0");
+}
+
+TEST(EffectTreeDelete, ServerDeleteRemovesTheTreeSilently) {
+    RepoDb db;
+    const int root = db.effect("root", {}, {}, {}, {}, 1);
+    db.effect("step", root, 0, {}, {}, 2);
+    EXPECT_EQ(await(db.c().effectRepo->deleteById(root, WriteSource::server)), 1);
+    EXPECT_EQ(await(db.c().effectRepo->deleteById(root, WriteSource::user)), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_effects"), "0");
+    EXPECT_TRUE(db.pending().empty());
+}
+
+// ---- targeted updates ---------------------------------------------------------------------
+
+TEST(TargetedUpdate, RenameAndFrameEditsQueueTheUpdatedSnapshot) {
+    RepoDb db;
+    EXPECT_EQ(await(db.c().patchRepo->updateName(99, "x", WriteSource::user)), 0);
+    const int patch = db.patch("Old", 10);
+    EXPECT_EQ(await(db.c().patchRepo->updateName(patch, "New", WriteSource::user)), 1);
+    const int show = db.show(patch);
+    const int row = await(db.c().timelineRowRepo->upsert(kl::TimelineRowSnapshot{.showLocalId = show},
+                                                         WriteSource::server));
+    const int effect = db.effect("e");
+    std::vector<int> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(await(db.c().timelineFrameRepo->upsert(
+            kl::TimelineFrameSnapshot{.effectLocalId = effect, .timelineRowLocalId = row,
+                                      .layoutIndex = i, .duration = 500},
+            WriteSource::server)));
+    for (int f : frames) await(db.c().timelineFrameRepo->attachServerId(f, 1000 + f));
+    EXPECT_EQ(await(db.c().timelineFrameRepo->updateLayoutIndex(frames[1], 7, WriteSource::user)), 1);
+    EXPECT_EQ(await(db.c().timelineFrameRepo->updateDuration(frames[1], 900, WriteSource::user)), 1);
+    EXPECT_EQ(db.rows(QString("SELECT layout_index, duration FROM drift_timeline_frames ORDER BY local_id")),
+              (std::vector<std::vector<QString>>{{"0", "500"}, {"7", "900"}, {"2", "500"}}));
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"patch:update:" + std::to_string(patch),
+                                                     "timeline_frame:update:" + std::to_string(frames[1])}));
+    EXPECT_EQ(payloadOf(p[0])["name"], "New");
+    EXPECT_TRUE(payloadOf(p[0])["updatedOn"].get<std::string>().ends_with("Z"));
+    EXPECT_EQ(payloadOf(p[1])["layoutIndex"], 7);
+    EXPECT_EQ(payloadOf(p[1])["duration"], 900);
+}
+
+TEST(Reads, DuplicatedServerIdsAreAClearErrorNotACrash) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int a = await(db.c().fixtureGroupRepo->upsert(kl::FixtureGroupSnapshot{.name = "a", .patchLocalId = patch}, WriteSource::server));
+    const int b = await(db.c().fixtureGroupRepo->upsert(kl::FixtureGroupSnapshot{.name = "b", .patchLocalId = patch}, WriteSource::server));
+    await(db.c().fixtureGroupRepo->attachServerId(a, 5));
+    await(db.c().fixtureGroupRepo->attachServerId(b, 5));
+    const auto e = awaitError(db.c().fixtureGroupRepo->getLocalId(5));
+    EXPECT_TRUE(e.message().contains("more than one row")) << e.message().toStdString();
+    // In a table where server ids are unique, attaching a taken one fails and changes nothing.
+    const int f1 = db.fixture(patch, "1", 8);
+    const int f2 = db.fixture(patch, "2");
+    awaitError(db.c().fixtureRepo->attachServerId(f2, 8));
+    EXPECT_EQ(await(db.c().fixtureRepo->getLocalId(8)), std::optional<int>(f1));
+    EXPECT_FALSE(await(db.c().fixtureRepo->getServerId(f2)));
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+kl_add_test(network
+  SOURCES
+    Controllers/Network/dmx_merge_buffer_test.cpp
+    Controllers/Network/engine_isolate_entrypoint_test.cpp
+    Controllers/Network/engine_isolate_controller_test.cpp
+    Providers/network/artnet_engine_provider_test.cpp
+    Controllers/Network/ble_dmx_transport_test.cpp
+    Providers/network/dmx_output_provider_test.cpp
+    Providers/network/wake_lock_coordinator_test.cpp
+  DEPS kl_network kl_artnet kl_shell_helpers kl_model_show kl_model)
