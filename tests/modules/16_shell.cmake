@@ -7,3 +7,8 @@ kl_add_test(shell
     Pages/Root/kelvora_app_test.cpp
     Pages/Welcome/welcome_page_test.cpp
   DEPS kl_shell Qt6::Quick)
+# The application's QML types register themselves from static initialisers, as in app.so.
+target_link_libraries(test_shell PRIVATE
+  "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>
+  "-Wl,--no-whole-archive")
+add_dependencies(test_shell kl_widgets kl_shell_helpers)

@@ -257,6 +257,12 @@ Item {
         }
     }
 
+    // Dialogs and bottom sheets open above everything else.
+    KLDialogHost {
+        objectName: "dialogHost"
+        anchors.fill: parent
+    }
+
     Connections {
         target: root.navigator
         function onOperation(op, page, kind, properties) {

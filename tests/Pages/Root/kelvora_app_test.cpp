@@ -111,6 +111,8 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(rising->x(), 0);
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
 
+    EXPECT_NE(app->rootItem()->findChild<QQuickItem*>("dialogHost"), nullptr);
+
     ASSERT_TRUE(host.exitHandler);
     bool answered = false, exitAllowed = false;
     host.exitHandler([&](bool exit) {
