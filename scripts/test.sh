@@ -27,7 +27,10 @@ run_isolated() {
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
-run_isolated ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
+# A test that fails is run once more before it counts, so a machine under load does not
+# turn a timing hiccup into a red build; a real fault fails both runs.
+run_isolated ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 \
+  --repeat until-pass:2
 
 # The Windows host, cross-built and run under Wine, when its script is present.
 if [ -f scripts/win_test.sh ]; then

@@ -58,10 +58,12 @@ Item {
         height: 120
         source: "qrc:/assets/lottie/full_logo_with_orvan_blue.json"
         autoPlay: true
-        loops: 0
+        loops: 1
         onStatusChanged: {
             if (status === LottieAnimation.Error)
                 fallback.start();
+            else if (status === LottieAnimation.Ready && page.pageState)
+                page.pageState.logoStarted((endFrame - startFrame) * 1000 / frameRate);
         }
         onFinished: page.logoDone()
     }

@@ -7,6 +7,7 @@
 #include "Providers/core/shell_providers.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QPromise>
 
 
@@ -19,7 +20,12 @@ template <class T> QFuture<T> ready(T v) { return QtFuture::makeReadyFuture(std:
 WelcomePageState::WelcomePageState(WelcomeServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {}
 
+void WelcomePageState::logoStarted(int durationMs) {
+    _logoGuard = clock().singleShot(Millis(std::max(0, durationMs) + 1000), [this] { logoFinished(); });
+}
+
 void WelcomePageState::logoFinished() {
+    _logoGuard.cancel();
     if (_deciding) return;
     _deciding = true;
     emit decidingChanged();

@@ -2,6 +2,8 @@
 // The first page: plays the logo once, then decides where the user goes (sign-in, or through
 // the migration check and the server's check of the user to the home page).
 
+#include "Controllers/Helpers/clock.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -35,6 +37,9 @@ public:
 
     explicit WelcomePageState(WelcomeServices services, QObject* parent = nullptr);
 
+    // The logo animation started and will run this long; should its end never be reported
+    // (a busy machine can drop the animation's last frame), the page moves on shortly after.
+    Q_INVOKABLE void logoStarted(int durationMs);
     // The logo animation ended (completed or dismissed).
     Q_INVOKABLE void logoFinished();
     bool deciding() const { return _deciding; }
@@ -55,6 +60,7 @@ private:
     WelcomeServices _s;
     bool _deciding = false;
     bool _mounted = true;
+    Timer _logoGuard;
 };
 
 // Services of the running application (placeholders where the cloud parts are not built).

@@ -59,6 +59,14 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     kl::preferences().setValue("engine-broadcast-address", "127.0.0.3");
     TestHost host;
     host.win.show();
+    // The application lets go of the window's objects before the host goes, even when an
+    // assertion ends the test early.
+    struct Teardown {
+        TestHost& h;
+        ~Teardown() {
+            if (h.teardown) h.teardown();
+        }
+    } teardownGuard{host};
     kl::runApplication(&host);
     ASSERT_TRUE(kltest::waitFor([] { return kl::runningApplication() != nullptr; }));
     EXPECT_EQ(host.initCalls, QStringList{"initializeApp"});
@@ -123,6 +131,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_TRUE(exitAllowed);
     ASSERT_TRUE(host.teardown);
     host.teardown();
+    host.teardown = nullptr;
     EXPECT_EQ(kl::runningApplication(), nullptr);
     kl::Logs::setMinVerbosity(level);
 }
