@@ -20,6 +20,7 @@ kl_add_module(shell
 qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
     Pages/Root/KelvoraRoot.qml
+    Pages/Root/ErrorPage.qml
     Pages/Welcome/WelcomePage.qml
     Pages/Authorization/LoginPage.qml
     assets/lottie/full_logo_with_orvan_blue.json

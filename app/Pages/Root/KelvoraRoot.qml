@@ -263,9 +263,25 @@ Item {
         anchors.fill: parent
     }
 
+    // A page that fails to build shows the error page instead.
+    Component {
+        id: errorPageComponent
+        ErrorPage {
+            text: root.frameState.errorPageText
+        }
+    }
+    function pageOrError(page) {
+        const c = Qt.createComponent(page);
+        if (c.status === Component.Ready)
+            return c;
+        console.warn("Page failed to build:", page, c.errorString());
+        return errorPageComponent;
+    }
+
     Connections {
         target: root.navigator
-        function onOperation(op, page, kind, properties) {
+        function onOperation(op, pageUrl, kind, properties) {
+            const page = (op === "push" || op === "replace" || op === "clear") ? root.pageOrError(pageUrl) : null;
             let kinds = stack.kinds.slice();
             if (op === "push") {
                 stack.pushEnter = stack.enterFor(kind);

@@ -121,6 +121,16 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
 
     EXPECT_NE(app->rootItem()->findChild<QQuickItem*>("dialogHost"), nullptr);
 
+    // A page that cannot be built shows the error page text instead.
+    app->navigator()->push("broken", QUrl("qrc:/Pages/NoSuchPage.qml"), kl::RouteKind::swipeable);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    auto* errorPage = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(errorPage, nullptr);
+    EXPECT_EQ(errorPage->objectName(), "errorPage");
+    EXPECT_EQ(errorPage->property("text").toString(), kl::KelvoraState::errorPageText());
+    app->navigator()->pop();
+
     ASSERT_TRUE(host.exitHandler);
     bool answered = false, exitAllowed = false;
     host.exitHandler([&](bool exit) {
