@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the application need.
-# Only packages that are missing are installed, so a second run is quick.
+# Installs the Debian packages the build, the tests and the application need, or the
+# packages named as arguments. Only packages that are missing are installed, so a second run
+# is quick.
 set -euo pipefail
 
-PACKAGES=(
+DEFAULT_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-connectivity-dev qt6-svg-dev qt6-lottie-dev qt6-httpserver-dev
@@ -17,6 +18,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-cantarell fonts-urw-base35
   xvfb xauth iproute2 util-linux dbus
 )
+if (($#)); then PACKAGES=("$@"); else PACKAGES=("${DEFAULT_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

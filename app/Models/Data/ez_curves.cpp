@@ -8,6 +8,22 @@
 
 namespace kl {
 
+// Penner's bounce, out; bounce in is its mirror image.
+double bounceOutCurve(double t) {
+    if (t < 1.0 / 2.75) return 7.5625 * t * t;
+    if (t < 2.0 / 2.75) {
+        t -= 1.5 / 2.75;
+        return 7.5625 * t * t + 0.75;
+    }
+    if (t < 2.5 / 2.75) {
+        t -= 2.25 / 2.75;
+        return 7.5625 * t * t + 0.9375;
+    }
+    t -= 2.625 / 2.75;
+    return 7.5625 * t * t + 0.984375;
+}
+
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -30,20 +46,7 @@ double linearFn(double t) {
     return t;
 }
 
-// Penner's bounce, out; bounce in is its mirror image.
-double bounceOut(double t) {
-    if (t < 1.0 / 2.75) return 7.5625 * t * t;
-    if (t < 2.0 / 2.75) {
-        t -= 1.5 / 2.75;
-        return 7.5625 * t * t + 0.75;
-    }
-    if (t < 2.5 / 2.75) {
-        t -= 2.25 / 2.75;
-        return 7.5625 * t * t + 0.9375;
-    }
-    t -= 2.625 / 2.75;
-    return 7.5625 * t * t + 0.984375;
-}
+double bounceOut(double t) { return bounceOutCurve(t); }
 
 double bounceInFn(double t) {
     return 1.0 - bounceOut(1.0 - clamp01(t));

@@ -12,6 +12,9 @@
 
 namespace kl {
 
+// Penner's bounce-out easing: 0 at 0, 1 at 1, with three shrinking bounces on the way.
+double bounceOutCurve(double t);
+
 // A function from t in 0..1 to a progress value (usually 0..1, may overshoot).
 class Curve {
 public:

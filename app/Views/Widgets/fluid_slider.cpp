@@ -1,5 +1,7 @@
 #include "Views/Widgets/fluid_slider.h"
 
+#include "Models/Data/ez_curves.h"
+
 #include <cmath>
 
 namespace kl {
@@ -63,19 +65,7 @@ void ModifiedFluidVerticalSliderState::setPopOut(double v) {
     emit changed();
 }
 
-double ModifiedFluidVerticalSliderState::bounceOut(double t) {
-    if (t < 1 / 2.75) return 7.5625 * t * t;
-    if (t < 2 / 2.75) {
-        t -= 1.5 / 2.75;
-        return 7.5625 * t * t + 0.75;
-    }
-    if (t < 2.5 / 2.75) {
-        t -= 2.25 / 2.75;
-        return 7.5625 * t * t + 0.9375;
-    }
-    t -= 2.625 / 2.75;
-    return 7.5625 * t * t + 0.984375;
-}
+double ModifiedFluidVerticalSliderState::bounceOut(double t) { return bounceOutCurve(t); }
 
 double ModifiedFluidVerticalSliderState::pointerFraction(double x, double y, double h) {
     if (h <= 0) return 0;
