@@ -10,14 +10,12 @@
 namespace kl {
 
 struct MapperFactory {
-    template <class Repo>
-    using Batch = QFuture<IdMap> (Repo::*)(std::vector<int>) const;
+    template <class Repo> using Batch = QFuture<IdMap> (Repo::*)(std::vector<int>) const;
 
     template <class Repo>
-    static Provider<IdMapper> createBatch(const Provider<Repo>& repoProvider,
-                                          std::type_identity_t<Batch<Repo>> localToServer,
-                                          std::type_identity_t<Batch<Repo>> serverToLocal,
-                                          std::string name = {}) {
+    static Provider<IdMapper>
+    createBatch(const Provider<Repo>& repoProvider, std::type_identity_t<Batch<Repo>> localToServer,
+                std::type_identity_t<Batch<Repo>> serverToLocal, std::string name = {}) {
         const Provider<Repo>* rp = &repoProvider;
         return Provider<IdMapper>(std::move(name), [rp, localToServer, serverToLocal](Ref& ref) {
             std::shared_ptr<Repo> repo = ref.read(*rp);

@@ -65,9 +65,8 @@ Provider<DriftMutationRepo> mutationRepoProvider =
     repoProvider<DriftMutationRepo>("mutationRepo", &SqlCache::mutationRepo);
 
 #define KL_BATCH_MAPPER(entity, Repo)                                                              \
-    Provider<IdMapper> entity##BatchIdMapperProvider =                                             \
-        MapperFactory::createBatch(entity##RepoProvider, &Repo::mapLocalToServerIds,               \
-                                   &Repo::mapServerToLocalIds);
+    Provider<IdMapper> entity##BatchIdMapperProvider = MapperFactory::createBatch(                 \
+        entity##RepoProvider, &Repo::mapLocalToServerIds, &Repo::mapServerToLocalIds);
 
 KL_BATCH_MAPPER(brand, BrandRepository)
 KL_BATCH_MAPPER(effect, EffectRepository)

@@ -6,7 +6,8 @@
 
 namespace kl {
 
-inline auto brandSnapshotStreamProvider = snapshotStreamProvider(
-    "brandSnapshotStreamProvider", brandRepoProvider, [](const BrandRepository& r) { return r.watchAll(); });
+inline auto brandSnapshotStreamProvider =
+    snapshotStreamProvider("brandSnapshotStreamProvider", brandRepoProvider,
+                           [](const BrandRepository& r) { return r.watchAll(); });
 
 } // namespace kl

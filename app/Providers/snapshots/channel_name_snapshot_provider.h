@@ -6,7 +6,8 @@
 
 namespace kl {
 
-inline auto channelNamesStreamProvider = snapshotStreamProvider(
-    "channelNamesStreamProvider", channelNameRepoProvider, [](const DriftChannelNameRepo& r) { return r.watchAll(); });
+inline auto channelNamesStreamProvider =
+    snapshotStreamProvider("channelNamesStreamProvider", channelNameRepoProvider,
+                           [](const DriftChannelNameRepo& r) { return r.watchAll(); });
 
 } // namespace kl

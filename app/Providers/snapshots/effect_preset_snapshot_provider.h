@@ -6,7 +6,8 @@
 
 namespace kl {
 
-inline auto effectPresetSnapshotStreamProvider = snapshotStreamProvider(
-    "effectPresetSnapshotStreamProvider", effectPresetRepoProvider, [](const EffectPresetRepository& r) { return r.watchAll(); });
+inline auto effectPresetSnapshotStreamProvider =
+    snapshotStreamProvider("effectPresetSnapshotStreamProvider", effectPresetRepoProvider,
+                           [](const EffectPresetRepository& r) { return r.watchAll(); });
 
 } // namespace kl

@@ -7,6 +7,7 @@
 namespace kl {
 
 inline auto effectsPanelItemsByPanelStreamProvider = snapshotStreamFamily(
-    "effectsPanelItemsByPanelStreamProvider", effectsPanelItemRepoProvider, [](const EffectsPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
+    "effectsPanelItemsByPanelStreamProvider", effectsPanelItemRepoProvider,
+    [](const EffectsPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
 
 } // namespace kl

@@ -7,9 +7,11 @@
 namespace kl {
 
 inline auto effectsPanelsByPatchStreamProvider = snapshotStreamFamily(
-    "effectsPanelsByPatchStreamProvider", effectsPanelRepoProvider, [](const EffectsPanelRepository& r, int id) { return r.watchByPatchId(id); });
+    "effectsPanelsByPatchStreamProvider", effectsPanelRepoProvider,
+    [](const EffectsPanelRepository& r, int id) { return r.watchByPatchId(id); });
 
 inline auto effectsPanelShowLinksStreamProvider = snapshotStreamFamily(
-    "effectsPanelShowLinksStreamProvider", effectsPanelRepoProvider, [](const EffectsPanelRepository& r, int id) { return r.watchShowLinksForPanel(id); });
+    "effectsPanelShowLinksStreamProvider", effectsPanelRepoProvider,
+    [](const EffectsPanelRepository& r, int id) { return r.watchShowLinksForPanel(id); });
 
 } // namespace kl

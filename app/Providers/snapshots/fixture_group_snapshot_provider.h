@@ -7,9 +7,11 @@
 namespace kl {
 
 inline auto fixtureGroupSnapshotsByPatchIdStreamProvider = snapshotStreamFamily(
-    "fixtureGroupSnapshotsByPatchIdStreamProvider", fixtureGroupRepoProvider, [](const FixtureGroupRepository& r, int id) { return r.watchByPatchId(id); });
+    "fixtureGroupSnapshotsByPatchIdStreamProvider", fixtureGroupRepoProvider,
+    [](const FixtureGroupRepository& r, int id) { return r.watchByPatchId(id); });
 
 inline auto fixtureGroupSnapshotStreamByIdWithFixturesProvider = snapshotStreamFamily(
-    "fixtureGroupSnapshotStreamByIdWithFixturesProvider", fixtureGroupRepoProvider, [](const FixtureGroupRepository& r, int id) { return r.watchByIdWithFixtures(id); });
+    "fixtureGroupSnapshotStreamByIdWithFixturesProvider", fixtureGroupRepoProvider,
+    [](const FixtureGroupRepository& r, int id) { return r.watchByIdWithFixtures(id); });
 
 } // namespace kl

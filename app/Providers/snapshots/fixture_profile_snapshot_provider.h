@@ -6,16 +6,20 @@
 
 namespace kl {
 
-inline auto fixtureProfileSnapshotStreamProvider = snapshotStreamProvider(
-    "fixtureProfileSnapshotStreamProvider", fixtureProfileRepoProvider, [](const FixtureProfileRepository& r) { return r.watchAll(); });
+inline auto fixtureProfileSnapshotStreamProvider =
+    snapshotStreamProvider("fixtureProfileSnapshotStreamProvider", fixtureProfileRepoProvider,
+                           [](const FixtureProfileRepository& r) { return r.watchAll(); });
 
-inline auto fixtureProfileSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "fixtureProfileSnapshotStreamByIdProvider", fixtureProfileRepoProvider, [](const FixtureProfileRepository& r, int id) { return r.watchById(id); });
+inline auto fixtureProfileSnapshotStreamByIdProvider =
+    snapshotStreamFamily("fixtureProfileSnapshotStreamByIdProvider", fixtureProfileRepoProvider,
+                         [](const FixtureProfileRepository& r, int id) { return r.watchById(id); });
 
 inline auto fixtureProfilesByFixtureIdStreamProvider = snapshotStreamFamily(
-    "fixtureProfilesByFixtureIdStreamProvider", fixtureProfileRepoProvider, [](const FixtureProfileRepository& r, int id) { return r.watchByFixtureId(id); });
+    "fixtureProfilesByFixtureIdStreamProvider", fixtureProfileRepoProvider,
+    [](const FixtureProfileRepository& r, int id) { return r.watchByFixtureId(id); });
 
-inline auto templateFixtureProfilesStreamProvider = snapshotStreamProvider(
-    "templateFixtureProfilesStreamProvider", fixtureProfileRepoProvider, [](const FixtureProfileRepository& r) { return r.watchTemplates(); });
+inline auto templateFixtureProfilesStreamProvider =
+    snapshotStreamProvider("templateFixtureProfilesStreamProvider", fixtureProfileRepoProvider,
+                           [](const FixtureProfileRepository& r) { return r.watchTemplates(); });
 
 } // namespace kl

@@ -6,16 +6,20 @@
 
 namespace kl {
 
-inline auto fixtureSnapshotStreamProvider = snapshotStreamProvider(
-    "fixtureSnapshotStreamProvider", fixtureRepoProvider, [](const FixtureRepository& r) { return r.watchAll(); });
+inline auto fixtureSnapshotStreamProvider =
+    snapshotStreamProvider("fixtureSnapshotStreamProvider", fixtureRepoProvider,
+                           [](const FixtureRepository& r) { return r.watchAll(); });
 
-inline auto fixtureSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "fixtureSnapshotStreamByIdProvider", fixtureRepoProvider, [](const FixtureRepository& r, int id) { return r.watchById(id); });
+inline auto fixtureSnapshotStreamByIdProvider =
+    snapshotStreamFamily("fixtureSnapshotStreamByIdProvider", fixtureRepoProvider,
+                         [](const FixtureRepository& r, int id) { return r.watchById(id); });
 
-inline auto fixtureSnapshotsByPatchIdStreamProvider = snapshotStreamFamily(
-    "fixtureSnapshotsByPatchIdStreamProvider", fixtureRepoProvider, [](const FixtureRepository& r, int id) { return r.watchByPatchId(id); });
+inline auto fixtureSnapshotsByPatchIdStreamProvider =
+    snapshotStreamFamily("fixtureSnapshotsByPatchIdStreamProvider", fixtureRepoProvider,
+                         [](const FixtureRepository& r, int id) { return r.watchByPatchId(id); });
 
-inline auto parentFixtureSnapshotsStreamProvider = snapshotStreamProvider(
-    "parentFixtureSnapshotsStreamProvider", fixtureRepoProvider, [](const FixtureRepository& r) { return r.watchParentFixtures(); });
+inline auto parentFixtureSnapshotsStreamProvider =
+    snapshotStreamProvider("parentFixtureSnapshotsStreamProvider", fixtureRepoProvider,
+                           [](const FixtureRepository& r) { return r.watchParentFixtures(); });
 
 } // namespace kl

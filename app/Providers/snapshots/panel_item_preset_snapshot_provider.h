@@ -6,7 +6,8 @@
 
 namespace kl {
 
-inline auto panelItemPresetSnapshotStreamProvider = snapshotStreamProvider(
-    "panelItemPresetSnapshotStreamProvider", panelItemPresetRepoProvider, [](const PanelItemPresetRepository& r) { return r.watchAll(); });
+inline auto panelItemPresetSnapshotStreamProvider =
+    snapshotStreamProvider("panelItemPresetSnapshotStreamProvider", panelItemPresetRepoProvider,
+                           [](const PanelItemPresetRepository& r) { return r.watchAll(); });
 
 } // namespace kl

@@ -6,13 +6,16 @@
 
 namespace kl {
 
-inline auto patchSnapshotStreamProvider = snapshotStreamProvider(
-    "patchSnapshotStreamProvider", patchRepoProvider, [](const PatchRepository& r) { return r.watchAll(); });
+inline auto patchSnapshotStreamProvider =
+    snapshotStreamProvider("patchSnapshotStreamProvider", patchRepoProvider,
+                           [](const PatchRepository& r) { return r.watchAll(); });
 
-inline auto patchSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "patchSnapshotStreamByIdProvider", patchRepoProvider, [](const PatchRepository& r, int id) { return r.watchById(id); });
+inline auto patchSnapshotStreamByIdProvider =
+    snapshotStreamFamily("patchSnapshotStreamByIdProvider", patchRepoProvider,
+                         [](const PatchRepository& r, int id) { return r.watchById(id); });
 
 inline auto patchSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
-    "patchSnapshotStreamByIdWithRelationsProvider", patchRepoProvider, [](const PatchRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    "patchSnapshotStreamByIdWithRelationsProvider", patchRepoProvider,
+    [](const PatchRepository& r, int id) { return r.watchByIdWithRelations(id); });
 
 } // namespace kl

@@ -6,10 +6,12 @@
 
 namespace kl {
 
-inline auto playbackFileSnapshotStreamProvider = snapshotStreamProvider(
-    "playbackFileSnapshotStreamProvider", playbackFileRepoProvider, [](const PlaybackFileRepository& r) { return r.watchAll(); });
+inline auto playbackFileSnapshotStreamProvider =
+    snapshotStreamProvider("playbackFileSnapshotStreamProvider", playbackFileRepoProvider,
+                           [](const PlaybackFileRepository& r) { return r.watchAll(); });
 
-inline auto playbackFileSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "playbackFileSnapshotStreamByIdProvider", playbackFileRepoProvider, [](const PlaybackFileRepository& r, int id) { return r.watchById(id); });
+inline auto playbackFileSnapshotStreamByIdProvider =
+    snapshotStreamFamily("playbackFileSnapshotStreamByIdProvider", playbackFileRepoProvider,
+                         [](const PlaybackFileRepository& r, int id) { return r.watchById(id); });
 
 } // namespace kl

@@ -7,6 +7,7 @@
 namespace kl {
 
 inline auto queuePlaybackPanelItemsByPanelStreamProvider = snapshotStreamFamily(
-    "queuePlaybackPanelItemsByPanelStreamProvider", queuePlaybackPanelItemRepoProvider, [](const QueuePlaybackPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
+    "queuePlaybackPanelItemsByPanelStreamProvider", queuePlaybackPanelItemRepoProvider,
+    [](const QueuePlaybackPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
 
 } // namespace kl

@@ -7,12 +7,15 @@
 namespace kl {
 
 inline auto queuePlaybackPanelSnapshotStreamProvider = snapshotStreamProvider(
-    "queuePlaybackPanelSnapshotStreamProvider", queuePlaybackPanelRepoProvider, [](const QueuePlaybackPanelRepository& r) { return r.watchAll(); });
+    "queuePlaybackPanelSnapshotStreamProvider", queuePlaybackPanelRepoProvider,
+    [](const QueuePlaybackPanelRepository& r) { return r.watchAll(); });
 
 inline auto queuePlaybackPanelsByPatchStreamProvider = snapshotStreamFamily(
-    "queuePlaybackPanelsByPatchStreamProvider", queuePlaybackPanelRepoProvider, [](const QueuePlaybackPanelRepository& r, int id) { return r.watchByPatchId(id); });
+    "queuePlaybackPanelsByPatchStreamProvider", queuePlaybackPanelRepoProvider,
+    [](const QueuePlaybackPanelRepository& r, int id) { return r.watchByPatchId(id); });
 
 inline auto queuePlaybackPanelSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "queuePlaybackPanelSnapshotStreamByIdProvider", queuePlaybackPanelRepoProvider, [](const QueuePlaybackPanelRepository& r, int id) { return r.watchById(id); });
+    "queuePlaybackPanelSnapshotStreamByIdProvider", queuePlaybackPanelRepoProvider,
+    [](const QueuePlaybackPanelRepository& r, int id) { return r.watchById(id); });
 
 } // namespace kl

@@ -6,16 +6,20 @@
 
 namespace kl {
 
-inline auto showSnapshotStreamProvider = snapshotStreamProvider(
-    "showSnapshotStreamProvider", showRepoProvider, [](const ShowRepository& r) { return r.watchAll(); });
+inline auto showSnapshotStreamProvider =
+    snapshotStreamProvider("showSnapshotStreamProvider", showRepoProvider,
+                           [](const ShowRepository& r) { return r.watchAll(); });
 
-inline auto showSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "showSnapshotStreamByIdProvider", showRepoProvider, [](const ShowRepository& r, int id) { return r.watchById(id); });
+inline auto showSnapshotStreamByIdProvider =
+    snapshotStreamFamily("showSnapshotStreamByIdProvider", showRepoProvider,
+                         [](const ShowRepository& r, int id) { return r.watchById(id); });
 
 inline auto showSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
-    "showSnapshotStreamByIdWithRelationsProvider", showRepoProvider, [](const ShowRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    "showSnapshotStreamByIdWithRelationsProvider", showRepoProvider,
+    [](const ShowRepository& r, int id) { return r.watchByIdWithRelations(id); });
 
-inline auto showSnapshotsForPatchProvider = snapshotStreamFamily(
-    "showSnapshotsForPatchProvider", showRepoProvider, [](const ShowRepository& r, int id) { return r.watchShowsForPatch(id); });
+inline auto showSnapshotsForPatchProvider =
+    snapshotStreamFamily("showSnapshotsForPatchProvider", showRepoProvider,
+                         [](const ShowRepository& r, int id) { return r.watchShowsForPatch(id); });
 
 } // namespace kl

@@ -54,8 +54,7 @@ protected:
     int _values = 0;
 };
 
-template <class T>
-class SnapshotStream final : public SnapshotStreamNotifier {
+template <class T> class SnapshotStream final : public SnapshotStreamNotifier {
 public:
     explicit SnapshotStream(const sql::WatchStream<T>& stream) {
         _subscription = stream.listen([this](const T& v) { take(v); },
@@ -87,12 +86,8 @@ private:
 
 namespace kl {
 
-template <class S>
-struct WatchStreamValue;
-template <class T>
-struct WatchStreamValue<sql::WatchStream<T>> {
-    using type = T;
-};
+template <class S> struct WatchStreamValue;
+template <class T> struct WatchStreamValue<sql::WatchStream<T>> { using type = T; };
 
 // A provider of the stream `op(repository)`, disposed when unwatched.
 template <class Repo, class F>
@@ -120,8 +115,7 @@ auto snapshotStreamFamily(std::string name, const Provider<Repo>& repoProvider, 
 }
 
 // The text form of a family member: the family's name and the argument in parentheses.
-template <class T>
-std::string memberName(const Family<T, int>& family, int id) {
+template <class T> std::string memberName(const Family<T, int>& family, int id) {
     return family.name() + "(" + std::to_string(id) + ")";
 }
 

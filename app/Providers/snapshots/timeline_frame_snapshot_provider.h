@@ -7,9 +7,11 @@
 namespace kl {
 
 inline auto timelineFrameSnapshotsForRowProvider = snapshotStreamFamily(
-    "timelineFrameSnapshotsForRowProvider", timelineFrameRepoProvider, [](const TimelineFrameRepository& r, int id) { return r.watchFramesForRow(id); });
+    "timelineFrameSnapshotsForRowProvider", timelineFrameRepoProvider,
+    [](const TimelineFrameRepository& r, int id) { return r.watchFramesForRow(id); });
 
-inline auto timelineFrameSnapshotStreamByIdProvider = snapshotStreamFamily(
-    "timelineFrameSnapshotStreamByIdProvider", timelineFrameRepoProvider, [](const TimelineFrameRepository& r, int id) { return r.watchById(id); });
+inline auto timelineFrameSnapshotStreamByIdProvider =
+    snapshotStreamFamily("timelineFrameSnapshotStreamByIdProvider", timelineFrameRepoProvider,
+                         [](const TimelineFrameRepository& r, int id) { return r.watchById(id); });
 
 } // namespace kl

@@ -7,9 +7,11 @@
 namespace kl {
 
 inline auto timelineRowSnapshotsForShowProvider = snapshotStreamFamily(
-    "timelineRowSnapshotsForShowProvider", timelineRowRepoProvider, [](const TimelineRowRepository& r, int id) { return r.watchRowsForShow(id); });
+    "timelineRowSnapshotsForShowProvider", timelineRowRepoProvider,
+    [](const TimelineRowRepository& r, int id) { return r.watchRowsForShow(id); });
 
 inline auto timelineRowSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
-    "timelineRowSnapshotStreamByIdWithRelationsProvider", timelineRowRepoProvider, [](const TimelineRowRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    "timelineRowSnapshotStreamByIdWithRelationsProvider", timelineRowRepoProvider,
+    [](const TimelineRowRepository& r, int id) { return r.watchByIdWithRelations(id); });
 
 } // namespace kl

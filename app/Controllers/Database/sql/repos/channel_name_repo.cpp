@@ -8,7 +8,8 @@ namespace {
 std::vector<QString> names(const std::vector<DriftChannelName>& rows) {
     std::vector<QString> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(r.name);
+    for (const auto& r : rows)
+        out.push_back(r.name);
     return out;
 }
 } // namespace

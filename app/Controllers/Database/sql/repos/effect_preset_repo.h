@@ -6,8 +6,7 @@
 
 namespace kl {
 
-class EffectPresetRepository : public EntityRepository<EffectPresetSnapshot>,
-                               public LocalIdLookup {
+class EffectPresetRepository : public EntityRepository<EffectPresetSnapshot>, public LocalIdLookup {
 public:
     virtual QFuture<int> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
                                 std::optional<QString> userId = std::nullopt) const = 0;

@@ -54,16 +54,19 @@ QFuture<int> DriftEffectRepo::deleteById(int localId, WriteSource source,
         const int n = int(s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(localId)));
         for (const auto& d : tree.descendants)
             s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(d.localId));
-        for (const auto& f : fades) s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(f.localId));
+        for (const auto& f : fades)
+            s.deleteWhere<DriftEffectsTable>(Ops::byLocalId(f.localId));
 
         if (source == WriteSource::user) {
             const QString type = Ops::entityType();
             auto queueDelete = [&](const EffectSnapshot& e) {
                 repo::queue(s, type, op::remove, e.localId, e.serverId, e.toJsonText(), userId);
             };
-            for (const auto& d : tree.descendants) queueDelete(d);
+            for (const auto& d : tree.descendants)
+                queueDelete(d);
             queueDelete(*root);
-            for (const auto& f : fades) queueDelete(f);
+            for (const auto& f : fades)
+                queueDelete(f);
         }
         return n;
     });

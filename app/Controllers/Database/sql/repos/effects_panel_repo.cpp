@@ -100,7 +100,8 @@ QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(int panelLocalId,
                      Links::byLocalId(old.localId));
             if (source == WriteSource::user) queueLink(s, op::update, merged, userId);
         }
-        for (const auto& link : inserts) insertLink(s, link, source, userId);
+        for (const auto& link : inserts)
+            insertLink(s, link, source, userId);
     });
 }
 
@@ -109,7 +110,8 @@ QFuture<void> DriftEffectsPanelRepo::addShowsToPanel(std::vector<EffectsPanelSho
                                                      std::optional<QString> userId) const {
     if (links.empty()) return repo::readyFuture();
     return _db->transaction([=, list = std::move(links)](SqlSession& s) {
-        for (const auto& link : list) insertLink(s, link, source, userId);
+        for (const auto& link : list)
+            insertLink(s, link, source, userId);
     });
 }
 
@@ -122,12 +124,15 @@ QFuture<void> DriftEffectsPanelRepo::removeShowsFromPanel(int panelLocalId,
         std::vector<EffectsPanelShowSnapshot> removed;
         for (const auto& part : chunked(shows, repo::kInChunk)) {
             std::vector<qint64> ids(part.begin(), part.end());
-            const Where w = linksOf(panelLocalId) && Where::in(QStringLiteral("show_local_id"), ids);
-            for (auto& l : Links::select(s, w)) removed.push_back(std::move(l));
+            const Where w =
+                linksOf(panelLocalId) && Where::in(QStringLiteral("show_local_id"), ids);
+            for (auto& l : Links::select(s, w))
+                removed.push_back(std::move(l));
             s.deleteWhere<DriftEffectsPanelShowsTable>(w);
         }
         if (source == WriteSource::user)
-            for (const auto& l : removed) queueLink(s, op::remove, l, userId);
+            for (const auto& l : removed)
+                queueLink(s, op::remove, l, userId);
     });
 }
 

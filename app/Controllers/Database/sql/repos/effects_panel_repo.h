@@ -8,8 +8,7 @@
 
 namespace kl {
 
-class EffectsPanelRepository : public EntityRepository<EffectsPanelSnapshot>,
-                               public LocalIdLookup {
+class EffectsPanelRepository : public EntityRepository<EffectsPanelSnapshot>, public LocalIdLookup {
 public:
     virtual QFuture<int> upsert(const EffectsPanelSnapshot& snapshot, WriteSource source,
                                 std::optional<QString> userId = std::nullopt) const = 0;
@@ -21,10 +20,12 @@ public:
 
     // ---- show links ----
     // By order index.
-    virtual QFuture<std::vector<EffectsPanelShowSnapshot>> getShowLinksForPanel(int panelLocalId) const = 0;
+    virtual QFuture<std::vector<EffectsPanelShowSnapshot>>
+    getShowLinksForPanel(int panelLocalId) const = 0;
     virtual sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>
     watchShowLinksForPanel(int panelLocalId) const = 0;
-    virtual QFuture<std::optional<EffectsPanelShowSnapshot>> getShowLinkById(int linkLocalId) const = 0;
+    virtual QFuture<std::optional<EffectsPanelShowSnapshot>>
+    getShowLinkById(int linkLocalId) const = 0;
     virtual QFuture<std::optional<int>> getShowLinkServerId(int linkLocalId) const = 0;
     virtual QFuture<void> attachShowLinkServerId(int linkLocalId, int serverId) const = 0;
     // Makes the queue's links equal to `links` (the whole queue in order), reusing the stored
@@ -40,9 +41,9 @@ public:
                                           WriteSource source,
                                           std::optional<QString> userId = std::nullopt) const = 0;
     // Deletes the queue's links to the given shows; other positions are not changed.
-    virtual QFuture<void> removeShowsFromPanel(int panelLocalId, std::vector<int> showLocalIds,
-                                               WriteSource source,
-                                               std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<void>
+    removeShowsFromPanel(int panelLocalId, std::vector<int> showLocalIds, WriteSource source,
+                         std::optional<QString> userId = std::nullopt) const = 0;
 };
 
 class DriftEffectsPanelRepo final
@@ -65,10 +66,12 @@ public:
         return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)),
                           {{QStringLiteral("name")}});
     }
-    QFuture<std::vector<EffectsPanelShowSnapshot>> getShowLinksForPanel(int panelLocalId) const override;
+    QFuture<std::vector<EffectsPanelShowSnapshot>>
+    getShowLinksForPanel(int panelLocalId) const override;
     sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>
     watchShowLinksForPanel(int panelLocalId) const override;
-    QFuture<std::optional<EffectsPanelShowSnapshot>> getShowLinkById(int linkLocalId) const override;
+    QFuture<std::optional<EffectsPanelShowSnapshot>>
+    getShowLinkById(int linkLocalId) const override;
     QFuture<std::optional<int>> getShowLinkServerId(int linkLocalId) const override;
     QFuture<void> attachShowLinkServerId(int linkLocalId, int serverId) const override;
     QFuture<void> setShowsForPanel(int panelLocalId, std::vector<EffectsPanelShowSnapshot> links,

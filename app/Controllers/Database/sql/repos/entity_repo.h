@@ -45,8 +45,7 @@ inline const QString remove = QStringLiteral("delete");
 } // namespace op
 
 // The operations every entity repository offers.
-template <class Snap>
-class EntityRepository {
+template <class Snap> class EntityRepository {
 public:
     using Snapshot = Snap;
     virtual ~EntityRepository() = default;
@@ -97,8 +96,7 @@ inline qint64 queue(sql::SqlSession& s, const QString& entityType, const QString
     return DriftMutationRepo::addIn(s, m);
 }
 
-template <class S>
-void stampCreator(S& snap, const std::optional<QString>& userId) {
+template <class S> void stampCreator(S& snap, const std::optional<QString>& userId) {
     if constexpr (requires { snap.createdById; }) {
         if (snap.localId == 0 && userId && !userId->isEmpty() && !snap.createdById)
             snap.createdById = userId;
@@ -107,8 +105,7 @@ void stampCreator(S& snap, const std::optional<QString>& userId) {
 
 } // namespace repo
 
-template <class Tr>
-struct EntityOps {
+template <class Tr> struct EntityOps {
     using Table = typename Tr::Table;
     using Row = typename Table::Row;
     using Companion = typename Table::Companion;
@@ -123,7 +120,8 @@ struct EntityOps {
     static std::vector<Snapshot> mapAll(const std::vector<Row>& rows) {
         std::vector<Snapshot> out;
         out.reserve(rows.size());
-        for (const auto& r : rows) out.push_back(Tr::toSnapshot(r));
+        for (const auto& r : rows)
+            out.push_back(Tr::toSnapshot(r));
         return out;
     }
     static std::optional<Snapshot> mapOne(const std::optional<Row>& row) {
@@ -146,10 +144,10 @@ struct EntityOps {
         return v ? std::optional<int>(int(*v)) : std::nullopt;
     }
     static std::optional<int> localIdOf(SqlSession& s, int serverId) {
-        const sql::SqlResult r = s.select(
-            QStringLiteral("SELECT local_id FROM \"%1\" WHERE server_id = ? LIMIT 2")
-                .arg(info().name),
-            {qint64(serverId)});
+        const sql::SqlResult r =
+            s.select(QStringLiteral("SELECT local_id FROM \"%1\" WHERE server_id = ? LIMIT 2")
+                         .arg(info().name),
+                     {qint64(serverId)});
         if (r.rows.size() > 1)
             throw sql::SqlError(sql::SqlError::Kind::usage,
                                 QStringLiteral("Server id %1 is carried by more than one row of %2")
@@ -173,9 +171,7 @@ struct EntityOps {
                                    QStringLiteral("server_id"), localIds, true);
     }
     // INSERT ... ON CONFLICT(local_id) DO UPDATE; yields the row's local id.
-    static int write(SqlSession& s, const Companion& c) {
-        return int(s.insertOnConflictUpdate(c));
-    }
+    static int write(SqlSession& s, const Companion& c) { return int(s.insertOnConflictUpdate(c)); }
 
     // A write of `snap` with its outbox record for a user write. `stamp`: a new row without
     // creator takes the user id as creator. Yields the local id.
@@ -190,7 +186,8 @@ struct EntityOps {
         const int id = write(s, Tr::toCompanion(snap));
         if (source == WriteSource::user) {
             snap.localId = id;
-            if (storedServerId) snap.serverId = storedServerId;
+            // The row is the truth about the link to the cloud, not the caller's copy.
+            if (!creating) snap.serverId = storedServerId;
             repo::queue(s, entityType(), creating ? op::create : op::update, id, snap.serverId,
                         snap.toJsonText(), userId);
         }
@@ -219,7 +216,8 @@ struct EntityOps {
         if (snaps.empty()) return map;
         std::vector<int> ids;
         ids.reserve(snaps.size());
-        for (const auto& snap : snaps) ids.push_back(*snap.serverId);
+        for (const auto& snap : snaps)
+            ids.push_back(*snap.serverId);
         map = serverToLocal(s, ids);
         if constexpr (Tr::legacyLookup) {
             std::vector<int> missing;
@@ -227,7 +225,8 @@ struct EntityOps {
             for (int id : ids)
                 if (!map.count(id) && seen.insert(id).second) missing.push_back(id);
             if (!missing.empty())
-                for (const auto& [legacy, local] : hiveIdMapManyLocalIdsIn(s, entityType(), missing))
+                for (const auto& [legacy, local] :
+                     hiveIdMapManyLocalIdsIn(s, entityType(), missing))
                     map.emplace(legacy, local);
         }
         for (const auto& snap : snaps) {
@@ -257,8 +256,7 @@ struct EntityOps {
 
 // Implements the common interface over one table. Interface is the entity's interface type
 // (FixtureRepository), which derives from EntityRepository<Snapshot>.
-template <class Tr, class Interface>
-class DriftRepoBase : public Interface {
+template <class Tr, class Interface> class DriftRepoBase : public Interface {
 public:
     using Ops = EntityOps<Tr>;
     using Snapshot = typename Tr::Snapshot;
@@ -277,9 +275,7 @@ public:
     QFuture<std::vector<Snapshot>> getAll() const override {
         return _db->run([](SqlSession& s) { return Ops::select(s); });
     }
-    sql::WatchStream<std::vector<Snapshot>> watchAll() const override {
-        return watchWhere({}, {});
-    }
+    sql::WatchStream<std::vector<Snapshot>> watchAll() const override { return watchWhere({}, {}); }
     QFuture<std::optional<Snapshot>> getById(int localId) const override {
         return _db->run([localId](SqlSession& s) { return Ops::byId(s, localId); });
     }
@@ -295,15 +291,13 @@ public:
     }
     QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override {
         if (serverIds.empty()) return repo::readyFuture(IdMap{});
-        return _db->run([ids = std::move(serverIds)](SqlSession& s) {
-            return Ops::serverToLocal(s, ids);
-        });
+        return _db->run(
+            [ids = std::move(serverIds)](SqlSession& s) { return Ops::serverToLocal(s, ids); });
     }
     QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const override {
         if (localIds.empty()) return repo::readyFuture(IdMap{});
-        return _db->run([ids = std::move(localIds)](SqlSession& s) {
-            return Ops::localToServer(s, ids);
-        });
+        return _db->run(
+            [ids = std::move(localIds)](SqlSession& s) { return Ops::localToServer(s, ids); });
     }
     QFuture<void> upsertManyFromServer(std::vector<Snapshot> snapshots) const override {
         if (snapshots.empty()) return repo::readyFuture();
@@ -318,15 +312,13 @@ protected:
     }
     QFuture<int> upsertImpl(Snapshot snap, WriteSource source, std::optional<QString> userId,
                             bool stamp) const {
-        return _db->transaction([=](SqlSession& s) {
-            return Ops::upsert(s, snap, source, userId, stamp);
-        });
+        return _db->transaction(
+            [=](SqlSession& s) { return Ops::upsert(s, snap, source, userId, stamp); });
     }
     QFuture<int> deleteImpl(int localId, WriteSource source, std::optional<QString> userId,
                             bool withPayload = true) const {
-        return _db->transaction([=](SqlSession& s) {
-            return Ops::remove(s, localId, source, userId, withPayload);
-        });
+        return _db->transaction(
+            [=](SqlSession& s) { return Ops::remove(s, localId, source, userId, withPayload); });
     }
     sql::WatchStream<std::vector<Snapshot>> watchWhere(Where where,
                                                        std::vector<OrderBy> order) const {

@@ -20,7 +20,9 @@ QString memberPayload(int groupLocalId, int fixtureLocalId) {
     return QString::fromStdString(j.dump());
 }
 
-bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool contains(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 } // namespace
 
@@ -37,7 +39,8 @@ void DriftFixtureGroupRepo::setFixturesIn(SqlSession& s, int groupLocalId,
     s.transaction([&](SqlSession& s) {
         const std::vector<int> before = fixtureIdsIn(s, groupLocalId);
         s.deleteWhere<DriftFixtureGroupFixturesTable>(linksOf(groupLocalId));
-        for (int f : fixtureIds) s.insert(insertGroupFixture(groupLocalId, f));
+        for (int f : fixtureIds)
+            s.insert(insertGroupFixture(groupLocalId, f));
         if (source != WriteSource::user) return;
         const QString type = QString::fromLatin1(kMemberType);
         for (int f : fixtureIds)
@@ -53,8 +56,7 @@ void DriftFixtureGroupRepo::setFixturesIn(SqlSession& s, int groupLocalId,
     });
 }
 
-QFuture<int> DriftFixtureGroupRepo::upsert(const FixtureGroupSnapshot& snapshot,
-                                           WriteSource source,
+QFuture<int> DriftFixtureGroupRepo::upsert(const FixtureGroupSnapshot& snapshot, WriteSource source,
                                            std::optional<QString> userId) const {
     return upsertImpl(snapshot, source, std::move(userId), false);
 }
@@ -110,8 +112,8 @@ DriftFixtureGroupRepo::upsertManyFromServer(std::vector<FixtureGroupSnapshot> sn
         const IdMap written = Ops::ingest(s, snaps);
         for (const auto& snap : snaps)
             if (snap.fixtureIds)
-                setFixturesIn(s, written.at(*snap.serverId), *snap.fixtureIds,
-                              WriteSource::server, std::nullopt);
+                setFixturesIn(s, written.at(*snap.serverId), *snap.fixtureIds, WriteSource::server,
+                              std::nullopt);
     });
 }
 

@@ -8,8 +8,7 @@
 
 namespace kl {
 
-class FixtureGroupRepository : public EntityRepository<FixtureGroupSnapshot>,
-                               public LocalIdLookup {
+class FixtureGroupRepository : public EntityRepository<FixtureGroupSnapshot>, public LocalIdLookup {
 public:
     // The member list is not written (see setFixturesForGroup); groups have no creator.
     virtual QFuture<int> upsert(const FixtureGroupSnapshot& snapshot, WriteSource source,
@@ -26,9 +25,9 @@ public:
     watchByPatchId(int patchLocalId) const = 0;
     // Makes the group's members exactly `fixtureIds` in one transaction; a user write queues
     // a "fixture_group_fixture" "create" per added and "delete" per removed member.
-    virtual QFuture<void> setFixturesForGroup(int groupLocalId, std::vector<int> fixtureIds,
-                                              WriteSource source,
-                                              std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<void>
+    setFixturesForGroup(int groupLocalId, std::vector<int> fixtureIds, WriteSource source,
+                        std::optional<QString> userId = std::nullopt) const = 0;
 };
 
 class DriftFixtureGroupRepo final

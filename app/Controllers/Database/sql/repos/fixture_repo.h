@@ -17,7 +17,8 @@ public:
     // A user delete queues a "delete" without payload.
     virtual QFuture<int> deleteById(int localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
-    virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchByPatchId(int patchLocalId) const = 0;
+    virtual sql::WatchStream<std::vector<FixtureSnapshot>>
+    watchByPatchId(int patchLocalId) const = 0;
     // Top-level fixtures that are not retired.
     virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
 };

@@ -41,9 +41,8 @@ QFuture<void> HiveIdMapRepository::putMany(const QString& entityType, IdMap lega
     if (legacyToLocal.empty()) return repo::readyFuture();
     return _db->batch([entityType, map = std::move(legacyToLocal)](SqlSession& s) {
         for (const auto& [legacy, local] : map)
-            s.insertOnConflictUpdate(DriftHiveIdMapCompanion{.entityType = entityType,
-                                                             .hiveId = qint64(legacy),
-                                                             .driftLocalId = qint64(local)});
+            s.insertOnConflictUpdate(DriftHiveIdMapCompanion{
+                .entityType = entityType, .hiveId = qint64(legacy), .driftLocalId = qint64(local)});
     });
 }
 

@@ -20,7 +20,9 @@ public:
     QFuture<std::optional<QString>> get(const QString& key) const;
     // Stores the pair; an existing key takes the new value.
     QFuture<void> set(const QString& key, const QString& value) const;
-    QFuture<void> setHiveMigrated() const { return set(QString::fromLatin1(kHiveMigrated), "true"); }
+    QFuture<void> setHiveMigrated() const {
+        return set(QString::fromLatin1(kHiveMigrated), "true");
+    }
 
     static std::optional<QString> getIn(sql::SqlSession& s, const QString& key);
     static void setIn(sql::SqlSession& s, const QString& key, const QString& value);

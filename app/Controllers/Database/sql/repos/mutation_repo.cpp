@@ -29,7 +29,8 @@ Where pendingOf(const QString& type, const QString& op, int localId) {
 std::vector<MutationEntity> toEntities(const std::vector<DriftMutation>& rows) {
     std::vector<MutationEntity> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(DriftMutationRepo::fromRow(r));
+    for (const auto& r : rows)
+        out.push_back(DriftMutationRepo::fromRow(r));
     return out;
 }
 
@@ -40,7 +41,8 @@ QString generateClientUuid() {
     QRandomGenerator::system()->fillRange(words);
     unsigned char b[16];
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) b[i * 4 + k] = (words[i] >> (8 * k)) & 0xFF;
+        for (int k = 0; k < 4; ++k)
+            b[i * 4 + k] = (words[i] >> (8 * k)) & 0xFF;
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
     static const char* hex = "0123456789abcdef";
@@ -140,17 +142,16 @@ QFuture<qint64> DriftMutationRepo::add(MutationEntity m) const {
 QFuture<qint64> DriftMutationRepo::supersedeMutations(const QString& entityType,
                                                       const QString& operation,
                                                       int entityLocalId) const {
-    return _db->run([=](SqlSession& s) {
-        return supersedeIn(s, entityType, operation, entityLocalId);
-    });
+    return _db->run(
+        [=](SqlSession& s) { return supersedeIn(s, entityType, operation, entityLocalId); });
 }
 
 QFuture<std::vector<MutationEntity>> DriftMutationRepo::listPendingOrdered() const {
     return _db->run([](SqlSession& s) {
-        return toEntities(s.select<DriftMutationsTable>(
-            pending(), {{QStringLiteral("sync_priority")},
-                        {QStringLiteral("created_at")},
-                        {QStringLiteral("id")}}));
+        return toEntities(
+            s.select<DriftMutationsTable>(pending(), {{QStringLiteral("sync_priority")},
+                                                      {QStringLiteral("created_at")},
+                                                      {QStringLiteral("id")}}));
     });
 }
 
@@ -214,9 +215,8 @@ QFuture<qint64> DriftMutationRepo::update(const MutationEntity& m) const {
             sql::SqlError::Kind::usage, QStringLiteral("Cannot update mutation without id")));
     const qint64 id = *m.id;
     const DriftMutationsCompanion c = toCompanion(m);
-    return _db->run([id, c](SqlSession& s) {
-        return s.update(c, Where::eq(QStringLiteral("id"), id));
-    });
+    return _db->run(
+        [id, c](SqlSession& s) { return s.update(c, Where::eq(QStringLiteral("id"), id)); });
 }
 
 QFuture<qint64> DriftMutationRepo::clearSynced() const {

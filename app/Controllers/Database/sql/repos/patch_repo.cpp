@@ -19,8 +19,8 @@ std::vector<int> groupIdsIn(SqlSession& s, int patchId) {
 std::optional<PatchSnapshot> DriftPatchRepo::withRelationsIn(SqlSession& s, int localId) {
     auto snap = Ops::byId(s, localId);
     if (!snap) return std::nullopt;
-    return snap->copyWith({.fixtureIds = fixtureIdsIn(s, localId),
-                           .fixtureGroupIds = groupIdsIn(s, localId)});
+    return snap->copyWith(
+        {.fixtureIds = fixtureIdsIn(s, localId), .fixtureGroupIds = groupIdsIn(s, localId)});
 }
 
 QFuture<int> DriftPatchRepo::updateName(int localId, const QString& name, WriteSource source,
@@ -29,9 +29,9 @@ QFuture<int> DriftPatchRepo::updateName(int localId, const QString& name, WriteS
         const auto snap = Ops::byId(s, localId);
         if (!snap) return 0;
         const DateTime now = repo::nowUtcWholeSecond();
-        const int n = int(s.update(
-            DriftPatchesCompanion{.name = name, .updatedOn = repo::dateValue(now)},
-            Ops::byLocalId(localId)));
+        const int n =
+            int(s.update(DriftPatchesCompanion{.name = name, .updatedOn = repo::dateValue(now)},
+                         Ops::byLocalId(localId)));
         if (source == WriteSource::user && n > 0) {
             const PatchSnapshot changed = snap->copyWith({.name = name, .updatedOn = now});
             repo::queue(s, Ops::entityType(), op::update, localId, snap->serverId,

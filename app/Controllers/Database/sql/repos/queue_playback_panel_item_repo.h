@@ -6,15 +6,15 @@
 
 namespace kl {
 
-class QueuePlaybackPanelItemRepository
-    : public EntityRepository<QueuePlaybackPanelItemSnapshot> {
+class QueuePlaybackPanelItemRepository : public EntityRepository<QueuePlaybackPanelItemSnapshot> {
 public:
     virtual QFuture<int> upsert(const QueuePlaybackPanelItemSnapshot& snapshot, WriteSource source,
                                 std::optional<QString> userId = std::nullopt) const = 0;
     virtual QFuture<int> deleteById(int localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // By order index.
-    virtual QFuture<std::vector<QueuePlaybackPanelItemSnapshot>> getByPanelId(int panelLocalId) const = 0;
+    virtual QFuture<std::vector<QueuePlaybackPanelItemSnapshot>>
+    getByPanelId(int panelLocalId) const = 0;
     virtual sql::WatchStream<std::vector<QueuePlaybackPanelItemSnapshot>>
     watchByPanelId(int panelLocalId) const = 0;
 };
@@ -31,7 +31,8 @@ public:
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
-    QFuture<std::vector<QueuePlaybackPanelItemSnapshot>> getByPanelId(int panelLocalId) const override {
+    QFuture<std::vector<QueuePlaybackPanelItemSnapshot>>
+    getByPanelId(int panelLocalId) const override {
         return selectWhere(panel(panelLocalId), {{QStringLiteral("order_index")}});
     }
     sql::WatchStream<std::vector<QueuePlaybackPanelItemSnapshot>>

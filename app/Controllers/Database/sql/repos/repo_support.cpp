@@ -3,15 +3,13 @@
 namespace kl::repo {
 
 IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
-                    const QString& valueColumn, const std::vector<int>& keys,
-                    bool valueNotNull) {
+                    const QString& valueColumn, const std::vector<int>& keys, bool valueNotNull) {
     IdMap out;
     if (keys.empty()) return out;
     const QString head = QStringLiteral("SELECT \"%1\", \"%2\" FROM \"%3\" WHERE \"%1\" IN (")
                              .arg(keyColumn, valueColumn, table.name);
-    const QString tail = valueNotNull
-                             ? QStringLiteral(") AND \"%1\" IS NOT NULL").arg(valueColumn)
-                             : QStringLiteral(")");
+    const QString tail = valueNotNull ? QStringLiteral(") AND \"%1\" IS NOT NULL").arg(valueColumn)
+                                      : QStringLiteral(")");
     for (const std::vector<int>& part : chunked(keys, kInChunk)) {
         QString marks;
         marks.reserve(int(part.size()) * 2);
@@ -33,10 +31,9 @@ IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QStri
 
 std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
                                 const QString& column, qint64 value) {
-    const sql::SqlResult r =
-        s.select(QStringLiteral("SELECT \"local_id\" FROM \"%1\" WHERE \"%2\" = ?")
-                     .arg(table.name, column),
-                 {value});
+    const sql::SqlResult r = s.select(
+        QStringLiteral("SELECT \"local_id\" FROM \"%1\" WHERE \"%2\" = ?").arg(table.name, column),
+        {value});
     std::vector<int> out;
     out.reserve(r.rows.size());
     for (const auto& row : r.rows)

@@ -25,8 +25,7 @@ namespace repo {
 // parameters (32,766 in a stock build), whatever the size of the input.
 inline constexpr std::size_t kInChunk = 500;
 
-template <class T>
-QFuture<T> failedFuture(std::exception_ptr e) {
+template <class T> QFuture<T> failedFuture(std::exception_ptr e) {
     QPromise<T> p;
     p.start();
     p.setException(e);
@@ -34,13 +33,11 @@ QFuture<T> failedFuture(std::exception_ptr e) {
     return p.future();
 }
 
-template <class T, class E>
-QFuture<T> failedFuture(const E& error) {
+template <class T, class E> QFuture<T> failedFuture(const E& error) {
     return failedFuture<T>(std::make_exception_ptr(error));
 }
 
-template <class T>
-QFuture<T> readyFuture(T value) {
+template <class T> QFuture<T> readyFuture(T value) {
     QPromise<T> p;
     p.start();
     p.addResult(std::move(value));
@@ -61,16 +58,19 @@ inline std::optional<int> toInt(const std::optional<qint64>& v) {
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 inline std::optional<DateTime> toDateTime(const std::optional<QDateTime>& v) {
-    return v && v->isValid() ? std::optional<DateTime>(DateTime::fromQDateTime(*v))
-                             : std::nullopt;
+    return v && v->isValid() ? std::optional<DateTime>(DateTime::fromQDateTime(*v)) : std::nullopt;
 }
-inline DateTime toDateTime(const QDateTime& v) { return DateTime::fromQDateTime(v); }
+inline DateTime toDateTime(const QDateTime& v) {
+    return DateTime::fromQDateTime(v);
+}
 
 // Companion members: a value, or NULL for none (never absent).
 inline sql::Value<qint64> intValue(const std::optional<int>& v) {
     return v ? sql::Value<qint64>(qint64(*v)) : sql::Value<qint64>::null();
 }
-inline sql::Value<qint64> intValue(int v) { return sql::Value<qint64>(qint64(v)); }
+inline sql::Value<qint64> intValue(int v) {
+    return sql::Value<qint64>(qint64(v));
+}
 inline sql::Value<QString> textValue(const std::optional<QString>& v) {
     return v ? sql::Value<QString>(*v) : sql::Value<QString>::null();
 }
@@ -99,8 +99,7 @@ inline DateTime nowUtcWholeSecond() {
 // NULL], in chunks of kInChunk ids; the later row wins when a key repeats. The table and
 // column names come from the schema description, never from outside input.
 IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
-                    const QString& valueColumn, const std::vector<int>& keys,
-                    bool valueNotNull);
+                    const QString& valueColumn, const std::vector<int>& keys, bool valueNotNull);
 
 // local ids of the rows whose `column` equals `value`, in the database's order.
 std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,

@@ -6,7 +6,7 @@
 
 namespace kl {
 
-#define KL_REPO_TRAITS(Name, TableT, SnapshotT, type, legacy, RowMapper, CompanionMapper)         \
+#define KL_REPO_TRAITS(Name, TableT, SnapshotT, type, legacy, RowMapper, CompanionMapper)          \
     struct Name {                                                                                  \
         using Table = TableT;                                                                      \
         using Snapshot = SnapshotT;                                                                \
@@ -30,8 +30,8 @@ KL_REPO_TRAITS(FixtureGroupTraits, DriftFixtureGroupsTable, FixtureGroupSnapshot
                true, DriftFixtureGroupMapper, FixtureGroupDomainMapper)
 KL_REPO_TRAITS(ShowTraits, DriftShowsTable, ShowSnapshot, "show", true, DriftShowMapper,
                ShowDomainMapper)
-KL_REPO_TRAITS(TimelineRowTraits, DriftTimelineRowsTable, TimelineRowSnapshot, "timeline_row",
-               true, DriftTimelineRowMapper, TimelineRowDomainMapper)
+KL_REPO_TRAITS(TimelineRowTraits, DriftTimelineRowsTable, TimelineRowSnapshot, "timeline_row", true,
+               DriftTimelineRowMapper, TimelineRowDomainMapper)
 KL_REPO_TRAITS(TimelineFrameTraits, DriftTimelineFramesTable, TimelineFrameSnapshot,
                "timeline_frame", true, DriftTimelineFrameMapper, TimelineFrameDomainMapper)
 KL_REPO_TRAITS(EffectTraits, DriftEffectsTable, EffectSnapshot, "effect", true, DriftEffectMapper,

@@ -30,7 +30,9 @@ void buildRepositories(SqlCache& cache) {
     cache.panelItemPresetRepo = std::make_shared<DriftPanelItemPresetRepo>(db, outbox);
 }
 
-void registerRepositories() { SqlCache::setRepositoryBuilder(&buildRepositories); }
+void registerRepositories() {
+    SqlCache::setRepositoryBuilder(&buildRepositories);
+}
 
 namespace {
 // In the application every module is linked whole, so this runs before any SqlCache::init.

@@ -11,7 +11,8 @@ std::vector<int> rowIdsIn(SqlSession& s, int showLocalId) {
 }
 } // namespace
 
-sql::WatchStream<std::optional<ShowSnapshot>> DriftShowRepo::watchByIdWithRelations(int localId) const {
+sql::WatchStream<std::optional<ShowSnapshot>>
+DriftShowRepo::watchByIdWithRelations(int localId) const {
     return _db->watch<std::optional<ShowSnapshot>>(
         {QStringLiteral("drift_shows"), QStringLiteral("drift_timeline_rows")},
         [localId](SqlSession& s) -> std::optional<ShowSnapshot> {

@@ -19,7 +19,8 @@ public:
     watchByIdWithRelations(int localId) const = 0;
     virtual QFuture<std::vector<int>> getTimelineRowIdsForShow(int showLocalId) const = 0;
     virtual QFuture<std::vector<ShowSnapshot>> getShowsForPatch(int patchLocalId) const = 0;
-    virtual sql::WatchStream<std::vector<ShowSnapshot>> watchShowsForPatch(int patchLocalId) const = 0;
+    virtual sql::WatchStream<std::vector<ShowSnapshot>>
+    watchShowsForPatch(int patchLocalId) const = 0;
 };
 
 class DriftShowRepo final : public DriftRepoBase<ShowTraits, ShowRepository> {
@@ -36,12 +37,14 @@ public:
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
-    sql::WatchStream<std::optional<ShowSnapshot>> watchByIdWithRelations(int localId) const override;
+    sql::WatchStream<std::optional<ShowSnapshot>>
+    watchByIdWithRelations(int localId) const override;
     QFuture<std::vector<int>> getTimelineRowIdsForShow(int showLocalId) const override;
     QFuture<std::vector<ShowSnapshot>> getShowsForPatch(int patchLocalId) const override {
         return selectWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)));
     }
-    sql::WatchStream<std::vector<ShowSnapshot>> watchShowsForPatch(int patchLocalId) const override {
+    sql::WatchStream<std::vector<ShowSnapshot>>
+    watchShowsForPatch(int patchLocalId) const override {
         return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)), {});
     }
 };

@@ -408,12 +408,12 @@ EffectsPanelItemSnapshotMapper::toCompanion(const EffectsPanelItemSnapshot& s) {
 
 DriftEffectsPanelShowsCompanion
 EffectsPanelShowSnapshotMapper::toCompanion(const EffectsPanelShowSnapshot& s) {
-    return DriftEffectsPanelShowsCompanion{
-        .localId = localIdValue(s.localId),
-        .serverId = s.serverId ? intValue(s.serverId) : sql::Value<qint64>::absent(),
-        .effectsPanelLocalId = intValue(s.effectsPanelLocalId),
-        .showLocalId = intValue(s.showLocalId),
-        .orderIndex = intValue(s.orderIndex)};
+    return DriftEffectsPanelShowsCompanion{.localId = localIdValue(s.localId),
+                                           .serverId = s.serverId ? intValue(s.serverId)
+                                                                  : sql::Value<qint64>::absent(),
+                                           .effectsPanelLocalId = intValue(s.effectsPanelLocalId),
+                                           .showLocalId = intValue(s.showLocalId),
+                                           .orderIndex = intValue(s.orderIndex)};
 }
 
 DriftQueuePlaybackPanelsCompanion
@@ -429,26 +429,26 @@ QueuePlaybackPanelSnapshotMapper::toCompanion(const QueuePlaybackPanelSnapshot& 
 
 DriftQueuePlaybackPanelItemsCompanion
 QueuePlaybackPanelItemSnapshotMapper::toCompanion(const QueuePlaybackPanelItemSnapshot& s) {
-    return DriftQueuePlaybackPanelItemsCompanion{
-        .localId = localIdValue(s.localId),
-        .panelLocalId = intValue(s.panelLocalId),
-        .name = s.name,
-        .type = s.type,
-        .effectsJson = textValue(s.effectsJson),
-        .iconDataJson = textValue(s.iconDataJson),
-        .soloMode = s.soloMode,
-        .soloByCategory = s.soloByCategory,
-        .fadeInTime = intValue(s.fadeInTime),
-        .fadeOutTime = intValue(s.fadeOutTime),
-        .category = s.category,
-        .fixtureGroupLocalId = intValue(s.fixtureGroupLocalId),
-        .targetsAllFixtures = s.targetsAllFixtures,
-        .orderIndex = intValue(s.orderIndex),
-        .showLocalId = intValue(s.showLocalId),
-        .inhibitor = s.inhibitor,
-        .createdById = textValue(s.createdById),
-        .createdOn = dateValue(s.createdOn),
-        .updatedOn = dateValue(s.updatedOn)};
+    return DriftQueuePlaybackPanelItemsCompanion{.localId = localIdValue(s.localId),
+                                                 .panelLocalId = intValue(s.panelLocalId),
+                                                 .name = s.name,
+                                                 .type = s.type,
+                                                 .effectsJson = textValue(s.effectsJson),
+                                                 .iconDataJson = textValue(s.iconDataJson),
+                                                 .soloMode = s.soloMode,
+                                                 .soloByCategory = s.soloByCategory,
+                                                 .fadeInTime = intValue(s.fadeInTime),
+                                                 .fadeOutTime = intValue(s.fadeOutTime),
+                                                 .category = s.category,
+                                                 .fixtureGroupLocalId =
+                                                     intValue(s.fixtureGroupLocalId),
+                                                 .targetsAllFixtures = s.targetsAllFixtures,
+                                                 .orderIndex = intValue(s.orderIndex),
+                                                 .showLocalId = intValue(s.showLocalId),
+                                                 .inhibitor = s.inhibitor,
+                                                 .createdById = textValue(s.createdById),
+                                                 .createdOn = dateValue(s.createdOn),
+                                                 .updatedOn = dateValue(s.updatedOn)};
 }
 
 DriftPanelItemPresetsCompanion

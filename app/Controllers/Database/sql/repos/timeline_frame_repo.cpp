@@ -12,8 +12,10 @@ QFuture<int> DriftTimelineFrameRepo::updateColumn(int localId, bool layout, int 
         if (!snap) return 0;
         const DateTime now = repo::nowUtcWholeSecond();
         DriftTimelineFramesCompanion c;
-        if (layout) c.layoutIndex = qint64(value);
-        else c.duration = qint64(value);
+        if (layout)
+            c.layoutIndex = qint64(value);
+        else
+            c.duration = qint64(value);
         c.updatedOn = repo::dateValue(now);
         const int n = int(s.update(c, Ops::byLocalId(localId)));
         if (source == WriteSource::user && n > 0) {

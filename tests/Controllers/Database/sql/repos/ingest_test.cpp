@@ -18,7 +18,8 @@ TEST(ServerIngest, ADownloadMergedTwiceKeepsLocalIdsAndChildren) {
     RepoDb db;
     auto& c = db.c();
     auto ingest = [&](const QString& patchName) {
-        await(c.patchRepo->upsertManyFromServer({kl::PatchSnapshot{.localId = 999, .serverId = 10, .name = patchName}}));
+        await(c.patchRepo->upsertManyFromServer(
+            {kl::PatchSnapshot{.localId = 999, .serverId = 10, .name = patchName}}));
         const int patch = *await(c.patchRepo->getLocalId(10));
         await(c.fixtureRepo->upsertManyFromServer(
             {kl::FixtureSnapshot{.serverId = 20, .name = "A", .patchId = patch},
@@ -30,8 +31,8 @@ TEST(ServerIngest, ADownloadMergedTwiceKeepsLocalIdsAndChildren) {
             {kl::TimelineRowSnapshot{.serverId = 40, .showLocalId = show, .name = "R"}}));
         const int row = *await(c.timelineRowRepo->getLocalId(40));
         const int effect = db.effect("e");
-        await(c.timelineFrameRepo->upsertManyFromServer(
-            {kl::TimelineFrameSnapshot{.serverId = 50, .effectLocalId = effect, .timelineRowLocalId = row}}));
+        await(c.timelineFrameRepo->upsertManyFromServer({kl::TimelineFrameSnapshot{
+            .serverId = 50, .effectLocalId = effect, .timelineRowLocalId = row}}));
         return std::vector<int>{patch, show, row, *await(c.timelineFrameRepo->getLocalId(50))};
     };
     const auto first = ingest("One");
@@ -50,8 +51,8 @@ TEST(ServerIngest, LegacyRowsAreReusedServerIdsWin) {
     RepoDb db;
     auto& c = db.c();
     const int patch = db.patch();
-    const int migrated = db.show(patch, "migrated");        // no server id yet
-    const int carrier = db.show(patch, "carrier", 61);      // already linked
+    const int migrated = db.show(patch, "migrated");   // no server id yet
+    const int carrier = db.show(patch, "carrier", 61); // already linked
     const int other = db.show(patch, "other");
     await(c.hiveIdMapRepo->putMany("show", {{60, migrated}, {61, other}}));
     await(c.hiveIdMapRepo->putMany("patch", {{62, other}})); // another type: not used
@@ -60,11 +61,10 @@ TEST(ServerIngest, LegacyRowsAreReusedServerIdsWin) {
          kl::ShowSnapshot{.serverId = 61, .name = "c", .patchLocalId = patch},
          kl::ShowSnapshot{.serverId = 62, .name = "n", .patchLocalId = patch}}));
     EXPECT_EQ(db.rows("SELECT local_id, server_id, name FROM drift_shows ORDER BY local_id"),
-              (std::vector<std::vector<QString>>{
-                  {QString::number(migrated), "60", "m"},
-                  {QString::number(carrier), "61", "c"},
-                  {QString::number(other), "NULL", "other"},
-                  {QString::number(other + 1), "62", "n"}}));
+              (std::vector<std::vector<QString>>{{QString::number(migrated), "60", "m"},
+                                                 {QString::number(carrier), "61", "c"},
+                                                 {QString::number(other), "NULL", "other"},
+                                                 {QString::number(other + 1), "62", "n"}}));
 }
 
 TEST(ServerIngest, RepeatedNewServerIdsUpdateOneRowAndEmptyFieldsAreNull) {
@@ -72,8 +72,10 @@ TEST(ServerIngest, RepeatedNewServerIdsUpdateOneRowAndEmptyFieldsAreNull) {
     await(db.c().playbackFileRepo->upsertManyFromServer(
         {kl::PlaybackFileSnapshot{.serverId = 5, .name = "first", .filename = "a"},
          kl::PlaybackFileSnapshot{.serverId = 5, .name = "second", .filename = "a"}}));
-    EXPECT_EQ(db.rows("SELECT server_id, name, notes, created_by_id, created_on FROM drift_playback_files"),
-              (std::vector<std::vector<QString>>{{"5", "second", "NULL", "NULL", "NULL"}}));
+    EXPECT_EQ(
+        db.rows(
+            "SELECT server_id, name, notes, created_by_id, created_on FROM drift_playback_files"),
+        (std::vector<std::vector<QString>>{{"5", "second", "NULL", "NULL", "NULL"}}));
     EXPECT_NE(db.scalar("SELECT updated_on FROM drift_playback_files"), "NULL");
 }
 
@@ -97,14 +99,18 @@ TEST(ServerIngest, GroupMembersAreReplacedOnlyWhenALockListComes) {
     const int patch = db.patch();
     const int f1 = db.fixture(patch, "1");
     const int f2 = db.fixture(patch, "2");
-    await(g.upsertManyFromServer({kl::FixtureGroupSnapshot{.serverId = 70, .name = "G", .patchLocalId = patch,
-                                                           .fixtureIds = std::vector<int>{f1, f2}}}));
+    await(
+        g.upsertManyFromServer({kl::FixtureGroupSnapshot{.serverId = 70,
+                                                         .name = "G",
+                                                         .patchLocalId = patch,
+                                                         .fixtureIds = std::vector<int>{f1, f2}}}));
     const int group = *await(g.getLocalId(70));
     EXPECT_EQ(await(g.getFixtureIdsForGroup(group)).size(), 2u);
-    await(g.upsertManyFromServer({kl::FixtureGroupSnapshot{.serverId = 70, .name = "G2", .patchLocalId = patch}}));
+    await(g.upsertManyFromServer(
+        {kl::FixtureGroupSnapshot{.serverId = 70, .name = "G2", .patchLocalId = patch}}));
     EXPECT_EQ(await(g.getFixtureIdsForGroup(group)).size(), 2u);
-    await(g.upsertManyFromServer({kl::FixtureGroupSnapshot{.serverId = 70, .name = "G3", .patchLocalId = patch,
-                                                           .fixtureIds = std::vector<int>{}}}));
+    await(g.upsertManyFromServer({kl::FixtureGroupSnapshot{
+        .serverId = 70, .name = "G3", .patchLocalId = patch, .fixtureIds = std::vector<int>{}}}));
     EXPECT_TRUE(await(g.getFixtureIdsForGroup(group)).empty());
     EXPECT_TRUE(db.pending().empty());
 }

@@ -1,6 +1,6 @@
 #include "Controllers/Database/sql/repos/mutation_repo.h"
-#include "Controllers/Database/sql/repos/sync_priority.h"
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Database/sql/repos/sync_priority.h"
 #include "Controllers/Helpers/clock.h"
 
 #include <QRegularExpression>
@@ -46,10 +46,10 @@ TEST_P(OutboxSequence, LeavesThePendingRecordsTheServerStillNeeds) {
 INSTANTIATE_TEST_SUITE_P(
     Coalescing, OutboxSequence,
     ::testing::Values(
-        Sequence{"CreateUpdateUpdateDelete",
-                 {{"create", {}, "c"}, {"update", {}, "u1"}, {"update", {}, "u2"},
-                  {"delete", {}, "d"}},
-                 {}},
+        Sequence{
+            "CreateUpdateUpdateDelete",
+            {{"create", {}, "c"}, {"update", {}, "u1"}, {"update", {}, "u2"}, {"delete", {}, "d"}},
+            {}},
         Sequence{"CreateThenDeleteBeforeUpload", {{"create", {}, "c"}, {"delete", {}, "d"}}, {}},
         // An edit made while the create waits is carried by the create, not lost.
         Sequence{"CreateThenUpdates",
@@ -95,7 +95,8 @@ TEST(DriftMutationRepo, CreatesGetAVersion4ClientUuidOthersNever) {
     await(db.outbox().add(record("delete", 4, 51)));
     const auto p = db.pending();
     ASSERT_EQ(p.size(), 4u);
-    const QRegularExpression v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    const QRegularExpression v4(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     EXPECT_TRUE(v4.match(*p[0].clientUuid).hasMatch()) << p[0].clientUuid->toStdString();
     EXPECT_EQ(*p[1].clientUuid, "given");
     EXPECT_FALSE(p[2].clientUuid);
@@ -110,7 +111,8 @@ TEST(DriftMutationRepo, ListsPendingByPriorityThenTimeThenQueueOrder) {
     vc->advance(std::chrono::seconds(5));
     await(db.outbox().add(record("update", 2, 11, "patch", "patch")));
     // Three records of the same second keep the order they were queued in.
-    for (int i = 3; i <= 5; ++i) await(db.outbox().add(record("update", i, 20 + i, "", "fixture")));
+    for (int i = 3; i <= 5; ++i)
+        await(db.outbox().add(record("update", i, 20 + i, "", "fixture")));
     EXPECT_EQ(describe(db.pending()),
               (std::vector<std::string>{"patch:update:2", "fixture:update:3", "fixture:update:4",
                                         "fixture:update:5", "show:update:1"}));
@@ -131,11 +133,13 @@ TEST(DriftMutationRepo, FailedAttemptsDeadLettersAndClearing) {
     EXPECT_EQ(*ra->lastSyncError, "second");
     EXPECT_TRUE(ra->lastSyncAttempt);
 
-    for (int i = 0; i < 5; ++i) await(o.recordFailedAttempt(b, "x"));
-    for (int i = 0; i < 4; ++i) await(o.recordFailedAttempt(c, "x"));
-    EXPECT_EQ(describe(await(o.listFailed())),
-              (std::vector<std::string>{"fixture:update:1", "fixture:update:2",
-                                        "fixture:update:3"}));
+    for (int i = 0; i < 5; ++i)
+        await(o.recordFailedAttempt(b, "x"));
+    for (int i = 0; i < 4; ++i)
+        await(o.recordFailedAttempt(c, "x"));
+    EXPECT_EQ(
+        describe(await(o.listFailed())),
+        (std::vector<std::string>{"fixture:update:1", "fixture:update:2", "fixture:update:3"}));
     EXPECT_EQ(await(o.resetDeadLetters()), 1); // only b had 5
     EXPECT_EQ(await(o.getById(b))->syncAttempts, 0);
     EXPECT_FALSE(await(o.getById(b))->lastSyncError);
@@ -173,13 +177,23 @@ TEST(DriftMutationRepo, WatchPendingCountFollowsEveryChange) {
 }
 
 TEST(SyncPriority, FollowsTheTable) {
-    const std::vector<std::pair<const char*, int>> cases{
-        {"fixture_profile", 1}, {"fixture-profile", 1}, {"patch", 1},
-        {"fixture", 2},         {"fixture_group", 3},   {"fixture_group_fixture", 4},
-        {"effect", 5},          {"preset", 6},          {"panel-item-preset", 6},
-        {"playback_file", 8},   {"show", 9},            {"timeline_frame", 11},
-        {"effects_panel_show", 18}, {"brand", 50},      {"Fixture", 50},
-        {"fixture-group-fixture", 50}, {"", 50}};
+    const std::vector<std::pair<const char*, int>> cases{{"fixture_profile", 1},
+                                                         {"fixture-profile", 1},
+                                                         {"patch", 1},
+                                                         {"fixture", 2},
+                                                         {"fixture_group", 3},
+                                                         {"fixture_group_fixture", 4},
+                                                         {"effect", 5},
+                                                         {"preset", 6},
+                                                         {"panel-item-preset", 6},
+                                                         {"playback_file", 8},
+                                                         {"show", 9},
+                                                         {"timeline_frame", 11},
+                                                         {"effects_panel_show", 18},
+                                                         {"brand", 50},
+                                                         {"Fixture", 50},
+                                                         {"fixture-group-fixture", 50},
+                                                         {"", 50}};
     for (const auto& [type, priority] : cases)
         EXPECT_EQ(kl::getSyncPriority(type), priority) << type;
 }

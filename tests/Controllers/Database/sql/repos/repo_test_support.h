@@ -36,8 +36,8 @@ struct RepoDb {
     QString scalar(const QString& sql) { return RawDb(path).scalar(sql); }
 
     int patch(const QString& name = QStringLiteral("Stage"), std::optional<int> serverId = {}) {
-        const int id = await(cache->patchRepo->upsert(kl::PatchSnapshot{.name = name},
-                                                      WriteSource::server));
+        const int id =
+            await(cache->patchRepo->upsert(kl::PatchSnapshot{.name = name}, WriteSource::server));
         if (serverId) await(cache->patchRepo->attachServerId(id, *serverId));
         return id;
     }
@@ -55,18 +55,18 @@ struct RepoDb {
         if (serverId) await(cache->showRepo->attachServerId(id, *serverId));
         return id;
     }
-    int effect(const QString& name, std::optional<int> sequence = {},
-               std::optional<int> index = {}, std::optional<int> fadeFrom = {},
-               std::optional<int> fadeTo = {}, std::optional<int> serverId = {}) {
-        const int id = await(cache->effectRepo->upsert(
-            kl::EffectSnapshot{.name = name,
-                               .type = QStringLiteral("color"),
-                               .duration = 1000,
-                               .sequenceLocalId = sequence,
-                               .sequenceIndex = index,
-                               .fadeFromLocalId = fadeFrom,
-                               .fadeToLocalId = fadeTo},
-            WriteSource::server));
+    int effect(const QString& name, std::optional<int> sequence = {}, std::optional<int> index = {},
+               std::optional<int> fadeFrom = {}, std::optional<int> fadeTo = {},
+               std::optional<int> serverId = {}) {
+        const int id =
+            await(cache->effectRepo->upsert(kl::EffectSnapshot{.name = name,
+                                                               .type = QStringLiteral("color"),
+                                                               .duration = 1000,
+                                                               .sequenceLocalId = sequence,
+                                                               .sequenceIndex = index,
+                                                               .fadeFromLocalId = fadeFrom,
+                                                               .fadeToLocalId = fadeTo},
+                                            WriteSource::server));
         if (serverId) await(cache->effectRepo->attachServerId(id, *serverId));
         return id;
     }

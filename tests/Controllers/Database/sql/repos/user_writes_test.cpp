@@ -12,10 +12,12 @@ namespace {
 TEST(UserUpsert, CreateStampsTheCreatorAndQueuesItsRecord) {
     RepoDb db;
     const int patch = db.patch();
-    const int id = await(db.c().fixtureRepo->upsert(FixtureSnapshot{.name = "Wash", .patchId = patch},
-                                                    WriteSource::user, QString("U")));
+    const int id = await(db.c().fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Wash", .patchId = patch}, WriteSource::user, QString("U")));
     EXPECT_GT(id, 0);
-    EXPECT_EQ(db.scalar(QString("SELECT created_by_id FROM drift_fixtures WHERE local_id=%1").arg(id)), "U");
+    EXPECT_EQ(
+        db.scalar(QString("SELECT created_by_id FROM drift_fixtures WHERE local_id=%1").arg(id)),
+        "U");
     const auto p = db.pending();
     ASSERT_EQ(describe(p), (std::vector<std::string>{"fixture:create:" + std::to_string(id)}));
     EXPECT_EQ(p[0].syncPriority, 2);
@@ -35,7 +37,8 @@ TEST(UserUpsert, UpdatesKeepCreatorAndServerIdAndCoalesce) {
     const int id = db.fixture(patch, "Spot", 900);
     auto snap = *await(db.c().fixtureRepo->getById(id));
     // Another (stale) server id in the snapshot changes nothing.
-    snap = snap.copyWith({.serverId = 12345, .name = QString("Spot 1"), .createdById = QString("U")});
+    snap =
+        snap.copyWith({.serverId = 12345, .name = QString("Spot 1"), .createdById = QString("U")});
     await(db.c().fixtureRepo->upsert(snap, WriteSource::user, QString("V")));
     await(db.c().fixtureRepo->upsert(snap.copyWith({.name = QString("Spot 2")}), WriteSource::user,
                                      QString("V")));
@@ -90,10 +93,12 @@ TEST(UserUpsert, UpdatingAParentKeepsItsChildren) {
     db.fixture(patch);
     await(db.c().patchRepo->upsert(kl::PatchSnapshot{.localId = patch, .name = "New"},
                                    WriteSource::user));
-    await(db.c().showRepo->upsert(kl::ShowSnapshot{.localId = show, .name = "S", .patchLocalId = patch},
-                                  WriteSource::user));
+    await(db.c().showRepo->upsert(
+        kl::ShowSnapshot{.localId = show, .name = "S", .patchLocalId = patch}, WriteSource::user));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures"), "1");
-    EXPECT_EQ(db.scalar(QString("SELECT COUNT(*) FROM drift_timeline_rows WHERE local_id=%1").arg(row)), "1");
+    EXPECT_EQ(
+        db.scalar(QString("SELECT COUNT(*) FROM drift_timeline_rows WHERE local_id=%1").arg(row)),
+        "1");
 }
 
 TEST(UserUpsert, EmptyFieldsAreStoredAsNullAndDeletedRowsComeBackUnderTheirId) {
@@ -103,10 +108,12 @@ TEST(UserUpsert, EmptyFieldsAreStoredAsNullAndDeletedRowsComeBackUnderTheirId) {
     EXPECT_EQ(db.rows(QString("SELECT created_on, created_by_id, device_mac FROM drift_fixtures")),
               (std::vector<std::vector<QString>>{{"NULL", "NULL", "NULL"}}));
     await(db.c().fixtureRepo->deleteById(id, WriteSource::server));
-    EXPECT_EQ(await(db.c().fixtureRepo->upsert(FixtureSnapshot{.localId = id, .name = "Back", .patchId = patch},
-                                               WriteSource::user)),
-              id);
-    EXPECT_EQ(describe(db.pending()), (std::vector<std::string>{"fixture:update:" + std::to_string(id)}));
+    EXPECT_EQ(
+        await(db.c().fixtureRepo->upsert(
+            FixtureSnapshot{.localId = id, .name = "Back", .patchId = patch}, WriteSource::user)),
+        id);
+    EXPECT_EQ(describe(db.pending()),
+              (std::vector<std::string>{"fixture:update:" + std::to_string(id)}));
 }
 
 TEST(UserUpsert, TheRecordCarriesTheSignedInUserNeverTheCreator) {
@@ -146,15 +153,16 @@ TEST(UserDelete, MissingRowsNeverUploadedRowsAndUploadedRows) {
     const int patch = db.patch();
     EXPECT_EQ(await(db.c().showRepo->deleteById(4242, WriteSource::user)), 0);
 
-    const int fresh = await(db.c().showRepo->upsert(kl::ShowSnapshot{.name = "New", .patchLocalId = patch},
-                                                    WriteSource::user));
+    const int fresh = await(db.c().showRepo->upsert(
+        kl::ShowSnapshot{.name = "New", .patchLocalId = patch}, WriteSource::user));
     EXPECT_EQ(await(db.outbox().countPending()), 1);
     EXPECT_EQ(await(db.c().showRepo->deleteById(fresh, WriteSource::user)), 1);
     EXPECT_EQ(await(db.outbox().countPending()), 0);
 
     const int uploaded = db.show(patch, "Old", 300);
-    await(db.c().showRepo->upsert(kl::ShowSnapshot{.localId = uploaded, .name = "Old 2", .patchLocalId = patch},
-                                  WriteSource::user));
+    await(db.c().showRepo->upsert(
+        kl::ShowSnapshot{.localId = uploaded, .name = "Old 2", .patchLocalId = patch},
+        WriteSource::user));
     EXPECT_EQ(await(db.c().showRepo->deleteById(uploaded, WriteSource::user)), 1);
     const auto p = db.pending();
     ASSERT_EQ(describe(p), (std::vector<std::string>{"show:delete:" + std::to_string(uploaded)}));
@@ -175,7 +183,8 @@ TEST(UserDelete, CascadedRowsQueueNothingOfTheirOwn) {
     await(db.c().fixtureGroupRepo->setFixturesForGroup(group, {fixture}, WriteSource::server));
     db.show(patch, "S", 3);
     await(db.c().patchRepo->deleteById(patch, WriteSource::user));
-    EXPECT_EQ(describe(db.pending()), (std::vector<std::string>{"patch:delete:" + std::to_string(patch)}));
+    EXPECT_EQ(describe(db.pending()),
+              (std::vector<std::string>{"patch:delete:" + std::to_string(patch)}));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures"), "0");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_shows"), "0");
 }
@@ -192,8 +201,9 @@ TEST(UserDelete, FixturesGoWithoutPayloadGroupsWithTheirLinks) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixture_group_fixtures"), "0");
     EXPECT_EQ(await(db.c().fixtureRepo->deleteById(fixture, WriteSource::user)), 1);
     const auto p = db.pending();
-    ASSERT_EQ(describe(p), (std::vector<std::string>{"fixture:delete:" + std::to_string(fixture),
-                                                     "fixture_group:delete:" + std::to_string(group)}));
+    ASSERT_EQ(describe(p),
+              (std::vector<std::string>{"fixture:delete:" + std::to_string(fixture),
+                                        "fixture_group:delete:" + std::to_string(group)}));
     EXPECT_FALSE(p[0].payloadJson);
     EXPECT_EQ(payloadOf(p[1])["name"], "G");
 }
@@ -222,8 +232,8 @@ TEST(EffectTreeDelete, QueuesStepsDepthFirstThenTheRootThenTheFades) {
     EXPECT_EQ(await(db.c().effectRepo->deleteById(root, WriteSource::user, QString("U"))), 1);
     auto id = [](int i) { return "effect:delete:" + std::to_string(i); };
     const auto p = db.pending();
-    EXPECT_EQ(describe(p), (std::vector<std::string>{id(first), id(grandchild), id(second), id(root),
-                                                     id(fadeA), id(fadeB)}));
+    EXPECT_EQ(describe(p), (std::vector<std::string>{id(first), id(grandchild), id(second),
+                                                     id(root), id(fadeA), id(fadeB)}));
     for (const auto& m : p) {
         EXPECT_TRUE(m.entityServerId);
         EXPECT_TRUE(m.payloadJson);
@@ -251,23 +261,30 @@ TEST(TargetedUpdate, RenameAndFrameEditsQueueTheUpdatedSnapshot) {
     const int patch = db.patch("Old", 10);
     EXPECT_EQ(await(db.c().patchRepo->updateName(patch, "New", WriteSource::user)), 1);
     const int show = db.show(patch);
-    const int row = await(db.c().timelineRowRepo->upsert(kl::TimelineRowSnapshot{.showLocalId = show},
-                                                         WriteSource::server));
+    const int row = await(db.c().timelineRowRepo->upsert(
+        kl::TimelineRowSnapshot{.showLocalId = show}, WriteSource::server));
     const int effect = db.effect("e");
     std::vector<int> frames;
     for (int i = 0; i < 3; ++i)
-        frames.push_back(await(db.c().timelineFrameRepo->upsert(
-            kl::TimelineFrameSnapshot{.effectLocalId = effect, .timelineRowLocalId = row,
-                                      .layoutIndex = i, .duration = 500},
-            WriteSource::server)));
-    for (int f : frames) await(db.c().timelineFrameRepo->attachServerId(f, 1000 + f));
-    EXPECT_EQ(await(db.c().timelineFrameRepo->updateLayoutIndex(frames[1], 7, WriteSource::user)), 1);
-    EXPECT_EQ(await(db.c().timelineFrameRepo->updateDuration(frames[1], 900, WriteSource::user)), 1);
-    EXPECT_EQ(db.rows(QString("SELECT layout_index, duration FROM drift_timeline_frames ORDER BY local_id")),
+        frames.push_back(await(
+            db.c().timelineFrameRepo->upsert(kl::TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                       .timelineRowLocalId = row,
+                                                                       .layoutIndex = i,
+                                                                       .duration = 500},
+                                             WriteSource::server)));
+    for (int f : frames)
+        await(db.c().timelineFrameRepo->attachServerId(f, 1000 + f));
+    EXPECT_EQ(await(db.c().timelineFrameRepo->updateLayoutIndex(frames[1], 7, WriteSource::user)),
+              1);
+    EXPECT_EQ(await(db.c().timelineFrameRepo->updateDuration(frames[1], 900, WriteSource::user)),
+              1);
+    EXPECT_EQ(db.rows(QString(
+                  "SELECT layout_index, duration FROM drift_timeline_frames ORDER BY local_id")),
               (std::vector<std::vector<QString>>{{"0", "500"}, {"7", "900"}, {"2", "500"}}));
     const auto p = db.pending();
-    ASSERT_EQ(describe(p), (std::vector<std::string>{"patch:update:" + std::to_string(patch),
-                                                     "timeline_frame:update:" + std::to_string(frames[1])}));
+    ASSERT_EQ(describe(p),
+              (std::vector<std::string>{"patch:update:" + std::to_string(patch),
+                                        "timeline_frame:update:" + std::to_string(frames[1])}));
     EXPECT_EQ(payloadOf(p[0])["name"], "New");
     EXPECT_TRUE(payloadOf(p[0])["updatedOn"].get<std::string>().ends_with("Z"));
     EXPECT_EQ(payloadOf(p[1])["layoutIndex"], 7);
@@ -277,8 +294,10 @@ TEST(TargetedUpdate, RenameAndFrameEditsQueueTheUpdatedSnapshot) {
 TEST(Reads, DuplicatedServerIdsAreAClearErrorNotACrash) {
     RepoDb db;
     const int patch = db.patch();
-    const int a = await(db.c().fixtureGroupRepo->upsert(kl::FixtureGroupSnapshot{.name = "a", .patchLocalId = patch}, WriteSource::server));
-    const int b = await(db.c().fixtureGroupRepo->upsert(kl::FixtureGroupSnapshot{.name = "b", .patchLocalId = patch}, WriteSource::server));
+    const int a = await(db.c().fixtureGroupRepo->upsert(
+        kl::FixtureGroupSnapshot{.name = "a", .patchLocalId = patch}, WriteSource::server));
+    const int b = await(db.c().fixtureGroupRepo->upsert(
+        kl::FixtureGroupSnapshot{.name = "b", .patchLocalId = patch}, WriteSource::server));
     await(db.c().fixtureGroupRepo->attachServerId(a, 5));
     await(db.c().fixtureGroupRepo->attachServerId(b, 5));
     const auto e = awaitError(db.c().fixtureGroupRepo->getLocalId(5));

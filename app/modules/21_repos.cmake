@@ -1,0 +1,76 @@
+# Repositories over the local database: the outbox with its coalescing, the entity
+# repositories with their mappers, the id mappers and the legacy id map, and the repository,
+# batch-id-mapper and snapshot stream providers.
+kl_add_module(repos
+  SOURCES
+    Controllers/Database/sql/repos/write_source.h
+    Controllers/Database/sql/repos/sync_priority.h
+    Controllers/Database/sql/repos/sync_priority.cpp
+    Controllers/Database/sql/repos/repo_support.h
+    Controllers/Database/sql/repos/repo_support.cpp
+    Controllers/Database/sql/repos/mutation_repo.h
+    Controllers/Database/sql/repos/mutation_repo.cpp
+    Controllers/Database/sql/repos/metadata_repo.h
+    Controllers/Database/sql/repos/metadata_repo.cpp
+    Controllers/Database/sql/repos/hive_id_map_repo.h
+    Controllers/Database/sql/repos/hive_id_map_repo.cpp
+    Controllers/Database/sql/repos/snapshot_mappers.h
+    Controllers/Database/sql/repos/snapshot_mappers.cpp
+    Controllers/Database/sql/repos/repo_traits.h
+    Controllers/Database/sql/repos/entity_repo.h
+    Controllers/Database/sql/repos/brand_repo.h
+    Controllers/Database/sql/repos/brand_repo.cpp
+    Controllers/Database/sql/repos/channel_name_repo.h
+    Controllers/Database/sql/repos/channel_name_repo.cpp
+    Controllers/Database/sql/repos/fixture_profile_repo.h
+    Controllers/Database/sql/repos/patch_repo.h
+    Controllers/Database/sql/repos/patch_repo.cpp
+    Controllers/Database/sql/repos/fixture_repo.h
+    Controllers/Database/sql/repos/fixture_repo.cpp
+    Controllers/Database/sql/repos/fixture_group_repo.h
+    Controllers/Database/sql/repos/fixture_group_repo.cpp
+    Controllers/Database/sql/repos/show_repo.h
+    Controllers/Database/sql/repos/show_repo.cpp
+    Controllers/Database/sql/repos/timeline_row_repo.h
+    Controllers/Database/sql/repos/timeline_row_repo.cpp
+    Controllers/Database/sql/repos/timeline_frame_repo.h
+    Controllers/Database/sql/repos/timeline_frame_repo.cpp
+    Controllers/Database/sql/repos/effect_repo.h
+    Controllers/Database/sql/repos/effect_repo.cpp
+    Controllers/Database/sql/repos/effect_preset_repo.h
+    Controllers/Database/sql/repos/playback_file_repo.h
+    Controllers/Database/sql/repos/effects_panel_repo.h
+    Controllers/Database/sql/repos/effects_panel_repo.cpp
+    Controllers/Database/sql/repos/effects_panel_item_repo.h
+    Controllers/Database/sql/repos/queue_playback_panel_repo.h
+    Controllers/Database/sql/repos/queue_playback_panel_item_repo.h
+    Controllers/Database/sql/repos/panel_item_preset_repo.h
+    Controllers/Database/sql/repos/repositories.h
+    Controllers/Database/sql/repos/repositories.cpp
+    Controllers/Database/mappers/id_mapper.h
+    Controllers/Database/mappers/id_mapper.cpp
+    Providers/repos/database_provider.h
+    Providers/repos/database_provider.cpp
+    Providers/repos/mapper_factory.h
+    Providers/repos/repo_providers.h
+    Providers/repos/repo_providers.cpp
+    Providers/snapshots/snapshot_stream.h
+    Providers/snapshots/brand_snapshot_provider.h
+    Providers/snapshots/channel_name_snapshot_provider.h
+    Providers/snapshots/effect_preset_snapshot_provider.h
+    Providers/snapshots/effect_snapshot_provider.h
+    Providers/snapshots/effects_panel_item_snapshot_provider.h
+    Providers/snapshots/effects_panel_snapshot_provider.h
+    Providers/snapshots/fixture_group_snapshot_provider.h
+    Providers/snapshots/fixture_profile_snapshot_provider.h
+    Providers/snapshots/fixture_snapshot_provider.h
+    Providers/snapshots/panel_item_preset_snapshot_provider.h
+    Providers/snapshots/patch_snapshot_provider.h
+    Providers/snapshots/playback_file_snapshot_provider.h
+    Providers/snapshots/queue_playback_panel_item_snapshot_provider.h
+    Providers/snapshots/queue_playback_panel_snapshot_provider.h
+    Providers/snapshots/show_snapshot_provider.h
+    Providers/snapshots/timeline_frame_snapshot_provider.h
+    Providers/snapshots/timeline_row_snapshot_provider.h
+  DEPS kl_database kl_model kl_model_show kl_core
+)

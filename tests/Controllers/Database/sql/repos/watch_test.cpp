@@ -1,0 +1,126 @@
+// Watch streams re-emit after every committed change of the tables they read, cascades
+// included.
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kltest;
+
+namespace {
+
+// Collects the values of one stream.
+template <class T> struct Follow {
+    std::vector<T> values;
+    kl::sql::Subscription sub;
+    explicit Follow(const kl::sql::WatchStream<T>& s) {
+        sub = s.listen([this](const T& v) { values.push_back(v); });
+        EXPECT_TRUE(waitFor([&] { return !values.empty(); }));
+    }
+    // Waits for the n-th value (1-based) and yields a copy of it.
+    T at(std::size_t n) {
+        EXPECT_TRUE(waitFor([&] { return values.size() >= n; })) << "no value " << n;
+        return values.at(std::min(n, values.size()) - 1);
+    }
+};
+
+TEST(Watch, CascadesWakeTheStreamsOfTheRowsTheyRemove) {
+    RepoDb db;
+    const int patch = db.patch();
+    db.fixture(patch);
+    Follow fixtures(db.c().fixtureRepo->watchByPatchId(patch));
+    Follow counts(db.c().patchRepo->watchFixtureCountsForAllPatches());
+    EXPECT_EQ(fixtures.at(1).size(), 1u);
+    EXPECT_EQ(counts.at(1), (std::map<int, int>{{patch, 1}}));
+    await(db.c().patchRepo->deleteById(patch, WriteSource::user));
+    EXPECT_TRUE(fixtures.at(2).empty());
+    EXPECT_TRUE(counts.at(2).empty());
+}
+
+TEST(Watch, ByIdEmitsNoneForMissingAndDeletedRowsAndAgainOnOtherRows) {
+    RepoDb db;
+    const int patch = db.patch();
+    Follow missing(db.c().showRepo->watchById(77));
+    EXPECT_FALSE(missing.at(1));
+    const int show = db.show(patch, "S");
+    Follow one(db.c().showRepo->watchById(show));
+    EXPECT_EQ(one.at(1)->name, "S");
+    db.show(patch, "Other");
+    const auto again = *one.at(2); // re-run, same value
+    EXPECT_EQ(again, *one.at(1));
+    await(db.c().showRepo->deleteById(show, WriteSource::server));
+    EXPECT_FALSE(one.at(3));
+}
+
+TEST(Watch, GroupStreamShowsMembershipChanges) {
+    RepoDb db;
+    const int patch = db.patch();
+    const int f1 = db.fixture(patch);
+    const int f2 = db.fixture(patch);
+    auto& g = *db.c().fixtureGroupRepo;
+    const int group = await(g.upsert(kl::FixtureGroupSnapshot{.name = "G", .patchLocalId = patch},
+                                     WriteSource::server));
+    Follow s(g.watchByIdWithFixtures(group));
+    EXPECT_EQ(s.at(1)->fixtureIds, std::vector<int>{});
+    await(g.setFixturesForGroup(group, {f1, f2}, WriteSource::user));
+    EXPECT_EQ(s.at(2)->fixtureIds, (std::vector<int>{f1, f2}));
+    // A fixture delete takes its membership with it.
+    await(db.c().fixtureRepo->deleteById(f1, WriteSource::server));
+    EXPECT_EQ(s.at(3)->fixtureIds, (std::vector<int>{f2}));
+}
+
+TEST(Watch, WithRelationsStreamsFollowTheirChildren) {
+    RepoDb db;
+    const int patch = db.patch();
+    Follow p(db.c().patchRepo->watchByIdWithRelations(patch));
+    EXPECT_EQ(p.at(1)->fixtureIds, std::vector<int>{});
+    EXPECT_FALSE(await(db.c().patchRepo->getById(patch))->fixtureIds);
+    const int f = db.fixture(patch);
+    EXPECT_EQ(p.at(2)->fixtureIds, (std::vector<int>{f}));
+
+    const int show = db.show(patch);
+    Follow s(db.c().showRepo->watchByIdWithRelations(show));
+    EXPECT_EQ(s.at(1)->timelineRowIds, std::vector<int>{});
+    const int row = await(db.c().timelineRowRepo->upsert(
+        kl::TimelineRowSnapshot{.showLocalId = show}, WriteSource::server));
+    EXPECT_EQ(s.at(2)->timelineRowIds, (std::vector<int>{row}));
+    Follow r(db.c().timelineRowRepo->watchByIdWithRelations(row));
+    EXPECT_EQ(r.at(1)->timelineFrameIds, std::vector<int>{});
+    await(db.c().showRepo->deleteById(show, WriteSource::server));
+    EXPECT_FALSE(s.at(3));
+    EXPECT_FALSE(r.at(2));
+}
+
+TEST(Watch, OrderedListsAndTheRecordingList) {
+    RepoDb db;
+    const int patch = db.patch();
+    for (const char* n : {"b", "A", "a"})
+        await(db.c().queuePlaybackPanelRepo->upsert(
+            kl::QueuePlaybackPanelSnapshot{.name = n, .patchLocalId = patch}, WriteSource::server));
+    Follow panels(db.c().queuePlaybackPanelRepo->watchByPatchId(patch));
+    std::vector<QString> names;
+    for (const auto& x : panels.at(1))
+        names.push_back(x.name);
+    EXPECT_EQ(names, (std::vector<QString>{"A", "a", "b"}));
+
+    auto& files = *db.c().playbackFileRepo;
+    const auto t = kl::DateTime::utc(2024, 5, 1);
+    await(
+        files.upsert(kl::PlaybackFileSnapshot{.name = "old", .updatedOn = t}, WriteSource::server));
+    await(
+        files.upsert(kl::PlaybackFileSnapshot{.name = "new", .updatedOn = t.addMilliseconds(5000)},
+                     WriteSource::server));
+    Follow list(files.watchAll());
+    EXPECT_EQ(list.at(1).front().name, "new");
+    await(files.attachServerId(list.at(1).back().localId, 9));
+    EXPECT_EQ(list.at(2).back().serverId, std::optional<int>(9));
+}
+
+TEST(Watch, ChannelNamesFollowTheirReplacement) {
+    RepoDb db;
+    Follow names(db.c().channelNameRepo->watchAll());
+    EXPECT_TRUE(names.at(1).empty());
+    await(db.c().channelNameRepo->replaceAll({"Dimmer"}));
+    EXPECT_EQ(names.at(2), (std::vector<QString>{"Dimmer"}));
+}
+
+} // namespace
