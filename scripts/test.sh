@@ -7,7 +7,13 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 BUILD_DIR="${BUILD_DIR:-build}"
-JOBS="${JOBS:-$(nproc)}"
+# One compile job per core, but no more than one per GiB of free memory: the heaviest
+# translation units take most of a GiB.
+if [ -z "${JOBS:-}" ]; then
+  JOBS=$(nproc)
+  mem_gib=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "${mem_gib:-0}" -ge 1 ] && [ "$mem_gib" -lt "$JOBS" ]; then JOBS=$mem_gib; fi
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
