@@ -47,25 +47,43 @@ Item {
             }
         }
         Item { width: 1; height: 12 }
-        Grid {
+        // Key rows, each centred: the last row holds "0" and the delete key.
+        Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            columns: 5
             spacing: 8
             Repeater {
-                model: ["A", "B", "1", "2", "3", "C", "D", "4", "5", "6", "E", "F", "7", "8", "9", "0"]
-                PadKey {
-                    required property string modelData
-                    objectName: "hex-key-" + modelData
-                    label: modelData
-                    keyEnabled: root.pad.canType
-                    onPressed: root.pad.calcButton(modelData)
+                model: [["A", "B", "1", "2", "3"], ["C", "D", "4", "5", "6"], ["E", "F", "7", "8", "9"]]
+                Row {
+                    required property var modelData
+                    x: parent ? (parent.width - width) / 2 : 0
+                    spacing: 8
+                    Repeater {
+                        model: parent.modelData
+                        PadKey {
+                            required property string modelData
+                            objectName: "hex-key-" + modelData
+                            label: modelData
+                            keyEnabled: root.pad.canType
+                            onPressed: root.pad.calcButton(modelData)
+                        }
+                    }
                 }
             }
-            PadKey {
-                objectName: "hex-key-delete"
-                isDelete: true
-                keyEnabled: root.pad.canDelete
-                onPressed: root.pad.deleteButton()
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                PadKey {
+                    objectName: "hex-key-0"
+                    label: "0"
+                    keyEnabled: root.pad.canType
+                    onPressed: root.pad.calcButton("0")
+                }
+                PadKey {
+                    objectName: "hex-key-delete"
+                    isDelete: true
+                    keyEnabled: root.pad.canDelete
+                    onPressed: root.pad.deleteButton()
+                }
             }
         }
         Item { width: 1; height: 12 }

@@ -59,32 +59,43 @@ Item {
             }
         }
         Item { width: 1; height: 12 }
-        Grid {
+        // Key rows, each centred: the last row holds "0" and the delete key.
+        Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            columns: 3
             spacing: 8
             Repeater {
-                model: [1, 2, 3, 4, 5, 6, 7, 8, 9]
-                PadKey {
-                    required property int modelData
-                    objectName: "pin-key-" + modelData
-                    label: String(modelData)
-                    keyEnabled: root.pad.canType
-                    onPressed: root.pad.calcButton(modelData)
+                model: [[1, 2, 3], [4, 5, 6], [7, 8, 9]]
+                Row {
+                    required property var modelData
+                    x: parent ? (parent.width - width) / 2 : 0
+                    spacing: 8
+                    Repeater {
+                        model: parent.modelData
+                        PadKey {
+                            required property int modelData
+                            objectName: "pin-key-" + modelData
+                            label: String(modelData)
+                            keyEnabled: root.pad.canType
+                            onPressed: root.pad.calcButton(modelData)
+                        }
+                    }
                 }
             }
-            Item { width: 80; height: 56 }
-            PadKey {
-                objectName: "pin-key-0"
-                label: "0"
-                keyEnabled: root.pad.canType
-                onPressed: root.pad.calcButton(0)
-            }
-            PadKey {
-                objectName: "pin-key-delete"
-                isDelete: true
-                keyEnabled: root.pad.canDelete
-                onPressed: root.pad.deleteButton()
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                PadKey {
+                    objectName: "pin-key-0"
+                    label: "0"
+                    keyEnabled: root.pad.canType
+                    onPressed: root.pad.calcButton(0)
+                }
+                PadKey {
+                    objectName: "pin-key-delete"
+                    isDelete: true
+                    keyEnabled: root.pad.canDelete
+                    onPressed: root.pad.deleteButton()
+                }
             }
         }
         Item { width: 1; height: 12 }

@@ -34,7 +34,16 @@ Rectangle {
         anchors.fill: parent
         enabled: root.keyEnabled
         onClicked: root.pressed()
-        onPressAndHold: if (root.isDelete) repeatTimer.start()
+        // A character key held long still types once on release (an unaccepted hold keeps
+        // the click); the delete key deletes at once and then repeats while held.
+        onPressAndHold: (mouse) => {
+            if (!root.isDelete) {
+                mouse.accepted = false
+                return
+            }
+            root.pressed()
+            repeatTimer.start()
+        }
         onReleased: repeatTimer.stop()
         onCanceled: repeatTimer.stop()
     }

@@ -341,7 +341,8 @@ bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
 #endif
     connect(socket, &QUdpSocket::readyRead, this, &IsolateEngine::onReadyRead);
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](auto e) {
-        if (_closingSocket || socket != _socket) return;
+        // writeDatagram() also signals its own failures here; those are send errors.
+        if (_closingSocket || _sending || socket != _socket) return;
         _post(EngineMessages::error(QStringLiteral("Socket error: ") +
                                     describeSocketError(e, socket->errorString())));
     });
@@ -539,8 +540,10 @@ void IsolateEngine::sendBatch() {
     }
 #else
     for (const auto& o : _outgoing) {
+        _sending = true;
         const qint64 sent = _socket->writeDatagram(_arena.data() + o.offset, kDatagramSize,
                                                    QHostAddress(o.ipv4), _port);
+        _sending = false;
         if (sent > 0) {
             ++_succeeded;
         } else if (sent == 0 || _socket->error() == QAbstractSocket::TemporaryError) {
@@ -581,7 +584,10 @@ void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destinati
         return;
     }
 #else
-    if (_socket->writeDatagram(bytes, QHostAddress(ip), _port) < 0) {
+    _sending = true;
+    const qint64 sent = _socket->writeDatagram(bytes, QHostAddress(ip), _port);
+    _sending = false;
+    if (sent < 0) {
         reportSendError(osErrnoOf(_socket->error()),
                         QStringLiteral("SocketException: ") + _socket->errorString());
         return;

@@ -115,6 +115,9 @@ private:
 
     QUdpSocket* _socket = nullptr;
     bool _closingSocket = false;
+    // Set while a datagram is handed to the socket: a failed send is reported through the
+    // throttled send-error path, not as a socket error.
+    bool _sending = false;
     Timer _flushTimer;
     Timer _pollTimer;
     bool _running = false;

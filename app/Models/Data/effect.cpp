@@ -182,12 +182,9 @@ EffectPtr Effect::fromMap(const Json& map) {
     json::requireObject(map, "effect");
     auto e = std::make_shared<Effect>();
     std::vector<EffectPtr> children;
-    if (json::hasNonNull(map, "sequence_list")) {
-        const Json& list = map.at("sequence_list");
-        if (!list.is_array()) throw MapTypeError("sequence_list", "List", json::typeName(list));
-        for (const auto& child : list)
+    if (const Json* list = json::findList(map, "sequence_list"))
+        for (const auto& child : *list)
             children.push_back(Effect::fromMap(child));
-    }
     e->sequenceList = std::move(children);
     if (const Json* cu = json::find(map, "channel_updates"))
         e->channelUpdates = buildChannelUpdateListFromDatabase(*cu);

@@ -90,16 +90,12 @@ EffectsPanelData::EffectsPanelData(int id, QString name,
 EffectsPanelPtr EffectsPanelData::fromMap(const Json& map) {
     json::requireObject(map, "effects_panel");
     std::vector<EffectsPanelItemPtr> items;
-    if (json::hasNonNull(map, "panel_items")) {
-        const Json& list = map.at("panel_items");
-        if (!list.is_array()) throw MapTypeError("panel_items", "List", json::typeName(list));
-        for (const auto& e : list)
+    if (const Json* list = json::findList(map, "panel_items"))
+        for (const auto& e : *list)
             items.push_back(EffectsPanelItem::fromMap(e));
-    }
     std::vector<ShowPtr> shows;
-    if (json::hasNonNull(map, "shows")) {
-        const Json& list = map.at("shows");
-        if (!list.is_array()) throw MapTypeError("shows", "List", json::typeName(list));
+    if (const Json* found = json::findList(map, "shows")) {
+        const Json& list = *found;
         std::vector<const Json*> links;
         for (const auto& e : list)
             if (!e.is_null()) links.push_back(&e);

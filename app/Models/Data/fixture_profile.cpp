@@ -415,15 +415,11 @@ Json FixtureProfile::toJSONMap() const {
     return j;
 }
 
+// The id, then the fields of the insert object in their order.
 Json FixtureProfile::toDatabaseMap() const {
     Json j = Json::object();
     j["id"] = id;
-    j["name"] = name.toStdString();
-    j["channels"] = channelsDocument();
-    j["color_mode"] = buildColorChannelMode().toStdString();
-    j["shared"] = shared;
-    j["is_template"] = isTemplate;
-    j["verified"] = verified;
+    j.update(toJSONMap());
     return j;
 }
 

@@ -9,12 +9,9 @@ namespace kl {
 QueuePlaybackItemEffect QueuePlaybackItemEffect::fromMap(const Json& map) {
     json::requireObject(map, "effects");
     QueuePlaybackItemEffect e;
-    if (json::hasNonNull(map, "effects")) {
-        const Json& list = map.at("effects");
-        if (!list.is_array()) throw MapTypeError("effects", "List", json::typeName(list));
-        for (const auto& u : list)
+    if (const Json* list = json::findList(map, "effects"))
+        for (const auto& u : *list)
             e.effects.push_back(ChannelValueUpdateData::fromMap(u));
-    }
     const Json* id = json::find(map, "fixture_id");
     if (id && (id->is_number_integer() || id->is_number_unsigned())) {
         e.fixtureId = json::as<int>(*id, "fixture_id");
@@ -147,12 +144,9 @@ QueuePlaybackPanelData::QueuePlaybackPanelData(int id, QString name,
 std::shared_ptr<QueuePlaybackPanelData> QueuePlaybackPanelData::fromMap(const Json& row) {
     json::requireObject(row, "queue_playback_panel");
     std::vector<QueuePlaybackPanelItemPtr> items;
-    if (json::hasNonNull(row, "panel_items")) {
-        const Json& list = row.at("panel_items");
-        if (!list.is_array()) throw MapTypeError("panel_items", "List", json::typeName(list));
-        for (const auto& e : list)
+    if (const Json* list = json::findList(row, "panel_items"))
+        for (const auto& e : *list)
             items.push_back(QueuePlaybackPanelItem::fromMap(e));
-    }
     const int id = json::get<int>(row, "id", 0);
     const QString name = json::get<QString>(row, "name", QStringLiteral("Unnamed Panel"));
     PatchPtr patch = std::make_shared<Patch>(

@@ -28,9 +28,8 @@ ShowPtr ShowData::fromMap(const Json& map, PatchPtr sideLoadedPatch) {
     json::requireObject(map, "show");
     const int frameTime = json::get<int>(map, "default_frame_time", 1000);
     std::vector<RowPtr> rows;
-    if (json::hasNonNull(map, "timeline_rows")) {
-        const Json& list = map.at("timeline_rows");
-        if (!list.is_array()) throw MapTypeError("timeline_rows", "List", json::typeName(list));
+    if (const Json* found = json::findList(map, "timeline_rows")) {
+        const Json& list = *found;
         for (const auto& r : list)
             rows.push_back(TimelineRowData::fromMap(r, frameTime));
         std::stable_sort(rows.begin(), rows.end(), [](const RowPtr& a, const RowPtr& b) {

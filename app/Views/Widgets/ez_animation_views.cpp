@@ -143,50 +143,42 @@ template <class F> std::function<void(double)> guardedSetter(EZAnimationConfigur
 }
 } // namespace
 
-NumberPadBottomDrawer EZAnimationConfiguratorState::durationPad() {
-    NumberPadBottomDrawer p(
-        guardedSetter(this, [](auto* s, double v) { s->setDurationSeconds(v); }),
-        QStringLiteral("Select Duration"), secondsOf(_animation->duration));
-    p.isDouble = true;
-    p.min = 0;
-    p.max = 99;
-    p.color = KLColors::darkBlue;
+namespace {
+// A pad whose "SET" applies the value through `onApply`.
+NumberPadBottomDrawer setPad(std::function<void(double)> onApply, const QString& name, double value,
+                             bool isDouble, double min, double max, const QColor& color) {
+    NumberPadBottomDrawer p(std::move(onApply), name, value);
+    p.isDouble = isDouble;
+    p.min = min;
+    p.max = max;
+    p.color = color;
     p.applyText = QStringLiteral("SET");
     return p;
+}
+} // namespace
+
+NumberPadBottomDrawer EZAnimationConfiguratorState::durationPad() {
+    return setPad(guardedSetter(this, [](auto* s, double v) { s->setDurationSeconds(v); }),
+                  QStringLiteral("Select Duration"), secondsOf(_animation->duration), true, 0, 99,
+                  KLColors::darkBlue);
 }
 
 NumberPadBottomDrawer EZAnimationConfiguratorState::startDelayPad() {
-    NumberPadBottomDrawer p(
-        guardedSetter(this, [](auto* s, double v) { s->setStartDelaySeconds(v); }),
-        QStringLiteral("Select Start Delay"), secondsOf(_animation->startDelay));
-    p.isDouble = true;
-    p.min = 0;
-    p.max = 99;
-    p.color = KLColors::darkBlue;
-    p.applyText = QStringLiteral("SET");
-    return p;
+    return setPad(guardedSetter(this, [](auto* s, double v) { s->setStartDelaySeconds(v); }),
+                  QStringLiteral("Select Start Delay"), secondsOf(_animation->startDelay), true, 0,
+                  99, KLColors::darkBlue);
 }
 
 NumberPadBottomDrawer EZAnimationConfiguratorState::minPad() {
-    NumberPadBottomDrawer p(guardedSetter(this, [](auto* s, double v) { s->setMin(v); }),
-                            QStringLiteral("Select Min"), _animation->min);
-    p.isDouble = false;
-    p.min = 0;
-    p.max = _animation->max - 1;
-    p.color = KLColors::blue;
-    p.applyText = QStringLiteral("SET");
-    return p;
+    return setPad(guardedSetter(this, [](auto* s, double v) { s->setMin(v); }),
+                  QStringLiteral("Select Min"), _animation->min, false, 0, _animation->max - 1,
+                  KLColors::blue);
 }
 
 NumberPadBottomDrawer EZAnimationConfiguratorState::maxPad() {
-    NumberPadBottomDrawer p(guardedSetter(this, [](auto* s, double v) { s->setMax(v); }),
-                            QStringLiteral("Select Max"), _animation->max);
-    p.isDouble = false;
-    p.min = _animation->min + 1;
-    p.max = 255;
-    p.color = KLColors::blue;
-    p.applyText = QStringLiteral("SET");
-    return p;
+    return setPad(guardedSetter(this, [](auto* s, double v) { s->setMax(v); }),
+                  QStringLiteral("Select Max"), _animation->max, false, _animation->min + 1, 255,
+                  KLColors::blue);
 }
 
 void EZAnimationConfiguratorState::openCurvePicker(QObject* context) {

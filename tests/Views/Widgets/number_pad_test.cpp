@@ -145,7 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"nudgeOnEmpty", false, 5, none, 99999, "< +", "1", "1", false, "1111111111", false,
                 true, 1},
         PadCase{"fractionInitialShortest", true, 0.1, none, 99999, "", "0.1", "0.1", true,
-                "1111111111", true, true, 0.1}),
+                "1111111111", true, true, 0.1},
+        PadCase{"firstDigitRaisedToMin", false, 15, 10.0, 99999, "2", "10", "10", false,
+                "1111111111", false, true, 10},
+        PadCase{"fractionAboveMaxIsMax", true, 0, none, 255, "2 5 5 . 5", "255", "255", false,
+                "1111111111", true, true, 255},
+        PadCase{"zerosAfterPointThenDigit", true, 0, none, 99999, ". 0 0 5", "0.005", "0.005",
+                false, "0000000000", false, true, 0.005},
+        PadCase{"nudgeOnWholeDoubleInitial", true, 100, none, 99999, "+", "101", "101", false,
+                "1111111111", true, true, 101}),
     [](const ::testing::TestParamInfo<PadCase>& i) { return std::string(i.param.label); });
 
 TEST(NumberPad, textConversions) {

@@ -46,36 +46,35 @@ Where Where::isNotNull(const QString& column) {
     return w;
 }
 
-Where Where::in(const QString& column, const std::vector<qint64>& values) {
-    Where w;
-    w._columns << column;
+namespace {
+// `column IN (?, ?, ...)` with one bound value per element; "0" (matches nothing) when empty.
+template <class T>
+void inList(QString& sql, SqlArgs& args, const QString& column, const std::vector<T>& values) {
     if (values.empty()) {
-        w._sql = QStringLiteral("0");
-        return w;
+        sql = QStringLiteral("0");
+        return;
     }
     QString marks;
     marks.reserve(int(values.size()) * 3);
     for (std::size_t i = 0; i < values.size(); ++i) {
         marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
-        w._args.push_back(values[i]);
+        args.push_back(values[i]);
     }
-    w._sql = quoted(column) + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+    sql = quoted(column) + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+}
+} // namespace
+
+Where Where::in(const QString& column, const std::vector<qint64>& values) {
+    Where w;
+    w._columns << column;
+    inList(w._sql, w._args, column, values);
     return w;
 }
 
 Where Where::in(const QString& column, const std::vector<QString>& values) {
     Where w;
     w._columns << column;
-    if (values.empty()) {
-        w._sql = QStringLiteral("0");
-        return w;
-    }
-    QString marks;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
-        w._args.push_back(values[i]);
-    }
-    w._sql = quoted(column) + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+    inList(w._sql, w._args, column, values);
     return w;
 }
 

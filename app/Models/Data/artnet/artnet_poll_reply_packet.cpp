@@ -195,8 +195,10 @@ QString NodeReportData::statusName(int code) {
 }
 
 NodeReportData NodeReportData::parse(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^#([0-9A-Fa-f]{4})\\s+\\[([0-9A-Fa-f]{4})\\]\\s*(.*)$"));
+    // One line: the rest may hold no line break, and the match ends at the very end of the
+    // text (a plain "$" would also accept a trailing line break).
+    static const QRegularExpression pattern(QStringLiteral(
+        "^#([0-9A-Fa-f]{4})\\s+\\[([0-9A-Fa-f]{4})\\]\\s*([^\\n\\r\\x{2028}\\x{2029}]*)\\z"));
     NodeReportData out;
     out.raw = text;
     const auto m = pattern.match(text);

@@ -176,6 +176,15 @@ inline bool hasNonNull(const Json& m, std::string_view key) {
     return v && !v->is_null();
 }
 
+// The list under key, or nullptr when the key is missing or null; kl::MapTypeError naming the
+// key when the value is not a list.
+inline const Json* findList(const Json& m, std::string_view key) {
+    const Json* v = find(m, key);
+    if (!v || v->is_null()) return nullptr;
+    if (!v->is_array()) throw MapTypeError(std::string(key), "List", typeName(*v));
+    return v;
+}
+
 template <class T> T get(const Json& m, std::string_view key, T def) {
     const Json* v = find(m, key);
     if (!v || v->is_null()) return def;

@@ -1,14 +1,18 @@
 #pragma once
-// Helpers for the database tests: waiting for futures while the event loop runs, and a plain
-// SQLite handle to build fixture files and look inside them behind the database's back.
+// Helpers for the database tests: waiting for futures while the event loop runs, a plain
+// SQLite handle to build fixture files and look inside them behind the database's back, and
+// a capture of what the database code logs.
 
 #include "Controllers/Database/sql/app_database.h"
+#include "Controllers/Helpers/logs.h"
 #include "support/qt_wait.h"
 
 #include <QFile>
 #include <QFuture>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -104,6 +108,48 @@ struct TempDb {
         if (db) await(db->close());
         db.reset();
     }
+};
+
+// Records every log line (all levels) while alive; the database worker logs from its own
+// thread. Restores the previous sink and level when destroyed.
+class LogCapture {
+public:
+    LogCapture() {
+        _previousLevel = kl::Logs::minVerbosity();
+        kl::Logs::setMinVerbosity(kl::LogLevel::verbose);
+        _previous = kl::Logs::setSink([this](const kl::LogRecord& r) {
+            std::lock_guard lock(_mutex);
+            _records.push_back(r);
+        });
+    }
+    ~LogCapture() {
+        kl::Logs::setSink(_previous);
+        kl::Logs::setMinVerbosity(_previousLevel);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The messages logged under `name`, in order.
+    QStringList messages(const QString& name) {
+        std::lock_guard lock(_mutex);
+        QStringList out;
+        for (const auto& r : _records)
+            if (r.name == name) out << r.message;
+        return out;
+    }
+    // Whether `name` logged a message containing `text` at `severity`.
+    bool has(const QString& name, const QString& text, int severity) {
+        std::lock_guard lock(_mutex);
+        for (const auto& r : _records)
+            if (r.message.contains(text) && r.severity == severity && r.name == name) return true;
+        return false;
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<kl::LogRecord> _records;
+    kl::Logs::Sink _previous;
+    kl::LogLevel _previousLevel;
 };
 
 inline QByteArray fileBytes(const QString& path) {

@@ -4,7 +4,6 @@
 #include "Controllers/Helpers/logs.h"
 
 #include <QSet>
-#include <mutex>
 
 using namespace kl;
 using kl::sql::SqlError;
@@ -14,31 +13,11 @@ using kltest::awaitError;
 
 namespace {
 
-struct LogCapture {
-    LogCapture() {
-        previousLevel = Logs::minVerbosity();
-        Logs::setMinVerbosity(LogLevel::verbose);
-        previous = Logs::setSink([this](const LogRecord& r) {
-            std::lock_guard lock(mutex);
-            records.push_back(r);
-        });
-    }
-    ~LogCapture() {
-        Logs::setSink(previous);
-        Logs::setMinVerbosity(previousLevel);
-    }
+// What the database logs under its own name.
+struct LogCapture : kltest::LogCapture {
     bool has(const QString& message, int severity) {
-        std::lock_guard lock(mutex);
-        for (const auto& r : records)
-            if (r.message.contains(message) && r.severity == severity &&
-                r.name == QStringLiteral("AppDatabase"))
-                return true;
-        return false;
+        return kltest::LogCapture::has(QStringLiteral("AppDatabase"), message, severity);
     }
-    std::mutex mutex;
-    std::vector<LogRecord> records;
-    Logs::Sink previous;
-    LogLevel previousLevel;
 };
 
 // Writes the schema as it stood at `version` (tables and columns that existed then, every

@@ -5,7 +5,6 @@
 #include "Controllers/Helpers/logs.h"
 
 #include <QSet>
-#include <mutex>
 
 using namespace kl;
 using kl::sql::SqlError;
@@ -15,27 +14,9 @@ using kltest::awaitError;
 
 namespace {
 
-struct Messages {
-    Messages() {
-        level = Logs::minVerbosity();
-        Logs::setMinVerbosity(LogLevel::verbose);
-        previous = Logs::setSink([this](const LogRecord& r) {
-            std::lock_guard lock(mutex);
-            if (r.name == QStringLiteral("SqlCache")) texts << r.message;
-        });
-    }
-    ~Messages() {
-        Logs::setSink(previous);
-        Logs::setMinVerbosity(level);
-    }
-    QStringList all() {
-        std::lock_guard lock(mutex);
-        return texts;
-    }
-    std::mutex mutex;
-    QStringList texts;
-    Logs::Sink previous;
-    LogLevel level;
+// What the database owner logs under its own name.
+struct Messages : kltest::LogCapture {
+    QStringList all() { return messages(QStringLiteral("SqlCache")); }
 };
 
 struct CacheFixture : ::testing::Test {
