@@ -38,10 +38,14 @@ QString NumberPadBottomDrawerState::initialText(double v, bool isDouble) {
 
 double NumberPadBottomDrawerState::textToNumber(const QString& text) {
     if (text.isEmpty() || text == QLatin1String(".")) return 0;
+    // from_chars always reads "." as the decimal point, whatever the process locale (Qt
+    // adopts the environment's locale on Linux, where strtod would misread "2.5").
     const QByteArray bytes = text.toLatin1();
-    char* end = nullptr;
-    const double v = std::strtod(bytes.constData(), &end);
-    if (end == bytes.constData() || *end != '\0' || !std::isfinite(v)) return 0;
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last || !std::isfinite(v)) return 0;
     return v;
 }
 
@@ -210,9 +214,13 @@ void NumberPadBottomDrawerState::nudge(int step) {
         setValue(sum);
         return;
     }
+    // Rounded to as many significant digits as the text has, independent of the locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", static_cast<int>(_text.size()), sum);
-    setValue(std::strtod(buf, nullptr));
+    const auto res = std::to_chars(buf, buf + sizeof buf, sum, std::chars_format::general,
+                                   static_cast<int>(_text.size()));
+    double rounded = sum;
+    std::from_chars(buf, res.ptr, rounded);
+    setValue(rounded);
 }
 
 void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose) {
