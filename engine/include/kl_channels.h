@@ -32,12 +32,14 @@ namespace kl::engine {
 struct KL_ENGINE_EXPORT MethodResult {
     enum class Kind { success, error, notImplemented };
     Kind kind = Kind::success;
-    QVariant value;      // success
-    QString code;        // error
-    QString message;     // error / not implemented
-    QVariant details;    // error
+    QVariant value;   // success
+    QString code;     // error
+    QString message;  // error / not implemented
+    QVariant details; // error
 
-    static MethodResult success(QVariant v = {}) { return {Kind::success, std::move(v), {}, {}, {}}; }
+    static MethodResult success(QVariant v = {}) {
+        return {Kind::success, std::move(v), {}, {}, {}};
+    }
     static MethodResult error(QString code, QString message, QVariant details = {}) {
         return {Kind::error, {}, std::move(code), std::move(message), std::move(details)};
     }

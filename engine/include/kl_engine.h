@@ -59,7 +59,8 @@ KL_ENGINE_EXPORT void KLViewControllerForceRedraw(KLViewControllerRef controller
 /* Gives a top-level window message to the engine first. Returns true when handled, with the
  * message result in *result. */
 KL_ENGINE_EXPORT bool KLViewControllerHandleTopLevelWindowProc(KLViewControllerRef controller,
-                                                               intptr_t window, unsigned int message,
+                                                               intptr_t window,
+                                                               unsigned int message,
                                                                uintptr_t wparam, intptr_t lparam,
                                                                intptr_t* result);
 

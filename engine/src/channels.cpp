@@ -8,7 +8,8 @@ namespace kl::engine {
 namespace {
 class QueuedSink final : public EventSink {
 public:
-    QueuedSink(QPointer<BinaryMessenger> owner, StreamListener listener, std::shared_ptr<bool> alive)
+    QueuedSink(QPointer<BinaryMessenger> owner, StreamListener listener,
+               std::shared_ptr<bool> alive)
         : _owner(std::move(owner)), _listener(std::move(listener)), _alive(std::move(alive)) {}
 
     void success(const QVariant& event) override {
@@ -52,7 +53,8 @@ struct BinaryMessenger::Subscription {
 BinaryMessenger::BinaryMessenger(QObject* parent) : QObject(parent) {}
 
 BinaryMessenger::~BinaryMessenger() {
-    for (auto& [id, s] : _subscriptions) *s->alive = false;
+    for (auto& [id, s] : _subscriptions)
+        *s->alive = false;
 }
 
 void BinaryMessenger::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {

@@ -26,7 +26,9 @@ namespace {
 // Windows message numbers the top-level hook understands on every platform.
 constexpr unsigned int kWmClose = 0x0010;
 
-QString fromWide(const wchar_t* w) { return w ? QString::fromWCharArray(w) : QString(); }
+QString fromWide(const wchar_t* w) {
+    return w ? QString::fromWCharArray(w) : QString();
+}
 
 // Resolves a project path against the executable's folder.
 QString resolveProjectPath(const QString& relative) {
@@ -111,7 +113,8 @@ unsigned int KLEngineGetDpiForMonitor(intptr_t monitor) {
         if (ok && v > 0) return v;
     }
     if (!screen) return 96;
-    return static_cast<unsigned int>(screen->logicalDotsPerInch() * screen->devicePixelRatio() + 0.5);
+    return static_cast<unsigned int>(screen->logicalDotsPerInch() * screen->devicePixelRatio() +
+                                     0.5);
 }
 
 KLViewControllerRef KLViewControllerCreate(int width, int height, const KLEngineProject* project) {
@@ -124,7 +127,8 @@ KLViewControllerRef KLViewControllerCreate(int width, int height, const KLEngine
         engine->_args << QString::fromUtf8(project->entry_point_argv[i]);
     engine->_assets = resolveProjectPath(fromWide(project->assets_path));
 
-    auto library = std::make_unique<QLibrary>(resolveProjectPath(fromWide(project->application_library_path)));
+    auto library =
+        std::make_unique<QLibrary>(resolveProjectPath(fromWide(project->application_library_path)));
     if (!library->load()) {
         std::fprintf(stderr, "kelvora: cannot load the application library: %s\n",
                      library->errorString().toLocal8Bit().constData());
@@ -294,6 +298,8 @@ BinaryMessenger* engineMessenger(KLEngineRef engine) {
     return engine ? engine->_messenger.get() : nullptr;
 }
 
-QQuickWindow* engineWindow(KLEngineRef engine) { return engine ? engine->_window.data() : nullptr; }
+QQuickWindow* engineWindow(KLEngineRef engine) {
+    return engine ? engine->_window.data() : nullptr;
+}
 
 } // namespace kl::engine

@@ -15,7 +15,8 @@ const KLPluginEntry kKelvoraPlugins[KL_PLUGIN_COUNT] = {
 
 void KLRegisterPlugins(KLEngineRef engine) {
     for (int i = 0; i < KL_PLUGIN_COUNT; ++i) {
-        KLPluginRegistrarRef registrar = KLEngineGetPluginRegistrar(engine, kKelvoraPlugins[i].name);
+        KLPluginRegistrarRef registrar =
+            KLEngineGetPluginRegistrar(engine, kKelvoraPlugins[i].name);
         kKelvoraPlugins[i].registerFn(registrar);
     }
 }

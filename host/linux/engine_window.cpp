@@ -29,7 +29,9 @@ void EngineWindow::Trace(const QString& line) {
 
 EngineWindow::EngineWindow(EngineProject project) : _project(std::move(project)) {}
 
-EngineWindow::~EngineWindow() { CloseWindow(); }
+EngineWindow::~EngineWindow() {
+    CloseWindow();
+}
 
 bool EngineWindow::OpenWindow(const QString& title, int x, int y, int width, int height) {
     CloseWindow();
@@ -40,7 +42,12 @@ bool EngineWindow::OpenWindow(const QString& title, int x, int y, int width, int
     _y = r.y;
     _width = r.width;
     _height = r.height;
-    Trace(QStringLiteral("create dpi=%1 x=%2 y=%3 w=%4 h=%5").arg(dpi).arg(r.x).arg(r.y).arg(r.width).arg(r.height));
+    Trace(QStringLiteral("create dpi=%1 x=%2 y=%3 w=%4 h=%5")
+              .arg(dpi)
+              .arg(r.x)
+              .arg(r.y)
+              .arg(r.width)
+              .arg(r.height));
     return OnCreated();
 }
 
@@ -52,7 +59,8 @@ bool EngineWindow::OnCreated() {
     project.application_library_path = _project.applicationLibraryPath.c_str();
     project.entry_point = _project.entryPoint.c_str();
     _argv.clear();
-    for (const auto& a : _project.entryPointArguments) _argv.push_back(a.c_str());
+    for (const auto& a : _project.entryPointArguments)
+        _argv.push_back(a.c_str());
     project.entry_point_argc = static_cast<int>(_argv.size());
     project.entry_point_argv = _argv.data();
 
@@ -103,7 +111,11 @@ bool EngineWindow::Show() {
         if (qEnvironmentVariableIsSet("KELVORA_CLOSE_AFTER_FIRST_FRAME")) {
             QPointer<QWindow> w = _window;
             QMetaObject::invokeMethod(
-                this, [w] { if (w) w->close(); }, Qt::QueuedConnection);
+                this,
+                [w] {
+                    if (w) w->close();
+                },
+                Qt::QueuedConnection);
         }
     }
     _shown = true;
@@ -113,10 +125,9 @@ bool EngineWindow::Show() {
 bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window && event->type() == QEvent::Close) {
         intptr_t result = 0;
-        if (_viewController &&
-            KLViewControllerHandleTopLevelWindowProc(_viewController,
-                                                     reinterpret_cast<intptr_t>(_window.data()),
-                                                     0x0010, 0, 0, &result)) {
+        if (_viewController && KLViewControllerHandleTopLevelWindowProc(
+                                   _viewController, reinterpret_cast<intptr_t>(_window.data()),
+                                   0x0010, 0, 0, &result)) {
             event->ignore();
             return true;
         }
@@ -145,4 +156,6 @@ void EngineWindow::OnClosing() {
     }
 }
 
-void EngineWindow::CloseWindow() { OnClosing(); }
+void EngineWindow::CloseWindow() {
+    OnClosing();
+}

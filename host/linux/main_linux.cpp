@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
 
     // The arguments arrive as UTF-8 already; the program name is not handed on.
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
 
     int exitCode = 0;
     {

@@ -26,9 +26,12 @@ QStringList currentConnectivity() {
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
         return {QStringLiteral("none")};
     switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::WiFi: return {QStringLiteral("wifi")};
-    case QNetworkInformation::TransportMedium::Ethernet: return {QStringLiteral("ethernet")};
-    default: return {QStringLiteral("other")};
+    case QNetworkInformation::TransportMedium::WiFi:
+        return {QStringLiteral("wifi")};
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return {QStringLiteral("ethernet")};
+    default:
+        return {QStringLiteral("other")};
     }
 }
 
@@ -46,14 +49,14 @@ void KLRegisterConnectivityPlugin(KLPluginRegistrarRef r) {
     auto* m = kl::engine::registrarMessenger(r);
     if (!m) return;
     QNetworkInformation::loadDefaultBackend();
-    m->setMethodCallHandler(QStringLiteral("plugins.kelvora/connectivity"),
-                            [](const QString& method, const QVariant&,
-                               kl::engine::MethodResultCallback reply) {
-                                if (method == QLatin1String("check"))
-                                    reply(kl::engine::MethodResult::success(currentConnectivity()));
-                                else
-                                    reply(kl::engine::MethodResult::notImplemented(method));
-                            });
+    m->setMethodCallHandler(
+        QStringLiteral("plugins.kelvora/connectivity"),
+        [](const QString& method, const QVariant&, kl::engine::MethodResultCallback reply) {
+            if (method == QLatin1String("check"))
+                reply(kl::engine::MethodResult::success(currentConnectivity()));
+            else
+                reply(kl::engine::MethodResult::notImplemented(method));
+        });
     auto connection = std::make_shared<QMetaObject::Connection>();
     m->setStreamHandler(
         QStringLiteral("plugins.kelvora/connectivity/events"),
@@ -61,9 +64,8 @@ void KLRegisterConnectivityPlugin(KLPluginRegistrarRef r) {
              sink->success(currentConnectivity());
              if (auto* info = QNetworkInformation::instance()) {
                  QObject::disconnect(*connection);
-                 *connection = QObject::connect(
-                     info, &QNetworkInformation::reachabilityChanged, m,
-                     [sink] { sink->success(currentConnectivity()); });
+                 *connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, m,
+                                                [sink] { sink->success(currentConnectivity()); });
              }
          },
          [connection](const QVariant&) { QObject::disconnect(*connection); }});
@@ -80,13 +82,16 @@ void KLRegisterFileSelectorPlugin(KLPluginRegistrarRef r) {
             if (method == QLatin1String("openFile")) {
                 const QString filter = a.value(QStringLiteral("filter")).toString();
                 const QString path = QFileDialog::getOpenFileName(nullptr, QString(), dir, filter);
-                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant() : QVariant(path)));
+                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant()
+                                                                       : QVariant(path)));
             } else if (method == QLatin1String("getSavePath")) {
                 QString start = dir;
                 const QString name = a.value(QStringLiteral("suggestedName")).toString();
-                if (!name.isEmpty()) start = start.isEmpty() ? name : start + QLatin1Char('/') + name;
+                if (!name.isEmpty())
+                    start = start.isEmpty() ? name : start + QLatin1Char('/') + name;
                 const QString path = QFileDialog::getSaveFileName(nullptr, QString(), start);
-                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant() : QVariant(path)));
+                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant()
+                                                                       : QVariant(path)));
             } else {
                 reply(kl::engine::MethodResult::notImplemented(method));
             }
@@ -128,7 +133,8 @@ void KLRegisterPermissionHandlerPlugin(KLPluginRegistrarRef r) {
                 reply(kl::engine::MethodResult::success(QStringLiteral("granted")));
             } else if (method == QLatin1String("request")) {
                 QVariantMap answer;
-                for (const auto& p : args.toMap().value(QStringLiteral("permissions")).toStringList())
+                for (const auto& p :
+                     args.toMap().value(QStringLiteral("permissions")).toStringList())
                     answer[p] = QStringLiteral("granted");
                 reply(kl::engine::MethodResult::success(answer));
             } else {

@@ -36,7 +36,8 @@ void KLRegisterCloudCorePlugin(KLPluginRegistrarRef r) {
     auto options = std::make_shared<QVariantMap>();
     m->setMethodCallHandler(
         QStringLiteral("plugins.kelvora/firebase_core"),
-        [options](const QString& method, const QVariant& args, kl::engine::MethodResultCallback reply) {
+        [options](const QString& method, const QVariant& args,
+                  kl::engine::MethodResultCallback reply) {
             if (method == QLatin1String("initializeApp")) {
                 const QVariantMap map = args.toMap();
                 if (map.value(QStringLiteral("apiKey")).toString().isEmpty()) {

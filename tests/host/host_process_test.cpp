@@ -70,7 +70,8 @@ TEST(HostProcess, MissingApplicationLibraryExitsWithOneAndNoWindow) {
     const QString exe = dir.filePath("kelvora");
     ASSERT_TRUE(QFile::copy(KELVORA_BIN, exe));
     QFile::setPermissions(exe, QFile::permissions(KELVORA_BIN));
-    ASSERT_TRUE(QFile::copy(KELVORA_ENGINE_LIB, dir.filePath(QFileInfo(KELVORA_ENGINE_LIB).fileName())));
+    ASSERT_TRUE(
+        QFile::copy(KELVORA_ENGINE_LIB, dir.filePath(QFileInfo(KELVORA_ENGINE_LIB).fileName())));
     QDir(dir.path()).mkdir("data");
     const HostRun r = runKelvora(exe, "96");
     EXPECT_EQ(r.exitCode, 1);

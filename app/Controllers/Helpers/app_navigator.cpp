@@ -16,9 +16,13 @@ AppNavigator::AppNavigator(QObject* parent) : QObject(parent) {
     if (!slot()) slot() = this;
 }
 
-AppNavigator* AppNavigator::instance() { return slot(); }
+AppNavigator* AppNavigator::instance() {
+    return slot();
+}
 
-void AppNavigator::setInstance(AppNavigator* navigator) { slot() = navigator; }
+void AppNavigator::setInstance(AppNavigator* navigator) {
+    slot() = navigator;
+}
 
 void AppNavigator::setFirstPage(const QString&, const QUrl& page) {
     // No page is registered under any name, so the initial route falls back to "/".
@@ -98,7 +102,8 @@ void AppNavigator::pushDialog(const QString& name) {
 
 QStringList AppNavigator::routeNames() const {
     QStringList names;
-    for (const auto& r : _routes) names << r.info.name;
+    for (const auto& r : _routes)
+        names << r.info.name;
     return names;
 }
 
@@ -113,12 +118,14 @@ void AppNavigator::removeObserver(NavigatorObserver* observer) {
 
 void AppNavigator::notifyPush(const Route& r, const Route* previous) {
     const auto observers = _observers;
-    for (auto* o : observers) o->didPush(r.info, previous ? &previous->info : nullptr);
+    for (auto* o : observers)
+        o->didPush(r.info, previous ? &previous->info : nullptr);
 }
 
 void AppNavigator::notifyPop(const Route& r, const Route* previous) {
     const auto observers = _observers;
-    for (auto* o : observers) o->didPop(r.info, previous ? &previous->info : nullptr);
+    for (auto* o : observers)
+        o->didPop(r.info, previous ? &previous->info : nullptr);
 }
 
 } // namespace kl

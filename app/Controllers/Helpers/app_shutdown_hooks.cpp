@@ -47,9 +47,13 @@ void AppShutdownHooks::unregisterHook(const void* owner) {
     }
 }
 
-std::size_t AppShutdownHooks::count() { return hooks().size(); }
+std::size_t AppShutdownHooks::count() {
+    return hooks().size();
+}
 
-void AppShutdownHooks::clear() { hooks().clear(); }
+void AppShutdownHooks::clear() {
+    hooks().clear();
+}
 
 QFuture<void> waitAtMost(QFuture<void> future, int timeoutMs) {
     struct Wait {
@@ -137,7 +141,6 @@ QFuture<void> AppShutdownHooks::runAll() {
 } // namespace kl
 
 #include "Controllers/Helpers/logs.h"
-
 
 namespace kl {
 

@@ -11,7 +11,9 @@ namespace kl {
 
 // ---- Timer handle ----
 
-Timer::Timer(Timer&& o) noexcept : _clock(std::move(o._clock)), _id(o._id) { o._id = 0; }
+Timer::Timer(Timer&& o) noexcept : _clock(std::move(o._clock)), _id(o._id) {
+    o._id = 0;
+}
 
 Timer& Timer::operator=(Timer&& o) noexcept {
     if (this != &o) {
@@ -23,7 +25,9 @@ Timer& Timer::operator=(Timer&& o) noexcept {
     return *this;
 }
 
-Timer::~Timer() { cancel(); }
+Timer::~Timer() {
+    cancel();
+}
 
 void Timer::cancel() {
     if (_id == 0) return;
@@ -157,7 +161,8 @@ Micros VirtualClock::nextDue() const {
     std::lock_guard lock(_mutex);
     if (_entries.empty()) return Micros(-1);
     Micros best = Micros::max();
-    for (const auto& [id, e] : _entries) best = std::min(best, e.due);
+    for (const auto& [id, e] : _entries)
+        best = std::min(best, e.due);
     return best - _elapsed;
 }
 
@@ -209,7 +214,9 @@ std::shared_ptr<Clock> clockPtr() {
     return clockSlot();
 }
 
-Clock& clock() { return *clockPtr(); }
+Clock& clock() {
+    return *clockPtr();
+}
 
 void setClock(std::shared_ptr<Clock> c) {
     std::lock_guard lock(g_clockMutex);
@@ -221,6 +228,8 @@ ScopedVirtualClock::ScopedVirtualClock()
     setClock(_clock);
 }
 
-ScopedVirtualClock::~ScopedVirtualClock() { setClock(_previous); }
+ScopedVirtualClock::~ScopedVirtualClock() {
+    setClock(_previous);
+}
 
 } // namespace kl

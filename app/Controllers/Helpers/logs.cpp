@@ -33,12 +33,18 @@ Logs::Sink& sinkSlot() {
 
 int severityOf(LogLevel level) {
     switch (static_cast<int>(level)) {
-    case 0: return 400;
-    case 1: return 500;
-    case 2: return 800;
-    case 3: return 900;
-    case 4: return 1000;
-    default: return 9999;
+    case 0:
+        return 400;
+    case 1:
+        return 500;
+    case 2:
+        return 800;
+    case 3:
+        return 900;
+    case 4:
+        return 1000;
+    default:
+        return 9999;
     }
 }
 
@@ -47,7 +53,9 @@ QString toString(LogLevel level) {
     return QStringLiteral("LogLevel.") + QString::fromLatin1(names[static_cast<int>(level)]);
 }
 
-QString LogMember::toString() const { return QStringLiteral("Logs.") + QString::fromLatin1(_name); }
+QString LogMember::toString() const {
+    return QStringLiteral("Logs.") + QString::fromLatin1(_name);
+}
 
 bool LogMember::enabled() const {
     return static_cast<int>(_level) >= g_minVerbosity.load();
@@ -72,9 +80,13 @@ void LogMember::print(const QString& message, const LogArgs& args) const {
     if (sink) sink(r);
 }
 
-LogLevel Logs::minVerbosity() { return static_cast<LogLevel>(g_minVerbosity.load()); }
+LogLevel Logs::minVerbosity() {
+    return static_cast<LogLevel>(g_minVerbosity.load());
+}
 
-void Logs::setMinVerbosity(LogLevel level) { g_minVerbosity = static_cast<int>(level); }
+void Logs::setMinVerbosity(LogLevel level) {
+    g_minVerbosity = static_cast<int>(level);
+}
 
 Logs::Sink Logs::setSink(Sink sink) {
     std::lock_guard lock(g_sinkMutex);

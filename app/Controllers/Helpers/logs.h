@@ -22,16 +22,16 @@ int severityOf(LogLevel level);
 QString toString(LogLevel level); // "LogLevel.info"
 
 struct LogArgs {
-    QString error;      // the error's text, empty for none
+    QString error; // the error's text, empty for none
     QString name = QStringLiteral("Kelvora");
     QString stackTrace; // empty for none
 };
 
 struct LogRecord {
-    QString text;       // ESC "[" colour "m" TAB message ESC "[0m"
+    QString text; // ESC "[" colour "m" TAB message ESC "[0m"
     QString message;
     QString name;
-    QDateTime time;     // local time of the call
+    QDateTime time; // local time of the call
     int severity = 0;
     QString error;
     QString stackTrace;

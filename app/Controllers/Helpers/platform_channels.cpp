@@ -11,10 +11,16 @@ engine::BinaryMessenger*& slot() {
 }
 } // namespace
 
-engine::BinaryMessenger* platformMessenger() { return slot(); }
-void setPlatformMessenger(engine::BinaryMessenger* messenger) { slot() = messenger; }
+engine::BinaryMessenger* platformMessenger() {
+    return slot();
+}
+void setPlatformMessenger(engine::BinaryMessenger* messenger) {
+    slot() = messenger;
+}
 
-QString pluginChannel(const QString& plugin) { return QStringLiteral("plugins.kelvora/") + plugin; }
+QString pluginChannel(const QString& plugin) {
+    return QStringLiteral("plugins.kelvora/") + plugin;
+}
 
 QFuture<QVariant> invokePlatform(const QString& channel, const QString& method,
                                  const QVariant& arguments) {

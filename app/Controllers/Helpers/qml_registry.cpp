@@ -19,7 +19,8 @@ int addQmlRegistration(QmlRegistration fn) {
 
 void runQmlRegistrations() {
     std::call_once(g_ran, [] {
-        for (auto fn : registrations()) fn();
+        for (auto fn : registrations())
+            fn();
     });
 }
 } // namespace kl

@@ -16,5 +16,5 @@ void runQmlRegistrations();
 #define KL_QML_CAT2(a, b) a##b
 #define KL_QML_CAT(a, b) KL_QML_CAT2(a, b)
 #define KL_REGISTER_QML(fn)                                                                        \
-    [[maybe_unused]] static const int KL_QML_CAT(kl_qml_registration_, __LINE__) =                \
+    [[maybe_unused]] static const int KL_QML_CAT(kl_qml_registration_, __LINE__) =                 \
         ::kl::addQmlRegistration(&fn);

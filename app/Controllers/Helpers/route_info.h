@@ -9,7 +9,7 @@ namespace kl {
 enum class RouteKind { none, fade, slideUp, slideLeft, swipeable, dialog };
 
 struct RouteInfo {
-    QString name;          // empty when the route has no name
+    QString name; // empty when the route has no name
     RouteKind kind = RouteKind::none;
     bool isPageRoute() const { return kind != RouteKind::dialog; }
 };

@@ -12,8 +12,8 @@ class SwipeBackGesture : public QObject {
     Q_PROPERTY(double offset READ offset NOTIFY offsetChanged)
     Q_PROPERTY(bool active READ active NOTIFY offsetChanged)
 public:
-    static constexpr double edgeWidth = 20.0;     // where a swipe may start
-    static constexpr double closeFraction = 0.3;  // of the page width
+    static constexpr double edgeWidth = 20.0;    // where a swipe may start
+    static constexpr double closeFraction = 0.3; // of the page width
 
     using QObject::QObject;
 

@@ -23,7 +23,6 @@ double bounceOutCurve(double t) {
     return 7.5625 * t * t + 0.984375;
 }
 
-
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -46,7 +45,9 @@ double linearFn(double t) {
     return t;
 }
 
-double bounceOut(double t) { return bounceOutCurve(t); }
+double bounceOut(double t) {
+    return bounceOutCurve(t);
+}
 
 double bounceInFn(double t) {
     return 1.0 - bounceOut(1.0 - clamp01(t));

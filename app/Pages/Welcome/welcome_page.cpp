@@ -7,21 +7,23 @@
 #include "Providers/core/shell_providers.h"
 
 #include <QPointer>
-#include <algorithm>
 #include <QPromise>
-
+#include <algorithm>
 
 namespace kl {
 
 namespace {
-template <class T> QFuture<T> ready(T v) { return QtFuture::makeReadyFuture(std::move(v)); }
+template <class T> QFuture<T> ready(T v) {
+    return QtFuture::makeReadyFuture(std::move(v));
+}
 } // namespace
 
 WelcomePageState::WelcomePageState(WelcomeServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {}
 
 void WelcomePageState::logoStarted(int durationMs) {
-    _logoGuard = clock().singleShot(Millis(std::max(0, durationMs) + 1000), [this] { logoFinished(); });
+    _logoGuard =
+        clock().singleShot(Millis(std::max(0, durationMs) + 1000), [this] { logoFinished(); });
 }
 
 void WelcomePageState::logoFinished() {
@@ -31,9 +33,10 @@ void WelcomePageState::logoFinished() {
     emit decidingChanged();
     QPointer<WelcomePageState> self(this);
     _s.firstAuthUser()
-        .then(this, [self](std::optional<QString> user) {
-            if (self) self->afterAuth(std::move(user));
-        })
+        .then(this,
+              [self](std::optional<QString> user) {
+                  if (self) self->afterAuth(std::move(user));
+              })
         .onFailed(this, [self] {
             // No authentication state at all counts as nobody signed in.
             if (self) self->afterAuth(std::nullopt);
@@ -108,18 +111,24 @@ void WelcomePageState::serverCheck() {
                                               if (self->_s.clearUserData) self->_s.clearUserData();
                                               self->go(QStringLiteral("login"));
                                           })
-                                    .onFailed(self.data(), [self](const std::exception& e) {
-                                        expectedSignOut() = false;
-                                        if (self) self->offlineContinue(QString::fromUtf8(e.what()));
-                                    })
+                                    .onFailed(self.data(),
+                                              [self](const std::exception& e) {
+                                                  expectedSignOut() = false;
+                                                  if (self)
+                                                      self->offlineContinue(
+                                                          QString::fromUtf8(e.what()));
+                                              })
                                     .onFailed(self.data(), [self] {
                                         expectedSignOut() = false;
-                                        if (self) self->offlineContinue(QStringLiteral("sign-out failed"));
+                                        if (self)
+                                            self->offlineContinue(
+                                                QStringLiteral("sign-out failed"));
                                     });
                             })
-                      .onFailed(self.data(), [self](const std::exception& e) {
-                          if (self) self->offlineContinue(QString::fromUtf8(e.what()));
-                      })
+                      .onFailed(self.data(),
+                                [self](const std::exception& e) {
+                                    if (self) self->offlineContinue(QString::fromUtf8(e.what()));
+                                })
                       .onFailed(self.data(), [self] {
                           if (self) self->offlineContinue(QStringLiteral("query failed"));
                       });

@@ -9,7 +9,8 @@ ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
 
 ProviderContainer::~ProviderContainer() {
     // Newest first, so a holder is disposed before those it was built from.
-    while (!_order.empty()) dispose(*_order.back());
+    while (!_order.empty())
+        dispose(*_order.back());
 }
 
 std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
@@ -35,7 +36,8 @@ std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
         _order.push_back(&p);
         emit providerBuilt(QString::fromStdString(p.name()));
     }
-    if (!_building.empty() && _building.back() != &p) it->second.dependants.insert(_building.back());
+    if (!_building.empty() && _building.back() != &p)
+        it->second.dependants.insert(_building.back());
     return it->second.value;
 }
 
@@ -43,7 +45,8 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     auto it = _entries.find(&p);
     if (it == _entries.end()) return;
     auto dependants = it->second.dependants;
-    for (auto* d : dependants) dispose(*d);
+    for (auto* d : dependants)
+        dispose(*d);
     it = _entries.find(&p);
     if (it == _entries.end()) return;
     auto callbacks = std::move(it->second.onDispose);
@@ -79,6 +82,8 @@ ProviderContainer& appContainer() {
     return *c;
 }
 
-void resetAppContainer() { appSlot().reset(); }
+void resetAppContainer() {
+    appSlot().reset();
+}
 
 } // namespace kl

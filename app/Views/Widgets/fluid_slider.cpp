@@ -65,7 +65,9 @@ void ModifiedFluidVerticalSliderState::setPopOut(double v) {
     emit changed();
 }
 
-double ModifiedFluidVerticalSliderState::bounceOut(double t) { return bounceOutCurve(t); }
+double ModifiedFluidVerticalSliderState::bounceOut(double t) {
+    return bounceOutCurve(t);
+}
 
 double ModifiedFluidVerticalSliderState::pointerFraction(double x, double y, double h) {
     if (h <= 0) return 0;

@@ -93,7 +93,8 @@ TEST_F(HooksFixture, HangingDatabaseCloseIsCutAfterTwoSeconds) {
     kl::databaseCloseOnExit() = [never] { return never->future(); };
     const auto start = kl::clock().monotonic();
     ASSERT_TRUE(settle(kl::runExitSequence()));
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().monotonic() - start),
-              2000ms);
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().monotonic() - start),
+        2000ms);
     EXPECT_TRUE(logs.empty());
 }

@@ -25,7 +25,9 @@ TEST(VirtualClock, DestroyedTimerNeverFiresAndNowAdvances) {
     kl::ScopedVirtualClock vc;
     auto start = kl::clock().now();
     bool fired = false;
-    { auto t = kl::clock().singleShot(5ms, [&] { fired = true; }); }
+    {
+        auto t = kl::clock().singleShot(5ms, [&] { fired = true; });
+    }
     vc->advance(1s);
     EXPECT_FALSE(fired);
     EXPECT_EQ(kl::clock().now() - start, 1s);
@@ -34,9 +36,8 @@ TEST(VirtualClock, DestroyedTimerNeverFiresAndNowAdvances) {
 TEST(VirtualClock, ThrowingCallbackGoesToZoneHandler) {
     kl::ScopedVirtualClock vc;
     std::string seen;
-    auto prev = kl::setZoneHandler([&](std::exception_ptr e, const std::string&) {
-        seen = kl::errorText(e);
-    });
+    auto prev = kl::setZoneHandler(
+        [&](std::exception_ptr e, const std::string&) { seen = kl::errorText(e); });
     auto t = kl::clock().singleShot(1ms, [] { throw std::runtime_error("boom"); });
     bool later = false;
     auto t2 = kl::clock().singleShot(2ms, [&] { later = true; });

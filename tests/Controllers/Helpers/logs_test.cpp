@@ -40,9 +40,10 @@ TEST(Logs, NoneSilencesEverything) {
 
 TEST(Logs, SeverityTableAndTextForms) {
     const std::pair<kl::LogLevel, int> table[] = {
-        {kl::LogLevel::verbose, 400}, {kl::LogLevel::debug, 500}, {kl::LogLevel::info, 800},
+        {kl::LogLevel::verbose, 400}, {kl::LogLevel::debug, 500},  {kl::LogLevel::info, 800},
         {kl::LogLevel::warn, 900},    {kl::LogLevel::error, 1000}, {kl::LogLevel::none, 9999}};
-    for (auto [level, sev] : table) EXPECT_EQ(kl::severityOf(level), sev);
+    for (auto [level, sev] : table)
+        EXPECT_EQ(kl::severityOf(level), sev);
     EXPECT_EQ(kl::Logs::warn.toString(), "Logs.warn");
     EXPECT_EQ(kl::toString(kl::LogLevel::none), "LogLevel.none");
 }

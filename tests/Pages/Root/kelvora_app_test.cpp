@@ -5,9 +5,9 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
-#include <QTemporaryDir>
 #include "Pages/Root/kelvora_root.h"
 #include "support/qt_wait.h"
+#include <QTemporaryDir>
 
 #include <QDir>
 #include <QQmlEngine>
@@ -21,8 +21,8 @@ public:
     TestHost() {
         win.resize(1280, 720);
         channels.setMethodCallHandler(
-            "plugins.kelvora/firebase_core",
-            [this](const QString& method, const QVariant& args, kl::engine::MethodResultCallback r) {
+            "plugins.kelvora/firebase_core", [this](const QString& method, const QVariant& args,
+                                                    kl::engine::MethodResultCallback r) {
                 initCalls << method;
                 options = args.toMap();
                 r(kl::engine::MethodResult::success(QVariantMap{{"name", "[DEFAULT]"}}));

@@ -93,7 +93,8 @@ TEST(AuthGate, RedirectsOnUnexpectedLossButNotOnExpectedSignOut) {
     user->setUserId("");
     EXPECT_EQ(redirects, 1);
     ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].message, QString::fromUtf8("Auth session invalidated — redirecting to sign-in"));
+    EXPECT_EQ(logs[0].message,
+              QString::fromUtf8("Auth session invalidated — redirecting to sign-in"));
     EXPECT_EQ(logs[0].name, "AuthGate");
 
     user->setUserId("u2");
@@ -110,13 +111,12 @@ TEST(AuthGate, StartsEnginesOnceInOrder) {
     kl::ProviderContainer c;
     std::vector<std::string> order;
     auto saved = kl::AuthGate::engineStarters();
-    kl::AuthGate::engineStarters() = {
-        [&](kl::ProviderContainer&) { order.push_back("artnet"); },
-        [&](kl::ProviderContainer& pc) {
-            order.push_back("ble");
-            pc.read(kl::bleDiscoveryProvider);
-        },
-        [&](kl::ProviderContainer&) { order.push_back("midi"); }};
+    kl::AuthGate::engineStarters() = {[&](kl::ProviderContainer&) { order.push_back("artnet"); },
+                                      [&](kl::ProviderContainer& pc) {
+                                          order.push_back("ble");
+                                          pc.read(kl::bleDiscoveryProvider);
+                                      },
+                                      [&](kl::ProviderContainer&) { order.push_back("midi"); }};
     kl::AuthGate gate(c, [] {});
     gate.onFirstFrame();
     gate.onFirstFrame();

@@ -11,11 +11,11 @@ kl::Provider<Counter> counterProvider{"counterProvider", [](kl::Ref&) {
                                           ++g_builds;
                                           return std::make_shared<Counter>();
                                       }};
-kl::Provider<int> derivedProvider{"derivedProvider", [](kl::Ref& ref) {
-                                      return std::make_shared<int>(ref.read(counterProvider)->value + 1);
-                                  }};
-kl::Family<int, int> squareFamily{"squareFamily",
-                                  [](kl::Ref&, const int& n) { return std::make_shared<int>(n * n); }};
+kl::Provider<int> derivedProvider{
+    "derivedProvider",
+    [](kl::Ref& ref) { return std::make_shared<int>(ref.read(counterProvider)->value + 1); }};
+kl::Family<int, int> squareFamily{
+    "squareFamily", [](kl::Ref&, const int& n) { return std::make_shared<int>(n * n); }};
 } // namespace
 
 TEST(StateContainer, BuildsOnceAndKeeps) {
