@@ -2,6 +2,7 @@
 
 #include "kl_engine.h"
 #include "resources/resource.h"
+#include "window_geometry.h"
 
 #include <dwmapi.h>
 
@@ -26,10 +27,6 @@ int liveWindowCount = 0;
 bool& windowClassRegistered() {
     static bool registered = false;
     return registered;
-}
-
-int Scale(unsigned int source, double scale) {
-    return static_cast<int>(source * scale);
 }
 
 void UnregisterWindowClass() {
@@ -96,12 +93,13 @@ bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin, con
     const POINT target{static_cast<LONG>(origin.x), static_cast<LONG>(origin.y)};
     HMONITOR monitor = ::MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
     const UINT dpi = KLEngineGetDpiForMonitor(reinterpret_cast<intptr_t>(monitor));
-    const double scale = dpi / 96.0;
+    const KLWindowRect r =
+        KLScaleWindowRect(static_cast<int>(origin.x), static_cast<int>(origin.y),
+                          static_cast<int>(size.width), static_cast<int>(size.height), dpi);
 
-    HWND window = ::CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                    Scale(origin.x, scale), Scale(origin.y, scale),
-                                    Scale(size.width, scale), Scale(size.height, scale), nullptr,
-                                    nullptr, ::GetModuleHandleW(nullptr), this);
+    HWND window =
+        ::CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, r.x, r.y,
+                          r.width, r.height, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window) return false;
 
     ApplyTitleBarTheme(window);

@@ -1,9 +1,10 @@
 // The sign-in page's place under the route name "login".
 import QtQuick
+import Kelvora 1.0
 
 Rectangle {
     objectName: "loginPage"
-    color: "#0d0f12"
+    color: KLColors.darkerBlackBackground
     Text {
         anchors.centerIn: parent
         text: "Sign in"

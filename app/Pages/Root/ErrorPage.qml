@@ -1,10 +1,11 @@
 // Shown in place of a page that could not be built.
 import QtQuick
+import Kelvora 1.0
 
 Rectangle {
     objectName: "errorPage"
     property string text: ""
-    color: "#0d0f12"
+    color: KLColors.darkerBlackBackground
     Text {
         objectName: "errorPageText"
         anchors.fill: parent

@@ -19,7 +19,7 @@ Item {
     property alias stackView: stack
 
     Material.theme: Material.Dark
-    Material.accent: "#1f8cf9"
+    Material.accent: KLColors.blue
 
     onWidthChanged: frameState.frameWidth = width
     Component.onCompleted: frameState.frameWidth = width
@@ -37,7 +37,7 @@ Item {
         objectName: "pageLayer"
         width: root.width
         height: root.height
-        color: "#0d0f12"
+        color: KLColors.darkerBlackBackground
         transform: [
             Scale {
                 origin.x: pageLayer.width / 2
@@ -249,7 +249,7 @@ Item {
             width: 20
             height: 20
             radius: 10
-            color: "#b84400"
+            color: KLColors.darkOrange
         }
         MouseArea {
             anchors.fill: parent

@@ -1,21 +1,21 @@
 #include "Pages/Root/kelvora_app.h"
 
+#include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
-#include "Controllers/Database/sql/sql_cache.h"
-#include "Controllers/Helpers/connection_status.h"
-#include "Controllers/Helpers/page_tracker.h"
-#include "Providers/core/shell_providers.h"
-#include "Providers/network/artnet_engine_provider.h"
 #include "Controllers/Helpers/cloud_options.h"
+#include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
+#include "Providers/core/shell_providers.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/artnet_engine_provider.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -27,20 +27,6 @@
 #include <cstdio>
 
 namespace kl {
-
-// The page tracker writes the current page's name into appCurrentPage.
-class Kelvora::Tracker final : public NavigatorObserver {
-public:
-    void didPush(const RouteInfo& route, const RouteInfo* previous) override {
-        _tracker.didPush(route, previous);
-    }
-    void didPop(const RouteInfo& route, const RouteInfo* previous) override {
-        _tracker.didPop(route, previous);
-    }
-
-private:
-    PageTracker _tracker{appCurrentPage()};
-};
 
 static void registerShellTypes() {
     qmlRegisterUncreatableType<AppNavigator>("Kelvora", 1, 0, "AppNavigator", "navigator");
@@ -68,7 +54,8 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     : QObject(parent), _host(host), _container(container),
       _navigator(std::make_unique<AppNavigator>()), _state(std::make_unique<KelvoraState>()) {
     AppNavigator::setInstance(_navigator.get());
-    _tracker = std::make_unique<Tracker>();
+    // The page tracker writes the current page's name into appCurrentPage.
+    _tracker = std::make_unique<PageTracker>(appCurrentPage());
     _navigator->addObserver(_tracker.get());
     auto* state = _state.get();
     connect(&appCurrentPage(), &AppCurrentPage::valueChanged, state,
@@ -92,6 +79,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
     WelcomeServices services = defaultWelcomeServices();
+    services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {
         const QUrl url = pageUrl(route);
         // A page that this build does not have is not offered.
@@ -171,7 +159,9 @@ void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 }
 } // namespace
 
-Kelvora* runningApplication() { return appSlot().get(); }
+Kelvora* runningApplication() {
+    return appSlot().get();
+}
 
 void runApplication(engine::AppHost* host) {
     Logs::info.print(QStringLiteral(
@@ -188,9 +178,9 @@ void runApplication(engine::AppHost* host) {
         runQmlRegistrations();
 
         // 2. The cloud app; the rest of the body waits for it.
-        auto init = invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
-                                   QStringLiteral("initializeApp"),
-                                   CloudOptions::fromSettings().toMap());
+        auto init =
+            invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
+                           QStringLiteral("initializeApp"), CloudOptions::fromSettings().toMap());
         init.then(host->messenger(),
                   [host](const QVariant&) {
                       guarded([host] {
@@ -217,7 +207,8 @@ void runApplication(engine::AppHost* host) {
                           // 6. The root object.
                           appSlot() = std::make_unique<Kelvora>(host, appContainer());
                           if (!appSlot()->run())
-                              throw std::runtime_error("the application's screens could not be loaded");
+                              throw std::runtime_error(
+                                  "the application's screens could not be loaded");
                       });
                   })
             .onFailed(host->messenger(), [](const std::exception& e) {

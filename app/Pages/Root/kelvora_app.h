@@ -14,6 +14,7 @@ namespace kl {
 class AppNavigator;
 class AuthGate;
 class KelvoraState;
+class PageTracker;
 class WelcomePageState;
 class ProviderContainer;
 
@@ -36,14 +37,13 @@ public:
     static QUrl pageUrl(const QString& routeName);
 
 private:
-    class Tracker;
     engine::AppHost* _host;
     ProviderContainer& _container;
     std::unique_ptr<AppNavigator> _navigator;
     std::unique_ptr<KelvoraState> _state;
     std::unique_ptr<AuthGate> _gate;
     std::unique_ptr<WelcomePageState> _welcome;
-    std::unique_ptr<Tracker> _tracker;
+    std::unique_ptr<PageTracker> _tracker;
     QPointer<QQuickItem> _rootItem;
 };
 

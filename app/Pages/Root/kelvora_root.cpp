@@ -2,17 +2,24 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
+#include "Views/Decorations/kl_colors.h"
 
 #include <algorithm>
 
 namespace kl {
 
-double easeInCubic(double t) { return t * t * t; }
+double easeInCubic(double t) {
+    return t * t * t;
+}
 
 // ---- MenuAnimationController ----
 
-void MenuAnimationController::forward() { start(+1); }
-void MenuAnimationController::reverse() { start(-1); }
+void MenuAnimationController::forward() {
+    start(+1);
+}
+void MenuAnimationController::reverse() {
+    start(-1);
+}
 
 void MenuAnimationController::setValue(double v) {
     _ticker.cancel();
@@ -69,7 +76,9 @@ KelvoraState::~KelvoraState() {
     if (menuAnimationController() == &_menu) menuAnimationController() = nullptr;
 }
 
-double KelvoraState::menuPosition() const { return 0.5 * easeInCubic(_menu.value()); }
+double KelvoraState::menuPosition() const {
+    return 0.5 * easeInCubic(_menu.value());
+}
 
 void KelvoraState::setFrameWidth(double w) {
     if (w == _width) return;
@@ -77,11 +86,13 @@ void KelvoraState::setFrameWidth(double w) {
     emit geometryChanged();
 }
 
-double KelvoraState::slideDistance() const { return std::max(0.6 * _width, 500.0); }
+double KelvoraState::slideDistance() const {
+    return std::max(0.6 * _width, 500.0);
+}
 
 QColor KelvoraState::bubbleColor() const {
     // White to the grey of list items, linear over the menu animation.
-    const QColor a(255, 255, 255), b(43, 49, 54);
+    const QColor a(Qt::white), b = KLColors::greyListItem;
     const double t = _menu.value();
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
                             a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -144,7 +155,9 @@ void KelvoraState::tapPage() {
     if (!_menu.dismissed()) _menu.reverse();
 }
 
-void KelvoraState::closeMenu() { _menu.reverse(); }
+void KelvoraState::closeMenu() {
+    _menu.reverse();
+}
 
 QStringList KelvoraState::preferredOrientations(double width, double height) {
     if (std::min(width, height) >= 600)
@@ -169,7 +182,8 @@ std::vector<AuthGate::Starter>& AuthGate::engineStarters() {
 void AuthGate::onFirstFrame() {
     if (_started) return;
     _started = true;
-    for (auto& start : engineStarters()) start(_container);
+    for (auto& start : engineStarters())
+        start(_container);
 }
 
 void AuthGate::userChanged(const QString& previous, const QString& current) {

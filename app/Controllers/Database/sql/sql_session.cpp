@@ -157,6 +157,23 @@ SqlValue columnValue(sqlite3_stmt* stmt, int i) {
     }
 }
 
+// Steps the statement to its end, reading n columns of every row.
+std::vector<std::vector<SqlValue>> stepRows(Connection& c, sqlite3_stmt* stmt, int n,
+                                            const QString& sql) {
+    std::vector<std::vector<SqlValue>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) c.throwSqlite(rc, sql);
+        std::vector<SqlValue> row;
+        row.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(stmt, i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void checkColumns(const TableInfo& t, const QStringList& columns) {
     for (const auto& c : columns)
         if (t.columnIndex(c) < 0)
@@ -185,16 +202,7 @@ SqlResult SqlSession::select(const QString& sql, const SqlArgs& args) {
     const int n = sqlite3_column_count(stmt);
     for (int i = 0; i < n; ++i)
         result.columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
-        std::vector<SqlValue> row;
-        row.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            row.push_back(columnValue(stmt, i));
-        result.rows.push_back(std::move(row));
-    }
+    result.rows = stepRows(_c, stmt, n, sql);
     return result;
 }
 
@@ -254,18 +262,7 @@ std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, 
     StmtUse use{stmt};
     bindAll(_c, stmt, where.args(), sql);
     const int n = int(t.columns.size());
-    std::vector<std::vector<SqlValue>> rows;
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
-        std::vector<SqlValue> row;
-        row.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            row.push_back(columnValue(stmt, i));
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return stepRows(_c, stmt, n, sql);
 }
 
 qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask, const ColumnValues& values,
