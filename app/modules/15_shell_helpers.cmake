@@ -9,6 +9,7 @@ kl_add_module(shell_helpers
     Controllers/Helpers/connection_status.h
     Controllers/Helpers/connection_status.cpp
     Controllers/Helpers/page_tracker.h
+    Controllers/Helpers/route_info.h
     Controllers/Helpers/page_tracker.cpp
     Controllers/Helpers/recording_readers.h
     Controllers/Helpers/recording_readers.cpp
