@@ -1,6 +1,11 @@
-# Domain model: entities with their map forms, value types, snapshot records, validators.
+# Domain model: entities with their map forms, value types, snapshot records, validators,
+# and the pure helpers the show model needs (colour to DMX, recording file readers).
 kl_add_module(model
   SOURCES
+    Controllers/Helpers/color_to_dmx.h
+    Controllers/Helpers/color_to_dmx.cpp
+    Controllers/Helpers/recording_readers.h
+    Controllers/Helpers/recording_readers.cpp
     Models/Data/common/errors.h
     Models/Data/common/date_time.h
     Models/Data/common/date_time.cpp

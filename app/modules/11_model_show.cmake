@@ -50,5 +50,5 @@ kl_add_module(model_show
     Models/Data/flat/playback_file_snapshots.cpp
     Models/Data/flat/show_snapshots.cpp
     Models/Data/flat/effects_panel_snapshots.cpp
-  DEPS kl_model kl_shell_helpers Qt6::Gui
+  DEPS kl_model Qt6::Gui
 )

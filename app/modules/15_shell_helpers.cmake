@@ -1,18 +1,14 @@
 # Shared helpers of the application shell: toast, online flag, page tracking, text helpers,
-# recording readers, store helpers, colour to DMX conversion and the themes.
+# store helpers and the themes.
 kl_add_module(shell_helpers
   SOURCES
     Controllers/Helpers/app_helpers.h
     Controllers/Helpers/app_helpers.cpp
-    Controllers/Helpers/color_to_dmx.h
-    Controllers/Helpers/color_to_dmx.cpp
     Controllers/Helpers/connection_status.h
     Controllers/Helpers/connection_status.cpp
     Controllers/Helpers/page_tracker.h
     Controllers/Helpers/route_info.h
     Controllers/Helpers/page_tracker.cpp
-    Controllers/Helpers/recording_readers.h
-    Controllers/Helpers/recording_readers.cpp
     Controllers/Helpers/store_helpers.h
     Controllers/Helpers/store_helpers.cpp
     Controllers/Helpers/text_helpers.h

@@ -1,10 +1,8 @@
 kl_add_test(shell_helpers
   SOURCES
     Controllers/Helpers/app_helpers_test.cpp
-    Controllers/Helpers/color_to_dmx_test.cpp
     Controllers/Helpers/connection_status_test.cpp
     Controllers/Helpers/page_tracker_test.cpp
-    Controllers/Helpers/recording_readers_test.cpp
     Controllers/Helpers/store_helpers_test.cpp
     Controllers/Helpers/text_helpers_test.cpp
     Models/Configuration/themes_test.cpp
