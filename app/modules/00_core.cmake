@@ -1,7 +1,9 @@
-# Core of the application: clock and scheduler, guarded zone, logger, state container.
+# Core of the application: clock and scheduler, guarded zone, logger, state container,
+# finished futures.
 kl_add_module(core
   SOURCES
     Controllers/Helpers/clock.cpp
+    Controllers/Helpers/future_helpers.h
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp
     Controllers/Helpers/qml_registry.cpp

@@ -1,5 +1,6 @@
 #include "Models/Data/online_writes.h"
 
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/kl_exception.h"
 
@@ -13,11 +14,7 @@ namespace {
 const QString kOffline = QStringLiteral("You are offline");
 
 template <class T> QFuture<T> failed(std::exception_ptr e) {
-    QPromise<T> p;
-    p.start();
-    p.setException(e);
-    p.finish();
-    return p.future();
+    return failedFuture<T>(e);
 }
 
 template <class T> QFuture<T> ready(T value) {

@@ -6,6 +6,8 @@
 //  - Elsewhere: nothing is done.
 #include "Providers/network/wake_lock_coordinator.h"
 
+#include "Controllers/Helpers/future_helpers.h"
+
 #include <QPromise>
 #include <stdexcept>
 
@@ -25,19 +27,10 @@
 namespace kl {
 
 namespace {
-QFuture<void> done() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
+QFuture<void> done() { return readyFuture(); }
 
 [[maybe_unused]] QFuture<void> failed(const QString& text) {
-    QPromise<void> p;
-    p.start();
-    p.setException(std::make_exception_ptr(std::runtime_error(text.toStdString())));
-    p.finish();
-    return p.future();
+    return failedFuture<void>(std::runtime_error(text.toStdString()));
 }
 
 #if defined(Q_OS_LINUX) && defined(KL_HAVE_QTDBUS)

@@ -1,6 +1,7 @@
 #include "Controllers/Database/sql/sql_cache.h"
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 
@@ -19,14 +20,6 @@ std::mutex g_builderMutex;
 SqlCache::RepositoryBuilder& builderSlot() {
     static SqlCache::RepositoryBuilder builder;
     return builder;
-}
-
-template <class T> QFuture<T> failedFuture(std::exception_ptr e) {
-    QPromise<T> p;
-    p.start();
-    p.setException(e);
-    p.finish();
-    return p.future();
 }
 
 } // namespace

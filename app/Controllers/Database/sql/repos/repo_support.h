@@ -1,10 +1,11 @@
 #pragma once
-// Small helpers shared by the repositories: failed futures, conversions between the snapshot
+// Small helpers shared by the repositories: conversions between the snapshot
 // field types (int ids, kl::DateTime) and the generated row and companion types (qint64,
 // QDateTime), and the id-pair lookups that bind their ids in chunks.
 
 #include "Controllers/Database/sql/app_database.h"
 #include "Controllers/Database/sql/util/chunked_iterable.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Models/Data/common/date_time.h"
 
 #include <QFuture>
@@ -25,32 +26,8 @@ namespace repo {
 // parameters (32,766 in a stock build), whatever the size of the input.
 inline constexpr std::size_t kInChunk = 500;
 
-template <class T> QFuture<T> failedFuture(std::exception_ptr e) {
-    QPromise<T> p;
-    p.start();
-    p.setException(e);
-    p.finish();
-    return p.future();
-}
-
-template <class T, class E> QFuture<T> failedFuture(const E& error) {
-    return failedFuture<T>(std::make_exception_ptr(error));
-}
-
-template <class T> QFuture<T> readyFuture(T value) {
-    QPromise<T> p;
-    p.start();
-    p.addResult(std::move(value));
-    p.finish();
-    return p.future();
-}
-
-inline QFuture<void> readyFuture() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
+using kl::failedFuture;
+using kl::readyFuture;
 
 // ---- value conversions ----------------------------------------------------------------------
 
