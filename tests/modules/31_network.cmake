@@ -1,6 +1,7 @@
 kl_add_test(network
   SOURCES
     Controllers/Network/dmx_merge_buffer_test.cpp
+    Controllers/Network/dmx_write_batch_test.cpp
     Controllers/Network/engine_isolate_entrypoint_test.cpp
     Controllers/Network/engine_isolate_controller_test.cpp
     Providers/network/artnet_engine_provider_test.cpp

@@ -148,6 +148,7 @@ void DmxMergeBuffer::setValueLocal(int u, int channel, int value) {
 
 void DmxMergeBuffer::setValues(DmxSource source, int u, const std::vector<int>& values) {
     if (values.empty()) return;
+    DmxWriteBatch batch(*this);
     int n = static_cast<int>(values.size());
     if (n > kSlots) {
         Logs::warn.print(
@@ -165,6 +166,33 @@ void DmxMergeBuffer::setValues(DmxSource source, int u, const std::vector<int>& 
     }
 }
 
+void DmxMergeBuffer::setRange(DmxSource source, int u, int firstChannel,
+                              const std::vector<int>& values) {
+    if (values.empty()) return;
+    const qint64 last = qint64(firstChannel) + qint64(values.size()) - 1;
+    const int from = std::max(firstChannel, 1);
+    const int to = static_cast<int>(std::min<qint64>(last, kSlots));
+    if (from != firstChannel || to != last) {
+        const QString cut =
+            from <= to ? QStringLiteral("%1..%2").arg(from).arg(to) : QStringLiteral("nothing");
+        Logs::warn.print(QStringLiteral("setRange: range %1..%2 truncated to %3")
+                             .arg(firstChannel)
+                             .arg(last)
+                             .arg(cut));
+    }
+    if (from > to) return;
+    DmxWriteBatch batch(*this);
+    auto& uni = universe(u);
+    auto& layer = ensureSourceLayer(source, uni);
+    if (mode == DmxMergeMode::ltp) ensureOwners(uni);
+    for (int c = from; c <= to; ++c) {
+        const int slot = c - 1;
+        layer[slot] = static_cast<std::uint8_t>(clampValue(values[std::size_t(c - firstChannel)]));
+        if (mode == DmxMergeMode::ltp) (*uni.owners)[slot] = static_cast<std::int8_t>(idx(source));
+        forwardIfChanged(uni, slot, computeMerged(uni, slot));
+    }
+}
+
 void DmxMergeBuffer::setValues(DmxSource source, int u, const QByteArray& values) {
     std::vector<int> v(values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -174,6 +202,7 @@ void DmxMergeBuffer::setValues(DmxSource source, int u, const QByteArray& values
 
 void DmxMergeBuffer::setFrameSource(int u, const QByteArray& frame,
                                     const std::optional<QByteArray>& ltpMask) {
+    DmxWriteBatch batch(*this);
     auto& uni = universe(u);
     auto& layer = ensureSourceLayer(DmxSource::timeline, uni);
     const bool ltp = mode == DmxMergeMode::ltp;
@@ -199,6 +228,7 @@ void DmxMergeBuffer::setFrameSource(int u, const QByteArray& frame,
 void DmxMergeBuffer::releaseSource(DmxSource s) {
     auto it = std::find(_sourceOrder.begin(), _sourceOrder.end(), s);
     if (it == _sourceOrder.end()) return;
+    DmxWriteBatch batch(*this);
     _sourceOrder.erase(it);
     const auto universes = std::move(_sourceUniverses[idx(s)]);
     _sourceUniverses[idx(s)].clear();
@@ -217,11 +247,13 @@ void DmxMergeBuffer::releaseSource(DmxSource s) {
 }
 
 void DmxMergeBuffer::setExclusiveSource(DmxSource source) {
+    DmxWriteBatch batch(*this);
     _exclusiveSource = source;
     remergeAllUniverses();
 }
 
 void DmxMergeBuffer::clearExclusiveSource() {
+    DmxWriteBatch batch(*this);
     _exclusiveSource.reset();
     remergeAllUniverses();
 }
@@ -269,6 +301,14 @@ bool DmxMergeBuffer::sourceHasOutput(DmxSource s) const {
 
 void DmxMergeBuffer::flush() {
     _sink.flush();
+}
+
+void DmxMergeBuffer::beginBatch() {
+    if (_batchDepth++ == 0) _sink.beginBatch();
+}
+
+void DmxMergeBuffer::endBatch() {
+    if (_batchDepth > 0 && --_batchDepth == 0) _sink.endBatch();
 }
 
 std::vector<int> DmxMergeBuffer::mergedUniverses() const {

@@ -30,6 +30,11 @@ public:
     virtual void flush() = 0;
     virtual void blackout(int universe) = 0;
     virtual void blackoutAll() = 0;
+    // Everything told between the two belongs together (one write of several channels) and
+    // shall reach the output as one change. Never nested: the buffer calls them only for its
+    // outermost batch.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 class DmxMergeBuffer {
@@ -53,6 +58,9 @@ public:
     void setValueLocal(int universe, int channel, int value);
     void setValues(DmxSource source, int universe, const std::vector<int>& values);
     void setValues(DmxSource source, int universe, const QByteArray& values);
+    // Channels firstChannel.. of the source's layer (a run of consecutive channels, such as a
+    // console's range); channels beyond 1..512 are cut off with a warning.
+    void setRange(DmxSource source, int universe, int firstChannel, const std::vector<int>& values);
     void setFrameSource(int universe, const QByteArray& frame,
                         const std::optional<QByteArray>& ltpMask = std::nullopt);
     void releaseSource(DmxSource source);
@@ -68,6 +76,12 @@ public:
     // The universes that have a merged cache, in no particular order.
     std::vector<int> mergedUniverses() const;
     void flush();
+
+    // Groups writes: what the sink is told between the outermost begin and end reaches it as
+    // one batch. Nests; prefer DmxWriteBatch, which cannot be left open.
+    void beginBatch();
+    void endBatch();
+    bool batching() const { return _batchDepth > 0; }
 
 private:
     using Slots = std::array<std::uint8_t, kSlots>;
@@ -97,6 +111,20 @@ private:
     std::array<std::vector<int>, kDmxSourceCount> _sourceUniverses;
     std::vector<DmxSource> _sourceOrder; // sources that have layers, first writer first
     mutable Universe* _last = nullptr;   // the most recently used universe
+    int _batchDepth = 0;
+};
+
+// A scope whose writes to the buffer go out together (and land in one flush of the network
+// worker): `DmxWriteBatch batch(buffer); ...writes...; buffer.flush();`.
+class DmxWriteBatch {
+public:
+    explicit DmxWriteBatch(DmxMergeBuffer& buffer) : _buffer(buffer) { _buffer.beginBatch(); }
+    ~DmxWriteBatch() { _buffer.endBatch(); }
+    DmxWriteBatch(const DmxWriteBatch&) = delete;
+    DmxWriteBatch& operator=(const DmxWriteBatch&) = delete;
+
+private:
+    DmxMergeBuffer& _buffer;
 };
 
 } // namespace kl

@@ -260,6 +260,9 @@ void EngineIsolateController::setValue(int u, int ch, int v) {
 void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
     send(EngineMessages::setUniverse(u, data));
 }
+void EngineIsolateController::writeBatch(const EngineWriteBatch& batch) {
+    send(EngineMessages::writeBatch(batch));
+}
 void EngineIsolateController::blackout(int u) {
     send(EngineMessages::blackout(u));
 }

@@ -55,6 +55,8 @@ public:
     void setValue(int universe, int channel, int value);
     // A whole universe at once (up to 512 bytes); used to hand a new worker what is on stage.
     void setUniverse(int universe, const QByteArray& data);
+    // Writes that belong together, in one message: they land in one flush.
+    void writeBatch(const EngineWriteBatch& batch);
     void blackout(int universe);
     void blackoutAll();
     void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);

@@ -194,6 +194,9 @@ void IsolateEngine::handle(const EngineMessage& m) {
         if (changed) markDirty(u);
         return;
     }
+    case EngineCommand::writeBatch:
+        if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
+        return;
     case EngineCommand::blackout: {
         int u;
         if (!intAt(1, &u)) return;
@@ -271,6 +274,27 @@ void IsolateEngine::handle(const EngineMessage& m) {
         return;
     }
     // Any other code is ignored.
+}
+
+// The whole batch lands before the next flush: the worker handles one message to its end
+// before a timer tick, so no datagram carries part of it.
+void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
+    if (batch.blackoutAllFirst) handle(EngineMessages::blackoutAll());
+    for (const auto& w : batch.universes) {
+        if (w.blackoutFirst) handle(EngineMessages::blackout(w.universe));
+        if (w.changes.empty()) continue;
+        auto& b = ensureBuffer(w.universe);
+        bool changed = false;
+        for (const auto& [channel, value] : w.changes) {
+            const auto v = static_cast<std::uint8_t>(value);
+            if (b[channel - 1] != v) {
+                b[channel - 1] = v;
+                changed = true;
+            }
+        }
+        if (changed) markDirty(w.universe);
+    }
+    if (batch.flush) tick();
 }
 
 void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {

@@ -99,6 +99,7 @@ private:
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
+    void applyWriteBatch(const EngineWriteBatch& batch);
 
     Post _post;
     std::shared_ptr<Clock> _clock;

@@ -34,6 +34,51 @@ EngineMessage EngineMessages::setChannel(int u, int ch, int v) {
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
     return {code(EngineCommand::setUniverse), u, data};
 }
+// Each change is three bytes: the channel (big-endian) and the value.
+EngineMessage EngineMessages::writeBatch(const EngineWriteBatch& b) {
+    QVariantList universes;
+    universes.reserve(static_cast<qsizetype>(b.universes.size()));
+    for (const auto& w : b.universes) {
+        QByteArray changes(static_cast<qsizetype>(w.changes.size()) * 3, Qt::Uninitialized);
+        char* p = changes.data();
+        for (const auto& [channel, value] : w.changes) {
+            *p++ = static_cast<char>((channel >> 8) & 0xFF);
+            *p++ = static_cast<char>(channel & 0xFF);
+            *p++ = static_cast<char>(value);
+        }
+        universes.push_back(QVariantList{w.universe, w.blackoutFirst, changes});
+    }
+    return {code(EngineCommand::writeBatch), b.blackoutAllFirst, universes, b.flush};
+}
+
+std::optional<EngineWriteBatch> EngineMessages::decodeWriteBatch(const EngineMessage& m) {
+    if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
+        m[1].typeId() != QMetaType::Bool || m[2].typeId() != QMetaType::QVariantList ||
+        m[3].typeId() != QMetaType::Bool)
+        return std::nullopt;
+    EngineWriteBatch b;
+    b.blackoutAllFirst = m[1].toBool();
+    b.flush = m[3].toBool();
+    for (const auto& item : m[2].toList()) {
+        if (item.typeId() != QMetaType::QVariantList) return std::nullopt;
+        const auto e = item.toList();
+        if (e.size() < 3 || !isInt(e[0]) || e[1].typeId() != QMetaType::Bool || !isBytes(e[2]))
+            return std::nullopt;
+        const QByteArray changes = e[2].toByteArray();
+        if (changes.size() % 3 != 0) return std::nullopt;
+        EngineUniverseWrite w{e[0].toInt(), e[1].toBool(), {}};
+        w.changes.reserve(static_cast<std::size_t>(changes.size() / 3));
+        const auto* p = reinterpret_cast<const unsigned char*>(changes.constData());
+        for (qsizetype i = 0; i < changes.size(); i += 3) {
+            const int channel = (p[i] << 8) | p[i + 1];
+            if (channel < 1 || channel > 512) return std::nullopt;
+            w.changes.emplace_back(channel, p[i + 2]);
+        }
+        b.universes.push_back(std::move(w));
+    }
+    return b;
+}
+
 EngineMessage EngineMessages::blackout(int u) {
     return {code(EngineCommand::blackout), u};
 }

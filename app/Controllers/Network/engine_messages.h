@@ -10,12 +10,17 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kl {
 
 enum class EngineCommand : int {
     setChannel = 1,
     setUniverse = 2,
+    // [14, blackout-all first, universe writes, flush now]: writes that belong together,
+    // applied as a whole before any flush (see EngineWriteBatch).
+    writeBatch = 14,
     blackout = 3,
     blackoutAll = 4,
     updateRoutes = 5,
@@ -75,6 +80,23 @@ struct EngineStartParams {
     int port = 6454;
 };
 
+// The writes of one universe inside a write batch.
+struct EngineUniverseWrite {
+    int universe = 0;
+    bool blackoutFirst = false;               // zero the universe before the changes
+    std::vector<std::pair<int, int>> changes; // (channel 1..512, value 0..255), in order
+    bool operator==(const EngineUniverseWrite&) const = default;
+};
+
+// Writes that belong together (a fixture's channels, a range, a scene, whole frames): the
+// worker applies all of them, or none when the message is malformed, before it flushes again.
+struct EngineWriteBatch {
+    bool blackoutAllFirst = false;
+    std::vector<EngineUniverseWrite> universes;
+    bool flush = false; // flush as soon as the batch is applied
+    bool operator==(const EngineWriteBatch&) const = default;
+};
+
 using BufferSnapshot = QMap<int, QByteArray>;
 
 class EngineMessages {
@@ -84,6 +106,7 @@ public:
     // Commands.
     static EngineMessage setChannel(int universe, int channel, int value);
     static EngineMessage setUniverse(int universe, const QByteArray& data);
+    static EngineMessage writeBatch(const EngineWriteBatch& batch);
     static EngineMessage blackout(int universe);
     static EngineMessage blackoutAll();
     static EngineMessage updateRoutes(const QList<EngineRouteEntry>& entries);
@@ -98,6 +121,7 @@ public:
     static EngineMessage setBroadcastFallback(bool value);
 
     // Command decoders used by the worker: none when the elements have the wrong types.
+    static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);
     static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);
     static std::optional<EngineStartParams> decodeStart(const EngineMessage& m);
 

@@ -1,11 +1,18 @@
 #pragma once
 // The merge buffer's sink: every merged change goes to the network worker (through the engine
 // controller), and universes routed to Bluetooth nodes are marked for the Bluetooth flush.
+//
+// The changes of one batch of the buffer (a fixture's channels, a range, a scene, whole frames)
+// are collected and handed to the worker as one message, so that its flush never sends half of
+// them.
 
 #include "Controllers/Network/dmx_merge_buffer.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace kl {
 
@@ -22,13 +29,30 @@ public:
     void flush() override;
     void blackout(int universe) override;
     void blackoutAll() override;
+    void beginBatch() override;
+    void endBatch() override;
     void updateBleUniverses(const std::set<int>& universes) { _bleUniverses = universes; }
     const std::set<int>& bleUniverses() const { return _bleUniverses; }
 
 private:
+    // What a batch has told so far for one universe: the last value of each channel.
+    struct Pending {
+        int universe = 0;
+        bool blackoutFirst = false;
+        std::array<std::int16_t, DmxMergeBuffer::kSlots> values; // -1: not written
+        std::vector<int> channels;                               // written, first write first
+    };
+    Pending& pending(int universe);
+    void markBle(int universe);
+
     std::shared_ptr<EngineIsolateController> _engine;
     std::shared_ptr<BleFlushController> _bleFlush;
     std::set<int> _bleUniverses;
+
+    bool _batching = false;
+    bool _pendingBlackoutAll = false;
+    bool _pendingFlush = false;
+    std::vector<Pending> _pending;
 };
 
 } // namespace kl

@@ -69,6 +69,9 @@ void DmxOutput::bumpRevision() {
 void DmxOutput::setValue(DmxSource s, int u, int c, int v) {
     _buffer->setValue(s, u, c, v);
 }
+void DmxOutput::setRange(DmxSource s, int u, int first, const std::vector<int>& values) {
+    _buffer->setRange(s, u, first, values);
+}
 void DmxOutput::setFrameSource(int u, const QByteArray& f, const std::optional<QByteArray>& m) {
     _buffer->setFrameSource(u, f, m);
 }

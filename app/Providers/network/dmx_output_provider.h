@@ -14,6 +14,7 @@
 #include <QObject>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kl {
 
@@ -37,6 +38,12 @@ public:
     BleFlushController& bleFlush() { return *_bleFlush; }
 
     void setValue(DmxSource source, int universe, int channel, int value);
+    // Consecutive channels from firstChannel (a console's range), as one change.
+    void setRange(DmxSource source, int universe, int firstChannel, const std::vector<int>& values);
+    // Groups the writes of its scope into one change that lands in one flush of the network
+    // worker (a scene, the frames of several universes); a flush asked for inside the scope
+    // travels with it.
+    [[nodiscard]] DmxWriteBatch batch() { return DmxWriteBatch(*_buffer); }
     void setFrameSource(int universe, const QByteArray& frame,
                         const std::optional<QByteArray>& ltpMask = std::nullopt);
     void setExclusiveSource(DmxSource source);

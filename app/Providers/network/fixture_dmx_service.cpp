@@ -29,6 +29,7 @@ bool DmxOutputService::setDMXByChannelNameOnFixture(const QString& name, int val
                                                     std::optional<DmxSource> source) {
     if (!fixture.universe) return false;
     const auto s = resolvedSource(source);
+    auto batch = _output->batch(); // the fixture's channels go out together
     bool wrote = false;
     for (int address : fixture.getDMXAddressesOfChannelWithName(name, pixelGroups)) {
         if (address < 0) continue;
@@ -42,6 +43,7 @@ bool DmxOutputService::setColorDMXOnFixture(const Fixture& fixture, double hue, 
                                             double lightness, std::optional<DmxSource> source) {
     if (!fixture.universe || !fixture.activeProfile) return false;
     const auto s = resolvedSource(source);
+    auto batch = _output->batch();
     bool wrote = false;
     for (const auto& [name, value] : convertHueToDMXValues(
              fixture.activeProfile->effectiveColorChannelMode(), hue, saturation, lightness))
@@ -62,6 +64,10 @@ void DmxOutputService::blackoutUniverse(int universe) {
     _output->buffer().blackout(universe);
 }
 
+DmxWriteBatch DmxOutputService::batch() {
+    return _output->batch();
+}
+
 // ---- EditorDmxSession ----
 
 void EditorDmxSession::beginSession(const std::vector<Fixture>& fixtures,
@@ -73,6 +79,8 @@ void EditorDmxSession::beginSession(const std::vector<Fixture>& fixtures,
             {.name = QStringLiteral("EditorDmxSession")});
         endSession();
     }
+    // The scene goes out whole, with its flush.
+    auto batch = _output->batch();
     if (!editingBlock) {
         if (tracking) snapshotMergedToEditor(fixtures);
         if (existingEffect) writeEffectToEditorSource(fixtures, *existingEffect);
@@ -84,6 +92,8 @@ void EditorDmxSession::beginSession(const std::vector<Fixture>& fixtures,
 
 void EditorDmxSession::endSession() {
     if (!_active) return;
+    // Released and un-exclusive in one change: the stage comes back without a dark frame.
+    auto batch = _output->batch();
     _output->releaseSource(DmxSource::editor);
     _output->clearExclusiveSource();
     _output->flush();

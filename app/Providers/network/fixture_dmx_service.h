@@ -45,6 +45,8 @@ public:
     std::optional<QByteArray> getBuffer(int universe) const;
     void flush();
     void blackoutUniverse(int universe);
+    // Groups writes to several fixtures (a scene) into one change; see DmxOutput::batch.
+    [[nodiscard]] DmxWriteBatch batch();
 
     DmxSource resolvedSource(std::optional<DmxSource> source = std::nullopt) const {
         return source.value_or(_source.value_or(DmxSource::manual));
