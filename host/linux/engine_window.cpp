@@ -11,15 +11,6 @@
 #include <QQuickWindow>
 #include <QTextStream>
 
-EngineProject MakeEngineProject(const std::wstring& root, std::vector<std::string> arguments) {
-    EngineProject p;
-    p.assetsPath = root + L"\\assets";
-    p.icuDataPath = root + L"\\icudtl.dat";
-    p.applicationLibraryPath = root + L"\\app.so";
-    p.entryPointArguments = std::move(arguments);
-    return p;
-}
-
 void EngineWindow::Trace(const QString& line) {
     static const QString path = qEnvironmentVariable("KELVORA_HOST_TRACE");
     if (path.isEmpty()) return;
@@ -27,7 +18,7 @@ void EngineWindow::Trace(const QString& line) {
     if (f.open(QIODevice::Append | QIODevice::Text)) QTextStream(&f) << line << "\n";
 }
 
-EngineWindow::EngineWindow(EngineProject project) : _project(std::move(project)) {}
+EngineWindow::EngineWindow(kl::EngineProject project) : _project(std::move(project)) {}
 
 EngineWindow::~EngineWindow() {
     CloseWindow();

@@ -4,6 +4,7 @@
 // DPI-scaled geometry, the close request asked of the application first, and the end of
 // the message loop when it is destroyed.
 
+#include "../common/engine_project.h"
 #include "kl_engine.h"
 
 #include <QObject>
@@ -16,19 +17,9 @@
 
 class QWindow;
 
-struct EngineProject {
-    std::wstring assetsPath;
-    std::wstring icuDataPath;
-    std::wstring applicationLibraryPath;
-    std::string entryPoint;
-    std::vector<std::string> entryPointArguments;
-};
-
-EngineProject MakeEngineProject(const std::wstring& root, std::vector<std::string> arguments);
-
 class EngineWindow : public QObject {
 public:
-    explicit EngineWindow(EngineProject project);
+    explicit EngineWindow(kl::EngineProject project);
     ~EngineWindow() override;
 
     bool OpenWindow(const QString& title, int x, int y, int width, int height);
@@ -47,7 +38,7 @@ private:
     bool OnCreated();
     void OnClosing();
 
-    EngineProject _project;
+    kl::EngineProject _project;
     KLViewControllerRef _viewController = nullptr;
     QPointer<QWindow> _window;
     bool _exitOnClose = false;

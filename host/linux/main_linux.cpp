@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        EngineWindow window(MakeEngineProject(L"data", std::move(arguments)));
+        kl::EngineProject project = kl::EngineProject::FromRoot(L"data");
+        project.entryPointArguments = std::move(arguments);
+        EngineWindow window(std::move(project));
         if (!window.OpenWindow(QStringLiteral("Kelvora"), 10, 10, 1280, 720)) {
             std::fprintf(stderr, "kelvora: the main window could not be created\n");
             return 1;

@@ -4,14 +4,6 @@
 
 namespace kl {
 
-EngineProject EngineProject::FromRoot(const std::wstring& root) {
-    EngineProject project;
-    project.assetsPath = root + L"\\" + kEngineAssetFolderName;
-    project.icuDataPath = root + L"\\icudtl.dat";
-    project.applicationLibraryPath = root + L"\\app.so";
-    return project;
-}
-
 EngineWindow::EngineWindow(const EngineProject& project) : project(project) {}
 
 EngineWindow::~EngineWindow() {

@@ -6,6 +6,7 @@
 
 #ifdef _WIN32
 
+#include "engine_project.h"
 #include "kl_engine.h"
 #include "win32_window.h"
 
@@ -13,22 +14,6 @@
 #include <vector>
 
 namespace kl {
-
-// What the UI engine runs: paths relative to the executable's folder, resolved by the engine.
-struct EngineProject {
-    std::wstring assetsPath;
-    std::wstring icuDataPath;
-    std::wstring applicationLibraryPath;
-    std::string entryPoint;                       // empty: the library's default entry point
-    std::vector<std::string> entryPointArguments; // UTF-8, without the program name
-
-    // The project rooted in the folder `root` ("data"): its asset folder, ICU data file and
-    // application library, each joined to root with a backslash.
-    static EngineProject FromRoot(const std::wstring& root);
-};
-
-// The name of the asset folder that the UI toolkit's build places in the project root.
-inline constexpr const wchar_t kEngineAssetFolderName[] = L"assets";
 
 class EngineWindow : public Win32Window {
 public:

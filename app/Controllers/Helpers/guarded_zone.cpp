@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/logs.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace kl {
@@ -38,7 +39,10 @@ void reportError(std::exception_ptr error, const std::string& stackTrace) {
     try {
         h(error, stackTrace);
     } catch (...) {
-        // The zone handler itself must never take the application down.
+        // The zone handler itself must never take the application down; with the handler
+        // broken, standard error is the one place left to say so.
+        std::fprintf(stderr, "Global: the error handler failed: %s\n",
+                     errorText(std::current_exception()).c_str());
     }
 }
 

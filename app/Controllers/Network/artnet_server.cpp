@@ -1,5 +1,6 @@
 #include "Controllers/Network/artnet_server.h"
 
+#include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
@@ -68,7 +69,11 @@ bool ArtnetServer::ipIsOnLiveInterface(const QString& ip) {
                 if (a.ip == ip) return true;
         return false;
     } catch (...) {
-        return true; // the platform's answer is trusted when the listing fails
+        Logs::warn.print(
+            QStringLiteral("Interface listing failed; trusting the platform's address"),
+            {.error = QString::fromStdString(errorText(std::current_exception())),
+             .name = QStringLiteral("ArtnetServer")});
+        return true;
     }
 }
 
@@ -88,6 +93,10 @@ QString ArtnetServer::deriveBroadcast(const QString& ip) {
                 return QHostAddress((v & m) | host).toString();
             }
     } catch (...) {
+        Logs::warn.print(
+            QStringLiteral("Interface listing failed; broadcast derived from the address"),
+            {.error = QString::fromStdString(errorText(std::current_exception())),
+             .name = QStringLiteral("ArtnetServer")});
     }
     // No mask known: the address with its last number set to 255.
     const int dot = ip.lastIndexOf(QLatin1Char('.'));
@@ -185,6 +194,9 @@ std::optional<QString> ArtnetServer::currentAddress() {
         if (unusable(ip)) return std::nullopt;
         return ip;
     } catch (...) {
+        Logs::warn.print(QStringLiteral("Own address unreadable; treated as no address"),
+                         {.error = QString::fromStdString(errorText(std::current_exception())),
+                          .name = QStringLiteral("ArtnetServer")});
         return std::nullopt;
     }
 }
@@ -197,6 +209,7 @@ QString ArtnetServer::networkLabel(const QString& address) {
         if (label.isEmpty() || label == QStringLiteral("<unknown ssid>")) return address;
         return label;
     } catch (...) {
+        // The network's name is only a label; the address stands in for it.
         return address;
     }
 }

@@ -1,5 +1,7 @@
 #include "Providers/core/state_container.h"
 
+#include "Controllers/Helpers/guarded_zone.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -54,9 +56,11 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     _entries.erase(it);
     _order.erase(std::remove(_order.begin(), _order.end(), &p), _order.end());
     for (auto& cb : callbacks) {
+        // One failing clean-up must not keep the others from running.
         try {
             cb();
         } catch (...) {
+            reportError(std::current_exception());
         }
     }
     value.reset();

@@ -27,7 +27,9 @@
 namespace kl {
 
 namespace {
-QFuture<void> done() { return readyFuture(); }
+QFuture<void> done() {
+    return readyFuture();
+}
 
 [[maybe_unused]] QFuture<void> failed(const QString& text) {
     return failedFuture<void>(std::runtime_error(text.toStdString()));
