@@ -41,7 +41,7 @@ void registerWidgetTypes() {
     qmlRegisterType<KLDialogHost>(uri, 1, 0, "KLDialogHost");
     qmlRegisterUncreatableType<KLDialogController>(uri, 1, 0, "KLDialogController",
                                                    "made by KLDialogs");
-    registerWidgetTypesMore();
+    registerWidgetStateTypes();
 }
 
 KL_REGISTER_QML(registerWidgetTypes)

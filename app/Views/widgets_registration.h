@@ -4,6 +4,6 @@
 // directly. It also loads the bundled fonts.
 namespace kl {
 void registerWidgetTypes();
-// The registrations of the widget state holders (widgets_registration_more.cpp).
-void registerWidgetTypesMore();
+// The registrations of the widget state holders (widget_states_registration.cpp).
+void registerWidgetStateTypes();
 } // namespace kl

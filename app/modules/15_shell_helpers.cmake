@@ -2,8 +2,16 @@
 # store helpers and the themes.
 kl_add_module(shell_helpers
   SOURCES
+    Controllers/Helpers/animated_list_model.h
+    Controllers/Helpers/animated_list_model.cpp
     Controllers/Helpers/app_helpers.h
     Controllers/Helpers/app_helpers.cpp
+    Controllers/Helpers/keyboard_focus.h
+    Controllers/Helpers/keyboard_focus.cpp
+    Controllers/Helpers/legacy_node_state.h
+    Controllers/Helpers/legacy_node_state.cpp
+    Controllers/Helpers/toast.h
+    Controllers/Helpers/toast.cpp
     Controllers/Helpers/connection_status.h
     Controllers/Helpers/connection_status.cpp
     Controllers/Helpers/page_tracker.h

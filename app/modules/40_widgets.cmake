@@ -5,7 +5,7 @@ kl_add_module(widgets
   SOURCES
     Views/widgets_registration.h
     Views/widgets_registration.cpp
-    Views/widgets_registration_more.cpp
+    Views/widget_states_registration.cpp
     Views/Decorations/kl_colors.h
     Views/Decorations/kl_colors.cpp
     Views/Decorations/kl_text_styles.h

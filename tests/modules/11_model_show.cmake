@@ -8,5 +8,5 @@ kl_add_test(model_show
     Models/Data/panels_test.cpp
     Models/Data/online_writes_test.cpp
     Models/Data/flat/show_model_snapshots_test.cpp
-    Models/Data/flat/snapshot_review_test.cpp
+    Models/Data/flat/snapshot_fields_test.cpp
   DEPS kl_model_show kl_model kl_shell_helpers)

@@ -6,5 +6,5 @@ kl_add_test(database
     Controllers/Database/sql/migration_test.cpp
     Controllers/Database/sql/transaction_watch_test.cpp
     Controllers/Database/sql/sql_cache_test.cpp
-    Controllers/Database/sql/schema_review_test.cpp
+    Controllers/Database/sql/schema_ddl_test.cpp
   DEPS kl_database PkgConfig::SQLITE3)

@@ -3,7 +3,7 @@ kl_add_test(artnet
     Models/Data/artnet/artnet_codec_test.cpp
     Models/Data/artnet/poll_reply_builder.h
     Models/Data/artnet/device_profiles_test.cpp
-    Models/Data/artnet/artnet_spec_review_test.cpp
+    Models/Data/artnet/artnet_texts_test.cpp
     Providers/network/discovered_nodes_provider_test.cpp
     Controllers/Network/requests/request_manager_test.cpp
     Controllers/Network/requests/node_queries_test.cpp

@@ -14,7 +14,7 @@
 
 namespace kl {
 
-void registerWidgetTypesMore() {
+void registerWidgetStateTypes() {
     const char* uri = "Kelvora";
     qmlRegisterUncreatableType<NumberPadBottomDrawerState>(uri, 1, 0, "NumberPadBottomDrawerState",
                                                            "made by showNumberPad");
