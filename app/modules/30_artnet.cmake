@@ -56,5 +56,7 @@ kl_add_module(artnet
     Controllers/Network/requests/node_command.cpp
     Controllers/Network/requests/fixture_universe_sync.h
     Controllers/Network/requests/fixture_universe_sync.cpp
-  DEPS kl_model kl_core Qt6::Network Qt6::Gui
+    Providers/network/fixture_universe_store.h
+    Providers/network/fixture_universe_store.cpp
+  DEPS kl_repos kl_model kl_core Qt6::Network Qt6::Gui
 )

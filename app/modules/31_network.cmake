@@ -31,6 +31,8 @@ kl_add_module(network
     Providers/network/fixture_dmx_service.cpp
     Providers/network/artnet_engine_provider.h
     Providers/network/artnet_engine_provider.cpp
+    Providers/network/node_command_provider.h
+    Providers/network/node_command_provider.cpp
     Providers/network/wake_lock_coordinator.h
     Providers/network/wake_lock_coordinator.cpp
     Providers/network/wake_lock_platform.cpp

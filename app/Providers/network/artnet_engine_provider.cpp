@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/requests/fixture_universe_sync.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
@@ -133,6 +134,7 @@ void ArtnetEngine::dispose() {
     _controller->dispose();
     _transport->clearNodeAddresses();
     _server.stopServer();
+    _companions.clear();
 }
 
 void ArtnetEngine::onApplicationHidden() {
@@ -680,10 +682,21 @@ Provider<ArtnetEngine> artnetEngineProvider{
                              &NetworkChangeMonitor::onConnectivityChanged);
         }
         engine->build();
+        // The sync follows the registry from the engine's build on, whether or not a page
+        // is open, and lives as long as the engine.
+        engine->keepAlive(ref.read(fixtureUniverseSyncProvider));
         ref.onDispose([weak] {
             if (auto e = weak.lock()) e->dispose();
         });
         return engine;
     }};
+
+Provider<RequestManager> requestManagerProvider{"requestManagerProvider", [](Ref& ref) {
+                                                    auto engine = ref.read(artnetEngineProvider);
+                                                    // Shares the engine's ownership: the manager is
+                                                    // a part of the engine.
+                                                    return std::shared_ptr<RequestManager>(
+                                                        engine, &engine->requestManager());
+                                                }};
 
 } // namespace kl

@@ -127,6 +127,10 @@ public:
                          const std::optional<QHostAddress>& address);
     using BleWriter = std::function<void(const Mac&, const QByteArray&)>;
     void setBleWriter(BleWriter writer) { _bleWriter = std::move(writer); }
+    // Holders that run for as long as the engine does (the fixture universe sync).
+    void keepAlive(std::shared_ptr<QObject> companion) {
+        _companions.push_back(std::move(companion));
+    }
     void onConnectivity(bool online);
     void onApplicationHidden();
 
@@ -198,6 +202,7 @@ private:
     std::unique_ptr<RequestManager> _requestManager;
     Hooks _hooks;
     BleWriter _bleWriter;
+    std::vector<std::shared_ptr<QObject>> _companions;
 
     bool _starting = false;
     bool _restarting = false;
@@ -224,6 +229,8 @@ private:
 
 extern Provider<ArtnetEngineError> artnetEngineErrorProvider;
 extern Provider<ArtnetEngine> artnetEngineProvider;
+// The engine's request manager; rebuilt with the engine.
+extern Provider<RequestManager> requestManagerProvider;
 
 // For tests and the shell: how the engine provider builds its worker and finds its network.
 struct ArtnetEngineProviderConfig {

@@ -195,6 +195,9 @@ template <class T> nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
 }
 
 template <class T> std::size_t fieldHash(const T& v, std::size_t seed) {
+    // Qt's overloads for plain values; a qHash of namespace kl (Mac, NodeId) declared before
+    // this header would otherwise hide them.
+    using ::qHash;
     if constexpr (IsOptional<T>::value)
         return v ? qHash(*v, seed) : qHash(0x9e3779b9u, seed);
     else

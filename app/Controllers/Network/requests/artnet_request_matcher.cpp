@@ -1,6 +1,7 @@
 #include "Controllers/Network/requests/artnet_request_matcher.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_reply_packet.h"
 #include "Models/Data/artnet/artnet_rdm_packets.h"
@@ -175,12 +176,55 @@ bool ArtnetRequestMatcher::matches(const ArtnetDatagram& datagram,
     if (!fromRequestedSender(datagram, config, sourceMac)) return false;
     if (opcode == toInt(ArtnetOpCode::pollReply)) {
         const ArtnetPollReplyPacket reply{QByteArrayView(datagram.data)};
-        return datagram.data.size() >= 207 && Mac::fromBytes(reply.mac()) == config.device &&
-               !config.device.isBroadcast();
+        if (datagram.data.size() < 207 || Mac::fromBytes(reply.mac()) != config.device ||
+            config.device.isBroadcast())
+            return false;
+        if (artnetGetOpCode(config.packet) == toInt(ArtnetOpCode::address) &&
+            !addressChangeApplied(config.packet, datagram.data)) {
+            if (Logs::debug.enabled())
+                Logs::debug.print(QStringLiteral("ArtPollReply from ") + config.device.toString() +
+                                      QStringLiteral(" does not show \"") + config.description +
+                                      QStringLiteral("\" yet"),
+                                  kLog);
+            return false;
+        }
+        return !config.verifyResponse || config.verifyResponse(config.packet, datagram.data);
     }
     if (opcode == toInt(ArtnetOpCode::rdm)) return matchesRdm(datagram, config, sourceMac);
     if (!config.verifyResponse) return true;
     return config.verifyResponse(config.packet, datagram.data);
+}
+
+bool ArtnetRequestMatcher::addressChangeApplied(const QByteArray& request,
+                                                const QByteArray& replyBytes) {
+    ArtnetAddressPacket asked;
+    asked.copyFromRaw(QByteArrayView(request), int(request.size()));
+    const ArtnetPollReplyPacket reply{QByteArrayView(replyBytes)};
+    if (!asked.shortName().isEmpty() && reply.shortName() != asked.shortName()) return false;
+    if (!asked.longName().isEmpty() && reply.longName() != asked.longName()) return false;
+
+    const auto swIn = asked.swIn();
+    const auto swOut = asked.swOut();
+    bool portFields = asked.programNetSwitchEnable() || asked.programSubSwitchEnable() ||
+                      asked.acnPriority() != 255;
+    for (int i = 0; i < 4; ++i)
+        portFields = portFields || asked.getProgramSwInEnable(i) || asked.getProgramSwOutEnable(i);
+    if (!portFields) return true;
+    // Port fields belong to one bind index; 0 means the node's first (1).
+    const auto bind = [](int b) { return b == 0 ? 1 : b; };
+    if (bind(reply.bindIndex()) != bind(asked.bindIndex())) return false;
+    if (asked.programNetSwitchEnable() && (reply.netSwitch() & 0x7F) != asked.netSwitch())
+        return false;
+    if (asked.programSubSwitchEnable() && (reply.subSwitch() & 0x0F) != asked.subSwitch())
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const auto at = size_t(i);
+        if (asked.getProgramSwInEnable(i) && (reply.swIn()[at] & 0x0F) != (swIn[at] & 0x0F))
+            return false;
+        if (asked.getProgramSwOutEnable(i) && (reply.swOut()[at] & 0x0F) != (swOut[at] & 0x0F))
+            return false;
+    }
+    return asked.acnPriority() == 255 || reply.acnPriority() == asked.acnPriority();
 }
 
 bool ArtnetRequestMatcher::isWellFormedRdmFrame(const QByteArray& bytes) {

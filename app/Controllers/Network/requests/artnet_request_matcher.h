@@ -25,6 +25,14 @@ public:
     static bool verifySlotResponse8Bit(const QByteArray& request, const QByteArray& answer);
     static bool verifySlotResponse16Bit(const QByteArray& request, const QByteArray& answer);
 
+    // Whether an ArtPollReply shows what an ArtAddress asked for: the new short and long
+    // names, and, in the reply of the request's bind index, the new Net, Sub-Net, input and
+    // output port addresses and sACN priority. A node that ignored the ArtAddress keeps
+    // answering with its old values (the engine's own ArtPoll brings such replies), so the
+    // request waits for one that shows the change. An ArtAddress that asks only for a
+    // command shows nothing in a reply: any reply of the node answers it.
+    static bool addressChangeApplied(const QByteArray& request, const QByteArray& reply);
+
     // Whether the datagram comes from the request's destination (see above).
     static bool fromRequestedSender(const ArtnetDatagram& datagram,
                                     const ArtnetRequestConfig& config,

@@ -1,14 +1,43 @@
 #include "Controllers/Network/requests/fixture_universe_sync.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Providers/network/fixture_universe_store.h"
 
+#include <QFutureWatcher>
 #include <exception>
+#include <stdexcept>
 
 namespace kl {
 
 namespace {
 const LogArgs kLog{.name = QStringLiteral("FixtureUniverseSync")};
+
+void logFailure(const QString& what) {
+    Logs::error.print(QStringLiteral("Failed to sync fixture universes: ") + what,
+                      {.error = what, .name = kLog.name});
 }
+
+QString describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Runs fn(future) on the owner's thread once the future is done; nothing runs when the owner
+// is gone by then (the watcher goes with it).
+template <class T, class F> void whenDone(QObject* owner, QFuture<T> future, F fn) {
+    auto* watcher = new QFutureWatcher<T>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, fn] {
+        watcher->deleteLater();
+        fn(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+} // namespace
 
 FixtureUniverseSyncNotifier::FixtureUniverseSyncNotifier(
     std::shared_ptr<DiscoveredNodesNotifier> registry, std::shared_ptr<FixtureUniverseStore> store)
@@ -37,42 +66,52 @@ void FixtureUniverseSyncNotifier::rebuild() {
 
 void FixtureUniverseSyncNotifier::syncFixtures(const QString& mac, int port, int universe) {
     if (!_store) return;
-    std::weak_ptr<FixtureUniverseStore> store = _store;
-    auto fail = [](const QString& what) {
-        Logs::error.print(QStringLiteral("Failed to sync fixture universes: ") + what,
-                          {.error = what, .name = kLog.name});
-    };
     try {
-        _store->currentFixtures().then([store, mac, port, universe,
-                                        fail](const std::vector<FixtureSnapshot>& all) {
-            try {
-                std::vector<FixtureSnapshot> changed;
-                for (const FixtureSnapshot& f : all) {
-                    if (f.deviceMac == mac && f.devicePortIndex == port && f.universe != universe) {
-                        FixtureSnapshot c = f;
-                        c.universe = universe;
-                        changed.push_back(std::move(c));
-                    }
-                }
-                if (changed.empty()) return;
-                Logs::info.print(QStringLiteral("Syncing ") + QString::number(changed.size()) +
-                                     QStringLiteral(" fixture(s) to universe ") +
-                                     QString::number(universe) + QStringLiteral(" for ") + mac +
-                                     QStringLiteral(" port ") + QString::number(port),
-                                 kLog);
-                if (auto s = store.lock()) s->upsertFixtures(changed);
-            } catch (const std::exception& e) {
-                fail(QString::fromUtf8(e.what()));
-            }
-        });
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        whenDone(this, _store->currentFixtures(),
+                 [this, mac, port, universe](QFuture<std::vector<FixtureSnapshot>> f) {
+                     try {
+                         // results() rethrows the read's error; a cancelled read has none.
+                         const auto lists = f.results();
+                         if (lists.isEmpty())
+                             throw std::runtime_error("the fixture list was not read");
+                         writeFixtures(lists.first(), mac, port, universe);
+                     } catch (...) {
+                         logFailure(describe(std::current_exception()));
+                     }
+                 });
+    } catch (...) {
+        logFailure(describe(std::current_exception()));
     }
 }
 
+void FixtureUniverseSyncNotifier::writeFixtures(const std::vector<FixtureSnapshot>& all,
+                                                const QString& mac, int port, int universe) {
+    std::vector<int> ids;
+    for (const FixtureSnapshot& f : all)
+        if (f.deviceMac == mac && f.devicePortIndex == port && f.universe != universe)
+            ids.push_back(f.localId);
+    if (ids.empty()) return;
+    Logs::info.print(QStringLiteral("Syncing ") + QString::number(ids.size()) +
+                         QStringLiteral(" fixture(s) to universe ") + QString::number(universe) +
+                         QStringLiteral(" for ") + mac + QStringLiteral(" port ") +
+                         QString::number(port),
+                     kLog);
+    whenDone(this, _store->moveToUniverse(std::move(ids), mac, port, universe),
+             [](QFuture<std::vector<int>> f) {
+                 try {
+                     // results() rethrows the write's error; a cancelled write has none.
+                     if (f.results().isEmpty())
+                         throw std::runtime_error("the fixture write did not complete");
+                 } catch (...) {
+                     logFailure(describe(std::current_exception()));
+                 }
+             });
+}
+
 Provider<FixtureUniverseStore> fixtureUniverseStoreProvider{
-    "fixtureUniverseStoreProvider",
-    [](Ref&) -> std::shared_ptr<FixtureUniverseStore> { return nullptr; }};
+    "fixtureUniverseStoreProvider", [](Ref& ref) -> std::shared_ptr<FixtureUniverseStore> {
+        return RepositoryFixtureUniverseStore::inContainer(ref.container());
+    }};
 
 Provider<FixtureUniverseSyncNotifier> fixtureUniverseSyncProvider{
     "fixtureUniverseSyncProvider", [](Ref& ref) {

@@ -2,6 +2,11 @@
 // Keeps patched fixtures in step with the nodes: when a node port's universe changes (the
 // node answered an ArtAddress, or it appeared), every fixture patched to that node port gets
 // the port's new universe, stored as a user write (so it also goes to the cloud outbox).
+//
+// The Art-Net engine's provider builds the sync with the engine and keeps it for the
+// engine's life, so it runs whether or not a page is open. The writes go through a
+// FixtureUniverseStore; the application's store writes the fixture repository
+// (fixture_universe_store.h). Runs on the UI thread; the store's answers come back to it.
 
 #include "Models/Data/flat/fixture_snapshot.h"
 #include "Providers/network/discovered_nodes_provider.h"
@@ -15,13 +20,18 @@
 
 namespace kl {
 
-// The fixture side the sync needs: the current fixture list and the user upsert. The fixture
-// actions of the patch pages provide it; tests provide a fake.
+// The fixture side the sync needs: the current fixture list and the universe write. The
+// application's store is RepositoryFixtureUniverseStore; tests provide a fake.
 class FixtureUniverseStore {
 public:
     virtual ~FixtureUniverseStore() = default;
     virtual QFuture<std::vector<FixtureSnapshot>> currentFixtures() = 0;
-    virtual QFuture<void> upsertFixtures(const std::vector<FixtureSnapshot>& fixtures) = 0;
+    // Puts the fixtures on the universe, each as a user write. Only the universe of each
+    // fixture's current row changes, so an edit made since the list was read is kept; a
+    // fixture that is no longer patched to the node port (MAC text, node-wide port index), is
+    // on the universe already or is gone is left alone. Yields the ids written.
+    virtual QFuture<std::vector<int>> moveToUniverse(std::vector<int> localIds, QString mac,
+                                                     int port, int universe) = 0;
 };
 
 class FixtureUniverseSyncNotifier : public QObject {
@@ -40,14 +50,15 @@ signals:
 private:
     void rebuild();
     void syncFixtures(const QString& mac, int port, int universe);
+    void writeFixtures(const std::vector<FixtureSnapshot>& all, const QString& mac, int port,
+                       int universe);
 
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<FixtureUniverseStore> _store;
     std::map<PortKey, int> _state;
 };
 
-// The store the sync uses; the patch pages' fixture actions override it. Without one the sync
-// keeps its map but writes nothing.
+// The store the sync uses: the fixture repository of the local database. Tests override it.
 extern Provider<FixtureUniverseStore> fixtureUniverseStoreProvider;
 extern Provider<FixtureUniverseSyncNotifier> fixtureUniverseSyncProvider;
 

@@ -2,16 +2,20 @@
 // Packets to a node that expect no answer: one packet, or a burst of the same packet, over
 // UDP (through the network worker) or over the node's Bluetooth link.
 //
-// The transports are installed by their owners: the Art-Net engine sets the UDP side while
-// it lives, the Bluetooth discovery the link side. A packet with no transport is dropped.
+// The transports are installed by their owners: nodeCommandProvider gives the UDP side the
+// Art-Net engine's worker (node_command_provider.h), the Bluetooth discovery the link side.
+// Every send answers what became of the packet; a packet that cannot go out is never a
+// silent success: it answers an error result and logs one line (a warning, or a debug line
+// while the worker is merely down between restarts).
+// UI thread only.
 
 #include "Models/Data/mac.h"
 #include "Models/Data/node_id.h"
-#include "Providers/core/state_container.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 namespace kl {
@@ -23,6 +27,8 @@ public:
     virtual void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& ip) = 0;
     virtual void sendBurst(int count, const QByteArray& bytes,
                            const std::optional<QHostAddress>& ip) = 0;
+    // The last address a node answered from, for commands addressed by node identity only.
+    virtual std::optional<QHostAddress> nodeAddress(const NodeId&) const { return std::nullopt; }
 };
 
 class BleCommandTransport {
@@ -39,25 +45,36 @@ struct NodeCommandOptions {
     std::optional<NodeId> targetNode;
 };
 
+// What became of a command.
+enum class NodeCommandResult {
+    sent,          // handed to the worker or written to the link
+    noTransport,   // nothing installed for the node's transport
+    notRunning,    // the network worker is not running (between restarts, or never started)
+    noDestination, // no address given and none known for the node
+    notConnected,  // the node's Bluetooth link is down
+};
+
 class NodeCommandNotifier : public QObject {
     Q_OBJECT
 public:
-    void setUdpTransport(UdpCommandTransport* t) { _udp = t; }
-    void setBleTransport(BleCommandTransport* t) { _ble = t; }
-    UdpCommandTransport* udpTransport() const { return _udp; }
+    void setUdpTransport(std::shared_ptr<UdpCommandTransport> t) { _udp = std::move(t); }
+    void setBleTransport(std::shared_ptr<BleCommandTransport> t) { _ble = std::move(t); }
+    UdpCommandTransport* udpTransport() const { return _udp.get(); }
 
-    void sendPacket(const QByteArray& bytes, const NodeCommandOptions& options = {});
-    void sendBurst(int count, const QByteArray& bytes, const NodeCommandOptions& options = {});
+    NodeCommandResult sendPacket(const QByteArray& bytes, const NodeCommandOptions& options = {});
+    NodeCommandResult sendBurst(int count, const QByteArray& bytes,
+                                const NodeCommandOptions& options = {});
 
 private:
-    void sendViaBle(const QByteArray& bytes, const Mac& mac, const QString& description, int count);
+    NodeCommandResult send(bool burst, int count, const QByteArray& bytes,
+                           const NodeCommandOptions& options);
+    NodeCommandResult sendViaBle(const QByteArray& bytes, const Mac& mac,
+                                 const QString& description, int count);
 
-    UdpCommandTransport* _udp = nullptr;
-    BleCommandTransport* _ble = nullptr;
+    std::shared_ptr<UdpCommandTransport> _udp;
+    std::shared_ptr<BleCommandTransport> _ble;
 };
 
 using NodeCommand = NodeCommandNotifier;
-
-extern Provider<NodeCommandNotifier> nodeCommandProvider;
 
 } // namespace kl

@@ -123,27 +123,33 @@ struct FakeBle : BleCommandTransport {
 };
 } // namespace
 
-TEST(NodeCommand, RoutesByTransport) {
+TEST(NodeCommand, RoutesByTransportAndAnswersWhatBecameOfIt) {
     NodeCommand cmd;
-    FakeUdp udp;
-    FakeBle ble;
-    cmd.sendPacket(command()); // no transport yet: dropped
-    cmd.setUdpTransport(&udp);
-    cmd.setBleTransport(&ble);
+    auto udp = std::make_shared<FakeUdp>();
+    auto ble = std::make_shared<FakeBle>();
+    const NodeCommandOptions toUdp{"x", kIp, std::nullopt};
     const NodeCommandOptions toBle{"x", kIp, NodeId{kMac, TransportType::zazezevuBle}};
-    cmd.sendPacket(command(), toBle);
-    EXPECT_TRUE(udp.sent.empty()); // never the worker, even with an address
-    EXPECT_EQ(ble.writes, 1);
+    // Nothing installed: an error result, never a silent success.
+    EXPECT_EQ(cmd.sendPacket(command(), toUdp), NodeCommandResult::noTransport);
+    EXPECT_EQ(cmd.sendBurst(3, command(), toBle), NodeCommandResult::noTransport);
+    cmd.setUdpTransport(udp);
+    cmd.setBleTransport(ble);
+    EXPECT_EQ(cmd.sendPacket(command(), toBle), NodeCommandResult::sent);
+    EXPECT_TRUE(udp->sent.empty()); // never the worker, even with an address
+    EXPECT_EQ(ble->writes, 1);
     cmd.sendBurst(5, command(), toBle);
-    EXPECT_EQ(ble.writes, 6);
-    ble.connected = false;
-    cmd.sendBurst(5, command(), toBle);
-    EXPECT_EQ(ble.writes, 6);
+    EXPECT_EQ(ble->writes, 6);
+    ble->connected = false;
+    EXPECT_EQ(cmd.sendBurst(5, command(), toBle), NodeCommandResult::notConnected);
+    EXPECT_EQ(ble->writes, 6);
 
-    cmd.sendBurst(13, command(), {"ask", kIp, std::nullopt});
-    ASSERT_EQ(udp.sent.size(), 1u);
-    EXPECT_EQ(udp.sent[0].first, 13);
-    udp.up = false;
-    cmd.sendPacket(command(), {"x", kIp, std::nullopt});
-    EXPECT_EQ(udp.sent.size(), 1u);
+    EXPECT_EQ(cmd.sendBurst(13, command(), {"ask", kIp, std::nullopt}), NodeCommandResult::sent);
+    ASSERT_EQ(udp->sent.size(), 1u);
+    EXPECT_EQ(udp->sent[0].first, 13);
+    // Neither an address nor a known one for the node: refused, not broadcast.
+    EXPECT_EQ(cmd.sendPacket(command(), {"x", std::nullopt, NodeId{kMac, TransportType::udp}}),
+              NodeCommandResult::noDestination);
+    udp->up = false;
+    EXPECT_EQ(cmd.sendPacket(command(), toUdp), NodeCommandResult::notRunning);
+    EXPECT_EQ(udp->sent.size(), 1u);
 }

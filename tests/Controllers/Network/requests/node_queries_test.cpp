@@ -5,6 +5,7 @@
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/artnet/profiles/tessik_profile.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -27,19 +28,23 @@ template <class T> QFuture<T> ready(T value) {
 
 struct FakeStore : FixtureUniverseStore {
     std::vector<FixtureSnapshot> fixtures;
-    std::vector<std::vector<FixtureSnapshot>> writes;
+    std::vector<std::vector<int>> writes; // ids per write
     QFuture<std::vector<FixtureSnapshot>> currentFixtures() override { return ready(fixtures); }
-    QFuture<void> upsertFixtures(const std::vector<FixtureSnapshot>& f) override {
-        writes.push_back(f);
-        for (const auto& w : f)
+    QFuture<std::vector<int>> moveToUniverse(std::vector<int> ids, QString, int,
+                                             int universe) override {
+        writes.push_back(ids);
+        for (int id : ids)
             for (auto& mine : fixtures)
-                if (mine.localId == w.localId) mine = w;
-        QPromise<void> p;
-        p.start();
-        p.finish();
-        return p.future();
+                if (mine.localId == id) mine.universe = universe;
+        return ready(ids);
     }
 };
+
+// The store's answers come back through the event loop.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
 FixtureSnapshot fixture(int id, int port, int universe) {
     FixtureSnapshot f;
@@ -137,22 +142,25 @@ TEST(FixtureUniverseSync, MovesFixturesOnceWhenAPortChanges) {
 
     ReplySpec s; // ports 0..3 on universes 0..3
     registry->handlePollReply(kMac, pollReply(s));
+    settle();
     // First sight: every port compared with an empty map; only differing fixtures written.
     ASSERT_EQ(store->writes.size(), 1u);
-    ASSERT_EQ(store->writes[0].size(), 1u);
-    EXPECT_EQ(store->writes[0][0].localId, 1);
-    EXPECT_EQ(store->writes[0][0].universe, 0);
+    EXPECT_EQ(store->writes[0], std::vector<int>{1});
+    EXPECT_EQ(store->fixtures[0].universe, 0);
 
     s.swOut = {4, 1, 2, 3};
     registry->handlePollReply(kMac, pollReply(s));
+    settle();
     ASSERT_EQ(store->writes.size(), 2u);
-    EXPECT_EQ(store->writes[1].size(), 2u); // fixtures 1 and 3 on port 0
+    EXPECT_EQ(store->writes[1], (std::vector<int>{1, 3})); // the fixtures on port 0
     registry->handlePollReply(kMac, pollReply(s));
+    settle();
     EXPECT_EQ(store->writes.size(), 2u);
 
     // Removed and back with the same universes: no writes.
     registry->removeNode(NodeId{kMac, TransportType::udp});
     registry->handlePollReply(kMac, pollReply(s));
+    settle();
     EXPECT_EQ(store->writes.size(), 2u);
     EXPECT_EQ((sync->state().at({kMac.toString(), 0})), 4);
 }

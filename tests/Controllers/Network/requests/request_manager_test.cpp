@@ -4,6 +4,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/requests/artnet_request_matcher.h"
+#include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_ip_prog_packet.h"
 #include "Models/Data/artnet/artnet_rdm_packets.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
@@ -230,6 +231,72 @@ TEST(RequestManager, PollReplyMatchesByMacAndSender) {
     auto never = m.send(b);
     EXPECT_FALSE(m.handleIncoming(from(kNodeIp, kltest::pollReplyBytes(bc))));
     EXPECT_FALSE(never.isFinished());
+}
+
+TEST(RequestManager, ArtAddressIsAnsweredOnlyByAReplyThatShowsTheChange) {
+    auto named = [](const QString& name) {
+        ArtnetAddressPacket p;
+        p.setShortName(name);
+        p.setLongName(name);
+        return p;
+    };
+    // Universe 0x0235 on local port 1 of bind index 2.
+    auto universe = [] {
+        ArtnetAddressPacket p;
+        p.setBindIndex(2);
+        p.setNetSwitch(0x02);
+        p.setProgramNetSwitchEnable(true);
+        p.setSubSwitch(0x03);
+        p.setProgramSubSwitchEnable(true);
+        p.setSwOut(1, 0x05);
+        p.setProgramSwOutEnable(1);
+        return p;
+    };
+    auto command = [] {
+        ArtnetAddressPacket p;
+        p.setCommand(0x04); // locate: nothing in a reply shows it
+        return p;
+    };
+    kltest::ReplySpec renamed;
+    renamed.shortName = renamed.longName = "Stage left";
+    kltest::ReplySpec moved;
+    moved.bindIndex = 2;
+    moved.net = 2;
+    moved.sub = 3;
+    moved.swOut = {0, 5, 2, 3};
+    kltest::ReplySpec movedOtherBind = moved;
+    movedOtherBind.bindIndex = 1;
+    kltest::ReplySpec movedOtherPort = moved;
+    movedOtherPort.swOut = {5, 1, 2, 3};
+    struct Case {
+        const char* what;
+        ArtnetAddressPacket request;
+        kltest::ReplySpec reply;
+        bool answers;
+    };
+    const std::vector<Case> cases = {
+        {"old name", named("Stage left"), {}, false},
+        {"new name", named("Stage left"), renamed, true},
+        {"old universe", universe(), {}, false},
+        {"new universe", universe(), moved, true},
+        {"new universe in another bind index's reply", universe(), movedOtherBind, false},
+        {"new universe on another port", universe(), movedOtherPort, false},
+        {"a command", command(), {}, true},
+    };
+    for (const auto& c : cases) {
+        ScopedVirtualClock vc;
+        FakeSender sender;
+        RequestManager m(sender);
+        auto f = m.send(config(0x2100, c.request.udpPacket(), 13));
+        EXPECT_EQ(m.handleIncoming(from(kNodeIp, kltest::pollReplyBytes(c.reply))), c.answers)
+            << c.what;
+        if (c.answers) continue;
+        // Not answered: sent again until the tries run out, then no answer.
+        vc->advance(13 * 300ms);
+        EXPECT_EQ(sender.sent.size(), 13u) << c.what;
+        ASSERT_TRUE(f.isFinished()) << c.what;
+        EXPECT_FALSE(f.result().has_value()) << c.what;
+    }
 }
 
 TEST(RequestManager, TransactionNumbersWrapAt255) {

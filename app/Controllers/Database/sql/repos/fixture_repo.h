@@ -21,6 +21,14 @@ public:
     watchByPatchId(int patchLocalId) const = 0;
     // Top-level fixtures that are not retired.
     virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
+    // The node sync's write, in one transaction: each listed fixture still patched to the
+    // node port (MAC text, node-wide port index) and on another universe gets the universe
+    // in its current row, nothing else changing; each is one write of the source (a user
+    // write queues an outbox update). Yields the ids written.
+    virtual QFuture<std::vector<int>>
+    setUniverseOnNodePort(std::vector<int> localIds, QString deviceMac, int portIndex, int universe,
+                          WriteSource source,
+                          std::optional<QString> userId = std::nullopt) const = 0;
 };
 
 class DriftFixtureRepo final : public DriftRepoBase<FixtureTraits, FixtureRepository> {
@@ -46,6 +54,10 @@ public:
                               Where::eq(QStringLiteral("is_deprecated"), qint64(0)),
                           {});
     }
+    QFuture<std::vector<int>>
+    setUniverseOnNodePort(std::vector<int> localIds, QString deviceMac, int portIndex, int universe,
+                          WriteSource source,
+                          std::optional<QString> userId = std::nullopt) const override;
 };
 
 } // namespace kl
