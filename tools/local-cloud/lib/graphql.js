@@ -338,7 +338,11 @@ class Store {
       let v = values[col.name];
       if (v === undefined) {
         if (col.auto) continue;
-        if (col.def === undefined) { row[col.name] = null; continue; }
+        if (col.def === undefined) {
+          if (col.notNull) throw notNullError(t.name, col.name);
+          row[col.name] = null;
+          continue;
+        }
         v = col.def === 'now' ? now : col.def;
       }
       if (v === null && col.notNull) throw notNullError(t.name, col.name);
