@@ -29,6 +29,14 @@ class DataService {
     this.db = db;
     this.clock = clock;
     this.tables = BY_NAME;
+    // One transaction for the whole schema: much quicker to start than statement by statement.
+    db.transaction(() => this.createTables());
+    const seeded = db.get(`SELECT COUNT(*) AS n FROM brands WHERE created_by_id = ?`, [SYSTEM]).n;
+    if (!seeded) this.seed();
+  }
+
+  createTables() {
+    const db = this.db;
     for (const t of TABLES) {
       db.run(ddl(t));
       // Foreign keys are looked up from the child side on every cascade.
@@ -37,8 +45,6 @@ class DataService {
       }
       if (t.owner) db.run(`CREATE INDEX IF NOT EXISTS ${q(`${t.name}_owner_idx`)} ON ${q(t.name)} (${q(t.owner)})`);
     }
-    const seeded = db.get(`SELECT COUNT(*) AS n FROM brands WHERE created_by_id = ?`, [SYSTEM]).n;
-    if (!seeded) this.seed();
   }
 
   reset() {
