@@ -20,7 +20,8 @@ const DEFAULTS = {
   projectNumber: '000000000000',
   apiKey: '',
   bucket: 'kelvora-local.appspot.com',
-  deleteGuardWord: 'local-cloud-delete',
+  // The same default as the application's cloud/deleteGuardWord setting.
+  deleteGuardWord: 'kelvora-delete-account',
   claimsNamespace: 'https://hasura.io/jwt/claims',
   tokenLifetimeSeconds: 3600,
   refreshLifetimeSeconds: 0,

@@ -95,6 +95,12 @@ class DataService {
         const effectId = insert('effects', { name: e.name, effect_type: e.type, channel_updates: e.channelUpdates, duration: e.duration });
         insert('effect_presets', { effect_id: effectId, name: e.name, category: e.category, duration: e.duration, shared: true });
       }
+      const warranty = insert('warranties', { name: 'Two years', warranty_years: 2, warranty_months: 24, warranty_days: 730 });
+      for (const p of SEED.products) {
+        const fixture = this.db.get('SELECT id FROM fixtures WHERE name = ? AND created_by_id = ?', [p.fixture, SYSTEM]);
+        insert('products', { name: p.name, description: p.description, sku: p.sku, product_type: p.type, downloads: [],
+          associated_fixture_id: fixture ? fixture.id : null, warranty_id: warranty });
+      }
       insert('news_messages', { message: 'Welcome to the local cloud.' });
     });
   }

@@ -636,6 +636,11 @@ function buildSchema() {
     query: new g.GraphQLObjectType({ name: 'query_root', fields: queryFields }),
     mutation: new g.GraphQLObjectType({ name: 'mutation_root', fields: mutationFields }),
     types: Object.values(SCALARS),
+    // The engine's response cache hint; accepted and ignored here.
+    directives: [...g.specifiedDirectives, new g.GraphQLDirective({
+      name: 'cached', locations: [g.DirectiveLocation.QUERY],
+      args: { ttl: { type: g.GraphQLInt, defaultValue: 60 }, refresh: { type: g.GraphQLBoolean, defaultValue: false } },
+    })],
   });
 }
 

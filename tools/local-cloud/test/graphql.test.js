@@ -182,3 +182,13 @@ test('GraphQL API', async (t) => {
     assert.ok(badVar.errors);
   });
 });
+
+test('the product catalogue query with its cache hint', async (t) => {
+  const c = await startCloud();
+  t.after(() => c.close());
+  const user = await c.signUp('shop@example.com');
+  const r = await c.gql(user, `query GetProducts @cached(ttl: 600) { products { id name sku downloads associated_fixture_id
+    warranty { extendable id lifetime name warranty_days warranty_months warranty_years } } }`);
+  assert.equal(r.data.products.length, 2, JSON.stringify(r));
+  assert.equal(r.data.products[0].warranty.warranty_years, 2);
+});
