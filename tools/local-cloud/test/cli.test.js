@@ -61,3 +61,17 @@ test('command line: port file, data folder, clean stop', async () => {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('write-settings points the [cloud] group at a cloud and keeps every other key', () => {
+  const { setGroup, readGroup, localCloudKeys } = require('../write-settings');
+  const before = '[General]\nuserId=abc\n\n[cloud]\napiKey=old\nwebsiteUrl=https://example.test\n\n[view]\nzoom=2\n';
+  const after = setGroup(before, 'cloud', localCloudKeys('http://127.0.0.1:5000'));
+  assert.equal(readGroup(after, 'General').userId, 'abc');
+  assert.equal(readGroup(after, 'view').zoom, '2');
+  const cloud = readGroup(after, 'cloud');
+  assert.equal(cloud.apiKey, 'local-cloud');
+  assert.equal(cloud.websiteUrl, 'https://example.test');
+  assert.equal(cloud.graphqlUrl, 'http://127.0.0.1:5000/v1/graphql');
+  assert.equal(cloud.authUrl, 'http://127.0.0.1:5000/identitytoolkit');
+  assert.equal(readGroup(setGroup('', 'cloud', { a: '1' }), 'cloud').a, '1');
+});
