@@ -98,8 +98,16 @@ function main(argv) {
   if (!opts.ini || (!opts.baseUrl === !opts.from)) {
     throw new Error('usage: write-settings.js --ini FILE (--base-url URL | --from CLOUD_SETTINGS.ini)');
   }
-  const values = opts.from ? readGroup(fs.readFileSync(opts.from, 'utf8'), 'cloud') : localCloudKeys(opts.baseUrl, opts.project);
-  if (opts.from && !Object.keys(values).length) throw new Error(`${opts.from} has no [cloud] group`);
+  let values;
+  if (opts.from) {
+    const given = readGroup(fs.readFileSync(opts.from, 'utf8'), 'cloud');
+    if (!Object.keys(given).length) throw new Error(`${opts.from} has no [cloud] group`);
+    // Keys the file does not name go back to the application's defaults (an empty value), so
+    // no address of an earlier local cloud is left behind.
+    values = { ...Object.fromEntries(Object.keys(localCloudKeys('')).map((k) => [k, ''])), ...given };
+  } else {
+    values = localCloudKeys(opts.baseUrl, opts.project);
+  }
   const current = fs.existsSync(opts.ini) ? fs.readFileSync(opts.ini, 'utf8') : '';
   fs.mkdirSync(path.dirname(path.resolve(opts.ini)), { recursive: true });
   const tmp = `${opts.ini}.${process.pid}.tmp`;
