@@ -350,6 +350,7 @@ class Store {
     }
     this.checkForeignKeys(t, row);
 
+    let key;
     const conflict = this.findConflict(t, row);
     if (conflict) {
       const { constraint, row: existing } = conflict;
@@ -358,17 +359,18 @@ class Store {
       if (!cols.length) return null; // nothing to update: the row is left alone and not returned
       const changes = Object.fromEntries(cols.map((c) => [c, row[c]]));
       if (!this.isWritable(t, existing)) {
+        // Another user's or a System row: given back only where nothing would change.
         const same = cols.every((c) => changes[c] === existing[c]);
         return t.upsertReturnsVisible && same && this.isVisible(t, existing) ? existing : null;
       }
       this.updateRow(t, existing, changes, {});
-      return this.rawByKey(t, existing);
+      key = Object.fromEntries(t.pk.map((k) => [k, existing[k]]));
+    } else {
+      const keys = Object.keys(row);
+      this.ctx.db.run(`INSERT INTO ${q(t.name)} (${keys.map(q).join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`,
+        keys.map((k) => row[k]));
+      key = t.col.id && t.col.id.auto ? { id: row.id ?? this.ctx.db.lastInsertId() } : Object.fromEntries(t.pk.map((k) => [k, row[k]]));
     }
-
-    const keys = Object.keys(row);
-    this.ctx.db.run(`INSERT INTO ${q(t.name)} (${keys.map(q).join(', ')}) VALUES (${keys.map(() => '?').join(', ')})`,
-      keys.map((k) => row[k]));
-    const key = t.col.id && t.col.id.auto ? { id: row.id ?? this.ctx.db.lastInsertId() } : Object.fromEntries(t.pk.map((k) => [k, row[k]]));
     for (const [r, v] of arrays) {
       const child = BY_NAME[r.table];
       for (const item of v.data || []) this.insert(child, { ...item, [r.column]: key.id }, v.on_conflict);
