@@ -15,10 +15,17 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 using kl::engine::BinaryMessenger;
@@ -599,6 +606,84 @@ TEST_F(CloudPlugins, AddressesMustBeHttpsOrLoopback) {
                  {"https://", false}};
     for (const auto& c : cases)
         EXPECT_EQ(isAllowedUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+// ---- TLS ----
+
+// A certificate for 127.0.0.1 signed by itself, as PEM (certificate, key).
+std::pair<QByteArray, QByteArray> selfSignedCertificate() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+    X509_add_ext(cert, san, -1);
+    X509_EXTENSION_free(san);
+    X509_sign(cert, key, EVP_sha256());
+    auto pem = [](auto write) {
+        BIO* bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        QByteArray out(data, size);
+        BIO_free(bio);
+        return out;
+    };
+    const QByteArray certPem = pem([&](BIO* b) { PEM_write_bio_X509(b, cert); });
+    const QByteArray keyPem = pem(
+        [&](BIO* b) { PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return {certPem, keyPem};
+}
+
+TEST(CloudTransport, TlsPeerWithAnUntrustedCertificateIsRefused) {
+    // The server would answer 200 to anyone who accepted its certificate.
+    const auto [certPem, keyPem] = selfSignedCertificate();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certPem));
+    tls.setPrivateKey(QSslKey(keyPem, QSsl::Ec));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    QObject context;
+    HttpClient http(&context);
+    HttpRequest req;
+    req.url = QStringLiteral("https://127.0.0.1:%1/v1/x").arg(server.serverPort());
+    std::optional<HttpResponse> answer;
+    http.send(req, [&answer](const HttpResponse& r) { answer = r; });
+    ASSERT_TRUE(kltest::waitFor([&] { return answer.has_value(); }, 15000));
+    EXPECT_EQ(answer->error, TransportError::tls) << answer->errorText.toStdString();
+    EXPECT_TRUE(answer->errorText.contains("certificate")) << answer->errorText.toStdString();
+    EXPECT_FALSE(answer->ok());
+    EXPECT_EQ(authError(*answer).code, "network-request-failed");
+
+    // And plain http to anything but the loopback never leaves the machine.
+    std::optional<HttpResponse> refused;
+    req.url = QStringLiteral("http://192.0.2.1/v1/x");
+    http.send(req, [&refused](const HttpResponse& r) { refused = r; });
+    ASSERT_TRUE(kltest::waitFor([&] { return refused.has_value(); }));
+    EXPECT_EQ(refused->error, TransportError::refusedUrl);
 }
 
 // ---- pure pieces ----
