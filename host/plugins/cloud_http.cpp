@@ -100,6 +100,7 @@ struct Job {
 
     // Upload body, read part by part.
     qint64 uploadSize = 0;
+    QList<qint64> partSizes;
     int part = 0;
     qint64 partOffset = 0;
     std::FILE* partFile = nullptr;
@@ -179,10 +180,14 @@ struct HttpWorker {
                     return CURL_READFUNC_ABORT;
                 }
             }
-            const size_t n = std::fread(buffer + filled, 1, room - filled, job->partFile);
+            // Never more than the size announced: a file that grew meanwhile is cut there.
+            const qint64 partLeft = job->partSizes[job->part] - job->partOffset;
+            const size_t want = size_t(std::min<qint64>(partLeft, qint64(room - filled)));
+            const size_t n = want ? std::fread(buffer + filled, 1, want, job->partFile) : 0;
             filled += n;
-            if (n == 0) {
-                if (std::ferror(job->partFile)) {
+            job->partOffset += qint64(n);
+            if (n == 0 || job->partOffset >= job->partSizes[job->part]) {
+                if (n == 0 && want > 0) { // a read error, or the file shrank meanwhile
                     job->readFailed = true;
                     return CURL_READFUNC_ABORT;
                 }
@@ -194,6 +199,35 @@ struct HttpWorker {
         }
         job->response.bytesSent += qint64(filled);
         return filled;
+    }
+
+    // curl rewinds the body when it sends the request again (a kept-alive connection that the
+    // server had closed meanwhile).
+    static int onSeek(void* user, curl_off_t offset, int origin) {
+        auto* job = static_cast<Job*>(user);
+        if (origin != SEEK_SET || offset < 0 || offset > job->uploadSize)
+            return CURL_SEEKFUNC_CANTSEEK;
+        if (job->partFile) {
+            std::fclose(job->partFile);
+            job->partFile = nullptr;
+        }
+        qint64 left = qint64(offset);
+        job->part = 0;
+        while (job->part < job->partSizes.size() && left >= job->partSizes[job->part]) {
+            left -= job->partSizes[job->part];
+            ++job->part;
+        }
+        job->partOffset = left;
+        job->response.bytesSent = qint64(offset);
+        if (job->part < job->request.body.size() && left > 0) {
+            const BodyPart& p = job->request.body[job->part];
+            if (!p.filePath.isEmpty()) {
+                job->partFile = std::fopen(QFile::encodeName(p.filePath).constData(), "rb");
+                if (!job->partFile || std::fseek(job->partFile, long(left), SEEK_SET) != 0)
+                    return CURL_SEEKFUNC_FAIL;
+            }
+        }
+        return CURL_SEEKFUNC_OK;
     }
 
     static size_t onWrite(char* data, size_t size, size_t count, void* user) {
@@ -281,6 +315,7 @@ struct HttpWorker {
             for (const auto& p : req.body) {
                 if (p.filePath.isEmpty()) {
                     job->uploadSize += p.bytes.size();
+                    job->partSizes.append(p.bytes.size());
                     continue;
                 }
                 const QFileInfo info(p.filePath);
@@ -290,11 +325,14 @@ struct HttpWorker {
                     return false;
                 }
                 job->uploadSize += info.size();
+                job->partSizes.append(info.size());
             }
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(job->uploadSize));
             curl_easy_setopt(e, CURLOPT_READFUNCTION, &HttpWorker::onRead);
             curl_easy_setopt(e, CURLOPT_READDATA, job.get());
+            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &HttpWorker::onSeek);
+            curl_easy_setopt(e, CURLOPT_SEEKDATA, job.get());
             if (req.method != "POST")
                 curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.constData());
         } else if (req.method == "GET") {
@@ -390,7 +428,7 @@ struct HttpWorker {
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& j : running)
             curl_multi_remove_handle(multi, j->easy);
