@@ -17,6 +17,12 @@ TEST(LocalCloudHelper, StartsOnLoopbackServesAndStops) {
     const QJsonObject user = cloud.signUp("helper@example.com", "secret123");
     ASSERT_FALSE(user.isEmpty());
     const QByteArray token = user.value("idToken").toString().toUtf8();
+    const auto q =
+        cloud.call("POST", "/v1/graphql", R"({"query":"{ brands { id name } }"})", token);
+    EXPECT_EQ(q.status, 200);
+    EXPECT_FALSE(q.json().value("data").toObject().value("brands").toArray().isEmpty())
+        << q.body.toStdString();
+
     const QByteArray lookup = R"({"idToken":")" + token + R"("})";
     EXPECT_EQ(cloud.call("POST", "/identitytoolkit/v1/accounts:lookup?key=k", lookup).status, 200);
 

@@ -67,6 +67,8 @@ async function main() {
     if (!opts.quiet) process.stdout.write(`local-cloud stopped (${signal})\n`);
     process.exit(0);
   };
+  // A fault in one request is logged; the server keeps serving the others.
+  process.on('unhandledRejection', (e) => process.stderr.write(`local-cloud: ${e && e.stack ? e.stack : e}\n`));
   process.on('SIGTERM', () => stop('SIGTERM'));
   process.on('SIGINT', () => stop('SIGINT'));
   // The parent going away (a test crashing) must not leave the server behind.

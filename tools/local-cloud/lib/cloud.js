@@ -20,7 +20,8 @@ const DEFAULTS = {
   projectNumber: '000000000000',
   apiKey: '',
   bucket: 'kelvora-local.appspot.com',
-  deleteGuardWord: 'local-cloud-delete',
+  // The same default as the application's cloud/deleteGuardWord setting.
+  deleteGuardWord: 'kelvora-delete-account',
   claimsNamespace: 'https://hasura.io/jwt/claims',
   tokenLifetimeSeconds: 3600,
   refreshLifetimeSeconds: 0,
@@ -54,6 +55,11 @@ class Cloud {
     this.requestLog = [];
     this.server = http.createServer((req, res) => this.handle(req, res));
     this.server.keepAliveTimeout = 2000;
+    // A request that is not HTTP gets a 400 and the connection is closed; the server goes on.
+    this.server.on('clientError', (err, socket) => {
+      if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+      else socket.destroy();
+    });
     this.sockets = new Set();
     this.server.on('connection', (s) => { this.sockets.add(s); s.on('close', () => this.sockets.delete(s)); });
     this.baseUrl = null;
@@ -101,7 +107,12 @@ class Cloud {
   }
 
   async handle(req, res) {
-    const url = new URL(req.url, 'http://127.0.0.1');
+    let url;
+    try {
+      url = new URL(req.url, 'http://127.0.0.1');
+    } catch {
+      return sendJson(res, 400, { error: { code: 400, message: 'Bad request address' } });
+    }
     const pathname = url.pathname;
     const entry = { time: this.clock.iso(), method: req.method, path: pathname, status: 0 };
     const bearer = bearerToken(req);
@@ -138,6 +149,7 @@ class Cloud {
     try {
       await this.route(req, res, url);
     } catch (e) {
+      if (e instanceof URIError) return sendJson(res, 400, { error: { code: 400, message: 'Bad escape in the address' } });
       this.log(`error on ${req.method} ${pathname}: ${e.stack || e.message}`);
       if (!res.headersSent) sendJson(res, e.status || 500, { error: { code: e.status || 500, message: e.status ? e.message : 'INTERNAL' } });
       else res.destroy();

@@ -29,6 +29,14 @@ class DataService {
     this.db = db;
     this.clock = clock;
     this.tables = BY_NAME;
+    // One transaction for the whole schema: much quicker to start than statement by statement.
+    db.transaction(() => this.createTables());
+    const seeded = db.get(`SELECT COUNT(*) AS n FROM brands WHERE created_by_id = ?`, [SYSTEM]).n;
+    if (!seeded) this.seed();
+  }
+
+  createTables() {
+    const db = this.db;
     for (const t of TABLES) {
       db.run(ddl(t));
       // Foreign keys are looked up from the child side on every cascade.
@@ -37,8 +45,6 @@ class DataService {
       }
       if (t.owner) db.run(`CREATE INDEX IF NOT EXISTS ${q(`${t.name}_owner_idx`)} ON ${q(t.name)} (${q(t.owner)})`);
     }
-    const seeded = db.get(`SELECT COUNT(*) AS n FROM brands WHERE created_by_id = ?`, [SYSTEM]).n;
-    if (!seeded) this.seed();
   }
 
   reset() {
@@ -88,6 +94,12 @@ class DataService {
       for (const e of SEED.effects) {
         const effectId = insert('effects', { name: e.name, effect_type: e.type, channel_updates: e.channelUpdates, duration: e.duration });
         insert('effect_presets', { effect_id: effectId, name: e.name, category: e.category, duration: e.duration, shared: true });
+      }
+      const warranty = insert('warranties', { name: 'Two years', warranty_years: 2, warranty_months: 24, warranty_days: 730 });
+      for (const p of SEED.products) {
+        const fixture = this.db.get('SELECT id FROM fixtures WHERE name = ? AND created_by_id = ?', [p.fixture, SYSTEM]);
+        insert('products', { name: p.name, description: p.description, sku: p.sku, product_type: p.type, downloads: [],
+          associated_fixture_id: fixture ? fixture.id : null, warranty_id: warranty });
       }
       insert('news_messages', { message: 'Welcome to the local cloud.' });
     });

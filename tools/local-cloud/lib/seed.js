@@ -37,6 +37,10 @@ const SEED = {
         'Function', { name: 'Reset', segments: [seg('None', 0, 199), seg('Reset', 200, 255)] }] },
     ] },
   ],
+  products: [
+    { name: 'Lumaro RGBW Par', sku: 'LUM-PAR-RGBW', type: 'fixture', fixture: 'RGBW Par', description: 'Four-colour LED par.' },
+    { name: 'Vantor Spot', sku: 'VAN-SPOT', type: 'fixture', fixture: 'Spot Moving Head', description: 'Spot moving head.' },
+  ],
   // Effects are left out: their channel documents belong to the effect editor's own form.
   effects: [],
 };

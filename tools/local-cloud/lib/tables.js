@@ -38,6 +38,21 @@ const TABLES = [
     clientUuid: false, read: 'all', write: 'none',
     columns: [c('message', 'text', { notNull: true, def: '' }), owner(), created('created_at')],
   }),
+  T('warranties', {
+    clientUuid: false, read: 'all', write: 'none',
+    columns: [c('name', 'text', { notNull: true, def: '' }), c('extendable', 'bool', { notNull: true, def: false }),
+      c('lifetime', 'bool', { notNull: true, def: false }), c('warranty_days', 'int'), c('warranty_months', 'int'),
+      c('warranty_years', 'int'), owner()],
+  }),
+  // The maker's product catalogue, read by every user.
+  T('products', {
+    clientUuid: false, read: 'all', write: 'none',
+    columns: [c('name', 'text', { notNull: true, def: '' }), c('description', 'text'), c('image_url', 'text'),
+      c('downloads', 'json'), c('sku', 'text'), c('website_url', 'text'),
+      c('associated_fixture_id', 'int', { fk: ['fixtures', 'set null'] }), c('shopify_id', 'text'), c('product_type', 'text'),
+      c('warranty_id', 'int', { fk: ['warranties', 'set null'] }), owner()],
+    rels: [obj('warranty', 'warranty_id', 'warranties'), obj('associated_fixture', 'associated_fixture_id', 'fixtures')],
+  }),
   T('patches', {
     columns: [c('name', 'text', { notNull: true, def: '' }), owner(), created(), updated()],
     rels: [arr('fixtures', 'fixtures', 'patch_id'), arr('fixture_groups', 'fixture_groups', 'patch_id'),

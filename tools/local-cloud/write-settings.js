@@ -1,0 +1,127 @@
+#!/usr/bin/env node
+'use strict';
+// Points the application's deployment settings (the [cloud] group of its preference file) at a
+// cloud: the local cloud's base address, or the [cloud] group of another INI file. Every other
+// group and key of the file is left as it is.
+//
+//   node write-settings.js --ini PREFERENCES.ini --base-url http://127.0.0.1:N
+//   node write-settings.js --ini PREFERENCES.ini --from CLOUD_SETTINGS.ini
+
+const fs = require('fs');
+const path = require('path');
+
+// The services under the local cloud's base address, by setting name.
+function localCloudKeys(baseUrl, projectId = 'kelvora-local') {
+  return {
+    apiKey: 'local-cloud',
+    projectId,
+    storageBucket: `${projectId}.appspot.com`,
+    authDomain: `${projectId}.local`,
+    authUrl: `${baseUrl}/identitytoolkit`,
+    secureTokenUrl: `${baseUrl}/securetoken`,
+    firestoreUrl: `${baseUrl}/firestore`,
+    storageUrl: `${baseUrl}/storage`,
+    graphqlUrl: `${baseUrl}/v1/graphql`,
+    userApiUrl: `${baseUrl}/api`,
+    functionsUrl: `${baseUrl}/functions`,
+    firmwareUrl: `${baseUrl}/api`,
+    claimsNamespace: 'https://hasura.io/jwt/claims',
+  };
+}
+
+// Lines of an INI file grouped by section; the lines before the first header have section null.
+function parseIni(text) {
+  const sections = [{ name: null, lines: [] }];
+  for (const line of text.split(/\r?\n/)) {
+    const m = /^\s*\[([^\]]*)\]\s*$/.exec(line);
+    if (m) sections.push({ name: m[1], lines: [] });
+    else sections[sections.length - 1].lines.push(line);
+  }
+  return sections;
+}
+
+function keyOf(line) {
+  const m = /^\s*([^=;#][^=]*?)\s*=/.exec(line);
+  return m ? m[1] : null;
+}
+
+function readGroup(text, group) {
+  const out = {};
+  for (const s of parseIni(text)) {
+    if (s.name !== group) continue;
+    for (const line of s.lines) {
+      const k = keyOf(line);
+      if (k !== null) out[k] = line.slice(line.indexOf('=') + 1).trim();
+    }
+  }
+  return out;
+}
+
+function setGroup(text, group, values) {
+  const sections = parseIni(text);
+  let section = sections.find((s) => s.name === group);
+  if (!section) {
+    section = { name: group, lines: [] };
+    sections.push(section);
+  }
+  const pending = new Map(Object.entries(values));
+  section.lines = section.lines.map((line) => {
+    const k = keyOf(line);
+    if (k !== null && pending.has(k)) {
+      const v = pending.get(k);
+      pending.delete(k);
+      return `${k}=${v}`;
+    }
+    return line;
+  });
+  while (section.lines.length && section.lines[section.lines.length - 1].trim() === '') section.lines.pop();
+  for (const [k, v] of pending) section.lines.push(`${k}=${v}`);
+  section.lines.push('');
+  const out = [];
+  for (const s of sections) {
+    if (s.name !== null) out.push(`[${s.name}]`);
+    out.push(...s.lines);
+  }
+  return out.join('\n').replace(/^\n+/, '');
+}
+
+function main(argv) {
+  const opts = {};
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    if (a === '--ini') opts.ini = argv[++i];
+    else if (a === '--base-url') opts.baseUrl = argv[++i];
+    else if (a === '--from') opts.from = argv[++i];
+    else if (a === '--project') opts.project = argv[++i];
+    else throw new Error(`unknown argument ${a}`);
+  }
+  if (!opts.ini || (!opts.baseUrl === !opts.from)) {
+    throw new Error('usage: write-settings.js --ini FILE (--base-url URL | --from CLOUD_SETTINGS.ini)');
+  }
+  let values;
+  if (opts.from) {
+    const given = readGroup(fs.readFileSync(opts.from, 'utf8'), 'cloud');
+    if (!Object.keys(given).length) throw new Error(`${opts.from} has no [cloud] group`);
+    // Keys the file does not name go back to the application's defaults (an empty value), so
+    // no address of an earlier local cloud is left behind.
+    values = { ...Object.fromEntries(Object.keys(localCloudKeys('')).map((k) => [k, ''])), ...given };
+  } else {
+    values = localCloudKeys(opts.baseUrl, opts.project);
+  }
+  const current = fs.existsSync(opts.ini) ? fs.readFileSync(opts.ini, 'utf8') : '';
+  fs.mkdirSync(path.dirname(path.resolve(opts.ini)), { recursive: true });
+  const tmp = `${opts.ini}.${process.pid}.tmp`;
+  fs.writeFileSync(tmp, setGroup(current, 'cloud', values));
+  fs.renameSync(tmp, opts.ini);
+}
+
+if (require.main === module) {
+  try {
+    main(process.argv.slice(2));
+  } catch (e) {
+    process.stderr.write(`write-settings: ${e.message}\n`);
+    process.exit(2);
+  }
+}
+
+module.exports = { localCloudKeys, setGroup, readGroup };
