@@ -118,6 +118,9 @@ TEST(FixtureProfileSnapshot, RebuildsNamesNumbersAndColourMode) {
     EXPECT_EQ(s.toFixtureProfile(QString("Dflt")).name, "Dflt");
     EXPECT_TRUE(FixtureProfileSnapshot{}.toChannels().empty());
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "{"}).toChannels(), FormatError);
+    EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = R"([{"name":"R","lastValue":1e999}])"})
+                     .toChannels(),
+                 FormatError);
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "{}"}).toChannels(), MapTypeError);
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "[1]"}).toChannels(), MapTypeError);
 }
