@@ -191,7 +191,8 @@ QString QueuePlaybackPanelData::toString() const {
 // ---- Snapshot of an item ----
 
 QueuePlaybackPanelItemSnapshot
-QueuePlaybackPanelItemToSnapshot::toSnapshot(const QueuePlaybackPanelItem& item, int panelLocalId) {
+QueuePlaybackPanelItemToSnapshot::toSnapshot(const QueuePlaybackPanelItem& item,
+                                             std::int64_t panelLocalId) {
     Json ui = item.iconData.toDatabaseMap();
     ui["inhibit"] = item.inhibitor; // keeps its place
     return QueuePlaybackPanelItemSnapshot{

@@ -10,7 +10,7 @@
 namespace kl {
 
 struct MapperFactory {
-    template <class Repo> using Batch = QFuture<IdMap> (Repo::*)(std::vector<int>) const;
+    template <class Repo> using Batch = QFuture<IdMap> (Repo::*)(std::vector<std::int64_t>) const;
 
     template <class Repo>
     static Provider<IdMapper>
@@ -20,10 +20,10 @@ struct MapperFactory {
         return Provider<IdMapper>(std::move(name), [rp, localToServer, serverToLocal](Ref& ref) {
             std::shared_ptr<Repo> repo = ref.read(*rp);
             return std::make_shared<BatchedDriftIdMapper>(
-                [repo, serverToLocal](std::vector<int> ids) {
+                [repo, serverToLocal](std::vector<std::int64_t> ids) {
                     return ((*repo).*serverToLocal)(std::move(ids));
                 },
-                [repo, localToServer](std::vector<int> ids) {
+                [repo, localToServer](std::vector<std::int64_t> ids) {
                     return ((*repo).*localToServer)(std::move(ids));
                 });
         });

@@ -6,12 +6,12 @@
 
 namespace kl {
 
-inline auto effectSnapshotStreamByIdProvider =
-    snapshotStreamFamily("effectSnapshotStreamByIdProvider", effectRepoProvider,
-                         [](const EffectRepository& r, int id) { return r.watchById(id); });
+inline auto effectSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "effectSnapshotStreamByIdProvider", effectRepoProvider,
+    [](const EffectRepository& r, std::int64_t id) { return r.watchById(id); });
 
 inline auto effectSequenceChildrenStreamProvider = snapshotStreamFamily(
     "effectSequenceChildrenStreamProvider", effectRepoProvider,
-    [](const EffectRepository& r, int id) { return r.watchSequenceChildren(id); });
+    [](const EffectRepository& r, std::int64_t id) { return r.watchSequenceChildren(id); });
 
 } // namespace kl

@@ -8,6 +8,6 @@ namespace kl {
 
 inline auto effectsPanelItemsByPanelStreamProvider = snapshotStreamFamily(
     "effectsPanelItemsByPanelStreamProvider", effectsPanelItemRepoProvider,
-    [](const EffectsPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
+    [](const EffectsPanelItemRepository& r, std::int64_t id) { return r.watchByPanelId(id); });
 
 } // namespace kl

@@ -8,10 +8,10 @@ namespace kl {
 
 inline auto effectsPanelsByPatchStreamProvider = snapshotStreamFamily(
     "effectsPanelsByPatchStreamProvider", effectsPanelRepoProvider,
-    [](const EffectsPanelRepository& r, int id) { return r.watchByPatchId(id); });
+    [](const EffectsPanelRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
 inline auto effectsPanelShowLinksStreamProvider = snapshotStreamFamily(
     "effectsPanelShowLinksStreamProvider", effectsPanelRepoProvider,
-    [](const EffectsPanelRepository& r, int id) { return r.watchShowLinksForPanel(id); });
+    [](const EffectsPanelRepository& r, std::int64_t id) { return r.watchShowLinksForPanel(id); });
 
 } // namespace kl

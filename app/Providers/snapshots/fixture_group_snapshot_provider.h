@@ -8,10 +8,10 @@ namespace kl {
 
 inline auto fixtureGroupSnapshotsByPatchIdStreamProvider = snapshotStreamFamily(
     "fixtureGroupSnapshotsByPatchIdStreamProvider", fixtureGroupRepoProvider,
-    [](const FixtureGroupRepository& r, int id) { return r.watchByPatchId(id); });
+    [](const FixtureGroupRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
 inline auto fixtureGroupSnapshotStreamByIdWithFixturesProvider = snapshotStreamFamily(
     "fixtureGroupSnapshotStreamByIdWithFixturesProvider", fixtureGroupRepoProvider,
-    [](const FixtureGroupRepository& r, int id) { return r.watchByIdWithFixtures(id); });
+    [](const FixtureGroupRepository& r, std::int64_t id) { return r.watchByIdWithFixtures(id); });
 
 } // namespace kl

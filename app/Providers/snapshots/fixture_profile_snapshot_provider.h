@@ -10,13 +10,13 @@ inline auto fixtureProfileSnapshotStreamProvider =
     snapshotStreamProvider("fixtureProfileSnapshotStreamProvider", fixtureProfileRepoProvider,
                            [](const FixtureProfileRepository& r) { return r.watchAll(); });
 
-inline auto fixtureProfileSnapshotStreamByIdProvider =
-    snapshotStreamFamily("fixtureProfileSnapshotStreamByIdProvider", fixtureProfileRepoProvider,
-                         [](const FixtureProfileRepository& r, int id) { return r.watchById(id); });
+inline auto fixtureProfileSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "fixtureProfileSnapshotStreamByIdProvider", fixtureProfileRepoProvider,
+    [](const FixtureProfileRepository& r, std::int64_t id) { return r.watchById(id); });
 
 inline auto fixtureProfilesByFixtureIdStreamProvider = snapshotStreamFamily(
     "fixtureProfilesByFixtureIdStreamProvider", fixtureProfileRepoProvider,
-    [](const FixtureProfileRepository& r, int id) { return r.watchByFixtureId(id); });
+    [](const FixtureProfileRepository& r, std::int64_t id) { return r.watchByFixtureId(id); });
 
 inline auto templateFixtureProfilesStreamProvider =
     snapshotStreamProvider("templateFixtureProfilesStreamProvider", fixtureProfileRepoProvider,

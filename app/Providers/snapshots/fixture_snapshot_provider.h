@@ -10,13 +10,13 @@ inline auto fixtureSnapshotStreamProvider =
     snapshotStreamProvider("fixtureSnapshotStreamProvider", fixtureRepoProvider,
                            [](const FixtureRepository& r) { return r.watchAll(); });
 
-inline auto fixtureSnapshotStreamByIdProvider =
-    snapshotStreamFamily("fixtureSnapshotStreamByIdProvider", fixtureRepoProvider,
-                         [](const FixtureRepository& r, int id) { return r.watchById(id); });
+inline auto fixtureSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "fixtureSnapshotStreamByIdProvider", fixtureRepoProvider,
+    [](const FixtureRepository& r, std::int64_t id) { return r.watchById(id); });
 
-inline auto fixtureSnapshotsByPatchIdStreamProvider =
-    snapshotStreamFamily("fixtureSnapshotsByPatchIdStreamProvider", fixtureRepoProvider,
-                         [](const FixtureRepository& r, int id) { return r.watchByPatchId(id); });
+inline auto fixtureSnapshotsByPatchIdStreamProvider = snapshotStreamFamily(
+    "fixtureSnapshotsByPatchIdStreamProvider", fixtureRepoProvider,
+    [](const FixtureRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
 inline auto parentFixtureSnapshotsStreamProvider =
     snapshotStreamProvider("parentFixtureSnapshotsStreamProvider", fixtureRepoProvider,

@@ -12,10 +12,10 @@ inline auto patchSnapshotStreamProvider =
 
 inline auto patchSnapshotStreamByIdProvider =
     snapshotStreamFamily("patchSnapshotStreamByIdProvider", patchRepoProvider,
-                         [](const PatchRepository& r, int id) { return r.watchById(id); });
+                         [](const PatchRepository& r, std::int64_t id) { return r.watchById(id); });
 
 inline auto patchSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
     "patchSnapshotStreamByIdWithRelationsProvider", patchRepoProvider,
-    [](const PatchRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    [](const PatchRepository& r, std::int64_t id) { return r.watchByIdWithRelations(id); });
 
 } // namespace kl

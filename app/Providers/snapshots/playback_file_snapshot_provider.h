@@ -10,8 +10,8 @@ inline auto playbackFileSnapshotStreamProvider =
     snapshotStreamProvider("playbackFileSnapshotStreamProvider", playbackFileRepoProvider,
                            [](const PlaybackFileRepository& r) { return r.watchAll(); });
 
-inline auto playbackFileSnapshotStreamByIdProvider =
-    snapshotStreamFamily("playbackFileSnapshotStreamByIdProvider", playbackFileRepoProvider,
-                         [](const PlaybackFileRepository& r, int id) { return r.watchById(id); });
+inline auto playbackFileSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "playbackFileSnapshotStreamByIdProvider", playbackFileRepoProvider,
+    [](const PlaybackFileRepository& r, std::int64_t id) { return r.watchById(id); });
 
 } // namespace kl

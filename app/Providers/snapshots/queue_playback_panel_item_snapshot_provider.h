@@ -8,6 +8,8 @@ namespace kl {
 
 inline auto queuePlaybackPanelItemsByPanelStreamProvider = snapshotStreamFamily(
     "queuePlaybackPanelItemsByPanelStreamProvider", queuePlaybackPanelItemRepoProvider,
-    [](const QueuePlaybackPanelItemRepository& r, int id) { return r.watchByPanelId(id); });
+    [](const QueuePlaybackPanelItemRepository& r, std::int64_t id) {
+        return r.watchByPanelId(id);
+    });
 
 } // namespace kl

@@ -12,10 +12,10 @@ inline auto queuePlaybackPanelSnapshotStreamProvider = snapshotStreamProvider(
 
 inline auto queuePlaybackPanelsByPatchStreamProvider = snapshotStreamFamily(
     "queuePlaybackPanelsByPatchStreamProvider", queuePlaybackPanelRepoProvider,
-    [](const QueuePlaybackPanelRepository& r, int id) { return r.watchByPatchId(id); });
+    [](const QueuePlaybackPanelRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
 inline auto queuePlaybackPanelSnapshotStreamByIdProvider = snapshotStreamFamily(
     "queuePlaybackPanelSnapshotStreamByIdProvider", queuePlaybackPanelRepoProvider,
-    [](const QueuePlaybackPanelRepository& r, int id) { return r.watchById(id); });
+    [](const QueuePlaybackPanelRepository& r, std::int64_t id) { return r.watchById(id); });
 
 } // namespace kl

@@ -12,14 +12,14 @@ inline auto showSnapshotStreamProvider =
 
 inline auto showSnapshotStreamByIdProvider =
     snapshotStreamFamily("showSnapshotStreamByIdProvider", showRepoProvider,
-                         [](const ShowRepository& r, int id) { return r.watchById(id); });
+                         [](const ShowRepository& r, std::int64_t id) { return r.watchById(id); });
 
 inline auto showSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
     "showSnapshotStreamByIdWithRelationsProvider", showRepoProvider,
-    [](const ShowRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    [](const ShowRepository& r, std::int64_t id) { return r.watchByIdWithRelations(id); });
 
-inline auto showSnapshotsForPatchProvider =
-    snapshotStreamFamily("showSnapshotsForPatchProvider", showRepoProvider,
-                         [](const ShowRepository& r, int id) { return r.watchShowsForPatch(id); });
+inline auto showSnapshotsForPatchProvider = snapshotStreamFamily(
+    "showSnapshotsForPatchProvider", showRepoProvider,
+    [](const ShowRepository& r, std::int64_t id) { return r.watchShowsForPatch(id); });
 
 } // namespace kl

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,18 +105,18 @@ auto snapshotStreamProvider(std::string name, const Provider<Repo>& repoProvider
 // unwatched.
 template <class Repo, class F>
 auto snapshotStreamFamily(std::string name, const Provider<Repo>& repoProvider, F op) {
-    using T = typename WatchStreamValue<std::invoke_result_t<F&, const Repo&, int>>::type;
+    using T = typename WatchStreamValue<std::invoke_result_t<F&, const Repo&, std::int64_t>>::type;
     const Provider<Repo>* rp = &repoProvider;
-    return Family<SnapshotStream<T>, int>(
+    return Family<SnapshotStream<T>, std::int64_t>(
         std::move(name),
-        [rp, op](Ref& ref, const int& id) {
+        [rp, op](Ref& ref, const std::int64_t& id) {
             return std::make_shared<SnapshotStream<T>>(op(*ref.read(*rp), id));
         },
         true);
 }
 
 // The text form of a family member: the family's name and the argument in parentheses.
-template <class T> std::string memberName(const Family<T, int>& family, int id) {
+template <class T> std::string memberName(const Family<T, std::int64_t>& family, std::int64_t id) {
     return family.name() + "(" + std::to_string(id) + ")";
 }
 

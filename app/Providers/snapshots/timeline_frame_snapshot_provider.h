@@ -8,10 +8,10 @@ namespace kl {
 
 inline auto timelineFrameSnapshotsForRowProvider = snapshotStreamFamily(
     "timelineFrameSnapshotsForRowProvider", timelineFrameRepoProvider,
-    [](const TimelineFrameRepository& r, int id) { return r.watchFramesForRow(id); });
+    [](const TimelineFrameRepository& r, std::int64_t id) { return r.watchFramesForRow(id); });
 
-inline auto timelineFrameSnapshotStreamByIdProvider =
-    snapshotStreamFamily("timelineFrameSnapshotStreamByIdProvider", timelineFrameRepoProvider,
-                         [](const TimelineFrameRepository& r, int id) { return r.watchById(id); });
+inline auto timelineFrameSnapshotStreamByIdProvider = snapshotStreamFamily(
+    "timelineFrameSnapshotStreamByIdProvider", timelineFrameRepoProvider,
+    [](const TimelineFrameRepository& r, std::int64_t id) { return r.watchById(id); });
 
 } // namespace kl

@@ -8,10 +8,10 @@ namespace kl {
 
 inline auto timelineRowSnapshotsForShowProvider = snapshotStreamFamily(
     "timelineRowSnapshotsForShowProvider", timelineRowRepoProvider,
-    [](const TimelineRowRepository& r, int id) { return r.watchRowsForShow(id); });
+    [](const TimelineRowRepository& r, std::int64_t id) { return r.watchRowsForShow(id); });
 
 inline auto timelineRowSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
     "timelineRowSnapshotStreamByIdWithRelationsProvider", timelineRowRepoProvider,
-    [](const TimelineRowRepository& r, int id) { return r.watchByIdWithRelations(id); });
+    [](const TimelineRowRepository& r, std::int64_t id) { return r.watchByIdWithRelations(id); });
 
 } // namespace kl

@@ -86,7 +86,8 @@ TEST(SnapshotProviders, GroupMembersReachTheirHolder) {
         kl::FixtureGroupSnapshot{.name = "G", .patchLocalId = patch}, WriteSource::server));
     auto holder = t.ready(kl::fixtureGroupSnapshotStreamByIdWithFixturesProvider(g));
     await(t.c().fixtureGroupRepo->setFixturesForGroup(g, {f}, WriteSource::user));
-    ASSERT_TRUE(waitFor([&] { return (*holder->value())->fixtureIds == std::vector<int>{f}; }));
+    ASSERT_TRUE(
+        waitFor([&] { return (*holder->value())->fixtureIds == std::vector<std::int64_t>{f}; }));
 }
 
 TEST(SnapshotProviders, DisposedWhenTheLastReaderGoesAndFreshAfterwards) {

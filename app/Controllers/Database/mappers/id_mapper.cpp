@@ -9,16 +9,16 @@ namespace {
 
 struct Walk {
     SingleIdLookup lookup;
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     std::size_t next = 0;
     IdMap out;
     QPromise<IdMap> promise;
 };
 
 // Takes one answer; false when the lookup failed and the walk has ended with its error.
-bool consume(const std::shared_ptr<Walk>& w, QFuture<std::optional<int>> f) {
+bool consume(const std::shared_ptr<Walk>& w, QFuture<std::optional<std::int64_t>> f) {
     try {
-        const std::optional<int> v = f.result();
+        const std::optional<std::int64_t> v = f.result();
         if (v) w->out[w->ids[w->next]] = *v;
         ++w->next;
         return true;
@@ -31,9 +31,9 @@ bool consume(const std::shared_ptr<Walk>& w, QFuture<std::optional<int>> f) {
 
 void step(std::shared_ptr<Walk> w) {
     while (w->next < w->ids.size()) {
-        QFuture<std::optional<int>> f = w->lookup(w->ids[w->next]);
+        QFuture<std::optional<std::int64_t>> f = w->lookup(w->ids[w->next]);
         if (!f.isFinished()) {
-            f.then([w](QFuture<std::optional<int>> done) {
+            f.then([w](QFuture<std::optional<std::int64_t>> done) {
                 if (consume(w, done)) step(w);
             });
             return;
@@ -45,7 +45,7 @@ void step(std::shared_ptr<Walk> w) {
 }
 
 // Walks the ids one after the other, each lookup awaited before the next is asked for.
-QFuture<IdMap> walk(const SingleIdLookup& lookup, std::vector<int> ids) {
+QFuture<IdMap> walk(const SingleIdLookup& lookup, std::vector<std::int64_t> ids) {
     auto w = std::make_shared<Walk>();
     w->lookup = lookup;
     w->ids = std::move(ids);
@@ -55,19 +55,19 @@ QFuture<IdMap> walk(const SingleIdLookup& lookup, std::vector<int> ids) {
     return result;
 }
 
-std::vector<int> distinct(const std::vector<int>& ids) {
-    std::set<int> seen;
-    std::vector<int> out;
-    for (int id : ids)
+std::vector<std::int64_t> distinct(const std::vector<std::int64_t>& ids) {
+    std::set<std::int64_t> seen;
+    std::vector<std::int64_t> out;
+    for (std::int64_t id : ids)
         if (seen.insert(id).second) out.push_back(id);
     return out;
 }
 
-QFuture<std::optional<int>> single(const BatchIdLookup& batch, int id) {
-    if (!batch) return repo::readyFuture(std::optional<int>());
-    return batch({id}).then([id](IdMap m) -> std::optional<int> {
+QFuture<std::optional<std::int64_t>> single(const BatchIdLookup& batch, std::int64_t id) {
+    if (!batch) return repo::readyFuture(std::optional<std::int64_t>());
+    return batch({id}).then([id](IdMap m) -> std::optional<std::int64_t> {
         const auto it = m.find(id);
-        return it == m.end() ? std::nullopt : std::optional<int>(it->second);
+        return it == m.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
     });
 }
 
@@ -75,62 +75,63 @@ QFuture<std::optional<int>> single(const BatchIdLookup& batch, int id) {
 
 // ---- DriftIdMapper --------------------------------------------------------------------------
 
-QFuture<std::optional<int>> DriftIdMapper::toServerId(int localId) const {
+QFuture<std::optional<std::int64_t>> DriftIdMapper::toServerId(std::int64_t localId) const {
     return _localToServer(localId);
 }
-QFuture<std::optional<int>> DriftIdMapper::toLocalId(int serverId) const {
+QFuture<std::optional<std::int64_t>> DriftIdMapper::toLocalId(std::int64_t serverId) const {
     return _serverToLocal(serverId);
 }
-QFuture<IdMap> DriftIdMapper::mapLocalToServerIds(std::vector<int> localIds) const {
+QFuture<IdMap> DriftIdMapper::mapLocalToServerIds(std::vector<std::int64_t> localIds) const {
     return walk(_localToServer, std::move(localIds));
 }
-QFuture<IdMap> DriftIdMapper::mapServerToLocalIds(std::vector<int> serverIds) const {
+QFuture<IdMap> DriftIdMapper::mapServerToLocalIds(std::vector<std::int64_t> serverIds) const {
     return walk(_serverToLocal, std::move(serverIds));
 }
 
 // ---- BatchedDriftIdMapper -------------------------------------------------------------------
 
-QFuture<std::optional<int>> BatchedDriftIdMapper::toServerId(int localId) const {
+QFuture<std::optional<std::int64_t>> BatchedDriftIdMapper::toServerId(std::int64_t localId) const {
     return single(_localToServer, localId);
 }
-QFuture<std::optional<int>> BatchedDriftIdMapper::toLocalId(int serverId) const {
+QFuture<std::optional<std::int64_t>> BatchedDriftIdMapper::toLocalId(std::int64_t serverId) const {
     return single(_serverToLocal, serverId);
 }
-QFuture<IdMap> BatchedDriftIdMapper::mapLocalToServerIds(std::vector<int> localIds) const {
+QFuture<IdMap> BatchedDriftIdMapper::mapLocalToServerIds(std::vector<std::int64_t> localIds) const {
     if (!_localToServer || localIds.empty()) return repo::readyFuture(IdMap{});
     return _localToServer(distinct(localIds));
 }
-QFuture<IdMap> BatchedDriftIdMapper::mapServerToLocalIds(std::vector<int> serverIds) const {
+QFuture<IdMap>
+BatchedDriftIdMapper::mapServerToLocalIds(std::vector<std::int64_t> serverIds) const {
     if (serverIds.empty()) return repo::readyFuture(IdMap{});
     return _serverToLocal(distinct(serverIds));
 }
 
 // ---- PreloadedIdMapper ----------------------------------------------------------------------
 
-std::optional<int> PreloadedIdMapper::localIdOf(int serverId) const {
+std::optional<std::int64_t> PreloadedIdMapper::localIdOf(std::int64_t serverId) const {
     const auto it = _map.find(serverId);
-    return it == _map.end() ? std::nullopt : std::optional<int>(it->second);
+    return it == _map.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
 }
-std::optional<int> PreloadedIdMapper::serverIdOf(int localId) const {
+std::optional<std::int64_t> PreloadedIdMapper::serverIdOf(std::int64_t localId) const {
     for (const auto& [server, local] : _map)
         if (local == localId) return server;
     return std::nullopt;
 }
-QFuture<std::optional<int>> PreloadedIdMapper::toServerId(int localId) const {
+QFuture<std::optional<std::int64_t>> PreloadedIdMapper::toServerId(std::int64_t localId) const {
     return repo::readyFuture(serverIdOf(localId));
 }
-QFuture<std::optional<int>> PreloadedIdMapper::toLocalId(int serverId) const {
+QFuture<std::optional<std::int64_t>> PreloadedIdMapper::toLocalId(std::int64_t serverId) const {
     return repo::readyFuture(localIdOf(serverId));
 }
-QFuture<IdMap> PreloadedIdMapper::mapLocalToServerIds(std::vector<int> localIds) const {
+QFuture<IdMap> PreloadedIdMapper::mapLocalToServerIds(std::vector<std::int64_t> localIds) const {
     IdMap out;
-    for (int id : localIds)
+    for (std::int64_t id : localIds)
         if (auto s = serverIdOf(id)) out[id] = *s;
     return repo::readyFuture(std::move(out));
 }
-QFuture<IdMap> PreloadedIdMapper::mapServerToLocalIds(std::vector<int> serverIds) const {
+QFuture<IdMap> PreloadedIdMapper::mapServerToLocalIds(std::vector<std::int64_t> serverIds) const {
     IdMap out;
-    for (int id : serverIds)
+    for (std::int64_t id : serverIds)
         if (auto l = localIdOf(id)) out[id] = *l;
     return repo::readyFuture(std::move(out));
 }

@@ -22,24 +22,24 @@ namespace kl {
 class IdMapper {
 public:
     virtual ~IdMapper() = default;
-    virtual QFuture<std::optional<int>> toServerId(int localId) const = 0;
-    virtual QFuture<std::optional<int>> toLocalId(int serverId) const = 0;
-    virtual QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const = 0;
-    virtual QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const = 0;
+    virtual QFuture<std::optional<std::int64_t>> toServerId(std::int64_t localId) const = 0;
+    virtual QFuture<std::optional<std::int64_t>> toLocalId(std::int64_t serverId) const = 0;
+    virtual QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const = 0;
+    virtual QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const = 0;
 };
 
-using SingleIdLookup = std::function<QFuture<std::optional<int>>(int)>;
-using BatchIdLookup = std::function<QFuture<IdMap>(std::vector<int>)>;
+using SingleIdLookup = std::function<QFuture<std::optional<std::int64_t>>(std::int64_t)>;
+using BatchIdLookup = std::function<QFuture<IdMap>(std::vector<std::int64_t>)>;
 
 class DriftIdMapper final : public IdMapper {
 public:
     DriftIdMapper(SingleIdLookup localToServer, SingleIdLookup serverToLocal)
         : _localToServer(std::move(localToServer)), _serverToLocal(std::move(serverToLocal)) {}
 
-    QFuture<std::optional<int>> toServerId(int localId) const override;
-    QFuture<std::optional<int>> toLocalId(int serverId) const override;
-    QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const override;
-    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override;
+    QFuture<std::optional<std::int64_t>> toServerId(std::int64_t localId) const override;
+    QFuture<std::optional<std::int64_t>> toLocalId(std::int64_t serverId) const override;
+    QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const override;
+    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override;
 
 private:
     SingleIdLookup _localToServer;
@@ -52,11 +52,11 @@ public:
     explicit BatchedDriftIdMapper(BatchIdLookup serverToLocal, BatchIdLookup localToServer = {})
         : _serverToLocal(std::move(serverToLocal)), _localToServer(std::move(localToServer)) {}
 
-    QFuture<std::optional<int>> toServerId(int localId) const override;
-    QFuture<std::optional<int>> toLocalId(int serverId) const override;
-    QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const override;
+    QFuture<std::optional<std::int64_t>> toServerId(std::int64_t localId) const override;
+    QFuture<std::optional<std::int64_t>> toLocalId(std::int64_t serverId) const override;
+    QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const override;
     // The ids, without repeats, handed once to the batch lookup.
-    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override;
+    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override;
 
 private:
     BatchIdLookup _serverToLocal;
@@ -69,13 +69,13 @@ public:
 
     const IdMap& map() const { return _map; }
     // Synchronous forms, for the ingest's converters.
-    std::optional<int> localIdOf(int serverId) const;
-    std::optional<int> serverIdOf(int localId) const;
+    std::optional<std::int64_t> localIdOf(std::int64_t serverId) const;
+    std::optional<std::int64_t> serverIdOf(std::int64_t localId) const;
 
-    QFuture<std::optional<int>> toServerId(int localId) const override;
-    QFuture<std::optional<int>> toLocalId(int serverId) const override;
-    QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const override;
-    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override;
+    QFuture<std::optional<std::int64_t>> toServerId(std::int64_t localId) const override;
+    QFuture<std::optional<std::int64_t>> toLocalId(std::int64_t serverId) const override;
+    QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const override;
+    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override;
 
 private:
     IdMap _map;

@@ -3,7 +3,10 @@
 #include "Controllers/Helpers/logs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
 
 namespace kl {
 
@@ -164,15 +167,23 @@ void inhibitorBackfill(SqlSession& s, const QString& table, const QString& jsonC
 
 void createSchema(SqlSession& s) {
     for (const SchemaEntity& e : AppDatabase::allSchemaEntities()) {
-        if (e.kind == SchemaEntity::Kind::index) {
-            // An index left by an interrupted creation is kept (the table statements carry
-            // IF NOT EXISTS; index statements are stored exactly as written, without it).
-            const SqlResult found = s.select(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                {e.name});
-            if (!found.empty()) continue;
+        if (e.kind == SchemaEntity::Kind::table) {
+            s.execute(e.statement);
+            continue;
         }
-        s.execute(e.statement);
+        // Index statements run exactly as written. Creation commits as one transaction, so a
+        // file at version 0 that already holds one of these names was not left by us (an
+        // index of that name may even sit on another table): skipping it would stamp the
+        // file complete with the index missing for good. The file is refused instead.
+        try {
+            s.execute(e.statement);
+        } catch (const SqlError& err) {
+            throw SqlError(err.kind(),
+                           QStringLiteral("The database file could not be given its schema: "
+                                          "creating index %1 on %2 failed: %3")
+                               .arg(e.name, e.onTable, err.message()),
+                           err.sqliteCode());
+        }
     }
 }
 
@@ -256,12 +267,44 @@ QString AppDatabase::defaultPath() {
     return QDir(docs).filePath(QString::fromLatin1(fileName));
 }
 
+void AppDatabase::makeFolderFor(const QString& file, bool documents) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir()) return;
+    // A fresh account may have no documents folder at all. Every folder made here holds the
+    // user's data, so only its owner may enter it (missing parents alike).
+    std::vector<QString> missing;
+    for (QString f = folder; !QFileInfo::exists(f) && !QDir(f).isRoot();
+         f = QFileInfo(f).absolutePath())
+        missing.push_back(f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const std::filesystem::path p(it->toStdU16String());
+        std::error_code ec;
+        std::filesystem::create_directory(p, ec);
+        if (!ec)
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+        if (ec)
+            throw SqlError(
+                SqlError::Kind::usage,
+                QStringLiteral("The %1 %2 for the database file could not be made: %3")
+                    .arg(documents ? QStringLiteral("documents folder") : QStringLiteral("folder"),
+                         folder, QString::fromLocal8Bit(ec.message().c_str())));
+    }
+    if (!QFileInfo(folder).isDir())
+        throw SqlError(
+            SqlError::Kind::usage,
+            QStringLiteral("The %1 %2 for the database file could not be made")
+                .arg(documents ? QStringLiteral("documents folder") : QStringLiteral("folder"),
+                     folder));
+}
+
 AppDatabase::AppDatabase(DatabaseOptions options) {
     sql::ConnectionOptions c;
     c.path = options.path;
     c.tables = allTables();
     c.opener = &AppDatabase::open;
-    if (c.path.isEmpty()) {
+    const bool documents = c.path.isEmpty();
+    if (documents) {
         // Finding the folder touches no file; when it cannot be found, the opening (the
         // first request) fails with that error.
         try {
@@ -270,6 +313,10 @@ AppDatabase::AppDatabase(DatabaseOptions options) {
             c.opener = [error = e](SqlSession&) { throw error; };
         }
     }
+    // The folder is made on the worker, when the file first opens: construction touches
+    // nothing, and a folder that cannot be made fails the opening like any other cause.
+    if (!c.path.isEmpty())
+        c.prepare = [path = c.path, documents] { makeFolderFor(path, documents); };
     _connection = std::make_shared<sql::Connection>(std::move(c));
 }
 

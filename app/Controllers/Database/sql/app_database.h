@@ -23,6 +23,7 @@
 // Errors: every failure is a kl::sql::SqlError (see sql_value.h) carried by the future.
 // A file that is not a SQLite database, or whose schema version is newer than 9, is refused
 // (kind notADatabase / tooNew) and left untouched; every later request fails the same way.
+// So is a folder for the file that is missing and cannot be made (kind usage).
 
 #include "Controllers/Database/sql/app_database_tables.h"
 #include "Controllers/Database/sql/connection.h"
@@ -70,7 +71,8 @@ public:
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
 
-    // "kelvora.db" in the user's documents folder.
+    // "kelvora.db" in the user's documents folder. Only the path: the folder is made (for
+    // the owner alone) when the file first opens, should it not exist yet.
     static QString defaultPath();
     const QString& path() const;
 
@@ -178,6 +180,9 @@ private:
     }
 
     static void open(SqlSession& s);
+    // Makes the folder that holds `file` (owner-only) when it is missing; SqlError(usage)
+    // when it cannot be made. `documents`: the folder is the user's documents folder.
+    static void makeFolderFor(const QString& file, bool documents);
 
     std::shared_ptr<sql::Connection> _connection;
 };

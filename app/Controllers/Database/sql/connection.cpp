@@ -95,11 +95,12 @@ void Connection::runJob(Job& job) {
 }
 
 void Connection::ensureOpen() {
-    const QByteArray path = _options.path.toUtf8();
-    int rc =
-        sqlite3_open_v2(path.constData(), &_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     try {
+        if (_options.prepare) _options.prepare();
+        const QByteArray path = _options.path.toUtf8();
+        const int rc = sqlite3_open_v2(
+            path.constData(), &_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
             throw SqlError(SqlError::Kind::sqlite,
                            QStringLiteral("Could not open the database file %1: %2")

@@ -30,6 +30,9 @@ namespace kl::sql {
 struct ConnectionOptions {
     QString path;                         // the database file
     std::vector<const TableInfo*> tables; // for cascade closure and name checks
+    // Runs on the worker before SQLite opens the file (to make its folder, say); throws to
+    // fail the opening.
+    std::function<void()> prepare;
     // Runs on the worker right after SQLite has opened the file; throws to fail the opening.
     std::function<void(SqlSession&)> opener;
 };

@@ -1,5 +1,7 @@
 #include "Controllers/Database/sql/generated_support.h"
 
+#include <QtNumeric>
+
 namespace kl::sql {
 
 namespace {
@@ -12,7 +14,8 @@ namespace {
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c) {
     if (const auto* i = std::get_if<qint64>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
+    if (const auto* d = std::get_if<double>(&v))
+        if (auto i = integerOfReal(*d)) return *i;
     wrongType(v, c, "an integer");
 }
 
@@ -36,8 +39,14 @@ QString readText(const SqlValue& v, const ColumnInfo& c) {
 }
 
 QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
-    // Whole seconds since the epoch, read back as local time.
-    return QDateTime::fromMSecsSinceEpoch(readInteger(v, c) * 1000);
+    // Whole seconds since the epoch, read back as local time. Seconds whose milliseconds do
+    // not fit 64 bits, or that lie outside the range a date-time can show, are no date-time.
+    qint64 ms = 0;
+    if (!qMulOverflow(readInteger(v, c), qint64(1000), &ms)) {
+        QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+        if (t.isValid()) return t;
+    }
+    wrongType(v, c, "a date-time");
 }
 
 void throwNullInNonNullable(const QString& table, const ColumnInfo& c) {

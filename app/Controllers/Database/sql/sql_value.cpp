@@ -26,7 +26,12 @@ const SqlValue& SqlRow::value(const QString& name) const {
 std::optional<qint64> SqlRow::integer(const QString& name) const {
     const SqlValue& v = value(name);
     if (const auto* i = std::get_if<qint64>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) return qint64(*d);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (auto i = integerOfReal(*d)) return i;
+        throw SqlError(SqlError::Kind::mapping,
+                       QStringLiteral("Column %1 holds %2, which cannot be read as an integer")
+                           .arg(name, toDebugText(v)));
+    }
     return std::nullopt;
 }
 

@@ -23,6 +23,15 @@ inline bool isNull(const SqlValue& v) {
 }
 QString toDebugText(const SqlValue& v);
 
+// A REAL read where an integer is wanted: its fraction dropped, as SQLite's own cast does;
+// none when it lies outside the 64-bit range or is not a number (its conversion would be
+// undefined).
+inline std::optional<qint64> integerOfReal(double d) {
+    constexpr double limit = 9223372036854775808.0; // 2^63, exact as a double
+    if (d >= -limit && d < limit) return qint64(d);
+    return std::nullopt;
+}
+
 // The result of a query: column names and the rows, each a list of values in column order.
 struct SqlResult {
     QStringList columns;
@@ -41,6 +50,8 @@ public:
     // The value of the named column; NULL when the result has no such column.
     const SqlValue& value(const QString& name) const;
     const SqlValue& at(int column) const { return _result->rows[_index][column]; }
+    // The value as an integer (a REAL with its fraction dropped); none for NULL, text or a
+    // blob. SqlError(mapping) for a REAL that no 64-bit integer holds.
     std::optional<qint64> integer(const QString& name) const;
     std::optional<QString> text(const QString& name) const;
 

@@ -18,7 +18,7 @@
 //   kl::json::appendUnknown(out, extras);                          // on write, after known keys
 //
 // Text:
-//   kl::Json j = kl::json::parseText(text);  // kl::FormatError on malformed JSON
+//   kl::Json j = kl::json::parseText(text);  // kl::FormatError on any JSON error
 //   QString s  = kl::json::dumpCompact(j);   // no whitespace
 //
 // Hashing:
@@ -210,10 +210,13 @@ inline std::optional<DateTime> getDateTime(const Json& m, std::string_view key) 
     return DateTime::parse(*s);
 }
 
+// Every failure of the parser becomes a FormatError: malformed text, and also well-formed text
+// holding a number that no double can hold ("1e400"), which the parser reports as out of
+// range rather than as a parse error.
 inline Json parseText(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         throw FormatError(std::string("invalid JSON: ") + e.what());
     }
 }

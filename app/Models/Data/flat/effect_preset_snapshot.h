@@ -8,9 +8,9 @@ namespace kl {
 class EffectPreset;
 
 struct EffectPresetSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int effectLocalId = 0;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t effectLocalId = 0;
     QString name;
     std::optional<QString> category;
     int duration = 0;
@@ -21,8 +21,8 @@ struct EffectPresetSnapshot {
                 createdById, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<std::optional<QString>> createdById;
     };
     EffectPresetSnapshot copyWith(const CopyWithArgs& a) const {
@@ -35,7 +35,7 @@ struct EffectPresetSnapshot {
 };
 
 struct EffectPresetToSnapshot {
-    static EffectPresetSnapshot toSnapshot(const EffectPreset& preset, int effectLocalId);
+    static EffectPresetSnapshot toSnapshot(const EffectPreset& preset, std::int64_t effectLocalId);
 };
 
 } // namespace kl

@@ -8,28 +8,28 @@ namespace kl {
 class Effect;
 
 struct EffectSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     QString type;
     std::optional<QString> channelUpdates;
     int duration = 0;
-    std::optional<int> sequenceLocalId;
+    std::optional<std::int64_t> sequenceLocalId;
     std::optional<int> sequenceIndex;
-    std::optional<int> fadeFromLocalId;
-    std::optional<int> fadeToLocalId;
+    std::optional<std::int64_t> fadeFromLocalId;
+    std::optional<std::int64_t> fadeToLocalId;
     std::optional<QString> createdById;
 
     KL_SNAPSHOT(EffectSnapshot, localId, serverId, name, type, channelUpdates, duration,
                 sequenceLocalId, sequenceIndex, fadeFromLocalId, fadeToLocalId, createdById)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<std::optional<int>> sequenceLocalId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::optional<std::int64_t>> sequenceLocalId;
         Arg<std::optional<int>> sequenceIndex;
-        Arg<std::optional<int>> fadeFromLocalId;
-        Arg<std::optional<int>> fadeToLocalId;
+        Arg<std::optional<std::int64_t>> fadeFromLocalId;
+        Arg<std::optional<std::int64_t>> fadeToLocalId;
     };
     EffectSnapshot copyWith(const CopyWithArgs& a) const {
         auto c = *this;
@@ -45,8 +45,9 @@ struct EffectSnapshot {
 
 struct EffectToSnapshot {
     // The effect alone: children and fade ends are stored (and converted) by the caller first.
-    static EffectSnapshot toSnapshot(const Effect& effect,
-                                     std::optional<int> sequenceParentLocalId = std::nullopt);
+    static EffectSnapshot
+    toSnapshot(const Effect& effect,
+               std::optional<std::int64_t> sequenceParentLocalId = std::nullopt);
 };
 
 } // namespace kl

@@ -6,7 +6,7 @@
 namespace kl {
 
 EffectSnapshot EffectToSnapshot::toSnapshot(const Effect& e,
-                                            std::optional<int> sequenceParentLocalId) {
+                                            std::optional<std::int64_t> sequenceParentLocalId) {
     return EffectSnapshot{
         .localId = e.id,
         .serverId = std::nullopt,
@@ -19,13 +19,14 @@ EffectSnapshot EffectToSnapshot::toSnapshot(const Effect& e,
         .duration = e.duration,
         .sequenceLocalId = sequenceParentLocalId,
         .sequenceIndex = e.sequenceIndex,
-        .fadeFromLocalId = e.fadeFrom ? std::optional<int>(e.fadeFrom->id) : std::nullopt,
-        .fadeToLocalId = e.fadeTo ? std::optional<int>(e.fadeTo->id) : std::nullopt,
+        .fadeFromLocalId = e.fadeFrom ? std::optional<std::int64_t>(e.fadeFrom->id) : std::nullopt,
+        .fadeToLocalId = e.fadeTo ? std::optional<std::int64_t>(e.fadeTo->id) : std::nullopt,
         .createdById = std::nullopt,
     };
 }
 
-EffectPresetSnapshot EffectPresetToSnapshot::toSnapshot(const EffectPreset& p, int effectLocalId) {
+EffectPresetSnapshot EffectPresetToSnapshot::toSnapshot(const EffectPreset& p,
+                                                        std::int64_t effectLocalId) {
     return EffectPresetSnapshot{
         .localId = p.id,
         .serverId = std::nullopt,

@@ -8,12 +8,12 @@ namespace kl {
 class EffectsPanelItem;
 
 struct EffectsPanelItemSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int effectsPanelLocalId = 0;
-    int effectLocalId = 0;
-    std::optional<int> fixtureLocalId;
-    std::optional<int> fixtureGroupLocalId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t effectsPanelLocalId = 0;
+    std::int64_t effectLocalId = 0;
+    std::optional<std::int64_t> fixtureLocalId;
+    std::optional<std::int64_t> fixtureGroupLocalId;
     QString name;
     int layoutIndex = 0;
     bool slider = false;
@@ -29,10 +29,10 @@ struct EffectsPanelItemSnapshot {
                 inhibitor, createdById, createdOn, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<std::optional<int>> fixtureLocalId;
-        Arg<std::optional<int>> fixtureGroupLocalId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::optional<std::int64_t>> fixtureLocalId;
+        Arg<std::optional<std::int64_t>> fixtureGroupLocalId;
         Arg<int> layoutIndex;
         Arg<std::optional<QString>> createdById;
     };
@@ -51,9 +51,10 @@ struct EffectsPanelItemSnapshot {
 struct EffectsPanelItemToSnapshot {
     // fixtureLocalId / fixtureGroupLocalId: when none, the id of the item's fixture / group.
     static EffectsPanelItemSnapshot
-    toSnapshot(const EffectsPanelItem& item, int effectLocalId, int effectsPanelLocalId,
-               std::optional<int> fixtureLocalId = std::nullopt,
-               std::optional<int> fixtureGroupLocalId = std::nullopt);
+    toSnapshot(const EffectsPanelItem& item, std::int64_t effectLocalId,
+               std::int64_t effectsPanelLocalId,
+               std::optional<std::int64_t> fixtureLocalId = std::nullopt,
+               std::optional<std::int64_t> fixtureGroupLocalId = std::nullopt);
 };
 
 } // namespace kl

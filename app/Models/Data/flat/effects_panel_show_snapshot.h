@@ -6,10 +6,10 @@
 namespace kl {
 
 struct EffectsPanelShowSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int effectsPanelLocalId = 0;
-    int showLocalId = 0;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t effectsPanelLocalId = 0;
+    std::int64_t showLocalId = 0;
     int orderIndex = 0;
 
     KL_SNAPSHOT(EffectsPanelShowSnapshot, localId, serverId, effectsPanelLocalId, showLocalId,

@@ -8,9 +8,9 @@ namespace kl {
 class EffectsPanelData;
 
 struct EffectsPanelSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int patchLocalId = 0;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t patchLocalId = 0;
     QString name;
     int tempo = 60;
     QString type;
@@ -23,8 +23,8 @@ struct EffectsPanelSnapshot {
                 createdById, createdOn, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<QString> name;
         Arg<int> tempo;
         Arg<int> repeat;
@@ -45,7 +45,8 @@ struct EffectsPanelSnapshot {
 };
 
 struct EffectsPanelDataToSnapshot {
-    static EffectsPanelSnapshot toSnapshot(const EffectsPanelData& panel, int patchLocalId);
+    static EffectsPanelSnapshot toSnapshot(const EffectsPanelData& panel,
+                                           std::int64_t patchLocalId);
 };
 
 } // namespace kl

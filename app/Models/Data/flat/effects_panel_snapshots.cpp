@@ -5,7 +5,7 @@
 namespace kl {
 
 EffectsPanelSnapshot EffectsPanelDataToSnapshot::toSnapshot(const EffectsPanelData& p,
-                                                            int patchLocalId) {
+                                                            std::int64_t patchLocalId) {
     return EffectsPanelSnapshot{
         .localId = p.id,
         .serverId = std::nullopt,
@@ -20,10 +20,9 @@ EffectsPanelSnapshot EffectsPanelDataToSnapshot::toSnapshot(const EffectsPanelDa
     };
 }
 
-EffectsPanelItemSnapshot
-EffectsPanelItemToSnapshot::toSnapshot(const EffectsPanelItem& item, int effectLocalId,
-                                       int effectsPanelLocalId, std::optional<int> fixtureLocalId,
-                                       std::optional<int> fixtureGroupLocalId) {
+EffectsPanelItemSnapshot EffectsPanelItemToSnapshot::toSnapshot(
+    const EffectsPanelItem& item, std::int64_t effectLocalId, std::int64_t effectsPanelLocalId,
+    std::optional<std::int64_t> fixtureLocalId, std::optional<std::int64_t> fixtureGroupLocalId) {
     Json ui = item.panelUI.toDatabaseMap();
     ui["inhibit"] = item.inhibitor; // replaces the value in place
     if (!fixtureLocalId && item.fixture) fixtureLocalId = item.fixture->id;

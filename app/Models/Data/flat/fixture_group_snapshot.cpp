@@ -3,7 +3,7 @@
 namespace kl {
 
 FixtureGroupSnapshot FixtureGroupToSnapshot::toSnapshot(const FixtureGroup& g) {
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     ids.reserve(g.fixtures.size());
     for (const auto& f : g.fixtures)
         if (f) ids.push_back(f->id);
@@ -15,11 +15,11 @@ FixtureGroupSnapshot FixtureGroupToSnapshot::toSnapshot(const FixtureGroup& g) {
 }
 
 PatchSnapshot PatchToSnapshot::toSnapshot(const Patch& p) {
-    std::vector<int> fixtureIds;
+    std::vector<std::int64_t> fixtureIds;
     fixtureIds.reserve(p.fixtures.size());
     for (const auto& f : p.fixtures)
         if (f) fixtureIds.push_back(f->id);
-    std::vector<int> groupIds;
+    std::vector<std::int64_t> groupIds;
     groupIds.reserve(p.fixtureGroups.size());
     for (const auto& g : p.fixtureGroups)
         groupIds.push_back(g.id);

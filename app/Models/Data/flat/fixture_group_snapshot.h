@@ -7,21 +7,21 @@
 namespace kl {
 
 struct FixtureGroupSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
-    int patchLocalId = 0;
+    std::int64_t patchLocalId = 0;
     std::optional<DateTime> updatedOn;
-    std::optional<std::vector<int>> fixtureIds;
+    std::optional<std::vector<std::int64_t>> fixtureIds;
 
     KL_SNAPSHOT_BRACES(FixtureGroupSnapshot, localId, serverId, name, patchLocalId, updatedOn,
                        fixtureIds)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<int> patchLocalId;
-        Arg<std::optional<std::vector<int>>> fixtureIds;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::int64_t> patchLocalId;
+        Arg<std::optional<std::vector<std::int64_t>>> fixtureIds;
     };
     FixtureGroupSnapshot copyWith(const CopyWithArgs& a) const {
         FixtureGroupSnapshot c = *this;
@@ -34,26 +34,26 @@ struct FixtureGroupSnapshot {
 };
 
 struct PatchSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     std::optional<QString> createdById;
     std::optional<DateTime> createdOn;
     std::optional<DateTime> updatedOn;
-    std::optional<std::vector<int>> fixtureIds;
-    std::optional<std::vector<int>> fixtureGroupIds;
+    std::optional<std::vector<std::int64_t>> fixtureIds;
+    std::optional<std::vector<std::int64_t>> fixtureGroupIds;
 
     KL_SNAPSHOT(PatchSnapshot, localId, serverId, name, createdById, createdOn, updatedOn,
                 fixtureIds, fixtureGroupIds)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<QString> name;
         Arg<std::optional<QString>> createdById;
         Arg<std::optional<DateTime>> updatedOn;
-        Arg<std::optional<std::vector<int>>> fixtureIds;
-        Arg<std::optional<std::vector<int>>> fixtureGroupIds;
+        Arg<std::optional<std::vector<std::int64_t>>> fixtureIds;
+        Arg<std::optional<std::vector<std::int64_t>>> fixtureGroupIds;
     };
     PatchSnapshot copyWith(const CopyWithArgs& a) const {
         PatchSnapshot c = *this;
@@ -69,8 +69,8 @@ struct PatchSnapshot {
 };
 
 struct BrandSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     std::optional<DateTime> updatedOn;
     std::optional<int> estaManufacturerCode;
@@ -78,7 +78,7 @@ struct BrandSnapshot {
     KL_SNAPSHOT(BrandSnapshot, localId, serverId, name, updatedOn, estaManufacturerCode)
 
     struct CopyWithArgs {
-        Arg<int> localId;
+        Arg<std::int64_t> localId;
     };
     BrandSnapshot copyWith(const CopyWithArgs& a) const {
         BrandSnapshot c = *this;

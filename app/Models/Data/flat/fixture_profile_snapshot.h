@@ -7,12 +7,12 @@
 namespace kl {
 
 struct FixtureProfileSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     std::optional<QString> channelsJson;
     std::optional<QString> colorMode;
     bool isTemplate = false;
-    std::optional<int> fixtureLocalId;
+    std::optional<std::int64_t> fixtureLocalId;
     std::optional<QString> createdById;
     std::optional<DateTime> createdOn;
     std::optional<QString> name;
@@ -24,11 +24,11 @@ struct FixtureProfileSnapshot {
                 fixtureLocalId, createdById, createdOn, name, shared, updatedOn, verified)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<std::optional<QString>> channelsJson;
         Arg<std::optional<QString>> colorMode;
-        Arg<std::optional<int>> fixtureLocalId;
+        Arg<std::optional<std::int64_t>> fixtureLocalId;
         Arg<std::optional<QString>> createdById;
         Arg<std::optional<QString>> name;
         Arg<bool> verified;

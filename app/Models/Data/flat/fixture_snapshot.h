@@ -7,16 +7,16 @@
 namespace kl {
 
 struct FixtureSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     std::optional<DateTime> createdOn;
-    std::optional<int> activeProfileId;
-    std::optional<int> parentFixtureId;
-    std::optional<int> brandId;
+    std::optional<std::int64_t> activeProfileId;
+    std::optional<std::int64_t> parentFixtureId;
+    std::optional<std::int64_t> brandId;
     std::optional<QString> createdById;
     std::optional<int> startingDmxAddress;
-    std::optional<int> patchId;
+    std::optional<std::int64_t> patchId;
     std::optional<int> universe;
     std::optional<QString> uniqueDmxId;
     std::optional<QString> deviceMac;
@@ -33,16 +33,16 @@ struct FixtureSnapshot {
                 rdmDeviceModel)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<QString> name;
         Arg<std::optional<DateTime>> createdOn;
-        Arg<std::optional<int>> activeProfileId;
-        Arg<std::optional<int>> parentFixtureId;
-        Arg<std::optional<int>> brandId;
+        Arg<std::optional<std::int64_t>> activeProfileId;
+        Arg<std::optional<std::int64_t>> parentFixtureId;
+        Arg<std::optional<std::int64_t>> brandId;
         Arg<std::optional<QString>> createdById;
         Arg<std::optional<int>> startingDmxAddress;
-        Arg<std::optional<int>> patchId;
+        Arg<std::optional<std::int64_t>> patchId;
         Arg<std::optional<int>> universe;
         Arg<std::optional<QString>> uniqueDmxId;
         Arg<std::optional<QString>> deviceMac;

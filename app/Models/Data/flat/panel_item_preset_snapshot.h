@@ -8,8 +8,8 @@
 namespace kl {
 
 struct PanelItemPresetSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     QString itemType; // "Fader", "Flash" or "Button"
     std::optional<QString> panelUIJson;
@@ -22,7 +22,7 @@ struct PanelItemPresetSnapshot {
                 channelUpdatesJson, category, createdOn, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
+        Arg<std::int64_t> localId;
     };
     PanelItemPresetSnapshot copyWith(const CopyWithArgs& a) const {
         auto c = *this;

@@ -8,8 +8,8 @@ namespace kl {
 class ShowPlaybackFileInfo;
 
 struct PlaybackFileSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     int frameCount = 0;
     QString filename;
@@ -24,7 +24,7 @@ struct PlaybackFileSnapshot {
                 recordingLength, firebaseId, notes, createdById, createdOn, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
+        Arg<std::int64_t> localId;
         Arg<QString> name;
         Arg<std::optional<QString>> notes;
         Arg<std::optional<QString>> createdById;

@@ -10,9 +10,9 @@ namespace kl {
 class QueuePlaybackPanelItem;
 
 struct QueuePlaybackPanelItemSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int panelLocalId = 0;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t panelLocalId = 0;
     QString name;
     QString type;
     std::optional<QString> effectsJson;
@@ -22,10 +22,10 @@ struct QueuePlaybackPanelItemSnapshot {
     int fadeInTime = 0;
     int fadeOutTime = 0;
     QString category;
-    std::optional<int> fixtureGroupLocalId;
+    std::optional<std::int64_t> fixtureGroupLocalId;
     bool targetsAllFixtures = false;
     int orderIndex = 0;
-    std::optional<int> showLocalId;
+    std::optional<std::int64_t> showLocalId;
     bool inhibitor = false;
     std::optional<QString> createdById;
     std::optional<DateTime> createdOn;
@@ -38,10 +38,10 @@ struct QueuePlaybackPanelItemSnapshot {
 
     struct CopyWithArgs {
         Arg<std::optional<QString>> createdById;
-        Arg<std::optional<int>> fixtureGroupLocalId;
-        Arg<int> localId;
+        Arg<std::optional<std::int64_t>> fixtureGroupLocalId;
+        Arg<std::int64_t> localId;
         Arg<int> orderIndex;
-        Arg<std::optional<int>> serverId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<bool> targetsAllFixtures;
     };
     QueuePlaybackPanelItemSnapshot copyWith(const CopyWithArgs& a) const {
@@ -59,7 +59,7 @@ struct QueuePlaybackPanelItemSnapshot {
 struct QueuePlaybackPanelItemToSnapshot {
     // localId = the item's id; no server id, creator or dates (the repository keeps the row's).
     static QueuePlaybackPanelItemSnapshot toSnapshot(const QueuePlaybackPanelItem& item,
-                                                     int panelLocalId);
+                                                     std::int64_t panelLocalId);
 };
 
 } // namespace kl

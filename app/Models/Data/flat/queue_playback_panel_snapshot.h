@@ -6,10 +6,10 @@
 namespace kl {
 
 struct QueuePlaybackPanelSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
-    int patchLocalId = 0;
+    std::int64_t patchLocalId = 0;
     std::optional<QString> panelUIJson;
     std::optional<QString> createdById;
     std::optional<DateTime> createdOn;
@@ -20,10 +20,10 @@ struct QueuePlaybackPanelSnapshot {
 
     struct CopyWithArgs {
         Arg<std::optional<QString>> createdById;
-        Arg<int> localId;
+        Arg<std::int64_t> localId;
         Arg<QString> name;
         Arg<std::optional<QString>> panelUIJson;
-        Arg<std::optional<int>> serverId;
+        Arg<std::optional<std::int64_t>> serverId;
         Arg<std::optional<DateTime>> updatedOn;
     };
     QueuePlaybackPanelSnapshot copyWith(const CopyWithArgs& a) const {

@@ -8,32 +8,32 @@ namespace kl {
 class ShowData;
 
 struct ShowSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
     QString name;
     bool bpmMode = false;
     int defaultUniverse = 0;
     int defaultFrameTime = 1000;
-    int patchLocalId = 0;
+    std::int64_t patchLocalId = 0;
     int totalTime = 0;
     double playbackRate = 1.0;
     std::optional<QString> createdById;
     std::optional<DateTime> createdOn;
     std::optional<DateTime> updatedOn;
-    std::optional<std::vector<int>> timelineRowIds;
+    std::optional<std::vector<std::int64_t>> timelineRowIds;
 
     KL_SNAPSHOT(ShowSnapshot, localId, serverId, name, bpmMode, defaultUniverse, defaultFrameTime,
                 patchLocalId, totalTime, playbackRate, createdById, createdOn, updatedOn,
                 timelineRowIds)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<int> patchLocalId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::int64_t> patchLocalId;
         Arg<int> totalTime;
         Arg<std::optional<QString>> createdById;
         Arg<std::optional<DateTime>> updatedOn;
-        Arg<std::optional<std::vector<int>>> timelineRowIds;
+        Arg<std::optional<std::vector<std::int64_t>>> timelineRowIds;
     };
     ShowSnapshot copyWith(const CopyWithArgs& a) const {
         auto c = *this;

@@ -5,7 +5,7 @@
 namespace kl {
 
 ShowSnapshot ShowDataToSnapshot::toSnapshot(const ShowData& show) {
-    std::vector<int> rowIds;
+    std::vector<std::int64_t> rowIds;
     for (const auto& r : show.timelineRows)
         if (r) rowIds.push_back(r->id);
     return ShowSnapshot{
@@ -26,8 +26,8 @@ ShowSnapshot ShowDataToSnapshot::toSnapshot(const ShowData& show) {
 }
 
 TimelineRowSnapshot TimelineRowDataToSnapshot::toSnapshot(const TimelineRowData& row,
-                                                          int showLocalId) {
-    std::vector<int> frameIds;
+                                                          std::int64_t showLocalId) {
+    std::vector<std::int64_t> frameIds;
     for (const auto& f : row.frames)
         if (f) frameIds.push_back(f->id);
     return TimelineRowSnapshot{
@@ -35,8 +35,8 @@ TimelineRowSnapshot TimelineRowDataToSnapshot::toSnapshot(const TimelineRowData&
         .serverId = std::nullopt,
         .showLocalId = showLocalId,
         .fixtureGroupLocalId =
-            row.fixtureGroup ? std::optional<int>(row.fixtureGroup->id) : std::nullopt,
-        .fixtureLocalId = row.fixture ? std::optional<int>(row.fixture->id) : std::nullopt,
+            row.fixtureGroup ? std::optional<std::int64_t>(row.fixtureGroup->id) : std::nullopt,
+        .fixtureLocalId = row.fixture ? std::optional<std::int64_t>(row.fixture->id) : std::nullopt,
         .layoutIndex = row.layoutIndex,
         .name = row.name,
         .createdById = std::nullopt,

@@ -6,17 +6,17 @@
 // One macro line inside the struct gives it everything else:
 //
 //   struct PatchSnapshot {
-//       int localId = 0;
-//       std::optional<int> serverId;
+//       std::int64_t localId = 0;
+//       std::optional<std::int64_t> serverId;
 //       QString name;
 //       std::optional<kl::DateTime> updatedOn;
-//       std::optional<std::vector<int>> fixtureIds;
+//       std::optional<std::vector<std::int64_t>> fixtureIds;
 //
 //       KL_SNAPSHOT(PatchSnapshot, localId, serverId, name, updatedOn, fixtureIds)
 //
 //       struct CopyWithArgs {            // only the fields copyWith accepts, in field order
-//           kl::Arg<int> localId;
-//           kl::Arg<std::optional<int>> serverId;
+//           kl::Arg<std::int64_t> localId;
+//           kl::Arg<std::optional<std::int64_t>> serverId;
 //       };
 //       PatchSnapshot copyWith(const CopyWithArgs& a) const {
 //           PatchSnapshot c = *this;

@@ -7,14 +7,14 @@
 namespace kl {
 
 struct TimelineFrameSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int effectLocalId = 0;
-    int timelineRowLocalId = 0;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t effectLocalId = 0;
+    std::int64_t timelineRowLocalId = 0;
     QString name;
     int layoutIndex = 0;
     int duration = 0;
-    std::optional<int> sourcePresetLocalId;
+    std::optional<std::int64_t> sourcePresetLocalId;
     std::optional<QString> createdById;
     std::optional<DateTime> updatedOn;
 
@@ -22,12 +22,12 @@ struct TimelineFrameSnapshot {
                 layoutIndex, duration, sourcePresetLocalId, createdById, updatedOn)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<int> effectLocalId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::int64_t> effectLocalId;
         Arg<int> layoutIndex;
         Arg<int> duration;
-        Arg<std::optional<int>> sourcePresetLocalId;
+        Arg<std::optional<std::int64_t>> sourcePresetLocalId;
         Arg<std::optional<QString>> createdById;
         Arg<std::optional<DateTime>> updatedOn;
     };

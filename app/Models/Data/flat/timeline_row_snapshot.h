@@ -9,28 +9,28 @@ namespace kl {
 class TimelineRowData;
 
 struct TimelineRowSnapshot {
-    int localId = 0;
-    std::optional<int> serverId;
-    int showLocalId = 0;
-    std::optional<int> fixtureGroupLocalId;
-    std::optional<int> fixtureLocalId;
+    std::int64_t localId = 0;
+    std::optional<std::int64_t> serverId;
+    std::int64_t showLocalId = 0;
+    std::optional<std::int64_t> fixtureGroupLocalId;
+    std::optional<std::int64_t> fixtureLocalId;
     int layoutIndex = 0;
     QString name;
     std::optional<QString> createdById;
     std::optional<DateTime> updatedOn;
-    std::optional<std::vector<int>> timelineFrameIds;
+    std::optional<std::vector<std::int64_t>> timelineFrameIds;
 
     KL_SNAPSHOT(TimelineRowSnapshot, localId, serverId, showLocalId, fixtureGroupLocalId,
                 fixtureLocalId, layoutIndex, name, createdById, updatedOn, timelineFrameIds)
 
     struct CopyWithArgs {
-        Arg<int> localId;
-        Arg<std::optional<int>> serverId;
-        Arg<std::optional<int>> fixtureGroupLocalId;
-        Arg<std::optional<int>> fixtureLocalId;
+        Arg<std::int64_t> localId;
+        Arg<std::optional<std::int64_t>> serverId;
+        Arg<std::optional<std::int64_t>> fixtureGroupLocalId;
+        Arg<std::optional<std::int64_t>> fixtureLocalId;
         Arg<int> layoutIndex;
         Arg<std::optional<QString>> createdById;
-        Arg<std::optional<std::vector<int>>> timelineFrameIds;
+        Arg<std::optional<std::vector<std::int64_t>>> timelineFrameIds;
     };
     TimelineRowSnapshot copyWith(const CopyWithArgs& a) const {
         auto c = *this;
@@ -46,7 +46,7 @@ struct TimelineRowSnapshot {
 };
 
 struct TimelineRowDataToSnapshot {
-    static TimelineRowSnapshot toSnapshot(const TimelineRowData& row, int showLocalId);
+    static TimelineRowSnapshot toSnapshot(const TimelineRowData& row, std::int64_t showLocalId);
 };
 
 } // namespace kl

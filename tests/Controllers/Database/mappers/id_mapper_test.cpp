@@ -21,19 +21,19 @@ TEST(IdMapping, BindsIdsInChunksWhateverTheirNumber) {
     await(db.c().fixtureRepo->upsertManyFromServer(fixtures));
 
     // More ids than SQLite accepts as parameters of one statement.
-    std::vector<int> ask;
+    std::vector<std::int64_t> ask;
     for (int i = 1; i <= 40000; ++i)
         ask.push_back(10000 + i);
     ask.push_back(10001); // a repeat gives one entry
     const IdMap profileIds = await(db.c().fixtureProfileRepo->mapServerToLocalIds(ask));
     EXPECT_EQ(profileIds.size(), 1200u);
-    std::vector<int> fixtureAsk;
+    std::vector<std::int64_t> fixtureAsk;
     for (int i = 1; i <= 1201; ++i)
         fixtureAsk.push_back(20000 + i);
     const IdMap fixtureIds = await(db.c().fixtureRepo->mapServerToLocalIds(fixtureAsk));
     EXPECT_EQ(fixtureIds.size(), 1200u);
 
-    std::vector<int> locals;
+    std::vector<std::int64_t> locals;
     for (const auto& [server, local] : fixtureIds)
         locals.push_back(local);
     const int unlinked = db.fixture(patch, "local only");
@@ -61,25 +61,25 @@ TEST(DriftIdMapper, WalksOneIdAfterTheOther) {
     const int b = db.fixture(patch, "b");
     const int c = db.fixture(patch, "c", 50);
     auto repo = db.c().fixtureRepo;
-    kl::DriftIdMapper m([repo](int id) { return repo->getServerId(id); },
-                        [repo](int id) { return repo->getLocalId(id); });
+    kl::DriftIdMapper m([repo](std::int64_t id) { return repo->getServerId(id); },
+                        [repo](std::int64_t id) { return repo->getLocalId(id); });
     EXPECT_EQ(await(m.mapLocalToServerIds({a, b, c})), (IdMap{{a, 30}, {c, 50}}));
     EXPECT_EQ(await(m.mapServerToLocalIds({50, 51})), (IdMap{{50, c}}));
-    EXPECT_EQ(await(m.toServerId(a)), std::optional<int>(30));
+    EXPECT_EQ(await(m.toServerId(a)), std::optional<std::int64_t>(30));
     EXPECT_TRUE(await(m.mapLocalToServerIds({})).empty());
 
     kl::DriftIdMapper failing(
         [](int) {
-            return kl::repo::failedFuture<std::optional<int>>(
+            return kl::repo::failedFuture<std::optional<std::int64_t>>(
                 kl::sql::SqlError(kl::sql::SqlError::Kind::other, "lookup failed"));
         },
-        [](int) { return kl::repo::readyFuture(std::optional<int>()); });
+        [](int) { return kl::repo::readyFuture(std::optional<std::int64_t>()); });
     EXPECT_EQ(awaitError(failing.mapLocalToServerIds({1, 2})).message(), "lookup failed");
 }
 
 TEST(BatchedDriftIdMapper, HandsDistinctIdsToOneBatch) {
-    std::vector<std::vector<int>> calls;
-    kl::BatchedDriftIdMapper m([&](std::vector<int> ids) {
+    std::vector<std::vector<std::int64_t>> calls;
+    kl::BatchedDriftIdMapper m([&](std::vector<std::int64_t> ids) {
         calls.push_back(ids);
         IdMap out;
         for (int id : ids)
@@ -87,17 +87,17 @@ TEST(BatchedDriftIdMapper, HandsDistinctIdsToOneBatch) {
         return kl::repo::readyFuture(out);
     });
     EXPECT_EQ(await(m.mapServerToLocalIds({1, 2, 1, 3})), (IdMap{{1, 10}, {2, 20}}));
-    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{1, 2, 3}}));
+    EXPECT_EQ(calls, (std::vector<std::vector<std::int64_t>>{{1, 2, 3}}));
     EXPECT_TRUE(await(m.mapServerToLocalIds({})).empty());
     EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST(PreloadedIdMapper, AnswersFromItsMap) {
     kl::PreloadedIdMapper m(IdMap{{100, 7}});
-    EXPECT_EQ(await(m.toLocalId(100)), std::optional<int>(7));
+    EXPECT_EQ(await(m.toLocalId(100)), std::optional<std::int64_t>(7));
     EXPECT_FALSE(await(m.toLocalId(101)));
     EXPECT_EQ(await(m.mapServerToLocalIds({100, 101})), (IdMap{{100, 7}}));
-    EXPECT_EQ(await(m.toServerId(7)), std::optional<int>(100));
+    EXPECT_EQ(await(m.toServerId(7)), std::optional<std::int64_t>(100));
 }
 
 } // namespace

@@ -258,9 +258,9 @@ TEST(Migration, AnInterruptedCreationIsFinished) {
     kltest::TempDb t;
     {
         kltest::RawDb raw(t.path);
-        // Version 0 with part of the schema in place, as a crash during creation leaves it.
+        // Version 0 with one of our tables already in place (an index of ours there instead
+        // refuses the file: see ForeignFile).
         raw.exec(DriftBrandsTable::info().createStatement());
-        raw.exec("CREATE INDEX idx_brands_server_id ON drift_brands (server_id)");
     }
     auto& db = t.open();
     EXPECT_NO_THROW(await(db.customSelect("SELECT 1")));

@@ -60,6 +60,10 @@ TEST(JsonUtil, KeepsUnknownKeysInOrder) {
 TEST(JsonUtil, ParsesTextAndReportsMalformedText) {
     EXPECT_EQ(kj::parseText(std::string_view(R"({"a":1.0})"))["a"].is_number_float(), true);
     EXPECT_THROW(kj::parseText(std::string_view("{")), kl::FormatError);
+    // Well formed, but no double holds the number: still the project's own error.
+    for (const char* text : {"1e400", "-1e400", R"({"a":[1e999]})"})
+        EXPECT_THROW(kj::parseText(std::string_view(text)), kl::FormatError) << text;
+    EXPECT_FALSE(kj::tryParseText("1e400"));
     EXPECT_FALSE(kj::tryParseText("nope"));
     EXPECT_EQ(kj::dumpCompact(Json{{"b", 1}, {"a", 2}}), R"({"b":1,"a":2})");
 }

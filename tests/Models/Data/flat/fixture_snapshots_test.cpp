@@ -56,10 +56,12 @@ TEST(PatchSnapshot, IdListsAndCopyWithClearing) {
 }
 
 TEST(FixtureGroupSnapshot, OrderMattersAndTextUsesBraces) {
-    const FixtureGroupSnapshot a{
-        .localId = 1, .name = "G", .patchLocalId = 2, .fixtureIds = std::vector<int>{1, 2}};
+    const FixtureGroupSnapshot a{.localId = 1,
+                                 .name = "G",
+                                 .patchLocalId = 2,
+                                 .fixtureIds = std::vector<std::int64_t>{1, 2}};
     FixtureGroupSnapshot b = a;
-    b.fixtureIds = std::vector<int>{2, 1};
+    b.fixtureIds = std::vector<std::int64_t>{2, 1};
     EXPECT_NE(a, b);
     EXPECT_NE(a.hashCode(), b.hashCode());
     EXPECT_EQ(FixtureGroupSnapshot{}, FixtureGroupSnapshot{}); // two missing lists are equal
@@ -118,6 +120,9 @@ TEST(FixtureProfileSnapshot, RebuildsNamesNumbersAndColourMode) {
     EXPECT_EQ(s.toFixtureProfile(QString("Dflt")).name, "Dflt");
     EXPECT_TRUE(FixtureProfileSnapshot{}.toChannels().empty());
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "{"}).toChannels(), FormatError);
+    EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = R"([{"name":"R","lastValue":1e999}])"})
+                     .toChannels(),
+                 FormatError);
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "{}"}).toChannels(), MapTypeError);
     EXPECT_THROW((FixtureProfileSnapshot{.channelsJson = "[1]"}).toChannels(), MapTypeError);
 }

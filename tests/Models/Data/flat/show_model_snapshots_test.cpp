@@ -62,7 +62,7 @@ TEST(SnapshotJsonTest, EveryRecordWritesEveryKeyInFieldOrder) {
     EXPECT_EQ(keysOf(PanelItemPresetSnapshot{}.toJson()).size(), 9u);
     EXPECT_EQ(keysOf(EffectsPanelItemSnapshot{}.toJson()).size(), 15u);
     EXPECT_EQ(keysOf(PlaybackFileSnapshot{}.toJson()).size(), 11u);
-    const Json show = ShowSnapshot{.timelineRowIds = std::vector<int>{7, 3, 9}}.toJson();
+    const Json show = ShowSnapshot{.timelineRowIds = std::vector<std::int64_t>{7, 3, 9}}.toJson();
     EXPECT_EQ(show["timelineRowIds"], Json::parse("[7, 3, 9]"));
     EXPECT_TRUE(show["playbackRate"].is_number_float());
     EXPECT_TRUE(show["serverId"].is_null());
@@ -191,13 +191,13 @@ TEST(SnapshotConversionTest, ShowsRowsAndPlaybackFiles) {
     ShowData show(5, "S", std::make_shared<Patch>(Patch::emptyPatch(2)), rows, true, 1, 500, 900,
                   1.5);
     const auto s = ShowDataToSnapshot::toSnapshot(show);
-    EXPECT_EQ(s.timelineRowIds, (std::vector<int>{7, 3, 9}));
+    EXPECT_EQ(s.timelineRowIds, (std::vector<std::int64_t>{7, 3, 9}));
     EXPECT_EQ(s.patchLocalId, 2);
     EXPECT_EQ(s.localId, 5);
     EXPECT_TRUE(s.createdOn);
     const auto r = TimelineRowDataToSnapshot::toSnapshot(*rows[1], 5);
     EXPECT_EQ(r.fixtureLocalId, 3);
-    EXPECT_EQ(r.timelineFrameIds, std::vector<int>{30});
+    EXPECT_EQ(r.timelineFrameIds, std::vector<std::int64_t>{30});
     EXPECT_EQ(r.showLocalId, 5);
 
     PlaybackFileSnapshot stored{.localId = 4, .serverId = 12, .name = "Rec", .filename = "Rec.opf"};

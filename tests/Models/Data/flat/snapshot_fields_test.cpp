@@ -358,7 +358,7 @@ TEST(SnapshotReview, TextFormsPrintEveryFieldInOrder) {
                          .totalTime = 900,
                          .playbackRate = 1.5,
                          .updatedOn = DateTime::utc(2024, 5, 1, 12, 30, 0, 0, 250),
-                         .timelineRowIds = std::vector<int>{7, 3, 9}};
+                         .timelineRowIds = std::vector<std::int64_t>{7, 3, 9}};
     EXPECT_EQ(s.toString(),
               "ShowSnapshot(localId: 3, serverId: null, name: Intro, bpmMode: false, "
               "defaultUniverse: 0, defaultFrameTime: 1000, patchLocalId: 2, totalTime: 900, "
@@ -436,14 +436,14 @@ TEST(SnapshotReview, FixtureDomainConversionsMapEveryField) {
                                         .name = "G",
                                         .patchLocalId = 2,
                                         .updatedOn = DateTime::utc(2022),
-                                        .fixtureIds = std::vector<int>{5, 7}}));
+                                        .fixtureIds = std::vector<std::int64_t>{5, 7}}));
     Patch patch("Stage", {a, b}, 2);
     patch.fixtureGroups = {g};
     const PatchSnapshot pa = toSnapshot(patch);
     EXPECT_FALSE(pa.createdById);
     EXPECT_EQ(pa.createdOn, now);
     EXPECT_EQ(pa.updatedOn, patch.updatedOn);
-    EXPECT_EQ(pa.fixtureGroupIds, std::vector<int>{11});
+    EXPECT_EQ(pa.fixtureGroupIds, std::vector<std::int64_t>{11});
 }
 
 TEST(SnapshotReview, ShowDomainConversionsMapEveryField) {
@@ -465,7 +465,7 @@ TEST(SnapshotReview, ShowDomainConversionsMapEveryField) {
                                        .layoutIndex = 3,
                                        .name = "Row",
                                        .updatedOn = now,
-                                       .timelineFrameIds = std::vector<int>{41, 40}}));
+                                       .timelineFrameIds = std::vector<std::int64_t>{41, 40}}));
 
     ShowData show(6, "S", std::make_shared<Patch>(Patch::emptyPatch(2)), {row}, true, 1, 500, 900,
                   1.25);
@@ -481,7 +481,7 @@ TEST(SnapshotReview, ShowDomainConversionsMapEveryField) {
                             .playbackRate = 1.25,
                             .createdOn = now,
                             .updatedOn = DateTime::utc(2021, 3, 4),
-                            .timelineRowIds = std::vector<int>{8}}));
+                            .timelineRowIds = std::vector<std::int64_t>{8}}));
 
     // An override without an explicit group takes the id of its own group.
     EffectsPanelItem o(

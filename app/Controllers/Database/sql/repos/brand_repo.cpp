@@ -2,7 +2,7 @@
 
 namespace kl {
 
-QFuture<int> DriftBrandRepo::upsert(const BrandSnapshot& snapshot, WriteSource) const {
+QFuture<std::int64_t> DriftBrandRepo::upsert(const BrandSnapshot& snapshot, WriteSource) const {
     return upsertImpl(snapshot, WriteSource::server, std::nullopt, false);
 }
 

@@ -9,16 +9,17 @@ namespace kl {
 
 class BrandRepository : public EntityRepository<BrandSnapshot>, public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const BrandSnapshot& snapshot, WriteSource source) const = 0;
+    virtual QFuture<std::int64_t> upsert(const BrandSnapshot& snapshot,
+                                         WriteSource source) const = 0;
 };
 
 class DriftBrandRepo final : public DriftRepoBase<BrandTraits, BrandRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const BrandSnapshot& snapshot, WriteSource source) const override;
+    QFuture<std::int64_t> upsert(const BrandSnapshot& snapshot, WriteSource source) const override;
 };
 
 } // namespace kl

@@ -8,10 +8,10 @@ namespace kl {
 
 class EffectPresetRepository : public EntityRepository<EffectPresetSnapshot>, public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<std::int64_t> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
     // The preset's effect row stays.
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
 };
 
@@ -19,14 +19,14 @@ class DriftEffectPresetRepo final
     : public DriftRepoBase<EffectPresetTraits, EffectPresetRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const EffectPresetSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }

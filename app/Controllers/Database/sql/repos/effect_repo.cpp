@@ -12,15 +12,15 @@ namespace {
 
 struct EffectTree {
     std::vector<EffectSnapshot> descendants; // pre-order
-    std::vector<int> fadeIds;                // insertion order, no repeats
-    std::set<int> inTree;
+    std::vector<std::int64_t> fadeIds;       // insertion order, no repeats
+    std::set<std::int64_t> inTree;
 
     void addFades(const EffectSnapshot& e) {
         for (const auto& id : {e.fadeFromLocalId, e.fadeToLocalId})
             if (id && std::find(fadeIds.begin(), fadeIds.end(), *id) == fadeIds.end())
                 fadeIds.push_back(*id);
     }
-    void collect(SqlSession& s, int parentId) {
+    void collect(SqlSession& s, std::int64_t parentId) {
         for (const auto& child :
              Ops::select(s, sql::Where::eq(QStringLiteral("sequence_local_id"), qint64(parentId)),
                          {{QStringLiteral("sequence_index")}})) {
@@ -35,7 +35,7 @@ struct EffectTree {
 
 } // namespace
 
-QFuture<int> DriftEffectRepo::deleteById(int localId, WriteSource source,
+QFuture<int> DriftEffectRepo::deleteById(std::int64_t localId, WriteSource source,
                                          std::optional<QString> userId) const {
     return _db->transaction([=](SqlSession& s) -> int {
         const auto root = Ops::byId(s, localId);
@@ -46,7 +46,7 @@ QFuture<int> DriftEffectRepo::deleteById(int localId, WriteSource source,
         tree.collect(s, localId);
         // Fade effects that are part of the tree are deleted and queued as part of it.
         std::vector<EffectSnapshot> fades;
-        for (int id : tree.fadeIds) {
+        for (std::int64_t id : tree.fadeIds) {
             if (tree.inTree.count(id)) continue;
             if (auto f = Ops::byId(s, id)) fades.push_back(*f);
         }

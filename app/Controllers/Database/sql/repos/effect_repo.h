@@ -12,40 +12,42 @@ namespace kl {
 class EffectRepository : public EntityRepository<EffectSnapshot>, public LocalIdLookup {
 public:
     // No creator stamp.
-    virtual QFuture<int> upsert(const EffectSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<std::int64_t> upsert(const EffectSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
     // A user delete queues "delete" records: every step (depth first, in step order), then
     // the effect itself, then each fade effect found (once each).
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // The direct steps of a sequence, by sequence_index (none first).
-    virtual QFuture<std::vector<EffectSnapshot>> getSequenceChildren(int sequenceLocalId) const = 0;
+    virtual QFuture<std::vector<EffectSnapshot>>
+    getSequenceChildren(std::int64_t sequenceLocalId) const = 0;
     virtual sql::WatchStream<std::vector<EffectSnapshot>>
-    watchSequenceChildren(int sequenceLocalId) const = 0;
+    watchSequenceChildren(std::int64_t sequenceLocalId) const = 0;
 };
 
 class DriftEffectRepo final : public DriftRepoBase<EffectTraits, EffectRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const EffectSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const EffectSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), false);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override;
-    QFuture<std::vector<EffectSnapshot>> getSequenceChildren(int sequenceLocalId) const override {
+    QFuture<std::vector<EffectSnapshot>>
+    getSequenceChildren(std::int64_t sequenceLocalId) const override {
         return selectWhere(stepsOf(sequenceLocalId), {{QStringLiteral("sequence_index")}});
     }
     sql::WatchStream<std::vector<EffectSnapshot>>
-    watchSequenceChildren(int sequenceLocalId) const override {
+    watchSequenceChildren(std::int64_t sequenceLocalId) const override {
         return watchWhere(stepsOf(sequenceLocalId), {{QStringLiteral("sequence_index")}});
     }
 
 private:
-    static Where stepsOf(int sequenceLocalId) {
+    static Where stepsOf(std::int64_t sequenceLocalId) {
         return Where::eq(QStringLiteral("sequence_local_id"), qint64(sequenceLocalId));
     }
 };

@@ -11,11 +11,11 @@ using Links = EntityOps<EffectsPanelShowTraits>;
 
 namespace {
 
-Where linksOf(int panelLocalId) {
+Where linksOf(std::int64_t panelLocalId) {
     return Where::eq(QStringLiteral("effects_panel_local_id"), qint64(panelLocalId));
 }
 
-std::vector<EffectsPanelShowSnapshot> linksIn(SqlSession& s, int panelLocalId) {
+std::vector<EffectsPanelShowSnapshot> linksIn(SqlSession& s, std::int64_t panelLocalId) {
     return Links::select(s, linksOf(panelLocalId), {{QStringLiteral("order_index")}});
 }
 
@@ -35,12 +35,12 @@ void insertLink(SqlSession& s, EffectsPanelShowSnapshot link, WriteSource source
 } // namespace
 
 QFuture<std::vector<EffectsPanelShowSnapshot>>
-DriftEffectsPanelRepo::getShowLinksForPanel(int panelLocalId) const {
+DriftEffectsPanelRepo::getShowLinksForPanel(std::int64_t panelLocalId) const {
     return _db->run([panelLocalId](SqlSession& s) { return linksIn(s, panelLocalId); });
 }
 
 sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>
-DriftEffectsPanelRepo::watchShowLinksForPanel(int panelLocalId) const {
+DriftEffectsPanelRepo::watchShowLinksForPanel(std::int64_t panelLocalId) const {
     return _db
         ->watchSelect<DriftEffectsPanelShowsTable>(linksOf(panelLocalId),
                                                    {{QStringLiteral("order_index")}})
@@ -48,19 +48,21 @@ DriftEffectsPanelRepo::watchShowLinksForPanel(int panelLocalId) const {
 }
 
 QFuture<std::optional<EffectsPanelShowSnapshot>>
-DriftEffectsPanelRepo::getShowLinkById(int linkLocalId) const {
+DriftEffectsPanelRepo::getShowLinkById(std::int64_t linkLocalId) const {
     return _db->run([linkLocalId](SqlSession& s) { return Links::byId(s, linkLocalId); });
 }
 
-QFuture<std::optional<int>> DriftEffectsPanelRepo::getShowLinkServerId(int linkLocalId) const {
+QFuture<std::optional<std::int64_t>>
+DriftEffectsPanelRepo::getShowLinkServerId(std::int64_t linkLocalId) const {
     return _db->run([linkLocalId](SqlSession& s) { return Links::serverId(s, linkLocalId); });
 }
 
-QFuture<void> DriftEffectsPanelRepo::attachShowLinkServerId(int linkLocalId, int serverId) const {
+QFuture<void> DriftEffectsPanelRepo::attachShowLinkServerId(std::int64_t linkLocalId,
+                                                            std::int64_t serverId) const {
     return _db->run([=](SqlSession& s) { Links::attach(s, linkLocalId, serverId); });
 }
 
-QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(int panelLocalId,
+QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(std::int64_t panelLocalId,
                                                       std::vector<EffectsPanelShowSnapshot> links,
                                                       WriteSource source,
                                                       std::optional<QString> userId) const {
@@ -68,8 +70,8 @@ QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(int panelLocalId,
         const std::vector<EffectsPanelShowSnapshot> existing = linksIn(s, panelLocalId);
         // Existing links grouped by show, groups in first-occurrence order, each group in
         // position order.
-        std::vector<int> groupOrder;
-        std::map<int, std::deque<EffectsPanelShowSnapshot>> groups;
+        std::vector<std::int64_t> groupOrder;
+        std::map<std::int64_t, std::deque<EffectsPanelShowSnapshot>> groups;
         for (const auto& l : existing) {
             if (!groups.count(l.showLocalId)) groupOrder.push_back(l.showLocalId);
             groups[l.showLocalId].push_back(l);
@@ -89,7 +91,7 @@ QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(int panelLocalId,
             merged.serverId = old.serverId;
             keep.emplace_back(old, merged);
         }
-        for (int show : groupOrder)
+        for (std::int64_t show : groupOrder)
             for (const auto& old : groups[show]) {
                 s.deleteWhere<DriftEffectsPanelShowsTable>(Links::byLocalId(old.localId));
                 if (source == WriteSource::user) queueLink(s, op::remove, old, userId);
@@ -115,8 +117,8 @@ QFuture<void> DriftEffectsPanelRepo::addShowsToPanel(std::vector<EffectsPanelSho
     });
 }
 
-QFuture<void> DriftEffectsPanelRepo::removeShowsFromPanel(int panelLocalId,
-                                                          std::vector<int> showLocalIds,
+QFuture<void> DriftEffectsPanelRepo::removeShowsFromPanel(std::int64_t panelLocalId,
+                                                          std::vector<std::int64_t> showLocalIds,
                                                           WriteSource source,
                                                           std::optional<QString> userId) const {
     if (showLocalIds.empty()) return repo::readyFuture();

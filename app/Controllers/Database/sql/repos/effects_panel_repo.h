@@ -10,29 +10,31 @@ namespace kl {
 
 class EffectsPanelRepository : public EntityRepository<EffectsPanelSnapshot>, public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const EffectsPanelSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const EffectsPanelSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // The patch's show queues by name.
     virtual sql::WatchStream<std::vector<EffectsPanelSnapshot>>
-    watchByPatchId(int patchLocalId) const = 0;
+    watchByPatchId(std::int64_t patchLocalId) const = 0;
 
     // ---- show links ----
     // By order index.
     virtual QFuture<std::vector<EffectsPanelShowSnapshot>>
-    getShowLinksForPanel(int panelLocalId) const = 0;
+    getShowLinksForPanel(std::int64_t panelLocalId) const = 0;
     virtual sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>
-    watchShowLinksForPanel(int panelLocalId) const = 0;
+    watchShowLinksForPanel(std::int64_t panelLocalId) const = 0;
     virtual QFuture<std::optional<EffectsPanelShowSnapshot>>
-    getShowLinkById(int linkLocalId) const = 0;
-    virtual QFuture<std::optional<int>> getShowLinkServerId(int linkLocalId) const = 0;
-    virtual QFuture<void> attachShowLinkServerId(int linkLocalId, int serverId) const = 0;
+    getShowLinkById(std::int64_t linkLocalId) const = 0;
+    virtual QFuture<std::optional<std::int64_t>>
+    getShowLinkServerId(std::int64_t linkLocalId) const = 0;
+    virtual QFuture<void> attachShowLinkServerId(std::int64_t linkLocalId,
+                                                 std::int64_t serverId) const = 0;
     // Makes the queue's links equal to `links` (the whole queue in order), reusing the stored
     // link of the same show where there is one: unchanged links cost nothing, moved ones
     // change order_index only, new ones are inserted, leftovers deleted; a user write queues
     // "effects_panel_show" "create" / "update" / "delete" records.
-    virtual QFuture<void> setShowsForPanel(int panelLocalId,
+    virtual QFuture<void> setShowsForPanel(std::int64_t panelLocalId,
                                            std::vector<EffectsPanelShowSnapshot> links,
                                            WriteSource source,
                                            std::optional<QString> userId = std::nullopt) const = 0;
@@ -42,7 +44,8 @@ public:
                                           std::optional<QString> userId = std::nullopt) const = 0;
     // Deletes the queue's links to the given shows; other positions are not changed.
     virtual QFuture<void>
-    removeShowsFromPanel(int panelLocalId, std::vector<int> showLocalIds, WriteSource source,
+    removeShowsFromPanel(std::int64_t panelLocalId, std::vector<std::int64_t> showLocalIds,
+                         WriteSource source,
                          std::optional<QString> userId = std::nullopt) const = 0;
 };
 
@@ -50,37 +53,39 @@ class DriftEffectsPanelRepo final
     : public DriftRepoBase<EffectsPanelTraits, EffectsPanelRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const EffectsPanelSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const EffectsPanelSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
     sql::WatchStream<std::vector<EffectsPanelSnapshot>>
-    watchByPatchId(int patchLocalId) const override {
+    watchByPatchId(std::int64_t patchLocalId) const override {
         return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)),
                           {{QStringLiteral("name")}});
     }
     QFuture<std::vector<EffectsPanelShowSnapshot>>
-    getShowLinksForPanel(int panelLocalId) const override;
+    getShowLinksForPanel(std::int64_t panelLocalId) const override;
     sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>
-    watchShowLinksForPanel(int panelLocalId) const override;
+    watchShowLinksForPanel(std::int64_t panelLocalId) const override;
     QFuture<std::optional<EffectsPanelShowSnapshot>>
-    getShowLinkById(int linkLocalId) const override;
-    QFuture<std::optional<int>> getShowLinkServerId(int linkLocalId) const override;
-    QFuture<void> attachShowLinkServerId(int linkLocalId, int serverId) const override;
-    QFuture<void> setShowsForPanel(int panelLocalId, std::vector<EffectsPanelShowSnapshot> links,
-                                   WriteSource source,
+    getShowLinkById(std::int64_t linkLocalId) const override;
+    QFuture<std::optional<std::int64_t>>
+    getShowLinkServerId(std::int64_t linkLocalId) const override;
+    QFuture<void> attachShowLinkServerId(std::int64_t linkLocalId,
+                                         std::int64_t serverId) const override;
+    QFuture<void> setShowsForPanel(std::int64_t panelLocalId,
+                                   std::vector<EffectsPanelShowSnapshot> links, WriteSource source,
                                    std::optional<QString> userId = std::nullopt) const override;
     QFuture<void> addShowsToPanel(std::vector<EffectsPanelShowSnapshot> links, WriteSource source,
                                   std::optional<QString> userId = std::nullopt) const override;
-    QFuture<void> removeShowsFromPanel(int panelLocalId, std::vector<int> showLocalIds,
-                                       WriteSource source,
+    QFuture<void> removeShowsFromPanel(std::int64_t panelLocalId,
+                                       std::vector<std::int64_t> showLocalIds, WriteSource source,
                                        std::optional<QString> userId = std::nullopt) const override;
 };
 

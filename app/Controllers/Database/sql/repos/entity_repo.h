@@ -53,15 +53,15 @@ public:
     virtual QFuture<std::vector<Snap>> getAll() const = 0;
     // The whole table, again after every committed change of it.
     virtual sql::WatchStream<std::vector<Snap>> watchAll() const = 0;
-    virtual QFuture<std::optional<Snap>> getById(int localId) const = 0;
+    virtual QFuture<std::optional<Snap>> getById(std::int64_t localId) const = 0;
     // One row, none while it does not exist.
-    virtual sql::WatchStream<std::optional<Snap>> watchById(int localId) const = 0;
-    virtual QFuture<std::optional<int>> getServerId(int localId) const = 0;
+    virtual sql::WatchStream<std::optional<Snap>> watchById(std::int64_t localId) const = 0;
+    virtual QFuture<std::optional<std::int64_t>> getServerId(std::int64_t localId) const = 0;
     // Sets server_id alone; queues nothing. A missing row changes nothing.
-    virtual QFuture<void> attachServerId(int localId, int serverId) const = 0;
-    virtual QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const = 0;
+    virtual QFuture<void> attachServerId(std::int64_t localId, std::int64_t serverId) const = 0;
+    virtual QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const = 0;
     // Rows without a server id are left out.
-    virtual QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const = 0;
+    virtual QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const = 0;
     // Stores downloaded rows (each with its server id; their local ids are not used).
     virtual QFuture<void> upsertManyFromServer(std::vector<Snap> snapshots) const = 0;
 };
@@ -71,7 +71,7 @@ public:
 class LocalIdLookup {
 public:
     virtual ~LocalIdLookup() = default;
-    virtual QFuture<std::optional<int>> getLocalId(int serverId) const = 0;
+    virtual QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const = 0;
 };
 
 namespace repo {
@@ -85,7 +85,7 @@ inline std::optional<QString> outboxUserId(sql::SqlSession& s,
 
 // Queues one outbox record inside the running job.
 inline qint64 queue(sql::SqlSession& s, const QString& entityType, const QString& operation,
-                    int entityLocalId, std::optional<int> entityServerId,
+                    std::int64_t entityLocalId, std::optional<std::int64_t> entityServerId,
                     std::optional<QString> payload, const std::optional<QString>& userId,
                     std::optional<int> priority = std::nullopt) {
     MutationEntity m(entityLocalId, entityType, operation,
@@ -115,7 +115,9 @@ template <class Tr> struct EntityOps {
 
     static const sql::TableInfo& info() { return Table::info(); }
     static QString entityType() { return QString::fromLatin1(Tr::entityType); }
-    static Where byLocalId(int id) { return Where::eq(QStringLiteral("local_id"), qint64(id)); }
+    static Where byLocalId(std::int64_t id) {
+        return Where::eq(QStringLiteral("local_id"), qint64(id));
+    }
 
     static std::vector<Snapshot> mapAll(const std::vector<Row>& rows) {
         std::vector<Snapshot> out;
@@ -132,18 +134,18 @@ template <class Tr> struct EntityOps {
                                         const std::vector<sql::OrderBy>& order = {}) {
         return mapAll(s.select<Table>(where, order));
     }
-    static std::optional<Snapshot> byId(SqlSession& s, int id) {
+    static std::optional<Snapshot> byId(SqlSession& s, std::int64_t id) {
         return mapOne(s.selectSingle<Table>(byLocalId(id)));
     }
-    static std::optional<int> serverId(SqlSession& s, int id) {
+    static std::optional<std::int64_t> serverId(SqlSession& s, std::int64_t id) {
         const sql::SqlResult r = s.select(
             QStringLiteral("SELECT server_id FROM \"%1\" WHERE local_id = ?").arg(info().name),
             {qint64(id)});
         if (r.rows.empty()) return std::nullopt;
         const auto* v = std::get_if<qint64>(&r.rows[0][0]);
-        return v ? std::optional<int>(int(*v)) : std::nullopt;
+        return v ? std::optional<std::int64_t>(*v) : std::nullopt;
     }
-    static std::optional<int> localIdOf(SqlSession& s, int serverId) {
+    static std::optional<std::int64_t> localIdOf(SqlSession& s, std::int64_t serverId) {
         const sql::SqlResult r =
             s.select(QStringLiteral("SELECT local_id FROM \"%1\" WHERE server_id = ? LIMIT 2")
                          .arg(info().name),
@@ -155,35 +157,37 @@ template <class Tr> struct EntityOps {
                                     .arg(info().name));
         if (r.rows.empty()) return std::nullopt;
         const auto* v = std::get_if<qint64>(&r.rows[0][0]);
-        return v ? std::optional<int>(int(*v)) : std::nullopt;
+        return v ? std::optional<std::int64_t>(*v) : std::nullopt;
     }
-    static void attach(SqlSession& s, int localId, int serverId) {
+    static void attach(SqlSession& s, std::int64_t localId, std::int64_t serverId) {
         Companion c;
         c.serverId = qint64(serverId);
         s.update(c, byLocalId(localId));
     }
-    static IdMap serverToLocal(SqlSession& s, const std::vector<int>& serverIds) {
+    static IdMap serverToLocal(SqlSession& s, const std::vector<std::int64_t>& serverIds) {
         return repo::selectIdPairs(s, info(), QStringLiteral("server_id"),
                                    QStringLiteral("local_id"), serverIds, false);
     }
-    static IdMap localToServer(SqlSession& s, const std::vector<int>& localIds) {
+    static IdMap localToServer(SqlSession& s, const std::vector<std::int64_t>& localIds) {
         return repo::selectIdPairs(s, info(), QStringLiteral("local_id"),
                                    QStringLiteral("server_id"), localIds, true);
     }
     // INSERT ... ON CONFLICT(local_id) DO UPDATE; yields the row's local id.
-    static int write(SqlSession& s, const Companion& c) { return int(s.insertOnConflictUpdate(c)); }
+    static std::int64_t write(SqlSession& s, const Companion& c) {
+        return s.insertOnConflictUpdate(c);
+    }
 
     // A write of `snap` with its outbox record for a user write. `stamp`: a new row without
     // creator takes the user id as creator. Yields the local id.
-    static int upsert(SqlSession& s, Snapshot snap, WriteSource source,
-                      const std::optional<QString>& userId, bool stamp) {
+    static std::int64_t upsert(SqlSession& s, Snapshot snap, WriteSource source,
+                               const std::optional<QString>& userId, bool stamp) {
         const bool creating = snap.localId == 0;
         if (stamp) repo::stampCreator(snap, userId);
         // The stored link to the cloud row, read before the write; a snapshot may be older
         // than the upload that attached it.
-        std::optional<int> storedServerId;
+        std::optional<std::int64_t> storedServerId;
         if (!creating && source == WriteSource::user) storedServerId = serverId(s, snap.localId);
-        const int id = write(s, Tr::toCompanion(snap));
+        const std::int64_t id = write(s, Tr::toCompanion(snap));
         if (source == WriteSource::user) {
             snap.localId = id;
             // The row is the truth about the link to the cloud, not the caller's copy.
@@ -196,7 +200,7 @@ template <class Tr> struct EntityOps {
 
     // Deletes one row; a user delete queues its "delete" record (payload: the row as it was,
     // unless withPayload is false). Yields the number of rows deleted.
-    static int remove(SqlSession& s, int id, WriteSource source,
+    static int remove(SqlSession& s, std::int64_t id, WriteSource source,
                       const std::optional<QString>& userId, bool withPayload = true) {
         const auto snap = byId(s, id);
         if (!snap) return 0;
@@ -214,15 +218,15 @@ template <class Tr> struct EntityOps {
     static IdMap ingest(SqlSession& s, const std::vector<Snapshot>& snaps) {
         IdMap map;
         if (snaps.empty()) return map;
-        std::vector<int> ids;
+        std::vector<std::int64_t> ids;
         ids.reserve(snaps.size());
         for (const auto& snap : snaps)
             ids.push_back(*snap.serverId);
         map = serverToLocal(s, ids);
         if constexpr (Tr::legacyLookup) {
-            std::vector<int> missing;
-            std::set<int> seen;
-            for (int id : ids)
+            std::vector<std::int64_t> missing;
+            std::set<std::int64_t> seen;
+            for (std::int64_t id : ids)
                 if (!map.count(id) && seen.insert(id).second) missing.push_back(id);
             if (!missing.empty())
                 for (const auto& [legacy, local] :
@@ -231,7 +235,7 @@ template <class Tr> struct EntityOps {
         }
         for (const auto& snap : snaps) {
             Companion c = Tr::toCompanion(snap);
-            const int sid = *snap.serverId;
+            const std::int64_t sid = *snap.serverId;
             const auto hit = map.find(sid);
             c.localId = hit != map.end() ? sql::Value<qint64>(qint64(hit->second))
                                          : sql::Value<qint64>::absent();
@@ -276,25 +280,25 @@ public:
         return _db->run([](SqlSession& s) { return Ops::select(s); });
     }
     sql::WatchStream<std::vector<Snapshot>> watchAll() const override { return watchWhere({}, {}); }
-    QFuture<std::optional<Snapshot>> getById(int localId) const override {
+    QFuture<std::optional<Snapshot>> getById(std::int64_t localId) const override {
         return _db->run([localId](SqlSession& s) { return Ops::byId(s, localId); });
     }
-    sql::WatchStream<std::optional<Snapshot>> watchById(int localId) const override {
+    sql::WatchStream<std::optional<Snapshot>> watchById(std::int64_t localId) const override {
         return _db->template watchSingle<Table>(Ops::byLocalId(localId))
             .map([](const std::optional<Row>& r) { return Ops::mapOne(r); });
     }
-    QFuture<std::optional<int>> getServerId(int localId) const override {
+    QFuture<std::optional<std::int64_t>> getServerId(std::int64_t localId) const override {
         return _db->run([localId](SqlSession& s) { return Ops::serverId(s, localId); });
     }
-    QFuture<void> attachServerId(int localId, int serverId) const override {
+    QFuture<void> attachServerId(std::int64_t localId, std::int64_t serverId) const override {
         return _db->run([=](SqlSession& s) { Ops::attach(s, localId, serverId); });
     }
-    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override {
+    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override {
         if (serverIds.empty()) return repo::readyFuture(IdMap{});
         return _db->run(
             [ids = std::move(serverIds)](SqlSession& s) { return Ops::serverToLocal(s, ids); });
     }
-    QFuture<IdMap> mapLocalToServerIds(std::vector<int> localIds) const override {
+    QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const override {
         if (localIds.empty()) return repo::readyFuture(IdMap{});
         return _db->run(
             [ids = std::move(localIds)](SqlSession& s) { return Ops::localToServer(s, ids); });
@@ -307,15 +311,15 @@ public:
     }
 
 protected:
-    QFuture<std::optional<int>> lookupLocalId(int serverId) const {
+    QFuture<std::optional<std::int64_t>> lookupLocalId(std::int64_t serverId) const {
         return _db->run([serverId](SqlSession& s) { return Ops::localIdOf(s, serverId); });
     }
-    QFuture<int> upsertImpl(Snapshot snap, WriteSource source, std::optional<QString> userId,
-                            bool stamp) const {
+    QFuture<std::int64_t> upsertImpl(Snapshot snap, WriteSource source,
+                                     std::optional<QString> userId, bool stamp) const {
         return _db->transaction(
             [=](SqlSession& s) { return Ops::upsert(s, snap, source, userId, stamp); });
     }
-    QFuture<int> deleteImpl(int localId, WriteSource source, std::optional<QString> userId,
+    QFuture<int> deleteImpl(std::int64_t localId, WriteSource source, std::optional<QString> userId,
                             bool withPayload = true) const {
         return _db->transaction(
             [=](SqlSession& s) { return Ops::remove(s, localId, source, userId, withPayload); });

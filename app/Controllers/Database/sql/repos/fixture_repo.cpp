@@ -4,7 +4,7 @@
 
 namespace kl {
 
-QFuture<IdMap> DriftFixtureRepo::mapServerToLocalIds(std::vector<int> serverIds) const {
+QFuture<IdMap> DriftFixtureRepo::mapServerToLocalIds(std::vector<std::int64_t> serverIds) const {
     if (serverIds.empty())
         Logs::debug.print("mapServerToLocalIds called with empty serverIds",
                           {.name = QStringLiteral("FixtureRepo")});

@@ -12,13 +12,13 @@ namespace kl {
 class FixtureRepository : public EntityRepository<FixtureSnapshot>, public LocalIdLookup {
 public:
     // A new fixture without creator takes the user id as creator.
-    virtual QFuture<int> upsert(const FixtureSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<std::int64_t> upsert(const FixtureSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
     // A user delete queues a "delete" without payload.
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     virtual sql::WatchStream<std::vector<FixtureSnapshot>>
-    watchByPatchId(int patchLocalId) const = 0;
+    watchByPatchId(std::int64_t patchLocalId) const = 0;
     // Top-level fixtures that are not retired.
     virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
     // The node sync's write, in one transaction: each listed fixture still patched to the
@@ -34,19 +34,20 @@ public:
 class DriftFixtureRepo final : public DriftRepoBase<FixtureTraits, FixtureRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<IdMap> mapServerToLocalIds(std::vector<int> serverIds) const override;
-    QFuture<int> upsert(const FixtureSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override;
+    QFuture<std::int64_t> upsert(const FixtureSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId), false);
     }
-    sql::WatchStream<std::vector<FixtureSnapshot>> watchByPatchId(int patchLocalId) const override {
+    sql::WatchStream<std::vector<FixtureSnapshot>>
+    watchByPatchId(std::int64_t patchLocalId) const override {
         return watchWhere(Where::eq(QStringLiteral("patch_id"), qint64(patchLocalId)), {});
     }
     sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const override {

@@ -5,10 +5,10 @@ namespace kl {
 using sql::SqlSession;
 
 IdMap hiveIdMapManyLocalIdsIn(SqlSession& s, const QString& entityType,
-                              const std::vector<int>& legacyIds) {
+                              const std::vector<std::int64_t>& legacyIds) {
     IdMap out;
     if (legacyIds.empty()) return out;
-    for (const std::vector<int>& part : chunked(legacyIds, repo::kInChunk)) {
+    for (const std::vector<std::int64_t>& part : chunked(legacyIds, repo::kInChunk)) {
         QString marks;
         sql::SqlArgs args{entityType};
         for (std::size_t i = 0; i < part.size(); ++i) {
@@ -23,14 +23,14 @@ IdMap hiveIdMapManyLocalIdsIn(SqlSession& s, const QString& entityType,
         for (const auto& row : r.rows) {
             const auto* k = std::get_if<qint64>(&row[0]);
             const auto* v = std::get_if<qint64>(&row[1]);
-            if (k && v) out[int(*k)] = int(*v);
+            if (k && v) out[*k] = *v;
         }
     }
     return out;
 }
 
 QFuture<IdMap> hiveIdMapManyLocalIds(const AppDatabase& db, const QString& entityType,
-                                     std::vector<int> legacyIds) {
+                                     std::vector<std::int64_t> legacyIds) {
     if (legacyIds.empty()) return repo::readyFuture(IdMap{});
     return db.run([entityType, ids = std::move(legacyIds)](SqlSession& s) {
         return hiveIdMapManyLocalIdsIn(s, entityType, ids);

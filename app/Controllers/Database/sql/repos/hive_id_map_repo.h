@@ -17,9 +17,9 @@ namespace kl {
 // Legacy id -> local id for the rows of `entityType` among `legacyIds`; an empty list runs no
 // query. The ids are bound in chunks.
 QFuture<IdMap> hiveIdMapManyLocalIds(const AppDatabase& db, const QString& entityType,
-                                     std::vector<int> legacyIds);
+                                     std::vector<std::int64_t> legacyIds);
 IdMap hiveIdMapManyLocalIdsIn(sql::SqlSession& s, const QString& entityType,
-                              const std::vector<int>& legacyIds);
+                              const std::vector<std::int64_t>& legacyIds);
 
 class HiveIdMapRepository {
 public:

@@ -20,7 +20,7 @@ Where pending() {
            Where::eq(QStringLiteral("superseded"), qint64(0));
 }
 
-Where pendingOf(const QString& type, const QString& op, int localId) {
+Where pendingOf(const QString& type, const QString& op, std::int64_t localId) {
     return Where::eq(QStringLiteral("entity_type"), type) &&
            Where::eq(QStringLiteral("operation"), op) &&
            Where::eq(QStringLiteral("entity_local_id"), qint64(localId)) && pending();
@@ -66,9 +66,9 @@ MutationEntity MutationEntity::copyWith(const CopyWithArgs& a) const {
 }
 
 MutationEntity DriftMutationRepo::fromRow(const DriftMutation& r) {
-    MutationEntity m(int(r.entityLocalId), r.entityType, r.operation, int(r.syncPriority));
+    MutationEntity m(r.entityLocalId, r.entityType, r.operation, int(r.syncPriority));
     m.id = r.id;
-    m.entityServerId = repo::toInt(r.entityServerId);
+    m.entityServerId = repo::toId(r.entityServerId);
     m.payloadJson = r.payloadJson;
     m.createdAt = repo::toDateTime(r.createdAt);
     m.lastSyncAttempt = repo::toDateTime(r.lastSyncAttempt);
@@ -101,7 +101,7 @@ DriftMutationsCompanion DriftMutationRepo::toCompanion(const MutationEntity& m) 
 }
 
 qint64 DriftMutationRepo::supersedeIn(SqlSession& s, const QString& entityType,
-                                      const QString& operation, int entityLocalId) {
+                                      const QString& operation, std::int64_t entityLocalId) {
     return s.update(DriftMutationsCompanion{.superseded = true},
                     pendingOf(entityType, operation, entityLocalId));
 }
@@ -141,7 +141,7 @@ QFuture<qint64> DriftMutationRepo::add(MutationEntity m) const {
 
 QFuture<qint64> DriftMutationRepo::supersedeMutations(const QString& entityType,
                                                       const QString& operation,
-                                                      int entityLocalId) const {
+                                                      std::int64_t entityLocalId) const {
     return _db->run(
         [=](SqlSession& s) { return supersedeIn(s, entityType, operation, entityLocalId); });
 }

@@ -36,15 +36,16 @@ namespace kl {
 QString generateClientUuid();
 
 struct MutationEntity {
-    MutationEntity(int entityLocalId, QString entityType, QString operation, int syncPriority)
+    MutationEntity(std::int64_t entityLocalId, QString entityType, QString operation,
+                   int syncPriority)
         : entityType(std::move(entityType)), operation(std::move(operation)),
           entityLocalId(entityLocalId), syncPriority(syncPriority) {}
 
     std::optional<qint64> id;
     QString entityType;
     QString operation; // "create", "update" or "delete"
-    int entityLocalId = 0;
-    std::optional<int> entityServerId;
+    std::int64_t entityLocalId = 0;
+    std::optional<std::int64_t> entityServerId;
     std::optional<QString> payloadJson;
     DateTime createdAt = DateTime::now(); // the moment the record is built, local clock
     std::optional<DateTime> lastSyncAttempt;
@@ -62,7 +63,7 @@ struct MutationEntity {
     struct CopyWithArgs {
         std::optional<qint64> id;
         std::optional<QString> operation;
-        std::optional<int> entityServerId;
+        std::optional<std::int64_t> entityServerId;
         std::optional<QString> clientUuid;
     };
     MutationEntity copyWith(const CopyWithArgs& a) const;
@@ -83,9 +84,9 @@ public:
     static qint64 addIn(sql::SqlSession& s, const MutationEntity& m);
 
     QFuture<qint64> supersedeMutations(const QString& entityType, const QString& operation,
-                                       int entityLocalId) const;
+                                       std::int64_t entityLocalId) const;
     static qint64 supersedeIn(sql::SqlSession& s, const QString& entityType,
-                              const QString& operation, int entityLocalId);
+                              const QString& operation, std::int64_t entityLocalId);
 
     QFuture<std::vector<MutationEntity>> listPendingOrdered() const;
     // Pending records with at least one failed attempt, oldest first.

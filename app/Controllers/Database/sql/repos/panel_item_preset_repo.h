@@ -10,9 +10,10 @@ namespace kl {
 class PanelItemPresetRepository : public EntityRepository<PanelItemPresetSnapshot> {
 public:
     // No creator stamp (the table has no creator).
-    virtual QFuture<int> upsert(const PanelItemPresetSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const PanelItemPresetSnapshot& snapshot,
+                                         WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
 };
 
@@ -20,11 +21,11 @@ class DriftPanelItemPresetRepo final
     : public DriftRepoBase<PanelItemPresetTraits, PanelItemPresetRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<int> upsert(const PanelItemPresetSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const PanelItemPresetSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), false);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }

@@ -6,25 +6,25 @@ using sql::SqlSession;
 
 namespace {
 
-std::vector<int> fixtureIdsIn(SqlSession& s, int patchId) {
+std::vector<std::int64_t> fixtureIdsIn(SqlSession& s, std::int64_t patchId) {
     return repo::selectLocalIds(s, DriftFixturesTable::info(), QStringLiteral("patch_id"), patchId);
 }
-std::vector<int> groupIdsIn(SqlSession& s, int patchId) {
+std::vector<std::int64_t> groupIdsIn(SqlSession& s, std::int64_t patchId) {
     return repo::selectLocalIds(s, DriftFixtureGroupsTable::info(),
                                 QStringLiteral("patch_local_id"), patchId);
 }
 
 } // namespace
 
-std::optional<PatchSnapshot> DriftPatchRepo::withRelationsIn(SqlSession& s, int localId) {
+std::optional<PatchSnapshot> DriftPatchRepo::withRelationsIn(SqlSession& s, std::int64_t localId) {
     auto snap = Ops::byId(s, localId);
     if (!snap) return std::nullopt;
     return snap->copyWith(
         {.fixtureIds = fixtureIdsIn(s, localId), .fixtureGroupIds = groupIdsIn(s, localId)});
 }
 
-QFuture<int> DriftPatchRepo::updateName(int localId, const QString& name, WriteSource source,
-                                        std::optional<QString> userId) const {
+QFuture<int> DriftPatchRepo::updateName(std::int64_t localId, const QString& name,
+                                        WriteSource source, std::optional<QString> userId) const {
     return _db->transaction([=](SqlSession& s) -> int {
         const auto snap = Ops::byId(s, localId);
         if (!snap) return 0;
@@ -42,38 +42,42 @@ QFuture<int> DriftPatchRepo::updateName(int localId, const QString& name, WriteS
 }
 
 sql::WatchStream<std::optional<PatchSnapshot>>
-DriftPatchRepo::watchByIdWithRelations(int localId) const {
+DriftPatchRepo::watchByIdWithRelations(std::int64_t localId) const {
     return _db->watch<std::optional<PatchSnapshot>>(
         {QStringLiteral("drift_patches"), QStringLiteral("drift_fixtures"),
          QStringLiteral("drift_fixture_groups")},
         [localId](SqlSession& s) { return withRelationsIn(s, localId); });
 }
 
-QFuture<std::optional<PatchSnapshot>> DriftPatchRepo::getByIdWithRelations(int localId) const {
+QFuture<std::optional<PatchSnapshot>>
+DriftPatchRepo::getByIdWithRelations(std::int64_t localId) const {
     return _db->run([localId](SqlSession& s) { return withRelationsIn(s, localId); });
 }
 
-QFuture<std::vector<int>> DriftPatchRepo::getFixtureIdsForPatch(int patchLocalId) const {
+QFuture<std::vector<std::int64_t>>
+DriftPatchRepo::getFixtureIdsForPatch(std::int64_t patchLocalId) const {
     return _db->run([patchLocalId](SqlSession& s) { return fixtureIdsIn(s, patchLocalId); });
 }
 
-QFuture<std::vector<int>> DriftPatchRepo::getFixtureGroupIdsForPatch(int patchLocalId) const {
+QFuture<std::vector<std::int64_t>>
+DriftPatchRepo::getFixtureGroupIdsForPatch(std::int64_t patchLocalId) const {
     return _db->run([patchLocalId](SqlSession& s) { return groupIdsIn(s, patchLocalId); });
 }
 
-sql::WatchStream<std::map<int, int>> DriftPatchRepo::watchFixtureCountsForAllPatches() const {
+sql::WatchStream<std::map<std::int64_t, int>>
+DriftPatchRepo::watchFixtureCountsForAllPatches() const {
     return _db
         ->watchCustom(QStringLiteral("SELECT patch_id, COUNT(*) as fixture_count FROM "
                                      "drift_fixtures WHERE patch_id IS NOT NULL GROUP BY patch_id"),
                       {}, {QStringLiteral("drift_fixtures")})
         .map([](const sql::SqlResult& r) {
-            std::map<int, int> out;
+            std::map<std::int64_t, int> out;
             const int p = r.columnIndex(QStringLiteral("patch_id"));
             const int c = r.columnIndex(QStringLiteral("fixture_count"));
             for (const auto& row : r.rows) {
                 const auto* id = std::get_if<qint64>(&row[p]);
                 const auto* n = std::get_if<qint64>(&row[c]);
-                if (id && n) out[int(*id)] = int(*n);
+                if (id && n) out[*id] = *n;
             }
             return out;
         });

@@ -12,48 +12,54 @@ namespace kl {
 
 class PatchRepository : public EntityRepository<PatchSnapshot>, public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const PatchSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const PatchSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // Sets the name and updated_on (now, UTC); a user write queues an "update".
-    virtual QFuture<int> updateName(int localId, const QString& name, WriteSource source,
+    virtual QFuture<int> updateName(std::int64_t localId, const QString& name, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // The patch with fixtureIds and fixtureGroupIds filled; re-emits after every change of
     // the patches, the fixtures or the fixture groups.
     virtual sql::WatchStream<std::optional<PatchSnapshot>>
-    watchByIdWithRelations(int localId) const = 0;
-    virtual QFuture<std::optional<PatchSnapshot>> getByIdWithRelations(int localId) const = 0;
-    virtual QFuture<std::vector<int>> getFixtureIdsForPatch(int patchLocalId) const = 0;
-    virtual QFuture<std::vector<int>> getFixtureGroupIdsForPatch(int patchLocalId) const = 0;
+    watchByIdWithRelations(std::int64_t localId) const = 0;
+    virtual QFuture<std::optional<PatchSnapshot>>
+    getByIdWithRelations(std::int64_t localId) const = 0;
+    virtual QFuture<std::vector<std::int64_t>>
+    getFixtureIdsForPatch(std::int64_t patchLocalId) const = 0;
+    virtual QFuture<std::vector<std::int64_t>>
+    getFixtureGroupIdsForPatch(std::int64_t patchLocalId) const = 0;
     // Patch local id -> number of its fixtures; patches without fixtures are absent.
-    virtual sql::WatchStream<std::map<int, int>> watchFixtureCountsForAllPatches() const = 0;
+    virtual sql::WatchStream<std::map<std::int64_t, int>>
+    watchFixtureCountsForAllPatches() const = 0;
 };
 
 class DriftPatchRepo final : public DriftRepoBase<PatchTraits, PatchRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const PatchSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const PatchSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
-    QFuture<int> updateName(int localId, const QString& name, WriteSource source,
+    QFuture<int> updateName(std::int64_t localId, const QString& name, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override;
     sql::WatchStream<std::optional<PatchSnapshot>>
-    watchByIdWithRelations(int localId) const override;
-    QFuture<std::optional<PatchSnapshot>> getByIdWithRelations(int localId) const override;
-    QFuture<std::vector<int>> getFixtureIdsForPatch(int patchLocalId) const override;
-    QFuture<std::vector<int>> getFixtureGroupIdsForPatch(int patchLocalId) const override;
-    sql::WatchStream<std::map<int, int>> watchFixtureCountsForAllPatches() const override;
+    watchByIdWithRelations(std::int64_t localId) const override;
+    QFuture<std::optional<PatchSnapshot>> getByIdWithRelations(std::int64_t localId) const override;
+    QFuture<std::vector<std::int64_t>>
+    getFixtureIdsForPatch(std::int64_t patchLocalId) const override;
+    QFuture<std::vector<std::int64_t>>
+    getFixtureGroupIdsForPatch(std::int64_t patchLocalId) const override;
+    sql::WatchStream<std::map<std::int64_t, int>> watchFixtureCountsForAllPatches() const override;
 
-    static std::optional<PatchSnapshot> withRelationsIn(sql::SqlSession& s, int localId);
+    static std::optional<PatchSnapshot> withRelationsIn(sql::SqlSession& s, std::int64_t localId);
 };
 
 } // namespace kl

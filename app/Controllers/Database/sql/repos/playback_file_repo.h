@@ -8,9 +8,9 @@ namespace kl {
 
 class PlaybackFileRepository : public EntityRepository<PlaybackFileSnapshot> {
 public:
-    virtual QFuture<int> upsert(const PlaybackFileSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const PlaybackFileSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
 };
 
@@ -22,11 +22,11 @@ public:
     sql::WatchStream<std::vector<PlaybackFileSnapshot>> watchAll() const override {
         return watchWhere({}, {{QStringLiteral("updated_on"), true}});
     }
-    QFuture<int> upsert(const PlaybackFileSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const PlaybackFileSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }

@@ -9,32 +9,33 @@ namespace kl {
 class QueuePlaybackPanelRepository : public EntityRepository<QueuePlaybackPanelSnapshot>,
                                      public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const QueuePlaybackPanelSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const QueuePlaybackPanelSnapshot& snapshot,
+                                         WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // The patch's panels by name.
     virtual sql::WatchStream<std::vector<QueuePlaybackPanelSnapshot>>
-    watchByPatchId(int patchLocalId) const = 0;
+    watchByPatchId(std::int64_t patchLocalId) const = 0;
 };
 
 class DriftQueuePlaybackPanelRepo final
     : public DriftRepoBase<QueuePlaybackPanelTraits, QueuePlaybackPanelRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const QueuePlaybackPanelSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const QueuePlaybackPanelSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
     sql::WatchStream<std::vector<QueuePlaybackPanelSnapshot>>
-    watchByPatchId(int patchLocalId) const override {
+    watchByPatchId(std::int64_t patchLocalId) const override {
         return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)),
                           {{QStringLiteral("name")}});
     }

@@ -3,14 +3,15 @@
 namespace kl::repo {
 
 IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
-                    const QString& valueColumn, const std::vector<int>& keys, bool valueNotNull) {
+                    const QString& valueColumn, const std::vector<std::int64_t>& keys,
+                    bool valueNotNull) {
     IdMap out;
     if (keys.empty()) return out;
     const QString head = QStringLiteral("SELECT \"%1\", \"%2\" FROM \"%3\" WHERE \"%1\" IN (")
                              .arg(keyColumn, valueColumn, table.name);
     const QString tail = valueNotNull ? QStringLiteral(") AND \"%1\" IS NOT NULL").arg(valueColumn)
                                       : QStringLiteral(")");
-    for (const std::vector<int>& part : chunked(keys, kInChunk)) {
+    for (const std::vector<std::int64_t>& part : chunked(keys, kInChunk)) {
         QString marks;
         marks.reserve(int(part.size()) * 2);
         sql::SqlArgs args;
@@ -23,21 +24,21 @@ IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QStri
         for (const auto& row : r.rows) {
             const auto* k = std::get_if<qint64>(&row[0]);
             const auto* v = std::get_if<qint64>(&row[1]);
-            if (k && v) out[int(*k)] = int(*v);
+            if (k && v) out[*k] = *v;
         }
     }
     return out;
 }
 
-std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
-                                const QString& column, qint64 value) {
+std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
+                                         const QString& column, qint64 value) {
     const sql::SqlResult r = s.select(
         QStringLiteral("SELECT \"local_id\" FROM \"%1\" WHERE \"%2\" = ?").arg(table.name, column),
         {value});
-    std::vector<int> out;
+    std::vector<std::int64_t> out;
     out.reserve(r.rows.size());
     for (const auto& row : r.rows)
-        if (const auto* id = std::get_if<qint64>(&row[0])) out.push_back(int(*id));
+        if (const auto* id = std::get_if<qint64>(&row[0])) out.push_back(*id);
     return out;
 }
 

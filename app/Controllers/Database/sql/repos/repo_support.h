@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the repositories: conversions between the snapshot
-// field types (int ids, kl::DateTime) and the generated row and companion types (qint64,
+// field types (64-bit ids, kl::DateTime) and the generated row and companion types (qint64,
 // QDateTime), and the id-pair lookups that bind their ids in chunks.
 
 #include "Controllers/Database/sql/app_database.h"
@@ -18,7 +18,7 @@
 namespace kl {
 
 // Id translation result: only ids that have a counterpart are present.
-using IdMap = std::map<int, int>;
+using IdMap = std::map<std::int64_t, std::int64_t>;
 
 namespace repo {
 
@@ -34,6 +34,10 @@ using kl::readyFuture;
 inline std::optional<int> toInt(const std::optional<qint64>& v) {
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
+// Ids (local, server, references) stay 64-bit all the way: rows and the cloud count past 2^31.
+inline std::optional<std::int64_t> toId(const std::optional<qint64>& v) {
+    return v ? std::optional<std::int64_t>(*v) : std::nullopt;
+}
 inline std::optional<DateTime> toDateTime(const std::optional<QDateTime>& v) {
     return v && v->isValid() ? std::optional<DateTime>(DateTime::fromQDateTime(*v)) : std::nullopt;
 }
@@ -45,7 +49,10 @@ inline DateTime toDateTime(const QDateTime& v) {
 inline sql::Value<qint64> intValue(const std::optional<int>& v) {
     return v ? sql::Value<qint64>(qint64(*v)) : sql::Value<qint64>::null();
 }
-inline sql::Value<qint64> intValue(int v) {
+inline sql::Value<qint64> intValue(const std::optional<std::int64_t>& v) {
+    return v ? sql::Value<qint64>(qint64(*v)) : sql::Value<qint64>::null();
+}
+inline sql::Value<qint64> intValue(std::int64_t v) {
     return sql::Value<qint64>(qint64(v));
 }
 inline sql::Value<QString> textValue(const std::optional<QString>& v) {
@@ -58,7 +65,7 @@ inline sql::Value<QDateTime> dateValue(const DateTime& v) {
     return sql::Value<QDateTime>(v.toQDateTime());
 }
 // The local id slot: present for a stored snapshot, absent for a new one (id 0).
-inline sql::Value<qint64> localIdValue(int localId) {
+inline sql::Value<qint64> localIdValue(std::int64_t localId) {
     return localId != 0 ? sql::Value<qint64>(qint64(localId)) : sql::Value<qint64>::absent();
 }
 
@@ -76,11 +83,12 @@ inline DateTime nowUtcWholeSecond() {
 // NULL], in chunks of kInChunk ids; the later row wins when a key repeats. The table and
 // column names come from the schema description, never from outside input.
 IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QString& keyColumn,
-                    const QString& valueColumn, const std::vector<int>& keys, bool valueNotNull);
+                    const QString& valueColumn, const std::vector<std::int64_t>& keys,
+                    bool valueNotNull);
 
 // local ids of the rows whose `column` equals `value`, in the database's order.
-std::vector<int> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
-                                const QString& column, qint64 value);
+std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
+                                         const QString& column, qint64 value);
 
 } // namespace repo
 } // namespace kl

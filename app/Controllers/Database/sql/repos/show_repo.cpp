@@ -5,14 +5,14 @@ namespace kl {
 using sql::SqlSession;
 
 namespace {
-std::vector<int> rowIdsIn(SqlSession& s, int showLocalId) {
+std::vector<std::int64_t> rowIdsIn(SqlSession& s, std::int64_t showLocalId) {
     return repo::selectLocalIds(s, DriftTimelineRowsTable::info(), QStringLiteral("show_local_id"),
                                 showLocalId);
 }
 } // namespace
 
 sql::WatchStream<std::optional<ShowSnapshot>>
-DriftShowRepo::watchByIdWithRelations(int localId) const {
+DriftShowRepo::watchByIdWithRelations(std::int64_t localId) const {
     return _db->watch<std::optional<ShowSnapshot>>(
         {QStringLiteral("drift_shows"), QStringLiteral("drift_timeline_rows")},
         [localId](SqlSession& s) -> std::optional<ShowSnapshot> {
@@ -22,7 +22,8 @@ DriftShowRepo::watchByIdWithRelations(int localId) const {
         });
 }
 
-QFuture<std::vector<int>> DriftShowRepo::getTimelineRowIdsForShow(int showLocalId) const {
+QFuture<std::vector<std::int64_t>>
+DriftShowRepo::getTimelineRowIdsForShow(std::int64_t showLocalId) const {
     return _db->run([showLocalId](SqlSession& s) { return rowIdsIn(s, showLocalId); });
 }
 

@@ -14,20 +14,20 @@ using repo::toInt;
 // ---- rows to snapshots ----------------------------------------------------------------------
 
 BrandSnapshot DriftBrandMapper::toSnapshot(const DriftBrand& r) {
-    return BrandSnapshot{.localId = int(r.localId),
-                         .serverId = toInt(r.serverId),
+    return BrandSnapshot{.localId = r.localId,
+                         .serverId = repo::toId(r.serverId),
                          .name = r.name,
                          .updatedOn = toDateTime(r.updatedOn),
                          .estaManufacturerCode = toInt(r.estaManufacturerCode)};
 }
 
 FixtureProfileSnapshot DriftProfileMapper::toSnapshot(const DriftFixtureProfile& r) {
-    return FixtureProfileSnapshot{.localId = int(r.localId),
-                                  .serverId = toInt(r.serverId),
+    return FixtureProfileSnapshot{.localId = r.localId,
+                                  .serverId = repo::toId(r.serverId),
                                   .channelsJson = r.channelsJson,
                                   .colorMode = r.colorMode,
                                   .isTemplate = r.isTemplate,
-                                  .fixtureLocalId = toInt(r.fixtureId),
+                                  .fixtureLocalId = repo::toId(r.fixtureId),
                                   .createdById = r.createdById,
                                   .createdOn = toDateTime(r.createdOn),
                                   .name = r.name,
@@ -37,8 +37,8 @@ FixtureProfileSnapshot DriftProfileMapper::toSnapshot(const DriftFixtureProfile&
 }
 
 PatchSnapshot DriftPatchMapper::toSnapshot(const DriftPatche& r) {
-    return PatchSnapshot{.localId = int(r.localId),
-                         .serverId = toInt(r.serverId),
+    return PatchSnapshot{.localId = r.localId,
+                         .serverId = repo::toId(r.serverId),
                          .name = r.name,
                          .createdById = r.createdById,
                          .createdOn = toDateTime(r.createdOn),
@@ -46,16 +46,16 @@ PatchSnapshot DriftPatchMapper::toSnapshot(const DriftPatche& r) {
 }
 
 FixtureSnapshot DriftFixtureMapper::toSnapshot(const DriftFixture& r) {
-    return FixtureSnapshot{.localId = int(r.localId),
-                           .serverId = toInt(r.serverId),
+    return FixtureSnapshot{.localId = r.localId,
+                           .serverId = repo::toId(r.serverId),
                            .name = r.name,
                            .createdOn = toDateTime(r.createdOn),
-                           .activeProfileId = toInt(r.activeProfileId),
-                           .parentFixtureId = toInt(r.parentFixtureId),
-                           .brandId = toInt(r.brandId),
+                           .activeProfileId = repo::toId(r.activeProfileId),
+                           .parentFixtureId = repo::toId(r.parentFixtureId),
+                           .brandId = repo::toId(r.brandId),
                            .createdById = r.createdById,
                            .startingDmxAddress = toInt(r.startingDmxAddress),
-                           .patchId = toInt(r.patchId),
+                           .patchId = repo::toId(r.patchId),
                            .universe = toInt(r.universe),
                            .uniqueDmxId = r.uniqueDmxId,
                            .deviceMac = r.deviceMac,
@@ -68,21 +68,21 @@ FixtureSnapshot DriftFixtureMapper::toSnapshot(const DriftFixture& r) {
 }
 
 FixtureGroupSnapshot DriftFixtureGroupMapper::toSnapshot(const DriftFixtureGroup& r) {
-    return FixtureGroupSnapshot{.localId = int(r.localId),
-                                .serverId = toInt(r.serverId),
+    return FixtureGroupSnapshot{.localId = r.localId,
+                                .serverId = repo::toId(r.serverId),
                                 .name = r.name,
-                                .patchLocalId = int(r.patchLocalId),
+                                .patchLocalId = r.patchLocalId,
                                 .updatedOn = toDateTime(r.updatedOn)};
 }
 
 ShowSnapshot DriftShowMapper::toSnapshot(const DriftShow& r) {
-    return ShowSnapshot{.localId = int(r.localId),
-                        .serverId = toInt(r.serverId),
+    return ShowSnapshot{.localId = r.localId,
+                        .serverId = repo::toId(r.serverId),
                         .name = r.name,
                         .bpmMode = r.bpmMode,
                         .defaultUniverse = int(r.defaultUniverse),
                         .defaultFrameTime = int(r.defaultFrameTime),
-                        .patchLocalId = int(r.patchLocalId),
+                        .patchLocalId = r.patchLocalId,
                         .totalTime = int(r.totalTime),
                         .playbackRate = r.playbackRate,
                         .createdById = r.createdById,
@@ -91,11 +91,11 @@ ShowSnapshot DriftShowMapper::toSnapshot(const DriftShow& r) {
 }
 
 TimelineRowSnapshot DriftTimelineRowMapper::toSnapshot(const DriftTimelineRow& r) {
-    return TimelineRowSnapshot{.localId = int(r.localId),
-                               .serverId = toInt(r.serverId),
-                               .showLocalId = int(r.showLocalId),
-                               .fixtureGroupLocalId = toInt(r.fixtureGroupLocalId),
-                               .fixtureLocalId = toInt(r.fixtureLocalId),
+    return TimelineRowSnapshot{.localId = r.localId,
+                               .serverId = repo::toId(r.serverId),
+                               .showLocalId = r.showLocalId,
+                               .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
+                               .fixtureLocalId = repo::toId(r.fixtureLocalId),
                                .layoutIndex = int(r.layoutIndex),
                                .name = r.name,
                                .createdById = r.createdById,
@@ -103,36 +103,36 @@ TimelineRowSnapshot DriftTimelineRowMapper::toSnapshot(const DriftTimelineRow& r
 }
 
 TimelineFrameSnapshot DriftTimelineFrameMapper::toSnapshot(const DriftTimelineFrame& r) {
-    return TimelineFrameSnapshot{.localId = int(r.localId),
-                                 .serverId = toInt(r.serverId),
-                                 .effectLocalId = int(r.effectLocalId),
-                                 .timelineRowLocalId = int(r.timelineRowLocalId),
+    return TimelineFrameSnapshot{.localId = r.localId,
+                                 .serverId = repo::toId(r.serverId),
+                                 .effectLocalId = r.effectLocalId,
+                                 .timelineRowLocalId = r.timelineRowLocalId,
                                  .name = r.name,
                                  .layoutIndex = int(r.layoutIndex),
                                  .duration = int(r.duration),
-                                 .sourcePresetLocalId = toInt(r.sourcePresetLocalId),
+                                 .sourcePresetLocalId = repo::toId(r.sourcePresetLocalId),
                                  .createdById = r.createdById,
                                  .updatedOn = toDateTime(r.updatedOn)};
 }
 
 EffectSnapshot DriftEffectMapper::toSnapshot(const DriftEffect& r) {
-    return EffectSnapshot{.localId = int(r.localId),
-                          .serverId = toInt(r.serverId),
+    return EffectSnapshot{.localId = r.localId,
+                          .serverId = repo::toId(r.serverId),
                           .name = r.name,
                           .type = r.type,
                           .channelUpdates = r.channelUpdates,
                           .duration = int(r.duration),
-                          .sequenceLocalId = toInt(r.sequenceLocalId),
+                          .sequenceLocalId = repo::toId(r.sequenceLocalId),
                           .sequenceIndex = toInt(r.sequenceIndex),
-                          .fadeFromLocalId = toInt(r.fadeFromLocalId),
-                          .fadeToLocalId = toInt(r.fadeToLocalId),
+                          .fadeFromLocalId = repo::toId(r.fadeFromLocalId),
+                          .fadeToLocalId = repo::toId(r.fadeToLocalId),
                           .createdById = r.createdById};
 }
 
 EffectPresetSnapshot DriftEffectPresetMapper::toSnapshot(const DriftEffectPreset& r) {
-    return EffectPresetSnapshot{.localId = int(r.localId),
-                                .serverId = toInt(r.serverId),
-                                .effectLocalId = int(r.effectLocalId),
+    return EffectPresetSnapshot{.localId = r.localId,
+                                .serverId = repo::toId(r.serverId),
+                                .effectLocalId = r.effectLocalId,
                                 .name = r.name,
                                 .category = r.category,
                                 .duration = int(r.duration),
@@ -141,8 +141,8 @@ EffectPresetSnapshot DriftEffectPresetMapper::toSnapshot(const DriftEffectPreset
 }
 
 PlaybackFileSnapshot DriftPlaybackFileMapper::toSnapshot(const DriftPlaybackFile& r) {
-    return PlaybackFileSnapshot{.localId = int(r.localId),
-                                .serverId = toInt(r.serverId),
+    return PlaybackFileSnapshot{.localId = r.localId,
+                                .serverId = repo::toId(r.serverId),
                                 .name = r.name,
                                 .frameCount = int(r.frameCount),
                                 .filename = r.filename,
@@ -155,9 +155,9 @@ PlaybackFileSnapshot DriftPlaybackFileMapper::toSnapshot(const DriftPlaybackFile
 }
 
 EffectsPanelSnapshot DriftEffectsPanelMapper::toSnapshot(const DriftEffectsPanel& r) {
-    return EffectsPanelSnapshot{.localId = int(r.localId),
-                                .serverId = toInt(r.serverId),
-                                .patchLocalId = int(r.patchLocalId),
+    return EffectsPanelSnapshot{.localId = r.localId,
+                                .serverId = repo::toId(r.serverId),
+                                .patchLocalId = r.patchLocalId,
                                 .name = r.name,
                                 .tempo = int(r.tempo),
                                 .type = r.type,
@@ -168,12 +168,12 @@ EffectsPanelSnapshot DriftEffectsPanelMapper::toSnapshot(const DriftEffectsPanel
 }
 
 EffectsPanelItemSnapshot DriftEffectsPanelItemMapper::toSnapshot(const DriftEffectsPanelItem& r) {
-    return EffectsPanelItemSnapshot{.localId = int(r.localId),
-                                    .serverId = toInt(r.serverId),
-                                    .effectsPanelLocalId = int(r.effectsPanelLocalId),
-                                    .effectLocalId = int(r.effectLocalId),
-                                    .fixtureLocalId = toInt(r.fixtureLocalId),
-                                    .fixtureGroupLocalId = toInt(r.fixtureGroupLocalId),
+    return EffectsPanelItemSnapshot{.localId = r.localId,
+                                    .serverId = repo::toId(r.serverId),
+                                    .effectsPanelLocalId = r.effectsPanelLocalId,
+                                    .effectLocalId = r.effectLocalId,
+                                    .fixtureLocalId = repo::toId(r.fixtureLocalId),
+                                    .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
                                     .name = r.name,
                                     .layoutIndex = int(r.layoutIndex),
                                     .slider = r.slider,
@@ -186,19 +186,19 @@ EffectsPanelItemSnapshot DriftEffectsPanelItemMapper::toSnapshot(const DriftEffe
 }
 
 EffectsPanelShowSnapshot DriftEffectsPanelShowMapper::toSnapshot(const DriftEffectsPanelShow& r) {
-    return EffectsPanelShowSnapshot{.localId = int(r.localId),
-                                    .serverId = toInt(r.serverId),
-                                    .effectsPanelLocalId = int(r.effectsPanelLocalId),
-                                    .showLocalId = int(r.showLocalId),
+    return EffectsPanelShowSnapshot{.localId = r.localId,
+                                    .serverId = repo::toId(r.serverId),
+                                    .effectsPanelLocalId = r.effectsPanelLocalId,
+                                    .showLocalId = r.showLocalId,
                                     .orderIndex = int(r.orderIndex)};
 }
 
 QueuePlaybackPanelSnapshot
 DriftQueuePlaybackPanelMapper::toSnapshot(const DriftQueuePlaybackPanel& r) {
-    return QueuePlaybackPanelSnapshot{.localId = int(r.localId),
-                                      .serverId = toInt(r.serverId),
+    return QueuePlaybackPanelSnapshot{.localId = r.localId,
+                                      .serverId = repo::toId(r.serverId),
                                       .name = r.name,
-                                      .patchLocalId = int(r.patchLocalId),
+                                      .patchLocalId = r.patchLocalId,
                                       .panelUIJson = r.panelUIJson,
                                       .createdById = r.createdById,
                                       .createdOn = toDateTime(r.createdOn),
@@ -207,9 +207,9 @@ DriftQueuePlaybackPanelMapper::toSnapshot(const DriftQueuePlaybackPanel& r) {
 
 QueuePlaybackPanelItemSnapshot
 DriftQueuePlaybackPanelItemMapper::toSnapshot(const DriftQueuePlaybackPanelItem& r) {
-    return QueuePlaybackPanelItemSnapshot{.localId = int(r.localId),
-                                          .serverId = toInt(r.serverId),
-                                          .panelLocalId = int(r.panelLocalId),
+    return QueuePlaybackPanelItemSnapshot{.localId = r.localId,
+                                          .serverId = repo::toId(r.serverId),
+                                          .panelLocalId = r.panelLocalId,
                                           .name = r.name,
                                           .type = r.type,
                                           .effectsJson = r.effectsJson,
@@ -219,10 +219,10 @@ DriftQueuePlaybackPanelItemMapper::toSnapshot(const DriftQueuePlaybackPanelItem&
                                           .fadeInTime = int(r.fadeInTime),
                                           .fadeOutTime = int(r.fadeOutTime),
                                           .category = r.category,
-                                          .fixtureGroupLocalId = toInt(r.fixtureGroupLocalId),
+                                          .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
                                           .targetsAllFixtures = r.targetsAllFixtures,
                                           .orderIndex = int(r.orderIndex),
-                                          .showLocalId = toInt(r.showLocalId),
+                                          .showLocalId = repo::toId(r.showLocalId),
                                           .inhibitor = r.inhibitor,
                                           .createdById = r.createdById,
                                           .createdOn = toDateTime(r.createdOn),
@@ -230,8 +230,8 @@ DriftQueuePlaybackPanelItemMapper::toSnapshot(const DriftQueuePlaybackPanelItem&
 }
 
 PanelItemPresetSnapshot DriftPanelItemPresetMapper::toSnapshot(const DriftPanelItemPreset& r) {
-    return PanelItemPresetSnapshot{.localId = int(r.localId),
-                                   .serverId = toInt(r.serverId),
+    return PanelItemPresetSnapshot{.localId = r.localId,
+                                   .serverId = repo::toId(r.serverId),
                                    .name = r.name,
                                    .itemType = r.itemType,
                                    .panelUIJson = r.panelUIJson,

@@ -4,7 +4,7 @@ namespace kl {
 
 using sql::SqlSession;
 
-QFuture<int> DriftTimelineFrameRepo::updateColumn(int localId, bool layout, int value,
+QFuture<int> DriftTimelineFrameRepo::updateColumn(std::int64_t localId, bool layout, int value,
                                                   WriteSource source,
                                                   std::optional<QString> userId) const {
     return _db->transaction([=](SqlSession& s) -> int {
@@ -29,13 +29,14 @@ QFuture<int> DriftTimelineFrameRepo::updateColumn(int localId, bool layout, int 
     });
 }
 
-QFuture<int> DriftTimelineFrameRepo::updateLayoutIndex(int localId, int layoutIndex,
+QFuture<int> DriftTimelineFrameRepo::updateLayoutIndex(std::int64_t localId, int layoutIndex,
                                                        WriteSource source,
                                                        std::optional<QString> userId) const {
     return updateColumn(localId, true, layoutIndex, source, std::move(userId));
 }
 
-QFuture<int> DriftTimelineFrameRepo::updateDuration(int localId, int duration, WriteSource source,
+QFuture<int> DriftTimelineFrameRepo::updateDuration(std::int64_t localId, int duration,
+                                                    WriteSource source,
                                                     std::optional<QString> userId) const {
     return updateColumn(localId, false, duration, source, std::move(userId));
 }

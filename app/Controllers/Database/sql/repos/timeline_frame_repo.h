@@ -9,19 +9,21 @@ namespace kl {
 class TimelineFrameRepository : public EntityRepository<TimelineFrameSnapshot>,
                                 public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const TimelineFrameSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const TimelineFrameSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // By layout index.
-    virtual QFuture<std::vector<TimelineFrameSnapshot>> getFramesForRow(int rowLocalId) const = 0;
+    virtual QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForRow(std::int64_t rowLocalId) const = 0;
     virtual sql::WatchStream<std::vector<TimelineFrameSnapshot>>
-    watchFramesForRow(int rowLocalId) const = 0;
+    watchFramesForRow(std::int64_t rowLocalId) const = 0;
     // Set one column and updated_on (now, UTC) of one frame; a user write queues an "update".
     // The other frames of the row are left as they are.
-    virtual QFuture<int> updateLayoutIndex(int localId, int layoutIndex, WriteSource source,
+    virtual QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex,
+                                           WriteSource source,
                                            std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> updateDuration(int localId, int duration, WriteSource source,
+    virtual QFuture<int> updateDuration(std::int64_t localId, int duration, WriteSource source,
                                         std::optional<QString> userId = std::nullopt) const = 0;
 };
 
@@ -29,34 +31,35 @@ class DriftTimelineFrameRepo final
     : public DriftRepoBase<TimelineFrameTraits, TimelineFrameRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const TimelineFrameSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const TimelineFrameSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
-    QFuture<std::vector<TimelineFrameSnapshot>> getFramesForRow(int rowLocalId) const override {
+    QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForRow(std::int64_t rowLocalId) const override {
         return selectWhere(rowFilter(rowLocalId), {{QStringLiteral("layout_index")}});
     }
     sql::WatchStream<std::vector<TimelineFrameSnapshot>>
-    watchFramesForRow(int rowLocalId) const override {
+    watchFramesForRow(std::int64_t rowLocalId) const override {
         return watchWhere(rowFilter(rowLocalId), {{QStringLiteral("layout_index")}});
     }
-    QFuture<int> updateLayoutIndex(int localId, int layoutIndex, WriteSource source,
+    QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex, WriteSource source,
                                    std::optional<QString> userId = std::nullopt) const override;
-    QFuture<int> updateDuration(int localId, int duration, WriteSource source,
+    QFuture<int> updateDuration(std::int64_t localId, int duration, WriteSource source,
                                 std::optional<QString> userId = std::nullopt) const override;
 
 private:
-    static Where rowFilter(int rowLocalId) {
+    static Where rowFilter(std::int64_t rowLocalId) {
         return Where::eq(QStringLiteral("timeline_row_local_id"), qint64(rowLocalId));
     }
-    QFuture<int> updateColumn(int localId, bool layout, int value, WriteSource source,
+    QFuture<int> updateColumn(std::int64_t localId, bool layout, int value, WriteSource source,
                               std::optional<QString> userId) const;
 };
 

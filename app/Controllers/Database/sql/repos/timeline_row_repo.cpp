@@ -5,14 +5,14 @@ namespace kl {
 using sql::SqlSession;
 
 namespace {
-std::vector<int> frameIdsIn(SqlSession& s, int rowLocalId) {
+std::vector<std::int64_t> frameIdsIn(SqlSession& s, std::int64_t rowLocalId) {
     return repo::selectLocalIds(s, DriftTimelineFramesTable::info(),
                                 QStringLiteral("timeline_row_local_id"), rowLocalId);
 }
 } // namespace
 
 sql::WatchStream<std::optional<TimelineRowSnapshot>>
-DriftTimelineRowRepo::watchByIdWithRelations(int localId) const {
+DriftTimelineRowRepo::watchByIdWithRelations(std::int64_t localId) const {
     return _db->watch<std::optional<TimelineRowSnapshot>>(
         {QStringLiteral("drift_timeline_rows"), QStringLiteral("drift_timeline_frames")},
         [localId](SqlSession& s) -> std::optional<TimelineRowSnapshot> {
@@ -22,7 +22,8 @@ DriftTimelineRowRepo::watchByIdWithRelations(int localId) const {
         });
 }
 
-QFuture<std::vector<int>> DriftTimelineRowRepo::getTimelineFrameIdsForRow(int rowLocalId) const {
+QFuture<std::vector<std::int64_t>>
+DriftTimelineRowRepo::getTimelineFrameIdsForRow(std::int64_t rowLocalId) const {
     return _db->run([rowLocalId](SqlSession& s) { return frameIdsIn(s, rowLocalId); });
 }
 

@@ -8,47 +8,51 @@ namespace kl {
 
 class TimelineRowRepository : public EntityRepository<TimelineRowSnapshot>, public LocalIdLookup {
 public:
-    virtual QFuture<int> upsert(const TimelineRowSnapshot& snapshot, WriteSource source,
-                                std::optional<QString> userId = std::nullopt) const = 0;
-    virtual QFuture<int> deleteById(int localId, WriteSource source,
+    virtual QFuture<std::int64_t> upsert(const TimelineRowSnapshot& snapshot, WriteSource source,
+                                         std::optional<QString> userId = std::nullopt) const = 0;
+    virtual QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                                     std::optional<QString> userId = std::nullopt) const = 0;
     // The row with timelineFrameIds; re-emits after changes of the rows or the frames.
     virtual sql::WatchStream<std::optional<TimelineRowSnapshot>>
-    watchByIdWithRelations(int localId) const = 0;
+    watchByIdWithRelations(std::int64_t localId) const = 0;
     // By layout index.
-    virtual QFuture<std::vector<TimelineRowSnapshot>> getRowsForShow(int showLocalId) const = 0;
+    virtual QFuture<std::vector<TimelineRowSnapshot>>
+    getRowsForShow(std::int64_t showLocalId) const = 0;
     virtual sql::WatchStream<std::vector<TimelineRowSnapshot>>
-    watchRowsForShow(int showLocalId) const = 0;
-    virtual QFuture<std::vector<int>> getTimelineFrameIdsForRow(int rowLocalId) const = 0;
+    watchRowsForShow(std::int64_t showLocalId) const = 0;
+    virtual QFuture<std::vector<std::int64_t>>
+    getTimelineFrameIdsForRow(std::int64_t rowLocalId) const = 0;
 };
 
 class DriftTimelineRowRepo final : public DriftRepoBase<TimelineRowTraits, TimelineRowRepository> {
 public:
     using DriftRepoBase::DriftRepoBase;
-    QFuture<std::optional<int>> getLocalId(int serverId) const override {
+    QFuture<std::optional<std::int64_t>> getLocalId(std::int64_t serverId) const override {
         return lookupLocalId(serverId);
     }
-    QFuture<int> upsert(const TimelineRowSnapshot& snapshot, WriteSource source,
-                        std::optional<QString> userId = std::nullopt) const override {
+    QFuture<std::int64_t> upsert(const TimelineRowSnapshot& snapshot, WriteSource source,
+                                 std::optional<QString> userId = std::nullopt) const override {
         return upsertImpl(snapshot, source, std::move(userId), true);
     }
-    QFuture<int> deleteById(int localId, WriteSource source,
+    QFuture<int> deleteById(std::int64_t localId, WriteSource source,
                             std::optional<QString> userId = std::nullopt) const override {
         return deleteImpl(localId, source, std::move(userId));
     }
     sql::WatchStream<std::optional<TimelineRowSnapshot>>
-    watchByIdWithRelations(int localId) const override;
-    QFuture<std::vector<TimelineRowSnapshot>> getRowsForShow(int showLocalId) const override {
+    watchByIdWithRelations(std::int64_t localId) const override;
+    QFuture<std::vector<TimelineRowSnapshot>>
+    getRowsForShow(std::int64_t showLocalId) const override {
         return selectWhere(showFilter(showLocalId), {{QStringLiteral("layout_index")}});
     }
     sql::WatchStream<std::vector<TimelineRowSnapshot>>
-    watchRowsForShow(int showLocalId) const override {
+    watchRowsForShow(std::int64_t showLocalId) const override {
         return watchWhere(showFilter(showLocalId), {{QStringLiteral("layout_index")}});
     }
-    QFuture<std::vector<int>> getTimelineFrameIdsForRow(int rowLocalId) const override;
+    QFuture<std::vector<std::int64_t>>
+    getTimelineFrameIdsForRow(std::int64_t rowLocalId) const override;
 
 private:
-    static Where showFilter(int showLocalId) {
+    static Where showFilter(std::int64_t showLocalId) {
         return Where::eq(QStringLiteral("show_local_id"), qint64(showLocalId));
     }
 };

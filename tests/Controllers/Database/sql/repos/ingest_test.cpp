@@ -33,7 +33,8 @@ TEST(ServerIngest, ADownloadMergedTwiceKeepsLocalIdsAndChildren) {
         const int effect = db.effect("e");
         await(c.timelineFrameRepo->upsertManyFromServer({kl::TimelineFrameSnapshot{
             .serverId = 50, .effectLocalId = effect, .timelineRowLocalId = row}}));
-        return std::vector<int>{patch, show, row, *await(c.timelineFrameRepo->getLocalId(50))};
+        return std::vector<std::int64_t>{patch, show, row,
+                                         *await(c.timelineFrameRepo->getLocalId(50))};
     };
     const auto first = ingest("One");
     EXPECT_NE(first[0], 999); // the snapshot's own local id plays no part
@@ -99,18 +100,21 @@ TEST(ServerIngest, GroupMembersAreReplacedOnlyWhenALockListComes) {
     const int patch = db.patch();
     const int f1 = db.fixture(patch, "1");
     const int f2 = db.fixture(patch, "2");
-    await(
-        g.upsertManyFromServer({kl::FixtureGroupSnapshot{.serverId = 70,
-                                                         .name = "G",
-                                                         .patchLocalId = patch,
-                                                         .fixtureIds = std::vector<int>{f1, f2}}}));
+    await(g.upsertManyFromServer(
+        {kl::FixtureGroupSnapshot{.serverId = 70,
+                                  .name = "G",
+                                  .patchLocalId = patch,
+                                  .fixtureIds = std::vector<std::int64_t>{f1, f2}}}));
     const int group = *await(g.getLocalId(70));
     EXPECT_EQ(await(g.getFixtureIdsForGroup(group)).size(), 2u);
     await(g.upsertManyFromServer(
         {kl::FixtureGroupSnapshot{.serverId = 70, .name = "G2", .patchLocalId = patch}}));
     EXPECT_EQ(await(g.getFixtureIdsForGroup(group)).size(), 2u);
-    await(g.upsertManyFromServer({kl::FixtureGroupSnapshot{
-        .serverId = 70, .name = "G3", .patchLocalId = patch, .fixtureIds = std::vector<int>{}}}));
+    await(g.upsertManyFromServer(
+        {kl::FixtureGroupSnapshot{.serverId = 70,
+                                  .name = "G3",
+                                  .patchLocalId = patch,
+                                  .fixtureIds = std::vector<std::int64_t>{}}}));
     EXPECT_TRUE(await(g.getFixtureIdsForGroup(group)).empty());
     EXPECT_TRUE(db.pending().empty());
 }

@@ -34,7 +34,7 @@ TEST(GroupMembers, UserChangesQueueOneRecordPerAddedAndRemovedMember) {
     EXPECT_EQ(payloadOf(p[0]),
               (kl::Json{{"fixture_group_local_id", t.group}, {"fixture_local_id", t.f3}}));
     EXPECT_EQ(p[1].operation, "delete");
-    EXPECT_EQ(p[1].entityServerId, std::optional<int>(t.group));
+    EXPECT_EQ(p[1].entityServerId, std::optional<std::int64_t>(t.group));
     EXPECT_EQ(payloadOf(p[1])["fixture_local_id"], t.f1);
     EXPECT_EQ(*p[1].userId, "U");
 
@@ -50,9 +50,10 @@ TEST(GroupMembers, AFailedChangeKeepsTheOldLinksAndTheOutbox) {
     await(t.g().setFixturesForGroup(t.group, {t.f1}, WriteSource::server));
     awaitError(t.g().setFixturesForGroup(t.group, {t.f2, t.f2}, WriteSource::user));
     awaitError(t.g().setFixturesForGroup(t.group, {t.f2, 999}, WriteSource::user));
-    EXPECT_EQ(await(t.g().getFixtureIdsForGroup(t.group)), (std::vector<int>{t.f1}));
+    EXPECT_EQ(await(t.g().getFixtureIdsForGroup(t.group)), (std::vector<std::int64_t>{t.f1}));
     EXPECT_TRUE(t.pending().empty());
-    EXPECT_EQ(await(t.g().getByIdWithFixtures(t.group))->fixtureIds, (std::vector<int>{t.f1}));
+    EXPECT_EQ(await(t.g().getByIdWithFixtures(t.group))->fixtureIds,
+              (std::vector<std::int64_t>{t.f1}));
     EXPECT_FALSE(await(t.g().getById(t.group))->fixtureIds);
 }
 
@@ -68,8 +69,8 @@ struct QueueFixture : RepoDb {
         return {.effectsPanelLocalId = panel, .showLocalId = show, .orderIndex = order};
     }
     // (show, order) of the stored links in order, with their local ids.
-    std::vector<std::vector<int>> links() {
-        std::vector<std::vector<int>> out;
+    std::vector<std::vector<std::int64_t>> links() {
+        std::vector<std::vector<std::int64_t>> out;
         for (const auto& l : await(q().getShowLinksForPanel(panel)))
             out.push_back({l.localId, l.showLocalId, l.orderIndex});
         return out;
@@ -89,8 +90,8 @@ TEST(ShowLinks, ReorderWritesPositionsOnlyAndKeepsIds) {
     await(t.q().setShowsForPanel(t.panel, {t.link(t.b, 0), t.link(t.a, 1)}, WriteSource::user));
     const auto after = t.links();
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[0], (std::vector<int>{before[1][0], t.b, 0}));
-    EXPECT_EQ(after[1], (std::vector<int>{before[0][0], t.a, 1}));
+    EXPECT_EQ(after[0], (std::vector<std::int64_t>{before[1][0], t.b, 0}));
+    EXPECT_EQ(after[1], (std::vector<std::int64_t>{before[0][0], t.a, 1}));
     const auto p = t.pending();
     ASSERT_EQ(p.size(), 2u);
     for (const auto& m : p) {
@@ -107,8 +108,8 @@ TEST(ShowLinks, MatchingGoesByShowInPositionOrder) {
     t.seed({t.link(t.a, 0), t.link(t.b, 1), t.link(t.a, 2)});
     const auto before = t.links();
     await(t.q().setShowsForPanel(t.panel, {t.link(t.a, 0), t.link(t.a, 1)}, WriteSource::user));
-    EXPECT_EQ(t.links(),
-              (std::vector<std::vector<int>>{{before[0][0], t.a, 0}, {before[2][0], t.a, 1}}));
+    EXPECT_EQ(t.links(), (std::vector<std::vector<std::int64_t>>{{before[0][0], t.a, 0},
+                                                                 {before[2][0], t.a, 1}}));
     EXPECT_EQ(
         describe(t.pending()),
         (std::vector<std::string>{"effects_panel_show:delete:" + std::to_string(before[1][0]),

@@ -11,7 +11,7 @@ using kl::MutationEntity;
 
 namespace {
 
-MutationEntity record(const QString& op, int localId = 7, std::optional<int> serverId = {},
+MutationEntity record(const QString& op, int localId = 7, std::optional<std::int64_t> serverId = {},
                       const QString& payload = {}, const QString& type = "fixture") {
     MutationEntity m(localId, type, op, kl::getSyncPriority(type));
     m.entityServerId = serverId;
@@ -21,7 +21,7 @@ MutationEntity record(const QString& op, int localId = 7, std::optional<int> ser
 
 struct Step {
     const char* op;
-    std::optional<int> serverId;
+    std::optional<std::int64_t> serverId;
     const char* payload;
 };
 struct Sequence {
@@ -166,14 +166,14 @@ TEST(DriftMutationRepo, UpdateRewritesARecordAndRefusesOneWithoutId) {
 
 TEST(DriftMutationRepo, WatchPendingCountFollowsEveryChange) {
     RepoDb db;
-    std::vector<int> counts;
+    std::vector<std::int64_t> counts;
     auto sub = db.outbox().watchPendingCount().listen([&](const int& n) { counts.push_back(n); });
     ASSERT_TRUE(waitFor([&] { return counts.size() == 1; }));
     await(db.outbox().add(record("create", 1)));
     ASSERT_TRUE(waitFor([&] { return counts.size() == 2; }));
     await(db.outbox().add(record("delete", 1)));
     ASSERT_TRUE(waitFor([&] { return counts.size() == 3; }));
-    EXPECT_EQ(counts, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{0, 1, 0}));
 }
 
 TEST(SyncPriority, FollowsTheTable) {

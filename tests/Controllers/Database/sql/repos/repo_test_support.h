@@ -35,30 +35,32 @@ struct RepoDb {
     std::vector<std::vector<QString>> rows(const QString& sql) { return RawDb(path).rows(sql); }
     QString scalar(const QString& sql) { return RawDb(path).scalar(sql); }
 
-    int patch(const QString& name = QStringLiteral("Stage"), std::optional<int> serverId = {}) {
-        const int id =
+    std::int64_t patch(const QString& name = QStringLiteral("Stage"),
+                       std::optional<std::int64_t> serverId = {}) {
+        const std::int64_t id =
             await(cache->patchRepo->upsert(kl::PatchSnapshot{.name = name}, WriteSource::server));
         if (serverId) await(cache->patchRepo->attachServerId(id, *serverId));
         return id;
     }
-    int fixture(int patchId, const QString& name = QStringLiteral("Spot"),
-                std::optional<int> serverId = {}) {
-        const int id = await(cache->fixtureRepo->upsert(
+    std::int64_t fixture(std::int64_t patchId, const QString& name = QStringLiteral("Spot"),
+                         std::optional<std::int64_t> serverId = {}) {
+        const std::int64_t id = await(cache->fixtureRepo->upsert(
             kl::FixtureSnapshot{.name = name, .patchId = patchId}, WriteSource::server));
         if (serverId) await(cache->fixtureRepo->attachServerId(id, *serverId));
         return id;
     }
-    int show(int patchId, const QString& name = QStringLiteral("Show"),
-             std::optional<int> serverId = {}) {
-        const int id = await(cache->showRepo->upsert(
+    std::int64_t show(std::int64_t patchId, const QString& name = QStringLiteral("Show"),
+                      std::optional<std::int64_t> serverId = {}) {
+        const std::int64_t id = await(cache->showRepo->upsert(
             kl::ShowSnapshot{.name = name, .patchLocalId = patchId}, WriteSource::server));
         if (serverId) await(cache->showRepo->attachServerId(id, *serverId));
         return id;
     }
-    int effect(const QString& name, std::optional<int> sequence = {}, std::optional<int> index = {},
-               std::optional<int> fadeFrom = {}, std::optional<int> fadeTo = {},
-               std::optional<int> serverId = {}) {
-        const int id =
+    std::int64_t effect(const QString& name, std::optional<std::int64_t> sequence = {},
+                        std::optional<int> index = {}, std::optional<std::int64_t> fadeFrom = {},
+                        std::optional<std::int64_t> fadeTo = {},
+                        std::optional<std::int64_t> serverId = {}) {
+        const std::int64_t id =
             await(cache->effectRepo->upsert(kl::EffectSnapshot{.name = name,
                                                                .type = QStringLiteral("color"),
                                                                .duration = 1000,

@@ -1,7 +1,9 @@
 // User upserts and deletes: the row and its outbox record together, the coalescing through
 // the repositories, and what never changes (server ids, children).
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include <algorithm>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kltest;
@@ -264,7 +266,7 @@ TEST(TargetedUpdate, RenameAndFrameEditsQueueTheUpdatedSnapshot) {
     const int row = await(db.c().timelineRowRepo->upsert(
         kl::TimelineRowSnapshot{.showLocalId = show}, WriteSource::server));
     const int effect = db.effect("e");
-    std::vector<int> frames;
+    std::vector<std::int64_t> frames;
     for (int i = 0; i < 3; ++i)
         frames.push_back(await(
             db.c().timelineFrameRepo->upsert(kl::TimelineFrameSnapshot{.effectLocalId = effect,
@@ -306,8 +308,62 @@ TEST(Reads, DuplicatedServerIdsAreAClearErrorNotACrash) {
     const int f1 = db.fixture(patch, "1", 8);
     const int f2 = db.fixture(patch, "2");
     awaitError(db.c().fixtureRepo->attachServerId(f2, 8));
-    EXPECT_EQ(await(db.c().fixtureRepo->getLocalId(8)), std::optional<int>(f1));
+    EXPECT_EQ(await(db.c().fixtureRepo->getLocalId(8)), std::optional<std::int64_t>(f1));
     EXPECT_FALSE(await(db.c().fixtureRepo->getServerId(f2)));
+}
+
+// Row ids and cloud ids count past 2^32: each must still name its own row all the way through
+// the repositories and the outbox. The neighbours carry the ids a cut to 32 bits would give.
+TEST(WideIds, IdsAbove2To32NameTheirOwnRowsThroughTheOutbox) {
+    RepoDb db;
+    constexpr std::int64_t serverId = 5000000000; // above 2^32
+    constexpr std::int64_t cutServerId = serverId - (1LL << 32);
+    const std::int64_t patch = db.patch();
+    auto& fixtures = *db.c().fixtureRepo;
+    await(fixtures.upsertManyFromServer(
+        {kl::FixtureSnapshot{.serverId = cutServerId, .name = "Cut", .patchId = patch},
+         kl::FixtureSnapshot{.serverId = serverId, .name = "Wide", .patchId = patch}}));
+    const auto local = await(fixtures.getLocalId(serverId));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(await(fixtures.getById(*local))->name, "Wide");
+    EXPECT_EQ(await(fixtures.getServerId(*local)), serverId);
+    EXPECT_EQ(await(fixtures.mapServerToLocalIds({serverId})), (kl::IdMap{{serverId, *local}}));
+    EXPECT_EQ(await(fixtures.mapLocalToServerIds({*local})), (kl::IdMap{{*local, serverId}}));
+
+    // A user edit queues the wide server id, in the record and in its payload.
+    auto snap = *await(fixtures.getById(*local));
+    await(fixtures.upsert(snap.copyWith({.name = QString("Wide 2")}), WriteSource::user,
+                          QString("U")));
+    auto p = db.pending();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].entityLocalId, *local);
+    EXPECT_EQ(p[0].entityServerId, serverId);
+    EXPECT_EQ(payloadOf(p[0])["serverId"], serverId);
+    EXPECT_EQ(db.scalar("SELECT entity_server_id FROM drift_mutations"), "5000000000");
+    // Its delete names the same cloud row, and the neighbour is untouched.
+    await(fixtures.deleteById(*local, WriteSource::user, QString("U")));
+    p = db.pending();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].operation, "delete");
+    EXPECT_EQ(p[0].entityServerId, serverId);
+    EXPECT_EQ(await(fixtures.getById(*await(fixtures.getLocalId(cutServerId))))->name, "Cut");
+
+    // A local id above 2^32 is queued and read back as itself.
+    constexpr std::int64_t wideLocal = 6000000000;
+    const std::int64_t cutLocal = wideLocal - (1LL << 32);
+    auto& patches = *db.c().patchRepo;
+    await(
+        patches.upsert(kl::PatchSnapshot{.localId = cutLocal, .name = "Cut"}, WriteSource::server));
+    EXPECT_EQ(await(patches.upsert(kl::PatchSnapshot{.localId = wideLocal, .name = "Wide"},
+                                   WriteSource::user, QString("U"))),
+              wideLocal);
+    EXPECT_EQ(await(patches.getById(wideLocal))->name, "Wide");
+    p = db.pending();
+    const auto queued = std::find_if(
+        p.begin(), p.end(), [](const kl::MutationEntity& m) { return m.entityType == "patch"; });
+    ASSERT_NE(queued, p.end());
+    EXPECT_EQ(queued->entityLocalId, wideLocal);
+    EXPECT_EQ(await(db.outbox().getById(*queued->id))->entityLocalId, wideLocal);
 }
 
 } // namespace

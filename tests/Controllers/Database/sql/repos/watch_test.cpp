@@ -30,7 +30,7 @@ TEST(Watch, CascadesWakeTheStreamsOfTheRowsTheyRemove) {
     Follow fixtures(db.c().fixtureRepo->watchByPatchId(patch));
     Follow counts(db.c().patchRepo->watchFixtureCountsForAllPatches());
     EXPECT_EQ(fixtures.at(1).size(), 1u);
-    EXPECT_EQ(counts.at(1), (std::map<int, int>{{patch, 1}}));
+    EXPECT_EQ(counts.at(1), (std::map<std::int64_t, int>{{patch, 1}}));
     await(db.c().patchRepo->deleteById(patch, WriteSource::user));
     EXPECT_TRUE(fixtures.at(2).empty());
     EXPECT_TRUE(counts.at(2).empty());
@@ -60,31 +60,31 @@ TEST(Watch, GroupStreamShowsMembershipChanges) {
     const int group = await(g.upsert(kl::FixtureGroupSnapshot{.name = "G", .patchLocalId = patch},
                                      WriteSource::server));
     Follow s(g.watchByIdWithFixtures(group));
-    EXPECT_EQ(s.at(1)->fixtureIds, std::vector<int>{});
+    EXPECT_EQ(s.at(1)->fixtureIds, std::vector<std::int64_t>{});
     await(g.setFixturesForGroup(group, {f1, f2}, WriteSource::user));
-    EXPECT_EQ(s.at(2)->fixtureIds, (std::vector<int>{f1, f2}));
+    EXPECT_EQ(s.at(2)->fixtureIds, (std::vector<std::int64_t>{f1, f2}));
     // A fixture delete takes its membership with it.
     await(db.c().fixtureRepo->deleteById(f1, WriteSource::server));
-    EXPECT_EQ(s.at(3)->fixtureIds, (std::vector<int>{f2}));
+    EXPECT_EQ(s.at(3)->fixtureIds, (std::vector<std::int64_t>{f2}));
 }
 
 TEST(Watch, WithRelationsStreamsFollowTheirChildren) {
     RepoDb db;
     const int patch = db.patch();
     Follow p(db.c().patchRepo->watchByIdWithRelations(patch));
-    EXPECT_EQ(p.at(1)->fixtureIds, std::vector<int>{});
+    EXPECT_EQ(p.at(1)->fixtureIds, std::vector<std::int64_t>{});
     EXPECT_FALSE(await(db.c().patchRepo->getById(patch))->fixtureIds);
     const int f = db.fixture(patch);
-    EXPECT_EQ(p.at(2)->fixtureIds, (std::vector<int>{f}));
+    EXPECT_EQ(p.at(2)->fixtureIds, (std::vector<std::int64_t>{f}));
 
     const int show = db.show(patch);
     Follow s(db.c().showRepo->watchByIdWithRelations(show));
-    EXPECT_EQ(s.at(1)->timelineRowIds, std::vector<int>{});
+    EXPECT_EQ(s.at(1)->timelineRowIds, std::vector<std::int64_t>{});
     const int row = await(db.c().timelineRowRepo->upsert(
         kl::TimelineRowSnapshot{.showLocalId = show}, WriteSource::server));
-    EXPECT_EQ(s.at(2)->timelineRowIds, (std::vector<int>{row}));
+    EXPECT_EQ(s.at(2)->timelineRowIds, (std::vector<std::int64_t>{row}));
     Follow r(db.c().timelineRowRepo->watchByIdWithRelations(row));
-    EXPECT_EQ(r.at(1)->timelineFrameIds, std::vector<int>{});
+    EXPECT_EQ(r.at(1)->timelineFrameIds, std::vector<std::int64_t>{});
     await(db.c().showRepo->deleteById(show, WriteSource::server));
     EXPECT_FALSE(s.at(3));
     EXPECT_FALSE(r.at(2));
@@ -112,7 +112,7 @@ TEST(Watch, OrderedListsAndTheRecordingList) {
     Follow list(files.watchAll());
     EXPECT_EQ(list.at(1).front().name, "new");
     await(files.attachServerId(list.at(1).back().localId, 9));
-    EXPECT_EQ(list.at(2).back().serverId, std::optional<int>(9));
+    EXPECT_EQ(list.at(2).back().serverId, std::optional<std::int64_t>(9));
 }
 
 TEST(Watch, ChannelNamesFollowTheirReplacement) {
