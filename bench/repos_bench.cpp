@@ -37,8 +37,8 @@ std::unique_ptr<SqlCache> freshCache(const QTemporaryDir& dir) {
     return cache;
 }
 
-std::vector<int> ids(int first, int count) {
-    std::vector<int> out(count);
+std::vector<std::int64_t> ids(int first, int count) {
+    std::vector<std::int64_t> out(count);
     for (int i = 0; i < count; ++i)
         out[i] = first + i;
     return out;
