@@ -18,6 +18,10 @@ DEFAULT_PACKAGES=(
   fonts-dejavu-core fonts-cantarell fonts-urw-base35
   xvfb xauth iproute2 util-linux dbus
 )
+# The local cloud needs node and npm; a node that came from elsewhere is kept as it is.
+if ! command -v node >/dev/null 2>&1; then
+  DEFAULT_PACKAGES+=(nodejs npm)
+fi
 if (($#)); then PACKAGES=("$@"); else PACKAGES=("${DEFAULT_PACKAGES[@]}"); fi
 
 missing=()

@@ -14,6 +14,10 @@ if [ -z "${JOBS:-}" ]; then
   mem_gib=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 0)
   if [ "${mem_gib:-0}" -ge 1 ] && [ "$mem_gib" -lt "$JOBS" ]; then JOBS=$mem_gib; fi
 fi
+# The cloud tests run against the local cloud; its npm packages are fetched here, before the
+# tests run in a namespace without a network.
+bash scripts/local_cloud.sh install
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$JOBS"
 

@@ -1,0 +1,63 @@
+'use strict';
+// The server as scripts run it: port file, loopback address, data folder, SIGTERM.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const SERVER = path.join(__dirname, '..', 'server.js');
+
+async function run(args) {
+  const child = spawn(process.execPath, [SERVER, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { out += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return { child, exited, output: () => out };
+}
+
+async function waitForFile(file, ms = 10000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (fs.existsSync(file)) return JSON.parse(fs.readFileSync(file, 'utf8'));
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  throw new Error(`no port file ${file}`);
+}
+
+test('command line: port file, data folder, clean stop', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'local-cloud-cli-'));
+  try {
+    const portFile = path.join(dir, 'port.json');
+    const data = path.join(dir, 'data');
+    const first = await run(['--port', '0', '--port-file', portFile, '--data', data]);
+    const info = await waitForFile(portFile);
+    assert.ok(info.port > 0);
+    assert.equal(info.baseUrl, `http://127.0.0.1:${info.port}`);
+    const up = await fetch(`${info.baseUrl}/identitytoolkit/v1/accounts:signUp?key=k`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ email: 'keep@example.com', password: 'secret123' }),
+    });
+    assert.equal(up.status, 200);
+    first.child.kill('SIGTERM');
+    const stopped = await first.exited;
+    assert.equal(stopped.code, 0);
+    assert.match(first.output(), new RegExp(`local-cloud listening on ${info.baseUrl}`));
+
+    fs.rmSync(portFile);
+    const second = await run(['--port', '0', '--port-file', portFile, '--data', data, '--quiet']);
+    const info2 = await waitForFile(portFile);
+    const signIn = await fetch(`${info2.baseUrl}/identitytoolkit/v1/accounts:signInWithPassword?key=k`, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ email: 'keep@example.com', password: 'secret123' }),
+    });
+    assert.equal(signIn.status, 200);
+    second.child.kill('SIGTERM');
+    assert.equal((await second.exited).code, 0);
+
+    const bad = await run(['--port', 'x']);
+    assert.equal((await bad.exited).code, 2);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
