@@ -60,6 +60,8 @@ public:
     virtual void success(const QVariant& event) = 0;
     virtual void error(const QString& code, const QString& message) = 0;
     virtual void endOfStream() = 0;
+    // False once the listener has cancelled: a handler that keeps sinks drops it then.
+    virtual bool active() const { return true; }
 };
 
 struct StreamHandler {

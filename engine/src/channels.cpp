@@ -27,6 +27,7 @@ public:
             if (l.onDone) l.onDone();
         });
     }
+    bool active() const override { return _owner && *_alive; }
 
 private:
     void post(std::function<void()> fn) {
