@@ -1,32 +1,85 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Kelvora.
-#   scripts/run.sh             start on this machine's display
-#   scripts/run.sh --isolated  start inside a network namespace of its own (only loopback),
-#                              under Xvfb when there is no display
+#   scripts/run.sh                        start on this machine's display, with the local cloud
+#   scripts/run.sh --isolated             start inside a network namespace of its own (only
+#                                         loopback), under Xvfb when there is no display
+#   scripts/run.sh --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a
+#                                         [cloud] group) instead; no local cloud is started
+#
+# By default the local cloud (tools/local-cloud) runs beside the application on 127.0.0.1,
+# keeping its accounts in $KELVORA_CLOUD_DATA (default ~/.local/share/kelvora/local-cloud), and
+# its addresses are written into the run's preference file ($KELVORA_PREFERENCES, default
+# ~/.config/Kelvora/Kelvora/preferences.ini) under [cloud] before Kelvora starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
 
 ISOLATED=0
+CLOUD_SETTINGS=""
 ARGS=()
-for a in "$@"; do
-  case "$a" in
+while (($#)); do
+  case "$1" in
     --isolated) ISOLATED=1 ;;
-    *) ARGS+=("$a") ;;
+    --cloud-settings)
+      [ $# -ge 2 ] || { echo "--cloud-settings needs a file" >&2; exit 2; }
+      CLOUD_SETTINGS="$(realpath "$2")"
+      [ -f "$CLOUD_SETTINGS" ] || { echo "$2: no such file" >&2; exit 2; }
+      shift
+      ;;
+    --cloud-settings=*)
+      CLOUD_SETTINGS="$(realpath "${1#*=}")"
+      [ -f "$CLOUD_SETTINGS" ] || { echo "${1#*=}: no such file" >&2; exit 2; }
+      ;;
+    *) ARGS+=("$1") ;;
   esac
+  shift
 done
 
 bash scripts/deps.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" --target kelvora app -j "$(nproc)"
+if [ -z "$CLOUD_SETTINGS" ]; then bash scripts/local_cloud.sh install; fi
 
-cd "$BUILD_DIR/out"
+export KELVORA_PREFERENCES="${KELVORA_PREFERENCES:-${XDG_CONFIG_HOME:-$HOME/.config}/Kelvora/Kelvora/preferences.ini}"
+export KELVORA_CLOUD_DATA="${KELVORA_CLOUD_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/kelvora/local-cloud}"
+export KELVORA_ROOT="$ROOT" KELVORA_CLOUD_SETTINGS="$CLOUD_SETTINGS"
+OUT_DIR="$(cd "$BUILD_DIR/out" && pwd)"
+export KELVORA_OUT_DIR="$OUT_DIR"
+
+# What runs where the application runs (inside the namespace when isolated): the local cloud,
+# the settings, then Kelvora; the cloud stops when Kelvora ends.
+LAUNCH='
+set -euo pipefail
+if [ -n "$KELVORA_CLOUD_SETTINGS" ]; then
+  node "$KELVORA_ROOT/scripts/cloud_settings.js" "$KELVORA_PREFERENCES" --from "$KELVORA_CLOUD_SETTINGS"
+else
+  mkdir -p "$KELVORA_CLOUD_DATA"
+  portfile="$(mktemp -u /tmp/kelvora-cloud-port.XXXXXX)"
+  node "$KELVORA_ROOT/tools/local-cloud/server.js" --port 0 --port-file "$portfile" \
+    --data "$KELVORA_CLOUD_DATA" --quiet &
+  cloud_pid=$!
+  trap "kill -TERM $cloud_pid 2>/dev/null || true; wait $cloud_pid 2>/dev/null || true; rm -f $portfile" EXIT
+  for _ in $(seq 1 150); do
+    [ -s "$portfile" ] && break
+    kill -0 "$cloud_pid" 2>/dev/null || { echo "the local cloud did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -s "$portfile" ] || { echo "the local cloud did not start in time" >&2; exit 1; }
+  base="$(node -e "process.stdout.write(JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\")).baseUrl)" "$portfile")"
+  echo "local cloud on $base (accounts kept in $KELVORA_CLOUD_DATA)"
+  node "$KELVORA_ROOT/scripts/cloud_settings.js" "$KELVORA_PREFERENCES" --local-cloud "$base"
+fi
+cd "$KELVORA_OUT_DIR"
+./kelvora "$@"
+'
+
 if [ "$ISOLATED" -eq 1 ]; then
   if [ -z "${DISPLAY:-}" ]; then
     export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
     exec xvfb-run -a -s "-screen 0 1920x1080x24" \
-      unshare -n bash -c 'ip link set lo up && exec ./kelvora "$@"' bash "${ARGS[@]}"
+      unshare -n bash -c 'ip link set lo up && bash -c "$0" bash "$@"' "$LAUNCH" "${ARGS[@]}"
   fi
-  exec unshare -n bash -c 'ip link set lo up && exec ./kelvora "$@"' bash "${ARGS[@]}"
+  exec unshare -n bash -c 'ip link set lo up && bash -c "$0" bash "$@"' "$LAUNCH" "${ARGS[@]}"
 fi
-exec ./kelvora "${ARGS[@]}"
+exec bash -c "$LAUNCH" bash "${ARGS[@]}"

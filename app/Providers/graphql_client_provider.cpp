@@ -55,8 +55,8 @@ void GraphqlClientNotifier::build() {
     std::weak_ptr<FirebaseAuthClient> auth = _parts.auth;
     _service = std::make_unique<GraphQLClientService>(
         _parts.endpoint(),
-        [auth]() -> QFuture<std::optional<QString>> {
-            if (auto a = auth.lock()) return a->getIdToken(false);
+        [auth](bool forceRefresh) -> QFuture<std::optional<QString>> {
+            if (auto a = auth.lock()) return a->getIdToken(forceRefresh);
             return QtFuture::makeReadyFuture(std::optional<QString>());
         },
         [auth] {
@@ -81,7 +81,8 @@ void GraphqlClientNotifier::build() {
         },
         [this, generation](std::exception_ptr e) {
             if (generation != _generation) return;
-            Logs::error.print("GraphQL client build failed", {.error = errorText(e), .name = kLog.name});
+            Logs::error.print("GraphQL client build failed",
+                              {.error = errorText(e), .name = kLog.name});
             _loading = false;
             publish(nullptr);
             finishBuild(nullptr);
@@ -122,9 +123,8 @@ QFuture<GraphqlClientPtr> GraphqlClientNotifier::ready() {
 
 QFuture<void> GraphqlClientNotifier::refresh() {
     if (!_service) return QtFuture::makeReadyFuture();
-    return _service->refreshAndGetClient().then(this, [this](GraphqlClientPtr client) {
-        publish(client);
-    });
+    return _service->refreshAndGetClient().then(
+        this, [this](GraphqlClientPtr client) { publish(client); });
 }
 
 Provider<GraphqlClientNotifier> graphqlClientProvider{

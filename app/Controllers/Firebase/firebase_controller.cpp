@@ -89,10 +89,12 @@ void FirebaseController::init() {
 void FirebaseController::connectionChanged(bool online) {
     auto ignore = [](std::exception_ptr) {};
     if (online) {
-        whenDone(_firestore->enableNetwork(), this, [] {}, ignore);
+        whenDone(
+            _firestore->enableNetwork(), this, [] {}, ignore);
         (void)checkClaims();
     } else {
-        whenDone(_firestore->disableNetwork(), this, [] {}, ignore);
+        whenDone(
+            _firestore->disableNetwork(), this, [] {}, ignore);
     }
 }
 
@@ -137,7 +139,8 @@ QFuture<bool> FirebaseController::checkClaims() {
                 promise->finish();
                 return;
             }
-            auto registered = registerUserClaims(uid).then(this, [this] { return _auth->reload(); });
+            auto registered =
+                registerUserClaims(uid).then(this, [this] { return _auth->reload(); });
             whenDone(
                 registered.unwrap(), this,
                 [promise](std::optional<AuthUser>) {
@@ -160,7 +163,8 @@ QFuture<bool> FirebaseController::checkClaims() {
 
 QFuture<QString> FirebaseController::currentIdToken() {
     if (!_auth->currentUser())
-        return failed<QString>(std::make_exception_ptr(KLException(QStringLiteral("No ID token available"))));
+        return failed<QString>(
+            std::make_exception_ptr(KLException(QStringLiteral("No ID token available"))));
     return _auth->getIdToken(false).then([](std::optional<QString> t) {
         if (!t || t->isEmpty()) throw KLException(QStringLiteral("No ID token available"));
         return *t;
@@ -172,13 +176,14 @@ QFuture<void> FirebaseController::registerUserClaims(const QString& userId) {
     promise->start();
     auto future = promise->future();
     auto noToken = [promise](std::exception_ptr) {
-        fail(promise, std::make_exception_ptr(
-                          KLException(QStringLiteral("No ID token available for registerUserClaims"))));
+        fail(promise, std::make_exception_ptr(KLException(
+                          QStringLiteral("No ID token available for registerUserClaims"))));
     };
     whenDone(
         currentIdToken(), this,
         [this, promise, userId](QString token) {
-            const QByteArray body = QJsonDocument(QJsonObject{{"data", userId}}).toJson(QJsonDocument::Compact);
+            const QByteArray body =
+                QJsonDocument(QJsonObject{{"data", userId}}).toJson(QJsonDocument::Compact);
             whenDone(
                 postJson(joinUrl(cloudSettings().functionsUrl, "/registerUserClaims"),
                          "application/json", token, body),
@@ -188,10 +193,10 @@ QFuture<void> FirebaseController::registerUserClaims(const QString& userId) {
                         promise->finish();
                         return;
                     }
-                    fail(promise, std::make_exception_ptr(KLException(
-                                      QStringLiteral("registerUserClaims HTTP %1: %2")
-                                          .arg(r.status)
-                                          .arg(QString::fromUtf8(r.body)))));
+                    fail(promise, std::make_exception_ptr(
+                                      KLException(QStringLiteral("registerUserClaims HTTP %1: %2")
+                                                      .arg(r.status)
+                                                      .arg(QString::fromUtf8(r.body)))));
                 },
                 [promise](std::exception_ptr e) { fail(promise, e); });
         },
@@ -210,8 +215,7 @@ QFuture<void> FirebaseController::waitFor(Millis delay) {
     QPointer<FirebaseController> self(this);
     *timer = clock().singleShot(delay, [self, promise, raw = timer.get()] {
         promise->finish();
-        if (self)
-            std::erase_if(self->_waits, [raw](const auto& t) { return t.get() == raw; });
+        if (self) std::erase_if(self->_waits, [raw](const auto& t) { return t.get() == raw; });
     });
     return future;
 }
@@ -249,12 +253,14 @@ void FirebaseController::claimTry(std::shared_ptr<QPromise<bool>> promise, QStri
             }
             const auto user = _auth->currentUser();
             if (!user) {
-                claimTryFailed(promise, logText, attempt,
-                               std::make_exception_ptr(KLException(QStringLiteral("No current user"))));
+                claimTryFailed(
+                    promise, logText, attempt,
+                    std::make_exception_ptr(KLException(QStringLiteral("No current user"))));
                 return;
             }
-            auto registered =
-                registerUserClaims(user->uid).then(this, [this] { return _auth->reload(); }).unwrap();
+            auto registered = registerUserClaims(user->uid)
+                                  .then(this, [this] { return _auth->reload(); })
+                                  .unwrap();
             whenDone(
                 registered, this, [next](std::optional<AuthUser>) { next(); },
                 [this, promise, logText, attempt](std::exception_ptr e) {
@@ -285,9 +291,8 @@ void FirebaseController::abandonSignIn(std::exception_ptr error, OnError onError
         [error, onError](std::exception_ptr) { onError(error); });
 }
 
-QFuture<std::optional<AuthUser>> FirebaseController::emailSignIn(const QString& email,
-                                                                 const QString& password,
-                                                                 OnError onError) {
+QFuture<std::optional<AuthUser>>
+FirebaseController::emailSignIn(const QString& email, const QString& password, OnError onError) {
     auto promise = std::make_shared<QPromise<std::optional<AuthUser>>>();
     promise->start();
     auto future = promise->future();
@@ -309,8 +314,8 @@ QFuture<std::optional<AuthUser>> FirebaseController::emailSignIn(const QString& 
                         this,
                         [this, promise, report, user](bool ok) {
                             if (!ok) {
-                                abandonSignIn(std::make_exception_ptr(KLException(QStringLiteral(
-                                                  "Unable to Authenticate User"))),
+                                abandonSignIn(std::make_exception_ptr(KLException(
+                                                  QStringLiteral("Unable to Authenticate User"))),
                                               report);
                                 return;
                             }
@@ -326,9 +331,8 @@ QFuture<std::optional<AuthUser>> FirebaseController::emailSignIn(const QString& 
     return future;
 }
 
-QFuture<std::optional<AuthUser>> FirebaseController::emailSignUp(const QString& email,
-                                                                 const QString& password,
-                                                                 OnError onError) {
+QFuture<std::optional<AuthUser>>
+FirebaseController::emailSignUp(const QString& email, const QString& password, OnError onError) {
     auto promise = std::make_shared<QPromise<std::optional<AuthUser>>>();
     promise->start();
     auto future = promise->future();
@@ -348,14 +352,13 @@ QFuture<std::optional<AuthUser>> FirebaseController::emailSignUp(const QString& 
                     },
                     [this, report](std::exception_ptr e) { abandonSignIn(e, report); });
             };
-            whenDone(
-                registerUserClaims(created.uid), this, afterRegister,
-                [afterRegister](std::exception_ptr e) {
-                    Logs::warn.print(
-                        "Initial registerUserClaims failed \u2014 will retry after sign-in",
-                        {.error = errorText(e)});
-                    afterRegister();
-                });
+            whenDone(registerUserClaims(created.uid), this, afterRegister,
+                     [afterRegister](std::exception_ptr e) {
+                         Logs::warn.print(
+                             "Initial registerUserClaims failed \u2014 will retry after sign-in",
+                             {.error = errorText(e)});
+                         afterRegister();
+                     });
         },
         report);
     return future;

@@ -11,9 +11,8 @@ QString s(const char* key) {
 
 // The platform's error as the authentication service's own.
 QFuture<QVariant> asAuthErrors(QFuture<QVariant> f) {
-    return f.onFailed([](const PlatformError& e) -> QVariant {
-        throw FirebaseAuthException(e.code, e.message);
-    });
+    return f.onFailed(
+        [](const PlatformError& e) -> QVariant { throw FirebaseAuthException(e.code, e.message); });
 }
 } // namespace
 
@@ -163,7 +162,8 @@ void FirebaseAuthClient::deliver(const std::optional<AuthUser>& user) {
 // ---- FirestoreClient ----
 
 QFuture<void> FirestoreClient::settings(qint64 cacheSizeBytes) {
-    return invokePlatform(channel, s("settings"), QVariantMap{{s("cacheSizeBytes"), cacheSizeBytes}})
+    return invokePlatform(channel, s("settings"),
+                          QVariantMap{{s("cacheSizeBytes"), cacheSizeBytes}})
         .then([](const QVariant&) {});
 }
 

@@ -56,8 +56,7 @@ public:
     QFuture<std::optional<AuthUser>> fetchCurrentUser();
 
     QFuture<AuthUser> signInWithEmailAndPassword(const QString& email, const QString& password);
-    QFuture<AuthUser> createUserWithEmailAndPassword(const QString& email,
-                                                     const QString& password);
+    QFuture<AuthUser> createUserWithEmailAndPassword(const QString& email, const QString& password);
     QFuture<void> sendPasswordResetEmail(const QString& email);
     QFuture<void> signOut();
     // The current user's ID token; none when the service gives none.
@@ -103,7 +102,8 @@ public:
 };
 
 // Runs `ok` with the value, or `fail` with the error, on the thread of `context` (nothing
-// when `context` is gone; where the future completes when `context` is null). The step that decides something stays a named function.
+// when `context` is gone; where the future completes when `context` is null). The step that decides
+// something stays a named function.
 template <class T, class Ok, class Fail>
 void whenDone(QFuture<T> future, QObject* context, Ok ok, Fail fail) {
     auto step = [ok = std::move(ok), fail = std::move(fail)](QFuture<T> done) mutable {

@@ -113,11 +113,11 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
         if (status && parseReply(body, messages, parsed)) {
             promise->addResult(parsed);
         } else {
-            QString why = *timedOut   ? QStringLiteral("GraphQL request timed out after 60 s")
-                          : status    ? QStringLiteral("GraphQL HTTP %1: %2")
+            QString why = *timedOut ? QStringLiteral("GraphQL request timed out after 60 s")
+                          : status  ? QStringLiteral("GraphQL HTTP %1: %2")
                                          .arg(status)
                                          .arg(QString::fromUtf8(body.left(200)))
-                                      : reply->errorString();
+                                   : reply->errorString();
             promise->setException(std::make_exception_ptr(GraphqlRequestError(why)));
         }
         promise->finish();
@@ -135,7 +135,7 @@ GraphQLClientService::GraphQLClientService(QUrl endpoint, TokenSource token, Has
 
 GraphQLClientService::~GraphQLClientService() = default;
 
-QFuture<GraphqlClientPtr> GraphQLClientService::init() {
+QFuture<GraphqlClientPtr> GraphQLClientService::init(bool forceRefresh) {
     _refreshTimer.cancel();
     auto promise = std::make_shared<QPromise<GraphqlClientPtr>>();
     promise->start();
@@ -162,16 +162,16 @@ QFuture<GraphqlClientPtr> GraphQLClientService::init() {
         promise->addResult(client);
         promise->finish();
     };
-    whenDone(_token(), this, withToken, [withToken](std::exception_ptr e) {
+    whenDone(_token(forceRefresh), this, withToken, [withToken](std::exception_ptr e) {
         Logs::error.print(QStringLiteral("Failed to get ID token: ") + errorText(e), serviceLog());
         withToken(std::nullopt);
     });
     return future;
 }
 
-QFuture<GraphqlClientPtr> GraphQLClientService::refreshAndGetClient() {
+QFuture<GraphqlClientPtr> GraphQLClientService::refreshAndGetClient(bool forceRefresh) {
     Logs::debug.print("Refreshing token...", serviceLog());
-    return init();
+    return init(forceRefresh);
 }
 
 void GraphQLClientService::dispose() {
@@ -195,12 +195,12 @@ void GraphQLClientService::setClient(GraphqlClientPtr client) {
 }
 
 QFuture<GraphqlResponse> GraphQLClientService::resendWithNewClient(const GraphqlRequest& request) {
-    return refreshAndGetClient()
+    return refreshAndGetClient(true)
         .then(this,
               [request](GraphqlClientPtr client) -> QFuture<GraphqlResponse> {
                   if (!client)
-                      throw GraphqlRequestError(
-                          QStringLiteral("No ID token to resend ") + opName(request));
+                      throw GraphqlRequestError(QStringLiteral("No ID token to resend ") +
+                                                opName(request));
                   // The new client's own transport: the resend carries the new token and
                   // does not pass through the error link again.
                   return client->send(request);
@@ -212,9 +212,8 @@ QFuture<GraphqlResponse> GraphQLClientService::handleGraphQLError(const GraphqlR
                                                                   const GraphqlResponse& response) {
     const QString op = opName(request);
     Logs::warn.print(QStringLiteral("GraphQL Error on ") + op, serviceLog());
-    const QStringList messages = response.errorMessage
-                                     ? response.errorMessage->split(QStringLiteral("; "))
-                                     : QStringList();
+    const QStringList messages =
+        response.errorMessage ? response.errorMessage->split(QStringLiteral("; ")) : QStringList();
     for (const QString& m : messages)
         Logs::error.print(QStringLiteral("  ") + m, serviceLog());
     if (!response.errorMessage || !isExpiredToken(*response.errorMessage))

@@ -61,9 +61,9 @@ class GraphQLClientService : public QObject {
     Q_OBJECT
 public:
     static constexpr Millis refreshPeriod{900'000};
-    // The signed-in user's ID token (not refreshed); none when nobody is signed in or there
-    // is no token. May fail.
-    using TokenSource = std::function<QFuture<std::optional<QString>>()>;
+    // The signed-in user's ID token (refreshed first when asked); none when nobody is signed
+    // in or there is no token. May fail.
+    using TokenSource = std::function<QFuture<std::optional<QString>>(bool forceRefresh)>;
     using HasUser = std::function<bool()>;
     using OnClientChanged = std::function<void(GraphqlClientPtr)>;
 
@@ -71,8 +71,10 @@ public:
                          OnClientChanged onClientChanged, QObject* parent = nullptr);
     ~GraphQLClientService() override;
 
-    QFuture<GraphqlClientPtr> init();
-    QFuture<GraphqlClientPtr> refreshAndGetClient();
+    // Builds and publishes a client from the current token. After a "JWT" error the token
+    // is refreshed first (forceRefresh), since the one held is no longer accepted.
+    QFuture<GraphqlClientPtr> init(bool forceRefresh = false);
+    QFuture<GraphqlClientPtr> refreshAndGetClient(bool forceRefresh = false);
     void dispose();
     GraphqlClientPtr client() const { return _client; }
     bool refreshArmed() const { return _refreshTimer.active(); }

@@ -393,9 +393,9 @@ void AuthorizationPageState::submitReset() {
         [self] {
             if (!self) return;
             if (self->_s.toast)
-                self->_s.toast(resetToast, {.color = KLColors::creatorGreen,
-                                            .duration = Millis(60000),
-                                            .override = true});
+                self->_s.toast(
+                    resetToast,
+                    {.color = KLColors::creatorGreen, .duration = Millis(60000), .override = true});
             self->_resetRequested = true;
             emit self->resetChanged();
         },

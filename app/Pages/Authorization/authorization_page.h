@@ -57,8 +57,8 @@ class AuthorizationPageState : public QObject {
     Q_PROPERTY(bool termsAccepted READ termsAccepted WRITE setTermsAccepted NOTIFY termsChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
-    Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY
-                   fieldsChanged)
+    Q_PROPERTY(
+        QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString emailError READ emailError NOTIFY errorsChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY errorsChanged)
     Q_PROPERTY(QString confirmError READ confirmError NOTIFY errorsChanged)
@@ -74,7 +74,8 @@ public:
     static constexpr int maxRecordRetries = 10;
     static constexpr Millis recordRetryWait{1000};
 
-    static inline const QString termsToast = QStringLiteral("You must agree to the terms & conditions.");
+    static inline const QString termsToast =
+        QStringLiteral("You must agree to the terms & conditions.");
     static inline const QString resetToast = QStringLiteral(
         "Password reset email sent. If you don't see it right away, be sure to check your junk "
         "mail.");

@@ -13,6 +13,7 @@
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
+#include "Models/Data/user.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
@@ -72,9 +73,8 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     state->setOnline(connection.hasConnection());
     // The cloud account: one controller and one legacy data controller for the run, and the
     // GraphQL client that follows the signed-in user from now on.
-    _firebase = std::make_shared<FirebaseController>(_container.read(firebaseAuthProvider),
-                                                     std::make_shared<FirestoreClient>(),
-                                                     connection);
+    _firebase = std::make_shared<FirebaseController>(
+        _container.read(firebaseAuthProvider), std::make_shared<FirestoreClient>(), connection);
     _container.overrideValue(firebaseControllerInstanceProvider, _firebase);
     _container.overrideValue(databaseControllerInstanceProvider,
                              std::make_shared<DatabaseController>());
@@ -93,7 +93,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
     WelcomeServices services = defaultWelcomeServices();
-    auto* container = &_container;
+    auto* c = &_container;
     std::weak_ptr<FirebaseController> firebase = _firebase;
     services.firstAuthUser = [firebase]() -> QFuture<std::optional<QString>> {
         auto f = firebase.lock();
@@ -103,15 +103,16 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         });
     };
     services.migrationCheckIfNeeded = [] { return legacyMigrationCheckIfNeeded(); };
-    services.graphqlClientReady = [container] {
-        return container->read(graphqlClientProvider)->ready().then(
-            [](GraphqlClientPtr c) { return c != nullptr; });
+    services.graphqlClientReady = [c] {
+        return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
+            return c != nullptr;
+        });
     };
-    services.userRecordExists = [container, firebase]() -> QFuture<bool> {
+    services.userRecordExists = [c, firebase]() -> QFuture<bool> {
         auto f = firebase.lock();
         const auto user = f ? f->getUser() : std::nullopt;
         if (!user) return QtFuture::makeReadyFuture(false);
-        auto db = container->read(databaseControllerInstanceProvider);
+        auto db = c->read(databaseControllerInstanceProvider);
         return UserQueryController::getMyUserData(*db, user->uid)
             .then([](std::optional<BasicUserData> r) { return r.has_value(); });
     };

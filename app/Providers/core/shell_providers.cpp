@@ -17,5 +17,4 @@ Provider<PlaceholderEngine> midiEngineProvider{
     "midiEngineProvider",
     [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("midiEngine")); }};
 
-
 } // namespace kl

@@ -63,5 +63,4 @@ extern Provider<LockoutNotifier> lockoutProvider;
 extern Provider<PlaceholderEngine> bleDiscoveryProvider;
 extern Provider<PlaceholderEngine> midiEngineProvider;
 
-
 } // namespace kl

@@ -28,11 +28,10 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
                 endpoint, *token, std::make_shared<QNetworkAccessManager>());
         promise->finish();
     };
-    whenDone(controller.auth().getIdToken(false), this, build,
-             [build](std::exception_ptr e) {
-                 Logs::error.print("Caught error in DB init", {.error = errorText(e)});
-                 build(std::nullopt);
-             });
+    whenDone(controller.auth().getIdToken(false), this, build, [build](std::exception_ptr e) {
+        Logs::error.print("Caught error in DB init", {.error = errorText(e)});
+        build(std::nullopt);
+    });
     return future;
 }
 

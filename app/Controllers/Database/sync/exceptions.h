@@ -16,22 +16,22 @@ public:
                                         std::optional<QString> dependentType = std::nullopt,
                                         bool isUpload = true)
         : std::runtime_error(textForm(message, isUpload).toStdString()),
-          message(std::move(message)), dependentType(std::move(dependentType)),
-          isUpload(isUpload) {}
+          message(std::move(message)), dependentType(std::move(dependentType)), isUpload(isUpload) {
+    }
 
     static MissingDependencyException upload(qint64 localId, const QString& dependencyType,
                                              const QString& dependentType) {
-        return MissingDependencyException(
-            dependencyType + QStringLiteral(" with localId ") + QString::number(localId) +
-                QStringLiteral(" has not been synced to server yet"),
-            dependentType, true);
+        return MissingDependencyException(dependencyType + QStringLiteral(" with localId ") +
+                                              QString::number(localId) +
+                                              QStringLiteral(" has not been synced to server yet"),
+                                          dependentType, true);
     }
     static MissingDependencyException download(qint64 serverId, const QString& dependencyType,
                                                const QString& dependentType) {
-        return MissingDependencyException(
-            dependencyType + QStringLiteral(" with serverId ") + QString::number(serverId) +
-                QStringLiteral(" has not been downloaded yet"),
-            dependentType, false);
+        return MissingDependencyException(dependencyType + QStringLiteral(" with serverId ") +
+                                              QString::number(serverId) +
+                                              QStringLiteral(" has not been downloaded yet"),
+                                          dependentType, false);
     }
 
     // "MissingDependencyException [upload]: <message>" (or "[download]").
