@@ -177,10 +177,17 @@ TEST_F(CloudAppTest, GraphqlClientFollowsTheUserAndRefreshesAnExpiredToken) {
     const auto before = holder->client();
     ASSERT_TRUE(cloud().admin("DELETE", "/__admin/requests").status == 200);
     ASSERT_TRUE(cloud().expireTokens(uid));
+    // Later on the server's clock, so a fresh token differs from the one held.
+    ASSERT_EQ(cloud().admin("POST", "/__admin/clock", R"({"advanceSeconds": 5})").status, 200);
     auto again = await(holder->client()->execute(UserQueryController::myBasicUserDataRequest(uid)));
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->hasError()) << again->errorMessage->toStdString();
-    EXPECT_EQ(countRequests(cloud(), "/v1/graphql"), 2);
+    QJsonArray sent;
+    for (const auto& v : cloud().admin("GET", "/__admin/requests").json()["requests"].toArray())
+        if (v.toObject()["path"].toString() == "/v1/graphql") sent.append(v);
+    ASSERT_EQ(sent.size(), 2);
+    // The resend carried the new token (issued later), not the refused one.
+    EXPECT_LT(sent[0].toObject()["tokenIat"].toDouble(), sent[1].toObject()["tokenIat"].toDouble());
     EXPECT_NE(holder->client(), before);
     EXPECT_NE(holder->client()->bearer(), before->bearer());
 
@@ -212,11 +219,13 @@ TEST_F(CloudAppTest, ReconnectRebuildsOnceAfterTheLastOnlineEvent) {
     ASSERT_TRUE(kltest::waitFor([&] { return holder->client() && !holder->loading(); }));
     const auto first = holder->client();
     // online, offline, online within 3 s: one rebuild, 3 s after the last online event.
-    emit connection->connectionChanged(true);
+    // The client listens to the process-wide online flag.
+    auto& online = ConnectionStatusSingleton::instance();
+    emit online.connectionChanged(true);
     vc->advance(std::chrono::seconds(1));
-    emit connection->connectionChanged(false);
+    emit online.connectionChanged(false);
     EXPECT_FALSE(holder->reconnectPending());
-    emit connection->connectionChanged(true);
+    emit online.connectionChanged(true);
     vc->advance(std::chrono::milliseconds(2999));
     EXPECT_TRUE(holder->reconnectPending());
     EXPECT_EQ(holder->client(), first);

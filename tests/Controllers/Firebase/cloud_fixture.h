@@ -112,8 +112,6 @@ protected:
         return f.result();
     }
 
-    kl::Micros virtualElapsed() const { return kl::Micros(vc->monotonic().time_since_epoch()); }
-
     QTemporaryDir config;
     kl::ScopedVirtualClock vc;
     std::unique_ptr<CloudHost> host;
