@@ -56,18 +56,29 @@ if [ -n "$KELVORA_CLOUD_SETTINGS" ]; then
 else
   mkdir -p "$KELVORA_CLOUD_DATA"
   portfile="$(mktemp -u /tmp/kelvora-cloud-port.XXXXXX)"
-  node "$KELVORA_ROOT/tools/local-cloud/server.js" --port 0 --port-file "$portfile" \
-    --data "$KELVORA_CLOUD_DATA" --quiet &
-  cloud_pid=$!
+  # The same port as last time when it is free: the saved session belongs to the addresses
+  # it was made with, so a restart stays signed in.
+  start_cloud() {
+    node "$KELVORA_ROOT/tools/local-cloud/server.js" --port "$1" --port-file "$portfile" \
+      --data "$KELVORA_CLOUD_DATA" --quiet &
+    cloud_pid=$!
+    for _ in $(seq 1 150); do
+      [ -s "$portfile" ] && return 0
+      kill -0 "$cloud_pid" 2>/dev/null || return 1
+      sleep 0.1
+    done
+    return 1
+  }
+  last_port="$(cat "$KELVORA_CLOUD_DATA/port" 2>/dev/null || echo 0)"
+  case "$last_port" in ""|*[!0-9]*) last_port=0 ;; esac
+  if ! start_cloud "$last_port"; then
+    kill -TERM "$cloud_pid" 2>/dev/null || true
+    start_cloud 0 || { echo "the local cloud did not start" >&2; exit 1; }
+  fi
   trap "kill -TERM $cloud_pid 2>/dev/null || true; wait $cloud_pid 2>/dev/null || true; rm -f $portfile" EXIT
-  for _ in $(seq 1 150); do
-    [ -s "$portfile" ] && break
-    kill -0 "$cloud_pid" 2>/dev/null || { echo "the local cloud did not start" >&2; exit 1; }
-    sleep 0.1
-  done
-  [ -s "$portfile" ] || { echo "the local cloud did not start in time" >&2; exit 1; }
   base="$(node -e "process.stdout.write(JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\")).baseUrl)" "$portfile")"
   echo "local cloud on $base (accounts kept in $KELVORA_CLOUD_DATA)"
+  node -e "process.stdout.write(String(new URL(process.argv[1]).port))" "$base" > "$KELVORA_CLOUD_DATA/port"
   node "$KELVORA_ROOT/scripts/cloud_settings.js" "$KELVORA_PREFERENCES" --local-cloud "$base"
 fi
 cd "$KELVORA_OUT_DIR"

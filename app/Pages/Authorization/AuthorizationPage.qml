@@ -177,7 +177,7 @@ Item {
                 // 4. The 70 px slot: confirmation in sign-up mode, else the reset link.
                 Item {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 70
+                    Layout.preferredHeight: 86
 
                     ColumnLayout {
                         anchors.fill: parent
@@ -190,11 +190,15 @@ Item {
                                 easing.type: Easing.InSine
                             }
                         }
+                        Label {
+                            text: "Confirm Password"
+                            font.pixelSize: 13
+                            color: "#5f6b76"
+                        }
                         TextField {
                             id: confirmField
                             objectName: "confirmField"
                             Layout.fillWidth: true
-                            placeholderText: "Confirm Password"
                             enabled: page.pageState.signUpMode && !page.pageState.busy
                             echoMode: TextInput.Password
                             text: page.pageState.confirmPassword
