@@ -2,7 +2,9 @@
 'use strict';
 // Points the application's deployment settings (the [cloud] group of its preference file) at a
 // cloud: the local cloud's base address, or the [cloud] group of another INI file. Every other
-// group and key of the file is left as it is.
+// group and key of the file is left as it is. With a base address the internet reachability
+// check ([General] connectivity-check-host/-port) is pointed at the local cloud too, so the
+// application counts as online inside a namespace that has only loopback.
 //
 //   node write-settings.js --ini PREFERENCES.ini --base-url http://127.0.0.1:N
 //   node write-settings.js --ini PREFERENCES.ini --from CLOUD_SETTINGS.ini
@@ -108,10 +110,16 @@ function main(argv) {
   } else {
     values = localCloudKeys(opts.baseUrl, opts.project);
   }
-  const current = fs.existsSync(opts.ini) ? fs.readFileSync(opts.ini, 'utf8') : '';
+  let text = fs.existsSync(opts.ini) ? fs.readFileSync(opts.ini, 'utf8') : '';
+  text = setGroup(text, 'cloud', values);
+  if (opts.baseUrl) {
+    const port = new URL(opts.baseUrl).port;
+    text = setGroup(text, 'General', { 'connectivity-check-host': '127.0.0.1', 'connectivity-check-port': port });
+  }
   fs.mkdirSync(path.dirname(path.resolve(opts.ini)), { recursive: true });
+  // The preference file is the user's own: owner-only, like the application writes it.
   const tmp = `${opts.ini}.${process.pid}.tmp`;
-  fs.writeFileSync(tmp, setGroup(current, 'cloud', values));
+  fs.writeFileSync(tmp, text, { mode: 0o600 });
   fs.renameSync(tmp, opts.ini);
 }
 

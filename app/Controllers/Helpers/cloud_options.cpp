@@ -4,20 +4,28 @@
 
 namespace kl {
 
+namespace {
+QString cloudValue(const char* key, const QString& def = {}) {
+    const QString v =
+        preferences().value(QStringLiteral("cloud/") + QLatin1String(key), def).toString();
+    return v.isEmpty() ? def : v;
+}
+} // namespace
+
 CloudOptions CloudOptions::fromSettings() {
-    auto& p = preferences();
-    auto get = [&p](const char* key, const QString& def = {}) {
-        return p.value(QStringLiteral("cloud/") + QLatin1String(key), def).toString();
-    };
     CloudOptions o;
-    o.apiKey = get("apiKey", QString::fromLatin1(kDefaultCloudApiKey));
-    o.appId = get("appId");
-    o.messagingSenderId = get("messagingSenderId");
-    o.projectId = get("projectId");
-    o.authDomain = get("authDomain");
-    o.databaseUrl = get("databaseURL");
-    o.storageBucket = get("storageBucket");
-    o.measurementId = get("measurementId");
+    o.apiKey = cloudValue("apiKey", QString::fromLatin1(kDefaultCloudApiKey));
+    o.appId = cloudValue("appId");
+    o.messagingSenderId = cloudValue("messagingSenderId");
+    o.projectId = cloudValue("projectId");
+    o.authDomain = cloudValue("authDomain");
+    o.databaseUrl = cloudValue("databaseURL");
+    o.storageBucket = cloudValue("storageBucket");
+    o.measurementId = cloudValue("measurementId");
+    o.authUrl = cloudValue("authUrl");
+    o.secureTokenUrl = cloudValue("secureTokenUrl");
+    o.firestoreUrl = cloudValue("firestoreUrl");
+    o.storageUrl = cloudValue("storageUrl");
     return o;
 }
 
@@ -29,7 +37,22 @@ QVariantMap CloudOptions::toMap() const {
             {QStringLiteral("authDomain"), authDomain},
             {QStringLiteral("databaseURL"), databaseUrl},
             {QStringLiteral("storageBucket"), storageBucket},
-            {QStringLiteral("measurementId"), measurementId}};
+            {QStringLiteral("measurementId"), measurementId},
+            {QStringLiteral("authUrl"), authUrl},
+            {QStringLiteral("secureTokenUrl"), secureTokenUrl},
+            {QStringLiteral("firestoreUrl"), firestoreUrl},
+            {QStringLiteral("storageUrl"), storageUrl}};
+}
+
+CloudSettings CloudSettings::fromSettings() {
+    CloudSettings s;
+    s.graphqlUrl = cloudValue("graphqlUrl", defaultGraphqlUrl);
+    s.userApiUrl = cloudValue("userApiUrl", defaultUserApiUrl);
+    s.functionsUrl = cloudValue("functionsUrl", defaultFunctionsUrl);
+    s.claimsNamespace = cloudValue("claimsNamespace", defaultClaimsNamespace);
+    s.deleteGuardWord = cloudValue("deleteGuardWord", defaultDeleteGuardWord);
+    s.websiteUrl = cloudValue("websiteUrl", defaultWebsiteUrl);
+    return s;
 }
 
 } // namespace kl

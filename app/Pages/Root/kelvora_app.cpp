@@ -1,6 +1,8 @@
 #include "Pages/Root/kelvora_app.h"
 
+#include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/cloud_options.h"
@@ -11,10 +13,12 @@
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
+#include "Models/Data/user.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/core/state_container.h"
+#include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 
 #include <QFile>
@@ -67,6 +71,16 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             [state](bool online) { state->setOnline(online); });
     connection.initialize();
     state->setOnline(connection.hasConnection());
+    // The cloud account: one controller and one legacy data controller for the run, and the
+    // GraphQL client that follows the signed-in user from now on.
+    _firebase = std::make_shared<FirebaseController>(
+        _container.read(firebaseAuthProvider), std::make_shared<FirestoreClient>(), connection);
+    _container.overrideValue(firebaseControllerInstanceProvider, _firebase);
+    _container.overrideValue(databaseControllerInstanceProvider,
+                             std::make_shared<DatabaseController>());
+    _firebase->init();
+    _container.read(currentUserIdProvider);
+    _container.read(graphqlClientProvider);
     auto pending = _container.read(pendingMutationCountProvider);
     connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
@@ -79,6 +93,33 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
     WelcomeServices services = defaultWelcomeServices();
+    auto* c = &_container;
+    std::weak_ptr<FirebaseController> firebase = _firebase;
+    services.firstAuthUser = [firebase]() -> QFuture<std::optional<QString>> {
+        auto f = firebase.lock();
+        if (!f) return QtFuture::makeReadyFuture(std::optional<QString>());
+        return f->auth().fetchCurrentUser().then([](std::optional<AuthUser> u) {
+            return u ? std::optional<QString>(u->uid) : std::nullopt;
+        });
+    };
+    services.migrationCheckIfNeeded = [] { return legacyMigrationCheckIfNeeded(); };
+    services.graphqlClientReady = [c] {
+        return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
+            return c != nullptr;
+        });
+    };
+    services.userRecordExists = [c, firebase]() -> QFuture<bool> {
+        auto f = firebase.lock();
+        const auto user = f ? f->getUser() : std::nullopt;
+        if (!user) return QtFuture::makeReadyFuture(false);
+        auto db = c->read(databaseControllerInstanceProvider);
+        return UserQueryController::getMyUserData(*db, user->uid)
+            .then([](std::optional<BasicUserData> r) { return r.has_value(); });
+    };
+    services.signOut = [firebase]() -> QFuture<void> {
+        if (auto f = firebase.lock()) return f->signOut();
+        return QtFuture::makeReadyFuture();
+    };
     services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {
         const QUrl url = pageUrl(route);
@@ -98,7 +139,7 @@ Kelvora::~Kelvora() {
 QUrl Kelvora::pageUrl(const QString& routeName) {
     static const std::pair<const char*, const char*> pages[] = {
         {"/", "Pages/Welcome/WelcomePage.qml"},
-        {"login", "Pages/Authorization/LoginPage.qml"},
+        {"login", "Pages/Authorization/AuthorizationPage.qml"},
         {"home", "Pages/Home/HomePage.qml"},
     };
     for (const auto& [name, file] : pages) {

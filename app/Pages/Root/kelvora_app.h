@@ -17,6 +17,7 @@ class KelvoraState;
 class PageTracker;
 class WelcomePageState;
 class ProviderContainer;
+class FirebaseController;
 
 // The root application object: made once, lives for the whole run.
 class Kelvora : public QObject {
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<AuthGate> _gate;
     std::unique_ptr<WelcomePageState> _welcome;
     std::unique_ptr<PageTracker> _tracker;
+    std::shared_ptr<FirebaseController> _firebase;
     QPointer<QQuickItem> _rootItem;
 };
 

@@ -2,9 +2,6 @@
 
 namespace kl {
 
-Provider<CurrentUserIdNotifier> currentUserIdProvider{
-    "currentUserIdProvider", [](Ref&) { return std::make_shared<CurrentUserIdNotifier>(); }};
-
 Provider<PendingMutationCountNotifier> pendingMutationCountProvider{
     "pendingMutationCountProvider",
     [](Ref&) { return std::make_shared<PendingMutationCountNotifier>(); }};
@@ -19,10 +16,5 @@ Provider<PlaceholderEngine> bleDiscoveryProvider{
 Provider<PlaceholderEngine> midiEngineProvider{
     "midiEngineProvider",
     [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("midiEngine")); }};
-
-bool& expectedSignOut() {
-    static bool v = false;
-    return v;
-}
 
 } // namespace kl

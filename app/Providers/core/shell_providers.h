@@ -1,34 +1,16 @@
 #pragma once
 // State holders the shell reads that belong to later parts of the application, with the
 // least working behaviour until those parts replace them: nobody signed in, no pending
-// uploads, not locked, and engines that only record that they were started.
+// uploads, not locked, and engines that only record that they were started. The signed-in
+// user's id (currentUserIdProvider) lives with the cloud account, in auth_provider.h.
 
+#include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
 
 #include <QObject>
 #include <QString>
 
 namespace kl {
-
-// The signed-in user's id, empty while signed out.
-class CurrentUserIdNotifier : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString userId READ userId NOTIFY userIdChanged)
-public:
-    QString userId() const { return _userId; }
-    bool signedIn() const { return !_userId.isEmpty(); }
-    void setUserId(const QString& id) {
-        if (id == _userId) return;
-        const QString previous = _userId;
-        _userId = id;
-        emit userIdChanged(previous, _userId);
-    }
-signals:
-    void userIdChanged(const QString& previous, const QString& current);
-
-private:
-    QString _userId;
-};
 
 // A count that QML and the menu bubble watch.
 class PendingMutationCountNotifier : public QObject {
@@ -76,14 +58,9 @@ private:
     QString _name;
 };
 
-extern Provider<CurrentUserIdNotifier> currentUserIdProvider;
 extern Provider<PendingMutationCountNotifier> pendingMutationCountProvider;
 extern Provider<LockoutNotifier> lockoutProvider;
 extern Provider<PlaceholderEngine> bleDiscoveryProvider;
 extern Provider<PlaceholderEngine> midiEngineProvider;
-
-// Process-wide: set by whoever signs the user out itself, so the sign-in gate does not
-// redirect a second time.
-bool& expectedSignOut();
 
 } // namespace kl

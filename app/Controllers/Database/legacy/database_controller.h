@@ -1,0 +1,47 @@
+#pragma once
+// The least of the legacy data layer that the sign-in needs: its controller, which holds the
+// GraphQL client (or none) and the user id that its queries (UserQueryController) use. The
+// GraphQL client provider hands it the signed-in user's client through a bridge; init builds
+// its own client from the user's token, so the sign-in page can look for the user's server
+// record at once. This build has no legacy key-value store, so nothing else is opened.
+// UI thread only.
+
+#include "Models/Data/common/graphql_request.h"
+#include "Providers/core/state_container.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kl {
+
+class FirebaseController;
+
+class DatabaseController : public QObject, public GraphqlClientHolder {
+    Q_OBJECT
+public:
+    std::shared_ptr<GraphqlClient> graphqlClient() const override { return _client; }
+    void setGraphqlClient(std::shared_ptr<GraphqlClient> client) { _client = std::move(client); }
+    std::optional<QString> userId() const { return _userId; }
+    void setUserId(std::optional<QString> id) { _userId = std::move(id); }
+
+    // Online with a signed-in user: keeps the user's id and builds a client from the user's
+    // ID token (none without a token). Never fails.
+    QFuture<void> init(FirebaseController& controller, bool online);
+
+private:
+    std::shared_ptr<GraphqlClient> _client;
+    std::optional<QString> _userId;
+};
+
+// The one controller of the run; the root object overrides it. Read without the override it
+// fails (and the GraphQL client's bridge then does nothing).
+extern Provider<DatabaseController> databaseControllerInstanceProvider;
+
+// Whether the one-time migration of the legacy store must be offered. This build has no
+// legacy store, so nothing is ever pending.
+QFuture<bool> legacyMigrationCheckIfNeeded();
+
+} // namespace kl
