@@ -34,12 +34,15 @@ fi
 
 if [ "$SANITIZE" = 1 ]; then
   BUILD_DIR="${BUILD_DIR:-build-sanitize}"
-  SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  # "undefined" leaves out a double converted to an integer it does not fit (a stored or
+  # received number read as an id or a count), so that check is named on its own.
+  SANITIZERS="address,undefined,float-cast-overflow"
+  SAN_FLAGS="-fsanitize=$SANITIZERS -fno-omit-frame-pointer -fno-sanitize-recover=all"
   CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=Debug -DKELVORA_BUILD_BENCH=OFF
     "-DCMAKE_C_FLAGS=$SAN_FLAGS" "-DCMAKE_CXX_FLAGS=$SAN_FLAGS"
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-    "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address,undefined")
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$SANITIZERS"
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$SANITIZERS"
+    "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$SANITIZERS")
   # Any finding ends the process with an error, so the test fails. Leaks are reported at exit;
   # the suppressions cover only leaks inside the system's own libraries (Qt, fontconfig, the
   # GL stack), never ours. Allocation stacks are unwound in full (the system's libraries have
