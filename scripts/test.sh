@@ -1,28 +1,70 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test inside a fresh network
 # namespace (only loopback exists there, so no test can reach a real network).
+#
+#   scripts/test.sh              RelWithDebInfo build in build/, all tests, then the Wine tests
+#   scripts/test.sh --sanitize   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                                in build-sanitize/; all tests, stopping at the first finding
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+SANITIZE=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) SANITIZE=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
 bash scripts/deps.sh
 
-BUILD_DIR="${BUILD_DIR:-build}"
 # One compile job per core, but no more than one per GiB of free memory: the heaviest
-# translation units take most of a GiB.
+# translation units take most of a GiB (more under the sanitizers).
 if [ -z "${JOBS:-}" ]; then
   JOBS=$(nproc)
   mem_gib=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "$SANITIZE" = 1 ]; then mem_gib=$((mem_gib / 2)); fi
   if [ "${mem_gib:-0}" -ge 1 ] && [ "$mem_gib" -lt "$JOBS" ]; then JOBS=$mem_gib; fi
 fi
 # The cloud tests run against the local cloud; its npm packages are fetched here, before the
 # tests run in a namespace without a network.
 bash scripts/local_cloud.sh install
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_ARGS=()
+if command -v ccache >/dev/null 2>&1; then
+  CMAKE_ARGS+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+if [ "$SANITIZE" = 1 ]; then
+  BUILD_DIR="${BUILD_DIR:-build-sanitize}"
+  # "undefined" leaves out a double converted to an integer it does not fit (a stored or
+  # received number read as an id or a count), so that check is named on its own.
+  SANITIZERS="address,undefined,float-cast-overflow"
+  SAN_FLAGS="-fsanitize=$SANITIZERS -fno-omit-frame-pointer -fno-sanitize-recover=all"
+  CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=Debug -DKELVORA_BUILD_BENCH=OFF
+    "-DCMAKE_C_FLAGS=$SAN_FLAGS" "-DCMAKE_CXX_FLAGS=$SAN_FLAGS"
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$SANITIZERS"
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$SANITIZERS"
+    "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$SANITIZERS")
+  # Any finding ends the process with an error, so the test fails. Leaks are reported at exit;
+  # the suppressions cover only leaks inside the system's own libraries (Qt, fontconfig, the
+  # GL stack), never ours. Allocation stacks are unwound in full (the system's libraries have
+  # no frame pointers), so a suppression sees the library's own functions. The build runs the
+  # test programs too (to list their cases), so these hold for it as well.
+  supp="$PWD/scripts/sanitize/lsan.supp"
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
+  export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+else
+  BUILD_DIR="${BUILD_DIR:-build}"
+  CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # QML is checked by qmllint as part of the build's checks.
-if [ -x /usr/lib/qt6/bin/qmllint ]; then
+if [ "$SANITIZE" = 0 ] && [ -x /usr/lib/qt6/bin/qmllint ]; then
   bash scripts/qmllint.sh
 fi
 
@@ -37,12 +79,10 @@ run_isolated() {
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
-# A test that fails is run once more before it counts, so a machine under load does not
-# turn a timing hiccup into a red build; a real fault fails both runs.
-run_isolated ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300 \
-  --repeat until-pass:2
+# Every test must pass on its first run: a flaky test shows instead of hiding behind a retry.
+run_isolated ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300
 
 # The Windows host, cross-built and run under Wine, when its script is present.
-if [ -f scripts/win_test.sh ]; then
+if [ "$SANITIZE" = 0 ] && [ -f scripts/win_test.sh ]; then
   bash scripts/win_test.sh
 fi

@@ -3,6 +3,8 @@
 kl_add_module(core
   SOURCES
     Controllers/Helpers/clock.cpp
+    Controllers/Helpers/future_guard.h
+    Controllers/Helpers/future_guard.cpp
     Controllers/Helpers/future_helpers.h
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp

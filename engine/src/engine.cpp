@@ -183,10 +183,9 @@ void KLViewControllerDestroy(KLViewControllerRef controller) {
     controller->view.reset();
     controller->engine.reset();
     // The library stays loaded: static objects of the application may still be destroyed at
-    // process exit, and unloading under them would crash.
-    if (controller->library) {
-        controller->library.release();
-    }
+    // process exit, and unloading under them would crash. Destroying the QLibrary object does
+    // not unload it (only unload() does), so the handle goes and the code stays.
+    controller->library.reset();
     delete controller;
 }
 

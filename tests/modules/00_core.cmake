@@ -1,6 +1,7 @@
 kl_add_test(core
   SOURCES
     Controllers/Helpers/clock_test.cpp
+    Controllers/Helpers/future_guard_test.cpp
     Controllers/Helpers/logs_test.cpp
     Providers/core/state_container_test.cpp
   DEPS kl_core)

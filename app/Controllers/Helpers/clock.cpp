@@ -2,8 +2,10 @@
 
 #include "Controllers/Helpers/guarded_zone.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <vector>
 
@@ -60,6 +62,27 @@ std::int64_t Clock::monotonicMs() const {
 
 // ---- SystemClock ----
 
+namespace {
+// The parent of every timer scheduled on the calling thread, so a timer nothing cancels (a
+// periodic one held for the program's life) still dies with its thread, on that thread: the
+// application object owns the main thread's timers, and a worker's go when its thread finishes.
+QObject* timerOwner() {
+    thread_local QPointer<QObject> owner;
+    if (owner) return owner;
+    QThread* thread = QThread::currentThread();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == thread) {
+        owner = new QObject(app);
+    } else {
+        auto* o = new QObject;
+        owner = o;
+        // Emitted on the finishing thread itself, the owner's own.
+        QObject::connect(thread, &QThread::finished, [o] { delete o; });
+    }
+    return owner;
+}
+} // namespace
+
 WallTime SystemClock::now() const {
     return std::chrono::time_point_cast<Micros>(std::chrono::system_clock::now());
 }
@@ -69,7 +92,7 @@ Monotonic SystemClock::monotonic() const {
 }
 
 std::uint64_t SystemClock::schedule(Micros delay, Micros period, std::function<void()> cb) {
-    auto* timer = new QTimer();
+    auto* timer = new QTimer(timerOwner());
     timer->setTimerType(Qt::PreciseTimer);
     const bool single = period.count() == 0;
     timer->setSingleShot(single);
@@ -99,7 +122,7 @@ std::uint64_t SystemClock::schedule(Micros delay, Micros period, std::function<v
 }
 
 void SystemClock::cancel(std::uint64_t id) {
-    QObject* timer = nullptr;
+    QPointer<QObject> timer;
     {
         std::lock_guard lock(_mutex);
         auto it = _timers.find(id);
@@ -107,13 +130,15 @@ void SystemClock::cancel(std::uint64_t id) {
         timer = it->second;
         _timers.erase(it);
     }
-    // deleteLater is safe from any thread; the timer dies in its own thread.
-    timer->deleteLater();
+    // deleteLater is safe from any thread; the timer dies in its own thread. One its owner
+    // already took (its thread or the application ended) needs nothing more.
+    if (timer) timer->deleteLater();
 }
 
 bool SystemClock::isActive(std::uint64_t id) const {
     std::lock_guard lock(_mutex);
-    return _timers.count(id) != 0;
+    auto it = _timers.find(id);
+    return it != _timers.end() && !it->second.isNull();
 }
 
 // ---- VirtualClock ----

@@ -17,7 +17,7 @@
 #include <memory>
 #include <mutex>
 
-class QObject;
+#include <QPointer>
 
 namespace kl {
 
@@ -82,7 +82,8 @@ protected:
 private:
     struct Entry;
     mutable std::mutex _mutex;
-    std::map<std::uint64_t, QObject*> _timers;
+    // Each timer belongs to its thread's owner object (see clock.cpp); these only watch them.
+    std::map<std::uint64_t, QPointer<QObject>> _timers;
     std::uint64_t _nextId = 1;
 };
 

@@ -6,7 +6,6 @@
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
 
-#include <QPointer>
 #include <QPromise>
 #include <algorithm>
 
@@ -31,16 +30,10 @@ void WelcomePageState::logoFinished() {
     if (_deciding) return;
     _deciding = true;
     emit decidingChanged();
-    QPointer<WelcomePageState> self(this);
-    _s.firstAuthUser()
-        .then(this,
-              [self](std::optional<QString> user) {
-                  if (self) self->afterAuth(std::move(user));
-              })
-        .onFailed(this, [self] {
-            // No authentication state at all counts as nobody signed in.
-            if (self) self->afterAuth(std::nullopt);
-        });
+    _guard.on(_s.firstAuthUser())
+        .then([this](std::optional<QString> user) { afterAuth(std::move(user)); })
+        // No authentication state at all counts as nobody signed in.
+        .onFailed([this] { afterAuth(std::nullopt); });
 }
 
 void WelcomePageState::afterAuth(std::optional<QString> user) {
@@ -49,22 +42,16 @@ void WelcomePageState::afterAuth(std::optional<QString> user) {
         go(QStringLiteral("login"));
         return;
     }
-    QPointer<WelcomePageState> self(this);
-    _s.migrationCheckIfNeeded()
-        .then(this,
-              [self](bool needed) {
-                  if (!self || !self->_mounted) return;
-                  if (!needed) {
-                      self->afterMigration();
-                      return;
-                  }
-                  self->_s.showMigrationModal().then(self.data(), [self] {
-                      if (self) self->afterMigration();
-                  });
-              })
-        .onFailed(this, [self] {
-            if (self) self->afterMigration();
-        });
+    _guard.on(_s.migrationCheckIfNeeded())
+        .then([this](bool needed) {
+            if (!_mounted) return;
+            if (!needed) {
+                afterMigration();
+                return;
+            }
+            _guard.on(_s.showMigrationModal()).then([this] { afterMigration(); });
+        })
+        .onFailed([this] { afterMigration(); });
 }
 
 void WelcomePageState::afterMigration() {
@@ -76,68 +63,55 @@ void WelcomePageState::afterMigration() {
 }
 
 void WelcomePageState::serverCheck() {
-    QPointer<WelcomePageState> self(this);
     // The client gets at most 8 s; without one the user goes on offline.
-    auto waited = std::make_shared<bool>(false);
-    auto timer = std::make_shared<Timer>();
-    *timer = clock().singleShot(Millis(graphqlWaitMs), [self, waited] {
-        if (*waited || !self) return;
-        *waited = true;
-        self->offlineContinue(QStringLiteral("GraphQL client not ready within 8 s"));
+    _graphqlWaitOver = false;
+    _graphqlWait = clock().singleShot(Millis(graphqlWaitMs), [this] {
+        if (_graphqlWaitOver) return;
+        _graphqlWaitOver = true;
+        offlineContinue(QStringLiteral("GraphQL client not ready within 8 s"));
     });
-    _s.graphqlClientReady()
-        .then(this,
-              [self, waited, timer](bool ready) {
-                  if (*waited || !self) return;
-                  *waited = true;
-                  timer->cancel();
-                  if (!ready) {
-                      self->go(QStringLiteral("home"));
-                      return;
-                  }
-                  self->_s.userRecordExists()
-                      .then(self.data(),
-                            [self](bool exists) {
-                                if (!self) return;
-                                if (exists) {
-                                    self->go(QStringLiteral("home"));
-                                    return;
-                                }
-                                expectedSignOut() = true;
-                                self->_s.signOut()
-                                    .then(self.data(),
-                                          [self] {
-                                              if (!self) return;
-                                              if (self->_s.clearUserData) self->_s.clearUserData();
-                                              self->go(QStringLiteral("login"));
-                                          })
-                                    .onFailed(self.data(),
-                                              [self](const std::exception& e) {
-                                                  expectedSignOut() = false;
-                                                  if (self)
-                                                      self->offlineContinue(
-                                                          QString::fromUtf8(e.what()));
-                                              })
-                                    .onFailed(self.data(), [self] {
-                                        expectedSignOut() = false;
-                                        if (self)
-                                            self->offlineContinue(
-                                                QStringLiteral("sign-out failed"));
-                                    });
-                            })
-                      .onFailed(self.data(),
-                                [self](const std::exception& e) {
-                                    if (self) self->offlineContinue(QString::fromUtf8(e.what()));
-                                })
-                      .onFailed(self.data(), [self] {
-                          if (self) self->offlineContinue(QStringLiteral("query failed"));
-                      });
-              })
-        .onFailed(this, [self, waited, timer] {
-            if (*waited || !self) return;
-            *waited = true;
-            timer->cancel();
-            self->offlineContinue(QStringLiteral("GraphQL client failed"));
+    _guard.on(_s.graphqlClientReady())
+        .then([this](bool ready) { afterClientReady(ready); })
+        .onFailed([this] {
+            if (_graphqlWaitOver) return;
+            _graphqlWaitOver = true;
+            _graphqlWait.cancel();
+            offlineContinue(QStringLiteral("GraphQL client failed"));
+        });
+}
+
+void WelcomePageState::afterClientReady(bool ready) {
+    if (_graphqlWaitOver) return;
+    _graphqlWaitOver = true;
+    _graphqlWait.cancel();
+    if (!ready) {
+        go(QStringLiteral("home"));
+        return;
+    }
+    _guard.on(_s.userRecordExists())
+        .then([this](bool exists) { afterRecordCheck(exists); })
+        .onFailed([this](const std::exception& e) { offlineContinue(QString::fromUtf8(e.what())); })
+        .onFailed([this] { offlineContinue(QStringLiteral("query failed")); });
+}
+
+void WelcomePageState::afterRecordCheck(bool exists) {
+    if (exists) {
+        go(QStringLiteral("home"));
+        return;
+    }
+    expectedSignOut() = true;
+    _guard.on(_s.signOut())
+        .then([this] {
+            if (_s.clearUserData) _s.clearUserData();
+            go(QStringLiteral("login"));
+        })
+        .onFailed([this](const std::exception& e) {
+            expectedSignOut() = false;
+            offlineContinue(QString::fromUtf8(e.what()));
+        })
+        .onFailed([this] {
+            expectedSignOut() = false;
+            offlineContinue(QStringLiteral("sign-out failed"));
         });
 }
 

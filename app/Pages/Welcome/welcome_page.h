@@ -3,6 +3,7 @@
 // the migration check and the server's check of the user to the home page).
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 
 #include <QFuture>
 #include <QObject>
@@ -54,6 +55,8 @@ private:
     void afterAuth(std::optional<QString> user);
     void afterMigration();
     void serverCheck();
+    void afterClientReady(bool ready);
+    void afterRecordCheck(bool exists);
     void offlineContinue(const QString& error);
     void go(const QString& route);
 
@@ -61,6 +64,10 @@ private:
     bool _deciding = false;
     bool _mounted = true;
     Timer _logoGuard;
+    Timer _graphqlWait;
+    bool _graphqlWaitOver = false;
+    // Last: pending continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 // Services of the running application (placeholders where the cloud parts are not built).

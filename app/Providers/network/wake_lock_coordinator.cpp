@@ -47,11 +47,10 @@ void WakelockCoordinator::safeToggle(const Operation& op, const QString& label) 
         }
         return;
     }
-    future
+    _guard.on(future)
         .onFailed(
-            this,
             [label](const std::exception& e) { logFailure(label, QString::fromUtf8(e.what())); })
-        .onFailed(this, [label] { logFailure(label, QStringLiteral("unknown error")); });
+        .onFailed([label] { logFailure(label, QStringLiteral("unknown error")); });
 }
 
 } // namespace kl

@@ -5,6 +5,7 @@
 // "queue-playback-midi"); the platform wake lock is turned on when the first tag arrives and
 // off when the last one leaves. Tags are a set, not a count. UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Providers/core/state_container.h"
 
 #include <QFuture>
@@ -37,6 +38,8 @@ private:
     Operation _enable;
     Operation _disable;
     std::set<QString> _tags;
+    // Last: a platform call may finish after the coordinator is gone.
+    FutureGuard _guard;
 };
 
 // The platform wake lock: on Windows the thread execution state, on Linux an inhibitor lock of

@@ -557,7 +557,7 @@ void KLDialogsObject::showSafeBottomSheet(QObject* context, const QVariant& cont
     if (onResult.isCallable()) {
         QJSValue cb = onResult;
         QJSEngine* eng = qjsEngine(this);
-        f.then(this, [cb, eng](QFuture<QVariant> done) mutable {
+        _guard.on(f).then([cb, eng](QFuture<QVariant> done) mutable {
             const QVariant r = done.resultCount() > 0 ? done.result() : QVariant();
             cb.call({eng ? eng->toScriptValue(r) : QJSValue()});
         });

@@ -19,6 +19,8 @@
 // view calls its press... slots. Tests drive dialogs through the same slots or by clicking.
 // From QML the singleton "KLDialogs" offers the same operations with JS callbacks.
 
+#include "Controllers/Helpers/future_guard.h"
+
 #include <QColor>
 #include <QFuture>
 #include <QJSValue>
@@ -297,6 +299,10 @@ public:
                                         const QJSValue& onSelect, const QString& title);
     Q_INVOKABLE void closeTop(QObject* context);
     Q_INVOKABLE bool isWideDesktop(QObject* context) const;
+
+private:
+    // Last: a sheet may answer after the QML engine (and this object) are gone.
+    FutureGuard _guard;
 };
 
 // Wraps a JS function as a C++ callback (empty when the value is not callable).

@@ -85,7 +85,8 @@ void MigrationModalState::migrateData() {
     if (!_reachable) return answer(false);
     QFuture<bool> f = _reachable();
     if (f.isFinished()) return answer(f.resultCount() > 0 && f.result());
-    f.then(this, [answer](QFuture<bool> done) { answer(done.resultCount() > 0 && done.result()); });
+    _guard.on(f).then(
+        [answer](QFuture<bool> done) { answer(done.resultCount() > 0 && done.result()); });
 }
 
 void MigrationModalState::skip() {

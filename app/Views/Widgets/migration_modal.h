@@ -7,6 +7,7 @@
 //   QFuture<void> done = kl::showMigrationModal(item, source, reachable);
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 
 #include <QFuture>
 #include <QObject>
@@ -86,6 +87,8 @@ private:
     bool _confirmingSkip = false;
     QString _snack;
     Timer _snackTimer, _closeTimer;
+    // Last: the reachability check may answer after the modal is gone.
+    FutureGuard _guard;
 };
 
 // Opens the non-dismissible modal; the future finishes once it has closed.

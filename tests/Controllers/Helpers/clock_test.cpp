@@ -1,6 +1,7 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/guarded_zone.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -45,4 +46,21 @@ TEST(VirtualClock, ThrowingCallbackGoesToZoneHandler) {
     EXPECT_EQ(seen, "boom");
     EXPECT_TRUE(later);
     kl::setZoneHandler(prev);
+}
+
+// A periodic timer that nothing cancels (its handle outlives the thread that scheduled it)
+// is deleted, with its callback, when that thread finishes; cancelling it afterwards is safe.
+TEST(SystemClock, UncancelledTimerDiesWithItsThread) {
+    auto sys = std::make_shared<kl::SystemClock>();
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    kl::Timer handle;
+    std::unique_ptr<QThread> worker(QThread::create([&handle, sys, t = std::move(token)]() mutable {
+        handle = sys->periodic(1h, [t = std::move(t)] { ++*t; });
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(handle.active()) << "the clock must not keep a timer its thread took";
+    handle.cancel();
 }

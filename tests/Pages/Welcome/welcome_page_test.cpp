@@ -145,3 +145,22 @@ TEST_F(WelcomeFixture, FailedRecordQueryContinuesOffline) {
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs.back().error, "unreachable");
 }
+
+// The answer arrives after the page is gone: nothing of the page runs (a Debug build used to
+// abort on Qt's "context" assertion here).
+TEST_F(WelcomeFixture, AnswerAfterThePageIsGoneIsDropped) {
+    QPromise<std::optional<QString>> auth;
+    auth.start();
+    {
+        auto s = services(QString("u1"), true);
+        s.firstAuthUser = [&auth] { return auth.future(); };
+        kl::WelcomePageState page(std::move(s));
+        page.logoFinished();
+        QCoreApplication::processEvents();
+    }
+    auth.addResult(std::optional<QString>(QString("u1")));
+    auth.finish();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.route.isEmpty());
+    EXPECT_EQ(calls.migration, 0);
+}
