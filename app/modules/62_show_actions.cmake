@@ -1,0 +1,13 @@
+# Action holders of the show side: shows, effects, show queues, queue playback panels and
+# their cues, panel item presets and playback-file records; every write a user write.
+kl_add_module(show_actions
+  SOURCES
+    Providers/actions/action_holder.h
+    Providers/actions/show_actions.h
+    Providers/actions/show_actions.cpp
+    Providers/actions/panel_actions.h
+    Providers/actions/panel_actions.cpp
+    Providers/actions/playback_file_actions.h
+    Providers/actions/playback_file_actions.cpp
+  DEPS kl_show_editing kl_repos kl_database kl_model_show kl_model kl_core Qt6::Core
+)
