@@ -9,5 +9,9 @@ kl_add_module(show_actions
     Providers/actions/panel_actions.cpp
     Providers/actions/playback_file_actions.h
     Providers/actions/playback_file_actions.cpp
+    Providers/forms/show_form.h
+    Providers/forms/show_form.cpp
+    Providers/forms/playback_file_form.h
+    Providers/forms/playback_file_form.cpp
   DEPS kl_show_editing kl_repos kl_database kl_model_show kl_model kl_core Qt6::Core
 )

@@ -1,6 +1,8 @@
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/playback_file_actions.h"
 #include "Providers/actions/show_actions.h"
+#include "Providers/forms/playback_file_form.h"
+#include "Providers/forms/show_form.h"
 
 #include "Controllers/Helpers/show_editing_support.h"
 
@@ -114,4 +116,40 @@ TEST(PlaybackFileActionsTest, RenameChangesOnlyNameNotesAndTime) {
         EXPECT_NE(QString(e.what()).indexOf("Playback file with localId 4242 not found"), -1);
     }
     EXPECT_EQ(files.status(), ActionHolder::Status::failed);
+}
+
+TEST(ShowFormTest, WorkingCopiesAndToggles) {
+    ShowFormNotifier fresh;
+    ASSERT_TRUE(fresh.hasShow());
+    EXPECT_EQ(fresh.defaultFrameTime(), 1000);
+    EXPECT_EQ(fresh.show()->patch->name, "Empty Patch");
+    auto a = rowFor(0, 1, "A")->fixture, b = rowFor(0, 2, "B")->fixture;
+    fresh.toggleFixture(a);
+    fresh.toggleFixture(b);
+    ASSERT_EQ(fresh.show()->timelineRows.size(), 2u);
+    EXPECT_EQ(fresh.show()->timelineRows[1]->layoutIndex, 1);
+    fresh.toggleFixture(a);
+    ASSERT_EQ(fresh.show()->timelineRows.size(), 1u);
+    EXPECT_EQ(fresh.show()->timelineRows[0]->name, "B");
+
+    // A stored show that has not loaded yet: updates do nothing; the loaded show arrives whole.
+    QPromise<ShowPtr> later;
+    later.start();
+    ShowFormNotifier stored(later.future());
+    stored.updateName("ignored");
+    EXPECT_FALSE(stored.hasShow());
+    later.addResult(
+        std::make_shared<ShowData>(7, "Stored", nullptr, std::vector<RowPtr>{}, false, 0, 500, 0));
+    later.finish();
+    EXPECT_TRUE(waitFor([&] { return stored.hasShow(); }, 2000));
+    EXPECT_EQ(stored.name(), "Stored");
+
+    PlaybackFileFormNotifier none(std::nullopt);
+    none.updateTitle("x");
+    EXPECT_FALSE(none.hasFile());
+    PlaybackFileFormNotifier newFile;
+    EXPECT_EQ(newFile.file()->id, 0);
+    newFile.updateNotes("n");
+    EXPECT_EQ(newFile.notes(), "n");
+    EXPECT_EQ(newFile.title(), "");
 }
