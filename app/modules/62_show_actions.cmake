@@ -9,6 +9,8 @@ kl_add_module(show_actions
     Providers/actions/panel_actions.cpp
     Providers/actions/playback_file_actions.h
     Providers/actions/playback_file_actions.cpp
+    Providers/actions/effect_preset_actions.h
+    Providers/actions/effect_preset_actions.cpp
     Providers/forms/show_form.h
     Providers/forms/show_form.cpp
     Providers/forms/playback_file_form.h

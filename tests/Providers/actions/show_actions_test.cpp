@@ -1,3 +1,4 @@
+#include "Providers/actions/effect_preset_actions.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/playback_file_actions.h"
 #include "Providers/actions/show_actions.h"
@@ -152,4 +153,45 @@ TEST(ShowFormTest, WorkingCopiesAndToggles) {
     newFile.updateNotes("n");
     EXPECT_EQ(newFile.notes(), "n");
     EXPECT_EQ(newFile.title(), "");
+}
+
+TEST(EffectPresetActionsTest, ChangedPresetReachesLinkedFramesFilteredToTheirChannels) {
+    ShowDb db;
+    LogCapture logs;
+    EffectPresetActionsNotifier presets(db.store, "user-1");
+    int invalidations = 0;
+    QObject::connect(&presets, &EffectPresetActionsNotifier::timelineFramesChanged,
+                     [&] { ++invalidations; });
+    const int row = db.addRow(0);
+    const int f1 = db.addFrame(row, 0, "one");
+    const int f2 = db.addFrame(row, 1, "two");
+    const int other = db.addFrame(row, 2, "other");
+
+    auto look =
+        Effect::make(0, "look", "sliders", ChannelUpdates{{" dimmer ", 10}, {"Strobe", 5}}, 100);
+    EffectPreset preset(0, "P", "", look);
+    auto saved = await(presets.upsertPresetFromDomain(preset, f1)); // new: links f1 only
+    EXPECT_EQ(invalidations, 1);
+    await(presets.upsertPresetFromDomain(EffectPreset(saved.localId, "P", "", look),
+                                         f2)); // links f2, fans out to f1
+    const auto formerOf2 = await(db.cache->timelineFrameRepo->getById(f2))->effectLocalId;
+
+    look->channelUpdates = {{" dimmer ", 42}, {"Strobe", 5}};
+    await(presets.upsertPresetFromDomain(EffectPreset(saved.localId, "P", "", look)));
+    for (int id : {f1, f2}) {
+        const auto frame = await(db.cache->timelineFrameRepo->getById(id));
+        ASSERT_EQ(frame->sourcePresetLocalId, saved.localId);
+        const auto effect = await(db.cache->effectRepo->getById(frame->effectLocalId));
+        EXPECT_EQ(effect->channelUpdates, R"([{"channelName":" dimmer ","value":42}])");
+    }
+    EXPECT_FALSE(await(db.cache->effectRepo->getById(formerOf2))); // replaced, unused: gone
+    EXPECT_EQ(await(db.cache->timelineFrameRepo->getById(other))->sourcePresetLocalId,
+              std::nullopt);
+    EXPECT_TRUE(logs.has("EffectPresetActions", "Preset \"P\" propagated to 2 linked frame(s)",
+                         severityOf(LogLevel::info)));
+    EXPECT_EQ(invalidations, 3);
+
+    await(presets.deletePreset(saved.localId));
+    EXPECT_EQ(db.storedCount("drift_effect_presets"), 0);
+    EXPECT_EQ(db.storedCount("drift_timeline_frames"), 3); // frames keep their own effects
 }
