@@ -171,7 +171,13 @@ bool useStandardRgbColor() {
 
 std::vector<std::pair<QString, int>> convertHueToDMXValues(const QString& layoutText, double hue,
                                                            double saturation, double lightness) {
-    const Layout layout = useStandardRgbColor() ? Layout::rgb : layoutFromText(layoutText);
+    return convertHueToDMXValues(layoutText, hue, saturation, lightness, useStandardRgbColor());
+}
+
+std::vector<std::pair<QString, int>> convertHueToDMXValues(const QString& layoutText, double hue,
+                                                           double saturation, double lightness,
+                                                           bool standardRgb) {
+    const Layout layout = standardRgb ? Layout::rgb : layoutFromText(layoutText);
     const Layout base = baseOf(layout);
     if (base == Layout::none) return {};
 

@@ -21,6 +21,11 @@ namespace kl {
 // result. Never fails.
 std::vector<std::pair<QString, int>> convertHueToDMXValues(const QString& layout, double hue,
                                                            double saturation, double lightness);
+// The same with the standard-RGB switch given instead of read, for computations that must
+// depend on their arguments alone (the show bake).
+std::vector<std::pair<QString, int>> convertHueToDMXValues(const QString& layout, double hue,
+                                                           double saturation, double lightness,
+                                                           bool standardRgb);
 
 // Display colour of a channel from the colour word in its name (blue, red, green, white,
 // amber, in that order of precedence); light grey for anything else.

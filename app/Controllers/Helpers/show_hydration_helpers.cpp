@@ -1,0 +1,222 @@
+#include "Controllers/Helpers/show_hydration_helpers.h"
+
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/show_data_helpers.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kl {
+
+EffectIndex::EffectIndex(std::vector<EffectSnapshot> all) : _all(std::move(all)) {
+    for (std::size_t i = 0; i < _all.size(); ++i) {
+        _byId.try_emplace(_all[i].localId, i); // the first one found wins
+        if (_all[i].sequenceLocalId) _children[*_all[i].sequenceLocalId].push_back(&_all[i]);
+    }
+    for (auto& [parent, list] : _children)
+        std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
+            return a->sequenceIndex.value_or(0) < b->sequenceIndex.value_or(0);
+        });
+}
+
+const EffectSnapshot* EffectIndex::byId(int localId) const {
+    const auto it = _byId.find(localId);
+    return it == _byId.end() ? nullptr : &_all[it->second];
+}
+
+const std::vector<const EffectSnapshot*>& EffectIndex::childrenOf(int parentLocalId) const {
+    static const std::vector<const EffectSnapshot*> none;
+    const auto it = _children.find(parentLocalId);
+    return it == _children.end() ? none : it->second;
+}
+
+ChannelUpdates decodeChannelUpdates(const std::optional<QString>& text) {
+    return readChannelUpdatesText(text);
+}
+
+namespace {
+
+const QString kSequence = QStringLiteral("sequence");
+
+EffectPtr flatEffect(const EffectSnapshot& s) {
+    auto e =
+        Effect::make(s.localId, s.name, s.type, decodeChannelUpdates(s.channelUpdates), s.duration);
+    e->localId = s.localId;
+    return e;
+}
+
+// `path` holds the sequences being built above this one: a stored cycle ends there.
+EffectPtr hydrate(const EffectSnapshot& s, const EffectIndex& index, std::set<int>& path) {
+    auto e = flatEffect(s);
+    e->sequenceIndex = s.sequenceIndex;
+    if (s.type == kSequence) {
+        std::vector<EffectPtr> children;
+        if (path.insert(s.localId).second) {
+            for (const auto* child : index.childrenOf(s.localId))
+                children.push_back(hydrate(*child, index, path));
+            path.erase(s.localId);
+        }
+        e->sequenceList = std::move(children);
+    }
+    if (s.fadeFromLocalId)
+        if (const auto* f = index.byId(*s.fadeFromLocalId)) e->fadeFrom = flatEffect(*f);
+    if (s.fadeToLocalId)
+        if (const auto* f = index.byId(*s.fadeToLocalId)) e->fadeTo = flatEffect(*f);
+    return e;
+}
+
+FixturePtr hydrateFixture(const FixtureSnapshot& s, const std::unordered_map<int, QString>& brands,
+                          const std::vector<FixtureProfileSnapshot>& profiles,
+                          const std::unordered_map<int, FixturePtr>& earlier) {
+    QString brandName = QStringLiteral("Unknown Brand");
+    if (s.brandId)
+        if (auto it = brands.find(*s.brandId); it != brands.end()) brandName = it->second;
+    std::vector<FixtureProfile> list;
+    for (const auto& p : profiles)
+        if (p.fixtureLocalId == s.localId) list.push_back(p.toFixtureProfile());
+    std::optional<FixtureProfile> active;
+    if (s.activeProfileId)
+        for (const auto& p : profiles)
+            if (p.localId == *s.activeProfileId) {
+                active = p.toFixtureProfile();
+                active->setDMXAddress(s.startingDmxAddress.value_or(1));
+                break;
+            }
+    FixturePtr parent;
+    if (s.parentFixtureId)
+        if (auto it = earlier.find(*s.parentFixtureId); it != earlier.end()) parent = it->second;
+    auto f =
+        std::make_shared<Fixture>(s.localId, s.name, s.uniqueDmxId, brandName, s.universe,
+                                  s.startingDmxAddress, std::move(active), std::move(list), parent,
+                                  FixtureOptions{.createdBy = s.createdById,
+                                                 .deprecated = s.isDeprecated,
+                                                 .patchId = s.patchId,
+                                                 .shared = s.shared,
+                                                 .verified = s.verified});
+    f->localId = s.localId;
+    if (s.deviceMac && !s.deviceMac->isEmpty()) {
+        if (const auto mac = Mac::tryParse(*s.deviceMac))
+            f->deviceMac = *mac;
+        else
+            Logs::warn.print(QStringLiteral("Fixture %1 has an unreadable device MAC \"%2\"; "
+                                            "loaded as bound to no node")
+                                 .arg(s.localId)
+                                 .arg(*s.deviceMac),
+                             {.name = QStringLiteral("ShowHydration")});
+    }
+    return f;
+}
+
+} // namespace
+
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects) {
+    std::set<int> path;
+    return hydrate(snapshot, effects, path);
+}
+
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot,
+                                     const std::vector<EffectSnapshot>& all) {
+    return hydrateEffectFromSnapshots(snapshot, EffectIndex(all));
+}
+
+PatchPtr loadPatchIn(const ShowStore& st, int patchLocalId) {
+    const auto patch = onWorker(st.patches->getById(patchLocalId));
+    if (!patch) return nullptr;
+    std::unordered_map<int, QString> brands;
+    for (const auto& b : onWorker(st.brands->getAll()))
+        brands.emplace(b.localId, b.name);
+    const auto profiles = onWorker(st.profiles->getAll());
+    std::vector<FixturePtr> fixtures;
+    std::unordered_map<int, FixturePtr> byId;
+    for (const auto& s : onWorker(st.fixtures->getAll())) {
+        if (s.patchId != patchLocalId) continue;
+        auto f = hydrateFixture(s, brands, profiles, byId);
+        byId[s.localId] = f;
+        fixtures.push_back(f);
+    }
+    std::vector<FixtureGroup> groups;
+    for (const auto& g : onWorker(st.fixtureGroups->getAll())) {
+        if (g.patchLocalId != patchLocalId) continue;
+        std::vector<FixturePtr> members;
+        for (int id : onWorker(st.fixtureGroups->getFixtureIdsForGroup(g.localId)))
+            if (auto it = byId.find(id); it != byId.end()) members.push_back(it->second);
+        auto common = buildCommonChannelListFromFixtureList(members);
+        groups.emplace_back(g.localId, g.name, std::move(members), std::move(common),
+                            g.patchLocalId, g.updatedOn, g.localId);
+    }
+    PatchOptions options;
+    options.fixtureGroups = groups;
+    options.localId = patch->localId;
+    if (!fixtures.empty() && fixtures.front()->activeProfile)
+        options.selectedFixtureGroup =
+            FixtureGroup(0, QStringLiteral("All Fixtures"), fixtures,
+                         buildCommonChannelListFromFixtureList(fixtures), 0);
+    auto out = std::make_shared<Patch>(patch->name, fixtures, patch->localId, std::move(options));
+    if (patch->updatedOn) out->updatedOn = *patch->updatedOn;
+    return out;
+}
+
+ShowPtr hydrateShowIn(const ShowStore& st, const PatchPtr& patch, int showLocalId,
+                      HydrateOptions options) {
+    const auto show = onWorker(st.shows->getById(showLocalId));
+    if (!show) return nullptr;
+    std::unordered_map<int, FixturePtr> fixtures;
+    std::unordered_map<int, FixtureGroupPtr> groups;
+    if (patch) {
+        for (const auto& f : patch->fixtures)
+            if (f) fixtures[f->id] = f;
+        for (const auto& g : patch->fixtureGroups)
+            groups[g.id] = std::make_shared<FixtureGroup>(g);
+    }
+    const EffectIndex effects(onWorker(st.effects->getAll()));
+    auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
+    std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
+                     [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
+    std::vector<RowPtr> rows;
+    for (const auto& r : rowSnaps) {
+        FixturePtr fixture;
+        FixtureGroupPtr group;
+        if (r.fixtureLocalId) {
+            if (auto it = fixtures.find(*r.fixtureLocalId); it != fixtures.end())
+                fixture = it->second;
+        } else if (r.fixtureGroupLocalId) {
+            if (auto it = groups.find(*r.fixtureGroupLocalId); it != groups.end())
+                group = it->second;
+        }
+        auto frameSnaps = onWorker(st.frames->getFramesForRow(r.localId));
+        std::stable_sort(frameSnaps.begin(), frameSnaps.end(), [](const auto& a, const auto& b) {
+            return a.layoutIndex < b.layoutIndex;
+        });
+        std::vector<FramePtr> frames;
+        for (const auto& f : frameSnaps) {
+            const auto* e = effects.byId(f.effectLocalId);
+            EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
+                                 : Effect::generatePlaceholder(f.duration);
+            auto frame = std::make_shared<TimelineFrameData>(
+                f.localId, f.name, effect, false, f.layoutIndex, f.duration, std::nullopt,
+                std::nullopt, f.localId, f.timelineRowLocalId,
+                options.presetLinks ? f.sourcePresetLocalId : std::nullopt);
+            frame->updatedOn = f.updatedOn.value_or(DateTime::nowUtc());
+            frames.push_back(frame);
+        }
+        QString name = r.name;
+        if (name.isEmpty()) name = fixture ? fixture->name : group ? group->name : QString();
+        if (name.isEmpty()) name = QStringLiteral("Row");
+        rows.push_back(std::make_shared<TimelineRowData>(
+            r.localId, group, fixture, std::move(frames), name, r.layoutIndex, r.localId));
+    }
+    auto out = std::make_shared<ShowData>(
+        show->localId, show->name, patch, std::move(rows), show->bpmMode, show->defaultUniverse,
+        show->defaultFrameTime, show->totalTime, show->playbackRate, false, false, show->localId);
+    out->updatedOn = show->updatedOn.value_or(DateTime::nowUtc());
+    ShowDataHelpers::balanceBuffers(*out);
+    return out;
+}
+
+QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId) {
+    return store.reading([store, patch, showLocalId](SqlSession&) {
+        return hydrateShowIn(store, patch, showLocalId);
+    });
+}
+
+} // namespace kl

@@ -1,0 +1,57 @@
+#pragma once
+// Show hydration: builds the connected in-memory show (rows with their fixture or group,
+// frames with their effects, sequences with their steps, fades with their ends) from the flat
+// rows of the local store. One procedure serves the timeline editor, the show-queue editor
+// and the players, so a show bakes the same wherever it was loaded:
+// - a sequence's steps are built in full, recursively (each keeps its own fade ends and, when
+//   it is a sequence, its own steps); a fade end is built flat;
+// - a fixture whose stored device MAC cannot be read is loaded unbound (broadcast MAC) with
+//   a warning, instead of failing the whole load.
+//
+// The "...In" functions run inside a job on the database worker (show_store.h); the others
+// post one job of reads and answer on a future. Repository failures fail the future.
+
+#include "Controllers/Helpers/show_store.h"
+#include "Models/Data/show.h"
+
+#include <QFuture>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kl {
+
+// The effect rows of the store indexed by local id and by sequence parent.
+class EffectIndex {
+public:
+    explicit EffectIndex(std::vector<EffectSnapshot> all);
+    const EffectSnapshot* byId(int localId) const;
+    // The steps of a sequence by sequence index (absent counts as 0), in stored order on ties.
+    const std::vector<const EffectSnapshot*>& childrenOf(int parentLocalId) const;
+    const std::vector<EffectSnapshot>& all() const { return _all; }
+
+private:
+    std::vector<EffectSnapshot> _all;
+    std::unordered_map<int, std::size_t> _byId;
+    std::unordered_map<int, std::vector<const EffectSnapshot*>> _children;
+};
+
+// The stored channel-updates text as values; unreadable text gives none (never fails).
+ChannelUpdates decodeChannelUpdates(const std::optional<QString>& text);
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects);
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot,
+                                     const std::vector<EffectSnapshot>& all);
+
+// The patch with its fixtures (addressed active profiles, brands, parents) and groups, or
+// null when the patch is not stored.
+PatchPtr loadPatchIn(const ShowStore& store, int patchLocalId);
+
+struct HydrateOptions {
+    bool presetLinks = false; // frames keep their source preset (the timeline editor's load)
+};
+// The show with its rows linked to `patch`, balanced; null when the show is not stored.
+ShowPtr hydrateShowIn(const ShowStore& store, const PatchPtr& patch, int showLocalId,
+                      HydrateOptions options = {});
+QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId);
+
+} // namespace kl

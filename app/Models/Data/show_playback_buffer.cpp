@@ -1,0 +1,637 @@
+#include "Models/Data/show_playback_buffer.h"
+
+#include "Controllers/Helpers/color_to_dmx.h"
+#include "Controllers/Helpers/logs.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kl {
+
+std::size_t ShowDiff::hashCode() const {
+    std::size_t seed = 0;
+    for (int v : {universe, channel, value})
+        seed ^= std::hash<int>{}(v) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+QString ShowDiff::toString() const {
+    return QStringLiteral("ShowDiff(u%1 ch%2 = %3)").arg(universe).arg(channel).arg(value);
+}
+
+QString ShowFrame::toString() const {
+    return QStringLiteral("ShowFrame(delay %1ms, %2 diffs)").arg(durationMs).arg(diffs.size());
+}
+
+namespace {
+
+const QString kFade = QStringLiteral("fade");
+const QString kAnimation = QStringLiteral("animation");
+const QString kSequence = QStringLiteral("sequence");
+const QString kColor = QStringLiteral("color");
+const QString kBrightness = QStringLiteral("brightness");
+const QString kSaturation = QStringLiteral("saturation");
+const QString kAll = QStringLiteral("all");
+
+bool isTimedType(const QString& type) {
+    return type == kFade || type == kAnimation || type == kSequence;
+}
+
+// ---- resolution plans ----
+//
+// What a frame writes on one fixture is fixed once the frame, its neighbours and the fixture
+// are known; only the position x inside the frame changes from step to step. The bake builds
+// each (frame, fixture) plan once: the ordered addresses with how to compute their levels.
+
+struct PlanEntry {
+    enum class Kind : std::uint8_t { constant, lerp, animated };
+    int address = 0;
+    Kind kind = Kind::constant;
+    int a = 0; // constant level, or the fade's start level
+    int b = 0; // the fade's end level
+    const AnimationChannelFunction* animation = nullptr;
+};
+
+// An ordered map from address to level rule: a later write replaces the rule of an address
+// already present but keeps its place.
+class PlanBuilder {
+public:
+    void put(int address, PlanEntry e) {
+        if (address <= 0) return;
+        e.address = address;
+        auto [it, inserted] = _index.try_emplace(address, _entries.size());
+        if (inserted)
+            _entries.push_back(e);
+        else
+            _entries[it->second] = e;
+    }
+    void putAll(const std::vector<int>& addresses, const PlanEntry& e) {
+        for (int a : addresses)
+            put(a, e);
+    }
+    std::vector<PlanEntry> take() { return std::move(_entries); }
+
+private:
+    std::vector<PlanEntry> _entries;
+    std::unordered_map<int, std::size_t> _index;
+};
+
+PlanEntry constant(int level) {
+    return {0, PlanEntry::Kind::constant, level, 0, nullptr};
+}
+PlanEntry lerp(int a, int b) {
+    return {0, PlanEntry::Kind::lerp, a, b, nullptr};
+}
+
+// Address look-ups build a regular expression each; a bake asks the same few names again and
+// again, so the answers are kept per fixture for the bake's duration.
+class AddressCache {
+public:
+    const std::vector<int>& of(const Fixture& f, const QString& name, bool pixelGroups) {
+        auto& perFixture = _cache[&f];
+        const QString key = (pixelGroups ? QStringLiteral("1") : QStringLiteral("0")) + name;
+        auto it = perFixture.find(key);
+        if (it == perFixture.end())
+            it = perFixture.emplace(key, f.getDMXAddressesOfChannelWithName(name, pixelGroups))
+                     .first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<const Fixture*, std::unordered_map<QString, std::vector<int>>> _cache;
+};
+
+using Emitters = std::vector<std::pair<QString, int>>;
+
+struct Resolver {
+    AddressCache& addresses;
+    bool standardRgb = false;
+
+    static QString colorModeOf(const Fixture& f) {
+        return f.activeProfile ? f.activeProfile->effectiveColorChannelMode()
+                               : QStringLiteral("rgb");
+    }
+
+    // The value of the first update whose trimmed lower-case name is `key`; "intensity"
+    // answers "dimmer" too.
+    static std::optional<int> channelValue(const Effect* e, const QString& key) {
+        if (!e) return std::nullopt;
+        for (const auto& u : e->channelUpdates) {
+            const QString n = u.channelName.toLower().trimmed();
+            if (n == key || (key == QLatin1String("dimmer") && n == QLatin1String("intensity")))
+                return u.value;
+        }
+        return std::nullopt;
+    }
+    static std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
+        for (const auto& u : e.channelUpdates)
+            if (u.channelName.toLower() == lowerName) return u.value;
+        return std::nullopt;
+    }
+
+    Emitters convert(const QString& mode, double hue, double saturation, double lightness) const {
+        return convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb);
+    }
+
+    void resolveStatic(const Effect& e, const Fixture& f, PlanBuilder& out) {
+        for (const auto& u : e.channelUpdates) {
+            const QString n = u.channelName.toLower();
+            if (n == kColor) {
+                const double lightness = siblingValue(e, kBrightness).value_or(50);
+                const double saturation = siblingValue(e, kSaturation).value_or(100);
+                for (const auto& [emitter, level] :
+                     convert(colorModeOf(f), u.value, saturation / 100.0, lightness / 100.0))
+                    out.putAll(addresses.of(f, emitter, true), constant(level));
+            } else if (n == kBrightness || n == kSaturation) {
+                continue; // they feed "color"
+            } else {
+                out.putAll(addresses.of(f, u.channelName, false), constant(u.value));
+            }
+        }
+    }
+
+    void resolveAnimation(const Effect& e, const Fixture& f, PlanBuilder& out) {
+        for (const auto& u : e.channelUpdates) {
+            PlanEntry entry = constant(u.value);
+            if (u.animation && u.animation->curve) {
+                entry.kind = PlanEntry::Kind::animated;
+                entry.animation = &*u.animation;
+            }
+            out.putAll(addresses.of(f, u.channelName, false), entry);
+        }
+    }
+
+    void fadeBasic(const Effect* from, const Effect* to, const QString& name, const Fixture& f,
+                   PlanBuilder& out) {
+        const QString key = name.toLower().trimmed();
+        out.putAll(addresses.of(f, name, false),
+                   lerp(channelValue(from, key).value_or(0), channelValue(to, key).value_or(0)));
+    }
+
+    std::optional<Emitters> sideLevels(const Effect* side, const QString& mode) const {
+        if (!side) return std::nullopt;
+        const double hue = channelValue(side, kColor).value_or(0);
+        const double saturation = channelValue(side, kSaturation).value_or(100);
+        const double lightness = channelValue(side, kBrightness).value_or(0);
+        return convert(mode, hue, saturation / 100.0, lightness / 100.0);
+    }
+
+    void fadeColor(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
+        const QString mode = colorModeOf(f);
+        const auto a = sideLevels(from, mode);
+        const auto b = sideLevels(to, mode);
+        auto levelIn = [](const std::optional<Emitters>& side, const QString& name) {
+            if (side)
+                for (const auto& [n, v] : *side)
+                    if (n == name) return v;
+            return 0;
+        };
+        std::vector<QString> names;
+        for (const auto* side : {&a, &b})
+            if (*side)
+                for (const auto& [n, v] : **side)
+                    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        for (const auto& n : names)
+            out.putAll(addresses.of(f, n, true), lerp(levelIn(a, n), levelIn(b, n)));
+    }
+
+    void fadeAll(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
+        std::vector<QString> names;
+        if (from)
+            for (const auto& u : from->channelUpdates)
+                names.push_back(u.channelName.toLower());
+        if (to)
+            for (const auto& u : to->channelUpdates) {
+                const QString n = u.channelName.toLower();
+                if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+            }
+        if (std::find(names.begin(), names.end(), kColor) != names.end()) {
+            fadeColor(from, to, f, out);
+            for (const auto& drop : {kColor, kBrightness, kSaturation}) {
+                auto it = std::find(names.begin(), names.end(), drop);
+                if (it != names.end()) names.erase(it);
+            }
+        }
+        for (const auto& n : names)
+            fadeBasic(from, to, n, f, out);
+    }
+
+    void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const Fixture& f,
+                     PlanBuilder& out) {
+        for (const auto& u : fade.channelUpdates) {
+            const QString n = u.channelName.toLower();
+            if (n == kAll)
+                fadeAll(from, to, f, out);
+            else if (n == kColor)
+                fadeColor(from, to, f, out);
+            else
+                fadeBasic(from, to, n, f, out);
+        }
+    }
+};
+
+int sampleAnimation(const AnimationChannelFunction& a, int frameDurationMs, double x) {
+    const double loop = a.loopTime > 0 ? a.loopTime : 1;
+    double phase = std::fmod(x * frameDurationMs / loop, 1.0);
+    if (phase > 0.5) phase = 1.0 - phase;
+    const double c = a.curve ? a.curve->transform(2.0 * phase) : 2.0 * phase;
+    int level = a.minValue + static_cast<int>(std::trunc(c * (a.maxValue - a.minValue)));
+    if (level < a.minValue) level = a.minValue;
+    if (level > a.maxValue) level = a.maxValue;
+    return level;
+}
+
+// ---- working rows ----
+
+struct WorkFrame {
+    const Effect* effect = nullptr;
+    int duration = 0;
+    int start = 0;
+    int end = 0;
+    bool timed = false;
+    std::vector<std::vector<PlanEntry>> plans; // one per row fixture, built on first use
+    bool planned = false;
+};
+
+struct WorkFixture {
+    const Fixture* fixture = nullptr;
+    int universeSlot = -1; // index into the universe buffers once registered
+};
+
+struct WorkRow {
+    std::vector<WorkFixture> fixtures;
+    std::vector<WorkFrame> frames;
+    std::size_t cursor = 0;
+    std::vector<int> driven; // (universe slot << 10 | channel), sorted; tracking off only
+};
+
+// Appends the frames an effect plays: a sequence with children plays its children one after
+// another (a child sequence likewise plays its own children), anything else plays itself.
+// Frames of no length are never current, so they are left out: the frame behind a zero-length
+// frame applies at their common start.
+void appendPlayed(const Effect* effect, int duration, std::vector<WorkFrame>& out, int depth = 0) {
+    if (effect && effect->type == kSequence && effect->sequenceList && depth < 64) {
+        for (const auto& child : *effect->sequenceList)
+            if (child) appendPlayed(child.get(), child->duration, out, depth + 1);
+        return;
+    }
+    if (duration <= 0) return;
+    WorkFrame f;
+    f.effect = effect;
+    f.duration = duration;
+    f.timed = effect && isTimedType(effect->type);
+    out.push_back(std::move(f));
+}
+
+std::vector<WorkRow> buildWorkRows(const ShowData& show) {
+    std::vector<WorkRow> rows;
+    rows.reserve(show.timelineRows.size());
+    for (const auto& row : show.timelineRows) {
+        WorkRow w;
+        if (!row) {
+            rows.push_back(std::move(w));
+            continue;
+        }
+        for (const auto& f : row->fixtures())
+            if (f) w.fixtures.push_back({f.get(), -1});
+        std::vector<FramePtr> frames;
+        for (const auto& f : row->frames)
+            if (f) frames.push_back(f);
+        std::stable_sort(frames.begin(), frames.end(), [](const FramePtr& a, const FramePtr& b) {
+            return a->layoutIndex < b->layoutIndex;
+        });
+        for (const auto& f : frames) {
+            if (f->isPlaceholder) continue;
+            appendPlayed(f->effect.get(), f->duration, w.frames);
+        }
+        int s = 0;
+        for (auto& f : w.frames) {
+            f.start = s;
+            f.end = s + f.duration;
+            s = f.end;
+        }
+        rows.push_back(std::move(w));
+    }
+    return rows;
+}
+
+class Baker {
+public:
+    Baker(const ShowData& show, const BakeSettings& settings)
+        : _settings(settings), _resolver{_addresses, settings.standardRgb} {
+        _total = std::max(0, show.maxFrameTime());
+        _rows = buildWorkRows(show);
+    }
+
+    ShowPlaybackBuffer run() {
+        ShowPlaybackBuffer out;
+        out.totalMs = _total;
+        out.tickMs = 25;
+        std::int64_t t = 0;
+        bool first = true;
+        for (;;) {
+            _diffs.clear();
+            bool timed = false;
+            for (auto& row : _rows)
+                stepRow(row, int(t), timed);
+
+            std::int64_t c = 0;
+            const bool last = t >= _total;
+            if (!last) {
+                std::int64_t d = _total - t;
+                for (const auto& row : _rows)
+                    if (row.cursor < row.frames.size())
+                        d = std::min<std::int64_t>(d, row.frames[row.cursor].end - t);
+                if (d < 1) d = _total - t;
+                c = timed ? std::min<std::int64_t>(d, out.tickMs) : d;
+            }
+
+            if (first) {
+                for (std::size_t i = 0; i < _universes.size(); ++i)
+                    out.initial[_universes[i]] =
+                        QByteArray(reinterpret_cast<const char*>(_buffers[i].data()),
+                                   ShowPlaybackBuffer::kChannels);
+                out.leadInMs = int(c);
+                first = false;
+            } else if (!_diffs.empty()) {
+                out.frames.push_back({int(c), _diffs});
+            } else if (!out.frames.empty()) {
+                out.frames.back().durationMs += int(c);
+            } else {
+                out.leadInMs += int(c);
+            }
+            if (last) break;
+            t += c;
+        }
+        out.universes = _universes;
+        return out;
+    }
+
+private:
+    void stepRow(WorkRow& row, int t, bool& timed) {
+        auto& frames = row.frames;
+        while (row.cursor < frames.size() &&
+               !(frames[row.cursor].start == t || t < frames[row.cursor].end))
+            ++row.cursor;
+        int current = -1;
+        bool holding = false;
+        if (row.cursor < frames.size()) {
+            const WorkFrame& f = frames[row.cursor];
+            if (f.start == t || f.timed) {
+                current = int(row.cursor);
+                if (f.timed) timed = true;
+            } else {
+                holding = true;
+            }
+        }
+        std::vector<int>* newDriven = nullptr;
+        if (!_settings.trackingEnabled) {
+            _newDriven.clear();
+            newDriven = &_newDriven;
+        }
+        if (current >= 0) applyFrame(row, std::size_t(current), t, newDriven);
+        if (!_settings.trackingEnabled && !holding) {
+            std::sort(_newDriven.begin(), _newDriven.end());
+            _newDriven.erase(std::unique(_newDriven.begin(), _newDriven.end()), _newDriven.end());
+            for (int key : row.driven) {
+                if (std::binary_search(_newDriven.begin(), _newDriven.end(), key)) continue;
+                const int slot = key >> 10, channel = key & 1023;
+                auto& buf = _buffers[std::size_t(slot)];
+                if (buf[std::size_t(channel - 1)] != 0) {
+                    buf[std::size_t(channel - 1)] = 0;
+                    _diffs.push_back({_universes[std::size_t(slot)], channel, 0});
+                }
+            }
+            row.driven.swap(_newDriven);
+        }
+    }
+
+    void plan(WorkRow& row, std::size_t index) {
+        WorkFrame& f = row.frames[index];
+        f.planned = true;
+        f.plans.resize(row.fixtures.size());
+        if (!f.effect) return;
+        const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
+        const Effect* next = index + 1 < row.frames.size() ? row.frames[index + 1].effect : nullptr;
+        for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
+            const Fixture& fx = *row.fixtures[k].fixture;
+            if (!fx.universe) continue;
+            PlanBuilder b;
+            if (f.effect->type == kFade) {
+                const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
+                const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
+                _resolver.resolveFade(*f.effect, from, to, fx, b);
+            } else if (f.effect->type == kAnimation) {
+                _resolver.resolveAnimation(*f.effect, fx, b);
+            } else {
+                _resolver.resolveStatic(*f.effect, fx, b);
+            }
+            f.plans[k] = b.take();
+        }
+    }
+
+    void warnNoUniverse(const Fixture& fx) {
+        if (!_warned.insert(fx.id).second) return;
+        Logs::warn.print(QStringLiteral("Fixture %1 (\"%2\") has no universe \u2014 skipping "
+                                        "during bake.")
+                             .arg(fx.id)
+                             .arg(fx.name),
+                         {.name = QStringLiteral("ShowPlaybackBuffer")});
+    }
+
+    int universeSlot(int universe) {
+        auto [it, inserted] = _slots.try_emplace(universe, int(_universes.size()));
+        if (inserted) {
+            _universes.push_back(universe);
+            _buffers.emplace_back();
+            _buffers.back().fill(0);
+        }
+        return it->second;
+    }
+
+    void applyFrame(WorkRow& row, std::size_t index, int t, std::vector<int>* newDriven) {
+        WorkFrame& f = row.frames[index];
+        if (!f.planned) plan(row, index);
+        const double x = f.duration < 1 ? 0.0 : double(t - f.start) / double(f.duration);
+        for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
+            WorkFixture& wf = row.fixtures[k];
+            if (!wf.fixture->universe) {
+                warnNoUniverse(*wf.fixture);
+                continue;
+            }
+            const auto& entries = f.plans[k];
+            if (entries.empty()) continue;
+            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.fixture->universe);
+            auto& buf = _buffers[std::size_t(wf.universeSlot)];
+            const int universe = *wf.fixture->universe;
+            for (const auto& e : entries) {
+                if (e.address < 1 || e.address > ShowPlaybackBuffer::kChannels) continue;
+                int level = e.a;
+                if (e.kind == PlanEntry::Kind::lerp)
+                    level = static_cast<int>(std::trunc(e.a + (e.b - e.a) * x));
+                else if (e.kind == PlanEntry::Kind::animated)
+                    level = sampleAnimation(*e.animation, f.duration, x);
+                level = std::clamp(level, 0, 255);
+                if (newDriven) newDriven->push_back((wf.universeSlot << 10) | e.address);
+                auto& cell = buf[std::size_t(e.address - 1)];
+                if (cell == level) continue;
+                cell = std::uint8_t(level);
+                _diffs.push_back({universe, e.address, level});
+            }
+        }
+    }
+
+    BakeSettings _settings;
+    AddressCache _addresses;
+    Resolver _resolver;
+    int _total = 0;
+    std::vector<WorkRow> _rows;
+    std::vector<int> _universes;
+    std::vector<std::array<std::uint8_t, ShowPlaybackBuffer::kChannels>> _buffers;
+    std::unordered_map<int, int> _slots;
+    std::set<int> _warned;
+    std::vector<ShowDiff> _diffs;
+    std::vector<int> _newDriven;
+};
+
+} // namespace
+
+ShowPlaybackBuffer bakeShow(const ShowData& show, const BakeSettings& settings) {
+    return Baker(show, settings).run();
+}
+
+ShowPlaybackBuffer reverseShowBuffer(const ShowPlaybackBuffer& fwd) {
+    const std::size_t n = fwd.frames.size();
+    std::vector<std::int64_t> start(n);
+    std::int64_t at = fwd.leadInMs;
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i] = at;
+        at += fwd.frames[i].durationMs;
+    }
+
+    std::map<int, QByteArray> state = fwd.initial;
+    std::vector<std::vector<ShowDiff>> undo(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::unordered_set<std::int64_t> seen;
+        for (const auto& d : fwd.frames[i].diffs) {
+            const std::int64_t key = (std::int64_t(d.universe) << 16) | (d.channel & 0xFFFF);
+            if (seen.insert(key).second) {
+                int before = 0;
+                const auto it = state.find(d.universe);
+                if (it != state.end() && d.channel >= 1 && d.channel <= it->second.size())
+                    before = std::uint8_t(it->second[d.channel - 1]);
+                undo[i].push_back({d.universe, d.channel, before});
+            }
+            auto& u = state[d.universe];
+            if (u.isEmpty()) u = QByteArray(ShowPlaybackBuffer::kChannels, '\0');
+            if (d.channel < 1 || d.channel > ShowPlaybackBuffer::kChannels) continue;
+            if (u.size() < ShowPlaybackBuffer::kChannels) u.resize(ShowPlaybackBuffer::kChannels);
+            u[d.channel - 1] = char(std::uint8_t(d.value));
+        }
+    }
+
+    ShowPlaybackBuffer out;
+    out.totalMs = fwd.totalMs;
+    out.tickMs = fwd.tickMs;
+    out.universes = fwd.universes;
+    for (int u : fwd.universes) {
+        const auto it = state.find(u);
+        out.initial[u] = it != state.end() && !it->second.isEmpty()
+                             ? it->second
+                             : QByteArray(ShowPlaybackBuffer::kChannels, '\0');
+    }
+    out.frames.reserve(n);
+    for (std::size_t k = n; k-- > 0;) {
+        const std::int64_t d = k >= 1 ? start[k] - start[k - 1] : start[0];
+        out.frames.push_back({int(d), std::move(undo[k])});
+    }
+    out.leadInMs = n > 0 ? int(fwd.totalMs - start[n - 1]) : fwd.totalMs;
+    return out;
+}
+
+// ---- fingerprint ----
+
+namespace {
+
+void writeEffect(QDataStream& s, const Effect* e, int depth = 0) {
+    if (!e || depth > 64) {
+        s << qint8(0);
+        return;
+    }
+    s << qint8(1) << e->type << qint32(e->duration) << qint32(e->sequenceIndex.value_or(-1))
+      << quint32(e->channelUpdates.size());
+    for (const auto& u : e->channelUpdates) {
+        s << u.channelName << qint32(u.value) << bool(u.animation);
+        if (u.animation)
+            s << (u.animation->curve ? u.animation->curve->name : QString())
+              << qint32(u.animation->loopTime) << qint32(u.animation->minValue)
+              << qint32(u.animation->maxValue);
+    }
+    writeEffect(s, e->fadeFrom.get(), depth + 1);
+    writeEffect(s, e->fadeTo.get(), depth + 1);
+    s << bool(e->sequenceList);
+    if (e->sequenceList) {
+        s << quint32(e->sequenceList->size());
+        for (const auto& c : *e->sequenceList)
+            writeEffect(s, c.get(), depth + 1);
+    }
+}
+
+void writeFixture(QDataStream& s, const Fixture* f) {
+    if (!f) {
+        s << qint8(0);
+        return;
+    }
+    s << qint8(1) << qint32(f->id) << bool(f->universe) << qint32(f->universe.value_or(0));
+    s << bool(f->activeProfile);
+    if (f->activeProfile) {
+        s << f->activeProfile->effectiveColorChannelMode()
+          << quint32(f->activeProfile->channels.size());
+        for (const auto& c : f->activeProfile->channels)
+            s << c.name << qint32(c.DMXAddress.value_or(-1));
+    }
+}
+
+} // namespace
+
+QByteArray showBakeFingerprint(const ShowData& show, const BakeSettings& settings) {
+    QByteArray bytes;
+    {
+        QDataStream s(&bytes, QIODevice::WriteOnly);
+        s << quint8(1) << settings.trackingEnabled << settings.standardRgb;
+        s << qint32(show.id) << qint32(show.defaultFrameTime) << qint32(show.maxFrameTime());
+        s << quint32(show.timelineRows.size());
+        for (const auto& row : show.timelineRows) {
+            if (!row) {
+                s << qint8(0);
+                continue;
+            }
+            s << qint8(1);
+            const auto fixtures = row->fixtures();
+            s << quint32(fixtures.size());
+            for (const auto& f : fixtures)
+                writeFixture(s, f.get());
+            s << quint32(row->frames.size());
+            for (const auto& f : row->frames) {
+                if (!f) {
+                    s << qint8(0);
+                    continue;
+                }
+                s << qint8(1) << qint32(f->layoutIndex) << qint32(f->duration) << f->isPlaceholder;
+                writeEffect(s, f->effect.get());
+            }
+        }
+    }
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace kl

@@ -1,0 +1,55 @@
+#pragma once
+// The ".spb" file of a baked show: a short identifying header (so a cache can judge a file
+// from its first kilobyte), the snapshots raw and the frames as flat diff records. All
+// integers little-endian; layout (F fingerprint bytes, U universes, S snapshots, N frames):
+//
+//   "KLVSPBUF" | u16 format 1 | u16 codec 3 | u32 show id | u16 F | F bytes
+//   u32 totalMs | u16 tickMs | u32 leadInMs | u16 U | U x u16 | u16 S | S x (u16 + 512 bytes)
+//   u32 N | N x (u32 durationMs | u32 D | D x (u16 universe, u16 channel, u8 value))
+//   "ENDSPBUF"
+//
+// Works on byte arrays only; the buffer cache owns the files. Errors: decodeSpb and
+// readSpbHeader throw SpbCorruptError for anything damaged or foreign, never a partial buffer.
+// Every count is checked against the bytes that remain before anything is reserved for it, so
+// a forged count cannot make the reader allocate more than the file could hold.
+
+#include "Models/Data/show_playback_buffer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace kl {
+
+struct SpbHeader {
+    int formatVersion = 0;
+    int codecVersion = 0;
+    qint64 showId = 0;
+    QByteArray fingerprint;
+};
+
+class SpbCorruptError : public std::runtime_error {
+public:
+    explicit SpbCorruptError(const QString& message)
+        : std::runtime_error(("SpbCorruptError: " + message).toStdString()), message(message) {}
+    QString message;
+    // "SpbCorruptError: <message>"
+    QString toString() const { return QStringLiteral("SpbCorruptError: ") + message; }
+};
+
+struct ShowPlaybackBufferCodec {
+    static constexpr int formatVersion = 1;
+    static constexpr int codecVersion = 3;
+};
+
+// The file's bytes. Never fails on a baked buffer; universes, channels and the show id are
+// written as their low 16 / 16 / 32 bits, negative durations and lead-in as 0.
+QByteArray encodeSpb(const ShowPlaybackBuffer& buffer, const QByteArray& fingerprint,
+                     qint64 showId);
+// Magic and the identifying fields only; the versions are not judged here.
+SpbHeader readSpbHeader(const QByteArray& firstBytes);
+// The whole file; checks the format version, reads past codec version, show id and
+// fingerprint without judging them (the caller accepted the header first).
+ShowPlaybackBuffer decodeSpb(const QByteArray& bytes);
+
+} // namespace kl

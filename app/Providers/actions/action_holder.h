@@ -1,0 +1,92 @@
+#pragma once
+// ActionHolder: the base of the action holders of the show side (ShowActionsNotifier,
+// EffectActionsNotifier, ... ActionsNotifier). Each operation sets the state to loading, runs
+// its body as one job on the database worker (one transaction unless said otherwise), and
+// ends done or failed; every write is a user write, so the outbox row lands in the same
+// transaction as the change. The operations say how they complete after a failure:
+//   status only      the future completes normally; the failure is in the state
+//   snapshot/input   the future gives the input back unchanged
+//   snapshot/error   the future fails with the error
+// UI thread only. QML reads `status` and `error`.
+
+#include "Controllers/Helpers/show_store.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <type_traits>
+
+namespace kl {
+
+class ActionHolder : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+
+public:
+    enum class Status { loading, done, failed };
+    Q_ENUM(Status)
+
+    ActionHolder(ShowStore store, std::optional<QString> userId, QObject* parent = nullptr)
+        : QObject(parent), _store(std::move(store)), _userId(std::move(userId)) {}
+
+    Status status() const { return _status; }
+    QString error() const { return _error; }
+    const ShowStore& store() const { return _store; }
+    const std::optional<QString>& userId() const { return _userId; }
+
+signals:
+    void statusChanged();
+
+protected:
+    // The body's result, or the body's error (the state holds it either way).
+    template <class R, class F> QFuture<R> guarded(F body, bool oneTransaction = true) {
+        setStatus(Status::loading, {});
+        QFuture<R> f =
+            oneTransaction ? _store.batched(std::move(body)) : _store.reading(std::move(body));
+        return f.then(this, [this](QFuture<R> r) {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    r.waitForFinished();
+                    setStatus(Status::done, {});
+                } else {
+                    R value = r.result();
+                    setStatus(Status::done, {});
+                    return value;
+                }
+            } catch (const std::exception& e) {
+                setStatus(Status::failed, QString::fromUtf8(e.what()));
+                throw;
+            } catch (...) {
+                setStatus(Status::failed, QStringLiteral("unknown error"));
+                throw;
+            }
+        });
+    }
+    // Status only: never fails.
+    template <class F> QFuture<void> statusOnly(F body, bool oneTransaction = true) {
+        return guarded<void>(std::move(body), oneTransaction)
+            .onFailed(this, [](const std::exception&) {});
+    }
+    // Snapshot or input: the input back after a failure.
+    template <class R, class F> QFuture<R> orInput(R input, F body) {
+        return guarded<R>(std::move(body)).onFailed(this, [input](const std::exception&) {
+            return input;
+        });
+    }
+
+private:
+    void setStatus(Status s, QString error) {
+        _status = s;
+        _error = std::move(error);
+        emit statusChanged();
+    }
+
+    ShowStore _store;
+    std::optional<QString> _userId;
+    Status _status = Status::done;
+    QString _error;
+};
+
+} // namespace kl

@@ -1,0 +1,58 @@
+#pragma once
+// PersistQueue: the first-in-first-out queue of persistence steps of one editor. Steps run
+// strictly one at a time in the order queued: a step starts only after the one before has
+// finished, whoever asked (the editor's edits or a flush). UI thread only.
+//
+//   QFuture<void> done = queue.enqueue([=] { return store.batched(...); });
+//   queue.flush();   // completes once every step queued so far has run
+//
+// A failing step is logged at level error with `errorText`, its own future fails with the
+// step's error, `failed` is called, and the queue goes on with the next step.
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace kl {
+
+class PersistQueue {
+public:
+    using Step = std::function<QFuture<void>()>;
+
+    // `context` must outlive the queue's continuations (the editor that owns it);
+    // `failed` runs on the UI thread after a failed step.
+    PersistQueue(QObject* context, QString errorText,
+                 std::function<void(std::exception_ptr)> failed = {});
+    ~PersistQueue();
+
+    QFuture<void> enqueue(Step step);
+    // Completes when the queue has drained, the step in progress included.
+    QFuture<void> flush();
+    bool processing() const { return _running; }
+    std::size_t pending() const { return _queue.size(); }
+
+private:
+    struct Entry {
+        Step step; // empty for a flush marker
+        std::shared_ptr<QPromise<void>> done;
+    };
+    void next();
+    void finished(const std::shared_ptr<QPromise<void>>& done, std::exception_ptr error);
+
+    QObject* _context;
+    QString _errorText;
+    std::function<void(std::exception_ptr)> _failed;
+    std::deque<Entry> _queue;
+    bool _running = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The text of an exception for logs and messages.
+QString describeError(std::exception_ptr e);
+
+} // namespace kl

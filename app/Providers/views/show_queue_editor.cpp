@@ -1,0 +1,356 @@
+#include "Providers/views/show_queue_editor.h"
+
+#include "Controllers/Database/sql/repos/sync_priority.h"
+#include "Controllers/Helpers/effect_persistence.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <set>
+
+namespace kl {
+
+namespace {
+
+QFuture<void> doneFuture() {
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
+}
+
+// The effect and everything deleting it removes: its steps (depth first) and every fade end.
+void collectTree(const ShowStore& st, int effectId, std::vector<EffectSnapshot>& out,
+                 std::set<int>& seen) {
+    if (!seen.insert(effectId).second) return;
+    const auto e = onWorker(st.effects->getById(effectId));
+    if (!e) return;
+    out.push_back(*e);
+    for (const auto& c : onWorker(st.effects->getSequenceChildren(effectId)))
+        collectTree(st, c.localId, out, seen);
+    for (auto end : {e->fadeFromLocalId, e->fadeToLocalId})
+        if (end && seen.insert(*end).second)
+            if (const auto f = onWorker(st.effects->getById(*end))) out.push_back(*f);
+}
+
+} // namespace
+
+ShowQueueEditorNotifier::ShowQueueEditorNotifier(ShowStore store, int queueId,
+                                                 std::optional<QString> userId, QObject* parent)
+    : QObject(parent), _store(std::move(store)), _queueId(queueId), _userId(std::move(userId)),
+      _steps_queue(this, QStringLiteral("ShowQueue persist error"),
+                   [this](std::exception_ptr e) { onStepFailed(e); }) {}
+
+ShowQueueEditorNotifier::~ShowQueueEditorNotifier() = default;
+
+QFuture<EffectsPanelPtr> ShowQueueEditorNotifier::load() const {
+    const ShowStore st = _store;
+    const int id = _queueId;
+    return st.reading([st, id](SqlSession&) -> EffectsPanelPtr {
+        const auto panel = onWorker(st.effectsPanels->getById(id));
+        if (!panel) return nullptr;
+        const PatchPtr patch = loadPatchIn(st, panel->patchLocalId);
+        if (!patch) return nullptr;
+        const EffectIndex effects(onWorker(st.effects->getAll()));
+        std::map<int, FixturePtr> fixtures;
+        for (const auto& f : patch->fixtures)
+            fixtures[f->id] = f;
+        std::map<int, FixtureGroupPtr> groups;
+        for (const auto& g : patch->fixtureGroups)
+            groups[g.id] = std::make_shared<FixtureGroup>(g);
+
+        auto items = onWorker(st.effectsPanelItems->getByPanelId(id));
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return a.layoutIndex < b.layoutIndex;
+        });
+        std::vector<EffectsPanelItemPtr> overrides;
+        for (const auto& i : items) {
+            const auto* e = effects.byId(i.effectLocalId);
+            if (!e) continue;
+            FixturePtr fixture;
+            FixtureGroupPtr group;
+            if (i.fixtureLocalId)
+                if (auto it = fixtures.find(*i.fixtureLocalId); it != fixtures.end())
+                    fixture = it->second;
+            if (i.fixtureGroupLocalId)
+                if (auto it = groups.find(*i.fixtureGroupLocalId); it != groups.end())
+                    group = it->second;
+            auto item = std::make_shared<EffectsPanelItem>(
+                i.localId, i.name, i.layoutIndex, hydrateEffectFromSnapshots(*e, effects), i.slider,
+                i.latch, fixture, group, EffectsPanelUIData::fromStoredText(i.panelUIJson),
+                i.localId);
+            item->inhibitor = i.inhibitor;
+            overrides.push_back(item);
+        }
+
+        auto links = onWorker(st.effectsPanels->getShowLinksForPanel(id));
+        std::stable_sort(links.begin(), links.end(),
+                         [](const auto& a, const auto& b) { return a.orderIndex < b.orderIndex; });
+        std::vector<ShowPtr> shows;
+        for (const auto& l : links) {
+            const auto s = onWorker(st.shows->getById(l.showLocalId));
+            if (!s) continue;
+            auto show = std::make_shared<ShowData>(
+                s->localId, s->name, patch, std::vector<RowPtr>{}, s->bpmMode, s->defaultUniverse,
+                s->defaultFrameTime, s->totalTime, s->playbackRate, false, false, s->localId);
+            show->updatedOn = s->updatedOn.value_or(DateTime::nowUtc());
+            shows.push_back(show);
+        }
+        auto out = std::make_shared<EffectsPanelData>(
+            panel->localId, panel->name, std::move(overrides), std::move(shows), panel->tempo,
+            panel->repeat, patch, panel->createdById.value_or(QString()), panel->type,
+            panel->localId);
+        if (panel->updatedOn) out->updatedOn = *panel->updatedOn;
+        return out;
+    });
+}
+
+QFuture<void> ShowQueueEditorNotifier::build() {
+    _loading = true;
+    emit stateChanged();
+    return load()
+        .then(this,
+              [this](EffectsPanelPtr q) {
+                  _queue = std::move(q);
+                  _loading = false;
+                  emit stateChanged();
+              })
+        .onFailed(this, [this](const std::exception&) {
+            _queue.reset();
+            _loading = false;
+            emit stateChanged();
+        });
+}
+
+void ShowQueueEditorNotifier::onStepFailed(std::exception_ptr e) {
+    emit persistFailed(describeError(e));
+    if (_reloadWhenIdle) return;
+    _reloadWhenIdle = true;
+    auto whenIdle = std::make_shared<std::function<void()>>();
+    *whenIdle = [this, whenIdle] {
+        if (_steps_queue.processing() || _steps_queue.pending() > 0) {
+            _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+            return;
+        }
+        _reloadWhenIdle = false;
+        load()
+            .then(this,
+                  [this](EffectsPanelPtr q) {
+                      _queue = std::move(q);
+                      emit stateChanged();
+                  })
+            .onFailed(this, [](const std::exception&) {});
+    };
+    _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+}
+
+QFuture<void> ShowQueueEditorNotifier::publishAndQueue(EffectsPanelPtr next, Body body) {
+    _queue = std::move(next);
+    emit stateChanged();
+    const ShowStore st = _store;
+    return _steps_queue.enqueue([st, body, this]() {
+        return st.batched([body](SqlSession& s) { return body(s); })
+            .then(this, [](std::function<void()> writeBack) {
+                if (writeBack) writeBack();
+            });
+    });
+}
+
+QFuture<void> ShowQueueEditorNotifier::addShow(const ShowPtr& show) {
+    if (!_queue || !show) return doneFuture();
+    auto shows = _queue->shows;
+    shows.push_back(show);
+    const int position = int(shows.size()) - 1;
+    const auto st = _store;
+    const int id = _queueId, showId = show->id;
+    const auto user = _userId;
+    return publishAndQueue(
+        _queue->copyWithMap({.shows = shows}),
+        [st, id, showId, position, user](SqlSession&) -> std::function<void()> {
+            onWorker(st.effectsPanels->addShowsToPanel(
+                {EffectsPanelShowSnapshot{
+                    .effectsPanelLocalId = id, .showLocalId = showId, .orderIndex = position}},
+                WriteSource::user, user));
+            return {};
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::removeShow(int showId) {
+    if (!_queue) return doneFuture();
+    auto shows = _queue->shows;
+    shows.erase(std::remove_if(shows.begin(), shows.end(),
+                               [&](const ShowPtr& s) { return s->id == showId; }),
+                shows.end());
+    const auto st = _store;
+    const int id = _queueId;
+    const auto user = _userId;
+    return publishAndQueue(
+        _queue->copyWithMap({.shows = shows}),
+        [st, id, showId, user](SqlSession&) -> std::function<void()> {
+            onWorker(st.effectsPanels->removeShowsFromPanel(id, {showId}, WriteSource::user, user));
+            return {};
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::reorderShows(int oldIndex, int newIndex) {
+    if (!_queue) return doneFuture();
+    auto shows = _queue->shows;
+    if (oldIndex < 0 || oldIndex >= int(shows.size())) return doneFuture();
+    auto moved = shows[std::size_t(oldIndex)];
+    shows.erase(shows.begin() + oldIndex);
+    const int at = std::clamp(oldIndex < newIndex ? newIndex - 1 : newIndex, 0, int(shows.size()));
+    shows.insert(shows.begin() + at, moved);
+    std::vector<EffectsPanelShowSnapshot> links;
+    for (std::size_t i = 0; i < shows.size(); ++i)
+        links.push_back(
+            {.effectsPanelLocalId = _queueId, .showLocalId = shows[i]->id, .orderIndex = int(i)});
+    const auto st = _store;
+    const int id = _queueId;
+    const auto user = _userId;
+    return publishAndQueue(
+        _queue->copyWithMap({.shows = shows}),
+        [st, id, links, user](SqlSession&) -> std::function<void()> {
+            onWorker(st.effectsPanels->setShowsForPanel(id, links, WriteSource::user, user));
+            return {};
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& item) {
+    if (!_queue || !item) return doneFuture();
+    item->layoutIndex = int(_queue->panelItems.size());
+    auto items = _queue->panelItems;
+    items.push_back(item);
+    const auto st = _store;
+    const int id = _queueId;
+    const auto user = _userId;
+    const EffectPtr effect =
+        item->effect ? item->effect->deepCopy() : Effect::generatePlaceholder(0);
+    QPointer<ShowQueueEditorNotifier> self(this);
+    return publishAndQueue(
+        _queue->copyWithMap({.panelItems = items}),
+        [st, id, user, item, effect, self](SqlSession&) -> std::function<void()> {
+            const auto stored = persistEffectWithRelationsIn(*effect, *st.effects);
+            auto snap = EffectsPanelItemToSnapshot::toSnapshot(
+                *item, stored.localId, id,
+                item->fixture ? std::optional<int>(item->fixture->id) : std::nullopt,
+                item->fixtureGroup ? std::optional<int>(item->fixtureGroup->id) : std::nullopt);
+            const int itemId =
+                onWorker(st.effectsPanelItems->upsert(snap, WriteSource::user, user));
+            const int layoutIndex = item->layoutIndex;
+            return [self, itemId, layoutIndex] {
+                if (!self || !self->_queue) return;
+                for (auto& o : self->_queue->panelItems)
+                    if (o->layoutIndex == layoutIndex && o->id == 0) {
+                        o->id = itemId;
+                        o->localId = itemId;
+                        break;
+                    }
+            };
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
+    if (!_queue) return doneFuture();
+    auto items = _queue->panelItems;
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const EffectsPanelItemPtr& i) { return i->id == itemId; }),
+                items.end());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i]->layoutIndex = int(i);
+    const auto st = _store;
+    const auto user = _userId;
+    return publishAndQueue(
+        _queue->copyWithMap({.panelItems = items}),
+        [st, itemId, user](SqlSession& s) -> std::function<void()> {
+            const auto item = onWorker(st.effectsPanelItems->getById(itemId));
+            std::vector<EffectSnapshot> tree;
+            std::set<int> seen;
+            if (item) collectTree(st, item->effectLocalId, tree, seen);
+            onWorker(st.effectsPanelItems->deleteById(itemId, WriteSource::user, user));
+            if (!item) return {};
+            onWorker(st.effects->deleteById(item->effectLocalId, WriteSource::server));
+            // Every effect of the tree gets its delete, after the item's (uploaded lowest
+            // priority first), so the cloud keeps no orphaned steps or fade ends.
+            const int priority = getSyncPriority(QStringLiteral("effects_panel_item")) + 1;
+            for (const auto& e : tree)
+                repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
+                            e.toJsonText(), user, priority);
+            return {};
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::reorderOverrides(int a, int b) {
+    if (!_queue) return doneFuture();
+    auto items = _queue->panelItems;
+    for (auto& i : items) {
+        if (i->layoutIndex == a)
+            i->layoutIndex = b;
+        else if (i->layoutIndex == b)
+            i->layoutIndex = a;
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& x, const auto& y) { return x->layoutIndex < y->layoutIndex; });
+    std::vector<std::pair<int, int>> order; // id -> new layout index
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->layoutIndex = int(i);
+        if (items[i]->id != 0) order.emplace_back(items[i]->id, int(i));
+    }
+    const auto st = _store;
+    const auto user = _userId;
+    return publishAndQueue(
+        _queue->copyWithMap({.panelItems = items}),
+        [st, order, user](SqlSession&) -> std::function<void()> {
+            for (const auto& [id, index] : order) {
+                auto snap = onWorker(st.effectsPanelItems->getById(id));
+                if (!snap || snap->layoutIndex == index) continue;
+                snap->layoutIndex = index;
+                onWorker(st.effectsPanelItems->upsert(*snap, WriteSource::user, user));
+            }
+            return {};
+        });
+}
+
+QFuture<void> ShowQueueEditorNotifier::updateTempo(int tempo) {
+    if (!_queue || tempo < 1 || tempo > 999) return doneFuture();
+    const auto st = _store;
+    const int id = _queueId;
+    const auto user = _userId;
+    return publishAndQueue(_queue->copyWithMap({.tempo = tempo}),
+                           [st, id, tempo, user](SqlSession&) -> std::function<void()> {
+                               auto p = onWorker(st.effectsPanels->getById(id));
+                               if (!p) return {};
+                               p->tempo = tempo;
+                               p->updatedOn = DateTime::nowUtc();
+                               onWorker(st.effectsPanels->upsert(*p, WriteSource::user, user));
+                               return {};
+                           });
+}
+
+QFuture<void> ShowQueueEditorNotifier::updateRepeat(int repeat) {
+    if (!_queue) return doneFuture();
+    const auto st = _store;
+    const int id = _queueId;
+    const auto user = _userId;
+    return publishAndQueue(_queue->copyWithMap({.repeat = repeat}),
+                           [st, id, repeat, user](SqlSession&) -> std::function<void()> {
+                               auto p = onWorker(st.effectsPanels->getById(id));
+                               if (!p) return {};
+                               p->repeat = repeat;
+                               p->updatedOn = DateTime::nowUtc();
+                               onWorker(st.effectsPanels->upsert(*p, WriteSource::user, user));
+                               return {};
+                           });
+}
+
+QFuture<ShowPtr> ShowQueueEditorNotifier::loadFullShow(int showId) {
+    if (!_queue) {
+        QPromise<ShowPtr> p;
+        p.start();
+        p.addResult(ShowPtr());
+        p.finish();
+        return p.future();
+    }
+    return hydrateFullShowFromRepos(_store, _queue->patch, showId);
+}
+
+} // namespace kl

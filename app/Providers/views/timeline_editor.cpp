@@ -1,0 +1,574 @@
+#include "Providers/views/timeline_editor.h"
+
+#include "Controllers/Helpers/show_data_helpers.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <set>
+
+namespace kl {
+
+namespace {
+
+QFuture<void> doneFuture() {
+    QPromise<void> p;
+    p.start();
+    p.finish();
+    return p.future();
+}
+
+RowPtr findRow(const ShowData& show, int rowId) {
+    for (const auto& r : show.timelineRows)
+        if (r && r->id == rowId) return r;
+    return nullptr;
+}
+
+template <class Pred> void eraseFrames(std::vector<FramePtr>& frames, Pred pred) {
+    frames.erase(std::remove_if(frames.begin(), frames.end(), pred), frames.end());
+}
+
+} // namespace
+
+TimelineEditorNotifier::TimelineEditorNotifier(ShowStore store, int showId,
+                                               std::optional<QString> userId, QObject* parent)
+    : QObject(parent), _store(std::move(store)), _showId(showId), _userId(std::move(userId)),
+      _steps(std::make_shared<TimelineSteps>(TimelineSteps{_store, showId, _userId})),
+      _queue(this, QStringLiteral("Timeline persist error"),
+             [this](std::exception_ptr e) { onStepFailed(e); }) {}
+
+TimelineEditorNotifier::~TimelineEditorNotifier() = default;
+
+bool TimelineEditorNotifier::channelValuesEqual(const ChannelUpdates& a, const ChannelUpdates& b) {
+    if (a.size() != b.size()) return false;
+    auto key = [](const ChannelUpdates& l) {
+        std::vector<std::pair<QString, int>> out;
+        for (const auto& u : l)
+            out.emplace_back(u.channelName.toLower(), u.value);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    return key(a) == key(b);
+}
+
+// ---- loading ----
+
+QFuture<ShowPtr> TimelineEditorNotifier::load() const {
+    const ShowStore st = _store;
+    const int id = _showId;
+    return st.reading([st, id](SqlSession&) -> ShowPtr {
+        const auto snap = onWorker(st.shows->getById(id));
+        if (!snap) return nullptr;
+        const PatchPtr patch = loadPatchIn(st, snap->patchLocalId);
+        if (!patch) return nullptr;
+        return hydrateShowIn(st, patch, id, {.presetLinks = true});
+    });
+}
+
+QFuture<void> TimelineEditorNotifier::build() {
+    _loading = true;
+    emit stateChanged();
+    return load()
+        .then(this,
+              [this](ShowPtr show) {
+                  _show = std::move(show);
+                  _error.clear();
+                  _loading = false;
+                  emit stateChanged();
+              })
+        .onFailed(this, [this](const std::exception& e) {
+            _show.reset();
+            _error = QString::fromUtf8(e.what());
+            _loading = false;
+            emit stateChanged();
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::refreshFromDb() {
+    return load().then(this, [this](ShowPtr show) { publish(std::move(show)); });
+}
+
+void TimelineEditorNotifier::disposeWhenFlushed() {
+    QPointer<TimelineEditorNotifier> self(this);
+    flushQueue().then(this, [self] {
+        if (self) self->deleteLater();
+    });
+}
+
+// ---- the queue ----
+
+void TimelineEditorNotifier::publish(ShowPtr next) {
+    _show = std::move(next);
+    emit stateChanged();
+}
+
+ShowPtr TimelineEditorNotifier::copyHeld() const {
+    auto copy = _show->copyWithMap({});
+    copy->localId = _show->localId;
+    return copy;
+}
+
+QFuture<void> TimelineEditorNotifier::publishAndQueue(ShowPtr next, Body body) {
+    ShowDataHelpers::balanceBuffers(*next);
+    publish(std::move(next));
+    const ShowStore st = _store;
+    auto f = _queue.enqueue([st, body, this]() {
+        return st.batched([body](SqlSession& s) { return body(s); })
+            .then(this, [](std::function<void()> writeBack) {
+                if (writeBack) writeBack();
+            });
+    });
+    emit busyChanged();
+    f.then(this, [this] { emit busyChanged(); }).onFailed(this, [this] { emit busyChanged(); });
+    return f;
+}
+
+QFuture<void> TimelineEditorNotifier::flushQueue() {
+    return _queue.flush();
+}
+
+void TimelineEditorNotifier::onStepFailed(std::exception_ptr e) {
+    emit persistFailed(describeError(e));
+    if (_reloadWhenIdle) return;
+    _reloadWhenIdle = true;
+    // The failed step was rolled back: once nothing is queued any more, the store is the
+    // truth, and the screen must not keep the edit that was not stored.
+    auto whenIdle = std::make_shared<std::function<void()>>();
+    *whenIdle = [this, whenIdle] {
+        if (busy()) {
+            _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+            return;
+        }
+        _reloadWhenIdle = false;
+        refreshFromDb().onFailed(this, [](const std::exception&) {});
+    };
+    _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+}
+
+void TimelineEditorNotifier::assignFrameId(const EffectPtr& effect, int newId) {
+    if (!_show || !effect) return;
+    for (const auto& r : _show->timelineRows)
+        for (const auto& f : r->frames)
+            if (f->id == 0 && !f->isPlaceholder && f->effect == effect) {
+                f->id = newId;
+                f->localId = newId;
+                return;
+            }
+}
+
+// ---- shared step operations (worker) ----
+
+TimelineFrameSnapshot TimelineSteps::frameSnapshot(int localId, int effectId, int rowId,
+                                                   const TimelineFrameData& f, int layoutIndex,
+                                                   std::optional<int> link) const {
+    TimelineFrameSnapshot s;
+    s.localId = localId;
+    s.effectLocalId = effectId;
+    s.timelineRowLocalId = rowId;
+    s.name = f.name;
+    s.layoutIndex = layoutIndex;
+    s.duration = f.duration;
+    s.sourcePresetLocalId = link;
+    s.createdById = userId;
+    s.updatedOn = DateTime::nowUtc();
+    return s;
+}
+
+void TimelineSteps::deleteEffectIfUnusedIn(int effectId) const {
+    // Copies and presets may share a record; it goes only with its last user.
+    for (const auto& f : onWorker(store.frames->getAll()))
+        if (f.effectLocalId == effectId) return;
+    for (const auto& p : onWorker(store.effectPresets->getAll()))
+        if (p.effectLocalId == effectId) return;
+    onWorker(store.effects->deleteById(effectId, WriteSource::user, userId));
+}
+
+void TimelineSteps::deleteFramesAndEffectsIn(const std::vector<int>& frameIds) const {
+    std::vector<int> effects;
+    for (int id : frameIds) {
+        if (const auto rec = onWorker(store.frames->getById(id)))
+            effects.push_back(rec->effectLocalId);
+        onWorker(store.frames->deleteById(id, WriteSource::user, userId));
+    }
+    std::set<int> done;
+    for (int e : effects)
+        if (done.insert(e).second) deleteEffectIfUnusedIn(e);
+}
+
+void TimelineSteps::recalculateTotalTimeIn() const {
+    const auto show = onWorker(store.shows->getById(showId));
+    if (!show) return;
+    int total = show->defaultFrameTime;
+    for (const auto& row : onWorker(store.rows->getRowsForShow(showId))) {
+        int sum = 0;
+        for (const auto& f : onWorker(store.frames->getFramesForRow(row.localId)))
+            sum += f.duration;
+        total = std::max(total, sum);
+    }
+    if (total == show->totalTime) return;
+    onWorker(
+        store.shows->upsert(show->copyWith({.totalTime = total, .updatedOn = DateTime::nowUtc()}),
+                            WriteSource::user, userId));
+}
+
+void TimelineSteps::reindexRowIn(int rowId) const {
+    auto frames = onWorker(store.frames->getFramesForRow(rowId));
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].layoutIndex != int(i))
+            onWorker(store.frames->updateLayoutIndex(frames[i].localId, int(i), WriteSource::user,
+                                                     userId));
+}
+
+// ---- edits ----
+
+QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
+    if (!_show) return doneFuture();
+    const auto held = findRow(*_show, rowId);
+    if (!held) return doneFuture();
+    if (std::none_of(held->frames.begin(), held->frames.end(),
+                     [&](const FramePtr& f) { return f->id == frameId; }))
+        return doneFuture();
+    auto next = copyHeld();
+    auto row = findRow(*next, rowId);
+    int removedIndex = 0;
+    for (const auto& f : row->frames)
+        if (f->id == frameId) {
+            removedIndex = f->layoutIndex;
+            break;
+        }
+    eraseFrames(row->frames, [&](const FramePtr& f) { return f->id == frameId; });
+    for (auto& f : row->frames)
+        if (f->layoutIndex > removedIndex) f->layoutIndex -= 1;
+    return publishAndQueue(
+        next, [steps = _steps, frameId, rowId](SqlSession&) -> std::function<void()> {
+            const auto rec = onWorker(steps->store.frames->getById(frameId));
+            if (!rec) return {};
+            steps->deleteFramesAndEffectsIn({frameId});
+            for (const auto& f : onWorker(steps->store.frames->getFramesForRow(rowId)))
+                if (f.layoutIndex > rec->layoutIndex)
+                    onWorker(steps->store.frames->updateLayoutIndex(
+                        f.localId, f.layoutIndex - 1, WriteSource::user, steps->userId));
+            steps->recalculateTotalTimeIn();
+            return {};
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
+    if (!_show || !frame) return doneFuture();
+    if (frame->sourcePresetId) {
+        FramePtr held;
+        for (const auto& r : _show->timelineRows) {
+            for (const auto& f : r->frames)
+                if (f->id == frame->id) {
+                    held = f;
+                    break;
+                }
+            if (held) break;
+        }
+        if (held && held->effect && frame->effect &&
+            !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates))
+            frame->sourcePresetId.reset();
+    }
+    auto next = copyHeld();
+    for (auto& r : next->timelineRows)
+        if (std::any_of(r->frames.begin(), r->frames.end(),
+                        [&](const FramePtr& f) { return f->id == frame->id; })) {
+            eraseFrames(r->frames, [&](const FramePtr& f) { return f->id == frame->id; });
+            break;
+        }
+    if (auto target = findRow(*next, frame->rowId)) {
+        for (auto& f : target->frames)
+            if (f->layoutIndex >= frame->layoutIndex) f->layoutIndex += 1;
+        target->frames.push_back(frame->copy());
+    }
+    const EffectPtr effect = frame->effect;
+    auto snapshotFrame = frame->copy();
+    return publishAndQueue(
+        next, [steps = _steps, snapshotFrame, effect](SqlSession&) -> std::function<void()> {
+            const auto& f = *snapshotFrame;
+            const auto rec = onWorker(steps->store.frames->getById(f.id));
+            if (!rec) return {};
+            const int oldRow = rec->timelineRowLocalId, oldIndex = rec->layoutIndex;
+            const int newRow = f.rowId;
+            int newIndex = f.layoutIndex;
+            std::optional<int> link = f.sourcePresetId;
+            if (link) {
+                const auto stored = onWorker(steps->store.effects->getById(rec->effectLocalId));
+                const ChannelUpdates before =
+                    stored ? decodeChannelUpdates(stored->channelUpdates) : ChannelUpdates{};
+                if (!channelValuesEqual(before,
+                                        f.effect ? f.effect->channelUpdates : ChannelUpdates{}))
+                    link.reset();
+            }
+            StoredEffectIds ids;
+            const EffectPtr work =
+                effect ? effect->deepCopy() : Effect::generatePlaceholder(f.duration);
+            persistEffectWithRelationsIn(*work, *steps->store.effects, std::nullopt, std::nullopt,
+                                         std::nullopt, &ids);
+            if (oldRow != newRow || oldIndex != newIndex) {
+                for (const auto& o : onWorker(steps->store.frames->getFramesForRow(oldRow)))
+                    if (o.localId != f.id && o.layoutIndex > oldIndex)
+                        onWorker(steps->store.frames->updateLayoutIndex(
+                            o.localId, o.layoutIndex - 1, WriteSource::user, steps->userId));
+                if (oldRow == newRow && oldIndex < newIndex) newIndex -= 1;
+                for (const auto& o : onWorker(steps->store.frames->getFramesForRow(newRow)))
+                    if (o.localId != f.id && o.layoutIndex >= newIndex)
+                        onWorker(steps->store.frames->updateLayoutIndex(
+                            o.localId, o.layoutIndex + 1, WriteSource::user, steps->userId));
+            }
+            onWorker(steps->store.frames->upsert(
+                steps->frameSnapshot(f.id, ids.id, newRow, f, newIndex, link), WriteSource::user,
+                steps->userId));
+            steps->recalculateTotalTimeIn();
+            return [effect, ids] {
+                if (effect) patchEffectIds(*effect, ids);
+            };
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layoutIndex, int rowId) {
+    if (!_show || !frame) return doneFuture();
+    if (!findRow(*_show, rowId)) return doneFuture();
+    auto next = copyHeld();
+    auto row = findRow(*next, rowId);
+    auto copy = frame->copy();
+    copy->isPlaceholder = false;
+    copy->rowId = rowId;
+    copy->layoutIndex = layoutIndex;
+    for (auto& f : row->frames)
+        if (f->layoutIndex >= layoutIndex) f->layoutIndex += 1;
+    row->frames.push_back(copy);
+    eraseFrames(row->frames, [](const FramePtr& f) { return f->isPlaceholder; });
+    const EffectPtr effect = frame->effect ? frame->effect : Effect::generatePlaceholder(0);
+    copy->effect = effect;
+    auto snapshotFrame = frame->copy();
+    QPointer<TimelineEditorNotifier> self(this);
+    return publishAndQueue(
+        next,
+        [steps = _steps, self, snapshotFrame, effect, layoutIndex,
+         rowId](SqlSession&) -> std::function<void()> {
+            StoredEffectIds ids;
+            persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
+                                         std::nullopt, std::nullopt, &ids);
+            for (const auto& o : onWorker(steps->store.frames->getFramesForRow(rowId)))
+                if (o.layoutIndex >= layoutIndex)
+                    onWorker(steps->store.frames->updateLayoutIndex(
+                        o.localId, o.layoutIndex + 1, WriteSource::user, steps->userId));
+            const int id = onWorker(steps->store.frames->upsert(
+                steps->frameSnapshot(0, ids.id, rowId, *snapshotFrame, layoutIndex,
+                                     snapshotFrame->sourcePresetId),
+                WriteSource::user, steps->userId));
+            steps->recalculateTotalTimeIn();
+            return [self, effect, ids, id] {
+                if (!self) return;
+                self->assignFrameId(effect, id);
+                patchEffectIds(*effect, ids);
+            };
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& frames, int rowId) {
+    if (!_show) return doneFuture();
+    if (!findRow(*_show, rowId)) return doneFuture();
+    auto next = copyHeld();
+    auto row = findRow(*next, rowId);
+    int at = 0;
+    for (const auto& f : row->frames)
+        if (!f->isPlaceholder) at = std::max(at, f->layoutIndex + 1);
+    // Each copy gets an effect of its own, so that the stored ids it receives are its own and
+    // later edits of the copy never reach the source frame.
+    struct Copy {
+        FramePtr frame;
+        EffectPtr effect;
+    };
+    std::vector<Copy> copies;
+    for (const auto& f : frames) {
+        if (!f) continue;
+        auto c = f->copy();
+        c->id = 0;
+        c->localId.reset();
+        c->rowId = rowId;
+        c->layoutIndex = at++;
+        c->isPlaceholder = false;
+        c->effect = f->effect ? f->effect->cleanCopy() : Effect::generatePlaceholder(f->duration);
+        row->frames.push_back(c);
+        copies.push_back({c->copy(), c->effect});
+    }
+    QPointer<TimelineEditorNotifier> self(this);
+    return publishAndQueue(
+        next, [steps = _steps, self, copies, rowId](SqlSession&) -> std::function<void()> {
+            int stored = 0;
+            for (const auto& f : onWorker(steps->store.frames->getFramesForRow(rowId)))
+                stored = std::max(stored, f.layoutIndex + 1);
+            std::vector<std::pair<int, StoredEffectIds>> results;
+            for (const auto& c : copies) {
+                StoredEffectIds ids;
+                persistEffectWithRelationsIn(*c.effect->deepCopy(), *steps->store.effects,
+                                             std::nullopt, std::nullopt, std::nullopt, &ids);
+                const int id = onWorker(steps->store.frames->upsert(
+                    steps->frameSnapshot(0, ids.id, rowId, *c.frame, stored++,
+                                         c.frame->sourcePresetId),
+                    WriteSource::user, steps->userId));
+                results.emplace_back(id, ids);
+            }
+            steps->recalculateTotalTimeIn();
+            return [self, copies, results] {
+                if (!self) return;
+                for (std::size_t i = 0; i < copies.size(); ++i) {
+                    self->assignFrameId(copies[i].effect, results[i].first);
+                    patchEffectIds(*copies[i].effect, results[i].second);
+                }
+            };
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>& frames) {
+    if (frames.size() < 2 || !_show) return doneFuture();
+    std::vector<FramePtr> sorted;
+    for (const auto& f : frames)
+        if (f) sorted.push_back(f);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const FramePtr& a, const FramePtr& b) {
+        return a->rowId != b->rowId ? a->rowId < b->rowId : a->layoutIndex < b->layoutIndex;
+    });
+    int total = 0;
+    std::vector<EffectPtr> children;
+    std::set<int> ids;
+    for (const auto& f : sorted) {
+        total += f->duration;
+        // Own copies: the grouped frames' records are deleted by the step.
+        children.push_back(f->effect ? f->effect->cleanCopy()
+                                     : Effect::generatePlaceholder(f->duration));
+        ids.insert(f->id);
+    }
+    const QString name = QStringLiteral("Sequence (%1)").arg(sorted.size());
+    auto effect = Effect::make(0, name, QStringLiteral("sequence"), ChannelUpdates{}, total,
+                               std::nullopt, children);
+    const FramePtr first = sorted.front();
+    auto next = copyHeld();
+    for (auto& r : next->timelineRows)
+        eraseFrames(r->frames, [&](const FramePtr& f) { return ids.count(f->id) > 0; });
+    if (auto row = findRow(*next, first->rowId)) {
+        auto seq =
+            std::make_shared<TimelineFrameData>(0, name, effect, false, first->layoutIndex, total);
+        seq->rowId = first->rowId;
+        row->frames.push_back(seq);
+    }
+    const std::vector<int> frameIds(ids.begin(), ids.end());
+    const int rowId = first->rowId, index = first->layoutIndex;
+    auto shape = std::make_shared<TimelineFrameData>(0, name, effect, false, index, total);
+    QPointer<TimelineEditorNotifier> self(this);
+    return publishAndQueue(
+        next,
+        [steps = _steps, self, effect, frameIds, rowId, index,
+         shape](SqlSession&) -> std::function<void()> {
+            StoredEffectIds stored;
+            persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
+                                         std::nullopt, std::nullopt, &stored);
+            steps->deleteFramesAndEffectsIn(frameIds);
+            const int id = onWorker(steps->store.frames->upsert(
+                steps->frameSnapshot(0, stored.id, rowId, *shape, index, std::nullopt),
+                WriteSource::user, steps->userId));
+            steps->reindexRowIn(rowId);
+            steps->recalculateTotalTimeIn();
+            return [self, effect, stored, id] {
+                if (!self) return;
+                self->assignFrameId(effect, id);
+                patchEffectIds(*effect, stored);
+            };
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
+    if (!_show) return doneFuture();
+    const std::set<int> ids(frameIds.begin(), frameIds.end());
+    auto next = copyHeld();
+    for (auto& r : next->timelineRows)
+        eraseFrames(r->frames, [&](const FramePtr& f) { return ids.count(f->id) > 0; });
+    const std::vector<int> list(frameIds.begin(), frameIds.end());
+    return publishAndQueue(next, [steps = _steps, list](SqlSession&) -> std::function<void()> {
+        steps->deleteFramesAndEffectsIn(list);
+        steps->recalculateTotalTimeIn();
+        return {};
+    });
+}
+
+QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& frameIds,
+                                                           int durationMs) {
+    if (!_show) return doneFuture();
+    const std::set<int> ids(frameIds.begin(), frameIds.end());
+    auto next = copyHeld();
+    std::vector<EffectPtr> rescaled;
+    for (auto& r : next->timelineRows)
+        for (auto& f : r->frames) {
+            if (!ids.count(f->id)) continue;
+            f->duration = durationMs;
+            const auto& e = f->effect;
+            if (!e || !e->sequenceList || e->duration <= 0) continue;
+            const double scale = double(durationMs) / double(e->duration);
+            for (auto& c : *e->sequenceList)
+                if (c) c->duration = int(c->duration * scale);
+            if (std::find(rescaled.begin(), rescaled.end(), e) == rescaled.end())
+                rescaled.push_back(e);
+        }
+    const std::vector<int> list(frameIds.begin(), frameIds.end());
+    QPointer<TimelineEditorNotifier> self(this);
+    std::vector<EffectPtr> copies;
+    for (const auto& e : rescaled)
+        copies.push_back(e->deepCopy());
+    return publishAndQueue(
+        next,
+        [steps = _steps, list, durationMs, rescaled, copies](SqlSession&) -> std::function<void()> {
+            for (int id : list)
+                onWorker(steps->store.frames->updateDuration(id, durationMs, WriteSource::user,
+                                                             steps->userId));
+            // The rescaled steps are stored with their frames, so a reload shows what the editor
+            // showed.
+            std::vector<StoredEffectIds> stored(copies.size());
+            for (std::size_t i = 0; i < copies.size(); ++i)
+                if (copies[i]->id != 0)
+                    persistEffectWithRelationsIn(*copies[i], *steps->store.effects, std::nullopt,
+                                                 std::nullopt, std::nullopt, &stored[i]);
+            steps->recalculateTotalTimeIn();
+            return [rescaled, copies, stored] {
+                for (std::size_t i = 0; i < rescaled.size(); ++i)
+                    if (copies[i]->id != 0) patchEffectIds(*rescaled[i], stored[i]);
+            };
+        });
+}
+
+QFuture<void> TimelineEditorNotifier::deleteRow(int rowId) {
+    if (!_show) return doneFuture();
+    auto next = copyHeld();
+    next->timelineRows.erase(std::remove_if(next->timelineRows.begin(), next->timelineRows.end(),
+                                            [&](const RowPtr& r) { return r->id == rowId; }),
+                             next->timelineRows.end());
+    return publishAndQueue(next, [steps = _steps, rowId](SqlSession&) -> std::function<void()> {
+        std::vector<int> effects;
+        for (const auto& f : onWorker(steps->store.frames->getFramesForRow(rowId)))
+            effects.push_back(f.effectLocalId);
+        onWorker(steps->store.rows->deleteById(rowId, WriteSource::user, steps->userId));
+        std::set<int> done;
+        for (int e : effects)
+            if (done.insert(e).second) steps->deleteEffectIfUnusedIn(e);
+        steps->recalculateTotalTimeIn();
+        return {};
+    });
+}
+
+QFuture<void> TimelineEditorNotifier::clearRow(int rowId) {
+    if (!_show) return doneFuture();
+    auto next = copyHeld();
+    if (auto row = findRow(*next, rowId)) row->frames.clear();
+    return publishAndQueue(next, [steps = _steps, rowId](SqlSession&) -> std::function<void()> {
+        std::vector<int> ids;
+        for (const auto& f : onWorker(steps->store.frames->getFramesForRow(rowId)))
+            ids.push_back(f.localId);
+        steps->deleteFramesAndEffectsIn(ids);
+        steps->recalculateTotalTimeIn();
+        return {};
+    });
+}
+
+} // namespace kl

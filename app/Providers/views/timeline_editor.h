@@ -1,0 +1,133 @@
+#pragma once
+// TimelineEditorNotifier: the model behind the timeline editor, one per show. It loads the
+// show (patch, fixtures, groups, rows, frames, effects) from the local store, publishes each
+// edit at once, and then stores it through its PersistQueue: one step per edit, each step one
+// transaction, run one at a time in the order of the edits.
+//
+//   auto editor = std::make_unique<kl::TimelineEditorNotifier>(store, showId, userId);
+//   editor->build();                                  // loading -> loaded
+//   editor->addFrame(frame, 0, rowId);                // shown now, stored in the background
+//
+// Ids: every id in the held show is a local id of the store (0: not stored yet). New frames,
+// copies and new sequences receive their stored ids (and their effects' ids) when their step
+// has committed. A step that fails is rolled back as a whole; the editor then reloads the show
+// from the store once its queue has drained (so the screen never keeps an edit that was not
+// stored) and emits persistFailed with the error text for the page to show.
+//
+// UI thread only. QML reaches the id-based edits through Q_INVOKABLE; frame objects are
+// passed from C++.
+
+#include "Controllers/Helpers/effect_persistence.h"
+#include "Controllers/Helpers/show_store.h"
+#include "Models/Data/show.h"
+#include "Providers/views/persist_queue.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <optional>
+
+namespace kl {
+
+// The shared operations of the timeline steps (database worker, inside a step's transaction).
+struct TimelineSteps {
+    ShowStore store;
+    int showId = 0;
+    std::optional<QString> userId;
+
+    TimelineFrameSnapshot frameSnapshot(int localId, int effectId, int rowId,
+                                        const TimelineFrameData& f, int layoutIndex,
+                                        std::optional<int> link) const;
+    // Frames first, then their former effects, each only when no other frame or preset uses it.
+    void deleteFramesAndEffectsIn(const std::vector<int>& frameIds) const;
+    void deleteEffectIfUnusedIn(int effectId) const;
+    // The show's stored total time follows its longest stored row (never below the default).
+    void recalculateTotalTimeIn() const;
+    void reindexRowIn(int rowId) const;
+};
+
+class TimelineEditorNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool hasShow READ hasShow NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(int totalTime READ totalTime NOTIFY stateChanged)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    TimelineEditorNotifier(ShowStore store, int showId, std::optional<QString> userId,
+                           QObject* parent = nullptr);
+    ~TimelineEditorNotifier() override;
+
+    int showId() const { return _showId; }
+    // The held show; null while loading, after an error, or when the show is not stored.
+    ShowPtr show() const { return _show; }
+    bool loading() const { return _loading; }
+    bool hasShow() const { return bool(_show); }
+    QString error() const { return _error; }
+    int totalTime() const { return _show ? _show->totalTime : 0; }
+    int rowCount() const { return _show ? int(_show->timelineRows.size()) : 0; }
+    bool busy() const { return _queue.processing() || _queue.pending() > 0; }
+
+    // Loads the show; completes when the state is loaded (or failed).
+    QFuture<void> build();
+    // Replaces the held show by a fresh load; a failed load leaves the state as it was.
+    QFuture<void> refreshFromDb();
+    Q_INVOKABLE void reload() { refreshFromDb(); }
+    // For the owner leaving the page: the queued steps are still stored, then the editor
+    // deletes itself.
+    Q_INVOKABLE void disposeWhenFlushed();
+
+    QFuture<void> removeFrame(int frameId, int rowId);
+    QFuture<void> updateFrame(const FramePtr& frame);
+    QFuture<void> addFrame(const FramePtr& frame, int layoutIndex, int rowId);
+    QFuture<void> copyFrames(const std::vector<FramePtr>& frames, int rowId);
+    QFuture<void> createSequence(const std::vector<FramePtr>& frames);
+    QFuture<void> deleteFrames(const QList<int>& frameIds);
+    QFuture<void> updateFrameDurations(const QList<int>& frameIds, int durationMs);
+    QFuture<void> deleteRow(int rowId);
+    QFuture<void> clearRow(int rowId);
+    // Completes when every step queued so far has been stored.
+    QFuture<void> flushQueue();
+
+    Q_INVOKABLE void removeFrameAt(int frameId, int rowId) { removeFrame(frameId, rowId); }
+    Q_INVOKABLE void deleteFrameIds(const QList<int>& ids) { deleteFrames(ids); }
+    Q_INVOKABLE void setFrameDurations(const QList<int>& ids, int ms) {
+        updateFrameDurations(ids, ms);
+    }
+    Q_INVOKABLE void removeRow(int rowId) { deleteRow(rowId); }
+    Q_INVOKABLE void emptyRow(int rowId) { clearRow(rowId); }
+
+    // Equal channel values ignoring name case and order (addresses and animations ignored).
+    static bool channelValuesEqual(const ChannelUpdates& a, const ChannelUpdates& b);
+
+signals:
+    void stateChanged();
+    void busyChanged();
+    void persistFailed(const QString& message);
+
+private:
+    using Body = std::function<std::function<void()>(SqlSession&)>;
+    QFuture<void> publishAndQueue(ShowPtr next, Body body);
+    void publish(ShowPtr next);
+    QFuture<ShowPtr> load() const;
+    ShowPtr copyHeld() const;
+    void onStepFailed(std::exception_ptr e);
+    // The first held frame with id 0 that shows `effect` takes the stored id.
+    void assignFrameId(const EffectPtr& effect, int newId);
+
+    ShowStore _store;
+    int _showId;
+    std::optional<QString> _userId;
+    ShowPtr _show;
+    bool _loading = true;
+    QString _error;
+    bool _reloadWhenIdle = false;
+    // What the steps need on the database worker; shared so that a step still running when
+    // the editor goes away finds it.
+    std::shared_ptr<const TimelineSteps> _steps;
+    PersistQueue _queue;
+};
+
+} // namespace kl

@@ -1,0 +1,113 @@
+// Show bake throughput: a one-hour show on 8 universes (24 rows of three fixtures each, a new
+// scene every 2 s, every other one a 2 s fade), and writing and reading its ".spb" file.
+// Target: the bake at 1000x real time or better on one core (under 3.6 s for the hour).
+#include "Models/Data/show_playback_buffer.h"
+#include "Models/Data/show_playback_buffer_codec.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 24;
+constexpr int kUniverses = 8;
+constexpr int kShowMs = 3600 * 1000;
+constexpr int kSceneMs = 2000;
+
+kl::FixturePtr makeFixture(int id, int universe, int start) {
+    std::vector<kl::FixtureProfileChannel> channels;
+    const char* names[] = {"Dimmer", "Red", "Green", "Blue", "White", "Pan", "Tilt", "Strobe"};
+    for (int c = 1; c <= 8; ++c)
+        channels.push_back(kl::FixtureProfileChannel{.name = names[c - 1], .channelNumber = c});
+    kl::FixtureProfile profile(id, "8ch", std::move(channels), 0, "rgbw");
+    profile.setDMXAddress(start);
+    return std::make_shared<kl::Fixture>(id, QString("Fx %1").arg(id), std::nullopt, "Brand",
+                                         universe, start, std::move(profile),
+                                         std::vector<kl::FixtureProfile>{}, nullptr);
+}
+
+kl::ShowPtr makeShow() {
+    std::vector<kl::RowPtr> rows;
+    int fixtureId = 1;
+    for (int r = 0; r < kRows; ++r) {
+        std::vector<kl::FixturePtr> fixtures;
+        for (int k = 0; k < 3; ++k) {
+            const int slot = r * 3 + k; // 9 fixtures per universe
+            fixtures.push_back(
+                makeFixture(fixtureId++, slot % kUniverses, 1 + (slot / kUniverses) * 8));
+        }
+        auto group = std::make_shared<kl::FixtureGroup>(
+            r + 1, QString("G%1").arg(r), fixtures, std::vector<kl::FixtureProfileChannel>{}, 1);
+        std::vector<kl::FramePtr> frames;
+        for (int i = 0; i < kShowMs / kSceneMs; ++i) {
+            kl::EffectPtr e;
+            if (i % 2 == 1) {
+                e = kl::Effect::make(0, "fade", "fade", kl::ChannelUpdates{{"all", 0}}, kSceneMs);
+            } else {
+                e = kl::Effect::make(0, "look", "sliders",
+                                     kl::ChannelUpdates{{"color", (i * 37 + r * 11) % 360},
+                                                        {"brightness", 50},
+                                                        {"Dimmer", (i * 13 + r) % 256},
+                                                        {"Pan", (i * 7) % 256},
+                                                        {"Tilt", (i * 5 + r) % 256}},
+                                     kSceneMs);
+            }
+            frames.push_back(
+                std::make_shared<kl::TimelineFrameData>(0, "f", e, false, i, kSceneMs));
+        }
+        rows.push_back(std::make_shared<kl::TimelineRowData>(r + 1, group, nullptr,
+                                                             std::move(frames), "row", r));
+    }
+    return std::make_shared<kl::ShowData>(1, "Hour", nullptr, std::move(rows), false, 0, 1000,
+                                          kShowMs);
+}
+
+const kl::ShowPtr& show() {
+    static const kl::ShowPtr s = makeShow();
+    return s;
+}
+
+void BM_BakeOneHourShow(benchmark::State& state) {
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        auto b = kl::bakeShow(*show(), {.trackingEnabled = true});
+        frames = b.frames.size();
+        benchmark::DoNotOptimize(b);
+    }
+    state.counters["frames"] = double(frames);
+    // Show seconds baked per wall second: 1000 or more is the target.
+    state.counters["realtime_x"] =
+        benchmark::Counter(double(kShowMs) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BakeOneHourShow)->Unit(benchmark::kMillisecond);
+
+const kl::ShowPlaybackBuffer& baked() {
+    static const kl::ShowPlaybackBuffer b = kl::bakeShow(*show(), {});
+    return b;
+}
+
+void BM_SpbEncode(benchmark::State& state) {
+    const QByteArray print(32, 'p');
+    const auto& buffer = baked(); // baked once, outside the timing
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto f = kl::encodeSpb(buffer, print, 1);
+        bytes = std::size_t(f.size());
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+}
+BENCHMARK(BM_SpbEncode)->Unit(benchmark::kMillisecond);
+
+void BM_SpbDecode(benchmark::State& state) {
+    const QByteArray file = kl::encodeSpb(baked(), QByteArray(32, 'p'), 1);
+    for (auto _ : state) {
+        auto b = kl::decodeSpb(file);
+        benchmark::DoNotOptimize(b);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * file.size()));
+}
+BENCHMARK(BM_SpbDecode)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

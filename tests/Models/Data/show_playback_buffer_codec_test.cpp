@@ -1,0 +1,141 @@
+#include "Models/Data/show_playback_buffer_codec.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+const QByteArray kPrint(32, '\x5A');
+
+ShowPlaybackBuffer sample() {
+    ShowPlaybackBuffer b;
+    b.totalMs = 4000;
+    b.tickMs = 25;
+    b.leadInMs = 100;
+    b.universes = {7, 2};
+    QByteArray u2(512, '\0');
+    u2[0] = char(255);
+    u2[511] = char(9);
+    b.initial[2] = u2;
+    b.initial[7] = QByteArray(512, '\x11');
+    b.frames = {{25, {{2, 1, 10}, {7, 512, 0}, {2, 1, 11}}}, {3875, {}}};
+    return b;
+}
+
+QString corruptMessage(const QByteArray& bytes) {
+    try {
+        decodeSpb(bytes);
+    } catch (const SpbCorruptError& e) {
+        return e.message;
+    }
+    return QStringLiteral("<decoded>");
+}
+
+// Offset of the frame count in a file of sample() with a 32-byte fingerprint.
+constexpr int kFrameCountAt = 32 + 32 + 2 * 2 + 514 * 2;
+
+} // namespace
+
+TEST(SpbCodecTest, EmptyBufferLayoutByteForByte) {
+    ShowPlaybackBuffer b;
+    b.totalMs = 0x01020304;
+    b.tickMs = 25;
+    b.leadInMs = -5; // written as 0
+    const QByteArray f = encodeSpb(b, kPrint, 0x0A0B0C0D);
+    ASSERT_EQ(f.size(), 76);
+    QByteArray expected = QByteArrayLiteral("KLVSPBUF");
+    expected += QByteArray::fromHex("0100"     // format version 1
+                                    "0300"     // codec version 3
+                                    "0d0c0b0a" // show id
+                                    "2000");   // fingerprint length 32
+    expected += kPrint;
+    expected += QByteArray::fromHex("04030201"   // total
+                                    "1900"       // tick
+                                    "00000000"   // lead-in
+                                    "0000"       // universes
+                                    "0000"       // snapshots
+                                    "00000000"); // frames
+    expected += QByteArrayLiteral("ENDSPBUF");
+    EXPECT_EQ(f.toHex(), expected.toHex());
+
+    const auto back = decodeSpb(f);
+    EXPECT_EQ(back.totalMs, b.totalMs);
+    EXPECT_EQ(back.leadInMs, 0);
+    EXPECT_TRUE(back.frames.empty());
+}
+
+TEST(SpbCodecTest, RoundTripSortsPadsAndKeepsDiffOrder) {
+    ShowPlaybackBuffer b = sample();
+    b.initial[9] = QByteArray(3, '\x01');     // padded to 512
+    b.initial[2].append(QByteArray(10, 'x')); // cut to 512
+    const QByteArray f = encodeSpb(b, kPrint, 42);
+    const auto back = decodeSpb(f);
+    EXPECT_EQ(back.universes, (std::vector<int>{2, 7})); // ascending on disk
+    EXPECT_EQ(back.initial.at(2), sample().initial.at(2));
+    EXPECT_EQ(back.initial.at(9), QByteArray(3, '\x01') + QByteArray(509, '\0'));
+    EXPECT_EQ(back.frames, b.frames);
+    EXPECT_EQ(back.totalMs, 4000);
+    EXPECT_EQ(back.leadInMs, 100);
+    EXPECT_EQ(back.tickMs, 25);
+
+    const SpbHeader h = readSpbHeader(f.left(1024));
+    EXPECT_EQ(h.formatVersion, 1);
+    EXPECT_EQ(h.codecVersion, 3);
+    EXPECT_EQ(h.showId, 42);
+    EXPECT_EQ(h.fingerprint, kPrint);
+}
+
+TEST(SpbCodecTest, EveryTruncationIsRefusedWithAClearMessage) {
+    const QByteArray f = encodeSpb(sample(), kPrint, 1);
+    for (int len = 0; len < f.size(); ++len) {
+        const QString m = corruptMessage(f.left(len));
+        EXPECT_TRUE(m.startsWith("unexpected EOF (need ") || m.startsWith("implausible count "))
+            << len << ": " << m.toStdString();
+    }
+    EXPECT_EQ(corruptMessage(f.left(3)), "unexpected EOF (need 8 at 0, len 3)");
+    EXPECT_THROW(readSpbHeader(f.left(40)), SpbCorruptError);
+}
+
+TEST(SpbCodecTest, ForgedAndForeignFilesAreRefused) {
+    const QByteArray good = encodeSpb(sample(), kPrint, 1);
+    auto patched = [&](int at, const QByteArray& bytes) {
+        QByteArray f = good;
+        f.replace(at, bytes.size(), bytes);
+        return f;
+    };
+    // The first frame's diff count forged to 1000 with far fewer bytes left.
+    const int diffCountAt = kFrameCountAt + 4 + 4;
+    const qint64 leftAfter = good.size() - (diffCountAt + 4);
+    struct Case {
+        QByteArray file;
+        QString message;
+    } cases[] = {
+        {patched(diffCountAt, QByteArray::fromHex("e8030000")),
+         QStringLiteral("implausible count 1000 (min stride 5, remaining %1)").arg(leftAfter)},
+        {patched(kFrameCountAt, QByteArray::fromHex("ffffffff")),
+         QStringLiteral("implausible count 4294967295 (min stride 8, remaining %1)")
+             .arg(good.size() - kFrameCountAt - 4)},
+        {good + QByteArray(1, 'x'), QStringLiteral("trailing garbage (1 bytes after tail)")},
+        {patched(8, QByteArray::fromHex("0200")), QStringLiteral("format version 2 != 1")},
+        {patched(0, "X"), QStringLiteral("bad head magic at 0")},
+        {patched(good.size() - 3, "XXX"),
+         QStringLiteral("bad tail magic at %1").arg(good.size() - 8)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(corruptMessage(c.file), c.message);
+
+    // A forged universe count is refused before anything is reserved for it.
+    const int universeCountAt = 18 + 32 + 10;
+    EXPECT_TRUE(corruptMessage(patched(universeCountAt, QByteArray::fromHex("ffff")))
+                    .startsWith("implausible count 65535 (min stride 2"));
+
+    // Another codec version decodes: only the cache judges it, from the header.
+    const QByteArray codec2 = patched(10, QByteArray::fromHex("0200"));
+    EXPECT_EQ(decodeSpb(codec2).frames, sample().frames);
+    EXPECT_EQ(readSpbHeader(codec2).codecVersion, 2);
+
+    SpbCorruptError e(QStringLiteral("x"));
+    EXPECT_EQ(e.toString(), "SpbCorruptError: x");
+    EXPECT_STREQ(e.what(), "SpbCorruptError: x");
+}

@@ -1,0 +1,129 @@
+#include "Providers/views/show_queue_editor.h"
+
+#include "Controllers/Helpers/show_editing_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+
+namespace {
+
+struct QueueTest : ::testing::Test {
+    ShowDb db;
+    int queueId = 0;
+    std::vector<int> shows;
+    std::unique_ptr<ShowQueueEditorNotifier> editor;
+
+    void SetUp() override {
+        queueId = await(db.cache->effectsPanelRepo->upsert(
+            EffectsPanelSnapshot{.patchLocalId = db.patchId, .name = "Q", .type = "show-queue"},
+            WriteSource::server));
+        std::vector<EffectsPanelShowSnapshot> links;
+        for (const char* n : {"A", "B", "C", "D"}) {
+            shows.push_back(db.show(db.patchId, n));
+            links.push_back({.effectsPanelLocalId = queueId,
+                             .showLocalId = shows.back(),
+                             .orderIndex = int(links.size())});
+        }
+        await(db.cache->effectsPanelRepo->addShowsToPanel(links, WriteSource::server));
+        editor = std::make_unique<ShowQueueEditorNotifier>(db.store, queueId, "user-1");
+        await(editor->build());
+        ASSERT_TRUE(editor->hasQueue());
+    }
+    std::string heldShows() {
+        std::string out;
+        for (const auto& s : editor->queue()->shows)
+            out += s->name.toStdString();
+        return out;
+    }
+    std::string storedShows() {
+        std::string out;
+        for (const auto& l : await(db.cache->effectsPanelRepo->getShowLinksForPanel(queueId)))
+            out += await(db.cache->showRepo->getById(l.showLocalId))->name.toStdString() +
+                   std::to_string(l.orderIndex);
+        return out;
+    }
+    EffectsPanelItemPtr item(const QString& name, EffectPtr effect = nullptr) {
+        if (!effect) effect = Effect::make(0, name, "sliders", ChannelUpdates{{"Dimmer", 9}}, 100);
+        return std::make_shared<EffectsPanelItem>(0, name, 0, effect, false, false, nullptr,
+                                                  nullptr, EffectsPanelUIData::defaultUI());
+    }
+};
+
+} // namespace
+
+TEST_F(QueueTest, ShowsReorderAndAreStoredInOrder) {
+    EXPECT_EQ(heldShows(), "ABCD");
+    await(editor->reorderShows(0, 3));
+    EXPECT_EQ(heldShows(), "BCAD");
+    EXPECT_EQ(storedShows(), "B0C1A2D3");
+    await(editor->reorderShows(3, 0));
+    EXPECT_EQ(heldShows(), "DBCA");
+    await(editor->removeShow(shows[1]));
+    EXPECT_EQ(heldShows(), "DCA");
+    EXPECT_FALSE(storedShows().find('B') != std::string::npos);
+
+    auto full = await(editor->loadFullShow(shows[0]));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->name, "A");
+    ShowQueueEditorNotifier notLoaded(db.store, queueId, std::nullopt);
+    EXPECT_FALSE(await(notLoaded.loadFullShow(shows[0])));
+}
+
+TEST_F(QueueTest, QuickOverridesTakeTheirIdsAndTempoIsRangeChecked) {
+    auto a = item("one"), b = item("two");
+    auto fa = editor->addOverride(a);
+    auto fb = editor->addOverride(b);
+    EXPECT_EQ(a->layoutIndex, 0);
+    EXPECT_EQ(b->layoutIndex, 1);
+    await(fa);
+    await(fb);
+    const auto stored = await(db.cache->effectsPanelItemRepo->getByPanelId(queueId));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(a->id, stored[0].localId);
+    EXPECT_EQ(b->id, stored[1].localId);
+    EXPECT_EQ(stored[1].name, "two");
+    EXPECT_EQ(a->effect->id, 0); // the given effect keeps its id
+
+    await(editor->reorderOverrides(0, 1));
+    EXPECT_EQ(editor->queue()->panelItems[0]->name, "two");
+    EXPECT_EQ(await(db.cache->effectsPanelItemRepo->getById(b->id))->layoutIndex, 0);
+
+    for (int bad : {0, 1000})
+        await(editor->updateTempo(bad));
+    EXPECT_EQ(editor->tempo(), 60);
+    await(editor->updateTempo(999));
+    EXPECT_EQ(await(db.cache->effectsPanelRepo->getById(queueId))->tempo, 999);
+}
+
+TEST_F(QueueTest, RemovingAnUploadedOverrideQueuesDeletesForItsWholeEffectTree) {
+    auto step = Effect::make(0, "step", "fade", ChannelUpdates{{"all", 0}}, 100);
+    step->fadeFrom = Effect::make(0, "from", "sliders", ChannelUpdates{}, 0);
+    auto seq = Effect::make(0, "seq", "sequence", ChannelUpdates{}, 100, std::nullopt,
+                            std::vector<EffectPtr>{step});
+    auto o = item("bump", seq);
+    await(editor->addOverride(o));
+    // Uploaded: every row of it has a server id, and the outbox is empty.
+    const auto itemRow = await(db.cache->effectsPanelItemRepo->getById(o->id));
+    await(db.cache->effectsPanelItemRepo->attachServerId(o->id, 500));
+    int serverId = 600;
+    for (const auto& e : await(db.cache->effectRepo->getAll()))
+        await(db.cache->effectRepo->attachServerId(e.localId, serverId++));
+    for (const auto& m : db.pending())
+        await(db.cache->mutationRepo->markSynced(*m.id));
+
+    await(editor->removeOverride(o->id));
+    const auto pending = db.pending();
+    ASSERT_EQ(pending.size(), 4u) << ::testing::PrintToString(describe(pending));
+    EXPECT_EQ(pending[0].entityType, "effects_panel_item");
+    EXPECT_EQ(pending[0].syncPriority, 17);
+    for (std::size_t i = 1; i < pending.size(); ++i) {
+        EXPECT_EQ(pending[i].entityType, "effect");
+        EXPECT_EQ(pending[i].operation, "delete");
+        EXPECT_EQ(pending[i].syncPriority, 18);
+        EXPECT_TRUE(pending[i].entityServerId);
+    }
+    EXPECT_EQ(db.storedCount("drift_effects"), 0);
+    EXPECT_EQ(itemRow->effectLocalId, pending[1].entityLocalId);
+}

@@ -1,0 +1,208 @@
+#include "Providers/views/timeline_editor.h"
+
+#include "Controllers/Helpers/show_editing_support.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+
+namespace {
+
+// A stored show with one row of frames A B C D (1000 ms each) and a second, empty row.
+struct EditorTest : ::testing::Test {
+    ShowDb db;
+    int rowA = 0, rowB = 0;
+    std::vector<int> frameIds;
+    std::unique_ptr<TimelineEditorNotifier> editor;
+
+    void SetUp() override {
+        rowA = db.addRow(0, "A row");
+        rowB = db.addRow(1, "B row");
+        for (int i = 0; i < 4; ++i)
+            frameIds.push_back(db.addFrame(rowA, i, QString(QChar('A' + i))));
+        editor =
+            std::make_unique<TimelineEditorNotifier>(db.store, db.showId, QStringLiteral("user-1"));
+        await(editor->build());
+        ASSERT_TRUE(editor->hasShow());
+    }
+    RowPtr held(int rowId) {
+        for (const auto& r : editor->show()->timelineRows)
+            if (r->id == rowId) return r;
+        return nullptr;
+    }
+    // Names of the held row's frames (placeholders as "_").
+    std::string heldNames(int rowId) {
+        std::string out;
+        for (const auto& f : held(rowId)->frames)
+            out += f->isPlaceholder ? '_' : f->name.toStdString()[0];
+        return out;
+    }
+    FramePtr heldFrame(int rowId, const QString& name) {
+        for (const auto& f : held(rowId)->frames)
+            if (f->name == name) return f;
+        return nullptr;
+    }
+    FramePtr newFrame(const QString& name, int dimmer, int duration = 500) {
+        auto e = Effect::make(0, name, "sliders", ChannelUpdates{{"Dimmer", dimmer}}, duration);
+        return std::make_shared<TimelineFrameData>(0, name, e, false, 0, duration);
+    }
+};
+
+} // namespace
+
+TEST_F(EditorTest, LoadsAndEditsBeforeLoadingDoNothing) {
+    TimelineEditorNotifier fresh(db.store, db.showId, std::nullopt);
+    EXPECT_TRUE(fresh.loading());
+    await(fresh.deleteRow(rowA)); // completes at once, nothing queued
+    EXPECT_EQ(db.storedCount("drift_timeline_rows"), 2);
+
+    EXPECT_EQ(heldNames(rowA), "ABCD");
+    EXPECT_EQ(heldNames(rowB), "_"); // padded to the show's length
+    EXPECT_EQ(editor->totalTime(), 4000);
+    TimelineEditorNotifier missing(db.store, 999, std::nullopt);
+    await(missing.build());
+    EXPECT_FALSE(missing.hasShow());
+    EXPECT_FALSE(missing.loading());
+}
+
+TEST_F(EditorTest, AddFrameShowsAtOnceAndTakesItsStoredIds) {
+    auto f = newFrame("N", 77);
+    f->effect->fadeFrom = Effect::make(0, "src", "sliders", ChannelUpdates{}, 0);
+    auto done = editor->addFrame(f, 2, rowA);
+    EXPECT_EQ(heldNames(rowA), "ABNCD"); // published before anything is written
+    await(done);
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:0", "B:1", "N:2", "C:3", "D:4"}));
+    const auto held = heldFrame(rowA, "N");
+    EXPECT_GT(held->id, 0);
+    EXPECT_GT(f->effect->id, 0);
+    EXPECT_GT(f->effect->fadeFrom->id, 0);
+    EXPECT_EQ(db.scalar("SELECT total_time FROM drift_shows").toInt(), 4500);
+    EXPECT_EQ(db.scalar("SELECT created_by_id FROM drift_timeline_frames WHERE local_id = " +
+                        QString::number(held->id)),
+              "user-1");
+}
+
+TEST_F(EditorTest, MovesAreStoredInTheOrderShown) {
+    auto a = heldFrame(rowA, "A")->copy();
+    a->layoutIndex = 2;
+    a->rowId = rowA;
+    await(editor->updateFrame(a));
+    EXPECT_EQ(heldNames(rowA), "BACD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "C:2", "D:3"}));
+
+    auto d = heldFrame(rowA, "D")->copy(); // the last frame to the front of the other row
+    d->layoutIndex = 0;
+    d->rowId = rowB;
+    await(editor->updateFrame(d));
+    EXPECT_EQ(heldNames(rowB), "D_");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "C:2"}));
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"D:0"}));
+
+    auto fresh = newFrame("X", 1); // not stored: nothing written, completes normally
+    fresh->rowId = rowA;
+    await(editor->updateFrame(fresh));
+    EXPECT_EQ(db.storedCount("drift_timeline_frames"), 4);
+}
+
+TEST_F(EditorTest, CopiesAndSequencesTakeTheirIdsSoLaterEditsAreStored) {
+    await(editor->copyFrames({heldFrame(rowA, "A"), heldFrame(rowA, "B")}, rowB));
+    const auto copyA = held(rowB)->frames[0];
+    ASSERT_GT(copyA->id, 0);
+    EXPECT_NE(copyA->effect, heldFrame(rowA, "A")->effect); // an effect of its own
+    EXPECT_GT(copyA->effect->id, 0);
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"A:0", "B:1"}));
+
+    // Editing the copy reaches its own records, not the source's.
+    auto edited = copyA->copy();
+    edited->effect = copyA->effect->deepCopy();
+    edited->effect->channelUpdates = {{"Dimmer", 99}};
+    await(editor->updateFrame(edited));
+    EXPECT_FALSE(db.scalar("SELECT channel_updates FROM drift_effects WHERE local_id = " +
+                           QString::number(heldFrame(rowA, "A")->effect->id))
+                     .contains("99"));
+    EXPECT_TRUE(db.scalar("SELECT channel_updates FROM drift_effects WHERE local_id = " +
+                          QString::number(copyA->effect->id))
+                    .contains("99"));
+
+    // A preset shares A's effect record: grouping A deletes frame A but keeps the record.
+    const int sharedEffect = heldFrame(rowA, "A")->effect->id;
+    await(db.cache->effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = sharedEffect, .name = "P"}, WriteSource::server));
+    await(
+        editor->createSequence({heldFrame(rowA, "A"), heldFrame(rowA, "B"), heldFrame(rowA, "C")}));
+    EXPECT_EQ(heldNames(rowA), "SD");
+    const auto seq = held(rowA)->frames[0];
+    EXPECT_EQ(seq->name, "Sequence (3)");
+    EXPECT_EQ(seq->duration, 3000);
+    ASSERT_GT(seq->id, 0);
+    EXPECT_GT((*seq->effect->sequenceList)[2]->id, 0);
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"Sequence (3):0", "D:1"}));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_effects WHERE local_id = " +
+                        QString::number(sharedEffect)),
+              "1");
+
+    // Rescaling the sequence stores its steps' new durations in the same step.
+    await(editor->updateFrameDurations({seq->id}, 1500));
+    std::vector<int> stored;
+    for (const auto& c : await(db.cache->effectRepo->getSequenceChildren(seq->effect->id)))
+        stored.push_back(c.duration);
+    EXPECT_EQ(stored, (std::vector<int>{500, 500, 500}));
+}
+
+TEST_F(EditorTest, AFailedStepIsRolledBackReportedAndTheNextOneRuns) {
+    LogCapture logs;
+    QSignalSpy failed(editor.get(), &TimelineEditorNotifier::persistFailed);
+    const int effectsBefore = db.storedCount("drift_effects");
+    const int outboxBefore = int(db.pending().size());
+
+    auto b = heldFrame(rowA, "B")->copy();
+    b->effect = b->effect->deepCopy();
+    b->effect->fadeFrom = Effect::make(0, "new fade end", "sliders", ChannelUpdates{}, 0);
+    b->rowId = 4242; // no such row: the frame write is refused after the effect writes
+    b->layoutIndex = 0;
+    auto bad = editor->updateFrame(b);
+    auto next = editor->removeFrame(frameIds[3], rowA); // queued behind the failing one
+    EXPECT_EQ(heldNames(rowA), "AC");                   // both edits shown at once
+
+    EXPECT_THROW(await(bad), std::exception);
+    await(next);
+    EXPECT_TRUE(logs.has("Kelvora", "Timeline persist error", severityOf(LogLevel::error)));
+    EXPECT_EQ(failed.count(), 1);
+    // Nothing of the failed step stayed: no new fade end, no outbox rows of it.
+    EXPECT_EQ(db.storedCount("drift_effects"), effectsBefore - 1); // D's effect went with D
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:0", "B:1", "C:2"}));
+    // Only the total time's update: the never-uploaded D needs no delete, and the failed
+    // step's effect writes left no record.
+    EXPECT_EQ(int(db.pending().size()), outboxBefore + 1);
+
+    // Once idle the editor shows the store again: B is back where it is stored.
+    EXPECT_TRUE(waitFor([&] { return heldNames(rowA) == "ABC"; }, 5000)) << heldNames(rowA);
+}
+
+TEST_F(EditorTest, QuickEditsAreStoredOneAfterAnotherInOrder) {
+    std::vector<QFuture<void>> all;
+    for (int i = 0; i < 3; ++i)
+        all.push_back(editor->addFrame(newFrame(QString(QChar('N' + i)), i), 0, rowB));
+    all.push_back(editor->deleteFrames({frameIds[0]}));
+    EXPECT_EQ(heldNames(rowB), "PON_");
+    await(editor->flushQueue());
+    for (auto& f : all)
+        EXPECT_TRUE(f.isFinished());
+    EXPECT_FALSE(editor->busy());
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"P:0", "O:1", "N:2"}));
+    for (const auto& f : held(rowB)->frames) {
+        if (!f->isPlaceholder) {
+            EXPECT_GT(f->id, 0) << f->name.toStdString();
+        }
+    }
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:1", "C:2", "D:3"}));
+
+    await(editor->clearRow(rowA));
+    await(editor->deleteRow(rowB));
+    EXPECT_EQ(db.storedCount("drift_timeline_rows"), 1);
+    EXPECT_EQ(db.storedCount("drift_timeline_frames"), 0);
+    EXPECT_EQ(db.storedCount("drift_effects"), 0);
+    EXPECT_EQ(db.scalar("SELECT total_time FROM drift_shows").toInt(), 1000);
+}
