@@ -1,4 +1,4 @@
-// Plugins whose platform services (the cloud SDK, MIDI and Bluetooth hardware access) are not
+// Plugins whose platform services (the cloud SDK and Bluetooth hardware access) are not
 // built into this host yet: they answer every call with "not available".
 
 #include "../common/plugins.h"
@@ -18,10 +18,6 @@ void KLRegisterCloudAuthPlugin(KLPluginRegistrarRef r) {
 
 void KLRegisterCloudStoragePlugin(KLPluginRegistrarRef r) {
     kl::host::registerNotAvailable(r, {QStringLiteral("plugins.kelvora/firebase_storage")});
-}
-
-void KLRegisterMidiPlugin(KLPluginRegistrarRef r) {
-    kl::host::registerNotAvailable(r, {QStringLiteral("plugins.kelvora/midi")});
 }
 
 void KLRegisterBluetoothPlugin(KLPluginRegistrarRef r) {

@@ -16,10 +16,6 @@ Provider<PlaceholderEngine> bleDiscoveryProvider{
     "bleDiscoveryProvider",
     [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("bleDiscovery")); }};
 
-Provider<PlaceholderEngine> midiEngineProvider{
-    "midiEngineProvider",
-    [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("midiEngine")); }};
-
 bool& expectedSignOut() {
     static bool v = false;
     return v;

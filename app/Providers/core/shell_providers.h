@@ -80,7 +80,6 @@ extern Provider<CurrentUserIdNotifier> currentUserIdProvider;
 extern Provider<PendingMutationCountNotifier> pendingMutationCountProvider;
 extern Provider<LockoutNotifier> lockoutProvider;
 extern Provider<PlaceholderEngine> bleDiscoveryProvider;
-extern Provider<PlaceholderEngine> midiEngineProvider;
 
 // Process-wide: set by whoever signs the user out itself, so the sign-in gate does not
 // redirect a second time.
