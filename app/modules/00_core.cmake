@@ -2,6 +2,7 @@
 # finished futures.
 kl_add_module(core
   SOURCES
+    Controllers/Helpers/app_shutdown_hooks.cpp
     Controllers/Helpers/clock.cpp
     Controllers/Helpers/future_guard.h
     Controllers/Helpers/future_guard.cpp

@@ -1,14 +1,10 @@
-// Plugins whose platform services (MIDI and Bluetooth hardware access) are not built into this
-// host yet: they answer every call with "not available".
+// Plugins whose platform services (Bluetooth hardware access) are not built into this host
+// yet: they answer every call with "not available".
 
 #include "../common/plugins.h"
 #include "plugin_support.h"
 
 extern "C" {
-
-void KLRegisterMidiPlugin(KLPluginRegistrarRef r) {
-    kl::host::registerNotAvailable(r, {QStringLiteral("plugins.kelvora/midi")});
-}
 
 void KLRegisterBluetoothPlugin(KLPluginRegistrarRef r) {
     kl::host::registerNotAvailable(r, {QStringLiteral("plugins.kelvora/bluetooth_le")});

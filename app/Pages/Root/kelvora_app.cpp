@@ -13,6 +13,7 @@
 #include "Controllers/Helpers/platform_channels.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
+#include "Controllers/Midi/channel_midi_library.h"
 #include "Models/Data/user.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
@@ -20,6 +21,8 @@
 #include "Providers/core/state_container.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/midi_engine.h"
+#include "Providers/network/timecode_position.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -44,11 +47,19 @@ KL_REGISTER_QML(registerShellTypes)
 
 namespace {
 // The engines the sign-in gate starts after the first frame, in this order: the Bluetooth
-// hook then runs before the MIDI one at exit.
+// hook then runs before the MIDI one at exit. The MIDI engine reaches its devices through the
+// host's MIDI plugin; ArtTimeCode goes from the Art-Net engine to the running timecode.
 void installEngineStarters() {
     auto& starters = AuthGate::engineStarters();
     if (!starters.empty()) return;
-    starters.push_back([](ProviderContainer& c) { c.read(artnetEngineProvider); });
+    if (!midiEngineConfig().makeLibrary)
+        midiEngineConfig().makeLibrary = [] {
+            return std::make_shared<ChannelMidiLibrary>(platformMessenger());
+        };
+    starters.push_back([](ProviderContainer& c) {
+        c.read(artnetEngineProvider);
+        installTimecodeArtnetHook(c);
+    });
     starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
     starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });
 }

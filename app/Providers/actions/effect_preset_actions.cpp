@@ -14,9 +14,9 @@ QString keyOf(const QString& name) {
 }
 
 struct FanOutData {
-    std::map<int, FixtureSnapshot> fixtures;
-    std::map<int, FixtureProfileSnapshot> profiles;
-    std::map<int, TimelineRowSnapshot> rows;
+    std::map<std::int64_t, FixtureSnapshot> fixtures;
+    std::map<std::int64_t, FixtureProfileSnapshot> profiles;
+    std::map<std::int64_t, TimelineRowSnapshot> rows;
 };
 
 std::optional<std::set<QString>> supportedChannelKeysForFrame(const ShowStore& st,
@@ -24,14 +24,14 @@ std::optional<std::set<QString>> supportedChannelKeysForFrame(const ShowStore& s
                                                               const FanOutData& d) {
     const auto row = d.rows.find(frame.timelineRowLocalId);
     if (row == d.rows.end()) return std::nullopt;
-    std::vector<int> ids;
+    std::vector<std::int64_t> ids;
     if (row->second.fixtureLocalId)
         ids = {*row->second.fixtureLocalId};
     else if (row->second.fixtureGroupLocalId)
         ids = onWorker(st.fixtureGroups->getFixtureIdsForGroup(*row->second.fixtureGroupLocalId));
     std::set<QString> keys;
     bool read = false;
-    for (int id : ids) {
+    for (std::int64_t id : ids) {
         const auto f = d.fixtures.find(id);
         if (f == d.fixtures.end() || !f->second.activeProfileId) continue;
         const auto p = d.profiles.find(*f->second.activeProfileId);

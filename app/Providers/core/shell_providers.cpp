@@ -13,8 +13,5 @@ Provider<PlaceholderEngine> bleDiscoveryProvider{
     "bleDiscoveryProvider",
     [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("bleDiscovery")); }};
 
-Provider<PlaceholderEngine> midiEngineProvider{
-    "midiEngineProvider",
-    [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("midiEngine")); }};
 
 } // namespace kl

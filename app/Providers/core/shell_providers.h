@@ -61,6 +61,5 @@ private:
 extern Provider<PendingMutationCountNotifier> pendingMutationCountProvider;
 extern Provider<LockoutNotifier> lockoutProvider;
 extern Provider<PlaceholderEngine> bleDiscoveryProvider;
-extern Provider<PlaceholderEngine> midiEngineProvider;
 
 } // namespace kl

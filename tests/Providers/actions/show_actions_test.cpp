@@ -87,7 +87,7 @@ TEST(PanelActionsTest, NewCuesTakeTheNextOrderIndexAndReorderSkipsMissing) {
     EXPECT_EQ(await(cues.upsertItemFromDomain(existing, panel)).orderIndex, 2);
 
     const auto stored = await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(panel));
-    await(cues.reorderItems(QList<int>{stored[3].localId, 9999, stored[0].localId}));
+    await(cues.reorderItems(QList<int>{int(stored[3].localId), 9999, int(stored[0].localId)}));
     EXPECT_EQ(await(db.cache->queuePlaybackPanelItemRepo->getById(stored[3].localId))->orderIndex,
               0);
     EXPECT_EQ(await(db.cache->queuePlaybackPanelItemRepo->getById(stored[0].localId))->orderIndex,
