@@ -73,7 +73,11 @@ void CustomProfileChannelListTabState::formChanged() {
 }
 
 void CustomProfileChannelListTabState::rebuildCards() {
-    _cards.clear(); // each card releases the test layer as it goes
+    // The old cards go once their views have let go of them; the test layer goes now.
+    if (!_cards.empty() && _output) _output->releaseSource(DmxSource::test);
+    for (auto& c : _cards)
+        c.release()->deleteLater();
+    _cards.clear();
     _cardCount = _form->hasProfile() ? _form->channelCount() : -1;
     if (_form->hasProfile()) {
         const QStringList names = channelNames();
