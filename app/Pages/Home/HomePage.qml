@@ -25,5 +25,12 @@ Rectangle {
             color: "#9e9e9e"
             font.pixelSize: 16
         }
+        // The fixture library's entry until the main menu offers it.
+        Button {
+            objectName: "customFixtureEntry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Custom Fixture"
+            onClicked: ProfileRoutes.openCustomFixture()
+        }
     }
 }

@@ -1,0 +1,196 @@
+// One channel of the profile: its function, its value segments and the "Test" slider that
+// drives the fixture. All decisions live in the card's state.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelvora 1.0
+
+Rectangle {
+    id: root
+    required property var card
+    signal scrollTo(real offset)
+
+    implicitHeight: Math.max(200, body.implicitHeight + 30)
+    radius: 8
+    color: KLColors.greyListItem
+    border.color: root.card.errorText.length > 0 ? KLColors.red : "transparent"
+    border.width: 2
+
+    Connections {
+        target: root.card
+        function onScrollRequested(offset) {
+            root.scrollTo(offset);
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 15
+        spacing: 15
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "channelTitle"
+                    text: root.card.title
+                    color: "white"
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "deleteChannel"
+                    visible: !root.card.readOnly
+                    text: "Delete"
+                    onClicked: root.card.deleteChannel()
+                }
+            }
+            Label {
+                objectName: "channelError"
+                visible: text.length > 0
+                text: root.card.errorText
+                color: KLColors.red
+                wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                Layout.fillWidth: true
+            }
+            Label {
+                visible: root.card.readOnly
+                text: root.card.name
+                color: "white"
+                font.pixelSize: 16
+            }
+            TextField {
+                id: nameField
+                objectName: "channelName"
+                visible: !root.card.readOnly
+                Layout.fillWidth: true
+                placeholderText: "Channel Name / Function"
+                text: root.card.name
+                onTextEdited: root.card.setName(text)
+                onAccepted: nextItemInFocusChain().forceActiveFocus()
+                Popup {
+                    id: suggestions
+                    y: -height
+                    width: nameField.width
+                    visible: nameField.activeFocus && root.card.channelNames.length > 0
+                    height: Math.min(200, list.contentHeight + 12)
+                    padding: 6
+                    ListView {
+                        id: list
+                        anchors.fill: parent
+                        clip: true
+                        model: root.card.suggestionsFor(nameField.text)
+                        delegate: ItemDelegate {
+                            required property string modelData
+                            width: ListView.view.width
+                            text: modelData
+                            onClicked: {
+                                nameField.text = modelData;
+                                root.card.setName(modelData);
+                                suggestions.close();
+                            }
+                        }
+                        footer: Label {
+                            visible: list.count === 0
+                            height: visible ? implicitHeight : 0
+                            text: "No suggestions found. Adding as custom channel name."
+                            color: "#bdbdbd"
+                        }
+                    }
+                }
+            }
+            ItemDelegate {
+                objectName: "segmentsBar"
+                visible: root.card.segmentCount > 0
+                Layout.fillWidth: true
+                text: "Segments (" + root.card.segmentCount + ")  " + (root.card.segmentsOpen ? "\u25BE" : "\u25B8")
+                onClicked: root.card.toggleSegmentList()
+            }
+            Button {
+                objectName: "addSegments"
+                visible: root.card.segmentCount === 0 && !root.card.readOnly
+                text: "+  Add Segments"
+                onClicked: root.card.addSegment()
+            }
+            ColumnLayout {
+                objectName: "segmentList"
+                visible: root.card.segmentsOpen && root.card.segmentCount > 0
+                Layout.fillWidth: true
+                spacing: 4
+                Repeater {
+                    model: root.card.segments
+                    delegate: RowLayout {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        spacing: 8
+                        TextField {
+                            Layout.fillWidth: true
+                            placeholderText: "Function"
+                            enabled: !root.card.readOnly
+                            text: row.modelData.name
+                            onTextEdited: root.card.setSegmentName(row.index, text)
+                            onPressed: selectAll()
+                        }
+                        ToolButton {
+                            visible: !root.card.readOnly
+                            text: "\u2715"
+                            onClicked: root.card.removeSegment(row.index)
+                        }
+                        Label {
+                            text: "Value\nRange: "
+                            color: "white"
+                        }
+                        Button {
+                            objectName: "segmentStart"
+                            text: "Start " + row.modelData.start
+                            enabled: !root.card.readOnly
+                            onClicked: root.card.openStartPad(root, row.index)
+                        }
+                        Button {
+                            objectName: "segmentEnd"
+                            text: "End " + row.modelData.end
+                            enabled: !root.card.readOnly
+                            onClicked: root.card.openEndPad(root, row.index)
+                        }
+                    }
+                }
+                Button {
+                    visible: !root.card.readOnly
+                    text: "+"
+                    onClicked: root.card.addSegment()
+                }
+            }
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredHeight: 190
+            Label {
+                text: "Test"
+                color: "white"
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Slider {
+                objectName: "testSlider"
+                orientation: Qt.Vertical
+                from: 0
+                to: 255
+                value: root.card.testValue
+                Layout.fillHeight: true
+                Layout.alignment: Qt.AlignHCenter
+                onMoved: root.card.moveTestSlider(value)
+            }
+            Label {
+                text: Math.floor(root.card.testValue)
+                color: "white"
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,338 @@
+// The profile pages offscreen at 1280x720 over a real SQLite file, driven from C++ through
+// their states: saving an edit and a clone, a failed check that stores nothing, a failed store
+// that keeps the page, the custom profile and custom fixture flows, and the profile list's
+// ownership and delete. Each page is grabbed to a PNG in the working directory.
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Profiles/create_custom_fixture_page.h"
+#include "Pages/Profiles/profile_list_page.h"
+#include "Providers/actions/fixture_profile_actions.h"
+#include "Providers/auth_provider.h"
+#include "Providers/forms/profile_checks.h"
+#include "Providers/network/dmx_output_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include "support/qt_wait.h"
+
+using namespace kl;
+using kltest::await;
+
+namespace {
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+    PageView(const char* qml, QObject* state) {
+        static const bool styled = [] {
+            QQuickStyle::setStyle("Material");
+            runQmlRegistrations();
+            return true;
+        }();
+        (void)styled;
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/Profiles/") + qml));
+        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
+        page = qobject_cast<QQuickItem*>(o);
+        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
+        if (!page) return;
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    ~PageView() {
+        if (page) {
+            // The page owns its state; keep the state for the test's own checks.
+            for (auto* child : page->children())
+                if (qobject_cast<ProfilePageState*>(child)) child->setParent(nullptr);
+            delete page;
+        }
+    }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        window.grabWindow().save(QDir::current().filePath(file));
+    }
+};
+
+FixtureProfile segmented(int id, QString name, std::optional<QString> creator) {
+    auto p = createBlankFixtureProfile(3);
+    p.id = id;
+    p.name = std::move(name);
+    p.createdBy = std::move(creator);
+    p.channels[0].name = "Dimmer";
+    p.channels[1].name = "Strobe";
+    p.channels[1].segments =
+        std::vector<FixtureProfileChannelSegment>{{"Closed", 0, 9}, {"Slow", 10, 120}};
+    return p;
+}
+
+class ProfilePages : public ::testing::Test {
+protected:
+    kltest::RepoDb db;
+    ProviderContainer container;
+    std::vector<QString> toasts;
+    std::vector<std::optional<FixtureProfile>> closes;
+    Fixture fixture = Fixture::empty();
+
+    void SetUp() override {
+        container.overrideValue(sqlCacheProvider,
+                                std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+        container.overrideValue(dmxOutputProvider, std::make_shared<DmxOutput>(nullptr, nullptr));
+        auto user = std::make_shared<CurrentUserIdNotifier>();
+        user->setUserId("u1");
+        container.overrideValue(currentUserIdProvider, user);
+        fixture.id = int(db.fixture(db.patch()));
+        fixture.name = "Spot 300";
+    }
+    ProfileEditorServices editorServices() {
+        return {[this](const QString& t) { toasts.push_back(t); },
+                [this](std::optional<FixtureProfile> r) { closes.push_back(r); }};
+    }
+    std::int64_t storeProfile(const FixtureProfile& p) {
+        auto s = toSnapshot(p);
+        s.fixtureLocalId = fixture.id;
+        return await(db.c().fixtureProfileRepo->upsert(s, WriteSource::server));
+    }
+    void settle() {
+        kltest::waitFor([] { return false; }, 50);
+    }
+    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+};
+
+} // namespace
+
+TEST_F(ProfilePages, EditSavesOverItselfAndCloneStoresANewProfile) {
+    auto stored = segmented(0, "Par 7ch", QString("u1"));
+    stored.id = int(storeProfile(stored));
+    {
+        auto* state = new EditProfilePageState(container, fixture, stored, EditProfileMode::edit,
+                                               editorServices());
+        PageView view("EditFixtureProfilePage.qml", state);
+        ASSERT_TRUE(view.page);
+        ASSERT_TRUE(state->hasProfile());
+        state->channelList()->card(2)->setName("Pan");
+        state->channelList()->card(1)->toggleSegmentList();
+        view.grab("profile_edit.png");
+        state->save();
+        EXPECT_TRUE(state->saving());
+        state->save(); // a second tap while storing stores nothing more
+        ASSERT_TRUE(until([&] { return !closes.empty(); }));
+        ASSERT_TRUE(closes[0]);
+        EXPECT_EQ(closes[0]->id, stored.id);
+        const auto row = await(db.c().fixtureProfileRepo->getById(stored.id));
+        EXPECT_EQ(row->toChannels()[2].name, "Pan");
+        delete state;
+    }
+    {
+        auto* state = new EditProfilePageState(container, fixture, stored, EditProfileMode::clone,
+                                               editorServices());
+        PageView view("EditFixtureProfilePage.qml", state);
+        EXPECT_EQ(state->title(), "Cloning Par 7ch");
+        state->save();
+        ASSERT_TRUE(until([&] { return closes.size() == 2; }));
+        ASSERT_TRUE(closes[1]);
+        EXPECT_NE(closes[1]->id, stored.id);
+        EXPECT_NE(closes[1]->id, 0);
+        const auto row = await(db.c().fixtureProfileRepo->getById(closes[1]->id));
+        EXPECT_EQ(row->name, "Par 7ch");
+        EXPECT_EQ(row->fixtureLocalId, fixture.id);
+        EXPECT_FALSE(row->verified);
+        delete state;
+    }
+    {
+        auto* state = new EditProfilePageState(container, fixture, stored, EditProfileMode::view,
+                                               editorServices());
+        PageView view("EditFixtureProfilePage.qml", state);
+        auto* bar = view.page->findChild<QQuickItem*>("bottomBar");
+        ASSERT_TRUE(bar);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(state->channelList()->canAddChannel());
+        view.grab("profile_view.png");
+        delete state;
+    }
+}
+
+TEST_F(ProfilePages, AFailingCheckToastsEachFailureAndAFailedStoreKeepsThePage) {
+    auto p = segmented(0, "Bad", QString("u1"));
+    p.channels[2].segments =
+        std::vector<FixtureProfileChannelSegment>{{"", 0, 100}, {"", 50, 60}, {"", 90, 80}};
+    auto* state =
+        new EditProfilePageState(container, fixture, p, EditProfileMode::clone, editorServices());
+    PageView view("EditFixtureProfilePage.qml", state);
+    std::vector<double> scrolls;
+    QObject::connect(state, &ProfilePageState::scrollRequested,
+                     [&](double offset, double) { scrolls.push_back(offset); });
+    state->save();
+    EXPECT_EQ(toasts,
+              (std::vector<QString>{profile_texts::overlap, profile_texts::endBeforeStartOnSave}));
+    EXPECT_EQ(scrolls, (std::vector<double>{2 * 200.0 + 220.0}));
+    EXPECT_TRUE(db.pending().empty());
+
+    // A store the database refuses (no such owner) keeps the page open with the error.
+    toasts.clear();
+    p.channels[2].segments = std::vector<FixtureProfileChannelSegment>{};
+    state->form().setProfile(p);
+    Fixture gone = fixture;
+    gone.id = 9999;
+    auto* orphan =
+        new EditProfilePageState(container, gone, p, EditProfileMode::clone, editorServices());
+    orphan->start();
+    orphan->save();
+    ASSERT_TRUE(until([&] { return !toasts.empty(); }));
+    EXPECT_TRUE(toasts[0].startsWith("Error saving profile: "));
+    EXPECT_TRUE(closes.empty());
+    EXPECT_FALSE(orphan->saving());
+    delete orphan;
+    delete state;
+}
+
+TEST_F(ProfilePages, CustomProfileFromABlankProfileIsOwnedByTheLibraryFixture) {
+    auto tmpl = segmented(0, "Generic RGB", QString("System"));
+    tmpl.isTemplate = true;
+    auto ts = toSnapshot(tmpl);
+    ts.isTemplate = true;
+    await(db.c().fixtureProfileRepo->upsert(ts, WriteSource::server));
+
+    Fixture patched = fixture;
+    patched.parentFixture = std::make_shared<Fixture>(fixture);
+    patched.id = 0;
+    auto* state = new CreateCustomProfilePageState(container, patched, editorServices());
+    PageView view("CreateCustomProfilePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->form().hasProfile(); }));
+    EXPECT_EQ(state->form().name(), "Generic RGB") << "starts from the first template";
+    EXPECT_FALSE(state->form().profile()->isTemplate);
+    view.grab("profile_custom_templates.png");
+
+    state->templatesTab()->setChannelCountText("12");
+    state->next();
+    EXPECT_EQ(state->step(), 1);
+    EXPECT_EQ(state->form().channelCount(), 12);
+    EXPECT_EQ(state->templatesTab()->channelCountText(), "");
+    state->channelList()->card(0)->addSegment();
+    view.grab("profile_custom_channels.png");
+    state->save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_TRUE(closes[0]);
+    const auto row = await(db.c().fixtureProfileRepo->getById(closes[0]->id));
+    EXPECT_EQ(row->fixtureLocalId, fixture.id);
+    EXPECT_EQ(row->createdById, "u1");
+    const auto channels = row->toChannels();
+    EXPECT_EQ(channels[11].name, "Channel 12");
+    EXPECT_EQ((*channels[0].segments)[0].name, "Segment 1");
+    delete state;
+}
+
+TEST_F(ProfilePages, CustomFixtureStoresOnceAndOpensTheConfigureStepAgain) {
+    int configures = 0;
+    CustomFixtureServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.close = [](QVariant) {};
+    s.storeFixture = [this](const FixtureSnapshot& f, const QString& brand) {
+        return storeLibraryFixture(container, f, brand);
+    };
+    s.openConfigure = [&](std::int64_t, const QString&, const std::vector<FixtureProfile>& p,
+                          std::function<void(QVariant)>) {
+        ++configures;
+        EXPECT_EQ(p.size(), 1u);
+    };
+    auto* state = new CreateCustomFixturePageState(container, std::nullopt, s);
+    PageView view("CreateCustomFixturePage.qml", state);
+    state->next();
+    EXPECT_EQ(state->nameError(), "Please enter a name.");
+    EXPECT_EQ(state->step(), 0);
+    view.grab("profile_custom_fixture_general.png");
+    state->setFixtureName("   ");
+    state->setStep(2);
+    state->form().setProfile(createBlankFixtureProfile(2));
+    state->patch();
+    EXPECT_EQ(toasts.back(), "Your fixture must have a name.");
+    EXPECT_EQ(state->step(), 0);
+
+    state->setFixtureName("Blinder");
+    state->setManufacturer("Acme");
+    state->setPrivate(true);
+    state->setStep(2);
+    view.grab("profile_custom_fixture_channels.png");
+    state->patch();
+    state->patch(); // while storing: nothing more
+    ASSERT_TRUE(until([&] { return configures == 1; }));
+    state->patch();
+    EXPECT_EQ(configures, 2);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
+    EXPECT_EQ(db.scalar("SELECT shared FROM drift_fixtures WHERE name = 'Blinder'"), "0");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixture_profiles WHERE fixture_id = " +
+                        QString::number(*state->storedFixtureId())),
+              "1");
+    EXPECT_EQ(db.scalar("SELECT name FROM drift_brands"), "Acme");
+    delete state;
+}
+
+TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) {
+    auto mine = segmented(0, "Mine", QString("u1"));
+    mine.id = int(storeProfile(mine));
+    await(db.c().fixtureProfileRepo->attachServerId(mine.id, 77));
+    auto system = segmented(0, "Library", QString("System"));
+    system.verified = true;
+    system.id = int(storeProfile(system));
+    auto other = segmented(0, "Theirs", QString("u2"));
+    other.id = int(storeProfile(other));
+    auto current = segmented(0, "Mine", QString("u1")); // soft-equal to the active profile
+    current.id = 555;
+    fixture.activeProfile = current;
+
+    std::function<void()> confirm;
+    ProfileListServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.close = [](auto, auto) {};
+    s.openEditor = [](auto&&...) {};
+    s.openCreator = [](auto&&...) {};
+    s.confirmDelete = [&](QObject*, const QString&, std::function<void()> c) { confirm = c; };
+    auto* state =
+        new ProfileListPageState(container, {mine, system, other, mine}, fixture, false, s);
+    PageView view("ProfileList.qml", state);
+    auto e = state->entries();
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_TRUE(e[0].toMap()["current"].toBool());
+    EXPECT_FALSE(e[0].toMap()["canDelete"].toBool());
+    EXPECT_FALSE(e[0].toMap()["canSelect"].toBool());
+    EXPECT_FALSE(e[1].toMap()["canEdit"].toBool());
+    EXPECT_FALSE(e[2].toMap()["canEdit"].toBool());
+    EXPECT_FALSE(e[2].toMap()["canDelete"].toBool());
+    view.grab("profile_list.png");
+
+    // Refused for rows the user does not own, in the action as well.
+    state->requestDelete(view.page, 2);
+    EXPECT_FALSE(confirm);
+    // The current entry has no delete; lift it to delete both copies of "Mine".
+    fixture.activeProfile.reset();
+    auto* state2 =
+        new ProfileListPageState(container, {mine, system, other, mine}, fixture, false, s);
+    state2->requestDelete(view.page, 0);
+    ASSERT_TRUE(confirm);
+    confirm();
+    EXPECT_TRUE(toasts.empty()) << "no goodbye before the delete finished";
+    ASSERT_TRUE(until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0], "Goodbye Mine");
+    EXPECT_EQ(state2->profiles().size(), 2u);
+    EXPECT_FALSE(await(db.c().fixtureProfileRepo->getById(mine.id)));
+
+    state2->toggleVerifiedOnly();
+    EXPECT_EQ(state2->entries().size(), 1);
+    delete state2;
+
+    auto* empty = new ProfileListPageState(container, {other}, fixture, false, s);
+    PageView emptyView("ProfileList.qml", empty);
+    empty->toggleVerifiedOnly();
+    EXPECT_EQ(empty->emptyText(), "No verified profiles found");
+    emptyView.grab("profile_list_empty.png");
+    delete empty;
+    delete state;
+}
