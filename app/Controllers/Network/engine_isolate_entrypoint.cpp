@@ -156,132 +156,206 @@ std::uint8_t* IsolateEngine::sequenceSlot(int universe, const QString& key) {
 
 // ---- dispatch ----
 
+namespace {
+
+// Field readers of the command handlers: each answers false when the field is missing or of
+// another type, and the handler then drops the message (senders never produce these).
+bool intField(const EngineMessage& m, int i, int* out) {
+    if (m.size() <= i || !isIntValue(m[i])) return false;
+    *out = m[i].toInt();
+    return true;
+}
+
+bool bytesField(const EngineMessage& m, int i, QByteArray* out) {
+    if (m.size() <= i || m[i].typeId() != QMetaType::QByteArray) return false;
+    *out = m[i].toByteArray();
+    return true;
+}
+
+// An optional last field (the destination of a raw send): null when absent.
+QVariant optionalField(const EngineMessage& m, int i) {
+    return m.size() > i ? m[i] : QVariant();
+}
+
+} // namespace
+
+// The command table: one named handler per command code. Each handler decodes and checks its
+// own fields first and drops a message that does not decode.
+const std::vector<IsolateEngine::CommandEntry>& IsolateEngine::commandTable() {
+    static const std::vector<CommandEntry> table = {
+        {EngineCommand::setChannel, &IsolateEngine::onSetChannel},
+        {EngineCommand::setUniverse, &IsolateEngine::onSetUniverse},
+        {EngineCommand::writeBatch, &IsolateEngine::onWriteBatch},
+        {EngineCommand::blackout, &IsolateEngine::onBlackout},
+        {EngineCommand::blackoutAll, &IsolateEngine::onBlackoutAll},
+        {EngineCommand::updateRoutes, &IsolateEngine::onUpdateRoutes},
+        {EngineCommand::sendRaw, &IsolateEngine::onSendRaw},
+        {EngineCommand::sendBurst, &IsolateEngine::onSendBurst},
+        {EngineCommand::start, &IsolateEngine::onStart},
+        {EngineCommand::stop, &IsolateEngine::onStop},
+        {EngineCommand::disposeEngine, &IsolateEngine::onDispose},
+        {EngineCommand::setBroadcastAddress, &IsolateEngine::onSetBroadcastAddress},
+        {EngineCommand::flush, &IsolateEngine::onFlush},
+        {EngineCommand::setBroadcastFallback, &IsolateEngine::onSetBroadcastFallback},
+    };
+    return table;
+}
+
 void IsolateEngine::handle(const EngineMessage& m) {
     if (_ended) return;
     const int code = EngineMessages::typeOf(m);
-    auto intAt = [&](int i, int* out) {
-        if (m.size() <= i || !isIntValue(m[i])) return false;
-        *out = m[i].toInt();
-        return true;
-    };
-    switch (static_cast<EngineCommand>(code)) {
-    case EngineCommand::setChannel: {
-        int u, ch, v;
-        if (!intAt(1, &u) || !intAt(2, &ch) || !intAt(3, &v)) return;
-        if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
-        v = std::clamp(v, 0, 255);
-        auto& b = ensureBuffer(u);
-        if (b[ch - 1] != v) {
-            b[ch - 1] = static_cast<std::uint8_t>(v);
-            markDirty(u);
-        }
-        return;
-    }
-    case EngineCommand::setUniverse: {
-        int u;
-        if (!intAt(1, &u) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
-        const auto data = m[2].toByteArray();
-        auto& b = ensureBuffer(u);
-        bool changed = false;
-        const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
-        for (int i = 0; i < n; ++i) {
-            const auto v = static_cast<std::uint8_t>(data[i]);
-            if (b[i] != v) {
-                b[i] = v;
-                changed = true;
-            }
-        }
-        if (changed) markDirty(u);
-        return;
-    }
-    case EngineCommand::writeBatch:
-        if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
-        return;
-    case EngineCommand::blackout: {
-        int u;
-        if (!intAt(1, &u)) return;
-        auto* b = findBuffer(u);
-        if (!b) return;
-        bool any = false;
-        for (auto& v : *b)
-            if (v != 0) {
-                v = 0;
-                any = true;
-            }
-        if (any) markDirty(u);
-        return;
-    }
-    case EngineCommand::blackoutAll: {
-        std::vector<int> all = _bufferOrder;
-        for (int u : _routeOrder)
-            if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
-        for (int u : all) {
-            ensureBuffer(u).fill(0);
-            markDirty(u);
-        }
-        return;
-    }
-    case EngineCommand::updateRoutes: {
-        if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
-        return;
-    }
-    case EngineCommand::sendRaw: {
-        if (m.size() < 2 || m[1].typeId() != QMetaType::QByteArray) return;
-        const QVariant dest = m.size() > 2 ? m[2] : QVariant();
-        if (!_running || !_socket) {
-            ++_skipped;
+    for (const auto& [command, handler] : commandTable()) {
+        if (static_cast<int>(command) == code) {
+            (this->*handler)(m);
             return;
         }
-        sendRawTo(m[1].toByteArray(), dest);
-        return;
-    }
-    case EngineCommand::sendBurst: {
-        int count;
-        if (!intAt(1, &count) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
-        const QVariant dest = m.size() > 3 ? m[3] : QVariant();
-        if (!_running || !_socket) {
-            ++_skipped;
-            return;
-        }
-        const auto bytes = m[2].toByteArray();
-        for (int i = 0; i < count; ++i)
-            sendRawTo(bytes, dest);
-        return;
-    }
-    case EngineCommand::start:
-        doStart(m);
-        return;
-    case EngineCommand::stop:
-        doStop();
-        return;
-    case EngineCommand::disposeEngine:
-        doDispose();
-        return;
-    case EngineCommand::setBroadcastAddress: {
-        quint32 ip;
-        if (m.size() >= 2 && m[1].typeId() == QMetaType::QString &&
-            parseIpv4(m[1].toString(), &ip)) {
-            _broadcast = QHostAddress(ip);
-            _broadcastIpv4 = ip;
-        }
-        return;
-    }
-    case EngineCommand::flush:
-        tick();
-        return;
-    case EngineCommand::setBroadcastFallback:
-        if (m.size() >= 2 && m[1].typeId() == QMetaType::Bool) _broadcastFallback = m[1].toBool();
-        return;
     }
     // Any other code is ignored.
+}
+
+// [1, universe, channel 1..512, value]; the value is clamped to 0..255.
+void IsolateEngine::onSetChannel(const EngineMessage& m) {
+    int u, ch, v;
+    if (!intField(m, 1, &u) || !intField(m, 2, &ch) || !intField(m, 3, &v)) return;
+    if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
+    setChannel(u, ch, std::clamp(v, 0, 255));
+}
+
+// [2, universe, bytes]; the first 512 bytes at most, from channel 1.
+void IsolateEngine::onSetUniverse(const EngineMessage& m) {
+    int u;
+    QByteArray data;
+    if (!intField(m, 1, &u) || !bytesField(m, 2, &data)) return;
+    setUniverse(u, data);
+}
+
+void IsolateEngine::onWriteBatch(const EngineMessage& m) {
+    if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
+}
+
+// [3, universe]
+void IsolateEngine::onBlackout(const EngineMessage& m) {
+    int u;
+    if (!intField(m, 1, &u)) return;
+    blackout(u);
+}
+
+void IsolateEngine::onBlackoutAll(const EngineMessage&) {
+    blackoutAll();
+}
+
+void IsolateEngine::onUpdateRoutes(const EngineMessage& m) {
+    if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
+}
+
+// [6, bytes, destination]
+void IsolateEngine::onSendRaw(const EngineMessage& m) {
+    QByteArray bytes;
+    if (!bytesField(m, 1, &bytes)) return;
+    sendRaw(1, bytes, optionalField(m, 2));
+}
+
+// [7, count, bytes, destination]
+void IsolateEngine::onSendBurst(const EngineMessage& m) {
+    int count;
+    QByteArray bytes;
+    if (!intField(m, 1, &count) || !bytesField(m, 2, &bytes)) return;
+    sendRaw(count, bytes, optionalField(m, 3));
+}
+
+void IsolateEngine::onStart(const EngineMessage& m) {
+    doStart(m);
+}
+
+void IsolateEngine::onStop(const EngineMessage&) {
+    doStop();
+}
+
+void IsolateEngine::onDispose(const EngineMessage&) {
+    doDispose();
+}
+
+// [11, IPv4 text]; anything else leaves the address as it is.
+void IsolateEngine::onSetBroadcastAddress(const EngineMessage& m) {
+    quint32 ip;
+    if (m.size() < 2 || m[1].typeId() != QMetaType::QString || !parseIpv4(m[1].toString(), &ip))
+        return;
+    _broadcast = QHostAddress(ip);
+    _broadcastIpv4 = ip;
+}
+
+void IsolateEngine::onFlush(const EngineMessage&) {
+    tick();
+}
+
+// [13, bool]
+void IsolateEngine::onSetBroadcastFallback(const EngineMessage& m) {
+    if (m.size() >= 2 && m[1].typeId() == QMetaType::Bool) _broadcastFallback = m[1].toBool();
+}
+
+// ---- the buffers ----
+
+void IsolateEngine::setChannel(int universe, int channel, int value) {
+    auto& b = ensureBuffer(universe);
+    if (b[channel - 1] != value) {
+        b[channel - 1] = static_cast<std::uint8_t>(value);
+        markDirty(universe);
+    }
+}
+
+void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
+    auto& b = ensureBuffer(universe);
+    bool changed = false;
+    const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
+    for (int i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint8_t>(data[i]);
+        if (b[i] != v) {
+            b[i] = v;
+            changed = true;
+        }
+    }
+    if (changed) markDirty(universe);
+}
+
+void IsolateEngine::blackout(int universe) {
+    auto* b = findBuffer(universe);
+    if (!b) return;
+    bool any = false;
+    for (auto& v : *b)
+        if (v != 0) {
+            v = 0;
+            any = true;
+        }
+    if (any) markDirty(universe);
+}
+
+// Every universe with a buffer or a route goes to zero and out at the next flush.
+void IsolateEngine::blackoutAll() {
+    std::vector<int> all = _bufferOrder;
+    for (int u : _routeOrder)
+        if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
+    for (int u : all) {
+        ensureBuffer(u).fill(0);
+        markDirty(u);
+    }
+}
+
+// Nothing is sent (and the send counts as skipped) while the worker is not running.
+void IsolateEngine::sendRaw(int count, const QByteArray& bytes, const QVariant& destination) {
+    if (!_running || !_socket) {
+        ++_skipped;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        sendRawTo(bytes, destination);
 }
 
 // The whole batch lands before the next flush: the worker handles one message to its end
 // before a timer tick, so no datagram carries part of it.
 void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
-    if (batch.blackoutAllFirst) handle(EngineMessages::blackoutAll());
+    if (batch.blackoutAllFirst) blackoutAll();
     for (const auto& w : batch.universes) {
-        if (w.blackoutFirst) handle(EngineMessages::blackout(w.universe));
+        if (w.blackoutFirst) blackout(w.universe);
         if (w.changes.empty()) continue;
         auto& b = ensureBuffer(w.universe);
         bool changed = false;

@@ -84,6 +84,35 @@ private:
         std::size_t offset; // into the batch arena
     };
 
+    // ---- the command table: one handler per command ----
+    using CommandHandler = void (IsolateEngine::*)(const EngineMessage&);
+    struct CommandEntry {
+        EngineCommand command;
+        CommandHandler handler;
+    };
+    static const std::vector<CommandEntry>& commandTable();
+    void onSetChannel(const EngineMessage& m);
+    void onSetUniverse(const EngineMessage& m);
+    void onWriteBatch(const EngineMessage& m);
+    void onBlackout(const EngineMessage& m);
+    void onBlackoutAll(const EngineMessage& m);
+    void onUpdateRoutes(const EngineMessage& m);
+    void onSendRaw(const EngineMessage& m);
+    void onSendBurst(const EngineMessage& m);
+    void onStart(const EngineMessage& m);
+    void onStop(const EngineMessage& m);
+    void onDispose(const EngineMessage& m);
+    void onSetBroadcastAddress(const EngineMessage& m);
+    void onFlush(const EngineMessage& m);
+    void onSetBroadcastFallback(const EngineMessage& m);
+
+    // What the handlers do, with their fields decoded and checked.
+    void setChannel(int universe, int channel, int value);
+    void setUniverse(int universe, const QByteArray& data);
+    void blackout(int universe);
+    void blackoutAll();
+    void sendRaw(int count, const QByteArray& bytes, const QVariant& destination);
+
     void doStart(const EngineMessage& m);
     void doStop();
     void doDispose();
