@@ -5,7 +5,6 @@
 #include "Models/Data/artnet/artnet_data_packet.h"
 
 #include <QNetworkDatagram>
-#include <QThread>
 #include <QUdpSocket>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +12,6 @@
 #if defined(Q_OS_UNIX)
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #endif
 
 namespace kl {
@@ -21,7 +19,6 @@ namespace kl {
 namespace {
 
 constexpr int kSlots = 512;
-constexpr int kDatagramSize = kArtDmxSize; // 18 header bytes + 512 slots
 constexpr auto kPollPeriod = std::chrono::seconds(5);
 constexpr qint64 kErrorReportSpacingMs = 4999;
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
@@ -36,25 +33,6 @@ bool isIntValue(const QVariant& v) {
            t == QMetaType::ULongLong;
 }
 
-int osErrnoOf(QAbstractSocket::SocketError e) {
-    switch (e) {
-    case QAbstractSocket::AddressInUseError:
-        return EADDRINUSE;
-    case QAbstractSocket::SocketAccessError:
-        return EACCES;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return EADDRNOTAVAIL;
-    case QAbstractSocket::NetworkError:
-        return ENETUNREACH;
-    case QAbstractSocket::SocketResourceError:
-        return ENOBUFS;
-    case QAbstractSocket::DatagramTooLargeError:
-        return EMSGSIZE;
-    default:
-        return -1;
-    }
-}
-
 QString describeSocketError(QAbstractSocket::SocketError e, const QString& text) {
     const int os = osErrnoOf(e);
     QString out = QStringLiteral("SocketException: ") + text;
@@ -63,15 +41,6 @@ QString describeSocketError(QAbstractSocket::SocketError e, const QString& text)
                    .arg(os)
                    .arg(QString::fromLocal8Bit(std::strerror(os)));
     return out;
-}
-
-QString sendErrorText(int os, quint32 ipv4, quint16 port) {
-    return QStringLiteral("SocketException: Send failed (OS Error: %1, errno = %2), address = %3, "
-                          "port = %4")
-        .arg(QString::fromLocal8Bit(std::strerror(os)))
-        .arg(os)
-        .arg(QHostAddress(ipv4).toString())
-        .arg(port);
 }
 
 bool parseIpv4(const QString& text, quint32* out) {
@@ -99,6 +68,11 @@ QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence)
 IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
     if (!_clock) _clock = clockPtr();
+    _batchHooks.sent = [this] { ++_succeeded; };
+    _batchHooks.retry = [this](int universe) { markDirty(universe); };
+    _batchHooks.failed = [this](int osErrno, const QString& text) {
+        reportSendError(osErrno, text);
+    };
 }
 
 IsolateEngine::~IsolateEngine() {
@@ -526,27 +500,8 @@ void IsolateEngine::onReadyRead() {
 
 void IsolateEngine::queueDatagram(int universe, const Buffer& data, quint32 ipv4,
                                   std::uint8_t* sequence) {
-    int next = *sequence + 1;
-    if (next > 255) next = 1;
-    *sequence = static_cast<std::uint8_t>(next);
-    const std::size_t offset = _arena.size();
-    _arena.resize(offset + kDatagramSize);
-    char* p = _arena.data() + offset;
-    // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
-    static thread_local std::unordered_map<int, std::array<char, 18>> headers;
-    auto h = headers.find(universe);
-    if (h == headers.end()) {
-        ArtnetDataPacket packet;
-        packet.setUniverse(universe);
-        std::array<char, 18> bytes{};
-        std::memcpy(bytes.data(), packet.packet().data(), 18);
-        h = headers.emplace(universe, bytes).first;
-    }
-    std::memcpy(p, h->second.data(), 18);
-    p[12] = static_cast<char>(next);
-    std::memcpy(p + 18, data.data(), kSlots);
+    _batch.queue(universe, data, ipv4, sequence);
     ++_attempted;
-    _outgoing.push_back(Outgoing{universe, ipv4, offset});
 }
 
 void IsolateEngine::tick() {
@@ -572,8 +527,7 @@ void IsolateEngine::tick() {
     taken.swap(_dirtyOrder);
     _dirtySet.clear();
     BufferSnapshot snapshot;
-    _arena.clear();
-    _outgoing.clear();
+    _batch.clear();
     for (int u : taken) {
         auto* b = findBuffer(u);
         if (!b) continue;
@@ -591,67 +545,11 @@ void IsolateEngine::tick() {
 }
 
 void IsolateEngine::sendBatch() {
-    const std::size_t n = _outgoing.size();
-    if (n == 0 || !_socket) return;
-#if defined(Q_OS_LINUX)
-    const int fd = static_cast<int>(_socket->socketDescriptor());
-    static thread_local std::vector<mmsghdr> msgs;
-    static thread_local std::vector<iovec> iovs;
-    static thread_local std::vector<sockaddr_in> addrs;
-    msgs.assign(n, mmsghdr{});
-    iovs.resize(n);
-    addrs.assign(n, sockaddr_in{});
-    for (std::size_t i = 0; i < n; ++i) {
-        addrs[i].sin_family = AF_INET;
-        addrs[i].sin_port = htons(_port);
-        addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
-        iovs[i].iov_base = _arena.data() + _outgoing[i].offset;
-        iovs[i].iov_len = kDatagramSize;
-        msgs[i].msg_hdr.msg_name = &addrs[i];
-        msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-        msgs[i].msg_hdr.msg_iov = &iovs[i];
-        msgs[i].msg_hdr.msg_iovlen = 1;
-    }
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(n - i, 1024));
-        const int r = ::sendmmsg(fd, &msgs[i], chunk, 0);
-        if (r < 0) {
-            const int e = errno;
-            if (e == EINTR) continue;
-            if (e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) {
-                // The socket took nothing: these universes go out again at the next flush.
-                for (; i < n; ++i)
-                    markDirty(_outgoing[i].universe);
-                break;
-            }
-            reportSendError(e, sendErrorText(e, _outgoing[i].ipv4, _port));
-            ++i;
-            continue;
-        }
-        for (int k = 0; k < r; ++k, ++i) {
-            if (msgs[i].msg_len < 1)
-                markDirty(_outgoing[i].universe);
-            else
-                ++_succeeded;
-        }
-    }
-#else
-    for (const auto& o : _outgoing) {
-        _sending = true;
-        const qint64 sent = _socket->writeDatagram(_arena.data() + o.offset, kDatagramSize,
-                                                   QHostAddress(o.ipv4), _port);
-        _sending = false;
-        if (sent > 0) {
-            ++_succeeded;
-        } else if (sent == 0 || _socket->error() == QAbstractSocket::TemporaryError) {
-            markDirty(o.universe);
-        } else {
-            reportSendError(osErrnoOf(_socket->error()),
-                            QStringLiteral("SocketException: ") + _socket->errorString());
-        }
-    }
-#endif
+    if (_batch.size() == 0 || !_socket) return;
+    // Qt reports a failed writeDatagram() on errorOccurred too; the hooks report it instead.
+    _sending = true;
+    _batch.send(*_socket, _port, _batchHooks);
+    _sending = false;
 }
 
 void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destination) {
@@ -716,8 +614,7 @@ void IsolateEngine::pollTick() {
     _post(EngineMessages::stats(stats()));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Entry and threads
+// ---- the worker's entry ----
 
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
@@ -734,131 +631,6 @@ std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, Send
         });
     mainPort.send(EngineMessages::commandPort(port->sendPort()));
     return port;
-}
-
-namespace {
-
-class EngineThread final : public QThread {
-public:
-    EngineThread(SendPort mainPort, SendPort exitPort, SendPort errorPort)
-        : _main(std::move(mainPort)), _exit(std::move(exitPort)), _error(std::move(errorPort)) {}
-
-    // Thread-safe: closes the command port so nothing more is handled, then ends the loop.
-    void killWorker() {
-        {
-            std::lock_guard lock(_mutex);
-            _killed = true;
-            if (_commandPort) _commandPort.close(); // a send end can't close; see run()
-        }
-        quit();
-    }
-
-protected:
-    void run() override {
-        {
-            auto clock = std::make_shared<SystemClock>();
-            IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
-                                 clock);
-            engine.onEnded = [this] { quit(); };
-            auto port = engineIsolateEntrypoint(engine, _main, _error, [this] { quit(); });
-            {
-                std::lock_guard lock(_mutex);
-                _commandPort.set(port.get());
-                if (_killed) port->close();
-            }
-            if (!_killed) exec();
-            {
-                std::lock_guard lock(_mutex);
-                _commandPort.set(nullptr);
-            }
-            port->close();
-        }
-        _exit.send(EngineMessage{});
-    }
-
-private:
-    struct PortRef {
-        MessagePort* port = nullptr;
-        void set(MessagePort* p) { port = p; }
-        explicit operator bool() const { return port != nullptr; }
-        void close() { port->close(); }
-    };
-    SendPort _main, _exit, _error;
-    std::mutex _mutex;
-    PortRef _commandPort;
-    bool _killed = false;
-};
-
-class ThreadHandle final : public EngineWorkerHandle {
-public:
-    ThreadHandle(QString name, EngineThread* thread) : _name(std::move(name)), _thread(thread) {}
-    ~ThreadHandle() override {
-        if (!_thread) return;
-        _thread->killWorker();
-        // The thread object is deleted once the thread has ended; nothing waits for it here.
-        if (_thread->isFinished()) {
-            delete _thread;
-        } else {
-            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
-            if (_thread->isFinished()) delete _thread; // ended between the two checks
-        }
-    }
-    QString name() const override { return _name; }
-    void kill() override {
-        if (_thread) _thread->killWorker();
-    }
-
-private:
-    QString _name;
-    EngineThread* _thread;
-};
-
-class InlineHandle final : public EngineWorkerHandle {
-public:
-    InlineHandle(QString name, SendPort mainPort, SendPort exitPort, SendPort errorPort)
-        : _name(std::move(name)), _exit(std::move(exitPort)) {
-        _engine = std::make_unique<IsolateEngine>(
-            [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
-        _engine->onEnded = [this] { end(); };
-        _port =
-            engineIsolateEntrypoint(*_engine, mainPort, std::move(errorPort), [this] { end(); });
-    }
-    ~InlineHandle() override { end(); }
-    QString name() const override { return _name; }
-    void kill() override { end(); }
-
-private:
-    void end() {
-        if (_ended) return;
-        _ended = true;
-        if (_port) _port->close();
-        // The socket is released now; the object goes once no handler of it runs any more.
-        _engine->handle(EngineMessages::stop());
-        // Deleted later: end() may run inside one of the engine's own handlers.
-        _engine.release()->deleteLater();
-        _exit.send(EngineMessage{});
-    }
-    QString _name;
-    SendPort _exit;
-    std::unique_ptr<IsolateEngine> _engine;
-    std::unique_ptr<MessagePort> _port;
-    bool _ended = false;
-};
-
-} // namespace
-
-std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort) {
-    auto* thread = new EngineThread(std::move(mainPort), std::move(exitPort), std::move(errorPort));
-    thread->setObjectName(name);
-    thread->start();
-    return std::make_unique<ThreadHandle>(name, thread);
-}
-
-std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort) {
-    return std::make_unique<InlineHandle>(name, std::move(mainPort), std::move(exitPort),
-                                          std::move(errorPort));
 }
 
 } // namespace kl
