@@ -142,6 +142,9 @@ Provider<GraphqlClientNotifier> graphqlClientProvider{
                 db->setGraphqlClient(client);
                 db->setUserId(userId.isEmpty() ? std::nullopt : std::optional<QString>(userId));
             } catch (...) {
+                Logs::debug.print(QStringLiteral("No legacy controller to hand the client to: ") +
+                                      errorText(std::current_exception()),
+                                  kLog);
             }
         };
         return std::make_shared<GraphqlClientNotifier>(std::move(parts));

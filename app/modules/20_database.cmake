@@ -6,8 +6,8 @@ kl_add_module(database
     Controllers/Database/sql/sql_value.cpp
     Controllers/Database/sql/table_info.h
     Controllers/Database/sql/table_info.cpp
-    Controllers/Database/sql/generated_support.h
-    Controllers/Database/sql/generated_support.cpp
+    Controllers/Database/sql/table_records.h
+    Controllers/Database/sql/table_records.cpp
     Controllers/Database/sql/app_database_tables.h
     Controllers/Database/sql/app_database_tables.cpp
     Controllers/Database/sql/sql_session.h

@@ -1,4 +1,5 @@
-# Art-Net packet codec, device profiles, node registry, request manager and node queries.
+# Art-Net packet codec, device profiles and the request manager; the node registry, node
+# queries, node commands and fixture universe sync state holders.
 kl_add_module(artnet
   SOURCES
     Models/Data/artnet/artnet_constants.h
@@ -38,24 +39,24 @@ kl_add_module(artnet
     Models/Data/artnet/profiles/dravo_profile.h
     Models/Data/artnet/profiles/profile_registry.h
     Models/Data/artnet/profiles/profile_registry.cpp
-    Providers/network/discovered_nodes_provider.h
-    Providers/network/discovered_nodes_provider.cpp
     Controllers/Network/requests/packet_sender.h
     Controllers/Network/requests/artnet_request_config.h
     Controllers/Network/requests/artnet_request_matcher.h
     Controllers/Network/requests/artnet_request_matcher.cpp
     Controllers/Network/requests/request_manager.h
     Controllers/Network/requests/request_manager.cpp
-    Providers/network/node_by_mac_provider.h
-    Providers/network/node_by_mac_provider.cpp
-    Controllers/Network/requests/node_queries.h
-    Controllers/Network/requests/node_queries.cpp
     Controllers/Network/requests/artnet_config_request_helper.h
     Controllers/Network/requests/artnet_config_request_helper.cpp
-    Controllers/Network/requests/node_command.h
-    Controllers/Network/requests/node_command.cpp
-    Controllers/Network/requests/fixture_universe_sync.h
-    Controllers/Network/requests/fixture_universe_sync.cpp
+    Providers/network/discovered_nodes_provider.h
+    Providers/network/discovered_nodes_provider.cpp
+    Providers/network/node_by_mac_provider.h
+    Providers/network/node_by_mac_provider.cpp
+    Providers/network/node_queries.h
+    Providers/network/node_queries.cpp
+    Providers/network/node_command.h
+    Providers/network/node_command.cpp
+    Providers/network/fixture_universe_sync.h
+    Providers/network/fixture_universe_sync.cpp
     Providers/network/fixture_universe_store.h
     Providers/network/fixture_universe_store.cpp
   DEPS kl_repos kl_model kl_core Qt6::Network Qt6::Gui

@@ -12,6 +12,10 @@ kl_add_module(network
     Controllers/Network/engine_messages.cpp
     Controllers/Network/engine_isolate_entrypoint.h
     Controllers/Network/engine_isolate_entrypoint.cpp
+    Controllers/Network/artdmx_batch_sender.h
+    Controllers/Network/artdmx_batch_sender.cpp
+    Controllers/Network/engine_worker_thread.h
+    Controllers/Network/engine_worker_thread.cpp
     Controllers/Network/engine_isolate_controller.h
     Controllers/Network/engine_isolate_controller.cpp
     Controllers/Network/network_info.h

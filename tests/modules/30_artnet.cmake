@@ -6,6 +6,6 @@ kl_add_test(artnet
     Models/Data/artnet/artnet_texts_test.cpp
     Providers/network/discovered_nodes_provider_test.cpp
     Controllers/Network/requests/request_manager_test.cpp
-    Controllers/Network/requests/node_queries_test.cpp
+    Providers/network/node_queries_test.cpp
     Controllers/Network/requests/config_requests_test.cpp
   DEPS kl_artnet kl_model kl_core Qt6::Network Qt6::Test)

@@ -1,6 +1,7 @@
 #include "Controllers/Firebase/firebase_controller.h"
 
 #include "Controllers/Helpers/connection_status.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/kl_exception.h"
@@ -18,15 +19,6 @@ namespace {
 template <class T> void fail(const std::shared_ptr<QPromise<T>>& p, std::exception_ptr e) {
     p->setException(e);
     p->finish();
-}
-
-template <class T> QFuture<T> failed(std::exception_ptr e) {
-    QPromise<T> p;
-    auto f = p.future();
-    p.start();
-    p.setException(e);
-    p.finish();
-    return f;
 }
 
 QString joinUrl(const QString& base, const char* path) {
@@ -163,7 +155,7 @@ QFuture<bool> FirebaseController::checkClaims() {
 
 QFuture<QString> FirebaseController::currentIdToken() {
     if (!_auth->currentUser())
-        return failed<QString>(
+        return failedFuture<QString>(
             std::make_exception_ptr(KLException(QStringLiteral("No ID token available"))));
     return _auth->getIdToken(false).then([](std::optional<QString> t) {
         if (!t || t->isEmpty()) throw KLException(QStringLiteral("No ID token available"));
@@ -436,7 +428,7 @@ QFuture<void> FirebaseController::signOut() {
 QFuture<void> FirebaseController::createKelvoraUserData() {
     const auto user = _auth->currentUser();
     if (!user)
-        return failed<void>(
+        return failedFuture<void>(
             std::make_exception_ptr(KLException(QStringLiteral("No user is signed in"))));
     QJsonObject body{{"id", user->uid},
                      {"email", user->email ? QJsonValue(*user->email) : QJsonValue()}};
@@ -453,7 +445,7 @@ QFuture<void> FirebaseController::createKelvoraUserData() {
 
 QFuture<void> FirebaseController::deleteUser() {
     if (!_auth->currentUser())
-        return failed<void>(
+        return failedFuture<void>(
             std::make_exception_ptr(KLException(QStringLiteral("No user is signed in"))));
     const CloudSettings settings = cloudSettings();
     const QString url = joinUrl(settings.userApiUrl, "/users/delete");
@@ -484,7 +476,7 @@ void FirebaseController::resetPassword(const QString& email, OnError onError,
 QFuture<AccountSettings> FirebaseController::getUserSettings() {
     const auto user = _auth->currentUser();
     if (!user)
-        return failed<AccountSettings>(
+        return failedFuture<AccountSettings>(
             std::make_exception_ptr(KLException(QStringLiteral("No user is signed in"))));
     return _firestore->query(QStringLiteral("userSettings"), QStringLiteral("userId"), user->uid)
         .then([](const std::vector<FirestoreClient::Document>& docs) {

@@ -9,8 +9,8 @@
 // whole run; restarts stop and kill the worker and spawn a new one under the same controller.
 // UI thread only.
 
-#include "Controllers/Network/engine_isolate_entrypoint.h"
 #include "Controllers/Network/engine_messages.h"
+#include "Controllers/Network/engine_worker_thread.h"
 #include "Models/Data/universe_route.h"
 
 #include <QByteArray>

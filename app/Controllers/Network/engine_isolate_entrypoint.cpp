@@ -5,7 +5,6 @@
 #include "Models/Data/artnet/artnet_data_packet.h"
 
 #include <QNetworkDatagram>
-#include <QThread>
 #include <QUdpSocket>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +12,6 @@
 #if defined(Q_OS_UNIX)
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #endif
 
 namespace kl {
@@ -21,7 +19,6 @@ namespace kl {
 namespace {
 
 constexpr int kSlots = 512;
-constexpr int kDatagramSize = kArtDmxSize; // 18 header bytes + 512 slots
 constexpr auto kPollPeriod = std::chrono::seconds(5);
 constexpr qint64 kErrorReportSpacingMs = 4999;
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
@@ -36,25 +33,6 @@ bool isIntValue(const QVariant& v) {
            t == QMetaType::ULongLong;
 }
 
-int osErrnoOf(QAbstractSocket::SocketError e) {
-    switch (e) {
-    case QAbstractSocket::AddressInUseError:
-        return EADDRINUSE;
-    case QAbstractSocket::SocketAccessError:
-        return EACCES;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return EADDRNOTAVAIL;
-    case QAbstractSocket::NetworkError:
-        return ENETUNREACH;
-    case QAbstractSocket::SocketResourceError:
-        return ENOBUFS;
-    case QAbstractSocket::DatagramTooLargeError:
-        return EMSGSIZE;
-    default:
-        return -1;
-    }
-}
-
 QString describeSocketError(QAbstractSocket::SocketError e, const QString& text) {
     const int os = osErrnoOf(e);
     QString out = QStringLiteral("SocketException: ") + text;
@@ -63,15 +41,6 @@ QString describeSocketError(QAbstractSocket::SocketError e, const QString& text)
                    .arg(os)
                    .arg(QString::fromLocal8Bit(std::strerror(os)));
     return out;
-}
-
-QString sendErrorText(int os, quint32 ipv4, quint16 port) {
-    return QStringLiteral("SocketException: Send failed (OS Error: %1, errno = %2), address = %3, "
-                          "port = %4")
-        .arg(QString::fromLocal8Bit(std::strerror(os)))
-        .arg(os)
-        .arg(QHostAddress(ipv4).toString())
-        .arg(port);
 }
 
 bool parseIpv4(const QString& text, quint32* out) {
@@ -99,6 +68,11 @@ QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence)
 IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
     if (!_clock) _clock = clockPtr();
+    _batchHooks.sent = [this] { ++_succeeded; };
+    _batchHooks.retry = [this](int universe) { markDirty(universe); };
+    _batchHooks.failed = [this](int osErrno, const QString& text) {
+        reportSendError(osErrno, text);
+    };
 }
 
 IsolateEngine::~IsolateEngine() {
@@ -156,132 +130,206 @@ std::uint8_t* IsolateEngine::sequenceSlot(int universe, const QString& key) {
 
 // ---- dispatch ----
 
+namespace {
+
+// Field readers of the command handlers: each answers false when the field is missing or of
+// another type, and the handler then drops the message (senders never produce these).
+bool intField(const EngineMessage& m, int i, int* out) {
+    if (m.size() <= i || !isIntValue(m[i])) return false;
+    *out = m[i].toInt();
+    return true;
+}
+
+bool bytesField(const EngineMessage& m, int i, QByteArray* out) {
+    if (m.size() <= i || m[i].typeId() != QMetaType::QByteArray) return false;
+    *out = m[i].toByteArray();
+    return true;
+}
+
+// An optional last field (the destination of a raw send): null when absent.
+QVariant optionalField(const EngineMessage& m, int i) {
+    return m.size() > i ? m[i] : QVariant();
+}
+
+} // namespace
+
+// The command table: one named handler per command code. Each handler decodes and checks its
+// own fields first and drops a message that does not decode.
+const std::vector<IsolateEngine::CommandEntry>& IsolateEngine::commandTable() {
+    static const std::vector<CommandEntry> table = {
+        {EngineCommand::setChannel, &IsolateEngine::onSetChannel},
+        {EngineCommand::setUniverse, &IsolateEngine::onSetUniverse},
+        {EngineCommand::writeBatch, &IsolateEngine::onWriteBatch},
+        {EngineCommand::blackout, &IsolateEngine::onBlackout},
+        {EngineCommand::blackoutAll, &IsolateEngine::onBlackoutAll},
+        {EngineCommand::updateRoutes, &IsolateEngine::onUpdateRoutes},
+        {EngineCommand::sendRaw, &IsolateEngine::onSendRaw},
+        {EngineCommand::sendBurst, &IsolateEngine::onSendBurst},
+        {EngineCommand::start, &IsolateEngine::onStart},
+        {EngineCommand::stop, &IsolateEngine::onStop},
+        {EngineCommand::disposeEngine, &IsolateEngine::onDispose},
+        {EngineCommand::setBroadcastAddress, &IsolateEngine::onSetBroadcastAddress},
+        {EngineCommand::flush, &IsolateEngine::onFlush},
+        {EngineCommand::setBroadcastFallback, &IsolateEngine::onSetBroadcastFallback},
+    };
+    return table;
+}
+
 void IsolateEngine::handle(const EngineMessage& m) {
     if (_ended) return;
     const int code = EngineMessages::typeOf(m);
-    auto intAt = [&](int i, int* out) {
-        if (m.size() <= i || !isIntValue(m[i])) return false;
-        *out = m[i].toInt();
-        return true;
-    };
-    switch (static_cast<EngineCommand>(code)) {
-    case EngineCommand::setChannel: {
-        int u, ch, v;
-        if (!intAt(1, &u) || !intAt(2, &ch) || !intAt(3, &v)) return;
-        if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
-        v = std::clamp(v, 0, 255);
-        auto& b = ensureBuffer(u);
-        if (b[ch - 1] != v) {
-            b[ch - 1] = static_cast<std::uint8_t>(v);
-            markDirty(u);
-        }
-        return;
-    }
-    case EngineCommand::setUniverse: {
-        int u;
-        if (!intAt(1, &u) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
-        const auto data = m[2].toByteArray();
-        auto& b = ensureBuffer(u);
-        bool changed = false;
-        const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
-        for (int i = 0; i < n; ++i) {
-            const auto v = static_cast<std::uint8_t>(data[i]);
-            if (b[i] != v) {
-                b[i] = v;
-                changed = true;
-            }
-        }
-        if (changed) markDirty(u);
-        return;
-    }
-    case EngineCommand::writeBatch:
-        if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
-        return;
-    case EngineCommand::blackout: {
-        int u;
-        if (!intAt(1, &u)) return;
-        auto* b = findBuffer(u);
-        if (!b) return;
-        bool any = false;
-        for (auto& v : *b)
-            if (v != 0) {
-                v = 0;
-                any = true;
-            }
-        if (any) markDirty(u);
-        return;
-    }
-    case EngineCommand::blackoutAll: {
-        std::vector<int> all = _bufferOrder;
-        for (int u : _routeOrder)
-            if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
-        for (int u : all) {
-            ensureBuffer(u).fill(0);
-            markDirty(u);
-        }
-        return;
-    }
-    case EngineCommand::updateRoutes: {
-        if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
-        return;
-    }
-    case EngineCommand::sendRaw: {
-        if (m.size() < 2 || m[1].typeId() != QMetaType::QByteArray) return;
-        const QVariant dest = m.size() > 2 ? m[2] : QVariant();
-        if (!_running || !_socket) {
-            ++_skipped;
+    for (const auto& [command, handler] : commandTable()) {
+        if (static_cast<int>(command) == code) {
+            (this->*handler)(m);
             return;
         }
-        sendRawTo(m[1].toByteArray(), dest);
-        return;
-    }
-    case EngineCommand::sendBurst: {
-        int count;
-        if (!intAt(1, &count) || m.size() < 3 || m[2].typeId() != QMetaType::QByteArray) return;
-        const QVariant dest = m.size() > 3 ? m[3] : QVariant();
-        if (!_running || !_socket) {
-            ++_skipped;
-            return;
-        }
-        const auto bytes = m[2].toByteArray();
-        for (int i = 0; i < count; ++i)
-            sendRawTo(bytes, dest);
-        return;
-    }
-    case EngineCommand::start:
-        doStart(m);
-        return;
-    case EngineCommand::stop:
-        doStop();
-        return;
-    case EngineCommand::disposeEngine:
-        doDispose();
-        return;
-    case EngineCommand::setBroadcastAddress: {
-        quint32 ip;
-        if (m.size() >= 2 && m[1].typeId() == QMetaType::QString &&
-            parseIpv4(m[1].toString(), &ip)) {
-            _broadcast = QHostAddress(ip);
-            _broadcastIpv4 = ip;
-        }
-        return;
-    }
-    case EngineCommand::flush:
-        tick();
-        return;
-    case EngineCommand::setBroadcastFallback:
-        if (m.size() >= 2 && m[1].typeId() == QMetaType::Bool) _broadcastFallback = m[1].toBool();
-        return;
     }
     // Any other code is ignored.
+}
+
+// [1, universe, channel 1..512, value]; the value is clamped to 0..255.
+void IsolateEngine::onSetChannel(const EngineMessage& m) {
+    int u, ch, v;
+    if (!intField(m, 1, &u) || !intField(m, 2, &ch) || !intField(m, 3, &v)) return;
+    if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
+    setChannel(u, ch, std::clamp(v, 0, 255));
+}
+
+// [2, universe, bytes]; the first 512 bytes at most, from channel 1.
+void IsolateEngine::onSetUniverse(const EngineMessage& m) {
+    int u;
+    QByteArray data;
+    if (!intField(m, 1, &u) || !bytesField(m, 2, &data)) return;
+    setUniverse(u, data);
+}
+
+void IsolateEngine::onWriteBatch(const EngineMessage& m) {
+    if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
+}
+
+// [3, universe]
+void IsolateEngine::onBlackout(const EngineMessage& m) {
+    int u;
+    if (!intField(m, 1, &u)) return;
+    blackout(u);
+}
+
+void IsolateEngine::onBlackoutAll(const EngineMessage&) {
+    blackoutAll();
+}
+
+void IsolateEngine::onUpdateRoutes(const EngineMessage& m) {
+    if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
+}
+
+// [6, bytes, destination]
+void IsolateEngine::onSendRaw(const EngineMessage& m) {
+    QByteArray bytes;
+    if (!bytesField(m, 1, &bytes)) return;
+    sendRaw(1, bytes, optionalField(m, 2));
+}
+
+// [7, count, bytes, destination]
+void IsolateEngine::onSendBurst(const EngineMessage& m) {
+    int count;
+    QByteArray bytes;
+    if (!intField(m, 1, &count) || !bytesField(m, 2, &bytes)) return;
+    sendRaw(count, bytes, optionalField(m, 3));
+}
+
+void IsolateEngine::onStart(const EngineMessage& m) {
+    doStart(m);
+}
+
+void IsolateEngine::onStop(const EngineMessage&) {
+    doStop();
+}
+
+void IsolateEngine::onDispose(const EngineMessage&) {
+    doDispose();
+}
+
+// [11, IPv4 text]; anything else leaves the address as it is.
+void IsolateEngine::onSetBroadcastAddress(const EngineMessage& m) {
+    quint32 ip;
+    if (m.size() < 2 || m[1].typeId() != QMetaType::QString || !parseIpv4(m[1].toString(), &ip))
+        return;
+    _broadcast = QHostAddress(ip);
+    _broadcastIpv4 = ip;
+}
+
+void IsolateEngine::onFlush(const EngineMessage&) {
+    tick();
+}
+
+// [13, bool]
+void IsolateEngine::onSetBroadcastFallback(const EngineMessage& m) {
+    if (m.size() >= 2 && m[1].typeId() == QMetaType::Bool) _broadcastFallback = m[1].toBool();
+}
+
+// ---- the buffers ----
+
+void IsolateEngine::setChannel(int universe, int channel, int value) {
+    auto& b = ensureBuffer(universe);
+    if (b[channel - 1] != value) {
+        b[channel - 1] = static_cast<std::uint8_t>(value);
+        markDirty(universe);
+    }
+}
+
+void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
+    auto& b = ensureBuffer(universe);
+    bool changed = false;
+    const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
+    for (int i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint8_t>(data[i]);
+        if (b[i] != v) {
+            b[i] = v;
+            changed = true;
+        }
+    }
+    if (changed) markDirty(universe);
+}
+
+void IsolateEngine::blackout(int universe) {
+    auto* b = findBuffer(universe);
+    if (!b) return;
+    bool any = false;
+    for (auto& v : *b)
+        if (v != 0) {
+            v = 0;
+            any = true;
+        }
+    if (any) markDirty(universe);
+}
+
+// Every universe with a buffer or a route goes to zero and out at the next flush.
+void IsolateEngine::blackoutAll() {
+    std::vector<int> all = _bufferOrder;
+    for (int u : _routeOrder)
+        if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
+    for (int u : all) {
+        ensureBuffer(u).fill(0);
+        markDirty(u);
+    }
+}
+
+// Nothing is sent (and the send counts as skipped) while the worker is not running.
+void IsolateEngine::sendRaw(int count, const QByteArray& bytes, const QVariant& destination) {
+    if (!_running || !_socket) {
+        ++_skipped;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        sendRawTo(bytes, destination);
 }
 
 // The whole batch lands before the next flush: the worker handles one message to its end
 // before a timer tick, so no datagram carries part of it.
 void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
-    if (batch.blackoutAllFirst) handle(EngineMessages::blackoutAll());
+    if (batch.blackoutAllFirst) blackoutAll();
     for (const auto& w : batch.universes) {
-        if (w.blackoutFirst) handle(EngineMessages::blackout(w.universe));
+        if (w.blackoutFirst) blackout(w.universe);
         if (w.changes.empty()) continue;
         auto& b = ensureBuffer(w.universe);
         bool changed = false;
@@ -452,27 +500,8 @@ void IsolateEngine::onReadyRead() {
 
 void IsolateEngine::queueDatagram(int universe, const Buffer& data, quint32 ipv4,
                                   std::uint8_t* sequence) {
-    int next = *sequence + 1;
-    if (next > 255) next = 1;
-    *sequence = static_cast<std::uint8_t>(next);
-    const std::size_t offset = _arena.size();
-    _arena.resize(offset + kDatagramSize);
-    char* p = _arena.data() + offset;
-    // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
-    static thread_local std::unordered_map<int, std::array<char, 18>> headers;
-    auto h = headers.find(universe);
-    if (h == headers.end()) {
-        ArtnetDataPacket packet;
-        packet.setUniverse(universe);
-        std::array<char, 18> bytes{};
-        std::memcpy(bytes.data(), packet.packet().data(), 18);
-        h = headers.emplace(universe, bytes).first;
-    }
-    std::memcpy(p, h->second.data(), 18);
-    p[12] = static_cast<char>(next);
-    std::memcpy(p + 18, data.data(), kSlots);
+    _batch.queue(universe, data, ipv4, sequence);
     ++_attempted;
-    _outgoing.push_back(Outgoing{universe, ipv4, offset});
 }
 
 void IsolateEngine::tick() {
@@ -498,8 +527,7 @@ void IsolateEngine::tick() {
     taken.swap(_dirtyOrder);
     _dirtySet.clear();
     BufferSnapshot snapshot;
-    _arena.clear();
-    _outgoing.clear();
+    _batch.clear();
     for (int u : taken) {
         auto* b = findBuffer(u);
         if (!b) continue;
@@ -517,67 +545,11 @@ void IsolateEngine::tick() {
 }
 
 void IsolateEngine::sendBatch() {
-    const std::size_t n = _outgoing.size();
-    if (n == 0 || !_socket) return;
-#if defined(Q_OS_LINUX)
-    const int fd = static_cast<int>(_socket->socketDescriptor());
-    static thread_local std::vector<mmsghdr> msgs;
-    static thread_local std::vector<iovec> iovs;
-    static thread_local std::vector<sockaddr_in> addrs;
-    msgs.assign(n, mmsghdr{});
-    iovs.resize(n);
-    addrs.assign(n, sockaddr_in{});
-    for (std::size_t i = 0; i < n; ++i) {
-        addrs[i].sin_family = AF_INET;
-        addrs[i].sin_port = htons(_port);
-        addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
-        iovs[i].iov_base = _arena.data() + _outgoing[i].offset;
-        iovs[i].iov_len = kDatagramSize;
-        msgs[i].msg_hdr.msg_name = &addrs[i];
-        msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-        msgs[i].msg_hdr.msg_iov = &iovs[i];
-        msgs[i].msg_hdr.msg_iovlen = 1;
-    }
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned int chunk = static_cast<unsigned int>(std::min<std::size_t>(n - i, 1024));
-        const int r = ::sendmmsg(fd, &msgs[i], chunk, 0);
-        if (r < 0) {
-            const int e = errno;
-            if (e == EINTR) continue;
-            if (e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) {
-                // The socket took nothing: these universes go out again at the next flush.
-                for (; i < n; ++i)
-                    markDirty(_outgoing[i].universe);
-                break;
-            }
-            reportSendError(e, sendErrorText(e, _outgoing[i].ipv4, _port));
-            ++i;
-            continue;
-        }
-        for (int k = 0; k < r; ++k, ++i) {
-            if (msgs[i].msg_len < 1)
-                markDirty(_outgoing[i].universe);
-            else
-                ++_succeeded;
-        }
-    }
-#else
-    for (const auto& o : _outgoing) {
-        _sending = true;
-        const qint64 sent = _socket->writeDatagram(_arena.data() + o.offset, kDatagramSize,
-                                                   QHostAddress(o.ipv4), _port);
-        _sending = false;
-        if (sent > 0) {
-            ++_succeeded;
-        } else if (sent == 0 || _socket->error() == QAbstractSocket::TemporaryError) {
-            markDirty(o.universe);
-        } else {
-            reportSendError(osErrnoOf(_socket->error()),
-                            QStringLiteral("SocketException: ") + _socket->errorString());
-        }
-    }
-#endif
+    if (_batch.size() == 0 || !_socket) return;
+    // Qt reports a failed writeDatagram() on errorOccurred too; the hooks report it instead.
+    _sending = true;
+    _batch.send(*_socket, _port, _batchHooks);
+    _sending = false;
 }
 
 void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destination) {
@@ -642,8 +614,7 @@ void IsolateEngine::pollTick() {
     _post(EngineMessages::stats(stats()));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Entry and threads
+// ---- the worker's entry ----
 
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
@@ -660,131 +631,6 @@ std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, Send
         });
     mainPort.send(EngineMessages::commandPort(port->sendPort()));
     return port;
-}
-
-namespace {
-
-class EngineThread final : public QThread {
-public:
-    EngineThread(SendPort mainPort, SendPort exitPort, SendPort errorPort)
-        : _main(std::move(mainPort)), _exit(std::move(exitPort)), _error(std::move(errorPort)) {}
-
-    // Thread-safe: closes the command port so nothing more is handled, then ends the loop.
-    void killWorker() {
-        {
-            std::lock_guard lock(_mutex);
-            _killed = true;
-            if (_commandPort) _commandPort.close(); // a send end can't close; see run()
-        }
-        quit();
-    }
-
-protected:
-    void run() override {
-        {
-            auto clock = std::make_shared<SystemClock>();
-            IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
-                                 clock);
-            engine.onEnded = [this] { quit(); };
-            auto port = engineIsolateEntrypoint(engine, _main, _error, [this] { quit(); });
-            {
-                std::lock_guard lock(_mutex);
-                _commandPort.set(port.get());
-                if (_killed) port->close();
-            }
-            if (!_killed) exec();
-            {
-                std::lock_guard lock(_mutex);
-                _commandPort.set(nullptr);
-            }
-            port->close();
-        }
-        _exit.send(EngineMessage{});
-    }
-
-private:
-    struct PortRef {
-        MessagePort* port = nullptr;
-        void set(MessagePort* p) { port = p; }
-        explicit operator bool() const { return port != nullptr; }
-        void close() { port->close(); }
-    };
-    SendPort _main, _exit, _error;
-    std::mutex _mutex;
-    PortRef _commandPort;
-    bool _killed = false;
-};
-
-class ThreadHandle final : public EngineWorkerHandle {
-public:
-    ThreadHandle(QString name, EngineThread* thread) : _name(std::move(name)), _thread(thread) {}
-    ~ThreadHandle() override {
-        if (!_thread) return;
-        _thread->killWorker();
-        // The thread object is deleted once the thread has ended; nothing waits for it here.
-        if (_thread->isFinished()) {
-            delete _thread;
-        } else {
-            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
-            if (_thread->isFinished()) delete _thread; // ended between the two checks
-        }
-    }
-    QString name() const override { return _name; }
-    void kill() override {
-        if (_thread) _thread->killWorker();
-    }
-
-private:
-    QString _name;
-    EngineThread* _thread;
-};
-
-class InlineHandle final : public EngineWorkerHandle {
-public:
-    InlineHandle(QString name, SendPort mainPort, SendPort exitPort, SendPort errorPort)
-        : _name(std::move(name)), _exit(std::move(exitPort)) {
-        _engine = std::make_unique<IsolateEngine>(
-            [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
-        _engine->onEnded = [this] { end(); };
-        _port =
-            engineIsolateEntrypoint(*_engine, mainPort, std::move(errorPort), [this] { end(); });
-    }
-    ~InlineHandle() override { end(); }
-    QString name() const override { return _name; }
-    void kill() override { end(); }
-
-private:
-    void end() {
-        if (_ended) return;
-        _ended = true;
-        if (_port) _port->close();
-        // The socket is released now; the object goes once no handler of it runs any more.
-        _engine->handle(EngineMessages::stop());
-        // Deleted later: end() may run inside one of the engine's own handlers.
-        _engine.release()->deleteLater();
-        _exit.send(EngineMessage{});
-    }
-    QString _name;
-    SendPort _exit;
-    std::unique_ptr<IsolateEngine> _engine;
-    std::unique_ptr<MessagePort> _port;
-    bool _ended = false;
-};
-
-} // namespace
-
-std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort) {
-    auto* thread = new EngineThread(std::move(mainPort), std::move(exitPort), std::move(errorPort));
-    thread->setObjectName(name);
-    thread->start();
-    return std::make_unique<ThreadHandle>(name, thread);
-}
-
-std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort) {
-    return std::make_unique<InlineHandle>(name, std::move(mainPort), std::move(exitPort),
-                                          std::move(errorPort));
 }
 
 } // namespace kl

@@ -10,10 +10,14 @@
 // address when it has no route and the fallback is on; every 5 s it broadcasts an ArtPoll and
 // reports its send counters.
 //
-// IsolateEngine is the worker's state and logic. The thread entry runs it on a worker thread;
-// tests may also run it on their own thread and drive tick() and pollTick() directly.
+// IsolateEngine is the worker's state and its command table: handle() looks up one named
+// handler per command code, which decodes and checks its fields and drops a message that does
+// not decode. The datagrams of a flush go out through its batch sender (artdmx_batch_sender.h);
+// the thread that runs it and the handles on it are in engine_worker_thread.h. Tests may also
+// run it on their own thread and drive tick() and pollTick() directly. Worker thread only.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/artdmx_batch_sender.h"
 #include "Controllers/Network/engine_messages.h"
 #include "Controllers/Network/message_port.h"
 
@@ -78,11 +82,35 @@ private:
         std::uint8_t* sequence = nullptr; // counter of (universe, node key)
     };
     using Buffer = std::array<std::uint8_t, 512>;
-    struct Outgoing {
-        int universe;
-        quint32 ipv4;
-        std::size_t offset; // into the batch arena
+
+    // ---- the command table: one handler per command ----
+    using CommandHandler = void (IsolateEngine::*)(const EngineMessage&);
+    struct CommandEntry {
+        EngineCommand command;
+        CommandHandler handler;
     };
+    static const std::vector<CommandEntry>& commandTable();
+    void onSetChannel(const EngineMessage& m);
+    void onSetUniverse(const EngineMessage& m);
+    void onWriteBatch(const EngineMessage& m);
+    void onBlackout(const EngineMessage& m);
+    void onBlackoutAll(const EngineMessage& m);
+    void onUpdateRoutes(const EngineMessage& m);
+    void onSendRaw(const EngineMessage& m);
+    void onSendBurst(const EngineMessage& m);
+    void onStart(const EngineMessage& m);
+    void onStop(const EngineMessage& m);
+    void onDispose(const EngineMessage& m);
+    void onSetBroadcastAddress(const EngineMessage& m);
+    void onFlush(const EngineMessage& m);
+    void onSetBroadcastFallback(const EngineMessage& m);
+
+    // What the handlers do, with their fields decoded and checked.
+    void setChannel(int universe, int channel, int value);
+    void setUniverse(int universe, const QByteArray& data);
+    void blackout(int universe);
+    void blackoutAll();
+    void sendRaw(int count, const QByteArray& bytes, const QVariant& destination);
 
     void doStart(const EngineMessage& m);
     void doStop();
@@ -137,36 +165,10 @@ private:
     QString _lastError = QStringLiteral("none");
     qint64 _lastErrorReportMs = 0;
 
-    // The datagrams of one flush, sent together.
-    std::vector<char> _arena;
-    std::vector<Outgoing> _outgoing;
+    // The datagrams of one flush, sent together, and what the worker does with each outcome.
+    ArtDmxBatchSender _batch;
+    ArtDmxBatchSender::Hooks _batchHooks;
 };
-
-// ---- the worker thread ----
-
-// The UI side's handle on one worker.
-class EngineWorkerHandle {
-public:
-    virtual ~EngineWorkerHandle() = default;
-    virtual QString name() const = 0;
-    // Ends the worker: it handles no further command; the exit port is told when it is gone.
-    virtual void kill() = 0;
-};
-
-// Spawns a worker named `name` that sends its command port and then its events to mainPort,
-// one (empty) message to exitPort when it ends, and [error text, stack text] to errorPort on an
-// uncaught error (which ends it).
-using EngineWorkerSpawner = std::function<std::unique_ptr<EngineWorkerHandle>(
-    const QString& name, SendPort mainPort, SendPort exitPort, SendPort errorPort)>;
-
-// The worker on a thread of its own (its timers use a real clock of their own).
-std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort);
-
-// The worker on the calling thread with the process clock: the same messages, for tests that
-// run on virtual time.
-std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
-                                                      SendPort exitPort, SendPort errorPort);
 
 // The worker's entry: creates the command port (handled on the calling thread), sends its send
 // end to mainPort as the very first message, and returns the port (the caller keeps it open

@@ -1,6 +1,7 @@
 #include "Controllers/Network/graphql_client_service.h"
 
 #include "Controllers/Firebase/firebase_platform.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 
 #include <QNetworkAccessManager>
@@ -228,14 +229,7 @@ QFuture<GraphqlResponse> GraphQLClientService::handleException(const GraphqlRequ
     Logs::error.print(QStringLiteral("Link Exception on ") + opName(request) +
                           QStringLiteral(": ") + text,
                       serviceLog());
-    if (!isExpiredToken(text)) {
-        QPromise<GraphqlResponse> p;
-        auto f = p.future();
-        p.start();
-        p.setException(error);
-        p.finish();
-        return f;
-    }
+    if (!isExpiredToken(text)) return failedFuture<GraphqlResponse>(error);
     Logs::info.print("Auth exception, refreshing token...", serviceLog());
     return resendWithNewClient(request);
 }

@@ -13,14 +13,6 @@ namespace {
 
 const QString kOffline = QStringLiteral("You are offline");
 
-template <class T> QFuture<T> failed(std::exception_ptr e) {
-    return failedFuture<T>(e);
-}
-
-template <class T> QFuture<T> ready(T value) {
-    return QtFuture::makeReadyFuture<T>(std::move(value));
-}
-
 std::shared_ptr<GraphqlClient> clientOrNull(const GraphqlClientHolder& db) {
     return db.graphqlClient();
 }
@@ -34,7 +26,7 @@ QFuture<void> runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i =
     try {
         current = (*steps)[i]();
     } catch (...) {
-        return failed<void>(std::current_exception());
+        return failedFuture<void>(std::current_exception());
     }
     return current.then([steps, i] { return runSteps(steps, i + 1); }).unwrap();
 }
@@ -55,7 +47,7 @@ const Json& requireMap(const Json* v, const char* field) {
 QFuture<std::optional<QString>> errorOf(const GraphqlClientHolder& db, const GraphqlRequest& r) {
     auto client = clientOrNull(db);
     if (!client)
-        return failed<std::optional<QString>>(std::make_exception_ptr(KLException(kOffline)));
+        return failedFuture<std::optional<QString>>(std::make_exception_ptr(KLException(kOffline)));
     return client->execute(r).then(
         [](const GraphqlResponse& reply) -> std::optional<QString> { return reply.errorMessage; });
 }
@@ -71,7 +63,8 @@ Json profileVariables(const FixtureProfile& profile, int fixtureId, bool withId)
 QFuture<FixtureProfile> profileWrite(const GraphqlClientHolder& db, const GraphqlRequest& request,
                                      const char* rootName, const char* failureText) {
     auto client = clientOrNull(db);
-    if (!client) return failed<FixtureProfile>(std::make_exception_ptr(KLException(kOffline)));
+    if (!client)
+        return failedFuture<FixtureProfile>(std::make_exception_ptr(KLException(kOffline)));
     return client->execute(request).then([rootName, failureText](const GraphqlResponse& reply) {
         if (reply.data.is_null() || reply.hasError()) {
             Logs::error.print(failureText,
@@ -169,7 +162,7 @@ QFuture<std::optional<Patch>>
 PatchQueryController::getPatchByIdOnline(const GraphqlClientHolder& db, int patchId) {
     auto client = clientOrNull(db);
     if (!client)
-        return failed<std::optional<Patch>>(std::make_exception_ptr(KLException(kOffline)));
+        return failedFuture<std::optional<Patch>>(std::make_exception_ptr(KLException(kOffline)));
     return client->execute(getPatchByIdRequest(patchId))
         .then([](const GraphqlResponse& reply) -> std::optional<Patch> {
             const Json* row = rootField(reply.data, "patches_by_pk");
@@ -181,7 +174,7 @@ PatchQueryController::getPatchByIdOnline(const GraphqlClientHolder& db, int patc
 QFuture<Patch> PatchQueryController::createPatchOnline(const GraphqlClientHolder& db,
                                                        const QString& name) {
     auto client = clientOrNull(db);
-    if (!client) return failed<Patch>(std::make_exception_ptr(KLException(kOffline)));
+    if (!client) return failedFuture<Patch>(std::make_exception_ptr(KLException(kOffline)));
     return client->execute(createPatchRequest(name)).then([](const GraphqlResponse& reply) {
         if (reply.data.is_null()) return Patch::emptyPatch();
         return Patch::fromMap(
@@ -295,7 +288,7 @@ QFuture<bool> PatchCacheController::savePatchOnline(LegacyCache& cache,
             break;
         }
     if (!cached)
-        return failed<bool>(std::make_exception_ptr(
+        return failedFuture<bool>(std::make_exception_ptr(
             KLException(QStringLiteral("No cached patch with id ") + QString::number(patchId))));
     const CachedPatch cp = *cached;
     Patch local = cache.toPatch(cp);
@@ -383,15 +376,15 @@ QFuture<bool> EffectPresetCacheController::saveEffectPresetOnline(LegacyCache& c
             cached = p;
             break;
         }
-    if (!cached) return ready(true);
+    if (!cached) return readyFuture(true);
     EffectPresetPtr preset;
     try {
         preset = cache.toEffectPreset(*cached);
     } catch (...) {
-        return failed<bool>(std::current_exception());
+        return failedFuture<bool>(std::current_exception());
     }
     if (!preset)
-        return failed<bool>(std::make_exception_ptr(KLException("Unreadable cached preset")));
+        return failedFuture<bool>(std::make_exception_ptr(KLException("Unreadable cached preset")));
     return legacy.getEffectPresetByIdOnline(cached->serverId)
         .then([&cache, &legacy, preset, presetId](const EffectPresetPtr& server) -> QFuture<void> {
             if (server)

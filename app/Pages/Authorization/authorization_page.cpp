@@ -302,6 +302,7 @@ void AuthorizationPageState::onErrorCallback(std::exception_ptr error) {
     } catch (const KLException& k) {
         if (k.silent) return;
     } catch (...) {
+        // Every other error is the user's to read: the dialog below shows it.
     }
     showDialog(friendlyAuthMessage(error));
 }

@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
@@ -10,12 +11,6 @@
 #include <algorithm>
 
 namespace kl {
-
-namespace {
-template <class T> QFuture<T> ready(T v) {
-    return QtFuture::makeReadyFuture(std::move(v));
-}
-} // namespace
 
 WelcomePageState::WelcomePageState(WelcomeServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {}
@@ -131,12 +126,12 @@ void WelcomePageState::go(const QString& route) {
 WelcomeServices defaultWelcomeServices() {
     WelcomeServices s;
     // Until the cloud account exists nobody can be signed in.
-    s.firstAuthUser = [] { return ready<std::optional<QString>>(std::nullopt); };
-    s.migrationCheckIfNeeded = [] { return ready(false); };
-    s.showMigrationModal = [] { return QtFuture::makeReadyFuture(); };
+    s.firstAuthUser = [] { return readyFuture<std::optional<QString>>(std::nullopt); };
+    s.migrationCheckIfNeeded = [] { return readyFuture(false); };
+    s.showMigrationModal = [] { return readyFuture(); };
     s.hasConnection = [] { return false; };
-    s.graphqlClientReady = [] { return ready(false); };
-    s.userRecordExists = [] { return ready(true); };
+    s.graphqlClientReady = [] { return readyFuture(false); };
+    s.userRecordExists = [] { return readyFuture(true); };
     s.signOut = [] { return QtFuture::makeReadyFuture(); };
     s.clearUserData = [] {};
     return s;

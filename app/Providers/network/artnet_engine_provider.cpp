@@ -3,7 +3,7 @@
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
-#include "Controllers/Network/requests/fixture_universe_sync.h"
+#include "Providers/network/fixture_universe_sync.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"

@@ -5,7 +5,7 @@
 // call's future, which the sync logs.
 // UI thread only.
 
-#include "Controllers/Network/requests/fixture_universe_sync.h"
+#include "Providers/network/fixture_universe_sync.h"
 
 #include <functional>
 #include <memory>

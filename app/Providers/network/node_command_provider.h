@@ -10,7 +10,7 @@
 //
 // UI thread only.
 
-#include "Controllers/Network/requests/node_command.h"
+#include "Providers/network/node_command.h"
 #include "Providers/core/state_container.h"
 
 namespace kl {

@@ -13,7 +13,7 @@
 //   DriftShowsCompanion c{.name = "Show", .patchLocalId = 3, .createdById = std::nullopt};
 //   // createdById is written as NULL; every other member is absent (SQL default applies)
 
-#include "Controllers/Database/sql/generated_support.h"
+#include "Controllers/Database/sql/table_records.h"
 
 // clang-format off
 #define KL_PK_AI "PRIMARY KEY AUTOINCREMENT"

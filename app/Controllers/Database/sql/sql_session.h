@@ -21,9 +21,9 @@
 // the foreign-key cascades that reach from deleted rows, wake the watch streams that read
 // them. A rolled-back level declares nothing.
 
-#include "Controllers/Database/sql/generated_support.h"
 #include "Controllers/Database/sql/sql_value.h"
 #include "Controllers/Database/sql/table_info.h"
+#include "Controllers/Database/sql/table_records.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Controllers/Database/sql/table_info.h"
 
-#include "Controllers/Database/sql/generated_support.h"
+#include "Controllers/Database/sql/table_records.h"
 
 #include <QRegularExpression>
 

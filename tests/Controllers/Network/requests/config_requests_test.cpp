@@ -1,6 +1,6 @@
 // Configuration requests with their dialogs and callbacks, and node commands.
 #include "Controllers/Network/requests/artnet_config_request_helper.h"
-#include "Controllers/Network/requests/node_command.h"
+#include "Providers/network/node_command.h"
 
 #include "Controllers/Helpers/logs.h"
 

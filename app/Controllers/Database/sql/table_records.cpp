@@ -1,4 +1,4 @@
-#include "Controllers/Database/sql/generated_support.h"
+#include "Controllers/Database/sql/table_records.h"
 
 #include <QtNumeric>
 

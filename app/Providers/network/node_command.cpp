@@ -1,4 +1,4 @@
-#include "Controllers/Network/requests/node_command.h"
+#include "Providers/network/node_command.h"
 
 #include "Controllers/Helpers/logs.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-// The machinery behind the generated table code: the tri-state companion value, the C++
-// types of row members, conversions to and from SQLite values, and the generic operations
-// (text form, JSON form, hash, validation, row mapping) shared by every row record, companion
-// and table object. The per-table classes are expanded from one description per table in
-// app_database_tables.h.
+// Table records: what KL_SQL_DECLARE_TABLE declares for each table of the local database (the
+// row record, its companion and the table object), and what they share: the tri-state
+// companion value, the C++ types of row members, conversions to and from SQLite values, and
+// the generic operations (text form, JSON form, hash, validation, row mapping). The per-table
+// classes are expanded from one description per table in app_database_tables.h.
 //
 // Types as stored and as read:
 //   integer   qint64     INTEGER

@@ -1,4 +1,4 @@
-#include "Controllers/Network/requests/fixture_universe_sync.h"
+#include "Providers/network/fixture_universe_sync.h"
 
 #include "Controllers/Helpers/logs.h"
 #include "Providers/network/fixture_universe_store.h"

@@ -1,6 +1,6 @@
 // Node queries over the registry, and the fixture universe sync.
-#include "Controllers/Network/requests/fixture_universe_sync.h"
-#include "Controllers/Network/requests/node_queries.h"
+#include "Providers/network/fixture_universe_sync.h"
+#include "Providers/network/node_queries.h"
 
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/artnet/profiles/tessik_profile.h"

@@ -1,4 +1,4 @@
-#include "Controllers/Network/requests/node_queries.h"
+#include "Providers/network/node_queries.h"
 
 #include <algorithm>
 

@@ -1,0 +1,135 @@
+#include "Controllers/Network/artdmx_batch_sender.h"
+
+#include "Models/Data/artnet/artnet_constants.h"
+#include "Models/Data/artnet/artnet_data_packet.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kl {
+
+namespace {
+constexpr int kSlots = 512;
+constexpr int kDatagramSize = kArtDmxSize; // 18 header bytes + 512 slots
+constexpr std::size_t kMaxPerCall = 1024;
+} // namespace
+
+int osErrnoOf(QAbstractSocket::SocketError e) {
+    switch (e) {
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    case QAbstractSocket::SocketResourceError:
+        return ENOBUFS;
+    case QAbstractSocket::DatagramTooLargeError:
+        return EMSGSIZE;
+    default:
+        return -1;
+    }
+}
+
+QString sendErrorText(int os, quint32 ipv4, quint16 port) {
+    return QStringLiteral("SocketException: Send failed (OS Error: %1, errno = %2), address = %3, "
+                          "port = %4")
+        .arg(QString::fromLocal8Bit(std::strerror(os)))
+        .arg(os)
+        .arg(QHostAddress(ipv4).toString())
+        .arg(port);
+}
+
+void ArtDmxBatchSender::clear() {
+    _arena.clear();
+    _outgoing.clear();
+}
+
+void ArtDmxBatchSender::queue(int universe, const Slots& dmx, quint32 ipv4,
+                              std::uint8_t* sequence) {
+    int next = *sequence + 1;
+    if (next > 255) next = 1;
+    *sequence = static_cast<std::uint8_t>(next);
+    const std::size_t offset = _arena.size();
+    _arena.resize(offset + kDatagramSize);
+    char* p = _arena.data() + offset;
+    // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
+    auto h = _headers.find(universe);
+    if (h == _headers.end()) {
+        ArtnetDataPacket packet;
+        packet.setUniverse(universe);
+        std::array<char, 18> bytes{};
+        std::memcpy(bytes.data(), packet.packet().data(), 18);
+        h = _headers.emplace(universe, bytes).first;
+    }
+    std::memcpy(p, h->second.data(), 18);
+    p[12] = static_cast<char>(next);
+    std::memcpy(p + 18, dmx.data(), kSlots);
+    _outgoing.push_back(Outgoing{universe, ipv4, offset});
+}
+
+void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hooks) {
+    const std::size_t n = _outgoing.size();
+    if (n == 0) return;
+#if defined(Q_OS_LINUX)
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    _msgs.assign(n, mmsghdr{});
+    _iovs.resize(n);
+    _addrs.assign(n, sockaddr_in{});
+    for (std::size_t i = 0; i < n; ++i) {
+        _addrs[i].sin_family = AF_INET;
+        _addrs[i].sin_port = htons(port);
+        _addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
+        _iovs[i].iov_base = _arena.data() + _outgoing[i].offset;
+        _iovs[i].iov_len = kDatagramSize;
+        _msgs[i].msg_hdr.msg_name = &_addrs[i];
+        _msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        _msgs[i].msg_hdr.msg_iov = &_iovs[i];
+        _msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned int chunk = static_cast<unsigned int>(std::min(n - i, kMaxPerCall));
+        const int r = ::sendmmsg(fd, &_msgs[i], chunk, 0);
+        if (r < 0) {
+            const int e = errno;
+            if (e == EINTR) continue;
+            if (e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) {
+                // The socket took nothing: these universes go out again at the next flush.
+                for (; i < n; ++i)
+                    hooks.retry(_outgoing[i].universe);
+                break;
+            }
+            hooks.failed(e, sendErrorText(e, _outgoing[i].ipv4, port));
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < r; ++k, ++i) {
+            if (_msgs[i].msg_len < 1)
+                hooks.retry(_outgoing[i].universe);
+            else
+                hooks.sent();
+        }
+    }
+#else
+    for (const auto& o : _outgoing) {
+        const qint64 sent = socket.writeDatagram(_arena.data() + o.offset, kDatagramSize,
+                                                 QHostAddress(o.ipv4), port);
+        if (sent > 0) {
+            hooks.sent();
+        } else if (sent == 0 || socket.error() == QAbstractSocket::TemporaryError) {
+            hooks.retry(o.universe);
+        } else {
+            hooks.failed(osErrnoOf(socket.error()),
+                         QStringLiteral("SocketException: ") + socket.errorString());
+        }
+    }
+#endif
+}
+
+} // namespace kl

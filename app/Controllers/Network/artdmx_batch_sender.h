@@ -1,0 +1,77 @@
+#pragma once
+// The batch sender of the network worker: the ArtDmx datagrams of one flush, built side by
+// side in one arena and handed to the socket together (sendmmsg on Linux, up to 1024
+// datagrams a call; one writeDatagram each elsewhere).
+//
+// The worker owns one and uses it on its own thread only. It queues each datagram of a flush,
+// then sends them all; send() tells what became of each datagram through the hooks, so the
+// worker keeps its counters and its set of universes to send again:
+//
+//     batch.clear();
+//     batch.queue(universe, dmx, route.ipv4, route.sequence); // one per route
+//     batch.send(*socket, port, hooks);
+
+#include <QAbstractSocket>
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#endif
+
+class QUdpSocket;
+
+namespace kl {
+
+// The errno of a Qt socket error, or -1 when it maps to none.
+int osErrnoOf(QAbstractSocket::SocketError e);
+// "SocketException: Send failed (OS Error: …, errno = …), address = …, port = …"
+QString sendErrorText(int osErrno, quint32 ipv4, quint16 port);
+
+class ArtDmxBatchSender {
+public:
+    using Slots = std::array<std::uint8_t, 512>;
+
+    // What became of each datagram, told while send() runs.
+    struct Hooks {
+        std::function<void()> sent;              // the socket took it
+        std::function<void(int universe)> retry; // the socket took nothing: send it next flush
+        std::function<void(int osErrno, const QString& text)> failed; // a send error
+    };
+
+    // Empties the batch; its memory is kept for the next flush.
+    void clear();
+    // Adds the datagram of the universe with its slot values (dmx) as they stand now, for
+    // ipv4. The counter *sequence steps first (1..255, never 0); the datagram carries the new
+    // value.
+    void queue(int universe, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence);
+    std::size_t size() const { return _outgoing.size(); }
+    // Hands every queued datagram to the socket, each to its address on port.
+    void send(QUdpSocket& socket, quint16 port, const Hooks& hooks);
+
+private:
+    struct Outgoing {
+        int universe;
+        quint32 ipv4;
+        std::size_t offset; // into the arena
+    };
+
+    std::vector<char> _arena;
+    std::vector<Outgoing> _outgoing;
+    // The 18 header bytes per universe, built once by the packet codec.
+    std::unordered_map<int, std::array<char, 18>> _headers;
+#if defined(Q_OS_LINUX)
+    std::vector<mmsghdr> _msgs;
+    std::vector<iovec> _iovs;
+    std::vector<sockaddr_in> _addrs;
+#endif
+};
+
+} // namespace kl

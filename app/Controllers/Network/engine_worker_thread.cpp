@@ -1,0 +1,135 @@
+#include "Controllers/Network/engine_worker_thread.h"
+
+#include "Controllers/Helpers/clock.h"
+
+#include <QThread>
+#include <mutex>
+
+namespace kl {
+
+namespace {
+
+class EngineThread final : public QThread {
+public:
+    EngineThread(SendPort mainPort, SendPort exitPort, SendPort errorPort)
+        : _main(std::move(mainPort)), _exit(std::move(exitPort)), _error(std::move(errorPort)) {}
+
+    // Thread-safe: closes the command port so nothing more is handled, then ends the loop.
+    void killWorker() {
+        {
+            std::lock_guard lock(_mutex);
+            _killed = true;
+            if (_commandPort) _commandPort.close(); // a send end can't close; see run()
+        }
+        quit();
+    }
+
+protected:
+    void run() override {
+        {
+            auto clock = std::make_shared<SystemClock>();
+            IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
+                                 clock);
+            engine.onEnded = [this] { quit(); };
+            auto port = engineIsolateEntrypoint(engine, _main, _error, [this] { quit(); });
+            {
+                std::lock_guard lock(_mutex);
+                _commandPort.set(port.get());
+                if (_killed) port->close();
+            }
+            if (!_killed) exec();
+            {
+                std::lock_guard lock(_mutex);
+                _commandPort.set(nullptr);
+            }
+            port->close();
+        }
+        _exit.send(EngineMessage{});
+    }
+
+private:
+    struct PortRef {
+        MessagePort* port = nullptr;
+        void set(MessagePort* p) { port = p; }
+        explicit operator bool() const { return port != nullptr; }
+        void close() { port->close(); }
+    };
+    SendPort _main, _exit, _error;
+    std::mutex _mutex;
+    PortRef _commandPort;
+    bool _killed = false;
+};
+
+class ThreadHandle final : public EngineWorkerHandle {
+public:
+    ThreadHandle(QString name, EngineThread* thread) : _name(std::move(name)), _thread(thread) {}
+    ~ThreadHandle() override {
+        if (!_thread) return;
+        _thread->killWorker();
+        // The thread object is deleted once the thread has ended; nothing waits for it here.
+        if (_thread->isFinished()) {
+            delete _thread;
+        } else {
+            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+            if (_thread->isFinished()) delete _thread; // ended between the two checks
+        }
+    }
+    QString name() const override { return _name; }
+    void kill() override {
+        if (_thread) _thread->killWorker();
+    }
+
+private:
+    QString _name;
+    EngineThread* _thread;
+};
+
+class InlineHandle final : public EngineWorkerHandle {
+public:
+    InlineHandle(QString name, SendPort mainPort, SendPort exitPort, SendPort errorPort)
+        : _name(std::move(name)), _exit(std::move(exitPort)) {
+        _engine = std::make_unique<IsolateEngine>(
+            [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
+        _engine->onEnded = [this] { end(); };
+        _port =
+            engineIsolateEntrypoint(*_engine, mainPort, std::move(errorPort), [this] { end(); });
+    }
+    ~InlineHandle() override { end(); }
+    QString name() const override { return _name; }
+    void kill() override { end(); }
+
+private:
+    void end() {
+        if (_ended) return;
+        _ended = true;
+        if (_port) _port->close();
+        // The socket is released now; the object goes once no handler of it runs any more.
+        _engine->handle(EngineMessages::stop());
+        // Deleted later: end() may run inside one of the engine's own handlers.
+        _engine.release()->deleteLater();
+        _exit.send(EngineMessage{});
+    }
+    QString _name;
+    SendPort _exit;
+    std::unique_ptr<IsolateEngine> _engine;
+    std::unique_ptr<MessagePort> _port;
+    bool _ended = false;
+};
+
+} // namespace
+
+std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort) {
+    auto* thread = new EngineThread(std::move(mainPort), std::move(exitPort), std::move(errorPort));
+    thread->setObjectName(name);
+    thread->start();
+    return std::make_unique<ThreadHandle>(name, thread);
+}
+
+std::unique_ptr<EngineWorkerHandle> spawnEngineInline(const QString& name, SendPort mainPort,
+                                                      SendPort exitPort, SendPort errorPort) {
+    return std::make_unique<InlineHandle>(name, std::move(mainPort), std::move(exitPort),
+                                          std::move(errorPort));
+}
+
+} // namespace kl
