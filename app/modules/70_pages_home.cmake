@@ -27,7 +27,7 @@ qt_add_resources(kl_pages_home "pages_home_qml" PREFIX "/" BASE ${CMAKE_CURRENT_
     Pages/Home/HomePage.qml
     Pages/Home/HomeCard.qml
     Pages/Home/HomeOnboardingOverlay.qml
-    Pages/Home/KLIcon.qml
+    Pages/Home/HomeIcon.qml
     Pages/Menu/MainMenu.qml
     Pages/Help/FAQHelp.qml
     Pages/Help/OfflineModeHelp.qml

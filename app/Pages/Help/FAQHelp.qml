@@ -74,7 +74,7 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                     }
-                    KLIcon {
+                    HomeIcon {
                         id: arrow
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter

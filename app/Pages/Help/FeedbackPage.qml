@@ -97,7 +97,7 @@ Rectangle {
                                 font.weight: Font.DemiBold
                                 anchors.verticalCenter: parent.verticalCenter
                             }
-                            KLIcon {
+                            HomeIcon {
                                 name: "send"
                                 size: 20
                                 anchors.verticalCenter: parent.verticalCenter

@@ -70,7 +70,7 @@ Item {
                 ToolButton {
                     enabled: !help.controller.isFirst
                     opacity: enabled ? 1 : 0.35
-                    contentItem: KLIcon { name: "back" }
+                    contentItem: HomeIcon { name: "back" }
                     onClicked: help.controller.goBack()
                 }
                 Repeater {
@@ -94,7 +94,7 @@ Item {
                 ToolButton {
                     enabled: !help.controller.isLast
                     opacity: enabled ? 1 : 0.35
-                    contentItem: KLIcon { name: "chevron_right" }
+                    contentItem: HomeIcon { name: "chevron_right" }
                     onClicked: help.controller.goForward()
                 }
             }

@@ -22,7 +22,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 46
         height: 46
-        contentItem: KLIcon {
+        contentItem: HomeIcon {
             name: "back"
             size: 24
         }

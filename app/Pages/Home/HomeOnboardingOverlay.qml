@@ -126,7 +126,7 @@ Item {
                     objectName: "onboardingBack"
                     enabled: overlay.tour.currentIndex > 0
                     opacity: enabled ? 1 : 0.35
-                    contentItem: KLIcon {
+                    contentItem: HomeIcon {
                         name: "back"
                     }
                     onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex - 1)
@@ -143,7 +143,7 @@ Item {
                     objectName: "onboardingForward"
                     enabled: !overlay.tour.isLast
                     opacity: enabled ? 1 : 0.35
-                    contentItem: KLIcon {
+                    contentItem: HomeIcon {
                         name: "chevron_right"
                     }
                     onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex + 1)

@@ -48,7 +48,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 48
             height: 48
-            contentItem: KLIcon {
+            contentItem: HomeIcon {
                 name: "person"
                 size: 28
             }
@@ -77,7 +77,7 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 20
             }
-            KLIcon {
+            HomeIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "person"
                 size: 40

@@ -26,8 +26,8 @@ namespace {
 const LogArgs homeLog{.name = QStringLiteral("HomePage")};
 
 void setPref(const QString& key, const QVariant& value) {
-    preferences().setValue(key, value);
-    preferences().sync();
+    kl::preferences().setValue(key, value);
+    kl::preferences().sync();
 }
 
 bool newestFirst(const HomePreview& a, const HomePreview& b) {
@@ -230,7 +230,7 @@ void HomePageState::setPrefs(const HomepagePreferences& p) {
 }
 
 void HomePageState::loadPreferences() {
-    auto& store = preferences();
+    auto& store = kl::preferences();
     store.sync(); // the settings page writes the same key
     if (!store.contains(prefsKey)) {
         const auto d = HomepagePreferences::defaultPreferences();
@@ -304,7 +304,7 @@ void HomePageState::connectionEvent(bool online) {
 }
 
 void HomePageState::checkOnboarding() {
-    if (!preferences().value(QStringLiteral("is_new_signup"), false).toBool()) return;
+    if (!kl::preferences().value(QStringLiteral("is_new_signup"), false).toBool()) return;
     setPref(QStringLiteral("is_new_signup"), false);
     QTimer::singleShot(0, this, [this] { emit onboardingRequested(); });
 }
@@ -320,7 +320,7 @@ void HomePageState::checkDevMessage() {
         .then(this,
               [self](const std::optional<QString>& text) {
                   if (!self || !text) return;
-                  self->_news = newsText(*text);
+                  self->_news = kl::newsText(*text);
                   emit self->changed();
               })
         .onFailed(this, [](const std::exception& e) {
@@ -354,7 +354,7 @@ void HomePageState::onStartup() {
 }
 
 void HomePageState::whatsNewCheck() {
-    if (preferences().value(QStringLiteral("ver_12_info_shown"), false).toBool()) return;
+    if (kl::preferences().value(QStringLiteral("ver_12_info_shown"), false).toBool()) return;
     if (!_s.push || !_s.routeExists || !_s.routeExists(QStringLiteral("new-version-info")))
         return;
     _s.push(QStringLiteral("new-version-info"), AppNavigator::SlideUp, {});

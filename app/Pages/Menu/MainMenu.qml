@@ -76,7 +76,7 @@ Item {
                     Component.onCompleted: if (modelData.key) MenuItemKeys.attach(modelData.key, entry)
                     contentItem: Row {
                         spacing: 14
-                        KLIcon {
+                        HomeIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: ({"home": "home", "back": "back", "box": "box", "offline": "offline", "wrench": ""})[entry.modelData.icon] || ""
                             visible: name !== ""
@@ -125,7 +125,7 @@ Item {
                     contentItem: Row {
                         spacing: 10
                         anchors.centerIn: parent
-                        KLIcon {
+                        HomeIcon {
                             name: "flash_off"
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -157,7 +157,7 @@ Item {
                         width: settingsRow.width / Math.max(1, menu.menuState.settingsRow.length)
                         height: 52
                         contentItem: Item {
-                            KLIcon {
+                            HomeIcon {
                                 anchors.centerIn: parent
                                 name: modelData.icon
                                 size: 28
@@ -195,7 +195,7 @@ Item {
                         radius: 10
                     }
                     contentItem: Item {
-                        KLIcon {
+                        HomeIcon {
                             anchors.centerIn: parent
                             name: "save"
                             size: 32

@@ -138,11 +138,11 @@ Rectangle {
                     visible: page.showButtons
                     width: visible ? implicitWidth : 0
                     ToolButton {
-                        contentItem: KLIcon { name: "info" }
+                        contentItem: HomeIcon { name: "info" }
                         onClicked: page.pageState.goToProductInfo(row.modelData.id)
                     }
                     ToolButton {
-                        contentItem: KLIcon { name: "open_in_new" }
+                        contentItem: HomeIcon { name: "open_in_new" }
                         onClicked: page.pageState.goToWebsite(row.modelData.id)
                     }
                 }

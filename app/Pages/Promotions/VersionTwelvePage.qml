@@ -113,7 +113,7 @@ Item {
                             required property var modelData
                             width: features.width
                             spacing: 14
-                            KLIcon {
+                            HomeIcon {
                                 name: modelData.icon
                                 size: 28
                             }
