@@ -7,9 +7,9 @@
 #include "Controllers/Helpers/route_info.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QPointer>
 #include <QString>
 
 namespace kl {

@@ -54,8 +54,7 @@ void FeedbackPageState::submit() {
         // the server's own stamp.
         {QStringLiteral("createdAt"),
          QDateTime::fromMSecsSinceEpoch(
-             std::chrono::duration_cast<std::chrono::milliseconds>(
-                 clock().now().time_since_epoch())
+             std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
                  .count(),
              Qt::UTC)},
     };

@@ -30,9 +30,11 @@ class FeedbackPageState : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
 public:
-    static inline const QString emptyError = QStringLiteral("Please let us know what's on your mind.");
+    static inline const QString emptyError =
+        QStringLiteral("Please let us know what's on your mind.");
     static inline const QString thanks = QStringLiteral("Thank you for your feedback!");
-    static inline const QString failed = QStringLiteral("Failed to send feedback. Please try again.");
+    static inline const QString failed =
+        QStringLiteral("Failed to send feedback. Please try again.");
 
     explicit FeedbackPageState(FeedbackServices services, QObject* parent = nullptr);
     explicit FeedbackPageState(QObject* parent = nullptr);

@@ -11,7 +11,6 @@ Rectangle {
     height: 150
     radius: 18
     clip: true
-    opacity: card.enabled || kind === "loading" ? 1 : 0.55
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop {

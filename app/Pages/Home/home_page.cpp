@@ -159,9 +159,9 @@ QVariantList HomePageState::patchBlock() const {
 QVariantList HomePageState::panelOrShowCards(const QString& kind, bool latest, bool specific,
                                              std::optional<int> specificId) const {
     QVariantList out;
-    const HomePreviews p =
-        kind == QLatin1String("panel") ? (_s.panels ? _s.panels() : HomePreviews{})
-                                       : (_s.shows ? _s.shows() : HomePreviews{});
+    const HomePreviews p = kind == QLatin1String("panel")
+                               ? (_s.panels ? _s.panels() : HomePreviews{})
+                               : (_s.shows ? _s.shows() : HomePreviews{});
     // While loading or after a failure the list counts as empty.
     if (p.loading || p.failed) return out;
     if (latest) {
@@ -239,8 +239,8 @@ void HomePageState::loadPreferences() {
         return;
     }
     const QVariant v = store.value(prefsKey);
-    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(',')
-                                                              : v.toString();
+    const QString text =
+        v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
     try {
         setPrefs(HomepagePreferences::preferencesFromJson(text));
     } catch (const std::exception& e) {
@@ -344,9 +344,8 @@ void HomePageState::onStartup() {
         if (_s.isOnline && _s.isOnline())
             toast(syncFailedToast, {.color = KLColors::red});
         else
-            Logs::info.print("Suppressing sync-failure toast while offline: " +
-                                 _sync->startupError(),
-                             homeLog);
+            Logs::info.print(
+                "Suppressing sync-failure toast while offline: " + _sync->startupError(), homeLog);
         return;
     default:
         return;
@@ -355,8 +354,7 @@ void HomePageState::onStartup() {
 
 void HomePageState::whatsNewCheck() {
     if (kl::preferences().value(QStringLiteral("ver_12_info_shown"), false).toBool()) return;
-    if (!_s.push || !_s.routeExists || !_s.routeExists(QStringLiteral("new-version-info")))
-        return;
+    if (!_s.push || !_s.routeExists || !_s.routeExists(QStringLiteral("new-version-info"))) return;
     _s.push(QStringLiteral("new-version-info"), AppNavigator::SlideUp, {});
     setPref(QStringLiteral("ver_12_info_shown"), true);
 }
@@ -405,17 +403,17 @@ void HomePageState::handleSyncAccepted() {
 
 void HomePageState::showConflictDialog(const SyncReport& report) {
     QPointer<HomePageState> self(this);
-    KLDialogs::showMultipleActionDialog(
-        _dialogContext,
-        {[self] {
-             if (self) self->runSync(ConflictChoice::keepLocal);
-         },
-         [self] {
-             if (self) self->runSync(ConflictChoice::keepRemote);
-         }},
-        KLColors::darkBlue, conflictMessage(report.conflicts), [self] {
-            if (self && self->_sync) self->_sync->dismissPrompt();
-        });
+    KLDialogs::showMultipleActionDialog(_dialogContext,
+                                        {[self] {
+                                             if (self) self->runSync(ConflictChoice::keepLocal);
+                                         },
+                                         [self] {
+                                             if (self) self->runSync(ConflictChoice::keepRemote);
+                                         }},
+                                        KLColors::darkBlue, conflictMessage(report.conflicts),
+                                        [self] {
+                                            if (self && self->_sync) self->_sync->dismissPrompt();
+                                        });
 }
 
 void HomePageState::runSync(std::optional<ConflictChoice> choice) {
@@ -437,9 +435,9 @@ void HomePageState::runSync(std::optional<ConflictChoice> choice) {
             if (error.isEmpty()) error = QStringLiteral("Sync failed. Try again from the menu.");
             toast(error, {.color = KLColors::red});
         };
-        self->_sync->syncNow(choice)
-            .then(self.data(), finish)
-            .onFailed(self.data(), [finish] { finish(false); });
+        self->_sync->syncNow(choice).then(self.data(), finish).onFailed(self.data(), [finish] {
+            finish(false);
+        });
     });
 }
 
@@ -450,8 +448,8 @@ void HomePageState::onEngineError() {
     const auto text = _engineError->state();
     if (!text) return;
     QPointer<HomePageState> self(this);
-    QFuture<bool> silenced = _s.notificationsSilenced ? _s.notificationsSilenced()
-                                                      : QtFuture::makeReadyFuture(false);
+    QFuture<bool> silenced =
+        _s.notificationsSilenced ? _s.notificationsSilenced() : QtFuture::makeReadyFuture(false);
     silenced.then(this, [self, t = *text](bool quiet) {
         if (!self) return;
         if (quiet) {

@@ -83,9 +83,9 @@ enum class ConflictChoice { keepLocal, keepRemote };
 // One row changed on both sides.
 struct SyncConflict {
     QString tableName;
-    QString displayLabel; // the table's label, such as "Patches"
-    QString displayName;  // the row's name, or "#" and its server id
-    QString kind;         // "local_deleted_remote_edited", "remote_deleted_local_edited", ...
+    QString displayLabel;   // the table's label, such as "Patches"
+    QString displayName;    // the row's name, or "#" and its server id
+    QString kind;           // "local_deleted_remote_edited", "remote_deleted_local_edited", ...
     QStringList fieldNames; // the differing fields, such as "patch_id"
 };
 

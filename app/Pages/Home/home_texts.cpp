@@ -91,9 +91,9 @@ std::optional<ToastText> saveRunToast(const SaveRunResult& r) {
             QStringLiteral("Failed to save your changes. Please check your internet connection."),
             KLColors::red};
     if (waiting > 0)
-        return ToastText{
-            QStringLiteral("%1 still waiting to upload. Press save again in a moment.").arg(waiting),
-            KLColors::orange};
+        return ToastText{QStringLiteral("%1 still waiting to upload. Press save again in a moment.")
+                             .arg(waiting),
+                         KLColors::orange};
     return std::nullopt;
 }
 

@@ -13,8 +13,7 @@ namespace kl {
 MainMenuState::MainMenuState(MainMenuServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {}
 
-MainMenuState::MainMenuState(QObject* parent)
-    : MainMenuState(defaultMainMenuServices(), parent) {}
+MainMenuState::MainMenuState(QObject* parent) : MainMenuState(defaultMainMenuServices(), parent) {}
 
 void MainMenuState::setCurrentRoute(const QString& r) {
     if (r == _currentRoute) return;
@@ -25,8 +24,8 @@ void MainMenuState::setCurrentRoute(const QString& r) {
 namespace {
 QVariantMap entry(const QString& title, const QString& icon, const QString& route,
                   const QString& key, bool underlined, bool enabled = true) {
-    return {{QStringLiteral("title"), title},   {QStringLiteral("icon"), icon},
-            {QStringLiteral("route"), route},   {QStringLiteral("key"), key},
+    return {{QStringLiteral("title"), title},           {QStringLiteral("icon"), icon},
+            {QStringLiteral("route"), route},           {QStringLiteral("key"), key},
             {QStringLiteral("underlined"), underlined}, {QStringLiteral("enabled"), enabled}};
 }
 } // namespace
@@ -41,8 +40,8 @@ QVariantList MainMenuState::entries() const {
                  on("home"));
     if (exists("single-patch"))
         out << entry(_lastPatch ? _lastPatch->name : QStringLiteral("Last Patch"),
-                     QStringLiteral("back"), QStringLiteral("single-patch"), {},
-                     on("single-patch"), _lastPatch.has_value());
+                     QStringLiteral("back"), QStringLiteral("single-patch"), {}, on("single-patch"),
+                     _lastPatch.has_value());
     if (exists("patches"))
         out << entry(QStringLiteral("Patches & Shows"), QStringLiteral("bulb"),
                      QStringLiteral("patches"), QStringLiteral("patches-and-shows"), on("patches"));
@@ -143,8 +142,9 @@ void MainMenuState::checkPatchId() {
             found = i;
             break;
         }
-    const bool differs = found.has_value() != _lastPatch.has_value() ||
-                         (found && (found->id != _lastPatch->id || found->name != _lastPatch->name));
+    const bool differs =
+        found.has_value() != _lastPatch.has_value() ||
+        (found && (found->id != _lastPatch->id || found->name != _lastPatch->name));
     _lastPatch = found;
     _patchCheckPending = false;
     if (differs) emit changed();

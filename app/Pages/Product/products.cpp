@@ -43,8 +43,8 @@ ProductsPageState::ProductsPageState(QObject* parent)
 
 QVariantMap ProductsPageState::toVariant(const Product& p) {
     QString line = p.description;
-    if (line.isEmpty()) line = p.sku.isEmpty() ? QStringLiteral("A cool fixture")
-                                               : QStringLiteral("SKU: ") + p.sku;
+    if (line.isEmpty())
+        line = p.sku.isEmpty() ? QStringLiteral("A cool fixture") : QStringLiteral("SKU: ") + p.sku;
     QVariantList manuals;
     for (const QString& d : p.downloads)
         manuals << QVariantMap{{QStringLiteral("name"), manualName(d)},
@@ -93,8 +93,8 @@ void ProductsPageState::onSearchChanged(const QString& text) {
     _shown.clear();
     const QString needle = text.toLower();
     for (const auto& p : _all) {
-        const bool fixture = p.associatedFixture &&
-                             p.associatedFixture->name.toLower().contains(needle);
+        const bool fixture =
+            p.associatedFixture && p.associatedFixture->name.toLower().contains(needle);
         if (needle.isEmpty() || p.name.toLower().contains(needle) ||
             p.description.toLower().contains(needle) || fixture)
             _shown.push_back(p);
@@ -152,8 +152,7 @@ ProductsServices defaultProductsServices() {
     ProductsServices s;
     s.getProducts = [] {
         auto db = appContainer().read(databaseControllerInstanceProvider);
-        if (!db)
-            return QtFuture::makeReadyFuture(std::optional<std::vector<Product>>());
+        if (!db) return QtFuture::makeReadyFuture(std::optional<std::vector<Product>>());
         return ProductQueryController::getProducts(*db);
     };
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -173,7 +172,8 @@ ProductsServices defaultProductsServices() {
     };
     const QString site = CloudSettings::fromSettings().websiteUrl;
     s.productsUrl =
-        preferences().value(QStringLiteral("products-web-url"), site + QStringLiteral("/products/"))
+        preferences()
+            .value(QStringLiteral("products-web-url"), site + QStringLiteral("/products/"))
             .toString();
     s.registrationUrl = preferences()
                             .value(QStringLiteral("product-registration-url"),

@@ -26,8 +26,8 @@ struct ProductsServices {
     std::function<bool()> canPatch;
     std::function<void(int fixtureId)> patchFixture;
     std::function<void(const QVariantMap& product, QObject* pageState)> openDetails;
-    QString productsUrl;     // the maker's products web address; a product's path follows
-    QString registrationUrl; // the maker's product-registration page
+    QString productsUrl;      // the maker's products web address; a product's path follows
+    QString registrationUrl;  // the maker's product-registration page
     QStringList allowedHosts; // hosts that manuals may come from
 };
 

@@ -40,7 +40,8 @@ TEST(HelpController, StepsInOrderAndHowTheWalkthroughEnds) {
     EXPECT_TRUE(help.isFirst() && help.isLast());
     EXPECT_EQ(help.frameCount(), 1);
 
-    const auto frame = kl::HelpFrame::fromMap(kl::helpFrames("live-recording-miniconsole")[1].toMap());
+    const auto frame =
+        kl::HelpFrame::fromMap(kl::helpFrames("live-recording-miniconsole")[1].toMap());
     EXPECT_EQ(frame.frameType, "forced-walkthrough");
     EXPECT_EQ(frame.highlightKey, "1");
     EXPECT_EQ(frame.dismissible, false);
@@ -52,8 +53,14 @@ TEST(HomeOnboarding, MovesWithTheMenuAndEnds) {
     int opens = 0, closes = 0;
     bool open = false;
     auto& shell = kl::homeShell();
-    shell.openMenu = [&] { ++opens; open = true; };
-    shell.closeMenu = [&] { ++closes; open = false; };
+    shell.openMenu = [&] {
+        ++opens;
+        open = true;
+    };
+    shell.closeMenu = [&] {
+        ++closes;
+        open = false;
+    };
     shell.menuFullyOpen = [&] { return open; };
     kl::HomeOnboardingOverlayState tour;
     int dismissed = 0;

@@ -33,27 +33,32 @@ TEST_F(HomeCloudTest, FeedbackIsStoredWithTheUserAndTheSystem) {
     signUp("fay@example.com");
     const auto user = controller->getUser();
     ASSERT_TRUE(user);
-    FeedbackPageState page({.currentUser = [this] { return controller->getUser(); },
-                            .addDocument =
-                                [](const QString& c, const QVariantMap& d) {
-                                    return FirestoreClient().addDocument(c, d);
-                                }});
+    FeedbackPageState page(
+        {.currentUser = [this] { return controller->getUser(); },
+         .addDocument = [](const QString& c,
+                           const QVariantMap& d) { return FirestoreClient().addDocument(c, d); }});
     page.setMessage("   ");
     page.submit();
     EXPECT_EQ(page.error(), FeedbackPageState::emptyError);
     EXPECT_FALSE(page.sending());
 
+    // Toasts are recorded as they show (driving the clock lets them expire).
+    QStringList toasts;
+    QObject::connect(&toastMessenger(), &ToastNotifier::currentChanged, [&] {
+        if (toastMessenger().current()) toasts << toastMessenger().current()->text;
+    });
     toastMessenger().clear();
     page.setMessage("  The fader <b>sticks</b>  \n");
     page.submit();
     EXPECT_TRUE(page.sending());
     ASSERT_TRUE(drive([&] { return !page.sending(); }));
     EXPECT_TRUE(page.message().isEmpty());
-    ASSERT_TRUE(toastMessenger().current());
-    EXPECT_EQ(toastMessenger().current()->text, FeedbackPageState::thanks);
+    EXPECT_EQ(toasts, QStringList{FeedbackPageState::thanks});
 
-    const QJsonArray docs =
-        cloud().admin("GET", "/__admin/documents?collection=feedback").json()["documents"].toArray();
+    const QJsonArray docs = cloud()
+                                .admin("GET", "/__admin/documents?collection=feedback")
+                                .json()["documents"]
+                                .toArray();
     ASSERT_EQ(docs.size(), 1);
     const QJsonObject data = docs[0].toObject()["data"].toObject();
     EXPECT_EQ(data["message"].toString(), "The fader <b>sticks</b>");
@@ -70,8 +75,8 @@ TEST_F(HomeCloudTest, FeedbackIsStoredWithTheUserAndTheSystem) {
     page.submit();
     ASSERT_TRUE(drive([&] { return !page.sending(); }));
     EXPECT_EQ(page.message(), "second");
-    ASSERT_TRUE(toastMessenger().current());
-    EXPECT_EQ(toastMessenger().current()->text, FeedbackPageState::failed);
+    EXPECT_EQ(toasts.last(), FeedbackPageState::failed);
+    QObject::disconnect(&toastMessenger(), &ToastNotifier::currentChanged, nullptr, nullptr);
     toastMessenger().clear();
 }
 

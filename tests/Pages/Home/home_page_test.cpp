@@ -6,8 +6,8 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
-#include "Providers/network/artnet_engine_provider.h"
 #include "Pages/Home/home_texts.h"
+#include "Providers/network/artnet_engine_provider.h"
 #include "Views/Decorations/kl_colors.h"
 
 #include <QTemporaryDir>
@@ -47,7 +47,9 @@ struct HomeFixture : ::testing::Test {
         s.shows = [this] { return shows; };
         s.panels = [this] { return panels; };
         s.isOnline = [this] { return online; };
-        s.devMessage = [] { return QtFuture::makeReadyFuture(std::optional<QString>("Hi\\nthere")); };
+        s.devMessage = [] {
+            return QtFuture::makeReadyFuture(std::optional<QString>("Hi\\nthere"));
+        };
         s.engineError = [this] { return &engineError; };
         s.restartEngine = [this] { ++restarts; };
         s.notificationsSilenced = [] {
@@ -85,7 +87,8 @@ TEST_F(HomeFixture, MissingChoiceStoresTheDefaultAndAnUnreadableOneIsRewritten) 
 }
 
 TEST_F(HomeFixture, AllOffChoiceShowsTheEmptyViewEvenOffline) {
-    kl::preferences().setValue("homepage-prefs", kl::HomepagePreferences::none().preferencesToJsonString());
+    kl::preferences().setValue("homepage-prefs",
+                               kl::HomepagePreferences::none().preferencesToJsonString());
     online = false;
     kl::HomePageState page(services());
     page.start();
@@ -121,7 +124,8 @@ TEST_F(HomeFixture, SpecificPanelAndLatestPanel) {
     auto prefs = kl::HomepagePreferences::defaultPreferences();
     prefs.showSpecificPanel = 7;
     kl::preferences().setValue("homepage-prefs", prefs.preferencesToJsonString());
-    panels.items = {preview(3, "Cues", 2), {4, "Undated", 0, std::nullopt}, preview(7, "Pinned", 9)};
+    panels.items = {
+        preview(3, "Cues", 2), {4, "Undated", 0, std::nullopt}, preview(7, "Pinned", 9)};
     online = true;
     kl::HomePageState page(services());
     page.start();
@@ -150,7 +154,8 @@ TEST_F(HomeFixture, NewsOnlyOnlineAndClosingStoresTheChoice) {
     page.connectionEvent(true);
     page.closeNews();
     EXPECT_FALSE(page.newsVisible());
-    EXPECT_TRUE(kl::preferences().value("homepage-prefs").toString().contains("\"showDevMessage\":false"));
+    EXPECT_TRUE(
+        kl::preferences().value("homepage-prefs").toString().contains("\"showDevMessage\":false"));
 }
 
 TEST_F(HomeFixture, FirstRunCompleteOpensWhatsNewOnceAndStartsTheCheck) {

@@ -55,10 +55,10 @@ struct Grab : ::testing::Test {
             return kl::HomePreview{id, name, fixtures, kl::DateTime::utc(2024, 6, day)};
         };
         s.patches = [item] {
-            return kl::HomePreviews{.loading = false,
-                                    .items = {item(1, "Main Stage", 3, 24),
-                                              item(2, "DJ Booth <b>B</b>", 9, 6),
-                                              item(3, "A patch with a very long name that must shrink", 1, 1)}};
+            return kl::HomePreviews{
+                .loading = false,
+                .items = {item(1, "Main Stage", 3, 24), item(2, "DJ Booth <b>B</b>", 9, 6),
+                          item(3, "A patch with a very long name that must shrink", 1, 1)}};
         };
         s.shows = [item] {
             return kl::HomePreviews{.loading = false, .items = {item(4, "Friday Night", 8, 0)}};
@@ -79,9 +79,7 @@ struct Grab : ::testing::Test {
     static kl::MainMenuServices menuServices(bool online) {
         kl::MainMenuServices s;
         s.isOnline = [online] { return online; };
-        s.routeExists = [](const QString& r) {
-            return r == "home" || !kl::routePage(r).isEmpty();
-        };
+        s.routeExists = [](const QString& r) { return r == "home" || !kl::routePage(r).isEmpty(); };
         return s;
     }
 
@@ -111,18 +109,19 @@ struct Grab : ::testing::Test {
 
 TEST_F(Grab, HomePageOnlineOfflineAndEmpty) {
     for (bool online : {true, false}) {
-        shoot(online ? "home" : "home_offline", QUrl("qrc:/Pages/Home/HomePage.qml"),
-              [online](QObject* owner) {
-                  auto* state = new kl::HomePageState(homeServices(online), owner);
-                  return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
-              },
-              [online](kltest::QmlWindow& w, QQuickItem*) {
-                  if (!online) return;
-                  // The news text arrives with the first-run sequence's end; it is plain text.
-                  auto* news = w.find("homeNewsText");
-                  ASSERT_NE(news, nullptr);
-                  EXPECT_EQ(news->property("textFormat").toInt(), 0 /* PlainText */);
-              });
+        shoot(
+            online ? "home" : "home_offline", QUrl("qrc:/Pages/Home/HomePage.qml"),
+            [online](QObject* owner) {
+                auto* state = new kl::HomePageState(homeServices(online), owner);
+                return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+            },
+            [online](kltest::QmlWindow& w, QQuickItem*) {
+                if (!online) return;
+                // The news text arrives with the first-run sequence's end; it is plain text.
+                auto* news = w.find("homeNewsText");
+                ASSERT_NE(news, nullptr);
+                EXPECT_EQ(news->property("textFormat").toInt(), 0 /* PlainText */);
+            });
     }
     kl::preferences().setValue("homepage-prefs",
                                kl::HomepagePreferences::none().preferencesToJsonString());
@@ -141,34 +140,34 @@ TEST_F(Grab, MainMenuAndTheOnboardingTour) {
                                      {"currentRoute", "home"}};
               });
     kl::ScopedVirtualClock vc;
-    shoot("onboarding", QUrl("qrc:/Pages/Menu/MainMenu.qml"),
-          [](QObject* owner) {
-              auto* state = new kl::MainMenuState(menuServices(true), owner);
-              return QVariantMap{{"menuState", QVariant::fromValue<QObject*>(state)}};
-          },
-          [&vc](kltest::QmlWindow& w, QQuickItem*) {
-              QQuickItem* tour = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
-              ASSERT_NE(tour, nullptr);
-              tour->setSize(w.window->size());
-              auto* state = tour->property("tour").value<kl::HomeOnboardingOverlayState*>();
-              ASSERT_NE(state, nullptr);
-              state->navigateTo(1);
-              vc->advance(std::chrono::milliseconds(350));
-              kltest::settle(20);
-              auto* frame = w.find("onboardingFrame");
-              ASSERT_NE(frame, nullptr);
-              EXPECT_TRUE(frame->isVisible());
-              EXPECT_GT(frame->width(), 200);
-          });
+    shoot(
+        "onboarding", QUrl("qrc:/Pages/Menu/MainMenu.qml"),
+        [](QObject* owner) {
+            auto* state = new kl::MainMenuState(menuServices(true), owner);
+            return QVariantMap{{"menuState", QVariant::fromValue<QObject*>(state)}};
+        },
+        [&vc](kltest::QmlWindow& w, QQuickItem*) {
+            QQuickItem* tour = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
+            ASSERT_NE(tour, nullptr);
+            tour->setSize(w.window->size());
+            auto* state = tour->property("tour").value<kl::HomeOnboardingOverlayState*>();
+            ASSERT_NE(state, nullptr);
+            state->navigateTo(1);
+            vc->advance(std::chrono::milliseconds(350));
+            kltest::settle(20);
+            auto* frame = w.find("onboardingFrame");
+            ASSERT_NE(frame, nullptr);
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_GT(frame->width(), 200);
+        });
 }
 
 TEST_F(Grab, InformationPages) {
-    shoot("faq", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {},
-          [](kltest::QmlWindow& w, QQuickItem*) {
-              auto* list = w.find("faqList");
-              ASSERT_NE(list, nullptr);
-              EXPECT_EQ(list->property("count").toInt(), 10);
-          });
+    shoot("faq", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {}, [](kltest::QmlWindow& w, QQuickItem*) {
+        auto* list = w.find("faqList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->property("count").toInt(), 10);
+    });
     shoot("offline_help", QUrl("qrc:/Pages/Help/OfflineModeHelp.qml"), {},
           [](kltest::QmlWindow& w, QQuickItem* page) {
               auto* card = w.find("offlineCard");
@@ -192,14 +191,22 @@ TEST_F(Grab, InformationPages) {
 
 TEST_F(Grab, ProductPages) {
     auto product = [](int id, const char* name, const char* description, const char* sku) {
-        kl::Json m = {{"id", id},           {"name", name},
+        kl::Json m = {{"id", id},
+                      {"name", name},
                       {"description", description},
-                      {"sku", sku},         {"image_url", ""},
-                      {"website_url", "x"}, {"downloads", {"https://kelvora.app/m/guide.pdf"}},
+                      {"sku", sku},
+                      {"image_url", ""},
+                      {"website_url", "x"},
+                      {"downloads", {"https://kelvora.app/m/guide.pdf"}},
                       {"associated_fixture_id", 3},
-                      {"warranty", {{"id", 1}, {"name", "Two years"}, {"extendable", false},
-                                    {"lifetime", false}, {"warranty_days", 730},
-                                    {"warranty_months", 24}, {"warranty_years", 2}}}};
+                      {"warranty",
+                       {{"id", 1},
+                        {"name", "Two years"},
+                        {"extendable", false},
+                        {"lifetime", false},
+                        {"warranty_days", 730},
+                        {"warranty_months", 24},
+                        {"warranty_years", 2}}}};
         return kl::Product::fromMap(m);
     };
     std::vector<kl::Product> catalogue = {product(1, "Vantor Spot", "Spot moving head.", ""),
@@ -215,17 +222,18 @@ TEST_F(Grab, ProductPages) {
         auto* state = new kl::ProductsPageState(services(), owner);
         return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
     });
-    shoot("product_details", QUrl("qrc:/Pages/Product/ProductDetails.qml"),
-          [services, catalogue](QObject* owner) {
-              auto* state = new kl::ProductsPageState(services(), owner);
-              return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)},
-                                 {"product", kl::ProductsPageState::toVariant(catalogue[1])}};
-          },
-          [](kltest::QmlWindow& w, QQuickItem*) {
-              auto* line = w.find("productLine");
-              ASSERT_NE(line, nullptr);
-              EXPECT_EQ(line->property("text").toString(), "SKU: LUM-PAR");
-          });
+    shoot(
+        "product_details", QUrl("qrc:/Pages/Product/ProductDetails.qml"),
+        [services, catalogue](QObject* owner) {
+            auto* state = new kl::ProductsPageState(services(), owner);
+            return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)},
+                               {"product", kl::ProductsPageState::toVariant(catalogue[1])}};
+        },
+        [](kltest::QmlWindow& w, QQuickItem*) {
+            auto* line = w.find("productLine");
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->property("text").toString(), "SKU: LUM-PAR");
+        });
 }
 
 TEST(PageTracker, FollowsAReplacement) {
@@ -257,24 +265,33 @@ TEST(WelcomeLogo, DrawsMidAnimation) {
     // The entrance (fade and growth) is over well before the animation's middle.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logo->opacity() >= 1.0; }, 5000));
     QTest::qWait(200);
-    auto grabAt = [&](int frame, bool visible) {
-        logo->setVisible(visible);
-        QMetaObject::invokeMethod(logo, "gotoAndStop", Q_ARG(int, frame));
-        kltest::settle(10);
-        return w.window->grabWindow();
-    };
-    const QImage bare = grabAt(25, false);
-    const QImage mid = grabAt(25, true);
-    mid.save(QDir::current().filePath("home_welcome_logo_mid.png"));
     const QRect box = logo->mapRectToScene(QRectF(0, 0, logo->width(), logo->height())).toRect();
-    int differing = 0;
-    for (int y = box.top(); y < box.bottom(); ++y)
-        for (int x = box.left(); x < box.right(); ++x) {
-            const QColor a = bare.pixelColor(x, y), b = mid.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                    std::abs(a.blue() - b.blue()) >
-                60)
-                ++differing;
-        }
-    EXPECT_GT(differing, box.width() * box.height() / 20) << "the logo draws nothing";
+    auto differing = [&](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = box.top(); y < box.bottom(); ++y)
+            for (int x = box.left(); x < box.right(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                        std::abs(p.blue() - q.blue()) >
+                    60)
+                    ++n;
+            }
+        return n;
+    };
+    logo->setVisible(false);
+    kltest::settle(10);
+    const QImage bare = w.window->grabWindow();
+    logo->setVisible(true);
+    QMetaObject::invokeMethod(logo, "gotoAndStop", Q_ARG(int, 25));
+    // Frames are rendered off the UI thread: wait until the middle frame is on screen.
+    QImage mid;
+    (void)QTest::qWaitFor(
+        [&] {
+            mid = w.window->grabWindow();
+            return differing(bare, mid) > box.width() * box.height() / 20;
+        },
+        5000);
+    mid.save(QDir::current().filePath("home_welcome_logo_mid.png"));
+    const int changed = differing(bare, mid);
+    EXPECT_GT(changed, box.width() * box.height() / 20) << "the logo draws nothing";
 }

@@ -13,15 +13,23 @@ TEST(LaunchSyncText, CountsAndBreakdown) {
         std::vector<std::pair<QString, int>> breakdown;
         QString text;
     } cases[] = {
-        {1, 1, {{"Patches", 1}},
+        {1,
+         1,
+         {{"Patches", 1}},
          "You have 1 change saved remotely and 1 change locally. Would you like to sync now?\n\n"
          "(Patches: 1)"},
-        {2, 0, {{"Patches", 2}},
+        {2,
+         0,
+         {{"Patches", 2}},
          "You have 2 changes saved remotely. Would you like to sync now?\n\n(Patches: 2)"},
-        {3, 0, {{"Patches", 2}, {"Fixtures", 1}},
+        {3,
+         0,
+         {{"Patches", 2}, {"Fixtures", 1}},
          "You have 3 changes saved remotely. Would you like to sync now?\n\n"
          "(Patches: 2, Fixtures: 1)"},
-        {5, 4, {{"Shows", 5}},
+        {5,
+         4,
+         {{"Shows", 5}},
          "You have 5 changes saved remotely and 4 changes locally. Would you like to sync "
          "now?\n\n(Shows: 5)"},
     };
@@ -50,10 +58,12 @@ TEST(LaunchSyncText, ConflictSummaryKindsLabelsAndOverflow) {
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QString::fromUtf8("• Patches: \"Main Stage\" — Name, Patch differ"));
     EXPECT_EQ(lines[1], QString::fromUtf8("• Shows: \"#12\" — both versions changed"));
-    EXPECT_EQ(lines[2],
-              QString::fromUtf8("• Fixtures: \"Par 1\" — deleted on the server, edited on this device"));
-    EXPECT_EQ(lines[3],
-              QString::fromUtf8("• Fixtures: \"Par 2\" — deleted on this device, updated on the server"));
+    EXPECT_EQ(
+        lines[2],
+        QString::fromUtf8("• Fixtures: \"Par 1\" — deleted on the server, edited on this device"));
+    EXPECT_EQ(
+        lines[3],
+        QString::fromUtf8("• Fixtures: \"Par 2\" — deleted on this device, updated on the server"));
     EXPECT_EQ(lines[4], QString::fromUtf8("• Fixtures: \"Par 3\" — A, B, C, D differ"));
     EXPECT_EQ(lines[6], QString::fromUtf8("…and 1 more"));
 }

@@ -39,8 +39,9 @@ struct MenuFixture : ::testing::Test {
     bool online = true;
     int closes = 0, blackouts = 0, popped = 0;
     QStringList pushed;
-    QStringList routes{"home",     "single-patch", "patches", "configuration", "products",
-                       "offline-mode-help", "user-settings", "help-faq", "feedback"};
+    QStringList routes{"home",          "single-patch", "patches",
+                       "configuration", "products",     "offline-mode-help",
+                       "user-settings", "help-faq",     "feedback"};
     kl::HomePreviews patches{.loading = false};
 
     void SetUp() override {
