@@ -40,6 +40,7 @@ Popup {
             width: parent.width
             visible: text.length > 0
             text: root.titleText
+            textFormat: Text.PlainText
             color: "white"
             font: KLTextStyles.genericTitle.font
             maximumLineCount: 1

@@ -51,6 +51,7 @@ KLDialogFrame {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: dialog.controller.message
+            textFormat: Text.PlainText
             color: KLTextStyles.whiteButton.color
             font: KLTextStyles.whiteButton.font
             wrapMode: Text.Wrap

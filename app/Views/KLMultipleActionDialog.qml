@@ -10,6 +10,7 @@ KLDialogFrame {
         objectName: "dialog-message"
         width: parent.width
         text: dialog.controller.message
+        textFormat: Text.PlainText
         color: "white"
         font: KLTextStyles.timeline.font
         wrapMode: Text.Wrap

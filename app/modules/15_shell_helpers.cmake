@@ -14,6 +14,8 @@ kl_add_module(shell_helpers
     Controllers/Helpers/toast.cpp
     Controllers/Helpers/connection_status.h
     Controllers/Helpers/connection_status.cpp
+    Controllers/Helpers/app_navigator.h
+    Controllers/Helpers/app_navigator.cpp
     Controllers/Helpers/page_tracker.h
     Controllers/Helpers/route_info.h
     Controllers/Helpers/page_tracker.cpp

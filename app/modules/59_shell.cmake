@@ -1,7 +1,6 @@
 # The application shell: entry and exit, root object, navigator, start page.
 kl_add_module(shell
   SOURCES
-    Controllers/Helpers/app_navigator.cpp
     Controllers/Helpers/swipe_back_gesture.h
     Controllers/Helpers/swipe_back_gesture.cpp
     Providers/core/shell_providers.h
@@ -12,14 +11,13 @@ kl_add_module(shell
     Pages/Root/kelvora_app.cpp
     Pages/Welcome/welcome_page.h
     Pages/Welcome/welcome_page.cpp
-  DEPS kl_cloud kl_core kl_shell_helpers kl_database kl_network kl_midi kl_timecode kl_artnet kl_model_show kl_model kl_widgets klengine Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
+  DEPS kl_pages_home kl_cloud kl_core kl_shell_helpers kl_database kl_network kl_midi kl_timecode kl_artnet kl_model_show kl_model kl_widgets klengine Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
 )
 qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
     Pages/Root/KelvoraRoot.qml
     Pages/Root/ErrorPage.qml
     Pages/Welcome/WelcomePage.qml
-    Pages/Home/HomePage.qml
     assets/lottie/full_logo_with_orvan_blue.json
     assets/lottie/menu_button.json
 )

@@ -10,5 +10,5 @@ kl_add_test(shell
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_shell PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>
-  $<TARGET_FILE:kl_pages_auth> "-Wl,--no-whole-archive" kl_pages_auth)
-add_dependencies(test_shell kl_widgets kl_shell_helpers kl_pages_auth)
+  $<TARGET_FILE:kl_pages_auth> $<TARGET_FILE:kl_pages_home> "-Wl,--no-whole-archive" kl_pages_auth)
+add_dependencies(test_shell kl_widgets kl_shell_helpers kl_pages_auth kl_pages_home)

@@ -192,4 +192,10 @@ FirestoreClient::query(const QString& collection, const QString& field, const QV
         });
 }
 
+QFuture<QString> FirestoreClient::addDocument(const QString& collection, const QVariantMap& data) {
+    return invokePlatform(channel, s("addDocument"),
+                          QVariantMap{{s("collection"), collection}, {s("data"), data}})
+        .then([](const QVariant& v) { return v.toMap().value(s("id")).toString(); });
+}
+
 } // namespace kl

@@ -99,6 +99,9 @@ public:
     // cache as fallback.
     QFuture<std::vector<Document>> query(const QString& collection, const QString& field,
                                          const QVariant& value);
+    // A new document in `collection` with an id of the store's choosing (the answer); fails
+    // while the store's network is off.
+    QFuture<QString> addDocument(const QString& collection, const QVariantMap& data);
 };
 
 // Runs `ok` with the value, or `fail` with the error, on the thread of `context` (nothing

@@ -47,14 +47,20 @@ void AppNavigator::push(const QString& name, const QUrl& page, int kind,
 
 void AppNavigator::replace(const QString& name, const QUrl& page, int kind,
                            const QVariantMap& properties) {
-    // Replacing does not move the page tracker; the view still changes.
     Route r{{name, static_cast<RouteKind>(kind)}, page, properties};
+    const bool hadOld = !_routes.empty();
+    const Route old = hadOld ? _routes.back() : Route{};
     if (_routes.empty())
         _routes.push_back(r);
     else
         _routes.back() = r;
     emit operation(QStringLiteral("replace"), page, kind, properties);
     emit routesChanged();
+    // The page tracker follows a replacement too: the welcome and sign-in pages replace
+    // themselves with "home", and the frame's bubble rules read the current page's name.
+    const auto observers = _observers;
+    for (auto* o : observers)
+        o->didReplace(r.info, hadOld ? &old.info : nullptr);
 }
 
 void AppNavigator::clear(const QString& name, const QUrl& page, int kind,

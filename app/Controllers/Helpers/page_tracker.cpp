@@ -40,6 +40,10 @@ void PageTracker::didPop(const RouteInfo&, const RouteInfo* previous) {
     if (previous && previous->isPageRoute()) _currentPage.setValue(previous->name);
 }
 
+void PageTracker::didReplace(const RouteInfo& route, const RouteInfo*) {
+    if (route.isPageRoute()) _currentPage.setValue(route.name);
+}
+
 namespace {
 void registerPageGlobals() {
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "AppCurrentPage", &appCurrentPage());

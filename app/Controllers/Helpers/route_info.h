@@ -22,6 +22,11 @@ public:
     virtual void didPush(const RouteInfo& route, const RouteInfo* previous) = 0;
     // route: the route popped; previous: the route now revealed, or null.
     virtual void didPop(const RouteInfo& route, const RouteInfo* previous) = 0;
+    // route: the route put in place of old (null when the navigator was empty).
+    virtual void didReplace(const RouteInfo& route, const RouteInfo* old) {
+        (void)route;
+        (void)old;
+    }
 };
 
 } // namespace kl

@@ -39,6 +39,7 @@ Item {
             anchors.fill: parent
             anchors.margins: bar.padding
             text: root.notifier ? root.notifier.text : ""
+            textFormat: Text.PlainText
             color: "white"
             font.family: root.fontFamily
             font.pixelSize: 16

@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import Qt.labs.lottieqt
 import Kelvora 1.0
 import "../Common"
+import "../Menu"
 
 Item {
     id: root
@@ -29,6 +30,12 @@ Item {
         id: menuLayer
         objectName: "mainMenuLayer"
         anchors.fill: parent
+        MainMenu {
+            anchors.fill: parent
+            animation: root.frameState.menu
+            currentRoute: root.frameState.currentPage
+            onClose: root.frameState.closeMenu()
+        }
     }
 
     // 2. The page layer.
@@ -196,6 +203,21 @@ Item {
         id: overlayLayer
         objectName: "overlayLayer"
         anchors.fill: parent
+        // A component in the overlay slot is made here; an item is shown in place.
+        Loader {
+            anchors.fill: parent
+            active: AppOverlay.component !== null
+            sourceComponent: AppOverlay.component
+        }
+        Connections {
+            target: AppOverlay
+            function onValueChanged() {
+                if (AppOverlay.item) {
+                    AppOverlay.item.parent = overlayLayer;
+                    AppOverlay.item.anchors.fill = overlayLayer;
+                }
+            }
+        }
     }
 
     // Short messages along the bottom.

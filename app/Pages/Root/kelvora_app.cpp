@@ -15,6 +15,7 @@
 #include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Controllers/Midi/channel_midi_library.h"
 #include "Models/Data/user.h"
+#include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
@@ -95,6 +96,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     auto pending = _container.read(pendingMutationCountProvider);
     connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
+    installHomeShell(pending);
     auto lockout = _container.read(lockoutProvider);
     connect(lockout.get(), &LockoutNotifier::lockedChanged, state,
             [state, l = lockout.get()] { state->setLocked(l->locked()); });
@@ -141,7 +143,26 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _welcome = std::make_unique<WelcomePageState>(std::move(services));
 }
 
+void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending) {
+    // The home area's view of the frame. The save run and the start-up sync are stand-ins
+    // until the cloud sync layer provides its own: the pending count is the real one.
+    auto& shell = homeShell();
+    auto* menu = _state->menu();
+    shell.pageUrl = [](const QString& route) { return pageUrl(route); };
+    shell.openMenu = [menu] { menu->forward(); };
+    shell.closeMenu = [menu] { menu->reverse(); };
+    shell.menuFullyOpen = [menu] { return menu->value() >= 1.0 && !menu->isAnimating(); };
+    shell.menuExists = [] { return true; };
+    auto runner = std::make_shared<StandInSaveRunner>();
+    runner->setPendingCount(pending->count());
+    connect(pending.get(), &PendingMutationCountNotifier::countChanged, runner.get(),
+            [r = runner.get(), p = pending.get()] { r->setPendingCount(p->count()); });
+    shell.saveRunner = runner;
+    shell.startupSync = std::make_shared<StandInStartupSync>();
+}
+
 Kelvora::~Kelvora() {
+    homeShell() = HomeShell{};
     if (_navigator) _navigator->removeObserver(_tracker.get());
     if (_rootItem) delete _rootItem.data();
     if (AppNavigator::instance() == _navigator.get()) AppNavigator::setInstance(nullptr);
@@ -152,6 +173,12 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"/", "Pages/Welcome/WelcomePage.qml"},
         {"login", "Pages/Authorization/AuthorizationPage.qml"},
         {"home", "Pages/Home/HomePage.qml"},
+        {"new-version-info", "Pages/Promotions/VersionTwelvePage.qml"},
+        {"offline-mode-help", "Pages/Help/OfflineModeHelp.qml"},
+        {"help-faq", "Pages/Help/FAQHelp.qml"},
+        {"feedback", "Pages/Help/FeedbackPage.qml"},
+        {"products", "Pages/Product/ProductsPage.qml"},
+        {"product", "Pages/Product/ProductDetails.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

@@ -18,6 +18,7 @@ class PageTracker;
 class WelcomePageState;
 class ProviderContainer;
 class FirebaseController;
+class PendingMutationCountNotifier;
 
 // The root application object: made once, lives for the whole run.
 class Kelvora : public QObject {
@@ -38,6 +39,7 @@ public:
     static QUrl pageUrl(const QString& routeName);
 
 private:
+    void installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending);
     engine::AppHost* _host;
     ProviderContainer& _container;
     std::unique_ptr<AppNavigator> _navigator;

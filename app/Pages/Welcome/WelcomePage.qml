@@ -59,11 +59,39 @@ Item {
         source: "qrc:/assets/lottie/full_logo_with_orvan_blue.json"
         autoPlay: true
         loops: 1
+        // The bars' entrance is drawn here: Qt Lottie 6.4 draws nothing for layers whose
+        // opacity or scale is animated, so the file's layers are static.
+        opacity: 0
+        transform: Scale {
+            id: grow
+            origin.x: logoAnimation.width / 2
+            xScale: 0
+        }
+        ParallelAnimation {
+            id: entrance
+            NumberAnimation {
+                target: logoAnimation
+                property: "opacity"
+                to: 1
+                duration: 350
+                easing.type: Easing.OutCubic
+            }
+            NumberAnimation {
+                target: grow
+                property: "xScale"
+                to: 1
+                duration: 500
+                easing.type: Easing.OutCubic
+            }
+        }
         onStatusChanged: {
             if (status === LottieAnimation.Error)
                 fallback.start();
-            else if (status === LottieAnimation.Ready && page.pageState)
-                page.pageState.logoStarted((endFrame - startFrame) * 1000 / frameRate);
+            else if (status === LottieAnimation.Ready) {
+                entrance.start();
+                if (page.pageState)
+                    page.pageState.logoStarted((endFrame - startFrame) * 1000 / frameRate);
+            }
         }
         onFinished: page.logoDone()
     }

@@ -99,7 +99,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
 
     // A slide-left page enters from the right edge and leaves to the right when popped; a
     // slide-up page enters from the bottom.
-    const QUrl somePage("qrc:/Pages/Home/HomePage.qml");
+    const QUrl somePage("qrc:/Pages/Help/OfflineModeHelp.qml");
     app->navigator()->push("patch-map", somePage, kl::RouteKind::slideLeft);
     QCoreApplication::processEvents();
     auto* entering = stack->property("currentItem").value<QQuickItem*>();

@@ -98,7 +98,9 @@ class DataService {
       const warranty = insert('warranties', { name: 'Two years', warranty_years: 2, warranty_months: 24, warranty_days: 730 });
       for (const p of SEED.products) {
         const fixture = this.db.get('SELECT id FROM fixtures WHERE name = ? AND created_by_id = ?', [p.fixture, SYSTEM]);
-        insert('products', { name: p.name, description: p.description, sku: p.sku, product_type: p.type, downloads: [],
+        // Every catalogue row carries its picture and web addresses (empty picture: none).
+        insert('products', { name: p.name, description: p.description, sku: p.sku, product_type: p.type,
+          downloads: p.downloads || [], image_url: '', website_url: p.website || '',
           associated_fixture_id: fixture ? fixture.id : null, warranty_id: warranty });
       }
       insert('news_messages', { message: 'Welcome to the local cloud.' });

@@ -38,8 +38,10 @@ const SEED = {
     ] },
   ],
   products: [
-    { name: 'Lumaro RGBW Par', sku: 'LUM-PAR-RGBW', type: 'fixture', fixture: 'RGBW Par', description: 'Four-colour LED par.' },
-    { name: 'Vantor Spot', sku: 'VAN-SPOT', type: 'fixture', fixture: 'Spot Moving Head', description: 'Spot moving head.' },
+    { name: 'Lumaro RGBW Par', sku: 'LUM-PAR-RGBW', type: 'fixture', fixture: 'RGBW Par', description: 'Four-colour LED par.',
+      website: 'lumaro-rgbw-par', downloads: ['https://kelvora.app/manuals/lumaro-rgbw-par.pdf'] },
+    { name: 'Vantor Spot', sku: 'VAN-SPOT', type: 'fixture', fixture: 'Spot Moving Head', description: 'Spot moving head.',
+      website: 'vantor-spot', downloads: [] },
   ],
   // Effects are left out: their channel documents belong to the effect editor's own form.
   effects: [],

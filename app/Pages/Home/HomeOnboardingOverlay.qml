@@ -1,0 +1,163 @@
+// The first-run tour of the main menu, drawn above every page (HomeOnboardingOverlayState).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora 1.0
+
+Item {
+    id: overlay
+    objectName: "homeOnboarding"
+    anchors.fill: parent
+    signal dismissed
+
+    property HomeOnboardingOverlayState tour: HomeOnboardingOverlayState {
+        onDismissed: overlay.dismissed()
+    }
+    // The menu item's frame, read again whenever the step changes.
+    property rect frameRect: Qt.rect(0, 0, 0, 0)
+    function refreshFrame() {
+        frameRect = tour.isHighlight ? MenuItemKeys.highlightRect(tour.highlightItem) : Qt.rect(0, 0, 0, 0);
+    }
+    Connections {
+        target: overlay.tour
+        function onChanged() {
+            overlay.refreshFrame();
+        }
+    }
+
+    visible: !tour.hidden
+
+    // The surface: dimmed for text steps, clear for highlight steps; taps go nowhere.
+    Rectangle {
+        anchors.fill: parent
+        color: overlay.tour.isHighlight ? "transparent" : Qt.rgba(0, 0, 0, 0.5)
+        Behavior on color {
+            ColorAnimation {
+                duration: 200
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+        }
+    }
+
+    Rectangle {
+        objectName: "onboardingFrame"
+        visible: overlay.tour.isHighlight && overlay.frameRect.width > 0
+        x: overlay.frameRect.x - overlay.x
+        y: overlay.frameRect.y - overlay.y
+        width: overlay.frameRect.width
+        height: overlay.frameRect.height
+        color: "transparent"
+        border.color: "white"
+        border.width: 2
+        radius: 8
+    }
+
+    Rectangle {
+        id: dialog
+        objectName: "onboardingDialog"
+        width: overlay.tour.isHighlight ? overlay.width - 32 : Math.min(overlay.width - 32, 520)
+        height: content.height + 32
+        x: overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
+        y: overlay.tour.isHighlight ? overlay.height - height - 16 : (overlay.height - height) / 2
+        radius: 16
+        color: overlay.tour.color
+
+        Column {
+            id: content
+            x: 20
+            y: 16
+            width: parent.width - 40
+            spacing: 12
+            Item {
+                width: parent.width
+                height: 32
+                Rectangle {
+                    objectName: "onboardingClose"
+                    anchors.right: parent.right
+                    width: 32
+                    height: 32
+                    radius: 12
+                    color: Qt.rgba(1, 1, 1, 0.2)
+                    Image {
+                        anchors.centerIn: parent
+                        source: "qrc:/Views/assets/icons/close.svg"
+                        sourceSize: Qt.size(36, 36)
+                        width: 18
+                        height: 18
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: overlay.tour.dismiss()
+                    }
+                }
+            }
+            Text {
+                objectName: "onboardingTitle"
+                width: parent.width
+                text: overlay.tour.title
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 26
+                font.weight: Font.Bold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: "white"
+            }
+            Text {
+                width: parent.width
+                text: overlay.tour.body
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 17
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.5
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                ToolButton {
+                    objectName: "onboardingBack"
+                    enabled: overlay.tour.currentIndex > 0
+                    opacity: enabled ? 1 : 0.35
+                    contentItem: HomeIcon {
+                        name: "back"
+                    }
+                    onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex - 1)
+                }
+                Text {
+                    objectName: "onboardingProgress"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: overlay.tour.progressText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                ToolButton {
+                    objectName: "onboardingForward"
+                    enabled: !overlay.tour.isLast
+                    opacity: enabled ? 1 : 0.35
+                    contentItem: HomeIcon {
+                        name: "chevron_right"
+                    }
+                    onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex + 1)
+                }
+            }
+            Button {
+                objectName: "onboardingGotIt"
+                visible: overlay.tour.isLast
+                anchors.right: parent.right
+                text: "Got it!"
+                flat: true
+                Material.foreground: "white"
+                onClicked: overlay.tour.dismiss()
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// The QML types of the home area: page states, the menu, help and the onboarding tour.
+#include "Controllers/Helpers/help_controller.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Help/feedback.h"
+#include "Pages/Home/home_page.h"
+#include "Pages/Menu/main_menu.h"
+#include "Pages/Product/products.h"
+
+#include <QtQml>
+
+namespace kl {
+static void registerHomeTypes() {
+    qmlRegisterType<HomePageState>("Kelvora", 1, 0, "HomePageState");
+    qmlRegisterType<MainMenuState>("Kelvora", 1, 0, "MainMenuState");
+    qmlRegisterType<FeedbackPageState>("Kelvora", 1, 0, "FeedbackPageState");
+    qmlRegisterType<ProductsPageState>("Kelvora", 1, 0, "ProductsPageState");
+    qmlRegisterType<HelpController>("Kelvora", 1, 0, "HelpController");
+    qmlRegisterType<HomeOnboardingOverlayState>("Kelvora", 1, 0, "HomeOnboardingOverlayState");
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "MenuItemKeys", &MenuItemKeys::instance());
+    static NavigationFace* navigation = new NavigationFace();
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "KLNavigation", navigation);
+}
+KL_REGISTER_QML(registerHomeTypes)
+} // namespace kl

@@ -1,0 +1,101 @@
+#include "Controllers/Helpers/help_controller.h"
+
+#include "Pages/Home/home_ports.h"
+#include "Views/Decorations/kl_colors.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+TEST(HelpController, StepsInOrderAndHowTheWalkthroughEnds) {
+    kl::HelpController help;
+    int finished = 0;
+    help.showHelp("device-list", 0,
+                  {.alwaysShowClose = true, .firstTime = false, .onFinish = [&] { ++finished; }});
+    QStringList titles;
+    while (help.open()) {
+        titles << help.title();
+        help.goForward();
+    }
+    EXPECT_EQ(titles, (QStringList{"Device List", "Finding Network Devices",
+                                   "Finding Bluetooth Devices", "Device Actions", "RDM",
+                                   "Add a Device", "Broadcasting DMX", "Universe Routing"}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(help.dialogColor(), kl::KLColors::orange);
+
+    // Back from the first frame ends without onFinish; the close button runs it.
+    help.showHelp("patch-list", 0, {.firstTime = false, .onFinish = [&] { ++finished; }});
+    EXPECT_TRUE(help.showClose());
+    help.jumpTo(2);
+    EXPECT_EQ(help.title(), "Inside a Patch");
+    EXPECT_TRUE(help.fromRight());
+    help.jumpTo(0);
+    EXPECT_FALSE(help.fromRight());
+    help.goBack();
+    EXPECT_FALSE(help.open());
+    EXPECT_EQ(finished, 1);
+    help.showHelp("show-file-list", 0, {.onFinish = [&] { ++finished; }});
+    EXPECT_FALSE(help.showClose()); // first time: leave by "Got it!"
+    help.showHelp("live-recording-saving", 0, {});
+    EXPECT_TRUE(help.isFirst() && help.isLast());
+    EXPECT_EQ(help.frameCount(), 1);
+
+    const auto frame =
+        kl::HelpFrame::fromMap(kl::helpFrames("live-recording-miniconsole")[1].toMap());
+    EXPECT_EQ(frame.frameType, "forced-walkthrough");
+    EXPECT_EQ(frame.highlightKey, "1");
+    EXPECT_EQ(frame.dismissible, false);
+    EXPECT_EQ(frame.offset->bottom(), 200);
+}
+
+TEST(HomeOnboarding, MovesWithTheMenuAndEnds) {
+    kl::ScopedVirtualClock vc;
+    int opens = 0, closes = 0;
+    bool open = false;
+    auto& shell = kl::homeShell();
+    shell.openMenu = [&] {
+        ++opens;
+        open = true;
+    };
+    shell.closeMenu = [&] {
+        ++closes;
+        open = false;
+    };
+    shell.menuFullyOpen = [&] { return open; };
+    kl::HomeOnboardingOverlayState tour;
+    int dismissed = 0;
+    QObject::connect(&tour, &kl::HomeOnboardingOverlayState::dismissed, [&] { ++dismissed; });
+    EXPECT_EQ(tour.progressText(), "1 / 7");
+    EXPECT_EQ(tour.title(), "Welcome to Kelvora!");
+    EXPECT_EQ(tour.color(), kl::KLColors::darkPurple);
+
+    tour.navigateTo(1); // text to highlight: hidden while the menu opens
+    EXPECT_TRUE(tour.hidden());
+    EXPECT_EQ(opens, 1);
+    vc->advance(349ms);
+    EXPECT_EQ(tour.currentIndex(), 0);
+    vc->advance(1ms);
+    EXPECT_FALSE(tour.hidden());
+    EXPECT_EQ(tour.currentIndex(), 1);
+    EXPECT_EQ(tour.highlightItem(), "patches-and-shows");
+    tour.navigateTo(2); // highlight to highlight: at once
+    EXPECT_EQ(tour.highlightItem(), "configure");
+    tour.navigateTo(5);
+    tour.navigateTo(6);
+    vc->advance(350ms);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(tour.isLast());
+    EXPECT_EQ(tour.progressText(), "7 / 7");
+    tour.navigateTo(7); // past the end: nothing
+    EXPECT_EQ(tour.currentIndex(), 6);
+    tour.dismiss(); // from a text step the menu stays as it is
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(dismissed, 1);
+
+    kl::HomeOnboardingOverlayState again;
+    again.navigateTo(1);
+    vc->advance(350ms);
+    again.dismiss(); // from a highlight step the menu closes
+    EXPECT_EQ(closes, 2);
+    shell = kl::HomeShell{};
+}

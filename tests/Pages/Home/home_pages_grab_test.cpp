@@ -1,0 +1,297 @@
+// Every page of the home area loaded offscreen in the dark theme, grabbed to PNG at 1280x720
+// and 400x800 (files "home_<page>_<w>x<h>.png" in the working directory); the welcome logo
+// drawn mid-animation; the page tracker after a replacement.
+#include "../../Views/qml_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/help_controller.h"
+#include "Controllers/Helpers/page_tracker.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Help/feedback.h"
+#include "Pages/Home/home_page.h"
+#include "Pages/Menu/main_menu.h"
+#include "Pages/Product/products.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+const QSize kSizes[] = {QSize(1280, 720), QSize(400, 800)};
+
+void prepare() {
+    static bool once = [] {
+        kl::runQmlRegistrations();
+        return true;
+    }();
+    (void)once;
+}
+
+QString shotName(const QString& page, QSize size) {
+    return QDir::current().filePath(
+        QStringLiteral("home_%1_%2x%3.png").arg(page).arg(size.width()).arg(size.height()));
+}
+
+struct Grab : ::testing::Test {
+    QTemporaryDir dir;
+    void SetUp() override {
+        prepare();
+        kl::setPreferencesPath(dir.filePath("prefs.ini"));
+        kl::homeShell().pageUrl = [](const QString& r) {
+            return r == "patches" || r == "configuration" || r == "products" || r == "help-faq" ||
+                           r == "feedback" || r == "offline-mode-help" || r == "new-version-info"
+                       ? QUrl("qrc:/x.qml")
+                       : QUrl();
+        };
+    }
+    void TearDown() override {
+        kl::homeShell() = kl::HomeShell{};
+        kl::setPreferencesPath(QString());
+    }
+
+    static kl::HomeServices homeServices(bool online) {
+        kl::HomeServices s;
+        auto item = [](int id, const char* name, int day, int fixtures) {
+            return kl::HomePreview{id, name, fixtures, kl::DateTime::utc(2024, 6, day)};
+        };
+        s.patches = [item] {
+            return kl::HomePreviews{
+                .loading = false,
+                .items = {item(1, "Main Stage", 3, 24), item(2, "DJ Booth <b>B</b>", 9, 6),
+                          item(3, "A patch with a very long name that must shrink", 1, 1)}};
+        };
+        s.shows = [item] {
+            return kl::HomePreviews{.loading = false, .items = {item(4, "Friday Night", 8, 0)}};
+        };
+        s.panels = [item] {
+            return kl::HomePreviews{.loading = false, .items = {item(5, "House Lights", 7, 0)}};
+        };
+        s.isOnline = [online] { return online; };
+        s.devMessage = [] {
+            return QtFuture::makeReadyFuture(
+                std::optional<QString>("New fixtures are in the library.\\nHappy lighting!"));
+        };
+        s.routeExists = [](const QString& r) { return !kl::routePage(r).isEmpty(); };
+        s.push = [](const QString&, int, const QVariantMap&) {};
+        return s;
+    }
+
+    static kl::MainMenuServices menuServices(bool online) {
+        kl::MainMenuServices s;
+        s.isOnline = [online] { return online; };
+        s.routeExists = [](const QString& r) { return r == "home" || !kl::routePage(r).isEmpty(); };
+        return s;
+    }
+
+    void shoot(const QString& name, const QUrl& url,
+               const std::function<QVariantMap(QObject* owner)>& props,
+               const std::function<void(kltest::QmlWindow&, QQuickItem*)>& after = {}) {
+        for (QSize size : kSizes) {
+            QObject owner; // outlives the window and its QML
+            kltest::QmlWindow w(size);
+            {
+                QQmlComponent check(&w.engine, url);
+                ASSERT_FALSE(check.isError()) << check.errorString().toStdString();
+            }
+            QQuickItem* page = w.load(url, props ? props(&owner) : QVariantMap{});
+            ASSERT_NE(page, nullptr) << name.toStdString();
+            page->setSize(size);
+            kltest::settle(20);
+            if (after) after(w, page);
+            kltest::settle(20);
+            QImage shot = w.window->grabWindow();
+            ASSERT_FALSE(shot.isNull());
+            EXPECT_TRUE(shot.save(shotName(name, size)));
+        }
+    }
+};
+} // namespace
+
+TEST_F(Grab, HomePageOnlineOfflineAndEmpty) {
+    for (bool online : {true, false}) {
+        shoot(
+            online ? "home" : "home_offline", QUrl("qrc:/Pages/Home/HomePage.qml"),
+            [online](QObject* owner) {
+                auto* state = new kl::HomePageState(homeServices(online), owner);
+                return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+            },
+            [online](kltest::QmlWindow& w, QQuickItem*) {
+                if (!online) return;
+                // The news text arrives with the first-run sequence's end; it is plain text.
+                auto* news = w.find("homeNewsText");
+                ASSERT_NE(news, nullptr);
+                EXPECT_EQ(news->property("textFormat").toInt(), 0 /* PlainText */);
+            });
+    }
+    kl::preferences().setValue("homepage-prefs",
+                               kl::HomepagePreferences::none().preferencesToJsonString());
+    shoot("home_empty", QUrl("qrc:/Pages/Home/HomePage.qml"), [](QObject* owner) {
+        auto* state = new kl::HomePageState(homeServices(true), owner);
+        return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+    });
+}
+
+TEST_F(Grab, MainMenuAndTheOnboardingTour) {
+    for (bool online : {true, false})
+        shoot(online ? "menu" : "menu_offline", QUrl("qrc:/Pages/Menu/MainMenu.qml"),
+              [online](QObject* owner) {
+                  auto* state = new kl::MainMenuState(menuServices(online), owner);
+                  return QVariantMap{{"menuState", QVariant::fromValue<QObject*>(state)},
+                                     {"currentRoute", "home"}};
+              });
+    kl::ScopedVirtualClock vc;
+    shoot(
+        "onboarding", QUrl("qrc:/Pages/Menu/MainMenu.qml"),
+        [](QObject* owner) {
+            auto* state = new kl::MainMenuState(menuServices(true), owner);
+            return QVariantMap{{"menuState", QVariant::fromValue<QObject*>(state)}};
+        },
+        [&vc](kltest::QmlWindow& w, QQuickItem*) {
+            QQuickItem* tour = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
+            ASSERT_NE(tour, nullptr);
+            tour->setSize(w.window->size());
+            auto* state = tour->property("tour").value<kl::HomeOnboardingOverlayState*>();
+            ASSERT_NE(state, nullptr);
+            state->navigateTo(1);
+            vc->advance(std::chrono::milliseconds(350));
+            kltest::settle(20);
+            auto* frame = w.find("onboardingFrame");
+            ASSERT_NE(frame, nullptr);
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_GT(frame->width(), 200);
+        });
+}
+
+TEST_F(Grab, InformationPages) {
+    shoot("faq", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {}, [](kltest::QmlWindow& w, QQuickItem*) {
+        auto* list = w.find("faqList");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->property("count").toInt(), 10);
+    });
+    shoot("offline_help", QUrl("qrc:/Pages/Help/OfflineModeHelp.qml"), {},
+          [](kltest::QmlWindow& w, QQuickItem* page) {
+              auto* card = w.find("offlineCard");
+              ASSERT_NE(card, nullptr);
+              EXPECT_EQ(card->width(), page->width() > 632 ? 600 : page->width() - 32);
+          });
+    shoot("whats_new", QUrl("qrc:/Pages/Promotions/VersionTwelvePage.qml"), {});
+    shoot("feedback", QUrl("qrc:/Pages/Help/FeedbackPage.qml"), [](QObject* owner) {
+        auto* state = new kl::FeedbackPageState(kl::FeedbackServices{}, owner);
+        state->setMessage("The blackout button saved my show.");
+        return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+    });
+    shoot("help_walkthrough", QUrl("qrc:/Pages/Help/HelpWalkthrough.qml"), {},
+          [](kltest::QmlWindow&, QQuickItem* page) {
+              auto* help = page->property("controller").value<kl::HelpController*>();
+              ASSERT_NE(help, nullptr);
+              help->show("device-list", false, true);
+              help->jumpTo(1);
+          });
+}
+
+TEST_F(Grab, ProductPages) {
+    auto product = [](int id, const char* name, const char* description, const char* sku) {
+        kl::Json m = {{"id", id},
+                      {"name", name},
+                      {"description", description},
+                      {"sku", sku},
+                      {"image_url", ""},
+                      {"website_url", "x"},
+                      {"downloads", {"https://kelvora.app/m/guide.pdf"}},
+                      {"associated_fixture_id", 3},
+                      {"warranty",
+                       {{"id", 1},
+                        {"name", "Two years"},
+                        {"extendable", false},
+                        {"lifetime", false},
+                        {"warranty_days", 730},
+                        {"warranty_months", 24},
+                        {"warranty_years", 2}}}};
+        return kl::Product::fromMap(m);
+    };
+    std::vector<kl::Product> catalogue = {product(1, "Vantor Spot", "Spot moving head.", ""),
+                                          product(2, "Lumaro RGBW Par", "", "LUM-PAR")};
+    auto services = [catalogue] {
+        kl::ProductsServices s;
+        s.getProducts = [catalogue] {
+            return QtFuture::makeReadyFuture(std::optional<std::vector<kl::Product>>(catalogue));
+        };
+        return s;
+    };
+    shoot("products", QUrl("qrc:/Pages/Product/ProductsPage.qml"), [services](QObject* owner) {
+        auto* state = new kl::ProductsPageState(services(), owner);
+        return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+    });
+    shoot(
+        "product_details", QUrl("qrc:/Pages/Product/ProductDetails.qml"),
+        [services, catalogue](QObject* owner) {
+            auto* state = new kl::ProductsPageState(services(), owner);
+            return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)},
+                               {"product", kl::ProductsPageState::toVariant(catalogue[1])}};
+        },
+        [](kltest::QmlWindow& w, QQuickItem*) {
+            auto* line = w.find("productLine");
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->property("text").toString(), "SKU: LUM-PAR");
+        });
+}
+
+TEST(PageTracker, FollowsAReplacement) {
+    kl::AppNavigator nav;
+    kl::AppCurrentPage current;
+    kl::PageTracker tracker(current);
+    nav.addObserver(&tracker);
+    nav.setFirstPage("splash", QUrl("qrc:/a.qml"));
+    EXPECT_EQ(current.value(), "/");
+    nav.replace("home", QUrl("qrc:/h.qml"), kl::RouteKind::fade);
+    EXPECT_EQ(current.value(), "home");
+    nav.pushDialog("dialog");
+    nav.pop();
+    EXPECT_EQ(current.value(), "home");
+    nav.removeObserver(&tracker);
+}
+
+// The welcome logo draws: mid-animation the logo's box differs from the bare gradient.
+TEST(WelcomeLogo, DrawsMidAnimation) {
+    prepare();
+    kltest::QmlWindow w(QSize(1280, 720));
+    QQuickItem* page = w.load(QUrl("qrc:/Pages/Welcome/WelcomePage.qml"),
+                              {{"pageState", QVariant::fromValue<QObject*>(nullptr)}});
+    ASSERT_NE(page, nullptr);
+    page->setSize(QSizeF(1280, 720));
+    auto* logo = w.find("welcomeLogo");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->property("status").toInt() == 2; }, 5000));
+    // The entrance (fade and growth) is over well before the animation's middle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logo->opacity() >= 1.0; }, 5000));
+    QTest::qWait(200);
+    const QRect box = logo->mapRectToScene(QRectF(0, 0, logo->width(), logo->height())).toRect();
+    auto differing = [&](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = box.top(); y < box.bottom(); ++y)
+            for (int x = box.left(); x < box.right(); ++x) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                        std::abs(p.blue() - q.blue()) >
+                    60)
+                    ++n;
+            }
+        return n;
+    };
+    logo->setVisible(false);
+    kltest::settle(10);
+    const QImage bare = w.window->grabWindow();
+    logo->setVisible(true);
+    QMetaObject::invokeMethod(logo, "gotoAndStop", Q_ARG(int, 25));
+    // Frames are rendered off the UI thread: wait until the middle frame is on screen.
+    QImage mid;
+    (void)QTest::qWaitFor(
+        [&] {
+            mid = w.window->grabWindow();
+            return differing(bare, mid) > box.width() * box.height() / 20;
+        },
+        5000);
+    mid.save(QDir::current().filePath("home_welcome_logo_mid.png"));
+    const int changed = differing(bare, mid);
+    EXPECT_GT(changed, box.width() * box.height() / 20) << "the logo draws nothing";
+}
