@@ -54,11 +54,12 @@ protected:
         EXPECT_FALSE(j.contains("errors")) << j.dump();
         return j.value("data", Json());
     }
-    std::int64_t insert(const char* table, const Json& object) {
+    std::int64_t insert(const char* table, const Json& object, const char* key = "id") {
         const std::string doc = std::string("mutation ($o: ") + table +
-                                "_insert_input!) { insert_" + table + "_one(object: $o) { id } }";
+                                "_insert_input!) { insert_" + table + "_one(object: $o) { " + key +
+                                " } }";
         const Json d = gql(doc.c_str(), Json{{"o", object}});
-        return d["insert_" + std::string(table) + "_one"]["id"].get<std::int64_t>();
+        return d["insert_" + std::string(table) + "_one"][key].get<std::int64_t>();
     }
 
     // One of everything; the custom fixture and its own profile name each other.
@@ -77,7 +78,8 @@ protected:
             "_set: {active_profile_id: $p}) { id } }",
             {{"id", fixture}, {"p", profile}});
         const auto group = insert("fixture_groups", {{"name", "All"}, {"patch_id", patch}});
-        insert("fixture_group_fixtures", {{"fixture_group_id", group}, {"fixture_id", fixture}});
+        insert("fixture_group_fixtures", {{"fixture_group_id", group}, {"fixture_id", fixture}},
+               "fixture_id");
         const auto color =
             insert("effects", {{"name", "Red"},
                                {"effect_type", "generic"},
@@ -164,10 +166,10 @@ TEST_F(InitialDownload, EveryEntityKindArrivesAndASecondRunChangesNothing) {
     EXPECT_EQ(labels.front(), "Starting ingest...");
     EXPECT_EQ(labels.back(), "Retrying Deferred Items...");
 
-    // The user's own rows and the System library (3 brands and 5 fixtures with profiles).
+    // The user's own rows and the System library (3 brands, 5 fixtures with 8 profiles).
     EXPECT_EQ(count("drift_brands"), 4);
     EXPECT_EQ(count("drift_fixtures"), 6);
-    EXPECT_EQ(count("drift_fixture_profiles"), 6);
+    EXPECT_EQ(count("drift_fixture_profiles"), 9);
     EXPECT_EQ(count("drift_timeline_frames"), 2);
     EXPECT_EQ(count("drift_effects_panel_shows"), 1);
     EXPECT_GT(count("drift_channel_names"), 0);
