@@ -54,6 +54,16 @@ Rectangle {
             }
             onClicked: page.pageState.openSettings()
         }
+        // The fixture library's entry until the patch pages offer it.
+        Button {
+            objectName: "customFixtureEntry"
+            flat: true
+            anchors.right: parent.right
+            anchors.rightMargin: page.pageState.settingsAvailable ? 72 : 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Custom Fixture"
+            onClicked: ProfileRoutes.openCustomFixture()
+        }
     }
 
     // No card chosen: a hint, and a tap anywhere opens the settings page.
@@ -189,13 +199,6 @@ Rectangle {
                     ToolTip.text: "New Update Info"
                 }
             }
-        }
-        // The fixture library's entry until the main menu offers it.
-        Button {
-            objectName: "customFixtureEntry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Custom Fixture"
-            onClicked: ProfileRoutes.openCustomFixture()
         }
     }
 }
