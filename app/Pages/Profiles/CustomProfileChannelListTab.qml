@@ -2,6 +2,7 @@
 // card per channel and "Add Channel".
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 
@@ -53,6 +54,8 @@ Flickable {
                     Button {
                         objectName: "testUniverse"
                         Layout.fillWidth: true
+                        // The card is white: the light theme keeps the value readable on it.
+                        Material.theme: Material.Light
                         text: root.tabState.testUniverse
                         onClicked: root.tabState.openTestUniversePad(root)
                     }
@@ -65,6 +68,8 @@ Flickable {
                     Button {
                         objectName: "testStartAddress"
                         Layout.fillWidth: true
+                        // The card is white: the light theme keeps the value readable on it.
+                        Material.theme: Material.Light
                         text: root.tabState.testStartAddress
                         onClicked: root.tabState.openTestStartAddressPad(root)
                     }

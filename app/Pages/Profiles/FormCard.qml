@@ -41,11 +41,22 @@ Item {
                 Item {
                     Layout.fillWidth: true
                 }
-                Label {
+                // Drawn rather than a glyph: the bundled fonts have no circled letters.
+                Rectangle {
                     objectName: "formCardInfo"
-                    text: "\u24D8"
-                    color: root.accent
-                    font.pixelSize: 21
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    radius: 11
+                    color: "transparent"
+                    border.color: root.accent
+                    border.width: 2
+                    Label {
+                        anchors.centerIn: parent
+                        text: "i"
+                        color: root.accent
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
                     MouseArea {
                         anchors.fill: parent
                         onClicked: KLDialogs.showInfo(root, root.infoText, root.title, {
