@@ -15,6 +15,8 @@ kl_add_module(patch_forms
     Controllers/Patch/rdm_patch.cpp
     Providers/forms/patch_forms.h
     Providers/forms/patch_forms.cpp
+    Providers/forms/fixture_form.h
+    Providers/forms/fixture_form.cpp
     Providers/actions/patch_actions.h
     Providers/actions/patch_actions.cpp
     Providers/actions/patch_action_providers.h

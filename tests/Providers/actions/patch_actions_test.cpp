@@ -342,3 +342,58 @@ TEST(FixtureHydrationTest, StopsAtACycleAndSurvivesABadMac) {
     EXPECT_EQ(x.parentFixture->parentFixture->name, "B");
     EXPECT_FALSE(x.parentFixture->parentFixture->parentFixture); // A again: stopped
 }
+
+#include "Providers/forms/fixture_form.h"
+
+TEST(FixtureFormTest, TakesTheStoredFixtureOnceAndReaddressesItsProfile) {
+    FixtureFormNotifier loading(5);
+    loading.updateName("x");
+    EXPECT_FALSE(loading.value());
+    std::vector<FixtureProfileChannel> ch(2);
+    ch[0].channelNumber = 1;
+    ch[1].channelNumber = 2;
+    Fixture stored(5, "Spot", std::nullopt, "B", 1, 10, FixtureProfile(1, "P", ch, 0, ""), {},
+                   nullptr);
+    stored.devicePortIndex = 3;
+    loading.seed(stored);
+    loading.seed(Fixture(5, "Changed later", std::nullopt, "B", 1, 1, std::nullopt, {}, nullptr));
+    EXPECT_EQ(loading.value()->name, "Spot");
+    loading.updateStartingAddress(17);
+    EXPECT_EQ(loading.value()->activeProfile->channels[1].DMXAddress, 18);
+    loading.updateDeviceMac(Mac::broadcast);
+    EXPECT_EQ(loading.value()->deviceMac, Mac::broadcast);
+    EXPECT_EQ(loading.value()->devicePortIndex, 3); // the old port index stays
+
+    FixtureFormNotifier fresh;
+    EXPECT_EQ(fresh.value()->id, 0);
+    EXPECT_TRUE(fresh.value()->shared);
+}
+
+TEST(FixtureFormTest, InitializeFromALibraryFixtureWithFallbackProfiles) {
+    PatchDb db;
+    const auto brand =
+        await(db.cache->brandRepo->upsert(BrandSnapshot{.name = "Acme"}, WriteSource::server));
+    const auto lib = await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Beam", .brandId = brand, .shared = false}, WriteSource::server));
+    std::vector<FixtureProfileChannel> ch(3);
+    for (int i = 0; i < 3; ++i)
+        ch[std::size_t(i)].channelNumber = i + 1;
+    FixtureFormNotifier form;
+    await(form.initializeFromParent(
+        db.store, lib, db.patchId, QString("1"),
+        std::vector<FixtureProfile>{FixtureProfile(9, "Fallback", ch, 0, "")}));
+    const auto& v = *form.value();
+    EXPECT_EQ(v.id, 0);
+    EXPECT_EQ(v.name, "Beam");
+    EXPECT_EQ(v.brandName, "Acme");
+    EXPECT_EQ(v.uniqueDmxId, QString("1"));
+    EXPECT_EQ(v.universe, 0);
+    EXPECT_EQ(v.startingDmxAddress, 1);
+    EXPECT_EQ(v.patchId, db.patchId);
+    EXPECT_FALSE(v.shared);
+    ASSERT_TRUE(v.activeProfile);
+    EXPECT_EQ(v.activeProfile->name, "Fallback");
+    EXPECT_EQ(v.activeProfile->channels[2].DMXAddress, 3);
+    ASSERT_TRUE(v.parentFixture);
+    EXPECT_EQ(v.parentFixture->id, lib);
+}
