@@ -64,3 +64,46 @@ std::vector<FixturePreviewData> applyFiltersAndSort(std::vector<FixturePreviewDa
 }
 
 } // namespace kl
+
+namespace kl {
+
+std::vector<FixturePreviewData> parentFixturePreviewsIn(const ShowStore& st) {
+    std::vector<FixturePreviewData> out;
+    for (const auto& f : onWorker(st.fixtures->getAll())) {
+        if (f.parentFixtureId || f.isDeprecated) continue;
+        QString brand = QStringLiteral("Unknown Brand");
+        if (f.brandId)
+            if (const auto b = onWorker(st.brands->getById(*f.brandId))) brand = b->name;
+        out.push_back({f.localId, f.name, brand, f.verified, f.createdById});
+    }
+    return out;
+}
+
+void FixtureListFilter::recompute() {
+    _rows = applyFiltersAndSort(_library, _settings, _userId);
+    emit changed();
+}
+
+void FixtureListFilter::setLibrary(std::vector<FixturePreviewData> library) {
+    _library = std::move(library);
+    recompute();
+}
+
+void FixtureListFilter::setUserId(const QString& userId) {
+    _userId = userId;
+    recompute();
+}
+
+void FixtureListFilter::setSearchTerm(const QString& term) {
+    _settings.searchTerm = term;
+    recompute();
+}
+
+void FixtureListFilter::setFilters(bool showVerified, bool showMine, bool showPublic) {
+    _settings.showVerified = showVerified;
+    _settings.showMine = showMine;
+    _settings.showPublic = showPublic;
+    recompute();
+}
+
+} // namespace kl

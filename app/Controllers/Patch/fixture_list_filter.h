@@ -10,6 +10,9 @@
 // unverified fixtures. Order: with a search, names and then brands that start with it first;
 // then the maker's own brand; then the names as stored, by character code.
 
+#include "Controllers/Helpers/show_store.h"
+
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -43,5 +46,37 @@ QString normalizeForSearch(const QString& text);
 std::vector<FixturePreviewData> applyFiltersAndSort(std::vector<FixturePreviewData> rows,
                                                     const FixtureFilterSettings& settings,
                                                     const QString& userId);
+
+} // namespace kl
+
+namespace kl {
+
+// Inside a job: the library rows (top-level fixtures that are not retired), "Unknown Brand"
+// for a fixture without a brand row.
+std::vector<FixturePreviewData> parentFixturePreviewsIn(const ShowStore& st);
+
+// The wizard's filter state: its settings, the library rows and the signed-in user; `rows()`
+// is the filtered, ordered list, recomputed on every change (no delay between keystrokes).
+class FixtureListFilter : public QObject {
+    Q_OBJECT
+public:
+    const FixtureFilterSettings& settings() const { return _settings; }
+    const std::vector<FixturePreviewData>& rows() const { return _rows; }
+
+    void setLibrary(std::vector<FixturePreviewData> library);
+    void setUserId(const QString& userId);
+    void setSearchTerm(const QString& term);
+    void setFilters(bool showVerified, bool showMine, bool showPublic);
+
+signals:
+    void changed();
+
+private:
+    void recompute();
+    FixtureFilterSettings _settings;
+    std::vector<FixturePreviewData> _library;
+    QString _userId;
+    std::vector<FixturePreviewData> _rows;
+};
 
 } // namespace kl

@@ -397,3 +397,37 @@ TEST(FixtureFormTest, InitializeFromALibraryFixtureWithFallbackProfiles) {
     ASSERT_TRUE(v.parentFixture);
     EXPECT_EQ(v.parentFixture->id, lib);
 }
+
+#include "Controllers/Patch/fixture_list_filter.h"
+
+TEST(FixtureListFilterTest, LibraryRowsFromTheStoreThroughTheFilterState) {
+    PatchDb db;
+    const auto brand =
+        await(db.cache->brandRepo->upsert(BrandSnapshot{.name = "Zazezevu"}, WriteSource::server));
+    await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Beam", .brandId = brand, .createdById = "System"},
+        WriteSource::server));
+    await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Alpha", .brandId = 999, .createdById = "System"},
+        WriteSource::server));
+    await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Old", .createdById = "System", .isDeprecated = true},
+        WriteSource::server));
+    await(db.cache->fixtureRepo->upsert(FixtureSnapshot{.name = "Other's", .createdById = "u2"},
+                                        WriteSource::server));
+    const ShowStore st = db.store;
+    // ShowDb's own "Dim" is patched (it has a patch but no parent): it is a top-level row too.
+    auto library = await(st.reading([st](SqlSession&) { return parentFixturePreviewsIn(st); }));
+    FixtureListFilter filter;
+    filter.setUserId("u1");
+    filter.setLibrary(library);
+    std::vector<QString> names;
+    for (const auto& r : filter.rows())
+        names.push_back(r.name + "/" + r.brandName);
+    EXPECT_EQ(names, (std::vector<QString>{"Beam/Zazezevu", "Alpha/Unknown Brand"}));
+    filter.setSearchTerm("AL");
+    ASSERT_EQ(filter.rows().size(), 1u);
+    filter.setSearchTerm("");
+    filter.setFilters(true, true, true);
+    EXPECT_EQ(filter.rows().size(), 4u); // with "Dim" and the other user's fixture
+}
