@@ -1,0 +1,248 @@
+// "Your Patches" (route "patch-list"): every stored patch as a row with delete, rename and open
+// buttons, the new-patch and rename dialogs. Everything it shows and does comes from its
+// PatchListState.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+Page {
+    id: page
+    objectName: "patchListPage"
+    property var pageState
+    Material.theme: Material.Dark
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            Label {
+                text: "Your Patches"
+                font.pixelSize: 20
+                Layout.leftMargin: 16
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "helpButton"
+                text: "?"
+            }
+        }
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.pageState.loading
+        visible: running
+    }
+    Label {
+        objectName: "errorText"
+        anchors.centerIn: parent
+        visible: page.pageState.errorText !== ""
+        text: page.pageState.errorText
+    }
+    Label {
+        objectName: "noResults"
+        anchors.centerIn: parent
+        visible: !page.pageState.loading && page.pageState.errorText === ""
+                 && page.pageState.rows.length === 0
+        text: "No Results"
+    }
+
+    ListView {
+        objectName: "patchRows"
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        model: page.pageState.rows
+        delegate: Pane {
+            id: row
+            required property var modelData
+            width: ListView.view.width
+            Material.elevation: 2
+            RowLayout {
+                anchors.fill: parent
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: row.modelData.name
+                        font.pixelSize: 18
+                    }
+                    Label {
+                        text: row.modelData.subtitle
+                        opacity: 0.7
+                    }
+                }
+                ToolButton {
+                    text: "Delete"
+                    onClicked: {
+                        deleteDialog.patchId = row.modelData.id;
+                        deleteDialog.patchName = row.modelData.name;
+                        deleteDialog.open();
+                    }
+                }
+                ToolButton {
+                    text: "Rename"
+                    onClicked: {
+                        renameDialog.patchId = row.modelData.id;
+                        renameField.text = row.modelData.name;
+                        renameDialog.open();
+                    }
+                }
+                RoundButton {
+                    text: "›"
+                    highlighted: true
+                    onClicked: page.pageState.openPatch(row.modelData.id)
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "addPatchButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        width: 64
+        height: 64
+        text: "+"
+        font.pixelSize: 28
+        highlighted: true
+        onClicked: {
+            nameField.text = "";
+            createDialog.open();
+        }
+    }
+
+    Dialog {
+        id: createDialog
+        objectName: "createDialog"
+        title: "Creating New Patch"
+        modal: true
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#424242"
+            radius: 4
+        }
+        closePolicy: Popup.NoAutoClose
+        anchors.centerIn: parent
+        width: Math.min(page.width, 800)
+        ColumnLayout {
+            anchors.fill: parent
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: "What is a patch? Well, it can mean a lot of things, but we mean a collection of fixtures.\n\nThis could be a light in your bedroom, or a whole concert hall.\n\nTo get started, we just need a name: "
+            }
+            TextField {
+                id: nameField
+                Layout.fillWidth: true
+                placeholderText: "Patch Name"
+            }
+            Label {
+                color: Material.color(Material.Red)
+                text: page.pageState.validateName(nameField.text)
+                visible: nameField.activeFocus && text !== ""
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Cancel"
+                flat: true
+                onClicked: createDialog.close()
+            }
+            Button {
+                text: "Create"
+                flat: true
+                enabled: page.pageState.validateName(nameField.text) === ""
+                onClicked: {
+                    page.pageState.createPatch(nameField.text);
+                    createDialog.close();
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: renameDialog
+        property int patchId: 0
+        title: "Rename Patch"
+        modal: true
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#424242"
+            radius: 4
+        }
+        closePolicy: Popup.NoAutoClose
+        anchors.centerIn: parent
+        width: Math.min(page.width, 800)
+        TextField {
+            id: renameField
+            width: renameDialog.availableWidth
+            placeholderText: "Patch Name"
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Cancel"
+                flat: true
+                onClicked: renameDialog.close()
+            }
+            Button {
+                text: "Update"
+                flat: true
+                enabled: page.pageState.validateName(renameField.text) === ""
+                onClicked: {
+                    page.pageState.renamePatch(renameDialog.patchId, renameField.text);
+                    renameDialog.close();
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        property int patchId: 0
+        property string patchName: ""
+        title: "Destroy this patch?"
+        modal: true
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#424242"
+            radius: 4
+        }
+        closePolicy: Popup.NoAutoClose
+        anchors.centerIn: parent
+        width: Math.min(page.width, 800)
+        Label {
+            width: Math.min(page.width, 800) - 48
+            wrapMode: Text.Wrap
+            text: "All your shows, groups, fixtures, effects panels, and settings specifically related to your patch will be lost as well.\n\n"
+                  + deleteDialog.patchName + " will be gone forever."
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Cancel"
+                flat: true
+                onClicked: deleteDialog.close()
+            }
+            Button {
+                text: "Delete"
+                flat: true
+                Material.foreground: Material.Red
+                onClicked: {
+                    deleteDialog.close();
+                    page.pageState.deletePatch(deleteDialog.patchId, deleteDialog.patchName);
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: page.pageState
+        function onRowsChanged() {
+            if (page.pageState.askForFirstPatch) {
+                page.pageState.firstPatchAsked();
+                nameField.text = "";
+                createDialog.open();
+            }
+        }
+    }
+}

@@ -1,0 +1,116 @@
+#include "Pages/Patch/patch_map_page.h"
+
+namespace kl {
+
+PatchMapState::PatchMapState(int patchId, std::optional<int> universe, PatchMapServices services,
+                             QObject* parent)
+    : QObject(parent), _patchId(patchId), _universe(universe.value_or(0)), _s(std::move(services)) {
+    rebuild();
+}
+
+void PatchMapState::setFixtures(std::vector<FixturePtr> fixtures) {
+    _fixtures = std::move(fixtures);
+    _loading = false;
+    _error.clear();
+    rebuild();
+}
+
+void PatchMapState::setError(const QString& error) {
+    _loading = false;
+    _error = QStringLiteral("Error loading patch: ") + error;
+    emit changed();
+}
+
+void PatchMapState::rebuild() {
+    _universe = chooseUniverse(patchUniverses(_fixtures), _universe);
+    _channels = buildPatchMapChannels(_fixtures, _universe);
+    emit changed();
+}
+
+QVariantList PatchMapState::universes() const {
+    QVariantList out;
+    for (int u : patchUniverses(_fixtures))
+        out.push_back(QVariantMap{{"value", u}, {"text", QStringLiteral("Universe %1").arg(u)}});
+    return out;
+}
+
+QVariantList PatchMapState::cells() const {
+    QVariantList out;
+    for (const auto& c : _channels) {
+        QVariantList colors;
+        for (const auto& s : c.entries)
+            colors.push_back(s.color);
+        const auto corners = occupiedCellCorners(c, _columns);
+        out.push_back(QVariantMap{{"channel", c.channel},
+                                  {"kind", c.isFree()        ? "free"
+                                           : c.hasConflict() ? "conflict"
+                                                             : "used"},
+                                  {"color", c.isFree() ? QColor() : c.entries.front().color},
+                                  {"colors", colors},
+                                  {"roundLeft", corners.roundLeft},
+                                  {"roundRight", corners.roundRight}});
+    }
+    return out;
+}
+
+QVariantList PatchMapState::labels() const {
+    QVariantList out;
+    for (const auto& l : buildFixtureLabels(_channels, _columns))
+        out.push_back(QVariantMap{{"text", l.text},
+                                  {"column", l.column},
+                                  {"row", l.row},
+                                  {"span", l.span},
+                                  {"color", l.color}});
+    return out;
+}
+
+void PatchMapState::selectUniverse(int universe) {
+    if (universe == _universe) return;
+    _universe = universe;
+    rebuild();
+}
+
+void PatchMapState::setShortSide(double px) {
+    const int c = patchMapColumnCount(px);
+    if (c == _columns) return;
+    _columns = c;
+    emit changed();
+}
+
+QVariantMap PatchMapState::channelInfo(int channel) const {
+    if (channel < 1 || channel > int(_channels.size()) || _loading) return {};
+    const auto& c = _channels[std::size_t(channel - 1)];
+    if (c.isFree()) return {};
+    QVariantList rows;
+    for (const auto& s : c.entries) {
+        const bool present =
+            std::any_of(_fixtures.begin(), _fixtures.end(),
+                        [&](const FixturePtr& f) { return f && f->id == s.fixtureId; });
+        if (!present) continue;
+        QString sub = s.channelName.isEmpty() ? QString() : s.channelName + QStringLiteral(" · ");
+        sub += s.brandName + QStringLiteral(" · ") + s.profileName;
+        sub += QStringLiteral("\nChannels %1–%2 (%3 ch)").arg(s.start).arg(s.end).arg(s.footprint);
+        rows.push_back(QVariantMap{{"fixtureId", s.fixtureId},
+                                   {"name", s.fixtureName},
+                                   {"subtitle", sub},
+                                   {"color", s.color}});
+    }
+    return QVariantMap{{"heading", QStringLiteral("Channel %1").arg(channel)},
+                       {"conflict", c.hasConflict()},
+                       {"rows", rows}};
+}
+
+void PatchMapState::configure(int fixtureId) {
+    if (_s.openConfigure) _s.openConfigure(fixtureId, _patchId);
+}
+
+void PatchMapState::interact(int fixtureId) {
+    for (const auto& f : _fixtures)
+        if (f && f->id == fixtureId && _s.openInteraction) {
+            _s.openInteraction(FixtureGroup(0, f->name, {f},
+                                            buildCommonChannelListFromFixtureList({f}), _patchId));
+            return;
+        }
+}
+
+} // namespace kl

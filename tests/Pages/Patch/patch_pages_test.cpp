@@ -1,0 +1,165 @@
+// The patch pages offscreen at 1280x720, driven from C++ through their state holders, and
+// grabbed to PNG.
+#include "Pages/Patch/patch_list_page.h"
+#include "Pages/Patch/patch_map_page.h"
+
+#include "Controllers/Database/sql/db_test_support.h"
+#include "Controllers/Helpers/qml_registry.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+
+template <class T> QFuture<T> ready(T v) {
+    QPromise<T> p;
+    p.start();
+    p.addResult(std::move(v));
+    p.finish();
+    return p.future();
+}
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+
+    PageView(const char* url, QObject* state) {
+        static const bool styled = [] {
+            QQuickStyle::setStyle("Material");
+            runQmlRegistrations();
+            return true;
+        }();
+        (void)styled;
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl(url));
+        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
+        page = qobject_cast<QQuickItem*>(o);
+        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
+        if (!page) return;
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    ~PageView() { delete page; }
+    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 400);
+        window.grabWindow().save(QDir::current().filePath(file));
+    }
+};
+
+FixturePtr fixture(int id, const QString& name, int universe, int start, int channels) {
+    std::vector<FixtureProfileChannel> ch(static_cast<std::size_t>(channels));
+    for (int i = 0; i < channels; ++i) {
+        ch[std::size_t(i)].name = QString("Ch%1").arg(i + 1);
+        ch[std::size_t(i)].channelNumber = i + 1;
+    }
+    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", universe, start,
+                                     FixtureProfile(id, "Mode A", ch, 0, ""),
+                                     std::vector<FixtureProfile>{}, nullptr);
+}
+
+} // namespace
+
+TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
+    std::vector<QString> toasts;
+    std::vector<int> opened;
+    bool deleteFails = false;
+    PatchListServices s;
+    s.upsertPatch = [](const PatchSnapshot& p) {
+        auto out = p;
+        out.localId = p.name == "Broken" ? 0 : 41; // 0: nothing was stored
+        return ready(out);
+    };
+    s.renamePatch = [](std::int64_t id, const QString&) { return ready(id == 1); };
+    s.deletePatch = [&](std::int64_t) {
+        return ready(deleteFails ? QString("disk full") : QString());
+    };
+    s.openPatch = [&](const PatchPreviewData& p) { opened.push_back(p.id); };
+    s.toast = [&](const QString& t) { toasts.push_back(t); };
+    PatchListState state(s);
+    PageView view("qrc:/Pages/Patch/PatchListPage.qml", &state);
+
+    state.setPreviews({});
+    EXPECT_FALSE(state.askForFirstPatch()); // the page asked once and cleared it
+    view.grab("kelvora_patch_list_first.png");
+
+    state.setPreviews({{1, "beta", 1, DateTime::nowUtc()},
+                       {2, "Alpha", 0, DateTime::nowUtc()},
+                       {3, "charlie", 2, DateTime::nowUtc()}});
+    const auto rows = state.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toMap()["name"], "Alpha");
+    EXPECT_EQ(rows[1].toMap()["subtitle"], "Has 1 fixture.");
+    EXPECT_EQ(rows[2].toMap()["subtitle"], "Has 2 fixtures.");
+    EXPECT_EQ(rows[0].toMap()["subtitle"], "Has 0 fixtures.");
+
+    EXPECT_EQ(state.validateName(""), "Please enter a name");
+    EXPECT_EQ(state.validateName("  "), "");
+    state.createPatch("Broken");
+    state.createPatch("Venue");
+    kltest::waitFor([&] { return !opened.empty(); });
+    EXPECT_EQ(opened, (std::vector<int>{41})); // no page for id 0
+    state.renamePatch(1, "New");
+    state.renamePatch(9, "New");
+    deleteFails = true;
+    state.deletePatch(2, "Alpha");
+    kltest::waitFor([&] { return toasts.size() >= 4; });
+    EXPECT_EQ(toasts, (std::vector<QString>{"Could not create the patch. Please try again.",
+                                            "That's a great name!", "Error: Patch not found.",
+                                            "Could not delete Alpha: disk full"}));
+    QMetaObject::invokeMethod(view.find("createDialog"), "close");
+    view.grab("kelvora_patch_list.png");
+}
+
+TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
+    std::vector<std::pair<int, int>> configured;
+    std::vector<QString> interacted;
+    PatchMapServices s;
+    s.openConfigure = [&](int f, int p) { configured.push_back({f, p}); };
+    s.openInteraction = [&](const FixtureGroup& g) { interacted.push_back(g.name); };
+    PatchMapState state(7, 5, s);
+    PageView view("qrc:/Pages/Patch/PatchMapPage.qml", &state);
+    EXPECT_TRUE(state.loading());
+
+    state.setFixtures({fixture(1, "Front Spot", 1, 1, 12), fixture(2, "Back Wash", 1, 10, 6),
+                       fixture(3, "Par", 1, 40, 24), fixture(4, "Strobe", 2, 1, 2),
+                       fixture(5, "Tail", 1, 505, 12)});
+    EXPECT_EQ(state.selectedUniverse(), 1); // 5 is unused: the lowest one
+    EXPECT_EQ(state.universes().size(), 2);
+    EXPECT_EQ(state.columns(), 16);
+    auto* box = view.find("universeBox");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->property("visible").toBool());
+
+    const auto info = state.channelInfo(11);
+    EXPECT_EQ(info["heading"], "Channel 11");
+    EXPECT_TRUE(info["conflict"].toBool());
+    const auto entries = info["rows"].toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].toMap()["subtitle"], "Ch11 · Acme · Mode A\nChannels 1–12 (12 ch)");
+    EXPECT_TRUE(state.channelInfo(100).isEmpty());
+    state.configure(2);
+    state.interact(2);
+    EXPECT_EQ(configured, (std::vector<std::pair<int, int>>{{2, 7}}));
+    EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
+    view.grab("kelvora_patch_map.png");
+    auto* sheet = view.find("channelSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));
+    view.grab("kelvora_patch_map_sheet.png");
+    QMetaObject::invokeMethod(sheet, "close");
+
+    state.selectUniverse(2);
+    EXPECT_EQ(state.cells()[0].toMap()["kind"], "used");
+    view.grab("kelvora_patch_map_universe2.png");
+}
