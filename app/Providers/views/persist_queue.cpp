@@ -82,6 +82,7 @@ void PersistQueue::next() {
 
 void PersistQueue::finished(const std::shared_ptr<QPromise<void>>& done, std::exception_ptr error) {
     _running = false;
+    ++_stepsEnded;
     if (error) {
         Logs::error.print(_errorText, {.error = describeError(error)});
         done->setException(error);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QString>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -35,6 +36,9 @@ public:
     QFuture<void> flush();
     bool processing() const { return _running; }
     std::size_t pending() const { return _queue.size(); }
+    // How many steps have ended (stored or failed) since the queue was made: a reader that
+    // started before a step ended can tell that what it read may be stale.
+    std::uint64_t stepsEnded() const { return _stepsEnded; }
 
 private:
     struct Entry {
@@ -49,6 +53,7 @@ private:
     std::function<void(std::exception_ptr)> _failed;
     std::deque<Entry> _queue;
     bool _running = false;
+    std::uint64_t _stepsEnded = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

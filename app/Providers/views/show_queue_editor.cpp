@@ -133,11 +133,19 @@ void ShowQueueEditorNotifier::onStepFailed(std::exception_ptr e) {
             return;
         }
         _reloadWhenIdle = false;
+        // A step that ends while the store is read may leave the read behind it: read again
+        // until a read started after the last step.
+        const auto ended = _steps_queue.stepsEnded();
         load()
             .then(this,
-                  [this](EffectsPanelPtr q) {
+                  [this, whenIdle, ended](EffectsPanelPtr q) {
                       _queue = std::move(q);
                       emit stateChanged();
+                      if (_steps_queue.stepsEnded() == ended && !_steps_queue.processing() &&
+                          _steps_queue.pending() == 0)
+                          return;
+                      _reloadWhenIdle = true;
+                      _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
                   })
             .onFailed(this, [](const std::exception&) {});
     };

@@ -140,7 +140,17 @@ void TimelineEditorNotifier::onStepFailed(std::exception_ptr e) {
             return;
         }
         _reloadWhenIdle = false;
-        refreshFromDb().onFailed(this, [](const std::exception&) {});
+        // A step that ends while the store is read may leave the read behind it: read again
+        // until a read started after the last step.
+        const auto ended = _queue.stepsEnded();
+        refreshFromDb()
+            .then(this,
+                  [this, whenIdle, ended] {
+                      if (_queue.stepsEnded() == ended && !busy()) return;
+                      _reloadWhenIdle = true;
+                      _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+                  })
+            .onFailed(this, [](const std::exception&) {});
     };
     _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
 }
