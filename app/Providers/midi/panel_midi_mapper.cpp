@@ -410,22 +410,23 @@ void PanelMidiMapper::save() {
     std::optional<std::string> encoded =
         map.isEmpty() ? std::nullopt : std::optional(map.toJson().dump());
     std::weak_ptr<bool> alive = _alive;
-    _deps.writer
-        ->change([this, alive, map, encoded](QueuePanelUIConfig& c) {
+    // The writer stores the change even when this mapper is gone first; only the
+    // bookkeeping after it is dropped then.
+    _guard
+        .on(_deps.writer->change([this, alive, map, encoded](QueuePanelUIConfig& c) {
             if (map.isEmpty())
                 c.extraKeys.erase("midi");
             else
                 c.extraKeys["midi"] = map.toJson();
             if (alive.lock()) _lastSavedMidiJson = encoded;
+        }))
+        .then([this](bool) { finishSave(); })
+        .onFailed([this](const std::exception& e) {
+            Logs::error.print(QStringLiteral("Failed to save MIDI bindings"),
+                              {.error = QString::fromUtf8(e.what()), .name = kLog});
+            finishSave();
         })
-        .then(this, [this](bool) { finishSave(); })
-        .onFailed(this,
-                  [this](const std::exception& e) {
-                      Logs::error.print(QStringLiteral("Failed to save MIDI bindings"),
-                                        {.error = QString::fromUtf8(e.what()), .name = kLog});
-                      finishSave();
-                  })
-        .onFailed(this, [this] {
+        .onFailed([this] {
             Logs::error.print(QStringLiteral("Failed to save MIDI bindings"),
                               {.error = QStringLiteral("unknown error"), .name = kLog});
             finishSave();

@@ -8,6 +8,7 @@
 // is disposed is written then, not dropped. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Providers/core/state_container.h"
 
@@ -136,6 +137,7 @@ private:
     bool _disposed = false;
     int _saves = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 extern Family<PanelMidiMapper, int> panelMidiMapperProvider;

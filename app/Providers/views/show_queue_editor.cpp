@@ -126,8 +126,11 @@ void ShowQueueEditorNotifier::onStepFailed(std::exception_ptr e) {
     emit persistFailed(describeError(e));
     if (_reloadWhenIdle) return;
     _reloadWhenIdle = true;
+    // The step holds itself only weakly; each pending flush keeps it alive until it runs.
     auto whenIdle = std::make_shared<std::function<void()>>();
-    *whenIdle = [this, whenIdle] {
+    *whenIdle = [this, weak = std::weak_ptr<std::function<void()>>(whenIdle)] {
+        const auto whenIdle = weak.lock();
+        if (!whenIdle) return;
         if (_steps_queue.processing() || _steps_queue.pending() > 0) {
             _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
             return;

@@ -133,8 +133,11 @@ void TimelineEditorNotifier::onStepFailed(std::exception_ptr e) {
     _reloadWhenIdle = true;
     // The failed step was rolled back: once nothing is queued any more, the store is the
     // truth, and the screen must not keep the edit that was not stored.
+    // The step holds itself only weakly; each pending flush keeps it alive until it runs.
     auto whenIdle = std::make_shared<std::function<void()>>();
-    *whenIdle = [this, whenIdle] {
+    *whenIdle = [this, weak = std::weak_ptr<std::function<void()>>(whenIdle)] {
+        const auto whenIdle = weak.lock();
+        if (!whenIdle) return;
         if (busy()) {
             _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
             return;
