@@ -119,6 +119,7 @@ protected:
 
     void SetUp() override {
         PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
         const int row = db.addRow(0, "Front");
         for (int i = 0; i < 6; ++i)
             db.addFrame(row, i, QStringLiteral("S%1").arg(i), 2000,
@@ -221,6 +222,26 @@ TEST_F(PlayShowPageTest, ErrorsOfferRetryAndTheTextsFollowTheRules) {
     EXPECT_EQ(PlayShowPageState::formatOffset(0), "0 ms");
     EXPECT_EQ(PlayShowPageState::formatOffset(20), "+20 ms");
     EXPECT_EQ(PlayShowPageState::formatOffset(-30), "-30 ms");
+}
+
+TEST_F(PlayShowPageTest, ASecondBakeWhileOneRunsIsDroppedAndTheStateIsACopy) {
+    player->attach(std::make_unique<ShowPlayerService>());
+    auto first = player->bake(show);
+    auto second = player->bake(show);
+    EXPECT_TRUE(second.isFinished()); // dropped at once
+    EXPECT_TRUE(player->baking());
+    kltest::await(first);
+    EXPECT_FALSE(player->baking());
+    ShowPlayerState s = player->state();
+    EXPECT_EQ(s.status, ShowPlayerStatus::ready);
+    EXPECT_EQ(s.universes, std::vector<int>{1});
+    s.universes.push_back(99);
+    EXPECT_EQ(player->state().universes, std::vector<int>{1});
+    // Without a service nothing plays and the diagnostics keep their defaults.
+    ShowPlayer bare(ShowPlayerDeps{.mixer = container->read(timelineLayerMixerProvider)});
+    bare.play();
+    EXPECT_EQ(bare.positionMs(), 0);
+    EXPECT_EQ(bare.chaseRate(), 1.0);
 }
 
 } // namespace
