@@ -42,8 +42,8 @@ QString nameOf(ChaseLockState s) {
 }
 
 ShowPlayerService::ShowPlayerService()
-    : nowMs([] {
-          return std::chrono::duration_cast<Millis>(clock().now().time_since_epoch()).count();
+    : nowUs([] {
+          return std::chrono::duration_cast<Micros>(clock().now().time_since_epoch()).count();
       }),
       _zeroUniverse(kChannels, '\0') {}
 
@@ -275,22 +275,30 @@ void ShowPlayerService::setStatus(ShowPlaybackStatus s) {
     if (onStatus) onStatus(s);
 }
 
+double ShowPlayerService::exactPositionMs() const {
+    if (!_running) return _pausedAtMs;
+    const double pos =
+        double(_anchorPositionMs) + double(nowUs() - _anchorClockUs) / 1000.0 * _rate;
+    return std::clamp(pos, 0.0, double(totalMs()));
+}
+
 int ShowPlayerService::positionMs() const {
     if (!_running) return _pausedAtMs;
-    const double pos = double(_anchorPositionMs) + double(nowMs() - _anchorClockMs) * _rate;
-    return int(std::clamp<std::int64_t>(roundHalfAway(pos), 0, totalMs()));
+    return int(std::clamp<std::int64_t>(roundHalfAway(exactPositionMs()), 0, totalMs()));
 }
 
 void ShowPlayerService::reanchor(double rate) {
     _anchorPositionMs = positionMs();
-    _anchorClockMs = nowMs();
+    _anchorClockUs = nowUs();
     _rate = rate;
 }
 
 Micros ShowPlayerService::delayTo(int targetMs) const {
-    const int pos = positionMs();
+    // Rounded up: the timer never fires before the target is due.
+    const double pos = exactPositionMs();
     if (targetMs <= pos) return Micros(0);
-    return Millis(std::int64_t(std::ceil(double(targetMs - pos) / _rate)));
+    // Whole ms, as timers count them; rounding up keeps the wake-up at or after the target.
+    return Millis(std::int64_t(std::ceil((targetMs - pos) / _rate - 1e-9)));
 }
 
 void ShowPlayerService::stopTimers() {
@@ -319,7 +327,8 @@ void ShowPlayerService::onTick() {
     if (!_running) return;
     const bool reprime = _reprimeNeeded;
     _reprimeNeeded = false;
-    const auto changed = applyFramesThrough(positionMs());
+    // Whole ms that have passed: a frame never leaves before its time.
+    const auto changed = applyFramesThrough(int(std::floor(exactPositionMs())));
     if (reprime)
         emitUniverses(_buffer->universes);
     else if (!changed.empty())
@@ -334,7 +343,7 @@ void ShowPlayerService::startFromZero() {
     _rateTrim = 0;
     _rate = wantedRate();
     _anchorPositionMs = 0;
-    _anchorClockMs = nowMs();
+    _anchorClockUs = nowUs();
     _running = true;
     if (_playMode == ShowPlayMode::step) {
         if (!_stepTargetMs) _stepTargetMs = std::min(_stepMs, totalMs());
@@ -364,7 +373,7 @@ void ShowPlayerService::resume() {
     _rateTrim = 0;
     _rate = wantedRate();
     _anchorPositionMs = _pausedAtMs;
-    _anchorClockMs = nowMs();
+    _anchorClockUs = nowUs();
     _running = true;
     emitUniverses(_buffer->universes);
     setStatus(ShowPlaybackStatus::playing);
@@ -580,7 +589,7 @@ void ShowPlayerService::seekTo(int target) {
     _frameIndex = 0;
     applyFramesThrough(target);
     _anchorPositionMs = target;
-    _anchorClockMs = nowMs();
+    _anchorClockUs = nowUs();
     _reprimeNeeded = false;
     emitUniverses(_buffer->universes);
     _frameTimer.cancel();

@@ -37,7 +37,7 @@ QString nameOf(ChaseLockState s);     // "ChaseLockState.locked"
 
 struct TimecodeReading {
     std::int64_t positionMs = 0;
-    std::int64_t receivedAtMs = 0; // same clock as the service's nowMs
+    std::int64_t receivedAtMs = 0; // same clock as the service's nowMs()
 };
 
 class ShowPlayerService {
@@ -58,8 +58,10 @@ public:
     std::function<void(ShowPlaybackStatus)> onStatus;
     std::function<void(ChaseLockState)> onChaseLock;
     std::function<std::optional<TimecodeReading>()> timecodeSource;
-    // Replaceable for tests; by default the injectable clock's wall time in ms.
-    std::function<std::int64_t()> nowMs;
+    // Replaceable for tests; by default the injectable clock's wall time in microseconds
+    // (the position keeps sub-ms precision so that no frame leaves early).
+    std::function<std::int64_t()> nowUs;
+    std::int64_t nowMs() const { return nowUs() / 1000; }
 
     // Public settings and counters.
     bool endHold = true;
@@ -132,6 +134,7 @@ private:
     void restoreForward();
     void reanchor(double rate);
     Micros delayTo(int targetMs) const;
+    double exactPositionMs() const;
     void stopTimers();
 
     void startChaseTimer();
@@ -152,7 +155,7 @@ private:
     bool _reprimeNeeded = false;
     Timer _frameTimer;
     double _rate = 1.0;
-    std::int64_t _anchorClockMs = 0;
+    std::int64_t _anchorClockUs = 0;
     std::int64_t _anchorPositionMs = 0;
     double _userRate = 1.0;
     double _rateTrim = 0.0;
