@@ -1,0 +1,751 @@
+#include "Controllers/ShowPlayback/show_player_service.h"
+
+#include "Controllers/Helpers/logs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kl {
+namespace {
+
+const QString kLogger = QStringLiteral("ShowPlayerService");
+const QByteArray& zeroMask() {
+    static const QByteArray z(ShowPlayerService::kChannels, '\0');
+    return z;
+}
+constexpr std::int64_t kTcAgeLimitMs = 2000;
+constexpr int kStallLimit = 3;
+constexpr std::int64_t kResyncThresholdMs = 2000;
+constexpr int kResyncTicks = 3;
+constexpr double kSmoothing = 0.06;
+constexpr int kLockTicks = 3;
+constexpr double kMaxTrim = 0.02;
+
+std::int64_t roundHalfAway(double v) {
+    return static_cast<std::int64_t>(std::llround(v));
+}
+
+void add(std::vector<int>& list, int u) {
+    if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);
+}
+
+} // namespace
+
+QString nameOf(ShowPlaybackStatus s) {
+    static const char* names[] = {"idle", "ready", "playing", "paused", "stopped", "completed"};
+    return QStringLiteral("ShowPlaybackStatus.") + names[int(s)];
+}
+
+QString nameOf(ChaseLockState s) {
+    static const char* names[] = {"off", "acquiring", "locked", "holding", "freewheel"};
+    return QStringLiteral("ChaseLockState.") + names[int(s)];
+}
+
+ShowPlayerService::ShowPlayerService()
+    : nowUs([] {
+          return std::chrono::duration_cast<Micros>(clock().now().time_since_epoch()).count();
+      }),
+      _zeroUniverse(kChannels, '\0') {}
+
+ShowPlayerService::~ShowPlayerService() {
+    dispose();
+}
+
+const std::vector<int>& ShowPlayerService::universes() const {
+    static const std::vector<int> none;
+    return _buffer ? _buffer->universes : none;
+}
+
+std::optional<QByteArray> ShowPlayerService::look(int universe) const {
+    auto it = _looks.find(universe);
+    if (it == _looks.end()) return std::nullopt;
+    return QByteArray(it->second.constData(), it->second.size());
+}
+
+// ---- Output side ----------------------------------------------------------------------------
+
+void ShowPlayerService::loadBuffer(const ShowPlaybackBuffer& buffer) {
+    _forwardBuffer = buffer;
+    _reverseBuffer.reset();
+    _playingReverse = false;
+    _stepTargetMs.reset();
+    installBuffer(buffer);
+}
+
+void ShowPlayerService::installBuffer(const ShowPlaybackBuffer& buffer) {
+    stopTimers();
+    _running = false;
+    _buffer = buffer;
+    _frameIndex = 0;
+    _pausedAtMs = 0;
+    _reprimeNeeded = false;
+    _blackedOut = false;
+    computeSchedule();
+    _bakedMasks.clear();
+    auto maskOf = [&](int u) -> QByteArray& {
+        auto it = _bakedMasks.find(u);
+        if (it == _bakedMasks.end()) it = _bakedMasks.emplace(u, zeroMask()).first;
+        return it->second;
+    };
+    for (int u : _buffer->universes)
+        maskOf(u);
+    for (const auto& [u, snap] : _buffer->initial) {
+        QByteArray& m = maskOf(u);
+        const int n = std::min<int>(kChannels, int(snap.size()));
+        for (int i = 0; i < n; ++i)
+            if (snap[i] != '\0') m[i] = 1;
+    }
+    for (const auto& f : _buffer->frames)
+        for (const auto& d : f.diffs)
+            if (d.value >= 1 && d.channel >= 1 && d.channel <= kChannels)
+                maskOf(d.universe)[d.channel - 1] = 1;
+    rebuildEffectiveMasks();
+    setStatus(ShowPlaybackStatus::ready);
+}
+
+void ShowPlayerService::computeSchedule() {
+    _frameStartMs.clear();
+    if (!_buffer) return;
+    _frameStartMs.reserve(_buffer->frames.size());
+    std::int64_t t = _buffer->leadInMs;
+    for (const auto& f : _buffer->frames) {
+        _frameStartMs.push_back(t);
+        t += f.durationMs;
+    }
+}
+
+std::vector<int> ShowPlayerService::resetBaked() {
+    _frameIndex = 0;
+    _reprimeNeeded = false;
+    _blackedOut = false;
+    reprimeCount = 0;
+    std::vector<int> noted;
+    for (const auto& [u, l] : _looks)
+        noted.push_back(u);
+    _looks.clear();
+    if (!_buffer) return noted;
+    for (int u : _buffer->universes)
+        _looks[u] = _zeroUniverse;
+    for (const auto& [u, snap] : _buffer->initial) {
+        auto& l = _looks[u];
+        if (l.size() != kChannels) l = _zeroUniverse;
+        const int n = std::min<int>(kChannels, int(snap.size()));
+        std::copy_n(snap.constData(), n, l.data());
+    }
+    return noted;
+}
+
+std::vector<int> ShowPlayerService::applyFramesThrough(int position) {
+    std::vector<int> changed;
+    if (!_buffer) return changed;
+    while (_frameIndex < _buffer->frames.size() && position >= _frameStartMs[_frameIndex]) {
+        for (const auto& d : _buffer->frames[_frameIndex].diffs) {
+            auto& l = _looks[d.universe];
+            if (l.size() != kChannels) l = _zeroUniverse;
+            if (d.channel >= 1 && d.channel <= kChannels) {
+                l[d.channel - 1] = static_cast<char>(std::clamp(d.value, 0, 255));
+                add(changed, d.universe);
+            }
+        }
+        ++_frameIndex;
+    }
+    return changed;
+}
+
+void ShowPlayerService::rebuildEffectiveMasks() {
+    _overrideMasks.clear();
+    _effectiveMasks = _bakedMasks;
+    for (const auto& [u, channels] : _overrides) {
+        if (channels.empty()) continue;
+        QByteArray m = zeroMask();
+        for (const auto& [ch, level] : channels)
+            if (ch >= 1 && ch <= kChannels) m[ch - 1] = 1;
+        _overrideMasks[u] = m;
+        auto it = _effectiveMasks.find(u);
+        if (it == _effectiveMasks.end()) {
+            _effectiveMasks[u] = m;
+        } else {
+            for (int i = 0; i < kChannels; ++i)
+                if (m[i]) it->second[i] = 1;
+        }
+    }
+}
+
+void ShowPlayerService::setOverrideChannels(const ChannelLevels& overrides,
+                                            const ChannelFactors& inhibits) {
+    std::vector<int> affected;
+    for (const auto& [u, c] : _overrides)
+        add(affected, u);
+    for (const auto& [u, c] : overrides)
+        add(affected, u);
+    for (const auto& [u, c] : _inhibits)
+        add(affected, u);
+    for (const auto& [u, c] : inhibits)
+        add(affected, u);
+    _overrides = overrides;
+    _inhibits = inhibits;
+    rebuildEffectiveMasks();
+    emitUniverses(affected);
+}
+
+void ShowPlayerService::emitUniverses(const std::vector<int>& list) {
+    if (!onFrame) return;
+    const bool active = _running || _status == ShowPlaybackStatus::paused ||
+                        (_status == ShowPlaybackStatus::completed && !_blackedOut);
+    const auto& masks = active ? _effectiveMasks : _overrideMasks;
+    for (int u : list) {
+        auto lookIt = _looks.find(u);
+        const QByteArray* lookData = lookIt == _looks.end() ? nullptr : &lookIt->second;
+        auto mIt = masks.find(u);
+        const QByteArray& mask = mIt == masks.end() ? zeroMask() : mIt->second;
+        auto oIt = _overrides.find(u);
+        auto iIt = _inhibits.find(u);
+        const bool hasO = oIt != _overrides.end() && !oIt->second.empty();
+        const bool hasI = iIt != _inhibits.end() && !iIt->second.empty();
+        if (hasO || hasI) {
+            _composeBuffer = lookData ? *lookData : _zeroUniverse;
+            _composeBuffer.detach();
+            if (hasO)
+                for (const auto& [ch, level] : oIt->second)
+                    if (ch >= 1 && ch <= kChannels)
+                        _composeBuffer[ch - 1] = static_cast<char>(std::clamp(level, 0, 255));
+            if (hasI)
+                for (const auto& [ch, factor] : iIt->second)
+                    if (ch >= 1 && ch <= kChannels) {
+                        const int v = static_cast<std::uint8_t>(_composeBuffer[ch - 1]);
+                        _composeBuffer[ch - 1] = static_cast<char>(std::clamp<std::int64_t>(
+                            roundHalfAway(v * std::clamp(factor, 0.0, 1.0)), 0, 255));
+                    }
+            onFrame(u, _composeBuffer, mask);
+        } else {
+            onFrame(u, lookData ? *lookData : _zeroUniverse, mask);
+        }
+    }
+    if (onFlush) onFlush();
+}
+
+void ShowPlayerService::internalBlackout() {
+    if (!_buffer) return;
+    for (int u : _buffer->universes) {
+        _looks[u] = _zeroUniverse;
+        if (onFrame) onFrame(u, _looks[u], zeroMask());
+    }
+    if (onFlush) onFlush();
+}
+
+std::vector<int> ShowPlayerService::overrideUniverses() const {
+    std::vector<int> out;
+    for (const auto& [u, c] : _overrides)
+        add(out, u);
+    for (const auto& [u, c] : _inhibits)
+        add(out, u);
+    return out;
+}
+
+std::vector<int> ShowPlayerService::bufferAndOverrideUniverses() const {
+    std::vector<int> out = universes();
+    for (int u : overrideUniverses())
+        add(out, u);
+    return out;
+}
+
+void ShowPlayerService::releaseStale(const std::vector<int>& noted, const std::vector<int>& kept) {
+    if (!onFrame) return;
+    for (int u : noted)
+        if (std::find(kept.begin(), kept.end(), u) == kept.end())
+            onFrame(u, _zeroUniverse, zeroMask());
+}
+
+void ShowPlayerService::reEmitAll() {
+    _reprimeNeeded = false;
+    if (_buffer) emitUniverses(_buffer->universes);
+}
+
+void ShowPlayerService::markReprimeNeeded() {
+    if (!_reprimeNeeded) ++reprimeCount;
+    _reprimeNeeded = true;
+}
+
+// ---- Transport ------------------------------------------------------------------------------
+
+void ShowPlayerService::setStatus(ShowPlaybackStatus s) {
+    if (s == _status) return;
+    _status = s;
+    Logs::verbose.print("status -> " + nameOf(s), {.name = kLogger});
+    if (onStatus) onStatus(s);
+}
+
+double ShowPlayerService::exactPositionMs() const {
+    if (!_running) return _pausedAtMs;
+    const double pos =
+        double(_anchorPositionMs) + double(nowUs() - _anchorClockUs) / 1000.0 * _rate;
+    return std::clamp(pos, 0.0, double(totalMs()));
+}
+
+int ShowPlayerService::positionMs() const {
+    if (!_running) return _pausedAtMs;
+    return int(std::clamp<std::int64_t>(roundHalfAway(exactPositionMs()), 0, totalMs()));
+}
+
+void ShowPlayerService::reanchor(double rate) {
+    _anchorPositionMs = positionMs();
+    _anchorClockUs = nowUs();
+    _rate = rate;
+}
+
+Micros ShowPlayerService::delayTo(int targetMs) const {
+    // Rounded up: the timer never fires before the target is due.
+    const double pos = exactPositionMs();
+    if (targetMs <= pos) return Micros(0);
+    // Whole ms, as timers count them; rounding up keeps the wake-up at or after the target.
+    return Millis(std::int64_t(std::ceil((targetMs - pos) / _rate - 1e-9)));
+}
+
+void ShowPlayerService::stopTimers() {
+    _frameTimer.cancel();
+    stopChaseTimer();
+}
+
+void ShowPlayerService::armNext() {
+    if (!_running || !(_rate > 0)) return;
+    _frameTimer.cancel();
+    const bool frameDue = _buffer && _frameIndex < _buffer->frames.size();
+    const int next = frameDue ? int(_frameStartMs[_frameIndex]) : totalMs();
+    if (!_stepTargetMs || *_stepTargetMs >= next) {
+        _frameTimer = clock().singleShot(delayTo(next), [this, frameDue] {
+            if (frameDue)
+                onTick();
+            else
+                onComplete();
+        });
+    } else {
+        _frameTimer = clock().singleShot(delayTo(*_stepTargetMs), [this] { onStepEnd(); });
+    }
+}
+
+void ShowPlayerService::onTick() {
+    if (!_running) return;
+    const bool reprime = _reprimeNeeded;
+    _reprimeNeeded = false;
+    // Whole ms that have passed: a frame never leaves before its time.
+    const auto changed = applyFramesThrough(int(std::floor(exactPositionMs())));
+    if (reprime)
+        emitUniverses(_buffer->universes);
+    else if (!changed.empty())
+        emitUniverses(changed);
+    armNext();
+}
+
+void ShowPlayerService::startFromZero() {
+    if (!_buffer) return;
+    _frameTimer.cancel();
+    const auto noted = resetBaked();
+    _rateTrim = 0;
+    _rate = wantedRate();
+    _anchorPositionMs = 0;
+    _anchorClockUs = nowUs();
+    _running = true;
+    if (_playMode == ShowPlayMode::step) {
+        if (!_stepTargetMs) _stepTargetMs = std::min(_stepMs, totalMs());
+    } else {
+        _stepTargetMs.reset();
+    }
+    // Frames that start at 0 belong to the first look.
+    applyFramesThrough(0);
+    const auto all = bufferAndOverrideUniverses();
+    if (onFrame) {
+        // One flush for the start: the show's universes and the release of those only the last
+        // show used.
+        auto flush = std::move(onFlush);
+        emitUniverses(all);
+        releaseStale(noted, all);
+        onFlush = std::move(flush);
+        if (onFlush) onFlush();
+    }
+    setStatus(ShowPlaybackStatus::playing);
+    armNext();
+    if (_chaseEnabled) startChaseTimer();
+}
+
+void ShowPlayerService::resume() {
+    if (!_buffer) return;
+    _frameTimer.cancel();
+    _rateTrim = 0;
+    _rate = wantedRate();
+    _anchorPositionMs = _pausedAtMs;
+    _anchorClockUs = nowUs();
+    _running = true;
+    emitUniverses(_buffer->universes);
+    setStatus(ShowPlaybackStatus::playing);
+    armNext();
+    if (_chaseEnabled) startChaseTimer();
+}
+
+void ShowPlayerService::play() {
+    if (!_buffer) return;
+    if (_playMode == ShowPlayMode::step) {
+        step();
+        return;
+    }
+    if (_status == ShowPlaybackStatus::playing) return;
+    _stepTargetMs.reset();
+    if (_status == ShowPlaybackStatus::paused)
+        resume();
+    else
+        startFromZero();
+}
+
+void ShowPlayerService::pause() {
+    if (!_running) return;
+    _pausedAtMs = positionMs();
+    stopTimers();
+    _running = false;
+    setStatus(ShowPlaybackStatus::paused);
+}
+
+void ShowPlayerService::stop() {
+    stopTimers();
+    _running = false;
+    _overrides.clear();
+    _inhibits.clear();
+    rebuildEffectiveMasks();
+    _frameIndex = 0;
+    _pausedAtMs = 0;
+    _stepTargetMs.reset();
+    restoreForward();
+    internalBlackout();
+    setStatus(ShowPlaybackStatus::stopped);
+}
+
+void ShowPlayerService::blackout() {
+    const int at = positionMs();
+    const auto index = _frameIndex;
+    stop();
+    _pausedAtMs = at;
+    _frameIndex = index;
+}
+
+void ShowPlayerService::restoreForward() {
+    if (_playingReverse && _forwardBuffer) {
+        _playingReverse = false;
+        _buffer = _forwardBuffer;
+        computeSchedule();
+    }
+}
+
+void ShowPlayerService::dispose() {
+    stopTimers();
+    _running = false;
+}
+
+void ShowPlayerService::setUserRate(double rate) {
+    rate = std::clamp(rate, 0.25, 4.0);
+    if (rate == _userRate) return;
+    _userRate = rate;
+    if (_running && !_chaseEnabled) {
+        reanchor(rate);
+        armNext();
+    }
+}
+
+void ShowPlayerService::setStepMs(int ms) {
+    if (ms > 0) _stepMs = ms;
+}
+
+void ShowPlayerService::setPlayMode(ShowPlayMode mode) {
+    _playMode = mode;
+    if (mode != ShowPlayMode::step) _stepTargetMs.reset();
+}
+
+void ShowPlayerService::onComplete() {
+    if (!_running) return;
+    if (_reprimeNeeded) {
+        _reprimeNeeded = false;
+        emitUniverses(_buffer->universes);
+    }
+    // Frames of length 0 at the very end still belong to the show.
+    if (const auto changed = applyFramesThrough(totalMs()); !changed.empty())
+        emitUniverses(changed);
+    if (_playMode == ShowPlayMode::loop && totalMs() > 0) {
+        startFromZero();
+        return;
+    }
+    if (_playMode == ShowPlayMode::bounce && totalMs() > 0) {
+        bounceSwap();
+        return;
+    }
+    _running = false;
+    stopTimers();
+    _pausedAtMs = totalMs();
+    _stepTargetMs.reset();
+    if (!endHold) {
+        internalBlackout();
+        _blackedOut = true;
+    }
+    setStatus(ShowPlaybackStatus::completed);
+    if (_blackedOut && !_overrides.empty()) emitUniverses(overrideUniverses());
+}
+
+void ShowPlayerService::bounceSwap() {
+    const ShowPlaybackBuffer& forward = _forwardBuffer ? *_forwardBuffer : *_buffer;
+    if (_playingReverse) {
+        _playingReverse = false;
+        _buffer = forward;
+    } else {
+        if (!_reverseBuffer) _reverseBuffer = reverseShowBuffer(forward);
+        _playingReverse = true;
+        _buffer = *_reverseBuffer;
+    }
+    computeSchedule();
+    startFromZero();
+}
+
+void ShowPlayerService::onStepEnd() {
+    if (!_running) return;
+    stopTimers();
+    const int at = _stepTargetMs ? *_stepTargetMs : positionMs();
+    _running = false;
+    _pausedAtMs = at;
+    setStatus(ShowPlaybackStatus::paused);
+}
+
+void ShowPlayerService::step() {
+    if (!_buffer || _stepMs <= 0) return;
+    if (stepJump) {
+        jumpStep();
+        return;
+    }
+    switch (_status) {
+    case ShowPlaybackStatus::completed:
+        return;
+    case ShowPlaybackStatus::paused:
+        _stepTargetMs = std::min(_pausedAtMs + _stepMs, totalMs());
+        resume();
+        return;
+    case ShowPlaybackStatus::playing:
+        _stepTargetMs =
+            std::min((_stepTargetMs ? *_stepTargetMs : positionMs()) + _stepMs, totalMs());
+        armNext();
+        return;
+    default:
+        _stepTargetMs = std::min(_stepMs, totalMs());
+        startFromZero();
+        return;
+    }
+}
+
+void ShowPlayerService::jumpStep() {
+    std::vector<int> noted;
+    int base = 0;
+    switch (_status) {
+    case ShowPlaybackStatus::completed:
+        return;
+    case ShowPlaybackStatus::paused:
+        base = _pausedAtMs;
+        break;
+    case ShowPlaybackStatus::playing:
+        base = positionMs();
+        break;
+    default:
+        noted = resetBaked();
+        break;
+    }
+    stopTimers();
+    _running = false;
+    _stepTargetMs.reset();
+    _reprimeNeeded = false;
+    const int target = std::min(base + _stepMs, totalMs());
+    _pausedAtMs = target;
+    applyFramesThrough(target);
+    auto flush = std::move(onFlush);
+    if (target < totalMs()) {
+        setStatus(ShowPlaybackStatus::paused);
+    } else {
+        _frameIndex = _buffer->frames.size();
+        if (!endHold) {
+            internalBlackout();
+            _blackedOut = true;
+        }
+        setStatus(ShowPlaybackStatus::completed);
+    }
+    const auto all = bufferAndOverrideUniverses();
+    emitUniverses(_blackedOut ? overrideUniverses() : all);
+    releaseStale(noted, all);
+    onFlush = std::move(flush);
+    if (onFlush) onFlush();
+}
+
+void ShowPlayerService::seekTo(int target) {
+    if (!_buffer) return;
+    target = std::clamp(target, 0, totalMs());
+    _looks.clear();
+    for (int u : _buffer->universes)
+        _looks[u] = _zeroUniverse;
+    for (const auto& [u, snap] : _buffer->initial) {
+        auto& l = _looks[u];
+        if (l.size() != kChannels) l = _zeroUniverse;
+        std::copy_n(snap.constData(), std::min<int>(kChannels, int(snap.size())), l.data());
+    }
+    _frameIndex = 0;
+    applyFramesThrough(target);
+    _anchorPositionMs = target;
+    _anchorClockUs = nowUs();
+    _reprimeNeeded = false;
+    emitUniverses(_buffer->universes);
+    _frameTimer.cancel();
+    armNext();
+}
+
+// ---- Timecode chase -------------------------------------------------------------------------
+
+void ShowPlayerService::setChase(bool enabled, int offset) {
+    _chaseEnabled = enabled;
+    offsetMs = offset;
+    if (enabled && _running) {
+        startChaseTimer();
+    } else {
+        stopChaseTimer();
+        if (_running) coast();
+    }
+}
+
+int ShowPlayerService::chaseErrorMs() const {
+    return int(roundHalfAway(_errorEmaMs));
+}
+
+void ShowPlayerService::startChaseTimer() {
+    stopChaseTimer();
+    _lastTcPositionMs = _lastTcReceivedAtMs = -1;
+    _stallTicks = _lockTicks = 0;
+    _errorEmaMs = 0;
+    _errorEmaPrimed = false;
+    _driftTicks = resyncCount = dropoutCount = maxDriftMs = tcAgeMs = tcUpdateIntervalMs = 0;
+    _lastTcChangeAtMs = 0;
+    setChaseLock(ChaseLockState::acquiring);
+    _chaseTimer = clock().periodic(kChasePeriod, [this] { chaseTick(); });
+}
+
+void ShowPlayerService::stopChaseTimer() {
+    _chaseTimer.cancel();
+    setChaseLock(ChaseLockState::off);
+}
+
+void ShowPlayerService::setChaseLock(ChaseLockState s) {
+    if (s == _chaseLock) return;
+    if (s == ChaseLockState::holding || s == ChaseLockState::freewheel) ++dropoutCount;
+    _chaseLock = s;
+    if (onChaseLock) onChaseLock(s);
+}
+
+void ShowPlayerService::coast() {
+    _rateTrim = 0;
+    const double wanted = wantedRate();
+    if (_rate == wanted) return;
+    reanchor(wanted);
+    armNext();
+}
+
+void ShowPlayerService::onDropout() {
+    _errorEmaPrimed = false;
+    switch (dropoutBehavior) {
+    case TimecodeDropoutBehavior::hold:
+        setChaseLock(ChaseLockState::holding);
+        if (_rate != 0) {
+            reanchor(0);
+            _frameTimer.cancel();
+        }
+        break;
+    case TimecodeDropoutBehavior::freeRun:
+        setChaseLock(ChaseLockState::freewheel);
+        coast();
+        break;
+    case TimecodeDropoutBehavior::stop:
+        stop();
+        break;
+    }
+}
+
+void ShowPlayerService::chaseTick() {
+    if (!_running || !_chaseEnabled) return;
+    const auto reading = timecodeSource ? timecodeSource() : std::nullopt;
+    if (!reading) {
+        setChaseLock(ChaseLockState::acquiring);
+        coast();
+        return;
+    }
+    const std::int64_t age = nowMs() - reading->receivedAtMs;
+    tcAgeMs = int(std::max<std::int64_t>(0, age));
+    if (age < 0 || age > kTcAgeLimitMs) {
+        _stallTicks = 0;
+        _lastTcPositionMs = _lastTcReceivedAtMs = -1;
+        onDropout();
+        return;
+    }
+    if (reading->positionMs <= 0) {
+        _stallTicks = 0;
+        _driftTicks = 0;
+        _lastTcPositionMs = _lastTcReceivedAtMs = -1;
+        onDropout();
+        return;
+    }
+    const std::int64_t previousReceived = _lastTcReceivedAtMs;
+    _lastTcReceivedAtMs = reading->receivedAtMs;
+    if (reading->positionMs != _lastTcPositionMs) {
+        const std::int64_t now = nowMs();
+        if (_lastTcChangeAtMs != 0) tcUpdateIntervalMs = int(now - _lastTcChangeAtMs);
+        _lastTcChangeAtMs = now;
+        _stallTicks = 0;
+        _lastTcPositionMs = reading->positionMs;
+        if (!(_rate > 0)) {
+            reanchor(1.0);
+            armNext();
+        }
+    } else if (reading->receivedAtMs != previousReceived) {
+        if (++_stallTicks > kStallLimit) {
+            onDropout();
+            return;
+        }
+    }
+    const int target =
+        int(std::clamp<std::int64_t>(reading->positionMs + age + offsetMs, 0, totalMs()));
+    const int position = positionMs();
+    const int error = target - position;
+    const int magnitude = std::abs(error);
+    maxDriftMs = std::max(maxDriftMs, magnitude);
+    if (magnitude <= kResyncThresholdMs) {
+        _driftTicks = 0;
+    } else if (++_driftTicks > kResyncTicks) {
+        _driftTicks = 0;
+        ++resyncCount;
+        Logs::info.print(QStringLiteral("re-sync #%1: %2ms off — snapping to audio (pos=%3ms -> "
+                                        "%4ms)")
+                             .arg(resyncCount)
+                             .arg(error)
+                             .arg(position)
+                             .arg(target),
+                         {.name = kLogger});
+        seekTo(target);
+        _errorEmaMs = 0;
+        _errorEmaPrimed = false;
+        setChaseLock(ChaseLockState::acquiring);
+        return;
+    }
+    if (_errorEmaPrimed) {
+        _errorEmaMs += (error - _errorEmaMs) * kSmoothing;
+    } else {
+        _errorEmaMs = error;
+        _errorEmaPrimed = true;
+    }
+    const double window = _chaseLock == ChaseLockState::locked ? 500.0 : 240.0;
+    if (std::abs(_errorEmaMs) > window / 2) {
+        _lockTicks = 0;
+        setChaseLock(ChaseLockState::acquiring);
+    } else if (++_lockTicks > kLockTicks) {
+        setChaseLock(ChaseLockState::locked);
+    }
+    _rateTrim = std::clamp(_errorEmaMs / 4000.0, -kMaxTrim, kMaxTrim);
+    reanchor(1.0 + _rateTrim);
+    armNext();
+}
+
+} // namespace kl

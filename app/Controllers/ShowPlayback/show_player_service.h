@@ -1,0 +1,190 @@
+#pragma once
+// The player of one baked show. It keeps the current look (512 channel values) of every
+// universe of the buffer, applies the frames when their time comes and hands whole universes
+// with the mask of the channels the show claims to `onFrame`; it knows nothing of the DMX
+// output. Transport: play, pause, stop, step, blackout, in loop, once, step or bounce mode,
+// at a speed of 0.25..4, or chasing an external timecode.
+//
+//   kl::ShowPlayerService p;
+//   p.onFrame = [&](int u, const QByteArray& data, const QByteArray& mask) { ... };
+//   p.onFlush = [&] { ... };
+//   p.loadBuffer(buffer);
+//   p.play();
+//
+// Timing: the position is computed from the clock (an anchor and the rate), never summed from
+// timer ticks, and the one-shot timer is armed only for the next frame start, step end or
+// show end, rounded up to the next ms, so a late wake-up catches up in one tick and a long
+// show ends within a ms of its length. UI thread only; callbacks run synchronously and must
+// copy what they keep.
+
+#include "Controllers/Helpers/clock.h"
+#include "Models/Data/show_playback_buffer.h"
+#include "Providers/network/timecode_settings.h"
+
+#include <QByteArray>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kl {
+
+enum class ShowPlaybackStatus { idle, ready, playing, paused, stopped, completed };
+enum class ShowPlayMode { loop, once, step, bounce };
+enum class ChaseLockState { off, acquiring, locked, holding, freewheel };
+QString nameOf(ShowPlaybackStatus s); // "ShowPlaybackStatus.playing"
+QString nameOf(ChaseLockState s);     // "ChaseLockState.locked"
+
+struct TimecodeReading {
+    std::int64_t positionMs = 0;
+    std::int64_t receivedAtMs = 0; // same clock as the service's nowMs()
+};
+
+class ShowPlayerService {
+public:
+    static constexpr int kChannels = 512;
+    static constexpr auto kChasePeriod = Millis(250);
+
+    using ChannelLevels = std::map<int, std::map<int, int>>;     // universe -> channel -> level
+    using ChannelFactors = std::map<int, std::map<int, double>>; // universe -> channel -> 0..1
+
+    ShowPlayerService();
+    ~ShowPlayerService();
+    ShowPlayerService(const ShowPlayerService&) = delete;
+    ShowPlayerService& operator=(const ShowPlayerService&) = delete;
+
+    std::function<void(int universe, const QByteArray& data, const QByteArray& mask)> onFrame;
+    std::function<void()> onFlush;
+    std::function<void(ShowPlaybackStatus)> onStatus;
+    std::function<void(ChaseLockState)> onChaseLock;
+    std::function<std::optional<TimecodeReading>()> timecodeSource;
+    // Replaceable for tests; by default the injectable clock's wall time in microseconds
+    // (the position keeps sub-ms precision so that no frame leaves early).
+    std::function<std::int64_t()> nowUs;
+    std::int64_t nowMs() const { return nowUs() / 1000; }
+
+    // Public settings and counters.
+    bool endHold = true;
+    bool stepJump = true;
+    TimecodeDropoutBehavior dropoutBehavior = TimecodeDropoutBehavior::freeRun;
+    int offsetMs = 0;
+    int resyncCount = 0;
+    int dropoutCount = 0;
+    int maxDriftMs = 0;
+    int tcAgeMs = 0;
+    int tcUpdateIntervalMs = 0;
+    int reprimeCount = 0;
+
+    ShowPlaybackStatus status() const { return _status; }
+    double rate() const { return _rate; }
+    double userRate() const { return _userRate; }
+    ShowPlayMode playMode() const { return _playMode; }
+    ChaseLockState chaseLock() const { return _chaseLock; }
+    bool chaseEnabled() const { return _chaseEnabled; }
+    bool hasBuffer() const { return _buffer.has_value(); }
+    int totalMs() const { return _buffer ? _buffer->totalMs : 0; }
+    const std::vector<int>& universes() const;
+    // The current look of a universe (a copy), or none.
+    std::optional<QByteArray> look(int universe) const;
+
+    void loadBuffer(const ShowPlaybackBuffer& buffer);
+    void setOverrideChannels(const ChannelLevels& overrides, const ChannelFactors& inhibits);
+    void reEmitAll();
+    void markReprimeNeeded();
+
+    void play();
+    void pause();
+    void stop();
+    void step();
+    void blackout();
+    void dispose();
+    int positionMs() const;
+    void setUserRate(double rate);
+    void setStepMs(int ms);
+    void setPlayMode(ShowPlayMode mode);
+    void setLoop(bool loop) { setPlayMode(loop ? ShowPlayMode::loop : ShowPlayMode::once); }
+
+    void setChase(bool enabled, int offset);
+    int chaseErrorMs() const;
+
+    // For the chase: jumps the look to `targetMs` without changing the status.
+    void seekTo(int targetMs);
+
+private:
+    void installBuffer(const ShowPlaybackBuffer& buffer);
+    void computeSchedule();
+    std::vector<int> resetBaked();
+    std::vector<int> applyFramesThrough(int positionMs);
+    void rebuildEffectiveMasks();
+    void emitUniverses(const std::vector<int>& universes);
+    void internalBlackout();
+    std::vector<int> bufferAndOverrideUniverses() const;
+    std::vector<int> overrideUniverses() const;
+    void releaseStale(const std::vector<int>& noted, const std::vector<int>& kept);
+
+    void setStatus(ShowPlaybackStatus s);
+    void armNext();
+    void onTick();
+    void startFromZero();
+    void resume();
+    void onComplete();
+    void bounceSwap();
+    void onStepEnd();
+    void jumpStep();
+    void restoreForward();
+    void reanchor(double rate);
+    Micros delayTo(int targetMs) const;
+    double exactPositionMs() const;
+    void stopTimers();
+
+    void startChaseTimer();
+    void stopChaseTimer();
+    void setChaseLock(ChaseLockState s);
+    void chaseTick();
+    void onDropout();
+    void coast();
+    double wantedRate() const { return _chaseEnabled ? 1.0 : _userRate; }
+
+    std::optional<ShowPlaybackBuffer> _buffer;
+    std::vector<std::int64_t> _frameStartMs;
+    std::map<int, QByteArray> _looks;
+    ShowPlaybackStatus _status = ShowPlaybackStatus::idle;
+    bool _running = false;
+    std::size_t _frameIndex = 0;
+    int _pausedAtMs = 0;
+    bool _reprimeNeeded = false;
+    Timer _frameTimer;
+    double _rate = 1.0;
+    std::int64_t _anchorClockUs = 0;
+    std::int64_t _anchorPositionMs = 0;
+    double _userRate = 1.0;
+    double _rateTrim = 0.0;
+    ChannelLevels _overrides;
+    ChannelFactors _inhibits;
+    QByteArray _composeBuffer;
+    QByteArray _zeroUniverse;
+    std::map<int, QByteArray> _bakedMasks;
+    std::map<int, QByteArray> _effectiveMasks;
+    std::map<int, QByteArray> _overrideMasks;
+    ShowPlayMode _playMode = ShowPlayMode::once;
+    int _stepMs = 1000;
+    bool _blackedOut = false;
+    std::optional<int> _stepTargetMs;
+    std::optional<ShowPlaybackBuffer> _forwardBuffer;
+    std::optional<ShowPlaybackBuffer> _reverseBuffer;
+    bool _playingReverse = false;
+
+    bool _chaseEnabled = false;
+    Timer _chaseTimer;
+    ChaseLockState _chaseLock = ChaseLockState::off;
+    std::int64_t _lastTcPositionMs = -1;
+    std::int64_t _lastTcReceivedAtMs = -1;
+    int _stallTicks = 0;
+    int _lockTicks = 0;
+    double _errorEmaMs = 0.0;
+    bool _errorEmaPrimed = false;
+    int _driftTicks = 0;
+    std::int64_t _lastTcChangeAtMs = 0;
+};
+
+} // namespace kl

@@ -1,0 +1,41 @@
+#pragma once
+// A summary of a whole show in a few hundred bars, straight from its rows, scenes and effects
+// (no bake): for evenly spaced moments, how bright the show is (its strongest row) and which
+// colour it shows (the brightness-weighted mean of its rows).
+//
+//   kl::ShowWaveform w = kl::computeShowWaveform(show, QColor("#2196F3"), 768);
+//   kl::paintShowWaveform(painter, rect, w.samples, baseColour);
+//
+// Pure; any thread.
+
+#include "Models/Data/show.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace kl {
+
+struct ShowWaveformSample {
+    double intensity = 0; // 0..1
+    QColor color;
+    bool operator==(const ShowWaveformSample& o) const {
+        return intensity == o.intensity && color == o.color;
+    }
+    // "ShowWaveformSample(0.502, #ff0000)"
+    QString toString() const;
+};
+
+struct ShowWaveform {
+    std::vector<ShowWaveformSample> samples;
+};
+
+ShowWaveform computeShowWaveform(const ShowData& show, const QColor& base, int sampleCount);
+// One bar per sample about a centre line; `base` draws the line and the empty bars.
+void paintShowWaveform(QPainter& painter, const QRectF& rect,
+                       const std::vector<ShowWaveformSample>& samples, const QColor& base);
+
+} // namespace kl

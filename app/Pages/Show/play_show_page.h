@@ -1,0 +1,148 @@
+#pragma once
+// The play-show page's state (PlayShowPage.qml draws it): the loaded show, its player's state,
+// the waveform with its playhead, the transport, the lock-out and the timecode chase with its
+// diagnostics. The page primes its player once the show has loaded (a new service attached,
+// the show baked or loaded from the cache), stops the show when another page covers it,
+// re-primes the output when the application returns to the foreground, and holds the
+// "play-show" wake lock while the show plays.
+//
+// UI thread only.
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/ShowPlayback/show_waveform.h"
+#include "Models/Data/show.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <optional>
+
+namespace kl {
+
+class ShowPlayer;
+class PlaybackLockout;
+class WakelockCoordinator;
+
+class PlayShowPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(bool complete READ complete NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    Q_PROPERTY(bool loopOn READ loopOn NOTIFY changed)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(bool chaseEnabled READ chaseEnabled NOTIFY changed)
+    Q_PROPERTY(QString offsetText READ offsetText NOTIFY changed)
+    Q_PROPERTY(QString lockIndicatorText READ lockIndicatorText NOTIFY changed)
+    Q_PROPERTY(QColor lockIndicatorColor READ lockIndicatorColor NOTIFY changed)
+    Q_PROPERTY(QString driftLine READ driftLine NOTIFY changed)
+    Q_PROPERTY(QString maxLine READ maxLine NOTIFY changed)
+    Q_PROPERTY(QString tcLine READ tcLine NOTIFY changed)
+public:
+    static constexpr auto kTick = std::chrono::milliseconds(16);
+
+    PlayShowPageState(ShowPlayer* player, PlaybackLockout* lockout, WakelockCoordinator* wakelock,
+                      QString showName, QObject* parent = nullptr);
+    ~PlayShowPageState() override;
+
+    // The show's load: a value, an absent show, or a failure.
+    void showLoaded(ShowPtr show);
+    void showMissing();
+    void showFailed(const QString& error);
+    // The tracked page name changed.
+    void currentPageChanged(const QString& name);
+    // The application is in the foreground again.
+    void resumed();
+
+    QString title() const { return _title; }
+    QString body() const;
+    QString errorMessage() const;
+    int displayedPositionMs() const;
+    QString positionText() const { return formatMs(displayedPositionMs()); }
+    QString totalText() const;
+    bool complete() const;
+    double progress() const;
+    QString playLabel() const;
+    bool playing() const;
+    bool loopOn() const;
+    bool locked() const;
+    bool chaseEnabled() const;
+    QString offsetText() const;
+    QString lockIndicatorText() const;
+    QColor lockIndicatorColor() const;
+    QString driftLine() const;
+    QString maxLine() const;
+    QString tcLine() const;
+
+    // The waveform for an available width (computed again only when the count changes).
+    Q_INVOKABLE int sampleCountFor(double availableWidth) const;
+    const ShowWaveform& waveformFor(int sampleCount);
+
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void blackout();
+    Q_INVOKABLE void toggleLoop();
+    Q_INVOKABLE void setChase(bool on);
+    Q_INVOKABLE void offsetStep(int direction);
+    Q_INVOKABLE bool unlock(const QString& code);
+    Q_INVOKABLE bool lock(const QString& code, bool lockAll);
+    Q_INVOKABLE void retry();
+
+    static QString formatMs(int ms);
+    static QString formatOffset(int ms);
+
+signals:
+    void changed();
+    void retryRequested();
+
+private:
+    void prime();
+    void onPlayerState();
+
+    QPointer<ShowPlayer> _player;
+    QPointer<PlaybackLockout> _lockout;
+    QPointer<WakelockCoordinator> _wakelock;
+    QString _title;
+    ShowPtr _show;
+    bool _loaded = false;
+    bool _missing = false;
+    std::optional<QString> _loadError;
+    bool _primed = false;
+    int _positionMs = 0;
+    QString _lastStatus;
+    bool _isCurrentPage = true;
+    bool _wakeHeld = false;
+    Timer _ticker;
+    std::optional<ShowWaveform> _waveform;
+    int _waveformSamples = 0;
+};
+
+// The waveform of the page's show with its playhead; the part after it is shaded.
+class ShowWaveformView : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(kl::PlayShowPageState* page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
+public:
+    explicit ShowWaveformView(QQuickItem* parent = nullptr);
+    PlayShowPageState* page() const { return _page; }
+    void setPage(PlayShowPageState* p);
+    double progress() const { return _progress; }
+    void setProgress(double p);
+    void paint(QPainter* painter) override;
+
+signals:
+    void pageChanged();
+    void progressChanged();
+
+private:
+    QPointer<PlayShowPageState> _page;
+    double _progress = 0;
+};
+
+} // namespace kl

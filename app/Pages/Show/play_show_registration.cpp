@@ -1,0 +1,14 @@
+// The play-show page's types for QML.
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Show/play_show_page.h"
+
+#include <QtQml>
+
+namespace kl {
+static void registerPlayShowTypes() {
+    qmlRegisterUncreatableType<PlayShowPageState>("Kelvora", 1, 0, "PlayShowPageState",
+                                                  "made by the page's owner");
+    qmlRegisterType<ShowWaveformView>("Kelvora", 1, 0, "ShowWaveformView");
+}
+KL_REGISTER_QML(registerPlayShowTypes)
+} // namespace kl

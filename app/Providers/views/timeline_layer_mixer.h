@@ -1,0 +1,78 @@
+#pragma once
+// Shares the DMX output's `timeline` layer between the players that write whole universes
+// into it (the play-show page's player, the queue show player). Each player is a client with
+// its own claimed channels; a universe is written as the composition of all clients (the
+// latest writer wins where two claim one channel), so stopping one player releases only the
+// channels it claimed and leaves the other's on stage.
+//
+//   auto mixer = container.read(timelineLayerMixerProvider);
+//   kl::TimelineLayerClient client(mixer);
+//   client.attach(service);    // the service's frames land in the layer, one batch per send
+//   client.release();          // its channels go; the layer goes when nobody holds any
+//
+// UI thread only.
+
+#include "Controllers/ShowPlayback/show_player_service.h"
+#include "Providers/core/state_container.h"
+
+#include <QByteArray>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kl {
+
+class DmxOutput;
+class DmxWriteBatch;
+
+class TimelineLayerMixer {
+public:
+    explicit TimelineLayerMixer(std::shared_ptr<DmxOutput> output);
+    ~TimelineLayerMixer();
+
+    int addClient();
+    // One universe of a client: its values and the channels it claims (non-zero mask bytes).
+    void write(int client, int universe, const QByteArray& data, const QByteArray& mask);
+    // Drops everything the client claimed and writes its universes again without it.
+    void release(int client);
+    void beginBatch();
+    void flush(); // sends and ends the batch begun by beginBatch, if any
+    bool claims(int client) const;
+    DmxOutput& output() { return *_output; }
+
+private:
+    struct Part {
+        QByteArray data;
+        QByteArray mask;
+        std::uint64_t order = 0;
+    };
+    void compose(int universe);
+
+    std::shared_ptr<DmxOutput> _output;
+    std::map<int, std::map<int, Part>> _parts; // universe -> client -> part
+    int _nextClient = 1;
+    std::uint64_t _nextOrder = 1;
+    std::unique_ptr<DmxWriteBatch> _batch;
+};
+
+// One player's road into the mixer.
+class TimelineLayerClient {
+public:
+    explicit TimelineLayerClient(std::shared_ptr<TimelineLayerMixer> mixer);
+    ~TimelineLayerClient();
+    TimelineLayerClient(const TimelineLayerClient&) = delete;
+    TimelineLayerClient& operator=(const TimelineLayerClient&) = delete;
+
+    // Wires the service's frame writer and flush to the mixer (its status callback stays).
+    void attach(ShowPlayerService& service);
+    void release();
+    int id() const { return _id; }
+
+private:
+    std::shared_ptr<TimelineLayerMixer> _mixer;
+    int _id = 0;
+};
+
+extern Provider<TimelineLayerMixer> timelineLayerMixerProvider;
+
+} // namespace kl

@@ -1,0 +1,125 @@
+// Output jitter of a playing show: a baked show on 8 universes, every universe changing at
+// every 25 ms frame, played in real time on the application's clock (Qt timers) into the
+// merge buffer of the DMX output, each frame as one batch. For each frame the delay from its
+// scheduled time to its flush is recorded; the counters give p50, p99 and max in ms and the
+// process CPU time per second of playback.
+//
+// The run lasts KL_PLAYBACK_BENCH_SECONDS seconds of real time (10 by default).
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/dmx_merge_buffer.h"
+#include "Controllers/ShowPlayback/show_player_service.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace std::chrono;
+
+struct CountingSink : kl::DmxSink {
+    std::size_t writes = 0;
+    std::size_t flushes = 0;
+    void setValue(int, int, int) override { ++writes; }
+    void flush() override { ++flushes; }
+    void blackout(int) override {}
+    void blackoutAll() override {}
+};
+
+kl::ShowPlaybackBuffer eightUniverses(int seconds) {
+    kl::ShowPlaybackBuffer b;
+    constexpr int kFrameMs = 25;
+    for (int u = 1; u <= 8; ++u) {
+        b.universes.push_back(u);
+        b.initial[u] = QByteArray(512, '\0');
+    }
+    const int frames = seconds * 1000 / kFrameMs;
+    for (int i = 0; i < frames; ++i) {
+        kl::ShowFrame f{kFrameMs, {}};
+        for (int u = 1; u <= 8; ++u)
+            for (int ch = 1; ch <= 64; ++ch)
+                f.diffs.push_back({u, ch, (i * 7 + ch + u) % 256});
+        b.frames.push_back(std::move(f));
+    }
+    b.totalMs = frames * kFrameMs;
+    return b;
+}
+
+double cpuSeconds() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_PlaybackJitter8Universes(benchmark::State& state) {
+    const int seconds = qEnvironmentVariableIntValue("KL_PLAYBACK_BENCH_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("KL_PLAYBACK_BENCH_SECONDS")
+                            : 10;
+    const auto buffer = eightUniverses(seconds);
+    std::vector<double> lateMs;
+    double cpuPerSecond = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        kl::DmxMergeBuffer merge(sink);
+        kl::ShowPlayerService player;
+        std::unique_ptr<kl::DmxWriteBatch> batch;
+        std::vector<std::int64_t> starts;
+        std::int64_t t = buffer.leadInMs;
+        for (const auto& f : buffer.frames) {
+            starts.push_back(t);
+            t += f.durationMs;
+        }
+        steady_clock::time_point t0;
+        player.onFrame = [&](int u, const QByteArray& d, const QByteArray& m) {
+            if (!batch) batch = std::make_unique<kl::DmxWriteBatch>(merge);
+            merge.setFrameSource(u, d, m);
+        };
+        player.onFlush = [&] {
+            merge.flush();
+            batch.reset();
+            const double at = duration<double, std::milli>(steady_clock::now() - t0).count();
+            // The frame that just left is the last one whose start has come.
+            const int pos = player.positionMs();
+            auto it = std::upper_bound(starts.begin(), starts.end(), std::int64_t(pos));
+            if (it != starts.begin()) lateMs.push_back(at - double(*(it - 1)));
+        };
+        player.loadBuffer(buffer);
+        QEventLoop loop;
+        player.onStatus = [&](kl::ShowPlaybackStatus s) {
+            if (s == kl::ShowPlaybackStatus::completed) loop.quit();
+        };
+        const double cpu0 = cpuSeconds();
+        t0 = steady_clock::now();
+        player.play();
+        loop.exec();
+        const double wall = duration<double>(steady_clock::now() - t0).count();
+        cpuPerSecond = (cpuSeconds() - cpu0) / wall;
+        benchmark::DoNotOptimize(sink.writes);
+    }
+    std::sort(lateMs.begin(), lateMs.end());
+    auto pct = [&](double p) {
+        return lateMs.empty() ? 0.0 : lateMs[std::size_t(p * double(lateMs.size() - 1))];
+    };
+    state.counters["frames"] = double(lateMs.size());
+    state.counters["p50_ms"] = pct(0.50);
+    state.counters["p99_ms"] = pct(0.99);
+    state.counters["max_ms"] = lateMs.empty() ? 0.0 : lateMs.back();
+    state.counters["cpu_ms_per_s"] = cpuPerSecond * 1000.0;
+    state.counters["seconds"] = seconds;
+}
+BENCHMARK(BM_PlaybackJitter8Universes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

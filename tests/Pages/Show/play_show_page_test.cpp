@@ -1,0 +1,247 @@
+// The play-show page offscreen at 1280x720 over a show stored in a real SQLite file, its
+// player wired to a fake node on loopback: preparing, ready, playing with the wake lock held,
+// the page covered, the lock-out, the texts; grabs go to PNG files in the working directory.
+// Also the waveform and the lock-out code on their own.
+#include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/ShowPlayback/playback_lockout.h"
+#include "Controllers/ShowPlayback/show_waveform.h"
+#include "Pages/Show/play_show_page.h"
+#include "Providers/views/show_player_provider.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "Providers/views/show_playback_test_support.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- Waveform ----
+
+EffectPtr effect(const QString& type, ChannelUpdates u) {
+    auto e = std::make_shared<Effect>();
+    e->type = type;
+    e->channelUpdates = std::move(u);
+    return e;
+}
+
+ShowData showOf(std::vector<std::vector<std::pair<EffectPtr, int>>> rows, int frameTime = 1000) {
+    std::vector<RowPtr> out;
+    int id = 1;
+    for (auto& r : rows) {
+        std::vector<FramePtr> frames;
+        int index = 0;
+        for (auto& [e, d] : r)
+            frames.push_back(std::make_shared<TimelineFrameData>(id++, "S", e, false, index++, d));
+        out.push_back(std::make_shared<TimelineRowData>(id++, nullptr, nullptr, frames, "Row",
+                                                        int(out.size())));
+    }
+    return ShowData(1, "Show", nullptr, out, false, 0, frameTime, 0);
+}
+
+TEST(ShowWaveform, SamplesBrightnessAndColourOfTheRows) {
+    const QColor base("#1F8CF9");
+    EXPECT_TRUE(computeShowWaveform(showOf({}, 0), base, 300).samples.empty());
+
+    auto red = effect("sliders", {{"Red", 255}, {"Dimmer", 128}});
+    auto dimOnly = effect("sliders", {{"dimmer", 255}});
+    const auto w = computeShowWaveform(showOf({{{dimOnly, 1000}, {red, 3000}}}), base, 100);
+    ASSERT_EQ(w.samples.size(), 200u);           // at least 200
+    EXPECT_DOUBLE_EQ(w.samples[0].intensity, 1); // dimmer alone: full, no colour
+    EXPECT_EQ(w.samples[0].color, base);
+    // t = (50 + 0.5) * 4000 / 200 = 1010: the second scene (an end is exclusive).
+    EXPECT_NEAR(w.samples[50].intensity, 128 / 255.0, 1e-9);
+    EXPECT_EQ(w.samples[50].color, QColor(255, 0, 0));
+
+    auto green = effect("sliders", {{"color", 120}});
+    auto blue = effect("sliders", {{"Blue", 255}, {"Dimmer", 128}});
+    const auto two = computeShowWaveform(
+        showOf({{{effect("x", {{"Red", 255}}), 1000}}, {{blue, 1000}}}), base, 200);
+    EXPECT_DOUBLE_EQ(two.samples[0].intensity, 1);
+    EXPECT_EQ(two.samples[0].color, QColor(170, 0, 85)) << two.samples[0].toString().toStdString();
+    const auto g = computeShowWaveform(showOf({{{green, 1000}}}), base, 200);
+    EXPECT_EQ(g.samples[0].color, QColor(0, 255, 0));
+    EXPECT_DOUBLE_EQ(g.samples[0].intensity, 1);
+}
+
+// ---- Lock-out ----
+
+TEST(PlaybackLockout, KeepsOnlyASaltedHashAndLimitsTries) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    setPreferencesPath(dir.filePath("p.ini"));
+    preferences().setValue("lockout-code", "4321"); // as an older build saved it
+    preferences().setValue("lockout-locked", true);
+    {
+        PlaybackLockout lock;
+        EXPECT_TRUE(lock.locked());
+        EXPECT_FALSE(preferences().contains("lockout-code"));
+        const QString stored = preferences().value("lockout-code-hash").toString();
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_FALSE(stored.contains("4321"));
+        EXPECT_FALSE(lock.lock("12a4", false));
+        EXPECT_TRUE(lock.unlock("4321"));
+        EXPECT_TRUE(lock.lock("1234", true));
+        for (int i = 0; i < PlaybackLockout::kMaxFailures; ++i)
+            EXPECT_FALSE(lock.unlock("0000"));
+        EXPECT_TRUE(lock.coolingDown());
+        EXPECT_FALSE(lock.unlock("1234")); // refused while cooling down, even the right code
+        vc->advance(PlaybackLockout::kCoolDown);
+        EXPECT_TRUE(lock.unlock("1234"));
+    }
+    setPreferencesPath(QString());
+}
+
+// ---- The page ----
+
+class PlayShowPageTest : public kltest::PlaybackOutput {
+protected:
+    kltest::ShowDb db;
+    std::shared_ptr<FileShowBufferCache> cache =
+        std::make_shared<FileShowBufferCache>([d = dir.path()] { return d; });
+    std::unique_ptr<ShowPlayer> player;
+    PlaybackLockout lockout;
+    std::unique_ptr<PlayShowPageState> state;
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+    ShowPtr show;
+
+    void SetUp() override {
+        PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
+        const int row = db.addRow(0, "Front");
+        for (int i = 0; i < 6; ++i)
+            db.addFrame(row, i, QStringLiteral("S%1").arg(i), 2000,
+                        db.addEffect("S", 40 * (i + 1), 2000));
+        const PatchPtr patch = kltest::await(db.store.reading(
+            [st = db.store, id = db.patchId](SqlSession&) { return loadPatchIn(st, id); }));
+        show = kltest::await(hydrateFullShowFromRepos(db.store, patch, db.showId));
+        player = std::make_unique<ShowPlayer>(
+            ShowPlayerDeps{.mixer = container->read(timelineLayerMixerProvider),
+                           .cache = cache,
+                           .store = db.store,
+                           .timecode = {},
+                           .dropout = {},
+                           .engineStarted = [] { return true; }});
+        state = std::make_unique<PlayShowPageState>(player.get(), &lockout, wakelock.get(),
+                                                    QStringLiteral("Friday Night"));
+        static const bool styled = [] {
+            QQuickStyle::setStyle("Material");
+            runQmlRegistrations();
+            return true;
+        }();
+        (void)styled;
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowPage.qml"));
+        ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+        QObject* o =
+            c.createWithInitialProperties({{"pageState", QVariant::fromValue(state.get())}});
+        page = qobject_cast<QQuickItem*>(o);
+        ASSERT_NE(page, nullptr) << c.errorString().toStdString();
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    void TearDown() override {
+        delete page;
+        state.reset();
+        player.reset();
+        PlaybackOutput::TearDown();
+    }
+    QString text(const char* name) {
+        auto* item = page->findChild<QObject*>(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        const QImage image = window.grabWindow();
+        EXPECT_EQ(image.size(), QSize(1280, 720));
+        image.save(QDir::current().filePath(file));
+    }
+};
+
+TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
+    EXPECT_EQ(state->body(), "preparing");
+    state->showLoaded(show);
+    EXPECT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    EXPECT_EQ(text("totalText"), "0:12");
+    EXPECT_EQ(text("playLabel"), "Play");
+    state->togglePlay();
+    EXPECT_TRUE(wakelock->isHeld("play-show"));
+    EXPECT_EQ(slot(1, 1), 40);
+    vc->advance(3500ms);
+    EXPECT_EQ(text("positionText"), "0:03");
+    EXPECT_EQ(text("playLabel"), "Pause");
+    EXPECT_EQ(slot(1, 1), 80);
+    state->setChase(true);
+    grab("kelvora_play_show_playing.png");
+
+    state->togglePlay();
+    EXPECT_EQ(text("playLabel"), "Resume");
+    EXPECT_FALSE(wakelock->isHeld("play-show"));
+    state->togglePlay();
+    // Another page on top stops the show and frees its channels.
+    state->currentPageChanged("settings");
+    EXPECT_EQ(text("playLabel"), "Play");
+    EXPECT_EQ(slot(1, 1), 0);
+
+    EXPECT_TRUE(state->lock("1234", false));
+    EXPECT_EQ(text("lockLabel"), "Locked");
+    grab("kelvora_play_show_locked.png");
+}
+
+TEST_F(PlayShowPageTest, ErrorsOfferRetryAndTheTextsFollowTheRules) {
+    state->showFailed("disk on fire");
+    EXPECT_EQ(state->body(), "error");
+    EXPECT_EQ(text("errorText"), "Could not load this show.\ndisk on fire");
+    grab("kelvora_play_show_error.png");
+    state->showMissing();
+    EXPECT_EQ(text("errorText"), "Show not found.");
+
+    struct Width {
+        double available;
+        int samples;
+    };
+    for (auto c : {Width{400, 320}, Width{1200, 768}, Width{200, 200}})
+        EXPECT_EQ(state->sampleCountFor(c.available), c.samples) << c.available;
+    EXPECT_EQ(PlayShowPageState::formatMs(0), "0:00");
+    EXPECT_EQ(PlayShowPageState::formatMs(59'999), "0:59");
+    EXPECT_EQ(PlayShowPageState::formatMs(61'000), "1:01");
+    EXPECT_EQ(PlayShowPageState::formatMs(3'725'000), "62:05");
+    EXPECT_EQ(PlayShowPageState::formatOffset(0), "0 ms");
+    EXPECT_EQ(PlayShowPageState::formatOffset(20), "+20 ms");
+    EXPECT_EQ(PlayShowPageState::formatOffset(-30), "-30 ms");
+}
+
+TEST_F(PlayShowPageTest, ASecondBakeWhileOneRunsIsDroppedAndTheStateIsACopy) {
+    player->attach(std::make_unique<ShowPlayerService>());
+    auto first = player->bake(show);
+    auto second = player->bake(show);
+    EXPECT_TRUE(second.isFinished()); // dropped at once
+    EXPECT_TRUE(player->baking());
+    kltest::await(first);
+    EXPECT_FALSE(player->baking());
+    ShowPlayerState s = player->state();
+    EXPECT_EQ(s.status, ShowPlayerStatus::ready);
+    EXPECT_EQ(s.universes, std::vector<int>{1});
+    s.universes.push_back(99);
+    EXPECT_EQ(player->state().universes, std::vector<int>{1});
+    // Without a service nothing plays and the diagnostics keep their defaults.
+    ShowPlayer bare(ShowPlayerDeps{.mixer = container->read(timelineLayerMixerProvider)});
+    bare.play();
+    EXPECT_EQ(bare.positionMs(), 0);
+    EXPECT_EQ(bare.chaseRate(), 1.0);
+}
+
+} // namespace

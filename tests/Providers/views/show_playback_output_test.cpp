@@ -1,0 +1,105 @@
+// Players of baked shows wired to the DMX output as the application wires them, with the
+// network worker on virtual time and a fake node on a real UDP socket on loopback.
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/ShowPlayback/bake_or_load.h"
+#include "Providers/views/timeline_layer_mixer.h"
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "Providers/views/show_playback_test_support.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+using kltest::PlaybackOutput;
+
+namespace {
+
+ShowPlaybackBuffer channelShow(int channel, std::vector<int> levels, int frameMs) {
+    ShowPlaybackBuffer b;
+    b.universes = {1};
+    b.initial[1] = QByteArray(512, '\0');
+    b.initial[1][channel - 1] = char(levels.front());
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        b.frames.push_back({frameMs, {{1, channel, levels[i]}}});
+    b.leadInMs = frameMs;
+    b.totalMs = frameMs * int(levels.size());
+    return b;
+}
+
+TEST_F(PlaybackOutput, StoppingOnePlayerLeavesTheOthersChannels) {
+    auto mixer = container->read(timelineLayerMixerProvider);
+    ShowPlayerService show;
+    ShowPlayerService queue;
+    TimelineLayerClient showClient(mixer);
+    TimelineLayerClient queueClient(mixer);
+    showClient.attach(show);
+    queueClient.attach(queue);
+    show.loadBuffer(channelShow(1, {100, 110}, 1000));
+    queue.loadBuffer(channelShow(2, {200, 210}, 1000));
+    show.play();
+    queue.play();
+    EXPECT_EQ(slot(1, 1), 100);
+    EXPECT_EQ(slot(1, 2), 200);
+
+    queue.stop();
+    queueClient.release();
+    EXPECT_EQ(slot(1, 1), 100); // the show's channel stays on stage
+    EXPECT_EQ(slot(1, 2), 0);
+    vc->advance(1000ms);
+    EXPECT_EQ(slot(1, 1), 110);
+    show.stop();
+    showClient.release();
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_FALSE(container->read(dmxOutputProvider)->sourceHasOutput(DmxSource::timeline));
+}
+
+TEST_F(PlaybackOutput, AStoredShowPlaysFromItsCacheWithEveryFrameOnTime) {
+    kltest::ShowDb db;
+    const int row = db.addRow(0, "Front");
+    for (int i = 0; i < 4; ++i)
+        db.addFrame(row, i, QStringLiteral("S%1").arg(i), 500,
+                    db.addEffect("S", 50 * (i + 1), 500));
+    const PatchPtr patch = kltest::await(db.store.reading(
+        [st = db.store, id = db.patchId](SqlSession&) { return loadPatchIn(st, id); }));
+    auto cache = std::make_shared<FileShowBufferCache>([d = dir.path()] { return d; });
+    BakeOrLoadArgs args{
+        .cache = cache,
+        .store = db.store,
+        .showLocalId = db.showId,
+        .defaultFrameTime = 1000,
+        .hydrate = [&] { return hydrateFullShowFromRepos(db.store, patch, db.showId).result(); }};
+    auto first = kltest::await(bakeOrLoadBufferLazy(args));
+    kltest::await(first.saved);
+    auto r = kltest::await(bakeOrLoadBufferLazy(args));
+    ASSERT_TRUE(r.fromCache);
+
+    auto mixer = container->read(timelineLayerMixerProvider);
+    ShowPlayerService player;
+    TimelineLayerClient client(mixer);
+    client.attach(player);
+    player.loadBuffer(r.buffer);
+    player.play();
+    EXPECT_EQ(slot(1, 1), 50);
+    // Each change of channel 1 reaches the node at its frame's start, not a ms before.
+    std::int64_t start = r.buffer.leadInMs;
+    std::int64_t now = 0;
+    int level = 50;
+    int checked = 0;
+    for (const auto& f : r.buffer.frames) {
+        std::optional<int> next;
+        for (const auto& d : f.diffs)
+            if (d.universe == 1 && d.channel == 1) next = d.value;
+        if (next && *next != level && start > now) {
+            vc->advance(std::chrono::milliseconds(start - now - 1));
+            EXPECT_EQ(slot(1, 1), level) << "early at " << start;
+            vc->advance(1ms);
+            EXPECT_EQ(slot(1, 1), *next) << "late at " << start;
+            now = start;
+            level = *next;
+            ++checked;
+        }
+        start += f.durationMs;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+} // namespace
