@@ -19,8 +19,6 @@ kl_add_module(cloud
     Controllers/Database/sync/client_uuid.h
     Controllers/Database/sync/client_uuid.cpp
     Controllers/Database/sync/exceptions.h
-    Controllers/Database/sync/remote_change_check_service.h
-    Controllers/Database/sync/remote_change_check_service.cpp
     Providers/auth_provider.h
     Providers/auth_provider.cpp
     Providers/graphql_client_provider.h
