@@ -97,6 +97,20 @@ void BM_UploadRun(benchmark::State& state) {
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The floor under the upload run: the same number of round trips of bare inserts.
+void BM_RoundTrip(benchmark::State& state) {
+    Device device(QStringLiteral("roundtrip@example.com"));
+    const GraphqlRequest insert{
+        .document = "mutation($o: patches_insert_input!) { insert_patches_one(object: $o) { id } }",
+        .variables = Json{{"o", {{"name", "Bare"}}}},
+        .isMutation = true};
+    for (auto _ : state)
+        for (int i = 0; i < 200; ++i)
+            wait(device.client->execute(insert));
+    state.counters["mutations_per_s"] =
+        benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_RemoteChangeCheck(benchmark::State& state) {
     Device device(QStringLiteral("check@example.com"));
     const auto fixtures = device.write(20, 2000);
@@ -135,6 +149,7 @@ void BM_RemoteChangeCheck(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RemoteChangeCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {

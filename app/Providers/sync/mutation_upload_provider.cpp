@@ -136,6 +136,7 @@ QFuture<int> MutationUploadNotifier::resetDeadLetters() {
 
 QFuture<MutationUploadResult> MutationUploadNotifier::uploadAllInner() {
     FkViolationHandler::resetSession();
+    _syncedBatch.clear();
     _state.isRunning = true;
     _state.processedMutations = 0;
     _state.lastResult.reset();
@@ -216,6 +217,8 @@ MutationUploadNotifier::runPasses(std::shared_ptr<MutationUploadService> service
                 publish();
             }
         }
+        auto passFlushed = flushSynced(cache);
+        co_await passFlushed;
         if (deferred.empty()) break;
         // A parent re-queued by the foreign-key repair is progress too: the next pass sends
         // it, then the child.
@@ -246,6 +249,8 @@ MutationUploadNotifier::runPasses(std::shared_ptr<MutationUploadService> service
     log(Logs::info, QStringLiteral("Mutation upload complete in %1ms: %2")
                         .arg(stopwatch.elapsed())
                         .arg(result.toString()));
+    auto flushed = flushSynced(cache);
+    co_await flushed;
     co_await cache->mutationRepo->clearSynced();
     _state.isRunning = false;
     _state.lastResult = result;
@@ -445,8 +450,11 @@ QFuture<void> MutationUploadNotifier::settle(std::optional<qint64> rowId, QStrin
             auto recorded = cache->mutationRepo->recordFailedAttempt(*rowId, error);
             co_await recorded;
         } else {
-            auto marked = cache->mutationRepo->markSynced(*rowId);
-            co_await marked;
+            _syncedBatch.push_back(*rowId);
+            if (_syncedBatch.size() >= kSyncedBatch) {
+                auto flushed = flushSynced(cache);
+                co_await flushed;
+            }
         }
     }
     if (outcome == Outcome::uploaded) {
@@ -463,6 +471,21 @@ QFuture<void> MutationUploadNotifier::settle(std::optional<qint64> rowId, QStrin
             p.errors << error;
         });
     }
+}
+
+QFuture<void> MutationUploadNotifier::flushSynced(const SqlCache* cache) {
+    if (_syncedBatch.empty()) co_return;
+    std::vector<qint64> ids;
+    ids.swap(_syncedBatch);
+    auto marked = cache->db().transaction([ids](sql::SqlSession& s) {
+        for (size_t i = 0; i < ids.size(); i += 500) {
+            const std::vector<qint64> chunk(ids.begin() + i,
+                                            ids.begin() + std::min(ids.size(), i + 500));
+            s.update(DriftMutationsCompanion{.synced = true},
+                     sql::Where::in(QStringLiteral("id"), chunk));
+        }
+    });
+    co_await marked;
 }
 
 QFuture<void> MutationUploadNotifier::retryAs(std::vector<MutationEntity>& deferred,

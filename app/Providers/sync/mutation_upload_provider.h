@@ -142,6 +142,12 @@ private:
     MutationUploadState _state;
     std::optional<QFuture<MutationUploadResult>> _running;
     bool _requeuedThisPass = false;
+    // Rows sent or settled, marked synced together (every kSyncedBatch rows and at the end of
+    // each pass): one commit for many. A run cut off before a flush sends those rows again
+    // next time, which their client UUIDs make harmless.
+    static constexpr size_t kSyncedBatch = 64;
+    std::vector<qint64> _syncedBatch;
+    QFuture<void> flushSynced(const SqlCache* cache);
 };
 
 extern Provider<MutationUploadNotifier> mutationUploadProvider;
