@@ -1,0 +1,22 @@
+#include "Models/Data/cloud/effect_preset_payload.h"
+
+namespace kl {
+
+EffectPresetSnapshot
+EffectPresetPayloadToSnapshot::toLocalSnapshot(const EffectPresetPayload& p,
+                                               std::optional<std::int64_t> localId,
+                                               const PreloadedIdMapper& effects) {
+    EffectPresetSnapshot s;
+    s.localId = localId.value_or(0);
+    s.serverId = p.id;
+    s.effectLocalId =
+        payload::requireLocal(effects, p.effectId, "effect", QStringLiteral("effect_preset"));
+    s.name = p.name;
+    s.category = p.category;
+    s.duration = int(p.duration);
+    s.createdById = p.createdById;
+    s.updatedOn = p.updatedOn;
+    return s;
+}
+
+} // namespace kl

@@ -1,0 +1,24 @@
+#include "Models/Data/cloud/effects_panel_payload.h"
+
+namespace kl {
+
+EffectsPanelSnapshot
+EffectsPanelPayloadToSnapshot::toLocalSnapshot(const EffectsPanelPayload& p,
+                                               std::optional<std::int64_t> localId,
+                                               const PreloadedIdMapper& patches) {
+    EffectsPanelSnapshot s;
+    s.localId = localId.value_or(0);
+    s.serverId = p.id;
+    s.patchLocalId =
+        payload::requireLocal(patches, p.patchId, "patch", QStringLiteral("effects_panel"));
+    s.name = p.name;
+    s.tempo = int(p.tempo);
+    s.type = p.type;
+    s.repeat = int(p.repeat);
+    s.createdById = p.createdById;
+    s.createdOn = p.createdOn;
+    s.updatedOn = p.updatedOn;
+    return s;
+}
+
+} // namespace kl

@@ -1,0 +1,22 @@
+#include "Models/Data/cloud/patch_payload.h"
+
+namespace kl {
+
+PatchSnapshot PatchPayloadToSnapshot::toLocalSnapshot(const PatchPayload& p,
+                                                      std::optional<std::int64_t> localId,
+                                                      const PreloadedIdMapper& fixtures,
+                                                      const PreloadedIdMapper& fixtureGroups) {
+    PatchSnapshot s;
+    s.localId = localId.value_or(0);
+    s.serverId = p.id;
+    s.name = p.name;
+    s.createdById = p.createdById;
+    s.createdOn = p.createdOn;
+    s.updatedOn = p.updatedOn;
+    // A patch's lists keep an empty server list as empty.
+    s.fixtureIds = payload::listLocal(fixtures, p.fixtureIds, true);
+    s.fixtureGroupIds = payload::listLocal(fixtureGroups, p.fixtureGroupIds, true);
+    return s;
+}
+
+} // namespace kl
