@@ -8,6 +8,7 @@
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Database/sync/remote_change_check_service.h"
+#include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/graphql_client_service.h"

@@ -11,11 +11,8 @@ kl_add_module(sync_up
     Controllers/Database/sync/mutation_upload_service.cpp
     Controllers/Database/sync/fk_violation_handler.h
     Controllers/Database/sync/fk_violation_handler.cpp
-    Controllers/Database/sync/sync_json_diff.h
-    Controllers/Database/sync/sync_json_diff.cpp
     Controllers/Database/sync/remote_check_local_adapter.h
     Controllers/Database/sync/remote_check_local_adapter.cpp
-    Controllers/Database/sync/remote_change_check_service.h
     Controllers/Database/sync/remote_change_check_service.cpp
     Providers/sync/mutation_upload_provider.h
     Providers/sync/mutation_upload_provider.cpp
@@ -28,5 +25,5 @@ kl_add_module(sync_up
     Controllers/Firebase/playback_file_transfer.cpp
     Providers/sync/playback_file_sync_provider.h
     Providers/sync/playback_file_sync_provider.cpp
-  DEPS kl_cloud kl_repos kl_shell_helpers kl_core
+  DEPS kl_sync_down kl_cloud kl_repos kl_shell_helpers kl_core
 )

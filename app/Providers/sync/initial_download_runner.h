@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the sync's callers (first-run start-up, launch sync) and the initial
-// download of the user's whole cloud data set with its ingest. The download subsystem fills
-// initialDownloadRunnerProvider with its own runner; until then the default runner has no
-// download and answers none, which every caller treats as a failed download.
+// download of the user's whole cloud data set with its ingest. initialDownloadRunnerProvider
+// yields the download subsystem's InitialDownloadNotifier behind this interface; tests give
+// their own runner.
 
 #include "Providers/core/state_container.h"
 

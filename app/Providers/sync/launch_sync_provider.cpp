@@ -2,11 +2,13 @@
 
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sync/awaitable.h"
+#include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/auth_provider.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "Providers/sync/initial_download_provider.h"
 #include "Providers/sync/initial_download_runner.h"
 #include "Providers/sync/mutation_upload_provider.h"
 
@@ -245,21 +247,38 @@ QFuture<bool> LaunchSync::syncSteps(std::optional<ConflictResolution> resolution
     co_return true;
 }
 
+// The full download and ingest of the download subsystem, as the sync's callers see it.
+class InitialDownloadAdapter final : public InitialDownloadRunner {
+public:
+    explicit InitialDownloadAdapter(std::shared_ptr<InitialDownloadNotifier> download)
+        : _download(std::move(download)) {}
+    QFuture<std::optional<InitialDownloadOutcome>> downloadAll() override {
+        InitialDownloadNotifier* d = _download.get();
+        return d->downloadAll().then(d, [d](std::optional<FullSyncIngestResult> r) {
+            std::optional<InitialDownloadOutcome> out;
+            if (!r) return out;
+            out = InitialDownloadOutcome{.ingested = r->totalIngested(),
+                                         .failed = r->totalFailed(),
+                                         .deferred = r->totalDeferred()};
+            for (const auto& [key, status] : d->state().statuses)
+                if (status == EntityDownloadStatus::failed) out->allPhasesSucceeded = false;
+            return out;
+        });
+    }
+
+private:
+    std::shared_ptr<InitialDownloadNotifier> _download;
+};
+
 Provider<InitialDownloadRunner> initialDownloadRunnerProvider{
-    "initialDownloadRunnerProvider", [](Ref&) -> std::shared_ptr<InitialDownloadRunner> {
-        struct NoDownload final : InitialDownloadRunner {
-            QFuture<std::optional<InitialDownloadOutcome>> downloadAll() override {
-                Logs::warn.print(QStringLiteral("No initial download is available in this build"),
-                                 {.name = QStringLiteral("InitialDownload")});
-                QPromise<std::optional<InitialDownloadOutcome>> p;
-                p.start();
-                p.addResult(std::nullopt);
-                p.finish();
-                return p.future();
-            }
-        };
-        return std::make_shared<NoDownload>();
+    "initialDownloadRunnerProvider", [](Ref& ref) -> std::shared_ptr<InitialDownloadRunner> {
+        return adaptInitialDownload(ref.read(initialDownloadProvider));
     }};
+
+std::shared_ptr<InitialDownloadRunner>
+adaptInitialDownload(std::shared_ptr<InitialDownloadNotifier> download) {
+    return std::make_shared<InitialDownloadAdapter>(std::move(download));
+}
 
 Provider<LaunchSync> launchSyncProvider{
     "launchSyncProvider", [](Ref& ref) {

@@ -106,4 +106,10 @@ private:
 
 extern Provider<LaunchSync> launchSyncProvider;
 
+class InitialDownloadNotifier;
+// The download subsystem's full download behind the sync's runner interface: its result's
+// totals, and whether every phase succeeded.
+std::shared_ptr<InitialDownloadRunner>
+adaptInitialDownload(std::shared_ptr<InitialDownloadNotifier> download);
+
 } // namespace kl

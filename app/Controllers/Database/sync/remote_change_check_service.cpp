@@ -1,6 +1,7 @@
 #include "Controllers/Database/sync/remote_change_check_service.h"
 
 #include "Controllers/Database/sync/awaitable.h"
+#include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/logs.h"
 
 #include <utility>
@@ -124,21 +125,6 @@ RemoteChangeCheckService::RemoteChangeCheckService(RunQuery runQuery, QString us
                                                    std::shared_ptr<SqlCacheRemoteCheckIndex> index)
     : _runQuery(std::move(runQuery)), _userId(std::move(userId)),
       _metadata(std::move(metadataRepo)), _index(std::move(index)) {}
-
-QString RemoteChangeCheckService::normalizeMutationType(const QString& entityType) {
-    static const std::pair<const char*, const char*> older[] = {
-        {"fixture-profile", "fixture_profile"},
-        {"fixture-group", "fixture_group"},
-        {"fixture-group-fixture", "fixture_group_fixture"},
-        {"show-queue-panel", "effects_panel"},
-        {"preset", "effect_preset"},
-        {"playback-file", "playback_file"},
-        {"queue-playback-panel", "queue_playback_panel"},
-    };
-    for (const auto& [from, to] : older)
-        if (entityType == QLatin1String(from)) return QString::fromLatin1(to);
-    return entityType;
-}
 
 QString RemoteChangeCheckService::watermarkKey(const QString& table) {
     return QStringLiteral("sync_watermark_v1_") + table;

@@ -14,11 +14,12 @@
 // are confirmed with the server by id first: a row the server merely did not list under the
 // user (another creator's, or the shared library's) is never reported deleted.
 //
-// UI thread; every query and database access is awaited in turn.
+// UI thread; every query and database access is awaited in turn. (normalizeMutationType is
+// defined with the cloud account's sources, which the download's ingest also uses; the check
+// itself with the sync.)
 
 #include "Controllers/Database/sql/repos/metadata_repo.h"
 #include "Controllers/Database/sql/repos/mutation_repo.h"
-#include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Database/sync/sync_json_diff.h"
 
 #include <QFuture>
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace kl {
+
+class SqlCacheRemoteCheckIndex;
 
 struct EntityChangeSet {
     QString table;

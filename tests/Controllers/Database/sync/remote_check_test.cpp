@@ -4,6 +4,7 @@
 #include "Controllers/Database/sync/sync_test_support.h"
 
 #include "Controllers/Database/sync/remote_change_check_service.h"
+#include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Database/sync/sync_json_diff.h"
 #include "Providers/sync/initial_download_runner.h"
 #include "Providers/sync/launch_sync_provider.h"
