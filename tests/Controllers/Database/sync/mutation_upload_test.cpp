@@ -383,3 +383,55 @@ TEST_F(MutationUpload, NoClientEndsTheRunWithItsErrorAndConcurrentCallsShareOneR
 
 } // namespace
 } // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST_F(MutationUpload, AnUpdateLeavesUntranslatedSoftLinksAndThePlaceholderFlagAlone) {
+    auto& c = db->c();
+    const auto u = WriteSource::user;
+    const auto patch = await(c.patchRepo->upsert(PatchSnapshot{.name = "P"}, u, user.uid));
+    const auto show =
+        await(c.showRepo->upsert(ShowSnapshot{.name = "S", .patchLocalId = patch}, u, user.uid));
+    const auto row = await(c.timelineRowRepo->upsert(
+        TimelineRowSnapshot{.showLocalId = show, .name = "R"}, u, user.uid));
+    const auto effect = await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "E", .type = "color", .duration = 100}, u, user.uid));
+    const auto preset = await(c.effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = effect, .name = "P1", .duration = 100}, u, user.uid));
+    const auto frame =
+        await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                .timelineRowLocalId = row,
+                                                                .name = "F",
+                                                                .duration = 100,
+                                                                .sourcePresetLocalId = preset},
+                                          u, user.uid));
+    auto uploader = makeUploader();
+    ASSERT_EQ(upload(*uploader).failed, 0);
+    const auto frameServer = *await(c.timelineFrameRepo->getServerId(frame));
+    const auto presetServer = *await(c.effectPresetRepo->getServerId(preset));
+    user.run("mutation($id: Int!) { update_timeline_frames_by_pk(pk_columns: {id: $id}, _set: "
+             "{is_placeholder: true}) { id } }",
+             Json{{"id", frameServer}});
+
+    // The frame now names a preset that has not reached the server.
+    const auto unsent = await(c.effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = effect, .name = "P2", .duration = 100},
+        WriteSource::server));
+    auto f = *await(c.timelineFrameRepo->getById(frame));
+    f.sourcePresetLocalId = unsent;
+    f.name = "F renamed";
+    await(c.timelineFrameRepo->upsert(f, u, user.uid));
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 1);
+    const QJsonObject stored =
+        serverRows(QStringLiteral("SELECT * FROM timeline_frames WHERE id = %1").arg(frameServer))
+            .at(0)
+            .toObject();
+    EXPECT_EQ(stored.value("name").toString(), "F renamed");
+    EXPECT_EQ(stored.value("source_preset_id").toInt(), presetServer);
+    EXPECT_EQ(stored.value("is_placeholder").toInt(), 1);
+}
+
+} // namespace
+} // namespace kltest
