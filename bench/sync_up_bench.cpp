@@ -7,6 +7,7 @@
 // on the database worker and the server, so the timings are real time.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Database/sync/awaitable.h"
 #include "Controllers/Database/sync/remote_change_check_service.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/future_helpers.h"
@@ -46,6 +47,9 @@ struct Device {
         registerRepositories();
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("kelvora.db")});
         cache->init();
+        // KL_BENCH_SYNCHRONOUS=NORMAL shows what the commits' flushes to disk cost.
+        if (qEnvironmentVariable("KL_BENCH_SYNCHRONOUS") == QLatin1String("NORMAL"))
+            wait(cache->db().customSelect(QStringLiteral("PRAGMA synchronous = NORMAL")));
         const QJsonObject j = g_cloud->signUp(email, QStringLiteral("secret1"));
         uid = j.value("localId").toString();
         client = std::make_shared<HttpGraphqlClient>(QUrl(g_cloud->graphqlUrl()),
@@ -96,6 +100,23 @@ void BM_UploadRun(benchmark::State& state) {
     }
     state.counters["mutations_per_s"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One awaited read on the database worker, resumed on this thread: the unit of the run's
+// local work.
+QFuture<int> hops(const SqlCache* cache, std::int64_t id, int n) {
+    for (int i = 0; i < n; ++i)
+        co_await cache->patchRepo->getServerId(id);
+    co_return n;
+}
+
+void BM_DatabaseHop(benchmark::State& state) {
+    Device device(QStringLiteral("hop@example.com"));
+    device.write(1, 1); // patch 1
+    for (auto _ : state)
+        wait(hops(device.cache.get(), 1, 1000));
+    state.counters["hops_per_s"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The floor under the upload run: the same number of round trips of bare inserts.
@@ -150,6 +171,7 @@ void BM_RemoteChangeCheck(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DatabaseHop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RemoteChangeCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
