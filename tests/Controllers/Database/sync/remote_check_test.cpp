@@ -253,3 +253,31 @@ TEST_F(RemoteCheck, TheCheckRunsOncePerUserAndOnlyAfterAFullSync) {
 
 } // namespace
 } // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST_F(RemoteCheck, RowsStillWaitingForParentsAfterTheLastPassStopTheSyncToo) {
+    FakeDownload download;
+    auto sync = launchSync(download);
+    await(service().check({}));
+    other.run("mutation { insert_patches_one(object: {name: \"Remote\"}) { id } }");
+    await(sync->runLaunchCheck());
+    ASSERT_EQ(sync->state().status, LaunchSyncStatus::promptReady);
+    // A sequence six deep, queued children first: each pass can send one level only.
+    std::vector<std::int64_t> chain{db->effect("Level 0")};
+    for (int i = 1; i < 6; ++i)
+        chain.push_back(db->effect(QStringLiteral("Level %1").arg(i), chain.back(), 0));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        await(db->c().mutationRepo->add(MutationEntity(*it, "effect", "create", 5)));
+    EXPECT_FALSE(await(sync->syncNow(), 30000));
+    EXPECT_EQ(sync->errorText(), QString::fromUtf8(LaunchSync::kUploadFailedText));
+    EXPECT_EQ(download.calls, 0);
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].entityLocalId, chain.back());
+    EXPECT_EQ(uploader->state().lastResult->stillDeferred, 1);
+}
+
+} // namespace
+} // namespace kltest
