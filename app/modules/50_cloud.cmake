@@ -20,7 +20,9 @@ kl_add_module(cloud
     Controllers/Database/sync/client_uuid.cpp
     Controllers/Database/sync/exceptions.h
     Controllers/Database/sync/remote_change_check_service.h
-    Controllers/Database/sync/remote_change_check_service.cpp
+    Controllers/Database/sync/mutation_type_names.cpp
+    Controllers/Database/sync/sync_json_diff.h
+    Controllers/Database/sync/sync_json_diff.cpp
     Providers/auth_provider.h
     Providers/auth_provider.cpp
     Providers/graphql_client_provider.h

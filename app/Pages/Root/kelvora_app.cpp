@@ -24,6 +24,8 @@
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/network/timecode_position.h"
+#include "Providers/sync/app_startup_provider.h"
+#include "Providers/sync/launch_sync_provider.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -93,6 +95,13 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _firebase->init();
     _container.read(currentUserIdProvider);
     _container.read(graphqlClientProvider);
+    // The first-run start-up follows the signed-in user's client from now on; once it is
+    // complete, the launch-time remote change check runs (the home page shows its prompt).
+    auto startup = _container.read(appStartupProvider);
+    connect(startup.get(), &AppStartup::stateChanged, this, [c = &_container, s = startup.get()] {
+        if (s->state().status == AppStartupStatus::complete)
+            c->read(launchSyncProvider)->runLaunchCheck();
+    });
     auto pending = _container.read(pendingMutationCountProvider);
     connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });

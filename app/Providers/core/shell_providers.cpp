@@ -2,10 +2,6 @@
 
 namespace kl {
 
-Provider<PendingMutationCountNotifier> pendingMutationCountProvider{
-    "pendingMutationCountProvider",
-    [](Ref&) { return std::make_shared<PendingMutationCountNotifier>(); }};
-
 Provider<LockoutNotifier> lockoutProvider{"lockoutProvider",
                                           [](Ref&) { return std::make_shared<LockoutNotifier>(); }};
 

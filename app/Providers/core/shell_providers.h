@@ -1,34 +1,17 @@
 #pragma once
 // State holders the shell reads that belong to later parts of the application, with the
-// least working behaviour until those parts replace them: nobody signed in, no pending
-// uploads, not locked, and engines that only record that they were started. The signed-in
-// user's id (currentUserIdProvider) lives with the cloud account, in auth_provider.h.
+// least working behaviour until those parts replace them: not locked, and engines that only record
+// that they were started. The signed-in user's id (currentUserIdProvider) lives with the cloud
+// account, in auth_provider.h.
 
 #include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
+#include "Providers/sync/mutation_upload_provider.h"
 
 #include <QObject>
 #include <QString>
 
 namespace kl {
-
-// A count that QML and the menu bubble watch.
-class PendingMutationCountNotifier : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    int count() const { return _count; }
-    void setCount(int c) {
-        if (c == _count) return;
-        _count = c;
-        emit countChanged();
-    }
-signals:
-    void countChanged();
-
-private:
-    int _count = 0;
-};
 
 class LockoutNotifier : public QObject {
     Q_OBJECT
@@ -58,7 +41,6 @@ private:
     QString _name;
 };
 
-extern Provider<PendingMutationCountNotifier> pendingMutationCountProvider;
 extern Provider<LockoutNotifier> lockoutProvider;
 extern Provider<PlaceholderEngine> bleDiscoveryProvider;
 

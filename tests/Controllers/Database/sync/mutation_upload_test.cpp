@@ -1,0 +1,437 @@
+// The outbox upload run against the local cloud over loopback: every entity kind uploaded
+// once, deferral of children, failures in the middle of a run, the repairs, dead letters.
+
+#include "Controllers/Database/sync/sync_test_support.h"
+
+#include "Controllers/Database/sync/awaitable.h"
+#include "Controllers/Database/sync/client_uuid.h"
+#include "Controllers/Database/sync/mutation_upload_service.h"
+
+using namespace kl;
+
+namespace kltest {
+namespace {
+
+// One local row of every kind, written as the user would (each queues its outbox row).
+struct EveryKind {
+    std::int64_t brand, patch, profile, fixture, group, effect, child, fade, preset, panelPreset,
+        file, show, row, frame, panel, panelItem, queue, queueItem;
+};
+
+EveryKind writeEveryKind(SqlCache& c, const QString& uid) {
+    const auto u = WriteSource::user;
+    EveryKind k{};
+    k.brand = await(c.brandRepo->upsert(BrandSnapshot{.name = "Acme"}, u));
+    k.patch = await(c.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, uid));
+    k.fixture = await(c.fixtureRepo->upsert(FixtureSnapshot{.name = "Spot",
+                                                            .brandId = k.brand,
+                                                            .startingDmxAddress = 1,
+                                                            .patchId = k.patch,
+                                                            .universe = 0},
+                                            u, uid));
+    k.profile = await(c.fixtureProfileRepo->upsert(
+        FixtureProfileSnapshot{.channelsJson = R"([{"type":"dimmer"}])",
+                               .colorMode = "rgb",
+                               .fixtureLocalId = k.fixture,
+                               .name = "8ch"},
+        u, uid));
+    k.group = await(c.fixtureGroupRepo->upsert(
+        FixtureGroupSnapshot{.name = "Front", .patchLocalId = k.patch}, u, uid));
+    await(c.fixtureGroupRepo->setFixturesForGroup(k.group, {k.fixture}, u, uid));
+    k.effect = await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "Chase", .type = "sequence", .duration = 2000}, u, uid));
+    k.fade = await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "Fade", .type = "color", .duration = 500}, u, uid));
+    k.child = await(c.effectRepo->upsert(EffectSnapshot{.name = "Step 1",
+                                                        .type = "color",
+                                                        .duration = 500,
+                                                        .sequenceLocalId = k.effect,
+                                                        .sequenceIndex = 0,
+                                                        .fadeToLocalId = k.fade},
+                                         u, uid));
+    k.preset = await(c.effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = k.effect, .name = "Chase preset", .duration = 2000},
+        u, uid));
+    k.panelPreset = await(c.panelItemPresetRepo->upsert(
+        PanelItemPresetSnapshot{.name = "Flash all", .itemType = "Flash"}, u));
+    k.file = await(c.playbackFileRepo->upsert(
+        PlaybackFileSnapshot{.name = "Rec", .frameCount = 10, .filename = "rec.klr"}, u, uid));
+    k.show =
+        await(c.showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = k.patch}, u, uid));
+    k.row = await(c.timelineRowRepo->upsert(
+        TimelineRowSnapshot{.showLocalId = k.show, .fixtureGroupLocalId = k.group, .name = "Row"},
+        u, uid));
+    k.frame =
+        await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = k.effect,
+                                                                .timelineRowLocalId = k.row,
+                                                                .name = "F1",
+                                                                .duration = 1000,
+                                                                .sourcePresetLocalId = k.preset},
+                                          u, uid));
+    k.panel = await(c.effectsPanelRepo->upsert(
+        EffectsPanelSnapshot{.patchLocalId = k.patch, .name = "Queue", .type = "show-queue"}, u,
+        uid));
+    await(c.effectsPanelRepo->addShowsToPanel(
+        {EffectsPanelShowSnapshot{.effectsPanelLocalId = k.panel, .showLocalId = k.show}}, u, uid));
+    k.panelItem = await(
+        c.effectsPanelItemRepo->upsert(EffectsPanelItemSnapshot{.effectsPanelLocalId = k.panel,
+                                                                .effectLocalId = k.effect,
+                                                                .fixtureLocalId = k.fixture,
+                                                                .name = "Hit"},
+                                       u, uid));
+    k.queue = await(c.queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.name = "Cues", .patchLocalId = k.patch}, u, uid));
+    k.queueItem = await(c.queuePlaybackPanelItemRepo->upsert(
+        QueuePlaybackPanelItemSnapshot{
+            .panelLocalId = k.queue,
+            .name = "Cue 1",
+            .type = "fader",
+            .effectsJson = QStringLiteral(R"([{"fixture_id":%1,"level":3}])").arg(k.fixture),
+            .category = "Main",
+            .showLocalId = k.show},
+        u, uid));
+    return k;
+}
+
+const char* kTables[] = {"brands",
+                         "patches",
+                         "fixtures",
+                         "fixture_profiles",
+                         "fixture_groups",
+                         "fixture_group_fixtures",
+                         "effects",
+                         "effect_presets",
+                         "panel_item_presets",
+                         "playback_files",
+                         "shows",
+                         "timeline_rows",
+                         "timeline_frames",
+                         "effects_panels",
+                         "effects_panel_shows",
+                         "effects_panel_items",
+                         "queue_playback_panels",
+                         "queue_playback_panel_items"};
+
+class MutationUpload : public SyncTest {};
+
+TEST_F(MutationUpload, EveryKindReachesTheServerOnceWithItsRelations) {
+    std::map<std::string, int> before; // the System library's rows
+    for (const char* t : kTables)
+        before[t] = serverCount(t);
+    const EveryKind k = writeEveryKind(db->c(), user.uid);
+    auto uploader = makeUploader();
+    std::vector<int> processed;
+    QObject::connect(uploader.get(), &MutationUploadNotifier::stateChanged,
+                     [&] { processed.push_back(uploader->state().processedMutations); });
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.failed, 0) << r.errors.join("\n").toStdString();
+    EXPECT_EQ(r.stillDeferred, 0);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.uploaded, uploader->state().totalMutations);
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_FALSE(uploader->state().isRunning);
+    EXPECT_EQ(processed.back(), uploader->state().totalMutations); // published as it went
+
+    for (const char* t : kTables)
+        EXPECT_EQ(serverCount(t) - before[t], QLatin1String(t) == "effects" ? 3 : 1) << t;
+
+    // Relations arrive as server ids.
+    const auto sid = [&](auto& repo, std::int64_t id) { return *await(repo->getServerId(id)); };
+    auto& c = db->c();
+    const QJsonObject fixture = serverRows(QStringLiteral("SELECT * FROM fixtures WHERE id = %1")
+                                               .arg(sid(c.fixtureRepo, k.fixture)))
+                                    .at(0)
+                                    .toObject();
+    EXPECT_EQ(fixture.value("patch_id").toInt(), sid(c.patchRepo, k.patch));
+    EXPECT_EQ(fixture.value("brand_id").toInt(), sid(c.brandRepo, k.brand));
+    const QJsonObject child =
+        serverRows(
+            QStringLiteral("SELECT * FROM effects WHERE id = %1").arg(sid(c.effectRepo, k.child)))
+            .at(0)
+            .toObject();
+    EXPECT_EQ(child.value("sequence_parent_id").toInt(), sid(c.effectRepo, k.effect));
+    EXPECT_EQ(child.value("fade_to_id").toInt(), sid(c.effectRepo, k.fade));
+    const QJsonObject item =
+        serverRows("SELECT * FROM queue_playback_panel_items").at(0).toObject();
+    EXPECT_EQ(item.value("show_id").toInt(), sid(c.showRepo, k.show));
+    // The server keeps a JSON column as JSON: the document text arrives as a JSON string.
+    const QString effects =
+        QJsonDocument::fromJson("[" + item.value("effects").toString().toUtf8() + "]")
+            .array()
+            .at(0)
+            .toString();
+    EXPECT_TRUE(
+        effects.contains(QStringLiteral("\"fixture_id\":%1").arg(sid(c.fixtureRepo, k.fixture))))
+        << effects.toStdString();
+    const QJsonObject frame = serverRows("SELECT * FROM timeline_frames").at(0).toObject();
+    EXPECT_EQ(frame.value("source_preset_id").toInt(), sid(c.effectPresetRepo, k.preset));
+
+    // A second run finds nothing to send and the server keeps one row of each.
+    const MutationUploadResult again = upload(*uploader);
+    EXPECT_EQ(again.uploaded, 0);
+    EXPECT_EQ(serverCount("shows"), 1);
+}
+
+TEST_F(MutationUpload, AChildQueuedBeforeItsParentIsDeferredThenSent) {
+    auto& c = db->c();
+    const std::int64_t parent = db->effect("Parent");
+    const std::int64_t child = db->effect("Child", parent, 0);
+    // The child's create is older than its parent's, at the same priority.
+    await(c.mutationRepo->add(MutationEntity(child, "effect", "create", 5)));
+    await(c.mutationRepo->add(MutationEntity(parent, "effect", "create", 5)));
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 2);
+    EXPECT_EQ(r.deferred, 1);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(serverCount("effects"), 2);
+    const auto childServer = *await(c.effectRepo->getServerId(child));
+    EXPECT_EQ(serverRows(QStringLiteral("SELECT sequence_parent_id AS p FROM effects WHERE id = %1")
+                             .arg(childServer))
+                  .at(0)
+                  .toObject()
+                  .value("p")
+                  .toInt(),
+              *await(c.effectRepo->getServerId(parent)));
+}
+
+TEST_F(MutationUpload, AFailureInTheMiddleLosesAndDuplicatesNothing) {
+    auto& c = db->c();
+    for (int i = 0; i < 6; ++i)
+        await(c.patchRepo->upsert(PatchSnapshot{.name = QStringLiteral("P%1").arg(i)},
+                                  WriteSource::user, user.uid));
+    // The third request answers 500, the fifth an answer that is not JSON (a proxy in front of
+    // a server that is going away).
+    ASSERT_TRUE(fault({{"path", "/v1/graphql"}, {"skip", 2}, {"status", 500}}));
+    ASSERT_TRUE(
+        fault({{"path", "/v1/graphql"}, {"skip", 1}, {"action", "malformed"}, {"status", 502}}));
+    auto uploader = makeUploader();
+    const MutationUploadResult first = upload(*uploader);
+    EXPECT_EQ(first.uploaded, 4);
+    EXPECT_EQ(first.failed, 2);
+    EXPECT_EQ(first.errors.size(), 2);
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& m : left)
+        EXPECT_EQ(m.syncAttempts, 1);
+
+    const MutationUploadResult second = upload(*uploader);
+    EXPECT_EQ(second.uploaded, 2);
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_EQ(serverCount("patches"), 6);
+}
+
+TEST_F(MutationUpload, ACreateSentTwiceWithItsClientUuidMakesOneRow) {
+    auto& c = db->c();
+    const std::int64_t patch = db->patch("Twice");
+    MutationUploadService service(user.client, c, user.uid);
+    const QString uuid = ClientUuid::generate();
+    std::optional<std::int64_t> ids[2];
+    for (auto& id : ids) {
+        await(c.db().clearServerId("drift_patches", patch)); // the first answer was "lost"
+        await(service.withClientUuid(uuid, [&]() -> QFuture<void> {
+            return service.uploadPatch(patch, std::nullopt, "create")
+                .then([&](std::optional<std::int64_t> v) { id = v; });
+        }));
+    }
+    ASSERT_TRUE(ids[0].has_value());
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(serverCount("patches"), 1);
+    EXPECT_FALSE(service.currentClientUuid().has_value());
+}
+
+TEST_F(MutationUpload, AUniquenessConflictOnCreateAttachesTheRowOfThatClientUuid) {
+    auto& c = db->c();
+    const std::int64_t patch = db->patch("Conflict");
+    const auto row = await(c.mutationRepo->add(MutationEntity(patch, "patch", "create", 1)));
+    const auto stored = *await(c.mutationRepo->getById(row));
+    // The row exists on the server from an earlier send; this answer says only "conflict".
+    const Json made = user.run(
+        "mutation($o: patches_insert_input!) { insert_patches_one(object: $o) { id } }",
+        Json{{"o", {{"name", "Conflict"}, {"client_uuid", stored.clientUuid->toStdString()}}}});
+    const auto serverId = made["insert_patches_one"]["id"].get<std::int64_t>();
+    ASSERT_TRUE(fault(
+        {{"path", "/v1/graphql"},
+         {"status", 200},
+         {"body",
+          R"({"errors":[{"message":"Uniqueness violation. duplicate key value violates unique constraint \"patches_client_uuid_key\""}]})"}}));
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 1);
+    EXPECT_EQ(await(c.patchRepo->getServerId(patch)), serverId);
+    EXPECT_EQ(serverCount("patches"), 1);
+}
+
+TEST_F(MutationUpload, RepairsUpdateInsteadOfDuplicateAndRecreateAfterRemoteDeletion) {
+    auto& c = db->c();
+    // An update of a row the server deleted: re-created with a new client UUID.
+    const std::int64_t gone = db->patch("Gone", 987654);
+    MutationEntity update(gone, "patch", "update", 1);
+    update.entityServerId = 987654;
+    await(c.mutationRepo->add(update));
+    // A create whose row already carries a server id: sent as an update of that row.
+    const Json made =
+        user.run("mutation { insert_patches_one(object: {name: \"Old name\"}) { id } }");
+    const auto existing = made["insert_patches_one"]["id"].get<std::int64_t>();
+    const std::int64_t known = db->patch("New name", existing);
+    await(c.mutationRepo->add(MutationEntity(known, "patch", "create", 1)));
+
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 2) << r.errors.join("; ").toStdString();
+    EXPECT_EQ(serverCount("patches"), 2);
+    const auto recreated = await(c.patchRepo->getServerId(gone));
+    ASSERT_TRUE(recreated.has_value());
+    EXPECT_NE(*recreated, 987654);
+    EXPECT_EQ(serverRows(QStringLiteral("SELECT name FROM patches WHERE id = %1").arg(existing))
+                  .at(0)
+                  .toObject()
+                  .value("name")
+                  .toString(),
+              "New name");
+}
+
+TEST_F(MutationUpload, UnknownTypesFailAndDeadLettersAreLeftOut) {
+    auto& c = db->c();
+    await(c.mutationRepo->add(MutationEntity(1, "gizmo", "create", 50)));
+    const std::int64_t p = db->patch("Dead");
+    MutationEntity dead(p, "patch", "create", 1);
+    dead.syncAttempts = 5;
+    await(c.mutationRepo->add(dead));
+    MutationEntity alive(db->patch("Alive"), "patch", "create", 1);
+    alive.syncAttempts = 4;
+    await(c.mutationRepo->add(alive));
+
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 1);
+    EXPECT_EQ(r.failed, 1); // the unknown type: never "uploaded" and deleted
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(uploader->state().deadLetterMutations.size(), 1u);
+    EXPECT_EQ(uploader->state().entityProgress.count("patch"), 1u);
+    EXPECT_EQ(uploader->state().progressOf("patch").total, 1);
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(await(uploader->resetDeadLetters()), 1);
+    EXPECT_TRUE(uploader->state().deadLetterMutations.empty());
+    EXPECT_EQ(serverCount("patches"), 1);
+}
+
+TEST_F(MutationUpload, APassWithoutProgressRecordsOneAttemptEach) {
+    auto& c = db->c();
+    // A show whose patch never reaches the server (no outbox row for it).
+    const std::int64_t show = db->show(db->patch("Local only"));
+    await(c.mutationRepo->add(MutationEntity(show, "show", "create", 9)));
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_TRUE(r.errors.isEmpty());
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].syncAttempts, 1);
+    EXPECT_EQ(left[0].lastSyncError, "No progress after 1 passes");
+}
+
+TEST_F(MutationUpload, AStaleParentIsRecreatedAndTheChildSentAfterIt) {
+    auto& c = db->c();
+    // The patch carries a server id the server no longer has.
+    const std::int64_t patch = db->patch("Stale", 424242);
+    const std::int64_t show = db->show(patch);
+    await(c.mutationRepo->add(MutationEntity(show, "show", "create", 9)));
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.failed, 0) << r.errors.join("; ").toStdString();
+    EXPECT_EQ(r.uploaded, 2); // the re-queued patch, then the show
+    const auto patchServer = await(c.patchRepo->getServerId(patch));
+    ASSERT_TRUE(patchServer.has_value());
+    EXPECT_NE(*patchServer, 424242);
+    EXPECT_EQ(serverRows("SELECT patch_id AS p FROM shows").at(0).toObject().value("p").toInt(),
+              *patchServer);
+    EXPECT_TRUE(db->pending().empty());
+}
+
+TEST_F(MutationUpload, NoClientEndsTheRunWithItsErrorAndConcurrentCallsShareOneRun) {
+    kl::MutationUploadNotifier::Services s;
+    s.client = [] { return kl::readyFuture(std::shared_ptr<kl::GraphqlClient>()); };
+    kl::SqlCache* cache = &db->c();
+    s.cache = [cache] { return cache; };
+    s.userId = [] { return std::optional<QString>(); };
+    kl::MutationUploadNotifier none(s);
+    const auto r = await(none.uploadAll());
+    EXPECT_EQ(r.errors, QStringList{"GraphQL client unavailable"});
+    EXPECT_FALSE(none.state().isRunning);
+
+    // A database that cannot be read: the run fails, and the state says so.
+    s.client = [c = user.client] { return kl::readyFuture(std::shared_ptr<kl::GraphqlClient>(c)); };
+    s.cache = []() -> const kl::SqlCache* { throw std::runtime_error("database unavailable"); };
+    kl::MutationUploadNotifier broken(s);
+    auto f = broken.uploadAll();
+    EXPECT_TRUE(waitFor([&] { return f.isFinished(); }));
+    EXPECT_THROW(f.waitForFinished(), std::runtime_error);
+    EXPECT_FALSE(broken.state().isRunning);
+    EXPECT_EQ(broken.lastErrorText(), "database unavailable");
+
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "One"}, WriteSource::user, user.uid));
+    auto uploader = makeUploader();
+    auto a = uploader->uploadAll();
+    auto b = uploader->uploadAll();
+    EXPECT_EQ(await(a).uploaded, 1);
+    EXPECT_EQ(await(b).uploaded, 1);
+    EXPECT_EQ(serverCount("patches"), 1);
+}
+
+} // namespace
+} // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST_F(MutationUpload, AnUpdateLeavesUntranslatedSoftLinksAndThePlaceholderFlagAlone) {
+    auto& c = db->c();
+    const auto u = WriteSource::user;
+    const auto patch = await(c.patchRepo->upsert(PatchSnapshot{.name = "P"}, u, user.uid));
+    const auto show =
+        await(c.showRepo->upsert(ShowSnapshot{.name = "S", .patchLocalId = patch}, u, user.uid));
+    const auto row = await(c.timelineRowRepo->upsert(
+        TimelineRowSnapshot{.showLocalId = show, .name = "R"}, u, user.uid));
+    const auto effect = await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "E", .type = "color", .duration = 100}, u, user.uid));
+    const auto preset = await(c.effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = effect, .name = "P1", .duration = 100}, u, user.uid));
+    const auto frame =
+        await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                .timelineRowLocalId = row,
+                                                                .name = "F",
+                                                                .duration = 100,
+                                                                .sourcePresetLocalId = preset},
+                                          u, user.uid));
+    auto uploader = makeUploader();
+    ASSERT_EQ(upload(*uploader).failed, 0);
+    const auto frameServer = *await(c.timelineFrameRepo->getServerId(frame));
+    const auto presetServer = *await(c.effectPresetRepo->getServerId(preset));
+    user.run("mutation($id: Int!) { update_timeline_frames_by_pk(pk_columns: {id: $id}, _set: "
+             "{is_placeholder: true}) { id } }",
+             Json{{"id", frameServer}});
+
+    // The frame now names a preset that has not reached the server.
+    const auto unsent = await(c.effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = effect, .name = "P2", .duration = 100},
+        WriteSource::server));
+    auto f = *await(c.timelineFrameRepo->getById(frame));
+    f.sourcePresetLocalId = unsent;
+    f.name = "F renamed";
+    await(c.timelineFrameRepo->upsert(f, u, user.uid));
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 1);
+    const QJsonObject stored =
+        serverRows(QStringLiteral("SELECT * FROM timeline_frames WHERE id = %1").arg(frameServer))
+            .at(0)
+            .toObject();
+    EXPECT_EQ(stored.value("name").toString(), "F renamed");
+    EXPECT_EQ(stored.value("source_preset_id").toInt(), presetServer);
+    EXPECT_EQ(stored.value("is_placeholder").toInt(), 1);
+}
+
+} // namespace
+} // namespace kltest

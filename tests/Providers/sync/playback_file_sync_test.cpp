@@ -1,0 +1,138 @@
+// The recording file sync through the host's real file storage plugin against the local
+// cloud: upload of a newer local copy, nothing on a second pass, a copy changed on another
+// device fetched again by its update time, a shared recording, and names from the server
+// that would leave the documents folder.
+
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Firebase/cloud_fixture.h"
+#include "Controllers/Firebase/playback_file_transfer.h"
+#include "Providers/sync/playback_file_sync_provider.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kl;
+
+namespace kltest {
+namespace {
+
+class RecordingSync : public CloudAppTest {
+protected:
+    void SetUp() override {
+        CloudAppTest::SetUp();
+        ASSERT_FALSE(cloud().signUp("rec@example.com", "secret1").isEmpty());
+        const auto user =
+            await(controller->auth().signInWithEmailAndPassword("rec@example.com", "secret1"));
+        ASSERT_TRUE(user.has_value());
+        uid = user->uid;
+        db = std::make_unique<RepoDb>();
+        PlaybackFileTransfer::Services t;
+        t.online = [] { return true; };
+        t.uid = [this] { return uid; };
+        t.storage = [this] { return &storage; };
+        transfer = std::make_unique<PlaybackFileTransfer>(std::move(t));
+        PlaybackFileSync::Services s;
+        s.online = [] { return true; };
+        SqlCache* cache = &db->c();
+        s.cache = [cache] { return cache; };
+        s.documentsFolder = [this] { return docs.path(); };
+        s.transfer = [this] { return transfer.get(); };
+        sync = std::make_unique<PlaybackFileSync>(std::move(s));
+    }
+    void TearDown() override {
+        sync.reset();
+        transfer.reset();
+        db.reset();
+        CloudAppTest::TearDown();
+    }
+    void row(const QString& file, const QString& creator) {
+        ::kltest::await(db->c().playbackFileRepo->upsert(
+            PlaybackFileSnapshot{.name = file, .filename = file, .createdById = creator},
+            WriteSource::server));
+    }
+    QString local(const QString& name) { return docs.filePath(name); }
+    void write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::optional<qint64> cloudTime(const QString& name) {
+        const auto o = await(storage.getMetadata("playback_files/" + uid + "/" + name));
+        return o && *o ? (*o)->updatedMs : std::nullopt;
+    }
+    bool pass() {
+        auto f = sync->syncAll();
+        if (!drive([&] { return f.isFinished(); })) return false;
+        for (const auto& u : transfer->startedUploads())
+            if (!drive([&] { return u.isFinished(); })) return false;
+        return true;
+    }
+
+    QString uid;
+    QTemporaryDir docs;
+    std::unique_ptr<RepoDb> db;
+    PlatformRecordingStorage storage;
+    std::unique_ptr<PlaybackFileTransfer> transfer;
+    std::unique_ptr<PlaybackFileSync> sync;
+};
+
+TEST_F(RecordingSync, UploadsOnceThenFetchesTheCopyChangedElsewhere) {
+    row("show.klr", uid);
+    write(local("show.klr"), "first take");
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(transfer->startedUploads().size(), 1u);
+    const auto uploaded = cloudTime("show.klr");
+    ASSERT_TRUE(uploaded.has_value());
+    EXPECT_EQ(PlaybackFileTransfer::modifiedMs(local("show.klr")), *uploaded);
+    EXPECT_EQ(sync->state().status, PlaybackFileSyncStatus::complete);
+    EXPECT_EQ(sync->downloaded(), 1);
+
+    ASSERT_TRUE(pass()); // in step: nothing moves
+    EXPECT_EQ(transfer->startedUploads().size(), 1u);
+
+    // Another device writes a new take to the cloud.
+    QTemporaryDir elsewhere;
+    write(elsewhere.filePath("show.klr"), "second take");
+    QThread::msleep(5); // a later update time than the first upload's
+    ASSERT_TRUE(await(storage.putFile("playback_files/" + uid + "/show.klr",
+                                      elsewhere.filePath("show.klr")))
+                    .has_value());
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(read(local("show.klr")), "second take");
+    EXPECT_EQ(PlaybackFileTransfer::modifiedMs(local("show.klr")), *cloudTime("show.klr"));
+    EXPECT_EQ(transfer->startedUploads().size(), 1u);
+
+    // Removed locally: downloaded again with the cloud's time.
+    QFile::remove(local("show.klr"));
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(read(local("show.klr")), "second take");
+}
+
+TEST_F(RecordingSync, HostileNamesAndUnreadableMetadataChangeNothing) {
+    row("../escape.klr", uid);
+    row("sub/dir.klr", "System");
+    row("ok.klr", uid);
+    write(local("ok.klr"), "local");
+    // The metadata read of ok.klr fails with a server error: its cloud copy may be newer.
+    ASSERT_EQ(cloud()
+                  .admin("POST", "/__admin/fault",
+                         R"({"path":"/storage","method":"GET","status":500,"count":-1})")
+                  .status,
+              200);
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(transfer->startedUploads().empty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(docs.path()).dir().filePath("escape.klr")));
+    EXPECT_EQ(sync->downloaded(), 1); // only ok.klr was processed
+    EXPECT_EQ(sync->total(), 3);
+    EXPECT_FALSE(PlaybackFileTransfer::isPlainBaseName("C:evil"));
+    EXPECT_FALSE(PlaybackFileTransfer::isPlainBaseName(".."));
+    EXPECT_FALSE(PlaybackFileTransfer::isPlainBaseName(QString("a") + QChar(1)));
+    EXPECT_TRUE(PlaybackFileTransfer::isPlainBaseName("take 1.klr"));
+}
+
+} // namespace
+} // namespace kltest
