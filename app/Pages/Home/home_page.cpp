@@ -361,9 +361,9 @@ void HomePageState::whatsNewCheck() {
 
 // ---- the launch-time sync ----
 
-void HomePageState::onLaunchSync(LaunchSyncStatus previous) {
-    if (!_sync || _sync->launchStatus() != LaunchSyncStatus::promptReady ||
-        previous == LaunchSyncStatus::promptReady)
+void HomePageState::onLaunchSync(LaunchPromptStatus previous) {
+    if (!_sync || _sync->launchStatus() != LaunchPromptStatus::promptReady ||
+        previous == LaunchPromptStatus::promptReady)
         return;
     const auto report = _sync->launchReport();
     if (!report) return;

@@ -124,7 +124,7 @@ private:
     void initOnline();
     void checkDevMessage();
     void onStartup();
-    void onLaunchSync(LaunchSyncStatus previous);
+    void onLaunchSync(LaunchPromptStatus previous);
     void onEngineError();
     void showEngineError(const QString& text);
     void whatsNewCheck();

@@ -16,7 +16,7 @@ void StandInSaveRunner::setPendingCount(int n) {
 
 void StandInStartupSync::runLaunchCheck() {
     ++launchChecks;
-    if (_launch == LaunchSyncStatus::idle) setLaunch(LaunchSyncStatus::quiet);
+    if (_launch == LaunchPromptStatus::idle) setLaunch(LaunchPromptStatus::quiet);
 }
 
 QFuture<bool> StandInStartupSync::syncNow(std::optional<ConflictChoice> choice) {
@@ -25,7 +25,7 @@ QFuture<bool> StandInStartupSync::syncNow(std::optional<ConflictChoice> choice) 
 }
 
 void StandInStartupSync::dismissPrompt() {
-    setLaunch(LaunchSyncStatus::quiet, _report, _launchError);
+    setLaunch(LaunchPromptStatus::quiet, _report, _launchError);
 }
 
 void StandInStartupSync::setStartup(StartupStatus s, const QString& error) {
@@ -34,9 +34,9 @@ void StandInStartupSync::setStartup(StartupStatus s, const QString& error) {
     emit startupChanged();
 }
 
-void StandInStartupSync::setLaunch(LaunchSyncStatus s, std::optional<SyncReport> report,
+void StandInStartupSync::setLaunch(LaunchPromptStatus s, std::optional<SyncReport> report,
                                    const QString& error) {
-    const LaunchSyncStatus previous = _launch;
+    const LaunchPromptStatus previous = _launch;
     _launch = s;
     _report = std::move(report);
     _launchError = error;

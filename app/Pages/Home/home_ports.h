@@ -77,7 +77,7 @@ private:
 // ---- the first-run sequence and the launch-time sync ----
 
 enum class StartupStatus { idle, initializing, downloading, complete, failed };
-enum class LaunchSyncStatus { idle, quiet, checking, promptReady, syncing, synced, syncFailed };
+enum class LaunchPromptStatus { idle, quiet, checking, promptReady, syncing, synced, syncFailed };
 enum class ConflictChoice { keepLocal, keepRemote };
 
 // One row changed on both sides.
@@ -103,7 +103,7 @@ public:
     using QObject::QObject;
     virtual StartupStatus startupStatus() const = 0;
     virtual QString startupError() const = 0;
-    virtual LaunchSyncStatus launchStatus() const = 0;
+    virtual LaunchPromptStatus launchStatus() const = 0;
     virtual std::optional<SyncReport> launchReport() const = 0;
     virtual QString launchError() const = 0;
     // At most once per signed-in user and launch.
@@ -115,7 +115,7 @@ public:
 signals:
     void startupChanged();
     // previous: the status before this change.
-    void launchChanged(kl::LaunchSyncStatus previous);
+    void launchChanged(kl::LaunchPromptStatus previous);
 };
 
 class StandInStartupSync final : public StartupSync {
@@ -124,7 +124,7 @@ public:
     using StartupSync::StartupSync;
     StartupStatus startupStatus() const override { return _startup; }
     QString startupError() const override { return _startupError; }
-    LaunchSyncStatus launchStatus() const override { return _launch; }
+    LaunchPromptStatus launchStatus() const override { return _launch; }
     std::optional<SyncReport> launchReport() const override { return _report; }
     QString launchError() const override { return _launchError; }
     void runLaunchCheck() override;
@@ -133,7 +133,7 @@ public:
 
     // Test and wiring doors.
     void setStartup(StartupStatus s, const QString& error = {});
-    void setLaunch(LaunchSyncStatus s, std::optional<SyncReport> report = {},
+    void setLaunch(LaunchPromptStatus s, std::optional<SyncReport> report = {},
                    const QString& error = {});
     std::function<QFuture<bool>(std::optional<ConflictChoice>)> onSyncNow;
     int launchChecks = 0;
@@ -141,7 +141,7 @@ public:
 private:
     StartupStatus _startup = StartupStatus::complete;
     QString _startupError;
-    LaunchSyncStatus _launch = LaunchSyncStatus::idle;
+    LaunchPromptStatus _launch = LaunchPromptStatus::idle;
     std::optional<SyncReport> _report;
     QString _launchError;
 };

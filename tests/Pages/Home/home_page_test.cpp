@@ -200,7 +200,7 @@ TEST_F(HomeFixture, LaunchPromptSyncsAndACoveredPageDropsIt) {
         pending->start();
         return pending->future();
     };
-    sync.setLaunch(kl::LaunchSyncStatus::promptReady, report);
+    sync.setLaunch(kl::LaunchPromptStatus::promptReady, report);
     auto* prompt = window.host->top();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->title(), "Sync Available");
@@ -219,10 +219,10 @@ TEST_F(HomeFixture, LaunchPromptSyncsAndACoveredPageDropsIt) {
 
     // A prompt while another page covers the home page: dropped, the state goes quiet.
     homeOnTop = false;
-    sync.setLaunch(kl::LaunchSyncStatus::idle);
-    sync.setLaunch(kl::LaunchSyncStatus::promptReady, report);
+    sync.setLaunch(kl::LaunchPromptStatus::idle);
+    sync.setLaunch(kl::LaunchPromptStatus::promptReady, report);
     EXPECT_TRUE(window.host->openDialogs().isEmpty());
-    EXPECT_EQ(sync.launchStatus(), kl::LaunchSyncStatus::quiet);
+    EXPECT_EQ(sync.launchStatus(), kl::LaunchPromptStatus::quiet);
 }
 
 TEST_F(HomeFixture, EngineErrorDialogRetriesAndCanBeSilenced) {
