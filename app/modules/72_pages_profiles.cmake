@@ -3,6 +3,7 @@
 kl_add_module(pages_profiles
   SOURCES
     Pages/Profiles/profile_page_base.h
+    Pages/Profiles/profile_page_base.cpp
     Pages/Profiles/edit_profile_page.h
     Pages/Profiles/edit_profile_page.cpp
     Pages/Profiles/create_custom_profile_page.h

@@ -74,9 +74,9 @@ void FeedbackPageState::submit() {
         done(false);
         return;
     }
-    _s.addDocument(QStringLiteral("feedback"), doc)
-        .then(this, [done](const QString&) { done(true); })
-        .onFailed(this, [done] { done(false); });
+    _guard.on(_s.addDocument(QStringLiteral("feedback"), doc))
+        .then([done](const QString&) { done(true); })
+        .onFailed([done] { done(false); });
 }
 
 FeedbackServices defaultFeedbackServices() {

@@ -5,6 +5,7 @@
 // only; a page closed while sending drops the outcome.
 
 #include "Controllers/Firebase/firebase_platform.h"
+#include "Controllers/Helpers/future_guard.h"
 
 #include <QFuture>
 #include <QObject>
@@ -54,6 +55,8 @@ private:
     QString _message;
     QString _error;
     bool _sending = false;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 } // namespace kl

@@ -315,15 +315,13 @@ void HomePageState::initOnline() {
 
 void HomePageState::checkDevMessage() {
     if (!_s.devMessage) return;
-    QPointer<HomePageState> self(this);
-    _s.devMessage()
-        .then(this,
-              [self](const std::optional<QString>& text) {
-                  if (!self || !text) return;
-                  self->_news = kl::newsText(*text);
-                  emit self->changed();
-              })
-        .onFailed(this, [](const std::exception& e) {
+    _guard.on(_s.devMessage())
+        .then([this](const std::optional<QString>& text) {
+            if (!text) return;
+            _news = kl::newsText(*text);
+            emit changed();
+        })
+        .onFailed([](const std::exception& e) {
             Logs::error.print("Error loading dev message",
                               {.error = QString::fromUtf8(e.what()), .name = homeLog.name});
         });
@@ -435,7 +433,7 @@ void HomePageState::runSync(std::optional<ConflictChoice> choice) {
             if (error.isEmpty()) error = QStringLiteral("Sync failed. Try again from the menu.");
             toast(error, {.color = KLColors::red});
         };
-        self->_sync->syncNow(choice).then(self.data(), finish).onFailed(self.data(), [finish] {
+        self->_guard.on(self->_sync->syncNow(choice)).then(finish).onFailed([finish] {
             finish(false);
         });
     });
@@ -447,16 +445,14 @@ void HomePageState::onEngineError() {
     if (!_engineError) return;
     const auto text = _engineError->state();
     if (!text) return;
-    QPointer<HomePageState> self(this);
     QFuture<bool> silenced =
         _s.notificationsSilenced ? _s.notificationsSilenced() : QtFuture::makeReadyFuture(false);
-    silenced.then(this, [self, t = *text](bool quiet) {
-        if (!self) return;
+    _guard.on(silenced).then([this, t = *text](bool quiet) {
         if (quiet) {
             Logs::info.print("Art-Net error dialog silenced by user setting: " + t, homeLog);
             return;
         }
-        self->showEngineError(t);
+        showEngineError(t);
     });
 }
 

@@ -10,6 +10,7 @@
 // default services read the application's providers. UI thread only; continuations check
 // that the state still exists (QPointer) before they touch it.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/common/date_time.h"
 #include "Models/Data/homepage_preferences.h"
 #include "Pages/Home/home_ports.h"
@@ -148,6 +149,8 @@ private:
     QPointer<ArtnetEngineError> _engineError;
     QPointer<StartupSync> _sync;
     QString _lastPage;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 } // namespace kl

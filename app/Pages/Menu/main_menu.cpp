@@ -170,17 +170,13 @@ void MainMenuState::blackout() {
 
 void MainMenuState::save() {
     if (!_runner || _runner->running()) return;
-    QPointer<MainMenuState> self(this);
-    _runner->uploadAll()
-        .then(this,
-              [self](const SaveRunResult& r) {
-                  if (!self) return;
-                  if (self->_s.closeMenu) self->_s.closeMenu();
-                  if (const auto t = saveRunToast(r)) toast(t->text, {.color = t->color});
-              })
-        .onFailed(this, [self](const std::exception&) {
-            if (!self) return;
-            if (self->_s.closeMenu) self->_s.closeMenu();
+    _guard.on(_runner->uploadAll())
+        .then([this](const SaveRunResult& r) {
+            if (_s.closeMenu) _s.closeMenu();
+            if (const auto t = saveRunToast(r)) toast(t->text, {.color = t->color});
+        })
+        .onFailed([this](const std::exception&) {
+            if (_s.closeMenu) _s.closeMenu();
             const auto t = saveRunToast(SaveRunResult{.errors = {QStringLiteral("failed")}});
             toast(t->text, {.color = t->color});
         });

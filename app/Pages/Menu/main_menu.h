@@ -4,6 +4,7 @@
 // save run with its progress and result toast. MenuItemKeys finds menu items on screen for
 // the onboarding tour. Every outside call is a service; UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Pages/Home/home_page.h"
 #include "Pages/Home/home_ports.h"
 
@@ -84,6 +85,8 @@ private:
     std::optional<HomePreview> _lastPatch;
     QPointer<SaveRunner> _runner;
     QPointer<StartupSync> _sync;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 // Menu items by name ("patches-and-shows", "configure", "products", "blackout",

@@ -10,7 +10,6 @@
 #include "Providers/core/state_container.h"
 
 #include <QDesktopServices>
-#include <QPointer>
 #include <algorithm>
 
 namespace kl {
@@ -72,17 +71,15 @@ QVariantList ProductsPageState::shownProducts() const {
 
 void ProductsPageState::load() {
     if (!_s.getProducts) return;
-    QPointer<ProductsPageState> self(this);
-    _s.getProducts()
-        .then(this,
-              [self](const std::optional<std::vector<Product>>& list) {
-                  // None: the page stays on its loading bar.
-                  if (!self || !list) return;
-                  self->_all = *list;
-                  self->_loading = false;
-                  self->onSearchChanged(self->_search);
-              })
-        .onFailed(this, [](const std::exception& e) {
+    _guard.on(_s.getProducts())
+        .then([this](const std::optional<std::vector<Product>>& list) {
+            // None: the page stays on its loading bar.
+            if (!list) return;
+            _all = *list;
+            _loading = false;
+            onSearchChanged(_search);
+        })
+        .onFailed([](const std::exception& e) {
             Logs::error.print("Product catalogue could not be read",
                               {.error = QString::fromUtf8(e.what()), .name = "ProductsPage"});
         });

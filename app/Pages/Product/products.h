@@ -6,6 +6,7 @@
 // or the catalogue's file host for manuals); anything else is refused with the toast that a
 // failed launch shows. UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/product.h"
 
 #include <QFuture>
@@ -85,6 +86,8 @@ private:
     std::vector<Product> _shown;
     bool _loading = true;
     QString _search;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 } // namespace kl

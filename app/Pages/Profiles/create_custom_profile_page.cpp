@@ -179,20 +179,7 @@ void CreateCustomProfilePageState::save() {
     u.fixtureId = _fixture.parentFixture ? _fixture.parentFixture->id : _fixture.id;
     u.verified = false;
     FixtureProfile p = _form->profile()->cloneWithUpdate(u);
-    setSaving(true);
-    QPointer<CreateCustomProfilePageState> self(this);
-    _container.read(fixtureProfileActionsProvider)
-        ->upsertProfile(toSnapshot(p))
-        .then(this, [self, p](const ProfileWriteResult& r) mutable {
-            if (!self) return;
-            self->setSaving(false);
-            if (!r.ok()) {
-                self->_s.toast(QStringLiteral("Error saving profile: ") + r.error);
-                return;
-            }
-            p.id = int(r.snapshot.localId);
-            self->_s.close(p);
-        });
+    storeAndClose(_container, _s, std::move(p));
 }
 
 } // namespace kl

@@ -4,8 +4,6 @@
 #include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/forms/profile_checks.h"
 
-#include <QPointer>
-
 namespace kl {
 
 EditProfilePageState::EditProfilePageState(ProviderContainer& container, Fixture fixture,
@@ -50,20 +48,7 @@ void EditProfilePageState::save() {
         u.verified = false;
         p = p.cloneWithUpdate(u);
     }
-    setSaving(true);
-    QPointer<EditProfilePageState> self(this);
-    _container.read(fixtureProfileActionsProvider)
-        ->upsertProfile(toSnapshot(p))
-        .then(this, [self, p](const ProfileWriteResult& r) mutable {
-            if (!self) return;
-            self->setSaving(false);
-            if (!r.ok()) {
-                self->_s.toast(QStringLiteral("Error saving profile: ") + r.error);
-                return;
-            }
-            p.id = int(r.snapshot.localId);
-            self->_s.close(p);
-        });
+    storeAndClose(_container, _s, std::move(p));
 }
 
 } // namespace kl

@@ -2,6 +2,7 @@
 // What the profile pages share: the base of their states (a page QML adopts its state so the
 // state goes with the page) and the services every profile page is given.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/fixture_profile.h"
 
 #include <QObject>
@@ -10,6 +11,9 @@
 #include <optional>
 
 namespace kl {
+
+class ProviderContainer;
+struct ProfileEditorServices;
 
 class ProfilePageState : public QObject {
     Q_OBJECT
@@ -32,8 +36,15 @@ protected:
         emit savingChanged();
     }
 
+    // Stores `profile` (new or over itself) and closes the page with it and its stored id; a
+    // failed store keeps the page open with "Error saving profile: " and the error.
+    void storeAndClose(ProviderContainer& container, const ProfileEditorServices& services,
+                       FixtureProfile profile);
+
 private:
     bool _saving = false;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 // The services of a page that edits one profile and closes with the stored profile.
