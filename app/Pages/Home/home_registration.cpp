@@ -9,6 +9,11 @@
 #include <QtQml>
 
 namespace kl {
+static QObject* shared(QObject* o) {
+    QJSEngine::setObjectOwnership(o, QJSEngine::CppOwnership);
+    return o;
+}
+
 static void registerHomeTypes() {
     qmlRegisterType<HomePageState>("Kelvora", 1, 0, "HomePageState");
     qmlRegisterType<MainMenuState>("Kelvora", 1, 0, "MainMenuState");
@@ -16,9 +21,16 @@ static void registerHomeTypes() {
     qmlRegisterType<ProductsPageState>("Kelvora", 1, 0, "ProductsPageState");
     qmlRegisterType<HelpController>("Kelvora", 1, 0, "HelpController");
     qmlRegisterType<HomeOnboardingOverlayState>("Kelvora", 1, 0, "HomeOnboardingOverlayState");
-    qmlRegisterSingletonInstance("Kelvora", 1, 0, "MenuItemKeys", &MenuItemKeys::instance());
-    static NavigationFace* navigation = new NavigationFace();
-    qmlRegisterSingletonInstance("Kelvora", 1, 0, "KLNavigation", navigation);
+    // Process-wide objects handed to every engine that asks (a registered instance would serve
+    // only the first engine; tests and a rebuilt UI make more than one); C++ keeps ownership.
+    qmlRegisterSingletonType<MenuItemKeys>(
+        "Kelvora", 1, 0, "MenuItemKeys",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return shared(&MenuItemKeys::instance()); });
+    qmlRegisterSingletonType<NavigationFace>(
+        "Kelvora", 1, 0, "KLNavigation", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            static NavigationFace* navigation = new NavigationFace();
+            return shared(navigation);
+        });
 }
 KL_REGISTER_QML(registerHomeTypes)
 } // namespace kl
