@@ -48,6 +48,10 @@ ShowPlayerService::ShowPlayerService()
       _zeroUniverse(kChannels, '\0') {}
 
 ShowPlayerService::~ShowPlayerService() {
+    // Whoever listened to the player's state may be gone already; the channels are still
+    // given back through onFrame.
+    onStatus = nullptr;
+    onChaseLock = nullptr;
     dispose();
 }
 

@@ -194,7 +194,7 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     // Another page on top stops the show and frees its channels.
     state->currentPageChanged("settings");
     EXPECT_EQ(text("playLabel"), "Play");
-    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
 
     EXPECT_TRUE(state->lock("1234", false));
     EXPECT_EQ(text("lockLabel"), "Locked");
