@@ -179,11 +179,11 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     EXPECT_EQ(text("playLabel"), "Play");
     state->togglePlay();
     EXPECT_TRUE(wakelock->isHeld("play-show"));
-    EXPECT_EQ(slot(1, 1), 40);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
     vc->advance(3500ms);
     EXPECT_EQ(text("positionText"), "0:03");
     EXPECT_EQ(text("playLabel"), "Pause");
-    EXPECT_EQ(slot(1, 1), 80);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 80; })) << slot(1, 1);
     state->setChase(true);
     grab("kelvora_play_show_playing.png");
 
