@@ -9,5 +9,4 @@ Provider<PlaceholderEngine> bleDiscoveryProvider{
     "bleDiscoveryProvider",
     [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("bleDiscovery")); }};
 
-
 } // namespace kl

@@ -3,13 +3,13 @@
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
-#include "Providers/network/fixture_universe_sync.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/artnet/artnet_poll_reply_packet.h"
 #include "Models/Data/artnet/show_player_status.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/fixture_universe_sync.h"
 
 #include <QGuiApplication>
 

@@ -10,8 +10,8 @@
 //
 // UI thread only.
 
-#include "Providers/network/node_command.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/node_command.h"
 
 namespace kl {
 

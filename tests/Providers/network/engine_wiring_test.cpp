@@ -6,11 +6,11 @@
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/requests/artnet_config_request_helper.h"
-#include "Providers/network/fixture_universe_sync.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/fixture_universe_sync.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/repos/database_provider.h"
 
