@@ -27,10 +27,6 @@
 namespace kl {
 
 namespace {
-QFuture<void> done() {
-    return readyFuture();
-}
-
 [[maybe_unused]] QFuture<void> failed(const QString& text) {
     return failedFuture<void>(std::runtime_error(text.toStdString()));
 }
@@ -63,7 +59,7 @@ QFuture<void> PlatformWakeLock::enable() {
 #if defined(Q_OS_WIN)
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) == 0)
         return failed(QStringLiteral("SetThreadExecutionState failed"));
-    return done();
+    return readyFuture();
 #elif defined(Q_OS_LINUX) && defined(KL_HAVE_QTDBUS)
     auto bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return failed(QStringLiteral("system bus not available"));
@@ -91,7 +87,7 @@ QFuture<void> PlatformWakeLock::enable() {
                      });
     return future;
 #else
-    return done();
+    return readyFuture();
 #endif
 }
 
@@ -99,13 +95,13 @@ QFuture<void> PlatformWakeLock::disable() {
 #if defined(Q_OS_WIN)
     if (SetThreadExecutionState(ES_CONTINUOUS) == 0)
         return failed(QStringLiteral("SetThreadExecutionState failed"));
-    return done();
+    return readyFuture();
 #elif defined(Q_OS_LINUX) && defined(KL_HAVE_QTDBUS)
     ++generation();
     inhibitor().reset();
-    return done();
+    return readyFuture();
 #else
-    return done();
+    return readyFuture();
 #endif
 }
 

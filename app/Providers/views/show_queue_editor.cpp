@@ -1,4 +1,5 @@
 #include "Providers/views/show_queue_editor.h"
+#include "Controllers/Helpers/future_helpers.h"
 
 #include "Controllers/Database/sql/repos/sync_priority.h"
 #include "Controllers/Helpers/effect_persistence.h"
@@ -11,13 +12,6 @@
 namespace kl {
 
 namespace {
-
-QFuture<void> doneFuture() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
 
 // The effect and everything deleting it removes: its steps (depth first) and every fade end.
 void collectTree(const ShowStore& st, int effectId, std::vector<EffectSnapshot>& out,
@@ -168,7 +162,7 @@ QFuture<void> ShowQueueEditorNotifier::publishAndQueue(EffectsPanelPtr next, Bod
 }
 
 QFuture<void> ShowQueueEditorNotifier::addShow(const ShowPtr& show) {
-    if (!_queue || !show) return doneFuture();
+    if (!_queue || !show) return readyFuture();
     auto shows = _queue->shows;
     shows.push_back(show);
     const int position = int(shows.size()) - 1;
@@ -187,7 +181,7 @@ QFuture<void> ShowQueueEditorNotifier::addShow(const ShowPtr& show) {
 }
 
 QFuture<void> ShowQueueEditorNotifier::removeShow(int showId) {
-    if (!_queue) return doneFuture();
+    if (!_queue) return readyFuture();
     auto shows = _queue->shows;
     shows.erase(std::remove_if(shows.begin(), shows.end(),
                                [&](const ShowPtr& s) { return s->id == showId; }),
@@ -204,9 +198,9 @@ QFuture<void> ShowQueueEditorNotifier::removeShow(int showId) {
 }
 
 QFuture<void> ShowQueueEditorNotifier::reorderShows(int oldIndex, int newIndex) {
-    if (!_queue) return doneFuture();
+    if (!_queue) return readyFuture();
     auto shows = _queue->shows;
-    if (oldIndex < 0 || oldIndex >= int(shows.size())) return doneFuture();
+    if (oldIndex < 0 || oldIndex >= int(shows.size())) return readyFuture();
     auto moved = shows[std::size_t(oldIndex)];
     shows.erase(shows.begin() + oldIndex);
     const int at = std::clamp(oldIndex < newIndex ? newIndex - 1 : newIndex, 0, int(shows.size()));
@@ -227,7 +221,7 @@ QFuture<void> ShowQueueEditorNotifier::reorderShows(int oldIndex, int newIndex) 
 }
 
 QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& item) {
-    if (!_queue || !item) return doneFuture();
+    if (!_queue || !item) return readyFuture();
     item->layoutIndex = int(_queue->panelItems.size());
     auto items = _queue->panelItems;
     items.push_back(item);
@@ -261,7 +255,7 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
 }
 
 QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
-    if (!_queue) return doneFuture();
+    if (!_queue) return readyFuture();
     auto items = _queue->panelItems;
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const EffectsPanelItemPtr& i) { return i->id == itemId; }),
@@ -291,7 +285,7 @@ QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
 }
 
 QFuture<void> ShowQueueEditorNotifier::reorderOverrides(int a, int b) {
-    if (!_queue) return doneFuture();
+    if (!_queue) return readyFuture();
     auto items = _queue->panelItems;
     for (auto& i : items) {
         if (i->layoutIndex == a)
@@ -322,7 +316,7 @@ QFuture<void> ShowQueueEditorNotifier::reorderOverrides(int a, int b) {
 }
 
 QFuture<void> ShowQueueEditorNotifier::updateTempo(int tempo) {
-    if (!_queue || tempo < 1 || tempo > 999) return doneFuture();
+    if (!_queue || tempo < 1 || tempo > 999) return readyFuture();
     const auto st = _store;
     const int id = _queueId;
     const auto user = _userId;
@@ -338,7 +332,7 @@ QFuture<void> ShowQueueEditorNotifier::updateTempo(int tempo) {
 }
 
 QFuture<void> ShowQueueEditorNotifier::updateRepeat(int repeat) {
-    if (!_queue) return doneFuture();
+    if (!_queue) return readyFuture();
     const auto st = _store;
     const int id = _queueId;
     const auto user = _userId;

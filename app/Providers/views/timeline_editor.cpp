@@ -1,4 +1,5 @@
 #include "Providers/views/timeline_editor.h"
+#include "Controllers/Helpers/future_helpers.h"
 
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
@@ -10,13 +11,6 @@
 namespace kl {
 
 namespace {
-
-QFuture<void> doneFuture() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
 
 RowPtr findRow(const ShowData& show, int rowId) {
     for (const auto& r : show.timelineRows)
@@ -237,12 +231,12 @@ void TimelineSteps::reindexRowIn(int rowId) const {
 // ---- edits ----
 
 QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
-    if (!_show) return doneFuture();
+    if (!_show) return readyFuture();
     const auto held = findRow(*_show, rowId);
-    if (!held) return doneFuture();
+    if (!held) return readyFuture();
     if (std::none_of(held->frames.begin(), held->frames.end(),
                      [&](const FramePtr& f) { return f->id == frameId; }))
-        return doneFuture();
+        return readyFuture();
     auto next = copyHeld();
     auto row = findRow(*next, rowId);
     int removedIndex = 0;
@@ -269,7 +263,7 @@ QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
 }
 
 QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
-    if (!_show || !frame) return doneFuture();
+    if (!_show || !frame) return readyFuture();
     if (frame->sourcePresetId) {
         FramePtr held;
         for (const auto& r : _show->timelineRows) {
@@ -342,8 +336,8 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
 }
 
 QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layoutIndex, int rowId) {
-    if (!_show || !frame) return doneFuture();
-    if (!findRow(*_show, rowId)) return doneFuture();
+    if (!_show || !frame) return readyFuture();
+    if (!findRow(*_show, rowId)) return readyFuture();
     auto next = copyHeld();
     auto row = findRow(*next, rowId);
     auto copy = frame->copy();
@@ -383,8 +377,8 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
 }
 
 QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& frames, int rowId) {
-    if (!_show) return doneFuture();
-    if (!findRow(*_show, rowId)) return doneFuture();
+    if (!_show) return readyFuture();
+    if (!findRow(*_show, rowId)) return readyFuture();
     auto next = copyHeld();
     auto row = findRow(*next, rowId);
     int at = 0;
@@ -438,7 +432,7 @@ QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& fr
 }
 
 QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>& frames) {
-    if (frames.size() < 2 || !_show) return doneFuture();
+    if (frames.size() < 2 || !_show) return readyFuture();
     std::vector<FramePtr> sorted;
     for (const auto& f : frames)
         if (f) sorted.push_back(f);
@@ -494,7 +488,7 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
 }
 
 QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
-    if (!_show) return doneFuture();
+    if (!_show) return readyFuture();
     const std::set<int> ids(frameIds.begin(), frameIds.end());
     auto next = copyHeld();
     for (auto& r : next->timelineRows)
@@ -509,7 +503,7 @@ QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
 
 QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& frameIds,
                                                            int durationMs) {
-    if (!_show) return doneFuture();
+    if (!_show) return readyFuture();
     const std::set<int> ids(frameIds.begin(), frameIds.end());
     auto next = copyHeld();
     std::vector<EffectPtr> rescaled;
@@ -552,7 +546,7 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
 }
 
 QFuture<void> TimelineEditorNotifier::deleteRow(int rowId) {
-    if (!_show) return doneFuture();
+    if (!_show) return readyFuture();
     auto next = copyHeld();
     next->timelineRows.erase(std::remove_if(next->timelineRows.begin(), next->timelineRows.end(),
                                             [&](const RowPtr& r) { return r->id == rowId; }),
@@ -571,7 +565,7 @@ QFuture<void> TimelineEditorNotifier::deleteRow(int rowId) {
 }
 
 QFuture<void> TimelineEditorNotifier::clearRow(int rowId) {
-    if (!_show) return doneFuture();
+    if (!_show) return readyFuture();
     auto next = copyHeld();
     if (auto row = findRow(*next, rowId)) row->frames.clear();
     return publishAndQueue(next, [steps = _steps, rowId](SqlSession&) -> std::function<void()> {
