@@ -1,6 +1,7 @@
 #include "Pages/Root/kelvora_app.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Database/legacy/legacy_migration.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
@@ -24,6 +25,7 @@
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/network/timecode_position.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 
@@ -124,7 +126,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             return u ? std::optional<QString>(u->uid) : std::nullopt;
         });
     };
-    services.migrationCheckIfNeeded = [] { return legacyMigrationCheckIfNeeded(); };
+    services.migrationCheckIfNeeded = [c] { return migrationCheck(*c); };
     services.graphqlClientReady = [c] {
         return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
             return c != nullptr;
@@ -246,6 +248,22 @@ void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 } // namespace
+
+QFuture<bool> migrationCheck(ProviderContainer& container) {
+    std::shared_ptr<SqlCache> cache;
+    try {
+        cache = container.read(databaseProvider);
+    } catch (...) {
+        kl::reportError(std::current_exception());
+        return QtFuture::makeReadyFuture(false);
+    }
+    auto* c = &container;
+    return legacyMigrationCheckIfNeeded(cache.get()).then([c, cache](bool needed) {
+        // The start-up exists once the root object has read it; before that it starts fresh.
+        if (auto startup = c->peek(appStartupProvider)) startup->migrationChanged();
+        return needed;
+    });
+}
 
 Kelvora* runningApplication() {
     return appSlot().get();
