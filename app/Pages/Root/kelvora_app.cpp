@@ -22,6 +22,7 @@
 #include "Providers/core/state_container.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/sync/app_startup_provider.h"
