@@ -24,6 +24,8 @@
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/ble_discovery.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/ota_progress.h"
+#include "Providers/network/tessik_log.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
@@ -63,6 +65,8 @@ void installEngineStarters() {
     starters.push_back([](ProviderContainer& c) {
         c.read(artnetEngineProvider);
         installTimecodeArtnetHook(c);
+        installFirmwareHooks(c);
+        installNodeLogHooks(c);
     });
     starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
     starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });

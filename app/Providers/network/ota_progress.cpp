@@ -37,7 +37,10 @@ QFuture<bool> runControllerOta(ZazezevuOtaController& controller, const OtaTarge
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     auto future = controller.otaUpdate(
-        target, [progress](double v) { if (progress) progress->updateProgress(v); },
+        target,
+        [progress](double v) {
+            if (progress) progress->updateProgress(v);
+        },
         std::move(send));
     auto* c = &controller;
     auto settle = [promise, progress, wakelock, wakeTag, c](bool ok) {
@@ -66,12 +69,13 @@ void runLegacyOta(std::optional<QHostAddress> device, LegacySendPacket send,
                   std::shared_ptr<WakelockCoordinator> wakelock) {
     if (wakelock) wakelock->acquire(kOtaWakeTag);
     if (progress) progress->startUpdate();
-    startOTA(std::move(device), std::move(send),
-             [progress, wakelock](double value) {
-                 if (progress) progress->applyLegacy(value);
-                 if (value < 0 && wakelock) wakelock->release(kOtaWakeTag);
-             },
-             std::move(options));
+    startOTA(
+        std::move(device), std::move(send),
+        [progress, wakelock](double value) {
+            if (progress) progress->applyLegacy(value);
+            if (value < 0 && wakelock) wakelock->release(kOtaWakeTag);
+        },
+        std::move(options));
 }
 
 void installFirmwareHooks(ProviderContainer& container) {

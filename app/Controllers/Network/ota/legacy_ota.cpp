@@ -193,8 +193,9 @@ void LegacyOtaTransfer::resendLastPacket() {
     const int r = _retriesLeft--;
     if (r <= 0) return failWith(kind() + QStringLiteral(" OTA Timeout"));
     sendPacket();
-    _resendTimer = kl::clock().singleShot(_currentBlock == 1 ? Micros(kFirstResend) : Micros(kResend),
-                                          [this] { resendLastPacket(); });
+    _resendTimer =
+        kl::clock().singleShot(_currentBlock == 1 ? Micros(kFirstResend) : Micros(kResend),
+                               [this] { resendLastPacket(); });
 }
 
 void LegacyOtaTransfer::cancel() {

@@ -61,7 +61,9 @@ public:
     static bool isPlainFileName(const QString& name);
 
 private:
-    QString kind() const { return _isFirmware ? QStringLiteral("Firmware") : QStringLiteral("Show"); }
+    QString kind() const {
+        return _isFirmware ? QStringLiteral("Firmware") : QStringLiteral("Show");
+    }
     void failWith(const QString& message);
     void sendPacket();
     int lastBlock() const { return int((_bin.size() - 1) / kWords); }

@@ -50,20 +50,27 @@ QString md5Hex(const QByteArray& bytes) {
 } // namespace
 
 const FirmwareFamily& FirmwareFamily::tessik() {
-    static const FirmwareFamily f{QStringLiteral("tessik"), QStringLiteral("Tessik"), {1, 0},
-                                  QStringLiteral("assets/bins/tessik_1_0_0.bin"), false,
+    static const FirmwareFamily f{QStringLiteral("tessik"),
+                                  QStringLiteral("Tessik"),
+                                  {1, 0},
+                                  QStringLiteral("assets/bins/tessik_1_0_0.bin"),
+                                  false,
                                   QStringLiteral("TessikOTA")};
     return f;
 }
 const FirmwareFamily& FirmwareFamily::pellix() {
-    static const FirmwareFamily f{QStringLiteral("pellix"), QStringLiteral("Pellix"), {1, 2},
-                                  QStringLiteral("assets/bins/pellix_1_2_4.bin"), true,
+    static const FirmwareFamily f{QStringLiteral("pellix"),
+                                  QStringLiteral("Pellix"),
+                                  {1, 2},
+                                  QStringLiteral("assets/bins/pellix_1_2_4.bin"),
+                                  true,
                                   QStringLiteral("PellixOTA")};
     return f;
 }
 const FirmwareFamily& FirmwareFamily::quindle() {
-    static const FirmwareFamily f{QStringLiteral("quindle"), QStringLiteral("Quindle"), {0, 0},
-                                  std::nullopt, false, QStringLiteral("QuindleOTA")};
+    static const FirmwareFamily f{
+        QStringLiteral("quindle"),   QStringLiteral("Quindle"), {0, 0}, std::nullopt, false,
+        QStringLiteral("QuindleOTA")};
     return f;
 }
 
@@ -72,8 +79,7 @@ FirmwareEnvironment& FirmwareEnvironment::shared() {
     return env;
 }
 
-ZazezevuOtaController::ZazezevuOtaController(const FirmwareFamily& family,
-                                             FirmwareEnvironment env)
+ZazezevuOtaController::ZazezevuOtaController(const FirmwareFamily& family, FirmwareEnvironment env)
     : version(family.fallbackVersion), fallbackVersion(family.fallbackVersion), _family(family),
       _env(std::move(env)) {
     if (!_env.http) _env.http = std::make_shared<NetworkFirmwareHttp>();
@@ -165,12 +171,12 @@ void ZazezevuOtaController::onCatalogue(int status, const QByteArray& body, cons
                           idValue.toDouble() < 2147483647.0;
         const QString sum = sumValue.toString().toLower();
         if (!idOk || !isMd5Hex(sum)) {
-            Logs::error.print(QStringLiteral("Failed to check %1 firmware version")
-                                  .arg(_family.displayWord),
-                              {.error = QStringLiteral("catalogue entry %1 has no valid id or "
-                                                       "checksum")
-                                            .arg(offered->toString()),
-                               .name = logger});
+            Logs::error.print(
+                QStringLiteral("Failed to check %1 firmware version").arg(_family.displayWord),
+                {.error = QStringLiteral("catalogue entry %1 has no valid id or "
+                                         "checksum")
+                              .arg(offered->toString()),
+                 .name = logger});
             return finish();
         }
         version = *offered;
@@ -197,7 +203,7 @@ void ZazezevuOtaController::download(int id, std::function<void()> finish) {
     auto alive = _alive;
     const QString expected = checksum;
     _env.http->get(url, [this, alive, id, expected, logger, finish](int status, QByteArray body,
-                                                                     QString error) {
+                                                                    QString error) {
         if (!*alive) return finish();
         if (status != 200) {
             Logs::error.print(QStringLiteral("Download failed: HTTP %1").arg(status),
@@ -214,9 +220,10 @@ void ZazezevuOtaController::download(int id, std::function<void()> finish) {
         }
         const QString path = getFirmwarePath(id);
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() ||
-            !file.commit()) {
-            fail(QStringLiteral("Failed to download firmware %1: cannot write %2").arg(id).arg(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+            fail(QStringLiteral("Failed to download firmware %1: cannot write %2")
+                     .arg(id)
+                     .arg(path));
             return finish();
         }
         Logs::info.print(QStringLiteral("Downloaded %1 bytes to %2").arg(body.size()).arg(path),
@@ -361,16 +368,16 @@ QFuture<bool> ZazezevuOtaController::otaUpdate(const OtaTarget& target,
     t->wordsPerBlock = std::size_t(std::min(512, (target.capacity - 40) / 2));
     t->packetBytes = int(2 * t->wordsPerBlock + 40);
     t->length = image->size();
-    tlog(Logs::info, QStringLiteral("OTA: %1 words, %2 blocks, buffer=%3 words, packetSize=%4 bytes")
-                         .arg(t->length)
-                         .arg((t->length + t->wordsPerBlock - 1) / t->wordsPerBlock)
-                         .arg(t->wordsPerBlock)
-                         .arg(t->packetBytes));
+    tlog(Logs::info,
+         QStringLiteral("OTA: %1 words, %2 blocks, buffer=%3 words, packetSize=%4 bytes")
+             .arg(t->length)
+             .arg((t->length + t->wordsPerBlock - 1) / t->wordsPerBlock)
+             .arg(t->wordsPerBlock)
+             .arg(t->packetBytes));
     t->packet.setBlockType(0);
     t->packet.setFirmwareLength(quint32(t->length));
     t->packet.setData(*image, 0, t->wordsPerBlock);
-    const QByteArray digest =
-        QCryptographicHash::hash(imageBytes(*image), QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(imageBytes(*image), QCryptographicHash::Md5);
     tlog(Logs::info, QStringLiteral("Calculated MD5: ") + QString::fromLatin1(digest.toHex()));
     tlog(Logs::info, QStringLiteral("Expected  MD5: ") + checksum);
     if (!skipChecksum && QString::fromLatin1(digest.toHex()) != checksum) {

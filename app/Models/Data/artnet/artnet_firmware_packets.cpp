@@ -12,8 +12,7 @@ ArtnetFirmwareMasterPacket::ArtnetFirmwareMasterPacket() : _b(packetSize, 0) {
     _b[11] = 14;
 }
 
-ArtnetFirmwareMasterPacket::ArtnetFirmwareMasterPacket(const QByteArray& raw)
-    : _b(packetSize, 0) {
+ArtnetFirmwareMasterPacket::ArtnetFirmwareMasterPacket(const QByteArray& raw) : _b(packetSize, 0) {
     _b.replace(0, std::min<qsizetype>(raw.size(), packetSize), raw.left(packetSize));
 }
 
@@ -44,26 +43,38 @@ void ArtnetFirmwareMasterPacket::setData(const FirmwareWords& image, std::size_t
 
 QString ArtnetFirmwareMasterPacket::blockTypeName(int type, int blockId) {
     switch (type) {
-    case 0: return QStringLiteral("First Firmware Block");
-    case 1: return QStringLiteral("Continued Block ") + QString::number(blockId);
-    case 2: return QStringLiteral("Last Firmware Block");
-    case 3: return QStringLiteral("First UBEA Block");
-    case 4: return QStringLiteral("UBEA Block ") + QString::number(blockId);
-    case 5: return QStringLiteral("Last UBEA Block");
-    case 48: return QStringLiteral("First Show Block");
-    case 49: return QStringLiteral("Last Show Block");
-    case 192: return QStringLiteral("Memory Block");
-    case 193: return QStringLiteral("DMX Block");
-    case 195: return QStringLiteral("Directory Block");
-    default: return QStringLiteral("Unkown Type");
+    case 0:
+        return QStringLiteral("First Firmware Block");
+    case 1:
+        return QStringLiteral("Continued Block ") + QString::number(blockId);
+    case 2:
+        return QStringLiteral("Last Firmware Block");
+    case 3:
+        return QStringLiteral("First UBEA Block");
+    case 4:
+        return QStringLiteral("UBEA Block ") + QString::number(blockId);
+    case 5:
+        return QStringLiteral("Last UBEA Block");
+    case 48:
+        return QStringLiteral("First Show Block");
+    case 49:
+        return QStringLiteral("Last Show Block");
+    case 192:
+        return QStringLiteral("Memory Block");
+    case 193:
+        return QStringLiteral("DMX Block");
+    case 195:
+        return QStringLiteral("Directory Block");
+    default:
+        return QStringLiteral("Unkown Type");
     }
 }
 
 QString ArtnetFirmwareMasterPacket::toString() const {
     QString s = QStringLiteral("***Artnet Firmware Master Packet***\n");
     s += QStringLiteral("Id: ") + QString::fromLatin1(_b.left(7)) + '\n';
-    s += QStringLiteral("Opcode: 0x") +
-         QString::number((quint8(_b[8]) << 8) | quint8(_b[9]), 16) + '\n';
+    s += QStringLiteral("Opcode: 0x") + QString::number((quint8(_b[8]) << 8) | quint8(_b[9]), 16) +
+         '\n';
     s += QStringLiteral("Protocol Version: ") +
          QString::number((quint8(_b[10]) << 8) | quint8(_b[11])) + '\n';
     s += QStringLiteral("Block Type: ") + blockTypeName(blockType(), blockId()) + '\n';
@@ -92,10 +103,17 @@ quint32 ArtnetFirmwareReplyPacket::requestedBlock() const {
 QString ArtnetFirmwareReplyPacket::toString() const {
     QString t;
     switch (type()) {
-    case 0: t = QStringLiteral("Last block received successfully"); break;
-    case 1: t = QStringLiteral("All firmware blocks received successfully"); break;
-    case 255: t = QStringLiteral("Firmware block failure"); break;
-    default: t = QStringLiteral("Unkown Type");
+    case 0:
+        t = QStringLiteral("Last block received successfully");
+        break;
+    case 1:
+        t = QStringLiteral("All firmware blocks received successfully");
+        break;
+    case 255:
+        t = QStringLiteral("Firmware block failure");
+        break;
+    default:
+        t = QStringLiteral("Unkown Type");
     }
     return QStringLiteral("***Artnet Firmware Reply Packet***\nId: ") +
            QString::fromLatin1(_b.left(7)) + QStringLiteral("\nOpcode: 0x") +

@@ -1,6 +1,6 @@
 // The firmware catalogue and cache against the local cloud over loopback HTTP.
-#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/profiles/dravo_profile.h"
 #include "Models/Data/artnet/profiles/pellix_profile.h"
 #include "Models/Data/artnet/profiles/tessik_profile.h"
@@ -32,8 +32,9 @@ protected:
         return f.isFinished() && f.result();
     }
     void setCatalogue(const QByteArray& entries) {
-        ASSERT_EQ(cloud().admin("POST", "/__admin/firmware", "{\"entries\":" + entries + "}").status,
-                  200);
+        ASSERT_EQ(
+            cloud().admin("POST", "/__admin/firmware", "{\"entries\":" + entries + "}").status,
+            200);
     }
     QTemporaryDir dir;
     FirmwareEnvironment env;
@@ -67,9 +68,10 @@ TEST_F(FirmwareCatalogueTest, ANewerVersionIsStoredAndItsCheckedImageCached) {
 }
 
 TEST_F(FirmwareCatalogueTest, ACorruptedDownloadIsRefusedAndNothingElseIsFlashed) {
-    setCatalogue(R"([{"family":"pellix","version":"1.9","id":19,"checksum":"00112233445566778899aabbccddeeff"}])");
+    setCatalogue(
+        R"([{"family":"pellix","version":"1.9","id":19,"checksum":"00112233445566778899aabbccddeeff"}])");
     PellixOtaController c(env);
-    EXPECT_TRUE(check(c, 1, 2)); // 1.9 is offered...
+    EXPECT_TRUE(check(c, 1, 2));                        // 1.9 is offered...
     EXPECT_FALSE(QFile::exists(c.getFirmwarePath(19))); // ...but its image was not stored
     EXPECT_TRUE(c.lastError().contains("checksum mismatch"));
     EXPECT_FALSE(c.loadBin()); // no silent fall-back to the built-in image
@@ -84,9 +86,10 @@ TEST_F(FirmwareCatalogueTest, ACorruptedDownloadIsRefusedAndNothingElseIsFlashed
 }
 
 TEST_F(FirmwareCatalogueTest, VersionsCompareAsIntegers) {
-    setCatalogue(R"([{"family":"tessik","version":"1.12","id":112},{"family":"tessik","version":"1.5","id":105}])");
+    setCatalogue(
+        R"([{"family":"tessik","version":"1.12","id":112},{"family":"tessik","version":"1.5","id":105}])");
     TessikOtaController c(env);
-    EXPECT_TRUE(check(c, 1, 5));   // 1.12 is newer than 1.5
+    EXPECT_TRUE(check(c, 1, 5)); // 1.12 is newer than 1.5
     EXPECT_FALSE(check(c, 1, 12));
     EXPECT_EQ(c.version, (FirmwareVersion{1, 12}));
 
@@ -95,8 +98,8 @@ TEST_F(FirmwareCatalogueTest, VersionsCompareAsIntegers) {
         int major, minor;
         bool offered;
     };
-    for (const Case k : {Case{"4.5", 4, 12, false}, Case{"4.5", 4, 3, true}, Case{"4.12", 4, 5, true},
-                         Case{"", 4, 9, true}, Case{"", 5, 0, false}}) {
+    for (const Case k : {Case{"4.5", 4, 12, false}, Case{"4.5", 4, 3, true},
+                         Case{"4.12", 4, 5, true}, Case{"", 4, 9, true}, Case{"", 5, 0, false}}) {
         if (*k.newest)
             preferences().setValue("dravo-firmware-newest-version", k.newest);
         else
@@ -124,9 +127,10 @@ TEST(FirmwareHttp, PlainHttpOnlyToLoopback) {
         const char* url;
         bool allowed;
     };
-    for (const Case c : {Case{"https://api.kelvora.app/api/firmware/tessik", true},
-                         Case{"http://127.0.0.1:8080/api", true}, Case{"http://localhost/api", true},
-                         Case{"http://api.kelvora.app/api", false}, Case{"http://10.0.0.5/api", false},
-                         Case{"ftp://127.0.0.1/x", false}, Case{"file:///etc/passwd", false}})
+    for (const Case c :
+         {Case{"https://api.kelvora.app/api/firmware/tessik", true},
+          Case{"http://127.0.0.1:8080/api", true}, Case{"http://localhost/api", true},
+          Case{"http://api.kelvora.app/api", false}, Case{"http://10.0.0.5/api", false},
+          Case{"ftp://127.0.0.1/x", false}, Case{"file:///etc/passwd", false}})
         EXPECT_EQ(firmwareUrlAllowed(QUrl(c.url)), c.allowed) << c.url;
 }

@@ -1,11 +1,11 @@
 // Firmware over real UDP on loopback: the controller transfer through the request manager and
 // the legacy transfer, against fake nodes (sockets on 127.0.0.1) and a spoofer on 127.0.0.2.
 // Resends run on the virtual clock; the datagrams are real.
-#include "Controllers/Network/ota/legacy_ota.h"
-#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/network_test_support.h"
+#include "Controllers/Network/ota/legacy_ota.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Controllers/Network/requests/request_manager.h"
 #include "Providers/network/ota_progress.h"
 #include "Providers/network/wake_lock_coordinator.h"
@@ -80,8 +80,8 @@ protected:
         QByteArray bytes = ZazezevuOtaController::imageBytes(image);
         controller->versionId = id;
         controller->version = {2, 0};
-        controller->checksum = QString::fromLatin1(
-            QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        controller->checksum =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
         if (corrupt) bytes[5] = char(bytes[5] ^ 0x40);
         QFile f(controller->getFirmwarePath(id));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -106,10 +106,12 @@ protected:
         return t;
     }
     bool finish(const QFuture<bool>& f, int advanceMs = 0) {
-        return kltest::waitFor([&] {
-            if (advanceMs) vc->advance(std::chrono::milliseconds(advanceMs));
-            return f.isFinished();
-        }, 5000);
+        return kltest::waitFor(
+            [&] {
+                if (advanceMs) vc->advance(std::chrono::milliseconds(advanceMs));
+                return f.isFinished();
+            },
+            5000);
     }
     ArtnetFirmwareMasterPacket sent(std::size_t i) const {
         return ArtnetFirmwareMasterPacket(node.received.at(i).data());
@@ -152,7 +154,7 @@ TEST_F(ControllerTransferTest, FullTransferWithDigestProgressAndWakeLock) {
     EXPECT_EQ(first.blockId(), 0);
     EXPECT_EQ(first.firmwareLength(), 1000u);
     EXPECT_EQ(first.digest(), QCryptographicHash::hash(ZazezevuOtaController::imageBytes(image),
-                                                      QCryptographicHash::Md5));
+                                                       QCryptographicHash::Md5));
     EXPECT_EQ(first.word(511), image[511]);
     const auto second = sent(1);
     EXPECT_EQ(second.blockType(), 2);
@@ -267,8 +269,9 @@ protected:
     }
     void start(LegacyOtaOptions o) {
         routeReplies();
-        transfer.start(QHostAddress(kNodeIp), send(), [this](double v) { progress.push_back(v); },
-                       std::move(o));
+        transfer.start(
+            QHostAddress(kNodeIp), send(), [this](double v) { progress.push_back(v); },
+            std::move(o));
     }
     bool ended() {
         return kltest::waitFor([&] { return !progress.empty() && progress.back() < 0; }, 5000);
@@ -345,7 +348,8 @@ TEST_F(LegacyTransferTest, ASilentFirstGenerationNodeTimesOutOverall) {
 }
 
 TEST_F(LegacyTransferTest, FileNamesArePlainBaseNames) {
-    for (const char* bad : {"../firmware.bin", "/etc/passwd", "sub/x.bin", "..\\x.bin", "c:x.bin", ""}) {
+    for (const char* bad :
+         {"../firmware.bin", "/etc/passwd", "sub/x.bin", "..\\x.bin", "c:x.bin", ""}) {
         progress.clear();
         LegacyOtaOptions o;
         o.binPath = QString::fromUtf8(bad);
