@@ -2,6 +2,7 @@
 # connection manager and GATT profile, discovery and auto-connect, node commands and the
 # Bluetooth routes into the DMX output; and the merged DMX read-back of a node.
 find_package(Qt6 REQUIRED COMPONENTS Bluetooth)
+find_package(Qt6 QUIET COMPONENTS DBus)
 kl_add_module(bluetooth
   SOURCES
     Controllers/Network/ble/ble_adapter.h
@@ -19,3 +20,7 @@ kl_add_module(bluetooth
     Providers/network/device_dmx_readback.cpp
   DEPS kl_network kl_artnet kl_model kl_core Qt6::Bluetooth Qt6::Network
 )
+if(TARGET Qt6::DBus AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_libraries(kl_bluetooth PUBLIC Qt6::DBus)
+  target_compile_definitions(kl_bluetooth PRIVATE KL_HAVE_QTDBUS)
+endif()

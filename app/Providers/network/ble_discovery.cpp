@@ -12,6 +12,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
@@ -182,11 +183,16 @@ void BleDiscovery::onStatus(BleAdapterRadioStatus status) {
         info(QStringLiteral("Requesting BLE permissions"));
     } else if (status == BleAdapterRadioStatus::unsupported && !_noAdapterLogged) {
         // Not an error: a machine without Bluetooth simply has no wireless nodes. This one
-        // line is written whatever the minimum level, so the reason is never a mystery.
+        // line is written whatever the logger's minimum level, so the reason is never a
+        // mystery.
         _noAdapterLogged = true;
-        Logs::warn.print(QStringLiteral("No Bluetooth adapter on this machine: Bluetooth nodes "
-                                        "are not available (Art-Net over the network works)"),
-                         {.name = kLogger});
+        const QString line = QStringLiteral("No Bluetooth adapter on this machine: Bluetooth "
+                                            "nodes are not available (Art-Net over the network "
+                                            "works)");
+        if (Logs::warn.enabled())
+            Logs::warn.print(line, {.name = kLogger});
+        else
+            qInfo().noquote() << QStringLiteral("[BleDiscovery]") << line;
     }
 }
 

@@ -7,6 +7,10 @@
 #include <QBluetoothUuid>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
+#ifdef KL_HAVE_QTDBUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
 
 namespace kl {
 
@@ -37,6 +41,14 @@ UniversalBleAdapter::~UniversalBleAdapter() {
 }
 
 bool UniversalBleAdapter::hasAdapter() {
+#ifdef KL_HAVE_QTDBUS
+    // Without the BlueZ daemon there is no adapter to use; asking QtBluetooth would only make
+    // it complain about the missing daemon on the console.
+    const auto bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(QStringLiteral("org.bluez")).value())
+        return false;
+#endif
     return !QBluetoothLocalDevice::allDevices().isEmpty();
 }
 
