@@ -13,5 +13,5 @@ kl_add_module(firmware
     Controllers/Network/ota/legacy_ota.cpp
     Providers/network/ota_progress.h
     Providers/network/ota_progress.cpp
-  DEPS kl_network kl_artnet kl_model kl_core Qt6::Network
+  DEPS kl_bluetooth kl_network kl_artnet kl_model kl_core Qt6::Network
 )

@@ -99,6 +99,19 @@ void BleConnectionStates::update(const Mac& mac, BleAdapterConnectionState state
     emit changed();
 }
 
+BleRadioStatusNotifier::BleRadioStatusNotifier(std::shared_ptr<BleAdapter> adapter) {
+    _subscription = adapter->statusStream([this](BleAdapterRadioStatus s) {
+        if (_status == s) return;
+        _status = s;
+        emit changed();
+    });
+}
+
+std::set<DevicePermissionIssue> BleRadioStatusNotifier::permissionIssues() const {
+    if (radioOff()) return {DevicePermissionIssue::bluetoothRadioOff};
+    return {};
+}
+
 // ---- build ----
 
 BleDiscovery::BleDiscovery(Deps deps, QObject* parent) : QObject(parent), _deps(std::move(deps)) {

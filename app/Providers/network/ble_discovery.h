@@ -16,6 +16,7 @@
 #include "Controllers/Network/ble/ble_adapter.h"
 #include "Controllers/Network/ble/ble_connection_manager.h"
 #include "Controllers/Network/ble_dmx_transport.h"
+#include "Models/Data/device_permission_issue.h"
 #include "Providers/core/state_container.h"
 
 #include <QObject>
@@ -75,6 +76,26 @@ signals:
 
 private:
     std::map<Mac, BleAdapterConnectionState> _map;
+};
+
+// The host radio's latest status (the adapter's status stream) and what the device list
+// shows of it: {bluetoothRadioOff} while the radio is powered off, nothing otherwise (also
+// before the first status arrives).
+class BleRadioStatusNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool radioOff READ radioOff NOTIFY changed)
+public:
+    explicit BleRadioStatusNotifier(std::shared_ptr<BleAdapter> adapter);
+    std::optional<BleAdapterRadioStatus> status() const { return _status; }
+    std::set<DevicePermissionIssue> permissionIssues() const;
+    bool radioOff() const { return _status == BleAdapterRadioStatus::poweredOff; }
+
+signals:
+    void changed();
+
+private:
+    std::optional<BleAdapterRadioStatus> _status;
+    BleSubscription _subscription;
 };
 
 class BleDiscovery : public QObject {
@@ -186,5 +207,7 @@ extern Provider<BleAutoConnect> bleAutoConnectProvider;
 extern Provider<BlePairingRetries> blePairingRetriesProvider;
 extern Provider<BleConnectionStates> bleConnectionStatesProvider;
 extern Provider<BleDiscovery> bleDiscoveryProvider;
+// Released when nobody holds it; the device list reads it afresh on returning to the front.
+extern Provider<BleRadioStatusNotifier> bleRadioStatusProvider;
 
 } // namespace kl

@@ -31,6 +31,11 @@ Provider<BlePairingRetries> blePairingRetriesProvider{
 Provider<BleConnectionStates> bleConnectionStatesProvider{
     "bleConnectionStatesProvider", [](Ref&) { return std::make_shared<BleConnectionStates>(); }};
 
+Provider<BleRadioStatusNotifier> bleRadioStatusProvider{
+    "bleRadioStatusProvider",
+    [](Ref& ref) { return std::make_shared<BleRadioStatusNotifier>(ref.read(bleAdapterProvider)); },
+    /*autoDispose=*/true};
+
 Provider<BleDiscovery> bleDiscoveryProvider{
     "bleDiscoveryProvider", [](Ref& ref) {
         BleDiscovery::Deps deps;

@@ -1,6 +1,8 @@
 #include "Providers/network/ota_progress.h"
 
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
 #include <QPromise>
@@ -76,6 +78,41 @@ void runLegacyOta(std::optional<QHostAddress> device, LegacySendPacket send,
             if (value < 0 && wakelock) wakelock->release(kOtaWakeTag);
         },
         std::move(options));
+}
+
+QFuture<bool> startNodeFirmwareUpdate(ProviderContainer& container,
+                                      ZazezevuOtaController& controller, const NodeId& node) {
+    auto registry = container.read(discoveredNodesProvider);
+    auto engine = container.read(artnetEngineProvider);
+    const ArtnetNodeState* state = registry->node(node);
+    OtaTarget target;
+    target.mac = node.mac;
+    target.nodeId = node;
+    QString tag = kOtaWakeTag;
+    if (node.transport == TransportType::zazezevuBle) {
+        auto manager = container.read(bleDiscoveryProvider)->connectionManager();
+        target.capacity = manager ? manager->getMtu(node.mac) : 1064;
+        target.resendCount = 10;
+        target.resendFrequency = std::chrono::milliseconds(650);
+        if (manager) manager->suppressReconnect(node.mac);
+        tag = QStringLiteral("ble-admin-ota");
+    } else {
+        if (!state || !state->ipAddress) {
+            auto progress = container.read(otaProgressProvider);
+            progress->fail(QStringLiteral("The node's address is not known"));
+            return QtFuture::makeReadyFuture(false);
+        }
+        target.address = state->ipAddress;
+    }
+    std::weak_ptr<ArtnetEngine> weak = engine;
+    OtaRequestSend send = [weak](ArtnetRequestConfig config) {
+        auto e = weak.lock();
+        if (!e) return QtFuture::makeReadyFuture(RequestResult());
+        return e->requestManager().send(std::move(config));
+    };
+    return runControllerOta(controller, target, std::move(send),
+                            container.read(otaProgressProvider),
+                            container.read(wakelockCoordinatorProvider), tag);
 }
 
 void installFirmwareHooks(ProviderContainer& container) {

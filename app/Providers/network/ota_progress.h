@@ -70,6 +70,14 @@ void runLegacyOta(std::optional<QHostAddress> device, LegacySendPacket send,
                   LegacyOtaOptions options, std::shared_ptr<OtaProgress> progress,
                   std::shared_ptr<WakelockCoordinator> wakelock);
 
+// Starts the controller transfer of a node as the device list and the node cards do: over
+// UDP to its address (packets of 1064 bytes, 13 sends 500 ms apart), or over its Bluetooth
+// link (packets of the link's MTU, 10 sends 650 ms apart, the link's reconnect suppressed),
+// with the progress in otaProgressProvider and the wake lock held while it runs ("ota", or
+// "ble-admin-ota" over Bluetooth).
+QFuture<bool> startNodeFirmwareUpdate(ProviderContainer& container,
+                                      ZazezevuOtaController& controller, const NodeId& node);
+
 // The engine hands every ArtFirmwareReply to the legacy transfer (the controller transfer
 // waits for its replies in the request manager).
 void installFirmwareHooks(ProviderContainer& container);

@@ -103,6 +103,19 @@ TEST(BleAdapterLayer, ServiceDataNeedsEightBytes) {
     EXPECT_EQ(d.toString(), "BleServiceData(mac: 0A:1B:2C:3D:4E:5F, oem: 0x1234)");
 }
 
+TEST(BleAdapterLayer, RadioOffIsTheOnlyPermissionIssue) {
+    auto adapter = std::make_shared<FakeBleAdapter>();
+    kl::BleRadioStatusNotifier radio(adapter);
+    for (auto s : {kl::BleAdapterRadioStatus::unknown, kl::BleAdapterRadioStatus::unsupported,
+                   kl::BleAdapterRadioStatus::unauthorized, kl::BleAdapterRadioStatus::ready}) {
+        adapter->setStatus(s);
+        EXPECT_TRUE(radio.permissionIssues().empty()) << kl::toString(s).toStdString();
+    }
+    adapter->setStatus(kl::BleAdapterRadioStatus::poweredOff);
+    EXPECT_EQ(radio.permissionIssues(),
+              std::set<kl::DevicePermissionIssue>{kl::DevicePermissionIssue::bluetoothRadioOff});
+}
+
 class BleManagerTest : public ::testing::Test {
 protected:
     kl::ScopedVirtualClock vc;
@@ -374,6 +387,25 @@ TEST_F(BleDiscoveryTest, ABluetoothNodeJoinsTheDmxOutput) {
     }
     EXPECT_TRUE(found);
     output->dispose();
+}
+
+TEST_F(BleDiscoveryTest, AnExclusiveScanPausesDiscoveryUntilItEnds) {
+    adapter->status = kl::BleAdapterRadioStatus::poweredOff;
+    build();
+    discovery->pauseForExclusiveScan();
+    adapter->setStatus(kl::BleAdapterRadioStatus::ready); // only marks the duty cycle as wanted
+    EXPECT_FALSE(adapter->scanning());
+    discovery->requestScan();
+    EXPECT_FALSE(adapter->scanning());
+    vc->advance(std::chrono::seconds(20));
+    EXPECT_FALSE(adapter->scanning());
+    discovery->resumeAfterExclusiveScan();
+    EXPECT_TRUE(adapter->scanning());
+    // A scan error ends the window; a new one is asked for 5 s later.
+    adapter->failScan("radio busy");
+    EXPECT_FALSE(discovery->scanning());
+    vc->advance(std::chrono::seconds(5));
+    EXPECT_TRUE(discovery->scanning());
 }
 
 TEST_F(BleDiscoveryTest, WithoutAnAdapterOneClearLineAndNothingElse) {
