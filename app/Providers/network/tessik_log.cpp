@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/discovered_nodes_provider.h"
 
 #include <QPromise>
@@ -317,6 +318,19 @@ Provider<TessikLogStream> tessikLogStreamProvider{
 Provider<ShowTessikLogControls> showTessikLogControlsProvider{
     "showTessikLogControlsProvider",
     [](Ref&) { return std::make_shared<ShowTessikLogControls>(); }};
+
+Provider<TessikLogController> tessikLogControllerProvider{
+    "tessikLogControllerProvider", [](Ref& ref) {
+        TessikLogController::Deps deps;
+        deps.registry = ref.read(discoveredNodesProvider);
+        std::weak_ptr<ArtnetEngine> engine = ref.read(artnetEngineProvider);
+        deps.send = [engine](const QByteArray& packet, const NodeId& node,
+                             const std::optional<QHostAddress>& address) {
+            if (auto e = engine.lock()) e->sendOrvanLogCmd(packet, node, address);
+        };
+        deps.ble = ref.read(bleDiscoveryProvider)->connectionManager();
+        return std::make_shared<TessikLogController>(std::move(deps));
+    }};
 
 void installNodeLogHooks(ProviderContainer& container) {
     auto engine = container.read(artnetEngineProvider);

@@ -153,6 +153,8 @@ private:
 
 extern Provider<TessikLogStream> tessikLogStreamProvider;
 extern Provider<ShowTessikLogControls> showTessikLogControlsProvider;
+// Sends through the Art-Net engine; the snapshot through the Bluetooth discovery's link.
+extern Provider<TessikLogController> tessikLogControllerProvider;
 
 // The engine hands every validated 0xFB00 packet to the stream.
 void installNodeLogHooks(ProviderContainer& container);

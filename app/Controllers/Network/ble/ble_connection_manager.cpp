@@ -141,7 +141,8 @@ void BleConnectionManager::handleUpdate(const LinkPtr& link, BleAdapterConnectio
 }
 
 void BleConnectionManager::scheduleReconnect(const LinkPtr& link) {
-    if (link->closedByRequest || _disposed) return;
+    // One drop can arrive twice (a stream error and then the link-down event): one reconnect.
+    if (link->closedByRequest || _disposed || link->reconnectTimer.active()) return;
     if (link->reconnectAttempts >= kMaxReconnects) {
         warn(QStringLiteral("Max reconnect attempts reached for ") + link->deviceId);
         link->reconnectTimer.cancel();

@@ -13,6 +13,7 @@
 #include "Providers/network/device_dmx_readback.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/node_command.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -406,6 +407,27 @@ TEST_F(BleDiscoveryTest, AnExclusiveScanPausesDiscoveryUntilItEnds) {
     EXPECT_FALSE(discovery->scanning());
     vc->advance(std::chrono::seconds(5));
     EXPECT_TRUE(discovery->scanning());
+}
+
+// Node commands (identify and the like) reach a Bluetooth node over its link once the
+// discovery has installed it, and report a link that is down.
+TEST_F(BleDiscoveryTest, NodeCommandsGoOverTheLink) {
+    auto command = std::make_shared<kl::NodeCommandNotifier>();
+    kl::BleDiscovery::Deps deps;
+    deps.adapter = adapter;
+    deps.registry = registry;
+    deps.nodeCommand = command;
+    discovery = std::make_shared<kl::BleDiscovery>(deps);
+    discovery->start();
+    const kl::NodeCommandOptions options{"Identify", std::nullopt,
+                                         kl::NodeId{kMac, kl::TransportType::zazezevuBle}};
+    EXPECT_EQ(command->sendPacket("identify", options), kl::NodeCommandResult::notConnected);
+    discovery->connectionManager()->connect(kDevice, kMac);
+    adapter->linkUp(kDevice);
+    EXPECT_EQ(command->sendPacket("identify", options), kl::NodeCommandResult::sent);
+    EXPECT_EQ(adapter->writesTo(BleGattProfile::node().artnetRequestUuid).back().bytes, "identify");
+    discovery->dispose();
+    EXPECT_EQ(command->sendPacket("identify", options), kl::NodeCommandResult::noTransport);
 }
 
 TEST_F(BleDiscoveryTest, WithoutAnAdapterOneClearLineAndNothingElse) {
