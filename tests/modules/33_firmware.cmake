@@ -4,4 +4,4 @@ kl_add_test(firmware
   SOURCES
     Controllers/Network/ota/firmware_transfer_test.cpp
     Controllers/Network/ota/firmware_catalogue_test.cpp
-  DEPS kl_firmware kl_network kl_artnet kl_model Qt6::Network)
+  DEPS kl_firmware kl_bluetooth kl_network kl_artnet kl_model Qt6::Network)

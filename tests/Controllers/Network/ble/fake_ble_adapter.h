@@ -70,6 +70,8 @@ public:
     std::set<QString> failingCharacteristics; // writes to these fail
     std::map<QString, QByteArray> readValues; // characteristic -> value
     std::set<QString> encryptedDevices;
+    // Called after each write is recorded (a fake node answering over the link).
+    std::function<void(const Write&)> onWrite;
 
     // ---- what was asked ----
     std::vector<Write> writes;
@@ -155,6 +157,7 @@ private:
     void record(const QString& deviceId, const QString& chr, const QByteArray& bytes,
                 bool withResponse, kl::BleWriteDone done) {
         writes.push_back({deviceId, chr, bytes, withResponse});
+        if (onWrite) onWrite(writes.back());
         if (done)
             done(failingCharacteristics.count(chr)
                      ? std::optional<QString>(QStringLiteral("GATT error 3"))

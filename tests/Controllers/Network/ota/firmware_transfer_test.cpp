@@ -3,10 +3,13 @@
 // Resends run on the virtual clock; the datagrams are real.
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ble/ble_connection_manager.h"
+#include "Controllers/Network/ble/fake_ble_adapter.h"
 #include "Controllers/Network/network_test_support.h"
 #include "Controllers/Network/ota/legacy_ota.h"
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Controllers/Network/requests/request_manager.h"
+#include "Models/Data/artnet/profiles/ble_gatt_profile.h"
 #include "Providers/network/ota_progress.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
@@ -246,6 +249,54 @@ TEST_F(ControllerTransferTest, ACorruptedCacheIsRefusedBeforeAnyBlock) {
     ASSERT_TRUE(again.isFinished());
     EXPECT_FALSE(again.result());
     EXPECT_TRUE(controller->lastError().contains("not downloaded"));
+}
+
+// Over a Bluetooth link: each block is one Art-Net request write of the link's MTU, each
+// answer one notification, and only notifications of the node's own link count.
+TEST_F(ControllerTransferTest, OverTheBluetoothLink) {
+    const auto image = testImage(472);
+    cache(image);
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->mtuByDevice["dev-1"] = 512;
+    auto manager = std::make_shared<BleConnectionManager>(adapter, nullptr);
+    RequestManager requests([manager](const QByteArray& bytes, const PacketSendOptions& o) {
+        manager->writeArtnetRequest(o.targetNode->mac, bytes);
+    });
+    manager->onIncomingPacket = [&](const BleIncomingPacket& p) { requests.handleIncomingBle(p); };
+    const Mac mac{1, 2, 3, 4, 5, 6};
+    const QString request = BleGattProfile::node().artnetRequestUuid;
+    const QString response = BleGattProfile::node().artnetResponseUuid;
+    adapter->onWrite = [&](const kltest::FakeBleAdapter::Write& w) {
+        if (w.characteristic != request) return;
+        const ArtnetFirmwareMasterPacket p(w.bytes);
+        const QByteArray reply = firmwareReply(p.blockType() == 2 ? 1 : 0, quint32(p.blockId()));
+        QMetaObject::invokeMethod(
+            &side.socket,
+            [&, reply] {
+                // Another node's link says "all received" first: not this node's answer.
+                manager->onIncomingPacket(
+                    BleIncomingPacket{Mac{9, 9, 9, 9, 9, 9}, firmwareReply(1, 0)});
+                adapter->notify("dev-1", response, reply);
+            },
+            Qt::QueuedConnection);
+    };
+    manager->connect("dev-1", mac);
+    adapter->linkUp("dev-1");
+    OtaTarget t;
+    t.mac = mac;
+    t.nodeId = NodeId{mac, TransportType::zazezevuBle};
+    t.capacity = manager->getMtu(mac);
+    t.resendCount = 10;
+    t.resendFrequency = std::chrono::milliseconds(650);
+    auto f = controller->otaUpdate(
+        t, {}, [&](ArtnetRequestConfig c) { return requests.send(std::move(c)); });
+    ASSERT_TRUE(finish(f));
+    EXPECT_TRUE(f.result());
+    const auto blocks = adapter->writesTo(request);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].bytes.size(), 512);
+    EXPECT_TRUE(blocks[0].withResponse);
+    EXPECT_EQ(ArtnetFirmwareMasterPacket(blocks[1].bytes).word(0), image[236]);
 }
 
 // ---- the legacy transfer ----
