@@ -387,6 +387,19 @@ TEST_F(BleDiscoveryTest, ABluetoothNodeJoinsTheDmxOutput) {
             found = true;
     }
     EXPECT_TRUE(found);
+
+    // Blackout reaches it the same way.
+    adapter->writes.clear();
+    output->blackout(1);
+    vc->advance(std::chrono::milliseconds(200));
+    bool dark = false;
+    for (const auto& w : adapter->writesTo(BleGattProfile::node().dmxDataUuid)) {
+        const int start = (quint8(w.bytes[3]) << 8) | quint8(w.bytes[4]);
+        const int count = (quint8(w.bytes[1]) << 8) | quint8(w.bytes[2]);
+        if (quint8(w.bytes[0]) == 1 && start <= 7 && 7 < start + count)
+            dark = quint8(w.bytes[5 + 7 - start]) == 0;
+    }
+    EXPECT_TRUE(dark);
     output->dispose();
 }
 
