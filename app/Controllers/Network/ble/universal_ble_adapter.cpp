@@ -190,7 +190,7 @@ UniversalBleAdapter::connectToDevice(const QString& deviceId, const QStringList&
     const QString wanted = serviceUuids.isEmpty() ? QString() : normalizeBleUuid(serviceUuids[0]);
     QPointer<QLowEnergyController> guard = controller;
 
-    auto linkUp = [this, deviceId, flags, onUpdate, onError, wanted, guard] {
+    auto linkUp = [flags, onUpdate, guard] {
         if (!guard) return;
         if (flags->servicesDiscovered) {
             flags->connected = true;
@@ -217,7 +217,9 @@ UniversalBleAdapter::connectToDevice(const QString& deviceId, const QStringList&
                     onError(QStringLiteral("service discovery found no node service"));
                     return;
                 }
-                _links[deviceId]->services[uuidText(svc->serviceUuid())] = svc;
+                auto it = _links.find(deviceId);
+                if (it == _links.end()) return; // cancelled meanwhile
+                it->second->services[uuidText(svc->serviceUuid())] = svc;
                 attachService(deviceId, svc);
                 connect(svc, &QLowEnergyService::stateChanged, this,
                         [flags, onUpdate](QLowEnergyService::ServiceState s) {
