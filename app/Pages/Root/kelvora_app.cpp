@@ -23,7 +23,10 @@
 #include "Providers/core/state_container.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/ota_progress.h"
+#include "Providers/network/tessik_log.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/sync/app_startup_provider.h"
@@ -64,6 +67,8 @@ void installEngineStarters() {
     starters.push_back([](ProviderContainer& c) {
         c.read(artnetEngineProvider);
         installTimecodeArtnetHook(c);
+        installFirmwareHooks(c);
+        installNodeLogHooks(c);
     });
     starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
     starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });
