@@ -22,6 +22,7 @@ kl_add_module(pages_patch
 )
 qt_add_resources(kl_pages_patch "pages_patch_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
+    Pages/Patch/PatchButton.qml
     Pages/Patch/PatchListPage.qml
     Pages/Patch/PatchListRoute.qml
     Pages/Patch/PatchMapPage.qml

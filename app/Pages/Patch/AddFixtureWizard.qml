@@ -20,7 +20,9 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: "#4A148C"
+        background: Rectangle {
+            color: "#4A148C"
+        }
         RowLayout {
             anchors.fill: parent
             ToolButton {
@@ -37,18 +39,22 @@ Page {
             }
             ToolButton {
                 objectName: "rdmButton"
-                text: "📡"
+                text: "RDM"
                 visible: page.pageState.rdmAvailable && page.pageState.canEdit
                 ToolTip.visible: hovered
                 ToolTip.text: "Find by RDM"
                 onClicked: page.pageState.findByRdm()
             }
-            RoundButton {
+            PatchButton {
                 objectName: "customFixtureButton"
-                text: "+"
+                text: "⊕"
                 font.pixelSize: 22
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+                corner: 22
+                Layout.rightMargin: 8
                 visible: page.pageState.canEdit
-                Material.background: "white"
+                fill: "white"
                 Material.foreground: "#6A1B9A"
                 onClicked: page.pageState.createCustomFixture()
             }
@@ -67,16 +73,15 @@ Page {
         Row {
             spacing: 8
             Repeater {
-                model: [{ "label": "Verified", "icon": "✔" }, { "label": "My Fixtures", "icon": "👤" }, { "label": "Public", "icon": "👥" }]
-                Button {
+                model: [{ "label": "Verified", "icon": "✔" }, { "label": "My Fixtures", "icon": "☺" }, { "label": "Public", "icon": "☷" }]
+                PatchButton {
                     id: toggle
                     required property var modelData
                     required property int index
                     objectName: "filter" + index
                     width: 100
                     height: 64
-                    checkable: false
-                    highlighted: page.pageState.filterSelection[index] === true
+                    fill: page.pageState.filterSelection[index] === true ? "#7B1FA2" : "#2A1F38"
                     contentItem: Column {
                         spacing: 2
                         Label {
@@ -97,7 +102,7 @@ Page {
             id: search
             objectName: "searchField"
             Layout.fillWidth: true
-            placeholderText: "🔍  Search by fixture or brand"
+            placeholderText: "⌕  Search by fixture or brand"
             inputMethodHints: Qt.ImhNoPredictiveText
             color: "black"
             placeholderTextColor: "#757575"
@@ -135,15 +140,16 @@ Page {
                     text: "Not finding what you're looking for?"
                     font.pixelSize: 16
                 }
-                Button {
+                PatchButton {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
                     text: "⊕  Create Custom Fixture"
                     enabled: page.pageState.canEdit
                     onClicked: page.pageState.createCustomFixture()
                 }
-                Button {
+                PatchButton {
                     objectName: "redownloadButton"
+                    fill: "#455A64"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
                     text: "⬇  Re-Download All Fixture Data"
@@ -215,7 +221,7 @@ Page {
             radius: 4
         }
         Label {
-            width: forceDialog.availableWidth
+            width: Math.min(page.width, 600) - 48
             wrapMode: Text.Wrap
             text: forceDialog.body
         }

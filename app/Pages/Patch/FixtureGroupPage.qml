@@ -18,7 +18,9 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: "#4A148C"
+        background: Rectangle {
+            color: "#4A148C"
+        }
         RowLayout {
             anchors.fill: parent
             ToolButton {
@@ -47,8 +49,7 @@ Page {
             }
             ToolButton {
                 objectName: "deleteButton"
-                text: "🗑"
-                font.pixelSize: 22
+                text: "Delete"
                 visible: page.pageState.showDelete
                 onClicked: deleteDialog.open()
             }
@@ -83,14 +84,14 @@ Page {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 100
         color: "#120C1A"
-        Button {
+        PatchButton {
             objectName: "saveButton"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 600)
             height: 56
             visible: page.pageState.hasForm
             enabled: page.pageState.canEdit && !page.pageState.saving
-            highlighted: true
+            font.pixelSize: 18
             text: page.pageState.saving ? "Saving..." : "Save!"
             onClicked: page.pageState.save()
         }
@@ -144,7 +145,7 @@ Page {
             radius: 4
         }
         Label {
-            width: deleteDialog.availableWidth
+            width: Math.min(page.width, 600) - 48
             wrapMode: Text.Wrap
             text: "Not every group works out. Are you sure you want to call it for this one?"
         }

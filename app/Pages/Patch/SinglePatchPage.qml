@@ -24,8 +24,12 @@ Page {
         default property alias buttons: buttonRow.data
         signal tapped()
         signal pressedLong()
-        Material.elevation: 2
+        implicitHeight: 68
         padding: 12
+        background: Rectangle {
+            color: "#2A1F38"
+            radius: 6
+        }
         MouseArea {
             anchors.fill: parent
             onClicked: listRow.tapped()
@@ -62,7 +66,9 @@ Page {
     }
 
     header: ToolBar {
-        Material.background: "#4A148C"
+        background: Rectangle {
+            color: "#4A148C"
+        }
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
@@ -177,8 +183,11 @@ Page {
                     trailing: modelData.address
                     onTapped: page.pageState.openFixture(modelData.id)
                     onPressedLong: page.pageState.longPressFixture(modelData.id)
-                    RoundButton {
+                    PatchButton {
                         text: "▶"
+                        fill: "white"
+                        corner: 20
+                        Material.foreground: "#6A1B9A"
                         visible: page.pageState.interactionAvailable && !page.pageState.multiSelect
                         onClicked: page.pageState.interactFixture(fixtureRow.modelData.id)
                     }
@@ -203,8 +212,11 @@ Page {
                     title: modelData.name
                     subtitle: modelData.subtitle
                     onTapped: page.pageState.openGroup(modelData.id)
-                    RoundButton {
+                    PatchButton {
                         text: "▶"
+                        fill: "white"
+                        corner: 20
+                        Material.foreground: "#6A1B9A"
                         visible: page.pageState.interactionAvailable
                         onClicked: page.pageState.interactGroup(groupRow.modelData.id)
                     }
@@ -226,7 +238,7 @@ Page {
                             id: subTab
                             required property var modelData
                             required property int index
-                            Layout.fillWidth: true
+                            Layout.preferredWidth: subTabBar.width / 2
                             Layout.fillHeight: true
                             readonly property bool selected: page.pageState.subTab === index
                             background: Rectangle {
@@ -308,21 +320,25 @@ Page {
         Behavior on anchors.bottomMargin {
             NumberAnimation { duration: 200 }
         }
-        RoundButton {
+        PatchButton {
             objectName: "cancelMultiSelectButton"
             anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            corner: 22
+            fill: "#616161"
             visible: page.pageState.multiSelect
             text: "✕"
             onClicked: page.pageState.cancelMultiSelect()
         }
-        RoundButton {
+        PatchButton {
             objectName: "mainButton"
             width: 64
             height: 64
+            corner: 32
             visible: page.pageState.mainButtonVisible
             text: page.pageState.mainButtonIcon === "edit" ? "✎" : "+"
             font.pixelSize: 28
-            highlighted: true
             onClicked: {
                 if (page.pageState.mainButton() === "group") {
                     groupNameField.text = "";

@@ -92,7 +92,9 @@ QVariantList idsOf(const std::vector<FixturePtr>& fixtures) {
     return ids;
 }
 
-QFuture<bool> mayEditPatchIn(ProviderContainer& c, int patchId) {
+} // namespace
+
+QFuture<bool> mayEditPatch(ProviderContainer& c, int patchId) {
     const ShowStore st = ShowStore::of(*c.read(databaseProvider));
     const QString user = c.read(currentUserIdProvider)->userId();
     return st.reading([st, user, patchId](SqlSession&) {
@@ -100,8 +102,6 @@ QFuture<bool> mayEditPatchIn(ProviderContainer& c, int patchId) {
         return p && mayModifyRow(p->createdById, false, user);
     });
 }
-
-} // namespace
 
 QUrl patchRouteUrl(const QString& label) {
     for (const auto& name : candidates(label))
@@ -205,7 +205,7 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     s.openPanel = [](int id) {
         pushRoute(QStringLiteral("queue-playback-panel"), {{"panelId", id}});
     };
-    s.mayEditPatch = [cp](int pid) { return mayEditPatchIn(*cp, pid); };
+    s.mayEditPatch = [cp](int pid) { return mayEditPatch(*cp, pid); };
     s.rememberLastPatch = [](int pid) {
         preferences().setValue(QStringLiteral("last-patch-id"), pid);
     };

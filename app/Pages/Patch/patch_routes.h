@@ -41,6 +41,10 @@ inline const QString group = QStringLiteral("create-fixture-group");
 QUrl patchRouteUrl(const QString& label);
 bool patchRouteExists(const QString& label);
 
+// Whether the signed-in user may change the stored patch: its creator, or a patch of this
+// device alone (no creator); false for a patch that is not stored.
+QFuture<bool> mayEditPatch(ProviderContainer& container, int patchId);
+
 void openSinglePatch(int patchId, const QString& name);
 void openPatchMap(int patchId, std::optional<int> universe = std::nullopt);
 
