@@ -106,6 +106,7 @@ Page {
                 objectName: "tabBar"
                 Layout.fillWidth: true
                 Material.background: "#4A148C"
+                Material.accent: "white"
                 currentIndex: page.pageState.tab
                 Repeater {
                     model: ["Fixtures", "Shows", "Panels"]

@@ -3,8 +3,13 @@
 #include "Pages/Patch/patch_routes.h"
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Patch/patch_list_page.h"
+#include "Pages/Patch/patch_map_page.h"
 #include "Pages/Profiles/create_custom_fixture_page.h"
+#include "Pages/Root/kelvora_app.h"
 #include "Providers/actions/patch_action_providers.h"
 #include "Providers/forms/fixture_form.h"
 #include "Providers/network/dmx_output_provider.h"
@@ -49,6 +54,19 @@ struct PageView {
     QQuickItem* page = nullptr;
 
     PageView(const char* file, QObject* state) {
+        if (!file) {
+            // A window alone, for pages built by their routes.
+            static const bool once = [] {
+                if (QQuickStyle::name() != QLatin1String("Material"))
+                    QQuickStyle::setStyle("Material");
+                runQmlRegistrations();
+                return true;
+            }();
+            (void)once;
+            window.resize(1280, 720);
+            window.show();
+            return;
+        }
         static const bool styled = [] {
             if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle("Material");
             runQmlRegistrations();
@@ -444,4 +462,64 @@ TEST(WizardTexts, DownloadOutcomes) {
         EXPECT_EQ(downloadToast(c.counts).text, QString::fromUtf8(c.text));
     EXPECT_EQ(downloadToast(DownloadCounts{1, 0}).color, QColor(Qt::darkGreen));
     EXPECT_NE(downloadToast(DownloadCounts{1, 1}).color, QColor(Qt::darkGreen));
+}
+
+TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
+    EXPECT_FALSE(Kelvora::pageUrl("patches").isEmpty());
+    EXPECT_FALSE(Kelvora::pageUrl("single-patch").isEmpty());
+    EXPECT_FALSE(Kelvora::pageUrl("patch-map").isEmpty());
+    EXPECT_FALSE(patchRouteExists("multi-fixture-edit")); // not in this build: not offered
+
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 2, 1);
+    resetAppContainer();
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    appContainer().overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    setPreferencesPath(db.dir.filePath("preferences.ini"));
+    {
+        // The way the home page and the main menu open a patch: its id alone.
+        PageView view(nullptr, nullptr);
+        QQmlComponent c(&view.engine, Kelvora::pageUrl("single-patch"));
+        std::unique_ptr<QObject> route(
+            c.createWithInitialProperties({{"patchId", QVariant::fromValue<qint64>(id)}}));
+        ASSERT_TRUE(route) << c.errorString().toStdString();
+        auto* item = qobject_cast<QQuickItem*>(route.get());
+        item->setParentItem(view.window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+        auto* state =
+            qobject_cast<SinglePatchPageState*>(route->property("state").value<QObject*>());
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(until([&] { return state->fixtures().size() == 2; }));
+        EXPECT_EQ(state->title(), "Stage");
+        view.grab("kelvora_single_patch_route.png");
+        EXPECT_EQ(preferences().value("last-patch-id").toInt(), int(id)); // for the main menu
+        state->openPatchMap();
+        ASSERT_EQ(nav.depth(), 1);
+        EXPECT_EQ(nav.routes().back().info.name, "patch-map");
+        EXPECT_EQ(nav.routes().back().properties["patchId"].toInt(), int(id));
+
+        QQmlComponent m(&view.engine, nav.routes().back().page);
+        std::unique_ptr<QObject> map(m.createWithInitialProperties(nav.routes().back().properties));
+        ASSERT_TRUE(map) << m.errorString().toStdString();
+        auto* mapState = qobject_cast<PatchMapState*>(map->property("state").value<QObject*>());
+        ASSERT_TRUE(mapState);
+        ASSERT_TRUE(until([&] { return !mapState->loading(); }));
+        EXPECT_EQ(mapState->cells()[16].toMap()["kind"], "used"); // Spot 2 starts at 17
+
+        QQmlComponent l(&view.engine, Kelvora::pageUrl("patches"));
+        std::unique_ptr<QObject> list(l.create());
+        ASSERT_TRUE(list) << l.errorString().toStdString();
+        auto* listState = qobject_cast<PatchListState*>(list->property("state").value<QObject*>());
+        ASSERT_TRUE(until([&] { return listState->rows().size() == 1; }));
+        listState->openPatch(int(id));
+        EXPECT_EQ(nav.routes().back().info.name, "single-patch");
+        openSinglePatch(0, "nothing"); // no page for id 0
+        EXPECT_EQ(nav.depth(), 2);
+    }
+    AppNavigator::setInstance(nullptr);
+    setPreferencesPath(QString());
+    resetAppContainer();
 }
