@@ -266,24 +266,66 @@ Page {
             }
         }
 
-        // Shows of the patch.
+        // Shows of the patch, or its show queues; the sub-tabs once it has a show.
         Item {
             Label {
                 anchors.centerIn: parent
-                visible: page.pageState.shows.length === 0
-                text: "No shows yet."
+                visible: page.pageState.showsSubTab === 0 ? page.pageState.shows.length === 0
+                                                          : page.pageState.queues.length === 0
+                text: page.pageState.showsSubTab === 0 ? "No shows yet." : "No show queues yet."
             }
             ListView {
                 objectName: "showList"
-                anchors.fill: parent
-                anchors.margins: 12
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                clip: true
                 spacing: 8
-                model: page.pageState.shows
+                model: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
                 delegate: ListRow {
                     required property var modelData
                     width: ListView.view.width
                     title: modelData.name
-                    subtitle: "Show"
+                    subtitle: page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
+                }
+            }
+            Rectangle {
+                id: showsBar
+                objectName: "showsSubTabBar"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: page.pageState.shows.length > 0 ? 80 : 0
+                visible: page.pageState.shows.length > 0
+                color: "#120C1A"
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    Repeater {
+                        model: [{ "label": "Shows", "icon": "▶" }, { "label": "Queues", "icon": "☰" }]
+                        ItemDelegate {
+                            id: showsTab
+                            required property var modelData
+                            required property int index
+                            Layout.preferredWidth: showsBar.width / 2
+                            Layout.fillHeight: true
+                            readonly property bool selected: page.pageState.showsSubTab === index
+                            background: Rectangle {
+                                color: showsTab.selected ? "transparent" : "#0A0610"
+                            }
+                            contentItem: Column {
+                                spacing: 4
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: showsTab.modelData.icon
+                                    font.pixelSize: 22
+                                    color: showsTab.selected ? "white" : "#B388FF"
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: showsTab.modelData.label
+                                    color: showsTab.selected ? "white" : "#B388FF"
+                                }
+                            }
+                            onClicked: page.pageState.selectShowsSubTab(index)
+                        }
+                    }
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include "Providers/actions/patch_action_providers.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "Providers/snapshots/effects_panel_snapshot_provider.h"
 #include "Providers/snapshots/queue_playback_panel_snapshot_provider.h"
 #include "Providers/snapshots/show_snapshot_provider.h"
 #include "Providers/sync/initial_download_provider.h"
@@ -205,6 +206,25 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     s.openPanel = [](int id) {
         pushRoute(QStringLiteral("queue-playback-panel"), {{"panelId", id}});
     };
+    s.createShowQueue = [cp](int pid, const QString& queueName) {
+        auto* db = cp->read(databaseProvider).get();
+        const QString user = cp->read(currentUserIdProvider)->userId();
+        auto actions = std::make_shared<EffectsPanelActionsNotifier>(
+            ShowStore::of(*db), user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+        const auto now = DateTime::nowUtc();
+        return actions
+            ->upsertPanel(EffectsPanelSnapshot{.patchLocalId = pid,
+                                               .name = queueName,
+                                               .tempo = 60,
+                                               .type = QStringLiteral("show-queue"),
+                                               .repeat = 1,
+                                               .createdOn = now,
+                                               .updatedOn = now})
+            .then([actions](const EffectsPanelSnapshot& snap) { return int(snap.localId); });
+    };
+    s.openShowQueue = [](int id) {
+        pushRoute(QStringLiteral("single-effects-panel"), {{"panelId", id}});
+    };
     s.mayEditPatch = [cp](int pid) { return mayEditPatch(*cp, pid); };
     s.rememberLastPatch = [](int pid) {
         preferences().setValue(QStringLiteral("last-patch-id"), pid);
@@ -226,6 +246,15 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
         for (const auto& p : panels->value().value_or(std::vector<QueuePlaybackPanelSnapshot>{}))
             rows.push_back(QVariantMap{{"id", qint64(p.localId)}, {"name", p.name}});
         st->setPanels(rows);
+    });
+    auto* queues = hold(st, c, effectsPanelsByPatchStreamProvider(patchId),
+                        c.read(effectsPanelsByPatchStreamProvider(patchId)));
+    QObject::connect(queues, &SnapshotStreamNotifier::changed, st, [st, queues] {
+        QVariantList rows;
+        for (const auto& q : queues->value().value_or(std::vector<EffectsPanelSnapshot>{}))
+            if (q.type == QLatin1String("show-queue"))
+                rows.push_back(QVariantMap{{"id", qint64(q.localId)}, {"name", q.name}});
+        st->setQueues(rows);
     });
     return st;
 }

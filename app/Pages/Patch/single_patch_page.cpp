@@ -83,7 +83,9 @@ bool SinglePatchPageState::interactionAvailable() const {
 bool SinglePatchPageState::mainButtonVisible() const {
     if (!patch() || !_canEdit) return false;
     if (_multi) return _s.routeExists && _s.routeExists(QStringLiteral("multi-fixture-edit"));
-    if (_tab == 1) return _s.routeExists && _s.routeExists(QStringLiteral("create-show"));
+    if (_tab == 1)
+        return _showsSubTab == 1 ||
+               (_s.routeExists && _s.routeExists(QStringLiteral("create-show")));
     return true;
 }
 
@@ -131,6 +133,17 @@ void SinglePatchPageState::setShows(QVariantList shows) {
 
 void SinglePatchPageState::setPanels(QVariantList panels) {
     _panels = std::move(panels);
+    emit changed();
+}
+
+void SinglePatchPageState::setQueues(QVariantList queues) {
+    _queues = std::move(queues);
+    emit changed();
+}
+
+void SinglePatchPageState::selectShowsSubTab(int subTab) {
+    if (subTab != 0 && subTab != 1) return;
+    _showsSubTab = subTab;
     emit changed();
 }
 
@@ -293,7 +306,20 @@ QString SinglePatchPageState::mainButton() {
         return {};
     }
     if (_tab == 1) {
-        if (_s.openCreateShow) _s.openCreateShow(_patchId);
+        if (_showsSubTab == 0) {
+            if (_s.openCreateShow) _s.openCreateShow(_patchId);
+            return {};
+        }
+        if (!_s.createShowQueue) return {};
+        const QString queueName = p->name + QLatin1Char(' ') + QString::number(_queues.size() + 1);
+        _guard.on(_s.createShowQueue(_patchId, queueName)).then([this](int id) {
+            if (id <= 0) {
+                if (_s.toast)
+                    _s.toast(QStringLiteral("Could not create the show queue. Please try again."));
+                return;
+            }
+            if (_s.openShowQueue) _s.openShowQueue(id);
+        });
         return {};
     }
     if (!_s.createPanel) return {};

@@ -50,6 +50,9 @@ struct SinglePatchServices {
     // Stores a new queue playback panel named so; its local id (0: nothing stored).
     std::function<QFuture<int>(int patchId, const QString& name)> createPanel;
     std::function<void(int panelId)> openPanel;
+    // Stores a new show queue named so; its local id (0: nothing stored).
+    std::function<QFuture<int>(int patchId, const QString& name)> createShowQueue;
+    std::function<void(int queueId)> openShowQueue;
     // Whether the signed-in user may change this patch (its creator, or a local-only patch).
     std::function<QFuture<bool>(int patchId)> mayEditPatch;
     std::function<void(int patchId)> rememberLastPatch;
@@ -73,6 +76,8 @@ class SinglePatchPageState : public QObject {
     Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
     Q_PROPERTY(QVariantList shows READ shows NOTIFY changed)
     Q_PROPERTY(QVariantList panels READ panels NOTIFY changed)
+    Q_PROPERTY(QVariantList queues READ queues NOTIFY changed)
+    Q_PROPERTY(int showsSubTab READ showsSubTab NOTIFY changed)
     Q_PROPERTY(bool hasFixtures READ hasFixtures NOTIFY changed)
     Q_PROPERTY(bool interactionAvailable READ interactionAvailable NOTIFY changed)
     Q_PROPERTY(bool mainButtonVisible READ mainButtonVisible NOTIFY changed)
@@ -95,6 +100,9 @@ public:
     QVariantList groups() const;
     QVariantList shows() const { return _shows; }
     QVariantList panels() const { return _panels; }
+    QVariantList queues() const { return _queues; }
+    // 0: the patch's shows, 1: its show queues.
+    int showsSubTab() const { return _showsSubTab; }
     bool hasFixtures() const;
     bool interactionAvailable() const;
     bool mainButtonVisible() const;
@@ -108,6 +116,7 @@ public:
     Q_INVOKABLE void firstFrameShown();
     Q_INVOKABLE void selectTab(int tab);
     Q_INVOKABLE void selectSubTab(int subTab);
+    Q_INVOKABLE void selectShowsSubTab(int subTab);
     Q_INVOKABLE void openPatchMap();
     Q_INVOKABLE void interactAll();
     Q_INVOKABLE void interactFixture(int fixtureId);
@@ -125,6 +134,7 @@ public:
     // The shows tab's list of the patch's shows and the panels tab's list.
     void setShows(QVariantList shows);
     void setPanels(QVariantList panels);
+    void setQueues(QVariantList queues);
 
 signals:
     void changed();
@@ -148,6 +158,8 @@ private:
     std::vector<FixturePtr> _selected;
     QVariantList _shows;
     QVariantList _panels;
+    QVariantList _queues;
+    int _showsSubTab = 0;
     FutureGuard _guard;
 };
 

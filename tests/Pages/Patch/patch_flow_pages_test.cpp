@@ -496,6 +496,23 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         EXPECT_EQ(state->title(), "Stage");
         view.grab("kelvora_single_patch_route.png");
         EXPECT_EQ(preferences().value("last-patch-id").toInt(), int(id)); // for the main menu
+        // The tabs read the patch's shows and panels; a new panel is named after the patch.
+        await(db.c().showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = id},
+                                      WriteSource::server));
+        ASSERT_TRUE(until([&] { return state->shows().size() == 1; }));
+        state->selectTab(1);
+        state->selectShowsSubTab(1);
+        EXPECT_TRUE(state->mainButtonVisible());
+        EXPECT_EQ(state->mainButton(), "");
+        ASSERT_TRUE(until([&] { return state->queues().size() == 1; }));
+        EXPECT_EQ(state->queues()[0].toMap()["name"], "Stage 1");
+        view.grab("kelvora_single_patch_queues.png");
+        state->selectTab(2);
+        EXPECT_EQ(state->mainButton(), "");
+        ASSERT_TRUE(until([&] { return state->panels().size() == 1; }));
+        EXPECT_EQ(state->panels()[0].toMap()["name"], "Stage 1");
+        EXPECT_EQ(nav.depth(), 0) << "no cue panel page in this build";
+        state->selectTab(0);
         state->openPatchMap();
         ASSERT_EQ(nav.depth(), 1);
         EXPECT_EQ(nav.routes().back().info.name, "patch-map");
