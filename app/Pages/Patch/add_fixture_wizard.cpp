@@ -86,7 +86,8 @@ void AddFixtureWizardState::setSearchTerm(const QString& text) {
 
 void AddFixtureWizardState::childOpened() {
     _childOpen = true;
-    _baseline = _stored;
+    // Before the store's count has arrived, the patch as the wizard was given it.
+    _baseline = _stored >= 0 ? _stored : int(_patch.fixtures.size());
 }
 
 void AddFixtureWizardState::selectFixture(int id) {
