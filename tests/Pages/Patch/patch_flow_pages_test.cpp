@@ -335,7 +335,7 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     // the copies through the fixture actions.
     std::unique_ptr<FixtureFormNotifier> form;
     services.openConfigure = [&](std::int64_t libraryId, const QString& name, const Patch& p) {
-        EXPECT_EQ(name, "Spot 300");
+        if (name != "Spot 300") return; // the user backs out without patching
         form = std::make_unique<FixtureFormNotifier>();
         await(form->initializeFromParent(store(), libraryId, p.id, QString("1"), std::nullopt));
         auto snap = toSnapshot(*form->value());
@@ -375,6 +375,13 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     ASSERT_TRUE(until([&] { return shown.size() == 2; }));
     EXPECT_EQ(shown, (std::vector<QString>{"Downloading fixture data...", "Downloaded 12 items"}));
 
+    state->setSearchTerm("wash");
+    state->toggleFilter(1); // the user's own again
+    ASSERT_EQ(state->rows().size(), 1);
+    state->selectFixture(state->rows()[0].toMap()["id"].toInt()); // "My Wash": backed out
+    state->shownAgain();
+    settle();
+    EXPECT_TRUE(results.empty()) << "the wizard stays open on the same list";
     state->setSearchTerm("spot");
     ASSERT_EQ(state->rows().size(), 1);
     state->selectFixture(int(spot));
