@@ -206,6 +206,20 @@ Provider<BrandsValue> brandsProvider{
     },
     true};
 
+Family<BrandValue, std::int64_t> brandByBrandIdProvider{
+    "brandByBrandIdProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<BrandValue>(
+            storeOf(ref),
+            [id](const ShowStore& st) -> std::optional<Brand> {
+                const auto b = onWorker(st.brands->getById(id));
+                if (!b) return std::nullopt;
+                return Brand{b->name, b->localId};
+            },
+            std::vector<StreamTrigger>{use(ref, brandSnapshotStreamProvider)});
+    },
+    true};
+
 // ---- the wizard's filter ----------------------------------------------------------------
 
 FixtureListFilterNotifier::FixtureListFilterNotifier(std::shared_ptr<FixturePreviewsValue> library,

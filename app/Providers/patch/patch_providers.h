@@ -15,6 +15,7 @@
 //   fixtureGroupWithFixturesProvider(id)  one group with its member fixtures, or none
 //   fixtureGroupsByPatchIdProvider(id)    the groups of a patch, in stored order
 //   brandsProvider                        every brand as {name, id}, in stored order
+//   brandByBrandIdProvider(id)            one brand, or none
 //   fixtureListFilterProvider             the add-fixture wizard's filter over the library
 //   patchFormProvider(id or none)         the working copy of a patch, seeded once
 //   fixtureGroupFormProvider(id or none)  the working copy of a group, seeded once
@@ -44,6 +45,7 @@ using FixturePreviewsValue = StoreQuery<std::vector<FixturePreviewData>>;
 using FixtureGroupValue = StoreQuery<std::optional<FixtureGroup>>;
 using FixtureGroupListValue = StoreQuery<std::vector<FixtureGroup>>;
 using BrandsValue = StoreQuery<std::vector<Brand>>;
+using BrandValue = StoreQuery<std::optional<Brand>>;
 using FixtureCountsStream = SnapshotStream<std::map<std::int64_t, int>>;
 
 // Inside a job: the patch as the providers assemble it.
@@ -62,6 +64,7 @@ extern Provider<FixturePreviewsValue> parentFixturePreviewsProvider;
 extern Family<FixtureGroupValue, std::int64_t> fixtureGroupWithFixturesProvider;
 extern Family<FixtureGroupListValue, std::int64_t> fixtureGroupsByPatchIdProvider;
 extern Provider<BrandsValue> brandsProvider;
+extern Family<BrandValue, std::int64_t> brandByBrandIdProvider;
 
 // The filter of the wizard over the library and the signed-in user; its settings start
 // afresh with every opening (it is disposed with its last reader).

@@ -197,3 +197,19 @@ TEST_F(PatchProviders, LibraryFilterFollowsTheLibraryAndTheUser) {
     EXPECT_TRUE(again->settings().showVerified) << "each opening starts with fresh settings";
     EXPECT_FALSE(again->settings().showPublic);
 }
+
+TEST_F(PatchProviders, BrandsFollowTheBrandTable) {
+    auto brands = container.read(brandsProvider);
+    ASSERT_TRUE(until([&] { return brands->hasData(); }));
+    EXPECT_TRUE(brands->value()->empty());
+    const auto acme = await(container.read(brandActionsProvider)->getOrCreateBrandByName("Acme"));
+    EXPECT_EQ(await(container.read(brandActionsProvider)->getOrCreateBrandByName("ACME")).localId,
+              acme.localId);
+    ASSERT_TRUE(until([&] { return brands->value()->size() == 1; }));
+    EXPECT_EQ((*brands->value())[0], (Brand{"Acme", acme.localId}));
+    auto one = container.read(brandByBrandIdProvider(acme.localId));
+    auto none = container.read(brandByBrandIdProvider(4242));
+    ASSERT_TRUE(until([&] { return one->hasData() && none->hasData(); }));
+    EXPECT_EQ((*one->value())->name, "Acme");
+    EXPECT_FALSE(none->value()->has_value()); // no brand: nothing, not an error
+}
