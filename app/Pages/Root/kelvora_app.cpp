@@ -195,6 +195,9 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"feedback", "Pages/Help/FeedbackPage.qml"},
         {"products", "Pages/Product/ProductsPage.qml"},
         {"product", "Pages/Product/ProductDetails.qml"},
+        {"patches", "Pages/Patch/PatchListRoute.qml"},
+        {"single-patch", "Pages/Patch/SinglePatchRoute.qml"},
+        {"patch-map", "Pages/Patch/PatchMapRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {
