@@ -1,10 +1,14 @@
 // Output jitter of a playing show: a baked show on 8 universes, every universe changing at
 // every 25 ms frame, played in real time on the application's clock (Qt timers) into the
 // merge buffer of the DMX output, each frame as one batch. For each frame the delay from its
-// scheduled time to its flush is recorded; the counters give p50, p99 and max in ms and the
-// process CPU time per second of playback.
+// scheduled time to its flush is recorded; the counters give p50, p99 and max in ms, the
+// frames that left early (none should), and the process CPU time per second of playback.
 //
-// The run lasts KL_PLAYBACK_BENCH_SECONDS seconds of real time (10 by default).
+// BM_SleepFloor is the machine's own floor: a bare thread sleeping to the same 25 ms marks.
+// On a loaded or virtual machine its p99 is the part of the player's p99 that no timer of
+// ours can remove (the thread is not running when its time comes).
+//
+// Each run lasts KL_PLAYBACK_BENCH_SECONDS seconds of real time (60 by default).
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/dmx_merge_buffer.h"
@@ -16,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -56,10 +61,42 @@ double cpuSeconds() {
            double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
+int benchSeconds() {
+    const int s = qEnvironmentVariableIntValue("KL_PLAYBACK_BENCH_SECONDS");
+    return s > 0 ? s : 60;
+}
+
+void report(benchmark::State& state, std::vector<double> lateMs, int seconds) {
+    std::sort(lateMs.begin(), lateMs.end());
+    auto pct = [&](double p) {
+        return lateMs.empty() ? 0.0 : lateMs[std::size_t(p * double(lateMs.size() - 1))];
+    };
+    state.counters["frames"] = double(lateMs.size());
+    state.counters["early"] =
+        double(std::count_if(lateMs.begin(), lateMs.end(), [](double ms) { return ms < -0.05; }));
+    state.counters["p50_ms"] = pct(0.50);
+    state.counters["p99_ms"] = pct(0.99);
+    state.counters["max_ms"] = lateMs.empty() ? 0.0 : lateMs.back();
+    state.counters["seconds"] = seconds;
+}
+
+void BM_SleepFloor(benchmark::State& state) {
+    const int seconds = benchSeconds();
+    std::vector<double> lateMs;
+    for (auto _ : state) {
+        const auto t0 = steady_clock::now();
+        for (int i = 1; i <= seconds * 40; ++i) {
+            const auto due = t0 + milliseconds(25 * i);
+            std::this_thread::sleep_until(due);
+            lateMs.push_back(duration<double, std::milli>(steady_clock::now() - due).count());
+        }
+    }
+    report(state, std::move(lateMs), seconds);
+}
+BENCHMARK(BM_SleepFloor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlaybackJitter8Universes(benchmark::State& state) {
-    const int seconds = qEnvironmentVariableIntValue("KL_PLAYBACK_BENCH_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("KL_PLAYBACK_BENCH_SECONDS")
-                            : 10;
+    const int seconds = benchSeconds();
     const auto buffer = eightUniverses(seconds);
     std::vector<double> lateMs;
     double cpuPerSecond = 0;
@@ -101,16 +138,8 @@ void BM_PlaybackJitter8Universes(benchmark::State& state) {
         cpuPerSecond = (cpuSeconds() - cpu0) / wall;
         benchmark::DoNotOptimize(sink.writes);
     }
-    std::sort(lateMs.begin(), lateMs.end());
-    auto pct = [&](double p) {
-        return lateMs.empty() ? 0.0 : lateMs[std::size_t(p * double(lateMs.size() - 1))];
-    };
-    state.counters["frames"] = double(lateMs.size());
-    state.counters["p50_ms"] = pct(0.50);
-    state.counters["p99_ms"] = pct(0.99);
-    state.counters["max_ms"] = lateMs.empty() ? 0.0 : lateMs.back();
+    report(state, std::move(lateMs), seconds);
     state.counters["cpu_ms_per_s"] = cpuPerSecond * 1000.0;
-    state.counters["seconds"] = seconds;
 }
 BENCHMARK(BM_PlaybackJitter8Universes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,7 @@
 # bake-or-load road to it, the player of a baked show (looks, transport, play modes, timecode
 # chase), the shared timeline layer through which players reach the DMX output, the play-show
 # page's player state holder, the queue show player, the live timeline player (the timeline
-# pages' preview) with its state holder, and the lock-out of the playback pages.
+# pages' preview) with its state holder,.
 kl_add_module(show_playback
   SOURCES
     Controllers/ShowPlayback/show_buffer_fingerprint.h
@@ -15,8 +15,6 @@ kl_add_module(show_playback
     Controllers/ShowPlayback/show_player_service.cpp
     Providers/views/timeline_layer_mixer.h
     Providers/views/timeline_layer_mixer.cpp
-    Controllers/ShowPlayback/playback_lockout.h
-    Controllers/ShowPlayback/playback_lockout.cpp
     Providers/views/show_player_provider.h
     Providers/views/show_player_provider.cpp
     Providers/views/queue_show_player_provider.h

@@ -3,7 +3,7 @@
 namespace kl {
 
 Provider<LockoutNotifier> lockoutProvider{"lockoutProvider",
-                                          [](Ref&) { return std::make_shared<LockoutNotifier>(); }};
+                                          [](Ref&) { return std::make_shared<PlaybackLockout>(); }};
 
 Provider<PlaceholderEngine> bleDiscoveryProvider{
     "bleDiscoveryProvider",

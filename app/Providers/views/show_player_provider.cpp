@@ -216,4 +216,10 @@ void ShowPlayer::checkEngine(int attempt) {
     _reprimeTimer = clock().singleShot(kReprimeWait, [this, attempt] { checkEngine(attempt + 1); });
 }
 
+Provider<ShowBufferCache> showBufferCacheProvider{
+    "showBufferCacheProvider", [](Ref&) {
+        return std::static_pointer_cast<ShowBufferCache>(
+            std::make_shared<FileShowBufferCache>([] { return platformDocumentsFolder(); }));
+    }};
+
 } // namespace kl

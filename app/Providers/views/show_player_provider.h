@@ -15,6 +15,7 @@
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/ShowPlayback/show_buffer_cache.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
+#include "Providers/core/state_container.h"
 #include "Providers/views/timeline_layer_mixer.h"
 
 #include <QObject>
@@ -120,5 +121,8 @@ private:
     Timer _reprimeTimer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
+
+// The application's buffer cache: "playback_buffers" in the platform's documents folder.
+extern Provider<ShowBufferCache> showBufferCacheProvider;
 
 } // namespace kl
