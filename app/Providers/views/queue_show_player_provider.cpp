@@ -3,7 +3,10 @@
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/timecode_position.h"
 #include "Providers/network/timecode_settings.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/views/show_player_provider.h"
 
 #include <QElapsedTimer>
 
@@ -327,5 +330,24 @@ void QueueShowPlayer::warmNext(std::shared_ptr<std::vector<QueueShowRef>> refs, 
             warmNext(refs, i + 1, trackingOn, done);
         });
 }
+
+Provider<QueueShowPlayer> queueShowPlayerProvider{
+    "queueShowPlayerProvider",
+    [](Ref& ref) {
+        auto timecode = ref.read(timecodePositionProvider);
+        return std::make_shared<QueueShowPlayer>(QueueShowPlayerDeps{
+            .mixer = ref.read(timelineLayerMixerProvider),
+            .cache = ref.read(showBufferCacheProvider),
+            .store = ShowStore::of(*ref.read(databaseProvider)),
+            .timecode = [timecode]() -> std::optional<TimecodeReading> {
+                const TimecodeState& s = timecode->state();
+                if (!s.receivedAt) return std::nullopt;
+                return TimecodeReading{.positionMs = s.positionMs,
+                                       .receivedAtMs =
+                                           s.receivedAt->time_since_epoch().count() / 1000};
+            },
+            .dropout = ref.read(timecodeDropoutProvider)});
+    },
+    true};
 
 } // namespace kl

@@ -21,6 +21,7 @@
 #include "Controllers/ShowPlayback/bake_or_load.h"
 #include "Controllers/ShowPlayback/show_buffer_cache.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
+#include "Providers/core/state_container.h"
 #include "Providers/views/timeline_layer_mixer.h"
 
 #include <QFuture>
@@ -137,5 +138,9 @@ private:
     int _chaseOffsetMs = 0;
     FutureGuard _guard; // last: pending continuations go first
 };
+
+// The application's queue show player over the shared parts; disposed (its channels
+// released) when its last user lets go.
+extern Provider<QueueShowPlayer> queueShowPlayerProvider;
 
 } // namespace kl

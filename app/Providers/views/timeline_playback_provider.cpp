@@ -61,4 +61,11 @@ void TimelinePlaybackNotifier::releaseOutput() {
     _client->release();
 }
 
+Provider<TimelinePlaybackNotifier> timelinePlaybackProvider{
+    "timelinePlaybackProvider",
+    [](Ref& ref) {
+        return std::make_shared<TimelinePlaybackNotifier>(ref.read(timelineLayerMixerProvider));
+    },
+    true};
+
 } // namespace kl

@@ -13,6 +13,7 @@
 // UI thread only.
 
 #include "Controllers/Timeline/timeline_playback_service.h"
+#include "Providers/core/state_container.h"
 #include "Providers/views/timeline_layer_mixer.h"
 
 #include <QObject>
@@ -55,5 +56,9 @@ private:
     std::unique_ptr<TimelineLayerClient> _client;
     TimelinePlayerData _state;
 };
+
+// The application's live player holder; disposed (timers cancelled, its channels released)
+// when its last user lets go, and the next user gets one without a service.
+extern Provider<TimelinePlaybackNotifier> timelinePlaybackProvider;
 
 } // namespace kl
