@@ -1,6 +1,5 @@
 // The home page's state with fake services: the card blocks, the stored choice, the news, the
 // first-run outcome, the what's-new check, the launch-sync prompt and the engine error dialog.
-#include "Controllers/Helpers/app_navigator.h"
 #include "Pages/Home/home_page.h"
 
 #include "../../Views/qml_test_support.h"
