@@ -31,6 +31,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -137,9 +138,11 @@ void BM_PlaybackJitter8Universes(benchmark::State& state) {
             merge.flush();
             batch.reset();
             const double at = duration<double, std::milli>(steady_clock::now() - t0).count();
-            // The frame that just left is the last one whose start has come.
-            const int pos = player.positionMs();
-            auto it = std::upper_bound(starts.begin(), starts.end(), std::int64_t(pos));
+            // The frame that just left is the last one whose start has come (the position is
+            // rounded to the ms, so the time itself bounds it too).
+            const std::int64_t pos =
+                std::min<std::int64_t>(player.positionMs(), std::int64_t(std::floor(at)));
+            auto it = std::upper_bound(starts.begin(), starts.end(), pos);
             if (it != starts.begin()) lateMs.push_back(at - double(*(it - 1)));
         };
         player.loadBuffer(buffer);
