@@ -113,6 +113,26 @@ TEST_F(QueuePlayerTest, AStopOvertakesTheRequestBeingPrepared) {
     EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 20; })) << slot(1, 1);
 }
 
+TEST_F(QueuePlayerTest, AStepWhileARequestIsPreparedPublishesNothing) {
+    queue->setPlayMode(ShowPlayMode::step, true, 500);
+    queue->playIndex(0, refOf(0));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return queue->state().index == 0 && !seen.empty() &&
+               seen.back().status != QueuePlayerStatus::preparing;
+    }));
+    QSemaphore gate;
+    auto next = queue->playIndex(1, refOf(1, &gate));
+    const std::size_t published = seen.size();
+    const int before = queue->positionMs();
+    queue->step();
+    EXPECT_EQ(queue->positionMs(), before + 500); // the service stepped
+    EXPECT_EQ(seen.size(), published);            // and nothing was published
+    gate.release();
+    ASSERT_TRUE(kltest::waitFor([&] { return next.isFinished(); }));
+    queue->step();
+    EXPECT_GT(seen.size(), published + 1);
+}
+
 TEST_F(QueuePlayerTest, AFailedRequestReportsItsErrorAndTheNextOneProceeds) {
     QueueShowRef broken = refOf(0);
     broken.hydrate = [] { return ShowPtr(); };
