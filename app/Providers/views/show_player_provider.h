@@ -12,6 +12,7 @@
 // its show claimed (and nobody else's).
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/ShowPlayback/show_buffer_cache.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
@@ -120,6 +121,7 @@ private:
     bool _baking = false;
     Timer _reprimeTimer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    FutureGuard _guard; // last: pending continuations go first
 };
 
 // The application's buffer cache: "playback_buffers" in the platform's documents folder.
