@@ -114,8 +114,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
     installHomeShell(pending);
     auto lockout = _container.read(lockoutProvider);
-    connect(lockout.get(), &LockoutNotifier::lockedChanged, state,
+    connect(lockout.get(), &PlaybackLockout::changed, state,
             [state, l = lockout.get()] { state->setLocked(l->locked()); });
+    state->setLocked(lockout->locked());
     auto* nav = _navigator.get();
     installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
@@ -198,6 +199,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"patches", "Pages/Patch/PatchListRoute.qml"},
         {"single-patch", "Pages/Patch/SinglePatchRoute.qml"},
         {"patch-map", "Pages/Patch/PatchMapRoute.qml"},
+        {"play-show", "Pages/Show/PlayShowRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

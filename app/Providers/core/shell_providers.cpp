@@ -3,6 +3,6 @@
 namespace kl {
 
 Provider<LockoutNotifier> lockoutProvider{"lockoutProvider",
-                                          [](Ref&) { return std::make_shared<LockoutNotifier>(); }};
+                                          [](Ref&) { return std::make_shared<PlaybackLockout>(); }};
 
 } // namespace kl

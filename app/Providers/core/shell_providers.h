@@ -1,8 +1,10 @@
 #pragma once
 // State holders the shell reads that belong to later parts of the application, with the
-// least working behaviour until those parts replace them: not locked. The signed-in user's id
+// least working behaviour until those parts replace them. The lock-out is the real one
+// (PlaybackLockout, its state read from the settings). The signed-in user's id
 // (currentUserIdProvider) lives with the cloud account, in auth_provider.h.
 
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
 #include "Providers/sync/mutation_upload_provider.h"
@@ -12,22 +14,9 @@
 
 namespace kl {
 
-class LockoutNotifier : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
-public:
-    bool locked() const { return _locked; }
-    void setLocked(bool l) {
-        if (l == _locked) return;
-        _locked = l;
-        emit lockedChanged();
-    }
-signals:
-    void lockedChanged();
-
-private:
-    bool _locked = false;
-};
+// The lock-out of the playback pages: the shell follows its `locked` flag; the code is held
+// only as a salted hash and checked by PlaybackLockout itself.
+using LockoutNotifier = PlaybackLockout;
 
 extern Provider<LockoutNotifier> lockoutProvider;
 
