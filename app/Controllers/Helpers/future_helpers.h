@@ -4,10 +4,18 @@
 //
 //   if (!client) return kl::failedFuture<User>(KLException("Not signed in"));
 //   return kl::readyFuture(cached);
+//
+// And work that must not hold up the UI thread (file reads and writes, a bake), run on the
+// global thread pool; an exception it throws becomes the future's error.
+//
+//   return kl::runOnPool<QByteArray>([path] { return readWhole(path); });
 
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kl {
@@ -37,6 +45,24 @@ inline QFuture<void> readyFuture() {
     p.start();
     p.finish();
     return p.future();
+}
+
+template <class T, class F> QFuture<T> runOnPool(F f) {
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, f = std::move(f)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>)
+                f();
+            else
+                promise->addResult(f());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace kl

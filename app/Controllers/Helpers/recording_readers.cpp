@@ -1,12 +1,11 @@
 #include "Controllers/Helpers/recording_readers.h"
 
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPromise>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -43,17 +42,6 @@ ReadResult readBelowFolder(const QString& fileName) {
     return r;
 }
 
-template <class T, class Fn> QFuture<T> runOnWorker(Fn fn) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
-        promise->addResult(fn());
-        promise->finish();
-    });
-    return future;
-}
-
 } // namespace
 
 QString recordingDocumentsFolder() {
@@ -70,7 +58,7 @@ void setRecordingDocumentsFolder(const QString& path) {
 }
 
 QFuture<QByteArray> readRecordingFileInto8Bit(const QString& fileName) {
-    return runOnWorker<QByteArray>([fileName]() -> QByteArray {
+    return runOnPool<QByteArray>([fileName]() -> QByteArray {
         QString error;
         try {
             ReadResult r = readBelowFolder(fileName);
@@ -89,7 +77,7 @@ QFuture<QByteArray> readRecordingFileInto8Bit(const QString& fileName) {
 
 QFuture<std::optional<QList<quint16>>> readRecordingFileInto16Bit(const QString& fileName) {
     using Result = std::optional<QList<quint16>>;
-    return runOnWorker<Result>([fileName]() -> Result {
+    return runOnPool<Result>([fileName]() -> Result {
         try {
             ReadResult r = readBelowFolder(fileName);
             if (!r.error.isEmpty()) {

@@ -1,43 +1,17 @@
 #include "Controllers/ShowPlayback/bake_or_load.h"
 
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/ShowPlayback/show_buffer_fingerprint.h"
 
 #include <QElapsedTimer>
-#include <QPromise>
-#include <QThreadPool>
 #include <stdexcept>
 
 namespace kl {
 namespace {
 
 const QString kLogger = QStringLiteral("BakeOrLoad");
-
-template <class T, class F> QFuture<T> onPool(F f) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, f = std::move(f)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                f();
-            else
-                promise->addResult(f());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-QFuture<void> finishedVoid() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
 
 } // namespace
 
@@ -50,7 +24,7 @@ bool showTrackingEnabled() {
 }
 
 QFuture<BakeOrLoadResult> bakeOrLoadBufferLazy(BakeOrLoadArgs args) {
-    return onPool<BakeOrLoadResult>([args = std::move(args)]() {
+    return runOnPool<BakeOrLoadResult>([args = std::move(args)]() {
         const QString id = QString::number(args.showLocalId);
         QElapsedTimer watch;
         watch.start();
@@ -68,7 +42,7 @@ QFuture<BakeOrLoadResult> bakeOrLoadBufferLazy(BakeOrLoadArgs args) {
                                  .arg(t2 - t1)
                                  .arg(cached->frames.size()),
                              {.name = kLogger});
-            return BakeOrLoadResult{std::move(*cached), true, finishedVoid()};
+            return BakeOrLoadResult{std::move(*cached), true, readyFuture()};
         }
         const ShowPtr show = args.hydrate ? args.hydrate() : nullptr;
         const qint64 t3 = watch.elapsed();
@@ -87,9 +61,10 @@ QFuture<BakeOrLoadResult> bakeOrLoadBufferLazy(BakeOrLoadArgs args) {
                 .arg(t4 - t3)
                 .arg(buffer.frames.size()),
             {.name = kLogger});
-        QFuture<void> saved = finishedVoid();
+        QFuture<void> saved = readyFuture();
         if (args.cache)
-            saved = onPool<void>([cache = args.cache, key, buffer] { cache->save(key, buffer); });
+            saved =
+                runOnPool<void>([cache = args.cache, key, buffer] { cache->save(key, buffer); });
         return BakeOrLoadResult{std::move(buffer), false, saved};
     });
 }

@@ -1,7 +1,10 @@
-// The play-show page's types for QML.
+// The play-show page's types for QML, and the start-up's hold on the show-buffer cache.
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Show/play_show_page.h"
 #include "Pages/Show/play_show_session.h"
+#include "Providers/sync/app_startup_provider.h"
+#include "Providers/views/show_player_provider.h"
 
 #include <QtQml>
 
@@ -13,4 +16,19 @@ static void registerPlayShowTypes() {
     qmlRegisterType<PlayShowSession>("Kelvora", 1, 0, "PlayShowSession");
 }
 KL_REGISTER_QML(registerPlayShowTypes)
+
+// The start-up sweeps the cache of removed shows and wipes it with the user's data; the files
+// are touched on a pool thread.
+static void installStartupCacheHooks() {
+    appStartupCacheHooks() = AppStartupCacheHooks{
+        [](std::set<std::int64_t> ids) {
+            auto cache = appContainer().read(showBufferCacheProvider);
+            return runOnPool<void>([cache, ids = std::move(ids)] { cache->sweepOrphans(ids); });
+        },
+        [] {
+            auto cache = appContainer().read(showBufferCacheProvider);
+            return runOnPool<void>([cache] { cache->clearAll(); });
+        }};
+}
+KL_REGISTER_QML(installStartupCacheHooks)
 } // namespace kl

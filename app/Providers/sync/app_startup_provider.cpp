@@ -206,6 +206,11 @@ QFuture<void> AppStartup::clearAndResync() {
     co_await run;
 }
 
+AppStartupCacheHooks& appStartupCacheHooks() {
+    static AppStartupCacheHooks hooks;
+    return hooks;
+}
+
 Provider<AppStartup> appStartupProvider{
     "appStartupProvider", [](Ref& ref) {
         ProviderContainer* c = &ref.container();
@@ -222,6 +227,14 @@ Provider<AppStartup> appStartupProvider{
         };
         s.uploader = [c] { return c->read(mutationUploadProvider).get(); };
         s.downloader = [c] { return c->read(initialDownloadRunnerProvider).get(); };
+        s.startRecordingSync = [c] {
+            auto sync = c->read(playbackFileSyncProvider);
+            // The pass reports its own failures; keep the holder until it ends.
+            sync->syncAll().then([sync] {}).onFailed([sync] {});
+        };
+        const AppStartupCacheHooks& hooks = appStartupCacheHooks();
+        s.sweepCache = hooks.sweep;
+        s.clearCache = hooks.clear;
         auto startup = std::make_shared<AppStartup>(std::move(s));
         QObject::connect(users.get(), &CurrentUserIdNotifier::userIdChanged, startup.get(),
                          [p = startup.get()](const QString& prev, const QString& cur) {
