@@ -30,6 +30,17 @@ IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QStri
     return out;
 }
 
+bool hasRows(sql::SqlSession& s, const sql::TableInfo& table) {
+    return !s.select(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(table.name)).rows.empty();
+}
+
+bool hasLegacyIds(sql::SqlSession& s, const QString& entityType) {
+    return !s.select(
+                 QStringLiteral("SELECT 1 FROM drift_hive_id_map WHERE entity_type = ? LIMIT 1"),
+                 {entityType})
+                .rows.empty();
+}
+
 std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
                                          const QString& column, qint64 value) {
     const sql::SqlResult r = s.select(
