@@ -23,6 +23,24 @@ inline double wallSeconds() {
         .count();
 }
 
+// CPU time of the whole process (every thread: the database worker's too).
+inline double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Wall and process CPU time of one piece of work.
+struct Span {
+    double wall = 0;
+    double cpu = 0;
+};
+template <class F> Span measure(F&& f) {
+    const double w0 = wallSeconds(), c0 = processCpuSeconds();
+    f();
+    return {wallSeconds() - w0, processCpuSeconds() - c0};
+}
+
 // CPU time of the calling thread only.
 inline double threadCpuSeconds() {
     timespec ts{};
@@ -35,34 +53,37 @@ public:
     // Runs the baseline outside the benchmark's own time.
     template <class F> void baseline(benchmark::State& state, F&& f) {
         state.PauseTiming();
-        const double t0 = wallSeconds();
-        f();
-        _base += wallSeconds() - t0;
+        addBaseline(measure(f));
         state.ResumeTiming();
     }
     // Runs our work inside the benchmark's time (and times it for the ratio).
-    template <class F> void ours(F&& f) {
-        const double t0 = wallSeconds();
-        f();
-        _ours += wallSeconds() - t0;
+    template <class F> void ours(F&& f) { addOurs(measure(f)); }
+    void addBaseline(Span s) {
+        _base += s.wall;
+        _baseCpu += s.cpu;
     }
-    void addBaseline(double seconds) { _base += seconds; }
-    void addOurs(double seconds) { _ours += seconds; }
+    void addOurs(Span s) {
+        _ours += s.wall;
+        _oursCpu += s.cpu;
+    }
 
     double ratio() const { return _base > 0 ? _ours / _base : 0; }
 
-    // baseline_ms and ours_ms per iteration, ratio = ours / baseline, target as given.
+    // baseline_ms and ours_ms (wall) per iteration, ratio = ours / baseline, cpu_ratio the
+    // same over the process's CPU time (less swayed by a busy machine's scheduling), target
+    // as given.
     void report(benchmark::State& state, double target) const {
         const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
         state.counters["baseline_ms"] = _base / n * 1e3;
         state.counters["ours_ms"] = _ours / n * 1e3;
         state.counters["ratio"] = ratio();
+        state.counters["cpu_ratio"] = _baseCpu > 0 ? _oursCpu / _baseCpu : 0;
         state.counters["target"] = target;
     }
 
 private:
-    double _base = 0;
-    double _ours = 0;
+    double _base = 0, _baseCpu = 0;
+    double _ours = 0, _oursCpu = 0;
 };
 
 } // namespace klbench

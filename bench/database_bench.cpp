@@ -51,8 +51,8 @@ std::vector<QByteArray> connectionPragmas(AppDatabase& db) {
 }
 
 // The 10,000 rows straight on the C API: one prepared statement, one transaction. Yields
-// the seconds the inserts took (opening the file is not counted).
-double directInsert(const QTemporaryDir& dir, benchmark::State& state) {
+// the time the inserts took (opening the file is not counted).
+klbench::Span directInsert(const QTemporaryDir& dir, benchmark::State& state) {
     const qint64 created = 1700000000;
     std::vector<QByteArray> pragmas;
     {
@@ -63,7 +63,7 @@ double directInsert(const QTemporaryDir& dir, benchmark::State& state) {
     sqlite3_open(dir.filePath("kelvora.db").toUtf8().constData(), &db);
     for (const auto& p : pragmas)
         sqlite3_exec(db, p.constData(), nullptr, nullptr, nullptr);
-    const double t0 = klbench::wallSeconds();
+    const double t0 = klbench::wallSeconds(), c0 = klbench::processCpuSeconds();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO \"drift_fixtures\" (\"name\", \"created_on\", "
@@ -86,9 +86,9 @@ double directInsert(const QTemporaryDir& dir, benchmark::State& state) {
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(st);
-    const double seconds = klbench::wallSeconds() - t0;
+    const klbench::Span span{klbench::wallSeconds() - t0, klbench::processCpuSeconds() - c0};
     sqlite3_close(db);
-    return seconds;
+    return span;
 }
 
 void BM_InsertThroughWorker(benchmark::State& state) {
@@ -129,8 +129,7 @@ void BM_InsertDirectSqlite(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        const double seconds = directInsert(dir, state);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(directInsert(dir, state).wall);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -216,15 +216,15 @@ sqlite3* openRaw(const QString& path, const std::vector<QByteArray>& pragmas) {
     return db;
 }
 
-// Seconds to insert every table's rows in one transaction.
-double rawInsert(sqlite3* db, const std::vector<RawTable>& tables, benchmark::State& state) {
-    const double t0 = klbench::wallSeconds();
+// The time to insert every table's rows in one transaction.
+klbench::Span rawInsert(sqlite3* db, const std::vector<RawTable>& tables, benchmark::State& state) {
+    const double t0 = klbench::wallSeconds(), c0 = klbench::processCpuSeconds();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& t : tables) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, t.insertSql.constData(), -1, &st, nullptr) != SQLITE_OK) {
             state.SkipWithError(sqlite3_errmsg(db));
-            return 0;
+            return {};
         }
         for (const auto& row : t.rows) {
             for (std::size_t i = 0; i < row.size(); ++i)
@@ -235,7 +235,7 @@ double rawInsert(sqlite3* db, const std::vector<RawTable>& tables, benchmark::St
         sqlite3_finalize(st);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return klbench::wallSeconds() - t0;
+    return {klbench::wallSeconds() - t0, klbench::processCpuSeconds() - c0};
 }
 
 std::vector<EffectSnapshot> effectSnaps() {
@@ -246,7 +246,7 @@ std::vector<EffectSnapshot> effectSnaps() {
 }
 
 // The baseline of one iteration: a fresh file with the schema and the effects, then the rows.
-double rawIngest(benchmark::State& state) {
+klbench::Span rawIngest(benchmark::State& state) {
     QTemporaryDir dir;
     std::vector<QByteArray> pragmas;
     std::int64_t firstEffect = 0;
@@ -260,14 +260,14 @@ double rawIngest(benchmark::State& state) {
     }
     const auto tables = rawDownload(firstEffect);
     sqlite3* db = openRaw(dir.filePath("kelvora.db"), pragmas);
-    const double seconds = rawInsert(db, tables, state);
+    const klbench::Span span = rawInsert(db, tables, state);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM drift_timeline_frames", -1, &st, nullptr);
     if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_int(st, 0) != kFrames)
         state.SkipWithError("the baseline did not store the download whole");
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return seconds;
+    return span;
 }
 
 // The downloaded lists, built before the timer starts; their references to local ids are
@@ -275,8 +275,8 @@ double rawIngest(benchmark::State& state) {
 struct Download {
     std::vector<PatchSnapshot> patches = patchSnaps();
     std::vector<FixtureProfileSnapshot> profiles = profileSnaps();
-    std::vector<FixtureSnapshot> fixtures = fixtureSnaps(predictedIds(1, kPatches),
-                                                         predictedIds(100000, kProfiles));
+    std::vector<FixtureSnapshot> fixtures =
+        fixtureSnaps(predictedIds(1, kPatches), predictedIds(100000, kProfiles));
     std::vector<ShowSnapshot> shows = showSnaps(predictedIds(1, kPatches));
     std::vector<TimelineRowSnapshot> rows = rowSnaps(predictedIds(300000, kShows));
     std::vector<TimelineFrameSnapshot> frames = frameSnaps(0, predictedIds(400000, kRows));
