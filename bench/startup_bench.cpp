@@ -5,7 +5,7 @@
 // its time until its window maps and its memory 2 s later give the ratios.
 //
 // Targets: resident memory 2 s after the first frame at most 0.7x QLC+'s, start-up at most
-// 0.3x QLC+'s, and no growth while the application sits on its first page.
+// 0.3x QLC+'s, and no growth while the application sits on its first page (from 2 s to 4 s).
 // Run it inside a private network namespace (QLC+ looks for Art-Net nodes on start):
 //   unshare -n sh -c 'ip link set lo up; ./bench_startup'
 #include <QCoreApplication>
@@ -78,6 +78,7 @@ struct Start {
     double mapMs = -1;    // to the first frame (ours) or the mapped window (QLC+)
     double rssFirst = -1; // MB at that moment (ours only)
     double rss2s = -1;    // MB 2 s later
+    double rss4s = -1;    // MB 4 s later (ours only): sitting on the page it then shows
 };
 
 QProcessEnvironment baseEnvironment(const QTemporaryDir& dir) {
@@ -138,6 +139,8 @@ std::optional<Start> startOurs(bool forceOpenGl) {
     }
     QThread::msleep(2000);
     s.rss2s = rssMbOf(p.processId());
+    QThread::msleep(2000);
+    s.rss4s = rssMbOf(p.processId());
     stop(p);
     return s;
 }
@@ -181,7 +184,7 @@ std::optional<Start> startReference() {
 }
 
 void runStartup(benchmark::State& state, bool forceOpenGl) {
-    double map = 0, first = 0, later = 0, refMap = 0, refRss = 0;
+    double map = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0;
     int refRuns = 0;
     for (auto _ : state) {
         const auto s = startOurs(forceOpenGl);
@@ -193,6 +196,7 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
         map += s->mapMs;
         first += s->rssFirst;
         later += s->rss2s;
+        settled += s->rss4s;
         if (const auto r = startReference()) {
             refMap += r->mapMs;
             refRss += r->rss2s;
@@ -202,7 +206,10 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
     const double n = double(state.iterations());
     state.counters["rss_first_frame_MB"] = first / n;
     state.counters["rss_2s_MB"] = later / n;
-    state.counters["rss_growth_MB"] = (later - first) / n;
+    // From the first frame the logo gives way to the first page; from 2 s to 4 s the
+    // application sits on that page, and its memory should not grow.
+    state.counters["rss_after_first_frame_MB"] = (later - first) / n;
+    state.counters["rss_growth_on_page_MB"] = (settled - later) / n;
     state.counters["xvfb"] = display().name().isEmpty() ? 0 : 1;
     if (refRuns > 0) {
         state.counters["qlc_map_ms"] = refMap / refRuns;
