@@ -243,7 +243,8 @@ void EngineIsolateController::dispose() {
     _exitSignal.reset();
     setRunning(false);
     _snapshots.clear();
-    _sent->clear();
+    // A fresh store: whatever the ending worker still writes goes to the old one.
+    _sent = std::make_shared<EngineSentBuffers>();
     _routes.clear();
     _nodeAddresses.clear();
     _waitTimers.clear();
