@@ -1,8 +1,12 @@
 // Local database: 10,000 inserts in one transaction through the worker versus the same
 // inserts straight on the SQLite C API, and how soon a watched query emits after a commit.
+// The inserts run on the database worker while this thread waits, so their times are wall
+// time; each iteration also runs the direct inserts as its baseline and the counters give
+// the ratio.
 //
-// Targets: the worker within 2x of the direct inserts; re-emission under 5 ms.
+// Targets: the worker within 1.3x of the direct inserts; re-emission under 5 ms.
 #include "Controllers/Database/sql/app_database.h"
+#include "bench_ratio.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -29,66 +33,103 @@ std::unique_ptr<AppDatabase> freshDatabase(const QTemporaryDir& dir) {
     return db;
 }
 
+// The pragmas of the application's connection, to be set on the direct connection too, so
+// that both pay for the same journal and the same syncs.
+std::vector<QByteArray> connectionPragmas(AppDatabase& db) {
+    std::vector<QByteArray> out;
+    for (const char* name : {"synchronous", "cache_size", "temp_store", "mmap_size"}) {
+        auto f = db.customSelect(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        f.waitForFinished();
+        const auto& rows = f.result().rows;
+        if (rows.empty() || rows[0].empty()) continue;
+        if (const auto* v = std::get_if<qint64>(&rows[0][0]))
+            out.push_back(QByteArray("PRAGMA ") + name + " = " + QByteArray::number(*v));
+    }
+    out.push_back("PRAGMA foreign_keys = ON");
+    out.push_back("PRAGMA journal_mode = WAL");
+    return out;
+}
+
+// The 10,000 rows straight on the C API: one prepared statement, one transaction. Yields
+// the time the inserts took (opening the file is not counted).
+klbench::Span directInsert(const QTemporaryDir& dir, benchmark::State& state) {
+    const qint64 created = 1700000000;
+    std::vector<QByteArray> pragmas;
+    {
+        auto db = freshDatabase(dir); // same schema, same file settings
+        pragmas = connectionPragmas(*db);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(dir.filePath("kelvora.db").toUtf8().constData(), &db);
+    for (const auto& p : pragmas)
+        sqlite3_exec(db, p.constData(), nullptr, nullptr, nullptr);
+    const double t0 = klbench::wallSeconds(), c0 = klbench::processCpuSeconds();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"drift_fixtures\" (\"name\", \"created_on\", "
+                       "\"starting_dmx_address\", \"universe\", \"unique_dmx_id\", "
+                       "\"device_mac\", \"shared\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray name = fixtureName(i).toUtf8();
+        const QByteArray unique = QStringLiteral("U%1").arg(i).toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, created);
+        sqlite3_bind_int64(st, 3, 1 + (i % 512));
+        sqlite3_bind_int64(st, 4, i / 512);
+        sqlite3_bind_text(st, 5, unique.constData(), int(unique.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, "AA:BB:CC:DD:EE:FF", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 7, (i % 2) == 0 ? 1 : 0);
+        if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    const klbench::Span span{klbench::wallSeconds() - t0, klbench::processCpuSeconds() - c0};
+    sqlite3_close(db);
+    return span;
+}
+
 void BM_InsertThroughWorker(benchmark::State& state) {
     const QDateTime created = QDateTime::fromSecsSinceEpoch(1700000000);
+    klbench::RatioMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
+        {
+            QTemporaryDir baseDir;
+            meter.addBaseline(directInsert(baseDir, state));
+        }
         QTemporaryDir dir;
         auto db = freshDatabase(dir);
         state.ResumeTiming();
-        auto f = db->transaction([created](SqlSession& s) {
-            for (int i = 0; i < kRows; ++i)
-                s.insert(DriftFixturesCompanion{.name = fixtureName(i),
-                                                .createdOn = created,
-                                                .startingDmxAddress = 1 + (i % 512),
-                                                .universe = i / 512,
-                                                .uniqueDmxId = QStringLiteral("U%1").arg(i),
-                                                .deviceMac = QStringLiteral("AA:BB:CC:DD:EE:FF"),
-                                                .shared = (i % 2) == 0});
+        meter.ours([&] {
+            auto f = db->transaction([created](SqlSession& s) {
+                for (int i = 0; i < kRows; ++i)
+                    s.insert(
+                        DriftFixturesCompanion{.name = fixtureName(i),
+                                               .createdOn = created,
+                                               .startingDmxAddress = 1 + (i % 512),
+                                               .universe = i / 512,
+                                               .uniqueDmxId = QStringLiteral("U%1").arg(i),
+                                               .deviceMac = QStringLiteral("AA:BB:CC:DD:EE:FF"),
+                                               .shared = (i % 2) == 0});
+            });
+            f.waitForFinished();
         });
-        f.waitForFinished();
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+    meter.report(state, 1.3);
 }
 
 void BM_InsertDirectSqlite(benchmark::State& state) {
-    const qint64 created = 1700000000;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        freshDatabase(dir).reset(); // same schema, same file settings
-        sqlite3* db = nullptr;
-        sqlite3_open(dir.filePath("kelvora.db").toUtf8().constData(), &db);
-        sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO \"drift_fixtures\" (\"name\", \"created_on\", "
-                           "\"starting_dmx_address\", \"universe\", \"unique_dmx_id\", "
-                           "\"device_mac\", \"shared\") VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           -1, &st, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kRows; ++i) {
-            const QByteArray name = fixtureName(i).toUtf8();
-            const QByteArray unique = QStringLiteral("U%1").arg(i).toUtf8();
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, created);
-            sqlite3_bind_int64(st, 3, 1 + (i % 512));
-            sqlite3_bind_int64(st, 4, i / 512);
-            sqlite3_bind_text(st, 5, unique.constData(), int(unique.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 6, "AA:BB:CC:DD:EE:FF", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(st, 7, (i % 2) == 0 ? 1 : 0);
-            if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
-            sqlite3_reset(st);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
-        state.PauseTiming();
-        sqlite3_close(db);
+        state.SetIterationTime(directInsert(dir, state).wall);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -133,8 +174,8 @@ void BM_WatchReemission(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_InsertThroughWorker)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_InsertDirectSqlite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsertThroughWorker)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_InsertDirectSqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 BENCHMARK(BM_WatchReemission)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 int main(int argc, char** argv) {

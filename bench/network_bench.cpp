@@ -1,7 +1,14 @@
 // Speed of the DMX output path: the worker's flush (ArtDmx datagrams per second to a loopback
-// receiver), the latency from a channel write plus flush request to the datagram on loopback,
-// and merge buffer writes per second. Run inside a private network namespace:
+// receiver), the latency from a channel write with its flush to the datagram on loopback,
+// and merge buffer writes per second. The flush and the latency each run a plain baseline in
+// the same process and print their ratio against it: for the flush a plain C sendmmsg loop
+// of 530-byte datagrams to the same receiver (CPU time of the sending thread per packet, and
+// packets per second on that one thread); for the latency a plain thread woken through an
+// eventfd that sends one datagram. Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_network'
+//
+// Targets: flush CPU per packet at most 1.2x the plain loop and at least 0.8x its packets
+// per second; write to wire no slower than twice the plain wake-and-send.
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
@@ -12,7 +19,11 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstring>
+
+#include "bench_ratio.h"
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -88,13 +99,76 @@ EngineStartParams loopbackStart() {
     return p;
 }
 
-// (1) The flush path: N universes change every tick, each routed to the receiver.
+// The plain loop: the datagrams of `universes` universes built once, each call stepping a
+// sequence byte and a slot and handing them all to one sendmmsg from its own socket.
+class PlainSender {
+public:
+    PlainSender(int universes, const char* to) : _n(universes) {
+        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int size = 4 * 1024 * 1024;
+        ::setsockopt(_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        _to.sin_family = AF_INET;
+        _to.sin_port = htons(kPort);
+        ::inet_pton(AF_INET, to, &_to.sin_addr);
+        _data.assign(std::size_t(_n) * 530, 0);
+        _iov.resize(_n);
+        _msgs.resize(_n);
+        for (int i = 0; i < _n; ++i) {
+            char* d = _data.data() + i * 530;
+            std::memcpy(d, "Art-Net\0", 8);
+            d[9] = 0x50;
+            d[11] = 14;
+            d[14] = char(i & 0xFF);
+            d[15] = char(i >> 8);
+            d[16] = 2;
+            _iov[i] = {d, 530};
+            _msgs[i] = {};
+            _msgs[i].msg_hdr.msg_name = &_to;
+            _msgs[i].msg_hdr.msg_namelen = sizeof _to;
+            _msgs[i].msg_hdr.msg_iov = &_iov[i];
+            _msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+    }
+    ~PlainSender() { ::close(_fd); }
+    int send(int value) {
+        for (int i = 0; i < _n; ++i) {
+            char* d = _data.data() + i * 530;
+            d[12] = char(value % 255 + 1);
+            d[18] = char(value);
+        }
+        int sent = 0;
+        while (sent < _n) {
+            const int r = ::sendmmsg(_fd, _msgs.data() + sent, unsigned(_n - sent), 0);
+            if (r <= 0) break;
+            sent += r;
+        }
+        return sent;
+    }
+
+private:
+    int _n;
+    int _fd = -1;
+    sockaddr_in _to{};
+    std::vector<char> _data;
+    std::vector<iovec> _iov;
+    std::vector<mmsghdr> _msgs;
+};
+
+// (1) The flush path: N universes change every tick, each routed to the receiver, written as
+// the application writes a frame (one batch message with its flush). Each iteration runs the
+// plain loop for the same universes first; CPU time is the sending thread's.
 void BM_WorkerFlush(benchmark::State& state) {
     const int universes = static_cast<int>(state.range(0));
     Receiver receiver("127.0.0.2");
     receiver.startDraining();
     IsolateEngine engine([](EngineMessage) {}, std::make_shared<SystemClock>());
-    engine.handle(EngineMessages::start(loopbackStart()));
+    auto params = loopbackStart();
+    params.sentBuffers = std::make_shared<EngineSentBuffers>(); // as the controller gives it
+    engine.handle(EngineMessages::start(params));
     if (!engine.running()) {
         state.SkipWithError("worker did not bind 127.0.0.1:6454");
         return;
@@ -103,26 +177,86 @@ void BM_WorkerFlush(benchmark::State& state) {
     for (int u = 0; u < universes; ++u)
         routes.push_back({u, QStringLiteral("AA:00:00:00:00:01"), 0, QStringLiteral("127.0.0.2")});
     engine.handle(EngineMessages::updateRoutes(routes));
+    PlainSender plain(universes, "127.0.0.2");
     int value = 0;
+    long long plainSent = 0;
+    double plainCpu = 0, plainWall = 0, oursCpu = 0, oursWall = 0;
     const auto before = engine.stats().succeeded;
     for (auto _ : state) {
         value = (value + 1) & 0xFF;
+        state.PauseTiming();
+        double c0 = klbench::threadCpuSeconds(), w0 = klbench::wallSeconds();
+        plainSent += plain.send(value);
+        plainCpu += klbench::threadCpuSeconds() - c0;
+        plainWall += klbench::wallSeconds() - w0;
+        state.ResumeTiming();
+        c0 = klbench::threadCpuSeconds();
+        w0 = klbench::wallSeconds();
+        EngineWriteBatch frame;
+        frame.flush = true;
+        frame.universes.reserve(std::size_t(universes));
         for (int u = 0; u < universes; ++u)
-            engine.handle(EngineMessages::setChannel(u, 1, value));
-        engine.tick();
+            frame.universes.push_back({u, false, {{1, value}}});
+        engine.handle(EngineMessages::writeBatch(frame));
+        oursCpu += klbench::threadCpuSeconds() - c0;
+        oursWall += klbench::wallSeconds() - w0;
     }
     const auto sent = engine.stats().succeeded - before;
     receiver.stop();
     state.SetItemsProcessed(sent);
     state.counters["packets_per_s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
-    state.counters["received_per_s"] =
-        benchmark::Counter(double(receiver.received.load()), benchmark::Counter::kIsRate);
     state.counters["resent_later"] = double(engine.dirtyUniverses().size());
+    if (sent > 0 && plainSent > 0) {
+        const double oursPerPacket = oursCpu / double(sent);
+        const double plainPerPacket = plainCpu / double(plainSent);
+        state.counters["cpu_ns_per_packet"] = oursPerPacket * 1e9;
+        state.counters["plain_cpu_ns_per_packet"] = plainPerPacket * 1e9;
+        state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket; // target <= 1.2
+        // Packets per second on the sending thread, ours against the plain loop's.
+        state.counters["pps_ratio"] =
+            (double(sent) / oursWall) / (double(plainSent) / plainWall); // target >= 0.8
+    }
 }
 BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();
 
-// (2) Latency: a channel write plus a flush request on the UI side, to the datagram received
-// on loopback, through the real worker thread.
+// The plain wake-and-send: a thread blocked on an eventfd sends one datagram when woken.
+class PlainWaker {
+public:
+    explicit PlainWaker(const char* to) : _sender(1, to) {
+        _event = ::eventfd(0, 0);
+        _thread = std::thread([this] {
+            for (;;) {
+                uint64_t n = 0;
+                if (::read(_event, &n, sizeof n) != sizeof n) return;
+                if (_stop) return;
+                _sender.send(int(n & 0xFF));
+            }
+        });
+    }
+    ~PlainWaker() {
+        _stop = true;
+        wake(1);
+        _thread.join();
+        ::close(_event);
+    }
+    void wake(uint64_t value) { [[maybe_unused]] auto r = ::write(_event, &value, sizeof value); }
+
+private:
+    PlainSender _sender;
+    int _event = -1;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(double(v.size()) * p))];
+}
+
+// (2) Latency: a fader's write (the value with its flush, one message) on the UI side, to the
+// datagram received on loopback, through the real worker thread, at 1,000 writes per second.
+// Each iteration also times the plain wake-and-send.
 void BM_WriteToWireLatency(benchmark::State& state) {
     Receiver receiver("127.0.0.2");
     EngineIsolateController controller(spawnEngineThread);
@@ -145,27 +279,47 @@ void BM_WriteToWireLatency(benchmark::State& state) {
     controller.updateNodeAddress(node, QHostAddress(QStringLiteral("127.0.0.2")));
     controller.addRoute(UniverseRoute(0, node, 0, nullptr));
     controller.syncRoutes();
-    std::vector<double> samples;
+    PlainWaker plain("127.0.0.2");
+    std::vector<double> samples, plainSamples;
     int value = 0;
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
         value = (value % 255) + 1;
-        const auto t0 = std::chrono::steady_clock::now();
-        controller.setValue(0, 1, value);
-        controller.flush();
+        // The baseline first, then ours; one write each per millisecond.
+        next += std::chrono::microseconds(500);
+        std::this_thread::sleep_until(next);
+        auto t0 = std::chrono::steady_clock::now();
+        plain.wake(uint64_t(value));
+        if (!receiver.receiveOne()) {
+            state.SkipWithError("plain datagram not received");
+            break;
+        }
+        plainSamples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+        next += std::chrono::microseconds(500);
+        std::this_thread::sleep_until(next);
+        t0 = std::chrono::steady_clock::now();
+        controller.setValueAndFlush(0, 1, value);
         if (!receiver.receiveOne()) {
             state.SkipWithError("datagram not received");
             break;
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count();
         samples.push_back(us);
         state.SetIterationTime(us / 1e6);
-        QCoreApplication::processEvents(); // the snapshot events of the worker
+        QCoreApplication::processEvents(); // the worker's events, if any
     }
-    if (!samples.empty()) {
-        std::sort(samples.begin(), samples.end());
-        state.counters["median_us"] = samples[samples.size() / 2];
-        state.counters["p99_us"] = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    if (!samples.empty() && !plainSamples.empty()) {
+        state.counters["median_us"] = percentile(samples, 0.5);
+        state.counters["p99_us"] = percentile(samples, 0.99);
+        state.counters["plain_median_us"] = percentile(plainSamples, 0.5);
+        state.counters["plain_p99_us"] = percentile(plainSamples, 0.99);
+        state.counters["median_ratio"] =
+            percentile(samples, 0.5) / percentile(plainSamples, 0.5); // target <= 2
+        state.counters["p99_ratio"] = percentile(samples, 0.99) / percentile(plainSamples, 0.99);
     }
     controller.dispose();
 }

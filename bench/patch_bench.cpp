@@ -79,5 +79,6 @@ void BM_Patch500Copies(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Patch500Copies)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The copies are written on the database worker while this thread waits: wall time.
+BENCHMARK(BM_Patch500Copies)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

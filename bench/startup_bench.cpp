@@ -1,52 +1,237 @@
-// Time from starting kelvora to its first frame on screen, and its resident memory then.
+// Start-up of kelvora: the time from starting the program to its first frame on screen, and
+// its resident memory at that frame and 2 s later. Under Xvfb when it is installed (the
+// renderer is then chosen the way it is on a desktop without a GPU), else offscreen. When the
+// Debian qlcplus program is installed it runs in the same iterations as the outside reference:
+// its time until its window maps and its memory 2 s later give the ratios.
+//
+// Targets: resident memory 2 s after the first frame at most 0.7x QLC+'s, start-up at most
+// 0.3x QLC+'s, and no growth while the application sits on its first page (from 2 s to 4 s).
+// Run it inside a private network namespace (QLC+ looks for Art-Net nodes on start):
+//   unshare -n sh -c 'ip link set lo up; ./bench_startup'
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <optional>
+#include <unistd.h>
 
-static void BM_StartupToFirstFrame(benchmark::State& state) {
-    double rssKb = 0;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        const QString trace = dir.filePath("trace.txt");
-        QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        env.insert("KELVORA_HOST_TRACE", trace);
-        env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
-        env.insert("KELVORA_CLOSE_AFTER_FIRST_FRAME", "1");
-        p.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        p.start(KELVORA_BIN, {});
-        double firstFrameMs = -1;
-        while (t.elapsed() < 20000) {
-            QFile f(trace);
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray text = f.readAll();
-                if (text.contains("shown\n")) {
-                    firstFrameMs = t.nsecsElapsed() / 1e6;
-                    const int at = text.indexOf("rss_kb ");
-                    if (at >= 0) rssKb = text.mid(at + 7).split('\n').first().toDouble();
-                    break;
-                }
+namespace {
+
+double rssMbOf(qint64 pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const auto fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(getpagesize()) / 1048576.0
+                             : -1;
+}
+
+// An X server of our own for the run, if Xvfb is installed.
+class Display {
+public:
+    Display() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        for (int n = 90 + int(getpid() % 40); n < 140; ++n) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
+            _server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                 QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 5000 &&
+                   !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                QThread::msleep(10);
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                _name = QStringLiteral(":%1").arg(n);
+                return;
             }
-            QThread::usleep(200);
+            _server.kill();
+            _server.waitForFinished();
         }
-        p.waitForFinished(20000);
-        if (firstFrameMs < 0) {
-            state.SkipWithError("no first frame");
+    }
+    ~Display() {
+        if (_server.state() != QProcess::NotRunning) {
+            _server.terminate();
+            _server.waitForFinished(3000);
+        }
+    }
+    // Empty when there is no X server: the programs then run offscreen.
+    const QString& name() const { return _name; }
+
+private:
+    QProcess _server;
+    QString _name;
+};
+
+Display& display() {
+    static Display d;
+    return d;
+}
+
+struct Start {
+    double mapMs = -1;    // to the first frame (ours) or the mapped window (QLC+)
+    double rssFirst = -1; // MB at that moment (ours only)
+    double rss2s = -1;    // MB 2 s later
+    double rss4s = -1;    // MB 4 s later (ours only): sitting on the page it then shows
+};
+
+QProcessEnvironment baseEnvironment(const QTemporaryDir& dir) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QUICK_BACKEND");
+    env.remove("QSG_RHI_BACKEND");
+    if (display().name().isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display().name());
+    }
+    env.insert("HOME", dir.path());
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    return env;
+}
+
+void stop(QProcess& p) {
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+// kelvora with the renderer it chooses itself, or with OpenGL forced (how it started before
+// it chose).
+std::optional<Start> startOurs(bool forceOpenGl) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("trace.txt");
+    auto env = baseEnvironment(dir);
+    if (forceOpenGl) env.insert("QSG_RHI_BACKEND", "opengl");
+    env.insert("KELVORA_HOST_TRACE", trace);
+    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    QElapsedTimer t;
+    t.start();
+    p.start(KELVORA_BIN, {});
+    Start s;
+    while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
+        QFile f(trace);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll();
+            if (text.contains("shown\n") && text.contains("rss_kb ")) {
+                s.mapMs = double(t.nsecsElapsed()) / 1e6;
+                const int at = text.indexOf("rss_kb ");
+                s.rssFirst = text.mid(at + 7).split('\n').first().toDouble() / 1024.0;
+                break;
+            }
+        }
+        QThread::usleep(200);
+    }
+    if (s.mapMs < 0) {
+        stop(p);
+        return std::nullopt;
+    }
+    QThread::msleep(2000);
+    s.rss2s = rssMbOf(p.processId());
+    QThread::msleep(2000);
+    s.rss4s = rssMbOf(p.processId());
+    stop(p);
+    return s;
+}
+
+// QLC+ from its Debian package, timed until its main window maps (xdotool).
+std::optional<Start> startReference() {
+    const QString qlc = QStandardPaths::findExecutable(QStringLiteral("qlcplus"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (qlc.isEmpty() || xdotool.isEmpty() || display().name().isEmpty()) return std::nullopt;
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(baseEnvironment(dir));
+    p.setWorkingDirectory(dir.path());
+    QElapsedTimer t;
+    t.start();
+    p.start(qlc, {});
+    Start s;
+    while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
+        QProcess search;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display().name());
+        search.setProcessEnvironment(env);
+        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(p.processId())});
+        search.waitForFinished(2000);
+        if (search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty()) {
+            s.mapMs = double(t.nsecsElapsed()) / 1e6;
             break;
         }
-        state.SetIterationTime(firstFrameMs / 1000.0);
+        QThread::msleep(5);
     }
-    state.counters["rss_MB"] = rssKb / 1024.0;
+    if (s.mapMs < 0) {
+        stop(p);
+        return std::nullopt;
+    }
+    s.rssFirst = rssMbOf(p.processId());
+    QThread::msleep(2000);
+    s.rss2s = rssMbOf(p.processId());
+    stop(p);
+    return s;
 }
-BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void runStartup(benchmark::State& state, bool forceOpenGl) {
+    double map = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0;
+    int refRuns = 0;
+    for (auto _ : state) {
+        const auto s = startOurs(forceOpenGl);
+        if (!s) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        state.SetIterationTime(s->mapMs / 1000.0);
+        map += s->mapMs;
+        first += s->rssFirst;
+        later += s->rss2s;
+        settled += s->rss4s;
+        if (const auto r = startReference()) {
+            refMap += r->mapMs;
+            refRss += r->rss2s;
+            ++refRuns;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["rss_first_frame_MB"] = first / n;
+    state.counters["rss_2s_MB"] = later / n;
+    // From the first frame the logo gives way to the first page; from 2 s to 4 s the
+    // application sits on that page, and its memory should not grow.
+    state.counters["rss_after_first_frame_MB"] = (later - first) / n;
+    state.counters["rss_growth_on_page_MB"] = (settled - later) / n;
+    state.counters["xvfb"] = display().name().isEmpty() ? 0 : 1;
+    if (refRuns > 0) {
+        state.counters["qlc_map_ms"] = refMap / refRuns;
+        state.counters["qlc_rss_2s_MB"] = refRss / refRuns;
+        state.counters["rss_ratio"] = (later / n) / (refRss / refRuns);   // target <= 0.7
+        state.counters["startup_ratio"] = (map / n) / (refMap / refRuns); // target <= 0.3
+    }
+}
+
+// The renderer kelvora chooses for this machine.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    runStartup(state, false);
+}
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// OpenGL forced: what the start cost before the renderer was chosen.
+void BM_StartupOpenGlForced(benchmark::State& state) {
+    runStartup(state, true);
+}
+BENCHMARK(BM_StartupOpenGlForced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // have no counterpart here (timer resolution, console, COM) left out.
 
 #include "engine_window.h"
+#include "renderer_choice.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setOrganizationName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));
+
+    // The renderer is chosen before the window exists: no GPU, the software backend.
+    kl::host::applyQuickBackend();
 
     // The arguments arrive as UTF-8 already; the program name is not handed on.
     std::vector<std::string> arguments;

@@ -50,7 +50,22 @@ void ArtDmxBatchSender::clear() {
     _outgoing.clear();
 }
 
+ArtDmxBatchSender::Header ArtDmxBatchSender::headerFor(int universe) {
+    ArtnetDataPacket packet;
+    packet.setUniverse(universe);
+    Header bytes{};
+    std::memcpy(bytes.data(), packet.packet().data(), bytes.size());
+    return bytes;
+}
+
 void ArtDmxBatchSender::queue(int universe, const Slots& dmx, quint32 ipv4,
+                              std::uint8_t* sequence) {
+    auto h = _headers.find(universe);
+    if (h == _headers.end()) h = _headers.emplace(universe, headerFor(universe)).first;
+    queue(universe, h->second, dmx, ipv4, sequence);
+}
+
+void ArtDmxBatchSender::queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
                               std::uint8_t* sequence) {
     int next = *sequence + 1;
     if (next > 255) next = 1;
@@ -59,15 +74,7 @@ void ArtDmxBatchSender::queue(int universe, const Slots& dmx, quint32 ipv4,
     _arena.resize(offset + kDatagramSize);
     char* p = _arena.data() + offset;
     // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
-    auto h = _headers.find(universe);
-    if (h == _headers.end()) {
-        ArtnetDataPacket packet;
-        packet.setUniverse(universe);
-        std::array<char, 18> bytes{};
-        std::memcpy(bytes.data(), packet.packet().data(), 18);
-        h = _headers.emplace(universe, bytes).first;
-    }
-    std::memcpy(p, h->second.data(), 18);
+    std::memcpy(p, header.data(), header.size());
     p[12] = static_cast<char>(next);
     std::memcpy(p + 18, dmx.data(), kSlots);
     _outgoing.push_back(Outgoing{universe, ipv4, offset});
@@ -78,10 +85,12 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
     if (n == 0) return;
 #if defined(Q_OS_LINUX)
     const int fd = static_cast<int>(socket.socketDescriptor());
-    _msgs.assign(n, mmsghdr{});
+    _msgs.resize(n);
     _iovs.resize(n);
-    _addrs.assign(n, sockaddr_in{});
+    _addrs.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
+        _addrs[i] = sockaddr_in{};
+        _msgs[i] = mmsghdr{};
         _addrs[i].sin_family = AF_INET;
         _addrs[i].sin_port = htons(port);
         _addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);

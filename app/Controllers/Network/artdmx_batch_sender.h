@@ -38,6 +38,11 @@ QString sendErrorText(int osErrno, quint32 ipv4, quint16 port);
 class ArtDmxBatchSender {
 public:
     using Slots = std::array<std::uint8_t, 512>;
+    using Header = std::array<char, 18>;
+
+    // The 18 header bytes of the universe's ArtDmx datagrams (sequence 0), as the packet
+    // codec lays them out.
+    static Header headerFor(int universe);
 
     // What became of each datagram, told while send() runs.
     struct Hooks {
@@ -52,6 +57,9 @@ public:
     // ipv4. The counter *sequence steps first (1..255, never 0); the datagram carries the new
     // value.
     void queue(int universe, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence);
+    // The same with the universe's header at hand (no lookup).
+    void queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
+               std::uint8_t* sequence);
     std::size_t size() const { return _outgoing.size(); }
     // Hands every queued datagram to the socket, each to its address on port.
     void send(QUdpSocket& socket, quint16 port, const Hooks& hooks);
@@ -66,7 +74,7 @@ private:
     std::vector<char> _arena;
     std::vector<Outgoing> _outgoing;
     // The 18 header bytes per universe, built once by the packet codec.
-    std::unordered_map<int, std::array<char, 18>> _headers;
+    std::unordered_map<int, Header> _headers;
 #if defined(Q_OS_LINUX)
     std::vector<mmsghdr> _msgs;
     std::vector<iovec> _iovs;

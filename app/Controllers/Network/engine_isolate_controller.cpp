@@ -65,6 +65,7 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
     params.pollDatagram = ArtnetPollPacket().udpPacket();
     params.bindAddress = _bindAddress;
     params.port = _port;
+    params.sentBuffers = _sent;
 
     auto startSignal = std::make_shared<StartSignal>();
     startSignal->done = std::move(done);
@@ -242,6 +243,8 @@ void EngineIsolateController::dispose() {
     _exitSignal.reset();
     setRunning(false);
     _snapshots.clear();
+    // A fresh store: whatever the ending worker still writes goes to the old one.
+    _sent = std::make_shared<EngineSentBuffers>();
     _routes.clear();
     _nodeAddresses.clear();
     _waitTimers.clear();
@@ -252,10 +255,14 @@ void EngineIsolateController::clearNetworkState() {
     _routes.clear();
     _nodeAddresses.clear();
     _snapshots.clear();
+    _sent->clear();
 }
 
 void EngineIsolateController::setValue(int u, int ch, int v) {
     send(EngineMessages::setChannel(u, ch, v));
+}
+void EngineIsolateController::setValueAndFlush(int u, int ch, int v) {
+    send(EngineMessages::setChannel(u, ch, v, true));
 }
 void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
     send(EngineMessages::setUniverse(u, data));
@@ -302,6 +309,7 @@ void EngineIsolateController::syncRoutes() {
 }
 
 std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
+    if (auto sent = _sent->read(u)) return sent;
     auto it = _snapshots.find(u);
     if (it == _snapshots.end()) return std::nullopt;
     return it->second;

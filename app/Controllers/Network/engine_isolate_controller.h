@@ -53,6 +53,8 @@ public:
 
     // Commands; dropped while there is no command port.
     void setValue(int universe, int channel, int value);
+    // A value and a flush in one message (a fader's write): the worker wakes once for both.
+    void setValueAndFlush(int universe, int channel, int value);
     // A whole universe at once (up to 512 bytes); used to hand a new worker what is on stage.
     void setUniverse(int universe, const QByteArray& data);
     // Writes that belong together, in one message: they land in one flush.
@@ -129,6 +131,8 @@ private:
     bool _stopping = false;
 
     std::map<int, QByteArray> _snapshots;
+    // What the workers sent, written by them at each flush (see EngineSentBuffers).
+    std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();
     std::vector<std::pair<int, std::vector<UniverseRoute>>> _routes; // first added first
     std::unordered_map<NodeId, QHostAddress> _nodeAddresses;
     std::vector<Timer> _waitTimers;

@@ -89,9 +89,17 @@ EngineStats IsolateEngine::stats() const {
 }
 
 std::optional<QByteArray> IsolateEngine::buffer(int universe) const {
-    auto it = _buffers.find(universe);
-    if (it == _buffers.end()) return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(it->second->data()), kSlots);
+    auto* u = findUniverse(universe);
+    if (!u || !u->hasBuffer) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(u->data.data()), kSlots);
+}
+
+std::vector<int> IsolateEngine::dirtyUniverses() const {
+    std::vector<int> out;
+    out.reserve(_dirtyOrder.size());
+    for (const auto* u : _dirtyOrder)
+        out.push_back(u->number);
+    return out;
 }
 
 quint16 IsolateEngine::boundPort() const {
@@ -105,23 +113,47 @@ int IsolateEngine::sequence(int universe, const QString& nodeKey) const {
     return k == u->second.end() ? 0 : k->second;
 }
 
-IsolateEngine::Buffer* IsolateEngine::findBuffer(int universe) {
-    auto it = _buffers.find(universe);
-    return it == _buffers.end() ? nullptr : it->second.get();
+IsolateEngine::Universe* IsolateEngine::findUniverse(int number) const {
+    if (_lastUniverse && _lastUniverse->number == number) return _lastUniverse;
+    auto it = _universes.find(number);
+    if (it == _universes.end()) return nullptr;
+    _lastUniverse = it->second.get();
+    return _lastUniverse;
 }
 
-IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int universe) {
-    if (auto* b = findBuffer(universe)) return *b;
-    auto b = std::make_unique<Buffer>();
-    b->fill(0);
-    auto* raw = b.get();
-    _buffers.emplace(universe, std::move(b));
-    _bufferOrder.push_back(universe);
-    return *raw;
+IsolateEngine::Universe& IsolateEngine::universe(int number) {
+    if (auto* u = findUniverse(number)) return *u;
+    auto u = std::make_unique<Universe>();
+    u->number = number;
+    u->header = ArtDmxBatchSender::headerFor(number);
+    _lastUniverse = u.get();
+    _universes.emplace(number, std::move(u));
+    return *_lastUniverse;
 }
 
-void IsolateEngine::markDirty(int universe) {
-    if (_dirtySet.insert(universe).second) _dirtyOrder.push_back(universe);
+IsolateEngine::Buffer* IsolateEngine::findBuffer(int number) {
+    auto* u = findUniverse(number);
+    return u && u->hasBuffer ? &u->data : nullptr;
+}
+
+IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int number) {
+    auto& u = universe(number);
+    if (!u.hasBuffer) {
+        u.hasBuffer = true;
+        u.data.fill(0);
+        _bufferOrder.push_back(&u);
+    }
+    return u.data;
+}
+
+void IsolateEngine::markDirty(Universe& u) {
+    if (u.dirty) return;
+    u.dirty = true;
+    _dirtyOrder.push_back(&u);
+}
+
+void IsolateEngine::markDirty(int number) {
+    markDirty(universe(number));
 }
 
 std::uint8_t* IsolateEngine::sequenceSlot(int universe, const QString& key) {
@@ -187,12 +219,14 @@ void IsolateEngine::handle(const EngineMessage& m) {
     // Any other code is ignored.
 }
 
-// [1, universe, channel 1..512, value]; the value is clamped to 0..255.
+// [1, universe, channel 1..512, value(, flush)]; the value is clamped to 0..255. With flush
+// true the worker flushes right after, as for a flush command of its own.
 void IsolateEngine::onSetChannel(const EngineMessage& m) {
     int u, ch, v;
     if (!intField(m, 1, &u) || !intField(m, 2, &ch) || !intField(m, 3, &v)) return;
     if (ch < 1 || ch > kSlots) return; // senders never produce these; drop quietly
     setChannel(u, ch, std::clamp(v, 0, 255));
+    if (m.size() > 4 && m[4].typeId() == QMetaType::Bool && m[4].toBool()) tick();
 }
 
 // [2, universe, bytes]; the first 512 bytes at most, from channel 1.
@@ -269,11 +303,11 @@ void IsolateEngine::onSetBroadcastFallback(const EngineMessage& m) {
 
 // ---- the buffers ----
 
-void IsolateEngine::setChannel(int universe, int channel, int value) {
-    auto& b = ensureBuffer(universe);
+void IsolateEngine::setChannel(int number, int channel, int value) {
+    auto& b = ensureBuffer(number);
     if (b[channel - 1] != value) {
         b[channel - 1] = static_cast<std::uint8_t>(value);
-        markDirty(universe);
+        markDirty(*_lastUniverse);
     }
 }
 
@@ -305,12 +339,12 @@ void IsolateEngine::blackout(int universe) {
 
 // Every universe with a buffer or a route goes to zero and out at the next flush.
 void IsolateEngine::blackoutAll() {
-    std::vector<int> all = _bufferOrder;
-    for (int u : _routeOrder)
-        if (std::find(all.begin(), all.end(), u) == all.end()) all.push_back(u);
-    for (int u : all) {
-        ensureBuffer(u).fill(0);
-        markDirty(u);
+    std::vector<Universe*> all = _bufferOrder;
+    for (auto* u : _routeOrder)
+        if (!u->hasBuffer) all.push_back(u);
+    for (auto* u : all) {
+        ensureBuffer(u->number).fill(0);
+        markDirty(*u);
     }
 }
 
@@ -332,6 +366,7 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
         if (w.blackoutFirst) blackout(w.universe);
         if (w.changes.empty()) continue;
         auto& b = ensureBuffer(w.universe);
+        auto& u = *_lastUniverse;
         bool changed = false;
         for (const auto& [channel, value] : w.changes) {
             const auto v = static_cast<std::uint8_t>(value);
@@ -340,20 +375,22 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
                 changed = true;
             }
         }
-        if (changed) markDirty(w.universe);
+        if (changed) markDirty(u);
     }
     if (batch.flush) tick();
 }
 
 void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
-    _routes.clear();
+    for (auto* u : _routeOrder)
+        u->routes.clear();
     _routeOrder.clear();
     for (const auto& e : entries) {
         quint32 ip;
         if (!parseIpv4(e.address, &ip)) continue;
-        auto& list = _routes[e.universe];
-        if (list.empty()) _routeOrder.push_back(e.universe);
-        list.push_back(Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
+        auto& u = universe(e.universe);
+        if (u.routes.empty()) _routeOrder.push_back(&u);
+        u.routes.push_back(
+            Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
     }
 }
 
@@ -373,6 +410,7 @@ void IsolateEngine::doStart(const EngineMessage& m) {
     }
     _pollDatagram = params->pollDatagram;
     _port = static_cast<quint16>(params->port);
+    _sentBuffers = params->sentBuffers;
 
     QString error;
     if (!bind(*params, &error)) {
@@ -470,12 +508,12 @@ void IsolateEngine::doStop() {
 
 void IsolateEngine::doDispose() {
     doStop();
-    _buffers.clear();
     _bufferOrder.clear();
     _dirtyOrder.clear();
-    _dirtySet.clear();
-    _routes.clear();
     _routeOrder.clear();
+    _taken.clear();
+    _lastUniverse = nullptr;
+    _universes.clear();
     _sequences.clear();
     _ended = true;
     if (onEnded) onEnded();
@@ -498,9 +536,8 @@ void IsolateEngine::onReadyRead() {
 
 // ---- flush ----
 
-void IsolateEngine::queueDatagram(int universe, const Buffer& data, quint32 ipv4,
-                                  std::uint8_t* sequence) {
-    _batch.queue(universe, data, ipv4, sequence);
+void IsolateEngine::queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence) {
+    _batch.queue(u.number, u.header, u.data, ipv4, sequence);
     ++_attempted;
 }
 
@@ -513,8 +550,8 @@ void IsolateEngine::tick() {
         if (_fullRefreshTicks > 0 && _refreshCounter > 0) {
             ++_refreshCounter;
             if (_refreshCounter >= _fullRefreshTicks) {
-                for (int u : _bufferOrder)
-                    markDirty(u);
+                for (auto* u : _bufferOrder)
+                    markDirty(*u);
                 _refreshCounter = 0;
             }
         }
@@ -523,25 +560,38 @@ void IsolateEngine::tick() {
         _refreshCounter = 1;
     }
 
-    std::vector<int> taken;
-    taken.swap(_dirtyOrder);
-    _dirtySet.clear();
-    BufferSnapshot snapshot;
+    // The changed universes are walked by pointer: no lookup per universe.
+    _taken.swap(_dirtyOrder);
+    _dirtyOrder.clear();
     _batch.clear();
-    for (int u : taken) {
-        auto* b = findBuffer(u);
-        if (!b) continue;
-        auto r = _routes.find(u);
-        if (r != _routes.end() && !r->second.empty()) {
-            for (auto& route : r->second)
-                queueDatagram(u, *b, route.ipv4, route.sequence);
+    for (auto* u : _taken) {
+        u->dirty = false;
+        if (!u->hasBuffer) continue;
+        if (!u->routes.empty()) {
+            for (auto& route : u->routes)
+                queueDatagram(*u, route.ipv4, route.sequence);
         } else if (_broadcastFallback) {
-            queueDatagram(u, *b, _broadcastIpv4, sequenceSlot(u, QString()));
+            if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
+            queueDatagram(*u, _broadcastIpv4, u->broadcastSequence);
         }
-        snapshot.insert(u, QByteArray(reinterpret_cast<const char*>(b->data()), kSlots));
     }
     sendBatch();
-    if (!snapshot.isEmpty()) _post(EngineMessages::bufferSnapshot(snapshot));
+    if (_sentBuffers) {
+        // What was sent goes to the shared store, with the values as they were sent (a
+        // universe that failed goes again at the next flush and is stored again then).
+        _sentValues.clear();
+        for (auto* u : _taken)
+            if (u->hasBuffer) _sentValues.emplace_back(u->number, &u->data);
+        _sentBuffers->store(_sentValues);
+    } else {
+        BufferSnapshot snapshot;
+        for (auto* u : _taken)
+            if (u->hasBuffer)
+                snapshot.insert(u->number,
+                                QByteArray(reinterpret_cast<const char*>(u->data.data()), kSlots));
+        if (!snapshot.isEmpty()) _post(EngineMessages::bufferSnapshot(snapshot));
+    }
+    _taken.clear();
 }
 
 void IsolateEngine::sendBatch() {

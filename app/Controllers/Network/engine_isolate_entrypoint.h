@@ -68,7 +68,7 @@ public:
     EngineStats stats() const;
     int refreshCounter() const { return _refreshCounter; }
     std::optional<QByteArray> buffer(int universe) const;
-    std::vector<int> dirtyUniverses() const { return _dirtyOrder; }
+    std::vector<int> dirtyUniverses() const;
     quint16 boundPort() const;
     QHostAddress broadcastAddress() const { return _broadcast; }
     bool broadcastFallback() const { return _broadcastFallback; }
@@ -82,6 +82,18 @@ private:
         std::uint8_t* sequence = nullptr; // counter of (universe, node key)
     };
     using Buffer = std::array<std::uint8_t, 512>;
+    // Everything the worker keeps for one universe, found with one lookup (and none at all
+    // on a flush, which walks the changed universes by pointer). A universe may have routes
+    // before it has a buffer.
+    struct Universe {
+        int number = 0;
+        bool hasBuffer = false;
+        bool dirty = false;
+        Buffer data{};
+        std::vector<Route> routes;
+        std::uint8_t* broadcastSequence = nullptr; // counter of the broadcast fallback
+        ArtDmxBatchSender::Header header{};        // the universe's 18 ArtDmx header bytes
+    };
 
     // ---- the command table: one handler per command ----
     using CommandHandler = void (IsolateEngine::*)(const EngineMessage&);
@@ -119,10 +131,13 @@ private:
     void bindDiagnostic(const QString& firstFinding, const QString& bindAddress);
     void onReadyRead();
     void markDirty(int universe);
+    void markDirty(Universe& u);
+    Universe& universe(int number);
+    Universe* findUniverse(int number) const;
     Buffer& ensureBuffer(int universe);
     Buffer* findBuffer(int universe);
     std::uint8_t* sequenceSlot(int universe, const QString& key);
-    void queueDatagram(int universe, const Buffer& data, quint32 ipv4, std::uint8_t* sequence);
+    void queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence);
     void sendBatch();
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
@@ -132,15 +147,19 @@ private:
     Post _post;
     std::shared_ptr<Clock> _clock;
 
-    std::unordered_map<int, std::unique_ptr<Buffer>> _buffers;
-    std::vector<int> _bufferOrder;
-    std::vector<int> _dirtyOrder;
-    std::unordered_set<int> _dirtySet;
-    std::unordered_map<int, std::vector<Route>> _routes;
-    std::vector<int> _routeOrder;
+    std::unordered_map<int, std::unique_ptr<Universe>> _universes;
+    mutable Universe* _lastUniverse = nullptr; // the most recently used universe
+    std::vector<Universe*> _bufferOrder;       // universes with a buffer, first written first
+    std::vector<Universe*> _dirtyOrder;        // changed since last sent, in order of change
+    std::vector<Universe*> _routeOrder;        // universes with routes, first routed first
+    std::vector<Universe*> _taken;             // the universes of the running flush
     // Universe -> node key -> last sequence; nodes of an unordered_map keep their address, so
     // routes hold pointers to their counters.
     std::unordered_map<int, std::unordered_map<QString, std::uint8_t>> _sequences;
+    // Where the last sent values go for the UI thread to read; without it, every flush posts
+    // them as a buffer snapshot event.
+    std::shared_ptr<EngineSentBuffers> _sentBuffers;
+    std::vector<std::pair<int, const EngineSentBuffers::Slots*>> _sentValues;
 
     QUdpSocket* _socket = nullptr;
     bool _closingSocket = false;

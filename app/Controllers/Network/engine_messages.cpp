@@ -28,7 +28,27 @@ int EngineMessages::typeOf(const EngineMessage& m) {
     return m[0].toInt();
 }
 
-EngineMessage EngineMessages::setChannel(int u, int ch, int v) {
+void EngineSentBuffers::store(const std::vector<std::pair<int, const Slots*>>& universes) {
+    std::lock_guard lock(_mutex);
+    for (const auto& [universe, values] : universes)
+        _values[universe] = *values;
+}
+
+std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
+    std::lock_guard lock(_mutex);
+    auto it = _values.find(universe);
+    if (it == _values.end()) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(it->second.data()),
+                      qsizetype(it->second.size()));
+}
+
+void EngineSentBuffers::clear() {
+    std::lock_guard lock(_mutex);
+    _values.clear();
+}
+
+EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
+    if (flush) return {code(EngineCommand::setChannel), u, ch, v, true};
     return {code(EngineCommand::setChannel), u, ch, v};
 }
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
@@ -106,13 +126,15 @@ EngineMessage EngineMessages::sendBurst(int count, const QByteArray& bytes,
 }
 
 EngineMessage EngineMessages::start(const EngineStartParams& p) {
-    return {code(EngineCommand::start),
-            p.flushIntervalMs,
-            p.fullRefreshTicks,
-            p.broadcastAddress,
-            p.pollDatagram,
-            p.bindAddress,
-            p.port};
+    EngineMessage m{code(EngineCommand::start),
+                    p.flushIntervalMs,
+                    p.fullRefreshTicks,
+                    p.broadcastAddress,
+                    p.pollDatagram,
+                    p.bindAddress,
+                    p.port};
+    if (p.sentBuffers) m.push_back(QVariant::fromValue(p.sentBuffers));
+    return m;
 }
 
 EngineMessage EngineMessages::stop() {
@@ -159,6 +181,9 @@ std::optional<EngineStartParams> EngineMessages::decodeStart(const EngineMessage
         p.bindAddress = m[5].toString();
         p.port = m[6].toInt();
     }
+    if (m.size() >= 8 &&
+        m[7].metaType() == QMetaType::fromType<std::shared_ptr<EngineSentBuffers>>())
+        p.sentBuffers = m[7].value<std::shared_ptr<EngineSentBuffers>>();
     return p;
 }
 

@@ -9,7 +9,12 @@
 #include <QMap>
 #include <QString>
 #include <QVariantList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +74,22 @@ struct EngineStats {
     bool operator==(const EngineStats&) const = default;
 };
 
+// The values the worker last sent, per universe, for the UI thread to read. The controller
+// hands one to each worker it starts; the worker writes it under a short lock at each flush
+// instead of posting a copy of every universe it sent.
+class EngineSentBuffers {
+public:
+    using Slots = std::array<std::uint8_t, 512>;
+    // Stores the values of several universes under one lock.
+    void store(const std::vector<std::pair<int, const Slots*>>& universes);
+    std::optional<QByteArray> read(int universe) const;
+    void clear();
+
+private:
+    mutable std::mutex _mutex;
+    std::unordered_map<int, Slots> _values;
+};
+
 // Start parameters. The bind address and port are ours (settings, so tests can use loopback);
 // a start message without them binds 0.0.0.0:6454.
 struct EngineStartParams {
@@ -78,6 +99,8 @@ struct EngineStartParams {
     QByteArray pollDatagram;
     QString bindAddress = QStringLiteral("0.0.0.0");
     int port = 6454;
+    // Where the worker leaves what it sent; none: it posts buffer snapshot events instead.
+    std::shared_ptr<EngineSentBuffers> sentBuffers;
 };
 
 // The writes of one universe inside a write batch.
@@ -104,7 +127,9 @@ public:
     static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer
 
     // Commands.
-    static EngineMessage setChannel(int universe, int channel, int value);
+    // With flush, the worker flushes as soon as the value is set: a fader's write and its
+    // flush in one message, so the worker wakes once.
+    static EngineMessage setChannel(int universe, int channel, int value, bool flush = false);
     static EngineMessage setUniverse(int universe, const QByteArray& data);
     static EngineMessage writeBatch(const EngineWriteBatch& batch);
     static EngineMessage blackout(int universe);
@@ -147,3 +172,4 @@ public:
 } // namespace kl
 
 Q_DECLARE_METATYPE(kl::BufferSnapshot)
+Q_DECLARE_METATYPE(std::shared_ptr<kl::EngineSentBuffers>)

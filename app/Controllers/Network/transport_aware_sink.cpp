@@ -94,11 +94,15 @@ void TransportAwareSink::endBatch() {
         if (batch.flush) _engine->flush();
         return;
     }
-    // A lone channel keeps the plain single-channel command.
+    // A lone channel keeps the plain single-channel command, with its flush when one was
+    // asked for (a fader's write: one message, one wake of the worker).
     if (changes == 1 && batch.universes.size() == 1 && !batch.universes[0].blackoutFirst &&
-        !batch.blackoutAllFirst && !batch.flush) {
+        !batch.blackoutAllFirst) {
         const auto& [channel, value] = batch.universes[0].changes[0];
-        _engine->setValue(batch.universes[0].universe, channel, value);
+        if (batch.flush)
+            _engine->setValueAndFlush(batch.universes[0].universe, channel, value);
+        else
+            _engine->setValue(batch.universes[0].universe, channel, value);
         return;
     }
     _engine->writeBatch(batch);

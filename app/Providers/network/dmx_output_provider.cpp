@@ -70,6 +70,11 @@ void DmxOutput::bumpRevision() {
 void DmxOutput::setValue(DmxSource s, int u, int c, int v) {
     _buffer->setValue(s, u, c, v);
 }
+void DmxOutput::setValueAndFlush(DmxSource s, int u, int c, int v) {
+    auto batch = this->batch();
+    _buffer->setValue(s, u, c, v);
+    _buffer->flush();
+}
 void DmxOutput::setRange(DmxSource s, int u, int first, const std::vector<int>& values) {
     _buffer->setRange(s, u, first, values);
 }

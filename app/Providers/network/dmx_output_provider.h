@@ -38,6 +38,8 @@ public:
     BleFlushController& bleFlush() { return *_bleFlush; }
 
     void setValue(DmxSource source, int universe, int channel, int value);
+    // A write and its flush as one change (a fader): one message to the network worker.
+    void setValueAndFlush(DmxSource source, int universe, int channel, int value);
     // Consecutive channels from firstChannel (a console's range), as one change.
     void setRange(DmxSource source, int universe, int firstChannel, const std::vector<int>& values);
     // Groups the writes of its scope into one change that lands in one flush of the network

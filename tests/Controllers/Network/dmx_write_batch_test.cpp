@@ -141,6 +141,7 @@ public:
         _engine = std::make_unique<IsolateEngine>(
             [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
         _port = std::make_unique<MessagePort>(_engine.get(), [this, clock](const EngineMessage& m) {
+            ++handled;
             _engine->handle(m);
             clock->advance(kFlushInterval);
         });
@@ -148,6 +149,7 @@ public:
     }
     ~FlushAfterEachMessage() override { kill(); }
     QString name() const override { return _name; }
+    static inline int handled = 0; // messages handled by any such worker
     void kill() override {
         if (!_engine) return;
         _port->close();
@@ -306,4 +308,20 @@ TEST_F(TornFrames, AMultiChannelWriteNeverGoesOutHalfApplied) {
             EXPECT_GE(frames, 5) << "universe " << t.universe;
         }
     }
+}
+
+// A fader's write and its flush travel as one message: the worker wakes once and sends it.
+TEST_F(TornFrames, AWriteWithItsFlushIsOneMessage) {
+    auto output = container->read(dmxOutputProvider);
+    FakeNode node("127.0.0.3");
+    ASSERT_TRUE(node.bound);
+    QCoreApplication::processEvents(); // what the start-up still had queued
+    const int before = FlushAfterEachMessage::handled;
+    output->setValueAndFlush(DmxSource::manual, 7, 5, 99);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FlushAfterEachMessage::handled - before, 1);
+    ASSERT_TRUE(node.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(node.data(0)), 7);
+    EXPECT_EQ(kltest::slotOf(node.data(0), 5), 99);
+    EXPECT_EQ(output->readMergedBuffer(7)->at(4), char(99));
 }

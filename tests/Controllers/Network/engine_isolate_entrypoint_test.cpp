@@ -308,3 +308,35 @@ TEST_F(WorkerTest, MalformedCommandsAreIgnored) {
     engine->handle({99});
     EXPECT_FALSE(engine->buffer(1));
 }
+
+// A write that asks for its flush goes out at once, without a timer tick; with a store of sent
+// values (as the controller gives every worker) the flush fills the store and posts no copy
+// of the universes.
+TEST_F(WorkerTest, AWriteWithItsFlushGoesOutAtOnceIntoTheSentStore) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    auto params = loopbackParams();
+    params.sentBuffers = std::make_shared<EngineSentBuffers>();
+    engine->handle(EngineMessages::start(params));
+    ASSERT_TRUE(engine->running());
+    route({{3, "AA:00:00:00:00:01", 0, "127.0.0.2"}, {4, "AA:00:00:00:00:01", 0, "127.0.0.2"}});
+    engine->handle(EngineMessages::setChannel(3, 10, 200, true));
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 10), 200);
+    EXPECT_EQ(engine->stats().succeeded, 1);
+    ASSERT_TRUE(params.sentBuffers->read(3));
+    EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(3)->at(9)), 200);
+    EXPECT_FALSE(params.sentBuffers->read(4)); // never written, never sent
+    EXPECT_TRUE(eventsOf(EngineEvent::bufferSnapshot).empty());
+
+    // Without the flag the value waits for the flush; a flag of another type is no flag.
+    engine->handle(EngineMessages::setChannel(4, 1, 7));
+    engine->handle(EngineMessage{1, 4, 2, 8, QStringLiteral("yes")});
+    EXPECT_EQ(a.settle(), 1u);
+    EXPECT_EQ(engine->dirtyUniverses(), std::vector<int>{4});
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(2));
+    EXPECT_EQ(kltest::universeOf(a.data(1)), 4);
+    EXPECT_EQ(kltest::slotOf(a.data(1), 2), 8);
+    EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(4)->at(0)), 7);
+}

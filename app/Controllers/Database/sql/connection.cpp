@@ -1,5 +1,6 @@
 #include "Controllers/Database/sql/connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -120,9 +121,12 @@ void Connection::ensureOpen() {
 }
 
 void Connection::closeHandle() {
-    for (auto& [sql, stmt] : _statements)
+    for (sqlite3_stmt* stmt : std::as_const(_statements))
         sqlite3_finalize(stmt);
     _statements.clear();
+    for (auto& [key, insert] : _inserts)
+        sqlite3_finalize(insert.stmt);
+    _inserts.clear();
     if (_db) {
         sqlite3_close_v2(_db);
         _db = nullptr;
@@ -143,9 +147,9 @@ void Connection::close(std::function<void()> done) {
 sqlite3_stmt* Connection::prepare(const QString& sql) {
     auto it = _statements.find(sql);
     if (it != _statements.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -155,12 +159,30 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
         throwSqlite(rc, sql);
     }
     if (_statements.size() > 256) {
-        for (auto& [k, s] : _statements)
+        for (sqlite3_stmt* s : std::as_const(_statements))
             sqlite3_finalize(s);
         _statements.clear();
     }
-    _statements.emplace(sql, stmt);
+    _statements.insert(sql, stmt);
     return stmt;
+}
+
+Connection::InsertStatement&
+Connection::insertStatement(const InsertKey& key, const std::function<InsertStatement()>& build) {
+    auto it = _inserts.find(key);
+    if (it != _inserts.end()) {
+        sqlite3_reset(it->second.stmt);
+        return it->second;
+    }
+    InsertStatement entry = build();
+    const QByteArray text = entry.sql.toUtf8();
+    const int rc =
+        sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &entry.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        if (entry.stmt) sqlite3_finalize(entry.stmt);
+        throwSqlite(rc, entry.sql);
+    }
+    return _inserts.emplace(key, std::move(entry)).first->second;
 }
 
 void Connection::throwSqlite(int rc, const QString& context) const {
@@ -184,7 +206,14 @@ void Connection::throwSqlite(int rc, const QString& context) const {
 void Connection::declare(const TableUpdates& updates) {
     if (updates.empty()) return;
     TableUpdates& target = _pending.empty() ? _committed : _pending.back();
-    target.insert(target.end(), updates.begin(), updates.end());
+    // One record per table and kind is all the wake-up needs: a batch of writes to one table
+    // keeps one, not one per row.
+    for (const auto& u : updates) {
+        const bool known = std::any_of(target.begin(), target.end(), [&](const TableUpdate& t) {
+            return t.kind == u.kind && t.table == u.table;
+        });
+        if (!known) target.push_back(u);
+    }
 }
 
 void Connection::pushTransactionLevel() {

@@ -10,6 +10,7 @@
 #include "Controllers/Database/sql/sql_value.h"
 #include "Controllers/Database/sql/table_info.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -76,7 +78,28 @@ public:
     int transactionDepth() const { return int(_pending.size()); }
     void pushTransactionLevel();
     void popTransactionLevel(bool keep);
-    std::map<std::pair<const TableInfo*, quint64>, QString>& insertSqlCache() { return _insertSql; }
+    // The insert statements of the typed inserts, prepared once per table and set of columns
+    // (and mode), kept apart from the statements of custom SQL and finalized with them.
+    struct InsertStatement {
+        QString sql;
+        sqlite3_stmt* stmt = nullptr;
+        int keyValue = -1; // position of the single primary key among the bound values
+    };
+    struct InsertKey {
+        const TableInfo* table;
+        quint64 key;
+        bool operator==(const InsertKey&) const = default;
+    };
+    struct InsertKeyHash {
+        std::size_t operator()(const InsertKey& k) const {
+            return std::hash<const void*>()(k.table) ^
+                   std::hash<quint64>()(k.key * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    // The cached statement of the key, reset and ready to bind; `build` makes its SQL text
+    // and key position on first use.
+    InsertStatement& insertStatement(const InsertKey& key,
+                                     const std::function<InsertStatement()>& build);
 
 private:
     void workerLoop();
@@ -102,8 +125,8 @@ private:
     enum class State { unopened, open, failed, closed };
     State _state = State::unopened;
     std::exception_ptr _openError;
-    std::map<QString, sqlite3_stmt*> _statements;
-    std::map<std::pair<const TableInfo*, quint64>, QString> _insertSql;
+    QHash<QString, sqlite3_stmt*> _statements;
+    std::unordered_map<InsertKey, InsertStatement, InsertKeyHash> _inserts;
     std::vector<TableUpdates> _pending; // one level per open transaction / savepoint
     TableUpdates _committed;
 

@@ -109,17 +109,20 @@ struct StmtUse {
     ~StmtUse() { sqlite3_reset(stmt); }
 };
 
-void bindValue(Connection& c, sqlite3_stmt* stmt, int index, const SqlValue& v,
-               const QString& sql) {
+// `keep`: SQLite may read the caller's text and bytes in place (they outlive the step, and
+// every parameter is bound again before the next one); otherwise it copies them.
+void bindValue(Connection& c, sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql,
+               bool keep = false) {
+    const auto lifetime = keep ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
     if (const auto* i = std::get_if<qint64>(&v)) {
         rc = sqlite3_bind_int64(stmt, index, *i);
     } else if (const auto* d = std::get_if<double>(&v)) {
         rc = sqlite3_bind_double(stmt, index, *d);
     } else if (const auto* s = std::get_if<QString>(&v)) {
-        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), lifetime);
     } else if (const auto* b = std::get_if<QByteArray>(&v)) {
-        rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), lifetime);
     } else {
         rc = sqlite3_bind_null(stmt, index);
     }
@@ -265,26 +268,32 @@ std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, 
     return stepRows(_c, stmt, n, sql);
 }
 
-qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask, const ColumnValues& values,
-                                InsertMode mode, bool upsert) {
+qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
+                                const std::vector<SqlValue>& values, InsertMode mode, bool upsert) {
+    checkTransactionAlive(_c);
     const quint64 key = mask | (quint64(mode) << 60) | (quint64(upsert) << 63);
-    auto& cache = _c.insertSqlCache();
-    auto it = cache.find({&t, key});
-    if (it == cache.end()) {
+    Connection::InsertStatement& entry = _c.insertStatement({&t, key}, [&] {
+        Connection::InsertStatement e;
         QString sql = mode == InsertMode::insertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ")
                       : mode == InsertMode::insertOrReplace
                           ? QStringLiteral("INSERT OR REPLACE INTO ")
                           : QStringLiteral("INSERT INTO ");
         sql += quoted(t.name);
-        if (values.empty()) {
+        if (mask == 0) {
             sql += QStringLiteral(" DEFAULT VALUES");
         } else {
             QStringList cols, marks, sets;
-            for (const auto& [name, v] : values) {
+            int position = 0;
+            for (std::size_t i = 0; i < t.columns.size() && i < 64; ++i) {
+                if (!(mask & (quint64(1) << i))) continue;
+                const QString& name = t.columns[i].name;
                 cols << quoted(name);
                 marks << QStringLiteral("?");
                 if (!t.primaryKey.contains(name))
                     sets << quoted(name) + QStringLiteral(" = excluded.") + quoted(name);
+                else if (t.primaryKey.size() == 1)
+                    e.keyValue = position;
+                ++position;
             }
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
                    QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
@@ -300,30 +309,35 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask, const ColumnVa
                            : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", "));
             }
         }
-        it = cache.emplace(std::make_pair(&t, key), sql).first;
-    }
-    const QString& sql = it->second;
-
-    checkTransactionAlive(_c);
-    sqlite3_stmt* stmt = _c.prepare(sql);
+        e.sql = std::move(sql);
+        return e;
+    });
+    sqlite3_stmt* stmt = entry.stmt;
     StmtUse use{stmt};
+    if (sqlite3_bind_parameter_count(stmt) != int(values.size()))
+        throw SqlError(SqlError::Kind::usage,
+                       QStringLiteral("Statement takes %1 parameters, %2 given [%3]")
+                           .arg(sqlite3_bind_parameter_count(stmt))
+                           .arg(values.size())
+                           .arg(entry.sql));
+    // Every parameter is bound afresh before each step, so the statement never reads a value
+    // of an earlier row.
     for (std::size_t i = 0; i < values.size(); ++i)
-        bindValue(_c, stmt, int(i) + 1, values[i].second, sql);
+        bindValue(_c, stmt, int(i) + 1, values[i], entry.sql, true);
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) _c.throwSqlite(rc, sql);
+    if (rc != SQLITE_DONE) _c.throwSqlite(rc, entry.sql);
     const qint64 changes = sqlite3_changes64(_c.handle());
     if (changes == 0) return 0;
 
-    TableUpdates updates{{t.name, UpdateKind::insert}};
-    if (upsert) updates.push_back({t.name, UpdateKind::update});
-    if (mode == InsertMode::insertOrReplace) updates.push_back({t.name, UpdateKind::remove});
-    _c.declare(updates);
+    if (upsert)
+        _c.declare({{t.name, UpdateKind::insert}, {t.name, UpdateKind::update}});
+    else if (mode == InsertMode::insertOrReplace)
+        _c.declare({{t.name, UpdateKind::insert}, {t.name, UpdateKind::remove}});
+    else
+        _c.declare({{t.name, UpdateKind::insert}});
 
-    if (upsert && t.primaryKey.size() == 1) {
-        for (const auto& [name, v] : values)
-            if (name == t.primaryKey.front())
-                if (const auto* id = std::get_if<qint64>(&v)) return *id;
-    }
+    if (upsert && entry.keyValue >= 0)
+        if (const auto* id = std::get_if<qint64>(&values[std::size_t(entry.keyValue)])) return *id;
     return sqlite3_last_insert_rowid(_c.handle());
 }
 

@@ -114,12 +114,12 @@ public:
     template <class Companion>
     qint64 insert(const Companion& c, InsertMode mode = InsertMode::insert) {
         checkIntegrity(c, true);
-        return insertValues(Companion::tableInfo(), presentMask(c), c.columnValues(), mode, false);
+        return insertValues(Companion::tableInfo(), presentMask(c), presentValues(c), mode, false);
     }
     // Insert that turns into an update of the present members when the primary key exists.
     template <class Companion> qint64 insertOnConflictUpdate(const Companion& c) {
         checkIntegrity(c, true);
-        return insertValues(Companion::tableInfo(), presentMask(c), c.columnValues(),
+        return insertValues(Companion::tableInfo(), presentMask(c), presentValues(c),
                             InsertMode::insert, true);
     }
     // Writes the present members into every row matching `where`; yields the count.
@@ -156,7 +156,8 @@ private:
     std::vector<std::vector<SqlValue>> selectValues(const TableInfo& t, const Where& where,
                                                     const std::vector<OrderBy>& orderBy,
                                                     std::optional<qint64> limit);
-    qint64 insertValues(const TableInfo& t, quint64 mask, const ColumnValues& values,
+    // values: those of the members set in mask, in column order.
+    qint64 insertValues(const TableInfo& t, quint64 mask, const std::vector<SqlValue>& values,
                         InsertMode mode, bool upsert);
     qint64 updateValues(const TableInfo& t, const ColumnValues& values, const Where& where);
     qint64 deleteValues(const TableInfo& t, const Where& where);

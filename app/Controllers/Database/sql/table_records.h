@@ -272,6 +272,17 @@ template <class Companion> ColumnValues companionColumns(const Companion& c) {
     return out;
 }
 
+// The values of the present members alone, in column order (the names follow from the mask of
+// presentMask), for the statements that bind them by position.
+template <class Companion> std::vector<SqlValue> presentValues(const Companion& c) {
+    std::vector<SqlValue> out;
+    out.reserve(Companion::tableInfo().columns.size());
+    c.visit([&](const auto& v) {
+        if (v.present()) out.push_back(toSqlValue(v));
+    });
+    return out;
+}
+
 // Bit i set when member i is present (tables have fewer than 64 columns).
 template <class Companion> quint64 presentMask(const Companion& c) {
     quint64 mask = 0;

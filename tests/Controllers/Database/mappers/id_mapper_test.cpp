@@ -27,6 +27,15 @@ TEST(IdMapping, BindsIdsInChunksWhateverTheirNumber) {
     ask.push_back(10001); // a repeat gives one entry
     const IdMap profileIds = await(db.c().fixtureProfileRepo->mapServerToLocalIds(ask));
     EXPECT_EQ(profileIds.size(), 1200u);
+    // A list much shorter than the table is looked up chunk by chunk instead of in one pass
+    // over the table: the same answer.
+    std::vector<std::int64_t> few;
+    for (int i = 700; i <= 1298; ++i) // 599 ids, 501 of them stored
+        few.push_back(10000 + i);
+    const IdMap someIds = await(db.c().fixtureProfileRepo->mapServerToLocalIds(few));
+    EXPECT_EQ(someIds.size(), 501u);
+    for (const auto& [server, local] : someIds)
+        EXPECT_EQ(profileIds.at(server), local);
     std::vector<std::int64_t> fixtureAsk;
     for (int i = 1; i <= 1201; ++i)
         fixtureAsk.push_back(20000 + i);

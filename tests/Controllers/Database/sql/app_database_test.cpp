@@ -111,6 +111,48 @@ TEST(AppDatabase, DefaultsApplyToAbsentColumnsOnly) {
     EXPECT_FALSE(p.createdById.has_value()); // the patch table has no creator default
 }
 
+// The typed inserts keep one prepared statement per table and set of columns: rows of
+// different shapes in turn each get their own columns and the defaults of the rest, never a
+// value left bound by an earlier row; an upsert yields its key, an ignored insert 0.
+TEST(AppDatabase, ReusedInsertStatementsBindEveryRowAfresh) {
+    kltest::TempDb t;
+    auto& db = t.open();
+    auto rows = await(db.transaction([](SqlSession& s) {
+        std::vector<qint64> ids;
+        for (int i = 0; i < 3; ++i) {
+            ids.push_back(s.insert(DriftFixturesCompanion{.name = QStringLiteral("Full %1").arg(i),
+                                                          .universe = 3,
+                                                          .deviceMac = QStringLiteral("AA")}));
+            ids.push_back(s.insert(DriftFixturesCompanion{.startingDmxAddress = 7 + i}));
+        }
+        const qint64 kept = s.insertOnConflictUpdate(
+            DriftFixturesCompanion{.localId = ids[0], .name = QStringLiteral("Renamed")});
+        const qint64 ignored =
+            s.insert(DriftFixturesCompanion{.localId = ids[1]}, sql::InsertMode::insertOrIgnore);
+        return std::make_tuple(ids, kept, ignored,
+                               s.select<DriftFixturesTable>({}, {{"local_id"}}));
+    }));
+    const auto& [ids, kept, ignored, fixtures] = rows;
+    EXPECT_EQ(kept, ids[0]);
+    EXPECT_EQ(ignored, 0);
+    ASSERT_EQ(fixtures.size(), 6u);
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        const auto& f = fixtures[i];
+        SCOPED_TRACE(i);
+        if (i % 2 == 0) {
+            EXPECT_EQ(f.name,
+                      i == 0 ? QStringLiteral("Renamed") : QStringLiteral("Full %1").arg(i / 2));
+            EXPECT_EQ(f.universe, 3);
+            EXPECT_EQ(f.deviceMac, QStringLiteral("AA"));
+        } else {
+            EXPECT_EQ(f.name, QStringLiteral("Unnamed"));
+            EXPECT_FALSE(f.universe.has_value());
+            EXPECT_EQ(f.deviceMac, QStringLiteral("FF:FF:FF:FF:FF:FF"));
+            EXPECT_EQ(f.startingDmxAddress, 7 + int(i / 2));
+        }
+    }
+}
+
 TEST(AppDatabase, DateTimesKeepWholeSeconds) {
     kltest::TempDb t;
     auto& db = t.open();

@@ -222,8 +222,11 @@ template <class Tr> struct EntityOps {
         ids.reserve(snaps.size());
         for (const auto& snap : snaps)
             ids.push_back(*snap.serverId);
-        map = serverToLocal(s, ids);
+        // An empty table matches nothing, and a type without legacy ids has none to map: a
+        // first download skips both lookups.
+        if (repo::hasRows(s, info())) map = serverToLocal(s, ids);
         if constexpr (Tr::legacyLookup) {
+            if (!repo::hasLegacyIds(s, entityType())) ids.clear();
             std::vector<std::int64_t> missing;
             std::set<std::int64_t> seen;
             for (std::int64_t id : ids)

@@ -86,6 +86,11 @@ IdMap selectIdPairs(sql::SqlSession& s, const sql::TableInfo& table, const QStri
                     const QString& valueColumn, const std::vector<std::int64_t>& keys,
                     bool valueNotNull);
 
+// Whether the table holds any row (one step, whatever its size).
+bool hasRows(sql::SqlSession& s, const sql::TableInfo& table);
+// Whether the legacy id map holds any id of the entity type.
+bool hasLegacyIds(sql::SqlSession& s, const QString& entityType);
+
 // local ids of the rows whose `column` equals `value`, in the database's order.
 std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
                                          const QString& column, qint64 value);

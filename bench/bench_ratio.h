@@ -1,0 +1,89 @@
+#pragma once
+// A benchmark's own work against a plain baseline that does the same job with nothing of ours
+// in the way, both run in the same process and the same iterations, so that a target reads
+// as a ratio rather than a time on a shared machine. Each iteration times its baseline with
+// the benchmark's timer paused, then times its own work; the counters give both means and
+// their ratio, and the target it is held to.
+//
+//     RatioMeter meter;
+//     for (auto _ : state) {
+//         meter.baseline(state, [&] { plainWork(); });
+//         meter.ours([&] { ourWork(); });
+//     }
+//     meter.report(state, 1.3);
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+
+namespace klbench {
+
+inline double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// CPU time of the whole process (every thread: the database worker's too).
+inline double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Wall and process CPU time of one piece of work.
+struct Span {
+    double wall = 0;
+    double cpu = 0;
+};
+template <class F> Span measure(F&& f) {
+    const double w0 = wallSeconds(), c0 = processCpuSeconds();
+    f();
+    return {wallSeconds() - w0, processCpuSeconds() - c0};
+}
+
+// CPU time of the calling thread only.
+inline double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class RatioMeter {
+public:
+    // Runs the baseline outside the benchmark's own time.
+    template <class F> void baseline(benchmark::State& state, F&& f) {
+        state.PauseTiming();
+        addBaseline(measure(f));
+        state.ResumeTiming();
+    }
+    // Runs our work inside the benchmark's time (and times it for the ratio).
+    template <class F> void ours(F&& f) { addOurs(measure(f)); }
+    void addBaseline(Span s) {
+        _base += s.wall;
+        _baseCpu += s.cpu;
+    }
+    void addOurs(Span s) {
+        _ours += s.wall;
+        _oursCpu += s.cpu;
+    }
+
+    double ratio() const { return _base > 0 ? _ours / _base : 0; }
+
+    // baseline_ms and ours_ms (wall) per iteration, ratio = ours / baseline, cpu_ratio the
+    // same over the process's CPU time (less swayed by a busy machine's scheduling), target
+    // as given.
+    void report(benchmark::State& state, double target) const {
+        const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+        state.counters["baseline_ms"] = _base / n * 1e3;
+        state.counters["ours_ms"] = _ours / n * 1e3;
+        state.counters["ratio"] = ratio();
+        state.counters["cpu_ratio"] = _baseCpu > 0 ? _oursCpu / _baseCpu : 0;
+        state.counters["target"] = target;
+    }
+
+private:
+    double _base = 0, _baseCpu = 0;
+    double _ours = 0, _oursCpu = 0;
+};
+
+} // namespace klbench
