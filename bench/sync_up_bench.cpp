@@ -19,6 +19,8 @@
 #include "support/local_cloud.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -29,9 +31,16 @@ namespace {
 
 kltest::LocalCloud* g_cloud = nullptr;
 
+// Blocks in the event loop until the future finishes, as the application's loop does: a loop
+// that spins on processEvents takes a core from the server and the database worker.
 template <class T> T wait(QFuture<T> f) {
-    while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!f.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(f);
+        if (!f.isFinished()) loop.exec();
+    }
     if constexpr (!std::is_void_v<T>)
         return f.result();
     else
