@@ -104,6 +104,26 @@ TEST_F(SyncPorts, MenuSaveThatFailsSaysSoAndKeepsTheEdit) {
     EXPECT_TRUE(menu.saveBlockVisible());
 }
 
+TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Stuck"}, WriteSource::user, user.uid));
+    const qint64 stuck = *db->pending().front().id;
+    for (int i = 0; i < 5; ++i)
+        await(db->outbox().recordFailedAttempt(stuck, "earlier failure"));
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Fresh"}, WriteSource::user, user.uid));
+    LivePending pending(db->c());
+    auto uploader = makeUploader();
+    UploadSaveRunner runner(uploader.get(), &pending.notifier);
+    MainMenuState menu(menuServices(&runner));
+    menu.start();
+    menu.save();
+    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }, 30000));
+    EXPECT_EQ(toastText(), "1 saved, 1 still waiting to upload. Press save again in a moment.");
+    EXPECT_EQ(serverCount("patches"), 1);
+    // The dead letter still waits: the save block stays for another try.
+    EXPECT_TRUE(waitFor([&] { return pending.notifier.count() == 1; }));
+    EXPECT_TRUE(menu.saveBlockVisible());
+}
+
 // Another device of the same account: its own database, client, download and launch sync.
 struct Device {
     RepoDb db;
