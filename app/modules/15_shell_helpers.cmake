@@ -1,5 +1,6 @@
 # Shared helpers of the application shell: toast, online flag, page tracking, text helpers,
-# store helpers and the themes.
+# store helpers, the themes, and the lock-out of the playback pages (the shell's lock state;
+# the playback pages check the code).
 kl_add_module(shell_helpers
   SOURCES
     Controllers/Helpers/animated_list_model.h
@@ -25,6 +26,8 @@ kl_add_module(shell_helpers
     Controllers/Helpers/text_helpers.cpp
     Models/Configuration/themes.h
     Models/Configuration/themes.cpp
+    Controllers/ShowPlayback/playback_lockout.h
+    Controllers/ShowPlayback/playback_lockout.cpp
   DEPS kl_core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_shell_helpers "shell_helpers_qml"

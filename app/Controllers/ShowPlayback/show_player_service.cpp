@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace kl {
 namespace {
@@ -45,7 +46,11 @@ ShowPlayerService::ShowPlayerService()
     : nowUs([] {
           return std::chrono::duration_cast<Micros>(clock().now().time_since_epoch()).count();
       }),
-      _zeroUniverse(kChannels, '\0') {}
+      _zeroUniverse(kChannels, '\0') {
+    // On real time the last part of a ms is waited out precisely (see landingWait).
+    if (dynamic_cast<SystemClock*>(&clock()))
+        landingWait = [](Micros d) { std::this_thread::sleep_for(d); };
+}
 
 ShowPlayerService::~ShowPlayerService() {
     // Whoever listened to the player's state may be gone already; the channels are still
@@ -301,8 +306,24 @@ Micros ShowPlayerService::delayTo(int targetMs) const {
     // Rounded up: the timer never fires before the target is due.
     const double pos = exactPositionMs();
     if (targetMs <= pos) return Micros(0);
-    // Whole ms, as timers count them; rounding up keeps the wake-up at or after the target.
-    return Millis(std::int64_t(std::ceil((targetMs - pos) / _rate - 1e-9)));
+    const double ms = (targetMs - pos) / _rate;
+    // Whole ms, as timers count them. Rounded down when the rest is waited out on landing
+    // (the timer's own rounding would add up to a ms more); otherwise rounded up, which keeps
+    // the wake-up at or after the target.
+    if (landingWait) return Millis(std::int64_t(std::floor(ms)));
+    return Millis(std::int64_t(std::ceil(ms - 1e-9)));
+}
+
+bool ShowPlayerService::land(int targetMs) {
+    if (!landingWait || !_running || !(_rate > 0)) return true;
+    const double us = (targetMs - exactPositionMs()) / _rate * 1000.0;
+    if (us <= 0) return true;
+    if (us > double(kLandingMax.count())) {
+        armNext(); // woken far too early: wait again
+        return false;
+    }
+    landingWait(Micros(std::int64_t(std::ceil(us))));
+    return true;
 }
 
 void ShowPlayerService::stopTimers() {
@@ -316,14 +337,18 @@ void ShowPlayerService::armNext() {
     const bool frameDue = _buffer && _frameIndex < _buffer->frames.size();
     const int next = frameDue ? int(_frameStartMs[_frameIndex]) : totalMs();
     if (!_stepTargetMs || *_stepTargetMs >= next) {
-        _frameTimer = clock().singleShot(delayTo(next), [this, frameDue] {
+        _frameTimer = clock().singleShot(delayTo(next), [this, frameDue, next] {
+            if (!land(next)) return;
             if (frameDue)
                 onTick();
             else
                 onComplete();
         });
     } else {
-        _frameTimer = clock().singleShot(delayTo(*_stepTargetMs), [this] { onStepEnd(); });
+        const int target = *_stepTargetMs;
+        _frameTimer = clock().singleShot(delayTo(target), [this, target] {
+            if (land(target)) onStepEnd();
+        });
     }
 }
 

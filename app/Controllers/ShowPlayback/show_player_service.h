@@ -62,6 +62,12 @@ public:
     // (the position keeps sub-ms precision so that no frame leaves early).
     std::function<std::int64_t()> nowUs;
     std::int64_t nowMs() const { return nowUs() / 1000; }
+    // Real time only (set when the clock is the system clock): the frame timer is armed to the
+    // whole ms before a frame's time and this waits out the rest, at most kLandingMax, so a
+    // frame leaves on its µs rather than up to two timer roundings late. Unset (virtual time),
+    // the timer is armed rounded up to the ms instead.
+    static constexpr Micros kLandingMax{2000};
+    std::function<void(Micros)> landingWait;
 
     // Public settings and counters.
     bool endHold = true;
@@ -134,6 +140,9 @@ private:
     void restoreForward();
     void reanchor(double rate);
     Micros delayTo(int targetMs) const;
+    // Waits out the rest of the way to targetMs; false when the timer woke far too early and
+    // was armed again.
+    bool land(int targetMs);
     double exactPositionMs() const;
     void stopTimers();
 

@@ -100,6 +100,17 @@ QVariantMap HomePageState::card(const QString& kind, const HomePreview* item, do
         set("subtitle", QStringLiteral("Last Show"));
         set("tooltip", QStringLiteral("Show"));
         set("argName", QStringLiteral("showId"));
+        // Until the timeline page exists, the card plays the show.
+        const auto exists = [this](const QString& r) {
+            return _s.routeExists && _s.routeExists(r);
+        };
+        if (!exists(route) && exists(QStringLiteral("play-show"))) {
+            route = QStringLiteral("play-show");
+            set("argName", QStringLiteral("show"));
+            set("argValue",
+                QVariantMap{{QStringLiteral("id"), QVariant::fromValue<qint64>(item->id)},
+                            {QStringLiteral("name"), item->name}});
+        }
     } else if (kind == QLatin1String("device")) {
         route = QStringLiteral("configuration");
         set("heading", QString());
@@ -211,9 +222,17 @@ void HomePageState::openCard(const QVariantMap& c) {
     if (route.isEmpty() || !_s.push || !_s.routeExists || !_s.routeExists(route)) return;
     QVariantMap props;
     const QString arg = c.value(QStringLiteral("argName")).toString();
-    if (!arg.isEmpty()) props.insert(arg, c.value(QStringLiteral("itemId")));
+    if (!arg.isEmpty())
+        props.insert(arg, c.contains(QStringLiteral("argValue"))
+                              ? c.value(QStringLiteral("argValue"))
+                              : c.value(QStringLiteral("itemId")));
     const bool slideUp = route == QLatin1String("new-version-info");
-    _s.push(route, slideUp ? AppNavigator::SlideUp : AppNavigator::Swipeable, props);
+    const bool slideLeft = route == QLatin1String("play-show");
+    _s.push(route,
+            slideUp     ? AppNavigator::SlideUp
+            : slideLeft ? AppNavigator::SlideLeft
+                        : AppNavigator::Swipeable,
+            props);
 }
 
 void HomePageState::openSettings() {

@@ -1,6 +1,7 @@
 #include "Pages/Root/kelvora_app.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Database/legacy/legacy_migration.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
@@ -23,8 +24,12 @@
 #include "Providers/core/state_container.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/ota_progress.h"
+#include "Providers/network/tessik_log.h"
 #include "Providers/network/timecode_position.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
@@ -64,6 +69,8 @@ void installEngineStarters() {
     starters.push_back([](ProviderContainer& c) {
         c.read(artnetEngineProvider);
         installTimecodeArtnetHook(c);
+        installFirmwareHooks(c);
+        installNodeLogHooks(c);
     });
     starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
     starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });
@@ -105,8 +112,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
     installHomeShell(pending);
     auto lockout = _container.read(lockoutProvider);
-    connect(lockout.get(), &LockoutNotifier::lockedChanged, state,
+    connect(lockout.get(), &PlaybackLockout::changed, state,
             [state, l = lockout.get()] { state->setLocked(l->locked()); });
+    state->setLocked(lockout->locked());
     auto* nav = _navigator.get();
     installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
@@ -122,7 +130,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             return u ? std::optional<QString>(u->uid) : std::nullopt;
         });
     };
-    services.migrationCheckIfNeeded = [] { return legacyMigrationCheckIfNeeded(); };
+    services.migrationCheckIfNeeded = [c] { return migrationCheck(*c); };
     services.graphqlClientReady = [c] {
         return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
             return c != nullptr;
@@ -185,6 +193,10 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"feedback", "Pages/Help/FeedbackPage.qml"},
         {"products", "Pages/Product/ProductsPage.qml"},
         {"product", "Pages/Product/ProductDetails.qml"},
+        {"patches", "Pages/Patch/PatchListRoute.qml"},
+        {"single-patch", "Pages/Patch/SinglePatchRoute.qml"},
+        {"patch-map", "Pages/Patch/PatchMapRoute.qml"},
+        {"play-show", "Pages/Show/PlayShowRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {
@@ -243,6 +255,22 @@ void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 } // namespace
+
+QFuture<bool> migrationCheck(ProviderContainer& container) {
+    std::shared_ptr<SqlCache> cache;
+    try {
+        cache = container.read(databaseProvider);
+    } catch (...) {
+        kl::reportError(std::current_exception());
+        return QtFuture::makeReadyFuture(false);
+    }
+    auto* c = &container;
+    return legacyMigrationCheckIfNeeded(cache.get()).then([c, cache](bool needed) {
+        // The start-up exists once the root object has read it; before that it starts fresh.
+        if (auto startup = c->peek(appStartupProvider)) startup->migrationChanged();
+        return needed;
+    });
+}
 
 Kelvora* runningApplication() {
     return appSlot().get();

@@ -3,10 +3,6 @@
 namespace kl {
 
 Provider<LockoutNotifier> lockoutProvider{"lockoutProvider",
-                                          [](Ref&) { return std::make_shared<LockoutNotifier>(); }};
-
-Provider<PlaceholderEngine> bleDiscoveryProvider{
-    "bleDiscoveryProvider",
-    [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("bleDiscovery")); }};
+                                          [](Ref&) { return std::make_shared<PlaybackLockout>(); }};
 
 } // namespace kl

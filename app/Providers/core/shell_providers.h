@@ -1,9 +1,10 @@
 #pragma once
 // State holders the shell reads that belong to later parts of the application, with the
-// least working behaviour until those parts replace them: not locked, and engines that only record
-// that they were started. The signed-in user's id (currentUserIdProvider) lives with the cloud
-// account, in auth_provider.h.
+// least working behaviour until those parts replace them. The lock-out is the real one
+// (PlaybackLockout, its state read from the settings). The signed-in user's id
+// (currentUserIdProvider) lives with the cloud account, in auth_provider.h.
 
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
 #include "Providers/sync/mutation_upload_provider.h"
@@ -13,35 +14,10 @@
 
 namespace kl {
 
-class LockoutNotifier : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
-public:
-    bool locked() const { return _locked; }
-    void setLocked(bool l) {
-        if (l == _locked) return;
-        _locked = l;
-        emit lockedChanged();
-    }
-signals:
-    void lockedChanged();
-
-private:
-    bool _locked = false;
-};
-
-// An engine that is built on first read; stands in until the engine itself exists.
-class PlaceholderEngine : public QObject {
-    Q_OBJECT
-public:
-    explicit PlaceholderEngine(QString name) : _name(std::move(name)) {}
-    QString name() const { return _name; }
-
-private:
-    QString _name;
-};
+// The lock-out of the playback pages: the shell follows its `locked` flag; the code is held
+// only as a salted hash and checked by PlaybackLockout itself.
+using LockoutNotifier = PlaybackLockout;
 
 extern Provider<LockoutNotifier> lockoutProvider;
-extern Provider<PlaceholderEngine> bleDiscoveryProvider;
 
 } // namespace kl

@@ -122,31 +122,32 @@ QFuture<void> ShowPlayer::bake(ShowPtr show) {
     const bool tracking = showTrackingEnabled();
     auto promise = std::make_shared<QPromise<void>>(std::move(done));
     auto alive = _alive;
-    bakeOrLoadBuffer(show, _deps.cache, _deps.store, BakeSettings{.trackingEnabled = tracking})
-        .then(this,
-              [this, alive, show, tracking, promise](BakeOrLoadResult r) {
-                  if (!*alive) return;
-                  _baking = false;
-                  if (_service) _service->loadBuffer(r.buffer);
-                  auto next = _state;
-                  next.status = ShowPlayerStatus::ready;
-                  next.totalMs = r.buffer.totalMs;
-                  next.universes = r.buffer.universes;
-                  std::sort(next.universes.begin(), next.universes.end());
-                  next.positionMs = 0;
-                  next.error.clear();
-                  publish(std::move(next));
-                  Logs::info.print(QStringLiteral("Loaded \"%1\" (%2): %3 frames, %4 universe(s), "
-                                                  "%5ms, tracking=%6")
-                                       .arg(show->name, r.fromCache ? "cache hit" : "baked")
-                                       .arg(r.buffer.frames.size())
-                                       .arg(r.buffer.universes.size())
-                                       .arg(r.buffer.totalMs)
-                                       .arg(tracking ? "true" : "false"),
-                                   {.name = kLogger});
-                  promise->finish();
-              })
-        .onFailed(this, [this, alive, promise](const std::exception& e) {
+    _guard
+        .on(bakeOrLoadBuffer(show, _deps.cache, _deps.store,
+                             BakeSettings{.trackingEnabled = tracking}))
+        .then([this, alive, show, tracking, promise](BakeOrLoadResult r) {
+            if (!*alive) return;
+            _baking = false;
+            if (_service) _service->loadBuffer(r.buffer);
+            auto next = _state;
+            next.status = ShowPlayerStatus::ready;
+            next.totalMs = r.buffer.totalMs;
+            next.universes = r.buffer.universes;
+            std::sort(next.universes.begin(), next.universes.end());
+            next.positionMs = 0;
+            next.error.clear();
+            publish(std::move(next));
+            Logs::info.print(QStringLiteral("Loaded \"%1\" (%2): %3 frames, %4 universe(s), "
+                                            "%5ms, tracking=%6")
+                                 .arg(show->name, r.fromCache ? "cache hit" : "baked")
+                                 .arg(r.buffer.frames.size())
+                                 .arg(r.buffer.universes.size())
+                                 .arg(r.buffer.totalMs)
+                                 .arg(tracking ? "true" : "false"),
+                             {.name = kLogger});
+            promise->finish();
+        })
+        .onFailed([this, alive, promise](const std::exception& e) {
             if (*alive) {
                 _baking = false;
                 Logs::error.print("Bake failed",
@@ -215,5 +216,11 @@ void ShowPlayer::checkEngine(int attempt) {
     }
     _reprimeTimer = clock().singleShot(kReprimeWait, [this, attempt] { checkEngine(attempt + 1); });
 }
+
+Provider<ShowBufferCache> showBufferCacheProvider{
+    "showBufferCacheProvider", [](Ref&) {
+        return std::static_pointer_cast<ShowBufferCache>(
+            std::make_shared<FileShowBufferCache>([] { return platformDocumentsFolder(); }));
+    }};
 
 } // namespace kl

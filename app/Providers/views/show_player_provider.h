@@ -12,9 +12,11 @@
 // its show claimed (and nobody else's).
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/ShowPlayback/show_buffer_cache.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
+#include "Providers/core/state_container.h"
 #include "Providers/views/timeline_layer_mixer.h"
 
 #include <QObject>
@@ -119,6 +121,10 @@ private:
     bool _baking = false;
     Timer _reprimeTimer;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    FutureGuard _guard; // last: pending continuations go first
 };
+
+// The application's buffer cache: "playback_buffers" in the platform's documents folder.
+extern Provider<ShowBufferCache> showBufferCacheProvider;
 
 } // namespace kl

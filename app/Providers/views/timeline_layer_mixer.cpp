@@ -2,6 +2,8 @@
 
 #include "Providers/network/dmx_output_provider.h"
 
+#include <algorithm>
+
 namespace kl {
 
 TimelineLayerMixer::TimelineLayerMixer(std::shared_ptr<DmxOutput> output)
@@ -21,6 +23,19 @@ void TimelineLayerMixer::write(int client, int universe, const QByteArray& data,
     part.mask = QByteArray(mask.constData(), std::min<qsizetype>(mask.size(), 512));
     part.order = _nextOrder++;
     compose(universe);
+}
+
+void TimelineLayerMixer::writeChannel(int client, int universe, int channel, int value) {
+    if (channel < 1 || channel > 512) return;
+    auto& parts = _parts[universe];
+    auto& part = parts[client];
+    if (part.data.size() != 512) part.data = QByteArray(512, '\0');
+    if (part.mask.size() != 512) part.mask = QByteArray(512, '\0');
+    part.data[channel - 1] = char(std::clamp(value, 0, 255));
+    part.mask[channel - 1] = 1;
+    // The channel's latest writer is this client now; only the one channel changes.
+    part.order = _nextOrder++;
+    _output->setValue(DmxSource::timeline, universe, channel, std::clamp(value, 0, 255));
 }
 
 bool TimelineLayerMixer::claims(int client) const {
@@ -95,6 +110,14 @@ void TimelineLayerClient::attach(ShowPlayerService& service) {
     service.onFlush = [weak] {
         if (auto m = weak.lock()) m->flush();
     };
+}
+
+void TimelineLayerClient::writeChannel(int universe, int channel, int value) {
+    _mixer->writeChannel(_id, universe, channel, value);
+}
+
+void TimelineLayerClient::flush() {
+    _mixer->flush();
 }
 
 void TimelineLayerClient::release() {

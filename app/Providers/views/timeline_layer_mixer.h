@@ -1,6 +1,7 @@
 #pragma once
-// Shares the DMX output's `timeline` layer between the players that write whole universes
-// into it (the play-show page's player, the queue show player). Each player is a client with
+// Shares the DMX output's `timeline` layer between the players that write into it: whole
+// universes (the play-show page's player, the queue show player) or single channels (the live
+// timeline player). Each player is a client with
 // its own claimed channels; a universe is written as the composition of all clients (the
 // latest writer wins where two claim one channel), so stopping one player releases only the
 // channels it claimed and leaves the other's on stage.
@@ -33,6 +34,8 @@ public:
     int addClient();
     // One universe of a client: its values and the channels it claims (non-zero mask bytes).
     void write(int client, int universe, const QByteArray& data, const QByteArray& mask);
+    // One channel (1..512) of a client, claimed from now on; others are refused.
+    void writeChannel(int client, int universe, int channel, int value);
     // Drops everything the client claimed and writes its universes again without it.
     void release(int client);
     void beginBatch();
@@ -65,6 +68,8 @@ public:
 
     // Wires the service's frame writer and flush to the mixer (its status callback stays).
     void attach(ShowPlayerService& service);
+    void writeChannel(int universe, int channel, int value);
+    void flush();
     void release();
     int id() const { return _id; }
 

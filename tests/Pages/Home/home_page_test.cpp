@@ -3,6 +3,7 @@
 #include "Pages/Home/home_page.h"
 
 #include "../../Views/qml_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
@@ -262,4 +263,46 @@ TEST_F(HomeFixture, NewSignupRequestsTheTourOnce) {
     next.start();
     kltest::settle();
     EXPECT_EQ(requests, 1);
+}
+
+TEST_F(HomeFixture, AShowCardPlaysTheShowUntilTheTimelinePageExists) {
+    struct Case {
+        QStringList routes;
+        QString route; // the card's route; empty: disabled
+    };
+    for (const Case& c : {Case{{"single-show", "play-show"}, "single-show"},
+                          Case{{"play-show"}, "play-show"}, Case{{}, ""}}) {
+        auto s = services();
+        s.routeExists = [c](const QString& r) { return c.routes.contains(r); };
+        int kind = -1;
+        s.push = [&](const QString& r, int k, const QVariantMap& p) {
+            pushed.push_back({r, p});
+            kind = k;
+        };
+        pushed.clear();
+        kl::HomePageState page(std::move(s));
+        page.start();
+        shows.items = {preview(7, "Friday", 0, 3)};
+        emit page.changed();
+        QVariantMap card;
+        for (const auto& v : page.thirdBlock())
+            if (v.toMap().value("kind") == "show") card = v.toMap();
+        ASSERT_FALSE(card.isEmpty());
+        EXPECT_EQ(card.value("enabled").toBool(), !c.route.isEmpty());
+        page.openCard(card);
+        if (c.route.isEmpty()) {
+            EXPECT_TRUE(pushed.empty());
+            continue;
+        }
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, c.route);
+        if (c.route == "play-show") {
+            const QVariantMap show = pushed[0].second.value("show").toMap();
+            EXPECT_EQ(show.value("id").toLongLong(), 7);
+            EXPECT_EQ(show.value("name").toString(), "Friday");
+            EXPECT_EQ(kind, int(kl::AppNavigator::SlideLeft));
+        } else {
+            EXPECT_EQ(pushed[0].second.value("showId").toLongLong(), 7);
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Controllers/ShowPlayback/show_waveform.h"
 #include "Pages/Show/play_show_page.h"
+#include "Pages/Show/play_show_session.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/views/show_player_provider.h"
 
 #include <QDir>
@@ -242,6 +244,39 @@ TEST_F(PlayShowPageTest, ASecondBakeWhileOneRunsIsDroppedAndTheStateIsACopy) {
     bare.play();
     EXPECT_EQ(bare.positionMs(), 0);
     EXPECT_EQ(bare.chaseRate(), 1.0);
+}
+
+// The route opens with the show's list row and builds the page from the shared parts.
+TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
+    container->overrideValue(databaseProvider,
+                             std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container->overrideValue(showBufferCacheProvider,
+                             std::static_pointer_cast<ShowBufferCache>(cache));
+    PlayShowSession::useContainer(container.get());
+    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+    ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+    std::unique_ptr<QObject> route(c.createWithInitialProperties(
+        {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
+    ASSERT_NE(route, nullptr) << c.errorString().toStdString();
+    auto* session = route->findChild<PlayShowSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->pageState(), nullptr);
+    PlayShowPageState* opened = session->pageState();
+    EXPECT_EQ(opened->title(), "Saturday");
+    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
+        << opened->body().toStdString();
+    EXPECT_NE(route->findChild<QObject*>("playShowPage"), nullptr);
+    opened->togglePlay();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    route.reset();
+    // Leaving the route takes the show's channels off stage.
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    PlayShowSession::useContainer(nullptr);
+
+    // A row without an id opens nothing.
+    PlayShowSession none;
+    none.setShow({{"name", "No id"}});
+    EXPECT_EQ(none.pageState(), nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/ShowPlayback/bake_or_load.h"
 #include "Providers/views/timeline_layer_mixer.h"
+#include "Providers/views/timeline_playback_provider.h"
 
 #include "Controllers/Helpers/show_editing_support.h"
 #include "Providers/views/show_playback_test_support.h"
@@ -100,6 +101,57 @@ TEST_F(PlaybackOutput, AStoredShowPlaysFromItsCacheWithEveryFrameOnTime) {
         start += f.durationMs;
     }
     EXPECT_EQ(checked, 3);
+}
+
+TEST_F(PlaybackOutput, TheLivePlayerAndAShowPlayerOnOneUniverseLeaveIndependently) {
+    auto mixer = container->read(timelineLayerMixerProvider);
+    auto output = container->read(dmxOutputProvider);
+    TimelinePlaybackNotifier live(mixer);
+    // Without a service, preparing still drops what the live-control pages set.
+    output->setValue(DmxSource::manual, 1, 9, 99);
+    live.initiate(ShowData::emptyShow());
+    EXPECT_FALSE(output->sourceHasOutput(DmxSource::manual));
+
+    ShowPlayerService show;
+    TimelineLayerClient showClient(mixer);
+    showClient.attach(show);
+    show.loadBuffer(channelShow(2, {200, 210}, 1000));
+    show.play();
+
+    auto fixture = Fixture::sharedFromMap(
+        {{"id", 1},
+         {"name", "Dim"},
+         {"universe", 1},
+         {"starting_dmx_address", 1},
+         {"active_profile", {{"id", 10}, {"name", "P"}, {"channels", {{{"name", "Dimmer"}}}}}}});
+    auto frame = std::make_shared<TimelineFrameData>(
+        1, "S",
+        Effect::make(1, QStringLiteral("S"), QStringLiteral("sliders"),
+                     ChannelUpdates{{"Dimmer", 80}}, 5000),
+        false, 0, 5000);
+    auto row = std::make_shared<TimelineRowData>(1, nullptr, fixture, std::vector<FramePtr>{frame},
+                                                 "Row", 0);
+    live.setService(std::make_shared<TimelinePlaybackService>(nullptr, true));
+    live.initiate(
+        std::make_shared<ShowData>(1, "S", nullptr, std::vector<RowPtr>{row}, false, 0, 1000, 5000),
+        true);
+    vc->runDue();
+    EXPECT_TRUE(live.state().isPlaying);
+    EXPECT_TRUE(live.state().buffered);
+    output->flush();
+    EXPECT_EQ(slot(1, 1), 80);
+    EXPECT_EQ(slot(1, 2), 200);
+
+    // The timeline page is left: only the live player's channel goes.
+    live.stop();
+    live.releaseOutput();
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 200);
+    vc->advance(1000ms);
+    EXPECT_EQ(slot(1, 2), 210);
+    show.stop();
+    showClient.release();
+    EXPECT_FALSE(output->sourceHasOutput(DmxSource::timeline));
 }
 
 } // namespace

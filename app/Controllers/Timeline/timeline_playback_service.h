@@ -1,0 +1,198 @@
+#pragma once
+// The live timeline player (the preview): plays the show open in the timeline editor without
+// baking it. Every row runs on its own timers: a one-shot timer ends the row's current frame
+// (scene) and starts the next; static values are written again every 25 ms for the frame's
+// length, fades step every 25 ms, animated channels run as EZAnimations, and a sequence
+// frame starts its items on timers of their own. `initiate` prepares the show first (the DMX
+// addresses and values of static frames and the two ends of fades), so a frame start only
+// walks address lists.
+//
+//   auto svc = std::make_shared<kl::TimelinePlaybackService>(engine, /*tracking=*/true);
+//   svc->setWriter([&](int u, int ch, int v) { ... }, [&] { flush(); });
+//   svc->initiate(show, /*autoPlay=*/true);     // prepared on later turns of the event loop
+//
+// Overrides (the tiles of a running show queue) hold channels at values of their own: while
+// one holds a channel, every frame write to it is replaced by the override's value. Each
+// override remembers the channels it holds, so releasing it frees exactly those; a channel
+// two overrides share keeps the value of the one that is left.
+//
+// Tracking: on, a channel a row stops driving keeps its last value; off, it falls back to 0
+// (or to the value an override holds) right after the next frame's writes.
+//
+// UI thread only. Every timer goes through the injectable clock. The player never blocks and
+// flushes only when overrides change.
+
+#include "Controllers/Helpers/clock.h"
+#include "Models/Data/ez_animation.h"
+#include "Models/Data/show_override_effect.h"
+#include "Models/Data/timeline_player.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kl {
+
+class EngineIsolateController;
+
+struct PrebuiltChannelUpdateData {
+    std::vector<int> addresses;
+    int value = 0;
+    QString channelName;
+    QString toString() const;
+};
+
+struct ChannelFadeMap {
+    int address = 0;
+    int fromValue = 0;
+    int toValue = 0;
+    QString channelName;
+};
+
+struct PrebuiltFrameData {
+    std::map<int, std::vector<PrebuiltChannelUpdateData>> staticUpdates; // fixture id -> updates
+    std::map<int, std::map<int, ChannelFadeMap>> fadeMaps;               // fixture -> address ->
+    QString toString() const;
+};
+
+struct PrebuiltRowData {
+    // frame id -> prepared data; none: played live.
+    std::map<int, std::optional<PrebuiltFrameData>> prebuiltFrames;
+    // sequence frame id -> item index -> prepared data.
+    std::map<int, std::map<int, std::optional<PrebuiltFrameData>>> prebuiltSequenceItems;
+    QString toString() const;
+};
+
+class TimelinePlaybackService {
+public:
+    static constexpr auto kRepeat = Millis(25);
+    using Channel = std::pair<int, int>; // universe, channel 1..512
+    using Writer = std::function<void(int universe, int channel, int value)>;
+
+    TimelinePlaybackService(std::shared_ptr<EngineIsolateController> engine, bool trackingEnabled);
+    ~TimelinePlaybackService();
+    TimelinePlaybackService(const TimelinePlaybackService&) = delete;
+    TimelinePlaybackService& operator=(const TimelinePlaybackService&) = delete;
+
+    // Where the values go; without a writer they go straight to the network worker.
+    void setWriter(Writer writer, std::function<void()> flusher);
+    // Every emitted state, as a copy.
+    void setOnState(std::function<void(TimelinePlayerData)> onState);
+
+    // Puts the show into the player and prepares it; finishes once it is prepared (and, with
+    // autoPlay, started). A later initiate supersedes one still preparing.
+    QFuture<void> initiate(ShowPtr show, bool autoPlay);
+    void play();
+    void stop();
+    void restart();
+    void setRepeat(int repeat);
+    void setOverrides(const ShowOverrides& overrides);
+    // Cancels every timer and animation.
+    void clearTimers();
+
+    TimelinePlayerData state() const { return _state; }
+    bool trackingEnabled() const { return _trackingEnabled; }
+    // For tests and diagnostics.
+    const std::map<int, PrebuiltRowData>& prebuiltRows() const { return _prebuiltRows; }
+    std::optional<int> overrideValue(int universe, int channel) const;
+    std::size_t runningTimers() const;
+
+private:
+    struct Hold {
+        std::vector<std::pair<Channel, int>> channels; // channel, base (unscaled) value
+        double level = 1.0;
+        std::uint64_t order = 0;
+    };
+    struct RepeatWrite {
+        FixturePtr fixture;
+        int address = 0;
+        int value = 0;
+    };
+
+    // Preparation.
+    void prebuildNext(std::shared_ptr<std::vector<RowPtr>> rows, std::size_t i, int run,
+                      bool autoPlay, std::shared_ptr<QPromise<void>> done);
+    PrebuiltRowData prebuildBasicRow(TimelineRowData& row);
+    PrebuiltFrameData prebuildStaticFrame(TimelineFrameData& frame,
+                                          const std::vector<FixturePtr>& fixtures);
+    PrebuiltFrameData prebuildFadeFrame(TimelineRowData& row, int index,
+                                        const std::vector<FixturePtr>& fixtures);
+    // A neighbouring sequence stands for its last (before) or first (after) item; the fade's
+    // own ends, when it has them, replace the neighbours.
+    static std::pair<FramePtr, FramePtr> neighbourRules(FramePtr prev, FramePtr next,
+                                                        TimelineFrameData& fade);
+    std::map<int, ChannelFadeMap> fadeMapFor(TimelineFrameData& fade, const FramePtr& prev,
+                                             const FramePtr& next, const Fixture& fixture);
+
+    // Playing.
+    void startPreview();
+    void setTimedFrame(const RowPtr& row);
+    void frameEnded(const RowPtr& row);
+    void setFullFrame(TimelineFrameData& frame, const RowPtr& row,
+                      std::optional<int> sequenceParentFrameId = std::nullopt,
+                      std::optional<int> sequenceSubIndex = std::nullopt,
+                      FramePtr suppliedPrevious = nullptr, FramePtr suppliedNext = nullptr);
+    void writeLive(TimelineFrameData& frame, const FixturePtr& fixture,
+                   std::vector<RepeatWrite>& repeated);
+    void startRepeater(std::vector<RepeatWrite> writes, int duration);
+    void startFadeTimer(std::map<int, ChannelFadeMap> map, const FixturePtr& fixture, int duration,
+                        int rowId);
+    void setFullFrameAnimation(const RowPtr& row, const FixturePtr& fixture,
+                               TimelineFrameData& frame);
+    void setTimedSequenceFrame(const FramePtr& frame, const RowPtr& row, int rowIndex);
+    void applySequenceSubFrame(const FramePtr& frame, const RowPtr& row, int item, int rowIndex);
+    void rotateRowChannels(int rowId);
+    void resetDroppedChannels(int rowId);
+    void resetUntouched(const std::set<Channel>& before);
+
+    // Writes.
+    void setDMX(const Fixture& fixture, int address, int value);
+    void writeDmx(int universe, int channel, int value);
+    void sendDMX();
+
+    // Overrides.
+    std::vector<std::pair<Channel, int>> overrideTargets(const ShowOverrideEffect& o,
+                                                         const ShowData& show) const;
+    void applyOverride(int id, const ShowOverrideEffect& o);
+    void updateOverrideLevel(int id, const ShowOverrideEffect& o);
+    void releaseOverride(int id);
+    void clearDeadOverride(const ShowOverrideEffect& o);
+    // Gives the channel the value of the latest override still holding it, or frees it (0).
+    void resolveOverride(const Channel& c);
+
+    void update(const TimelinePlayerDataChanges& c) { _state = _state.updateAndClone(c); }
+    void emitState();
+
+    std::shared_ptr<EngineIsolateController> _engine;
+    Writer _dmxWriter;
+    std::function<void()> _dmxFlusher;
+    bool _trackingEnabled;
+    TimelinePlayerData _state;
+    std::map<int, int> _currentFrames;
+    std::map<int, Timer> _frameTimers;
+    std::map<std::pair<int, int>, Timer> _fadeTimers;
+    std::map<int, std::vector<std::unique_ptr<EZAnimation>>> _animations;
+    std::map<int, std::vector<Timer>> _sequenceTimers;
+    std::map<std::uint64_t, Timer> _repeaterTimers;
+    std::uint64_t _nextRepeater = 1;
+    std::map<int, PrebuiltRowData> _prebuiltRows;
+    std::map<int, std::map<int, int>> _overrideValues;
+    std::map<int, Hold> _overrideCache;
+    std::uint64_t _overrideOrder = 0;
+    std::set<Channel> _touchedChannels;
+    std::map<int, std::set<Channel>> _rowChannels;
+    std::map<int, std::set<Channel>> _previousRowChannels;
+    std::optional<int> _writingRowId;
+    std::function<void(TimelinePlayerData)> _onState;
+    int _run = 0;        // counts initiates; a superseded preparation stops at its next row
+    Timer _prepareTimer; // the turn of the event loop between two prepared rows
+};
+
+} // namespace kl

@@ -1,0 +1,236 @@
+// The queue show player over shows stored in a real SQLite file, a real buffer cache in a
+// temporary folder, and the DMX output wired to a fake node on loopback; timers on virtual
+// time. A gate in the show's hydration holds a request in preparation for as long as a test
+// needs.
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Providers/views/queue_show_player_provider.h"
+
+#include <QSemaphore>
+#include <atomic>
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "Providers/views/show_playback_test_support.h"
+#include "support/qt_wait.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+class QueuePlayerTest : public kltest::PlaybackOutput {
+protected:
+    kltest::ShowDb db;
+    PatchPtr patch;
+    std::shared_ptr<FileShowBufferCache> cache =
+        std::make_shared<FileShowBufferCache>([d = dir.path()] { return d; });
+    std::vector<std::int64_t> shows; // local ids; show i holds the dimmer at 10 * (i + 1)
+    std::unique_ptr<QueueShowPlayer> queue;
+    std::vector<QueuePlayerState> seen;
+    std::map<std::int64_t, std::atomic<int>> hydrations;
+
+    void SetUp() override {
+        PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 5; ++i) {
+            db.showId = i == 0 ? db.showId : int(db.show(db.patchId));
+            const int row = db.addRow(0, "Front");
+            db.addFrame(row, 0, "A", 2000, db.addEffect("A", 10 * (i + 1), 2000));
+            shows.push_back(db.showId);
+        }
+        for (auto id : shows)
+            hydrations[id] = 0;
+        patch = kltest::await(db.store.reading(
+            [st = db.store, id = db.patchId](SqlSession&) { return loadPatchIn(st, id); }));
+        queue = std::make_unique<QueueShowPlayer>(
+            QueueShowPlayerDeps{.mixer = container->read(timelineLayerMixerProvider),
+                                .cache = cache,
+                                .store = db.store,
+                                .trackingEnabled = [] { return true; }});
+        QObject::connect(queue.get(), &QueueShowPlayer::stateChanged,
+                         [this] { seen.push_back(queue->state()); });
+    }
+    void TearDown() override {
+        queue.reset();
+        PlaybackOutput::TearDown();
+    }
+    QueueShowRef refOf(int i, QSemaphore* gate = nullptr) {
+        const std::int64_t id = shows[i];
+        return {.defaultFrameTime = 1000,
+                .hydrate = [this, id, gate]() -> ShowPtr {
+                    if (gate) gate->acquire();
+                    ++hydrations[id];
+                    return hydrateFullShowFromRepos(db.store, patch, id).result();
+                },
+                .showLocalId = id};
+    }
+    bool playing(int index) {
+        return kltest::waitFor([&] {
+            return queue->state().status == QueuePlayerStatus::playing &&
+                   queue->state().index == index;
+        });
+    }
+    bool everPlayed(int index) {
+        for (const auto& s : seen)
+            if (s.status == QueuePlayerStatus::playing && s.index == index) return true;
+        return false;
+    }
+};
+
+TEST_F(QueuePlayerTest, OnlyTheLatestOfRequestsThatArriveDuringAPreparationPlays) {
+    QSemaphore gate;
+    auto a = queue->playIndex(0, refOf(0, &gate));
+    queue->playIndex(1, refOf(1));
+    queue->playIndex(2, refOf(2));
+    EXPECT_EQ(queue->state().status, QueuePlayerStatus::preparing);
+    EXPECT_EQ(queue->state().index, 0);
+    gate.release();
+    ASSERT_TRUE(playing(2));
+    EXPECT_TRUE(a.isFinished());
+    EXPECT_FALSE(everPlayed(0));
+    EXPECT_FALSE(everPlayed(1));
+    EXPECT_EQ(hydrations[shows[1]], 0); // B was replaced before it began
+    EXPECT_EQ(queue->state().totalMs, 2000);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 30; })) << slot(1, 1);
+    // Nothing but the request's own outcome was published meanwhile.
+    for (const auto& s : seen)
+        EXPECT_TRUE(s.status == QueuePlayerStatus::preparing ||
+                    s.status == QueuePlayerStatus::playing)
+            << nameOf(s.status).toStdString();
+}
+
+TEST_F(QueuePlayerTest, AStopOvertakesTheRequestBeingPrepared) {
+    QSemaphore gate;
+    auto a = queue->playIndex(0, refOf(0, &gate));
+    queue->stop();
+    EXPECT_EQ(queue->state().status, QueuePlayerStatus::stopped);
+    gate.release();
+    ASSERT_TRUE(kltest::waitFor([&] { return a.isFinished(); }));
+    EXPECT_EQ(queue->state().status, QueuePlayerStatus::stopped);
+    EXPECT_FALSE(everPlayed(0));
+    queue->playIndex(1, refOf(1));
+    ASSERT_TRUE(playing(1));
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 20; })) << slot(1, 1);
+}
+
+TEST_F(QueuePlayerTest, AStepWhileARequestIsPreparedPublishesNothing) {
+    queue->setPlayMode(ShowPlayMode::step, true, 500);
+    queue->playIndex(0, refOf(0));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return queue->state().index == 0 && !seen.empty() &&
+               seen.back().status != QueuePlayerStatus::preparing;
+    }));
+    QSemaphore gate;
+    auto next = queue->playIndex(1, refOf(1, &gate));
+    const std::size_t published = seen.size();
+    const int before = queue->positionMs();
+    queue->step();
+    EXPECT_EQ(queue->positionMs(), before + 500); // the service stepped
+    EXPECT_EQ(seen.size(), published);            // and nothing was published
+    gate.release();
+    ASSERT_TRUE(kltest::waitFor([&] { return next.isFinished(); }));
+    queue->step();
+    EXPECT_GT(seen.size(), published + 1);
+}
+
+TEST_F(QueuePlayerTest, AFailedRequestReportsItsErrorAndTheNextOneProceeds) {
+    QueueShowRef broken = refOf(0);
+    broken.hydrate = [] { return ShowPtr(); };
+    queue->playIndex(0, broken);
+    ASSERT_TRUE(kltest::waitFor([&] { return queue->state().status == QueuePlayerStatus::error; }));
+    EXPECT_EQ(queue->state().error.value_or(""),
+              QStringLiteral("Show %1 could not be hydrated for baking").arg(shows[0]));
+    EXPECT_EQ(queue->state().index, 0);
+    queue->playIndex(1, refOf(1));
+    ASSERT_TRUE(playing(1));
+    EXPECT_FALSE(queue->state().error);
+}
+
+TEST_F(QueuePlayerTest, StoppingTheQueueLeavesTheOtherPlayersChannelsAndItsOverrides) {
+    // The play-show page's player holds channel 2 of the same universe.
+    auto mixer = container->read(timelineLayerMixerProvider);
+    ShowPlayerService other;
+    TimelineLayerClient otherClient(mixer);
+    otherClient.attach(other);
+    ShowPlaybackBuffer b;
+    b.universes = {1};
+    b.initial[1] = QByteArray(512, '\0');
+    b.initial[1][1] = char(200);
+    b.totalMs = 10000;
+    other.loadBuffer(b);
+    other.play();
+
+    queue->setOverrideChannels({{1, {{5, 77}}}}, {});
+    queue->playIndex(0, refOf(0));
+    ASSERT_TRUE(playing(0));
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 10; }));
+    EXPECT_EQ(slot(1, 2), 200);
+    EXPECT_EQ(slot(1, 5), 77);
+
+    queue->stop();
+    EXPECT_EQ(queue->state().status, QueuePlayerStatus::stopped);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    EXPECT_EQ(slot(1, 2), 200); // the other player's channel stays on stage
+    EXPECT_EQ(slot(1, 5), 77);  // the override is applied again after the stop
+    other.stop();
+    otherClient.release();
+}
+
+TEST_F(QueuePlayerTest, SettingsWaitForTheServiceAndReachItWhenItIsMade) {
+    queue->setOverrideChannels({}, {});
+    EXPECT_EQ(queue->service(), nullptr); // two empty maps make nothing
+    queue->setInhibits({{1, {{1, 0.5}}}});
+    EXPECT_EQ(queue->service(), nullptr);
+    struct Case {
+        int bpm;
+        double rate;
+    };
+    for (const Case c : {Case{0, 1.0}, Case{-30, 1.0}, Case{480, 8.0}, Case{120, 2.0}}) {
+        queue->setTempo(c.bpm);
+        EXPECT_EQ(queue->userRate(), c.rate) << c.bpm;
+    }
+    queue->setPlayMode(ShowPlayMode::loop, false, 500);
+
+    queue->playIndex(3, refOf(3));
+    ASSERT_TRUE(playing(3));
+    ASSERT_NE(queue->service(), nullptr);
+    EXPECT_EQ(queue->service()->userRate(), 2.0);
+    EXPECT_EQ(queue->service()->playMode(), ShowPlayMode::loop);
+    EXPECT_FALSE(queue->service()->stepJump);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 20; })) << slot(1, 1); // 40 x 0.5
+    queue->setTempo(480);
+    EXPECT_EQ(queue->service()->userRate(), 4.0); // the service keeps it within 0.25..4
+}
+
+TEST_F(QueuePlayerTest, WarmingBakesEveryShowAndSkipsOneThatFails) {
+    std::vector<LogRecord> logs;
+    auto previous = Logs::setSink([&](const LogRecord& r) {
+        if (r.name == "QueuePlayer") logs.push_back(r);
+    });
+    std::vector<QueueShowRef> refs;
+    for (int i = 0; i < 5; ++i)
+        refs.push_back(refOf(i));
+    refs[1].hydrate = [] { return ShowPtr(); };
+    auto warm = queue->warmAll(refs);
+    ASSERT_TRUE(kltest::waitFor([&] { return warm.isFinished(); }));
+    EXPECT_EQ(queue->service(), nullptr); // warming plays nothing
+    int warnings = 0;
+    for (const auto& r : logs)
+        warnings += r.message.startsWith(QStringLiteral("warm failed for show %1: ").arg(shows[1]));
+    EXPECT_EQ(warnings, 1);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().message, "warmed 5 queued show(s)");
+    for (int i : {0, 2, 3, 4})
+        EXPECT_TRUE(kltest::waitFor([&] { return QFile::exists(cache->fileFor(shows[i])); })) << i;
+    EXPECT_FALSE(QFile::exists(cache->fileFor(shows[1])));
+
+    queue->playIndex(4, refOf(4));
+    ASSERT_TRUE(playing(4));
+    EXPECT_EQ(hydrations[shows[4]], 1); // from the cache: not hydrated again
+    ASSERT_FALSE(logs.empty());
+    EXPECT_TRUE(logs.back().message.startsWith("play index 4 (cache hit): 2000ms long;"))
+        << logs.back().message.toStdString();
+    Logs::setSink(previous);
+}
+
+} // namespace
