@@ -4,7 +4,9 @@
 // them changed on the server since the last check.
 //
 // Targets: at least 500 mutations per second end to end; the check under 1 s. The work runs
-// on the database worker and the server, so the timings are real time.
+// on the database worker and the server, so the timings are real time. BM_RoundTrip is the
+// floor under the run (one bare insert per round trip through the same HTTP client), and
+// BM_DatabaseHop the unit of its local work (a mutation takes about three hops).
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Database/sync/awaitable.h"
@@ -17,6 +19,8 @@
 #include "support/local_cloud.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,9 +31,16 @@ namespace {
 
 kltest::LocalCloud* g_cloud = nullptr;
 
+// Blocks in the event loop until the future finishes, as the application's loop does: a loop
+// that spins on processEvents takes a core from the server and the database worker.
 template <class T> T wait(QFuture<T> f) {
-    while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!f.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(f);
+        if (!f.isFinished()) loop.exec();
+    }
     if constexpr (!std::is_void_v<T>)
         return f.result();
     else
@@ -47,9 +58,10 @@ struct Device {
         registerRepositories();
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("kelvora.db")});
         cache->init();
-        // KL_BENCH_SYNCHRONOUS=NORMAL shows what the commits' flushes to disk cost.
-        if (qEnvironmentVariable("KL_BENCH_SYNCHRONOUS") == QLatin1String("NORMAL"))
-            wait(cache->db().customSelect(QStringLiteral("PRAGMA synchronous = NORMAL")));
+        // The database runs with synchronous=NORMAL beside its write-ahead log;
+        // KL_BENCH_SYNCHRONOUS=FULL shows what a flush to disk at every commit would cost.
+        if (qEnvironmentVariable("KL_BENCH_SYNCHRONOUS") == QLatin1String("FULL"))
+            wait(cache->db().customSelect(QStringLiteral("PRAGMA synchronous = FULL")));
         const QJsonObject j = g_cloud->signUp(email, QStringLiteral("secret1"));
         uid = j.value("localId").toString();
         client = std::make_shared<HttpGraphqlClient>(QUrl(g_cloud->graphqlUrl()),

@@ -1,8 +1,10 @@
 # The cloud payload records: one server row of each table as it travels over the GraphQL API
 # (reader with the table's defaults, writer in the table's key order), and their conversion
-# to the local snapshot records with server ids translated to local ids.
+# to the local snapshot records with server ids translated to local ids and back (the upload
+# direction awaits its id mappers, hence the coroutines over QFuture here).
 kl_add_module(cloud_payloads
   SOURCES
+    Controllers/Database/sync/awaitable.h
     Models/Data/cloud/payload_support.h
     Models/Data/cloud/payload_support.cpp
     Models/Data/cloud/brand_payload.h

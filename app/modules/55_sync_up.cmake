@@ -3,7 +3,6 @@
 # launch sync, the first-run start-up and the recording file sync; their state holders.
 kl_add_module(sync_up
   SOURCES
-    Controllers/Database/sync/awaitable.h
     Controllers/Database/sync/upload_exceptions.h
     Controllers/Database/sync/upload_payloads.h
     Controllers/Database/sync/upload_payloads.cpp

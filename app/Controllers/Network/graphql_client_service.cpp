@@ -4,9 +4,11 @@
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
+#include <QThreadPool>
 
 namespace kl {
 
@@ -41,6 +43,40 @@ bool parseReply(const QByteArray& body, QStringList& messages, GraphqlResponse& 
     }
     return r.errorMessage || j.contains("data");
 }
+std::optional<GraphqlResponse> parsedReply(const QByteArray& body) {
+    QStringList messages;
+    GraphqlResponse parsed;
+    if (!parseReply(body, messages, parsed)) return std::nullopt;
+    return parsed;
+}
+
+// The response, or the transport's failure text when the body was no GraphQL reply.
+void settleReply(QPromise<GraphqlResponse>& promise, std::optional<GraphqlResponse> parsed,
+                 const QString& why) {
+    if (parsed)
+        promise.addResult(std::move(*parsed));
+    else
+        promise.setException(std::make_exception_ptr(GraphqlRequestError(why)));
+    promise.finish();
+}
+
+// `work` on the global thread pool; its value, or what it threw, through the future.
+template <class F> QFuture<std::invoke_result_t<F>> onWorker(F work) {
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 } // namespace
 
 // ---- HttpGraphqlClient ----
@@ -104,25 +140,36 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
         *timedOut = true;
         if (reply) reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise, timer, timedOut] {
-        timer->cancel();
-        reply->deleteLater();
-        const QByteArray body = reply->readAll();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QStringList messages;
-        GraphqlResponse parsed;
-        if (status && parseReply(body, messages, parsed)) {
-            promise->addResult(parsed);
-        } else {
-            QString why = *timedOut ? QStringLiteral("GraphQL request timed out after 60 s")
-                          : status  ? QStringLiteral("GraphQL HTTP %1: %2")
-                                         .arg(status)
-                                         .arg(QString::fromUtf8(body.left(200)))
-                                   : reply->errorString();
-            promise->setException(std::make_exception_ptr(GraphqlRequestError(why)));
-        }
-        promise->finish();
-    });
+    const bool offThread = request.parseOffThread;
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, promise, timer, timedOut, offThread] {
+            timer->cancel();
+            reply->deleteLater();
+            const QByteArray body = reply->readAll();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QString why = *timedOut ? QStringLiteral("GraphQL request timed out after 60 s")
+                                : status  ? QStringLiteral("GraphQL HTTP %1: %2")
+                                               .arg(status)
+                                               .arg(QString::fromUtf8(body.left(200)))
+                                         : reply->errorString();
+            if (!status) {
+                settleReply(*promise, std::nullopt, why);
+                return;
+            }
+            if (!offThread) {
+                settleReply(*promise, parsedReply(body), why);
+                return;
+            }
+            // A whole table's reply is parsed on a worker thread; the response is
+            // handed over back on this thread, where the request was made.
+            auto* watcher = new QFutureWatcher<std::optional<GraphqlResponse>>();
+            QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                             [watcher, promise, why] {
+                                 watcher->deleteLater();
+                                 settleReply(*promise, watcher->result(), why);
+                             });
+            watcher->setFuture(onWorker([body] { return parsedReply(body); }));
+        });
     return future;
 }
 

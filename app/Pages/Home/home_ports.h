@@ -11,8 +11,13 @@
 //   the run itself (one run at a time; a second call joins the running one).
 // - StartupSync: the first-run sequence after sign-in and the launch-time check for remote
 //   changes with its sync, as the home page watches them.
-// StandIn... classes are the least working forms until the cloud sync layer provides its own:
-// nothing to upload, a start-up that completes at once, and a check that finds nothing.
+// The root object installs adapters over the real upload run, first-run start-up and launch
+// sync (Pages/Root/sync_ports.h). StandIn... classes are the least working forms for a page
+// shown without the root (tests of one page): nothing to upload, a start-up that completes at
+// once, and a check that finds nothing.
+// Progress: a save run publishes rows done of total and the entity kind being sent (`phase`);
+// a launch sync its step of steps and the step's name (`launchPhase`), with
+// launchProgressChanged.
 // UI thread only.
 
 #include <QFuture>
@@ -44,6 +49,7 @@ class SaveRunner : public QObject {
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(int processed READ processed NOTIFY changed)
     Q_PROPERTY(int total READ total NOTIFY changed)
+    Q_PROPERTY(QString phase READ phase NOTIFY changed)
 public:
     using QObject::QObject;
     // Outbox rows not yet in the cloud (the last known value while the count reloads).
@@ -51,6 +57,8 @@ public:
     virtual bool running() const = 0;
     virtual int processed() const = 0;
     virtual int total() const = 0;
+    // What is being sent now (an entity kind), empty between runs.
+    virtual QString phase() const { return {}; }
     // Uploads the pending rows; joins a run in progress.
     virtual QFuture<SaveRunResult> uploadAll() = 0;
 
@@ -106,6 +114,11 @@ public:
     virtual LaunchPromptStatus launchStatus() const = 0;
     virtual std::optional<SyncReport> launchReport() const = 0;
     virtual QString launchError() const = 0;
+    // The sync's progress while it runs: the step under way ("uploading", "downloading"...),
+    // its number and the number of steps; empty and 0 otherwise.
+    virtual QString launchPhase() const { return {}; }
+    virtual int launchStep() const { return 0; }
+    virtual int launchSteps() const { return 0; }
     // At most once per signed-in user and launch.
     virtual void runLaunchCheck() = 0;
     // True on success; false with launchError() set, or at once with unresolved conflicts.
@@ -116,6 +129,7 @@ signals:
     void startupChanged();
     // previous: the status before this change.
     void launchChanged(kl::LaunchPromptStatus previous);
+    void launchProgressChanged();
 };
 
 class StandInStartupSync final : public StartupSync {

@@ -18,6 +18,7 @@
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Pages/Root/sync_ports.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/core/state_container.h"
@@ -31,6 +32,7 @@
 #include "Providers/repos/database_provider.h"
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
+#include "Providers/sync/mutation_upload_provider.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -103,12 +105,8 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _container.read(currentUserIdProvider);
     _container.read(graphqlClientProvider);
     // The first-run start-up follows the signed-in user's client from now on; once it is
-    // complete, the launch-time remote change check runs (the home page shows its prompt).
-    auto startup = _container.read(appStartupProvider);
-    connect(startup.get(), &AppStartup::stateChanged, this, [c = &_container, s = startup.get()] {
-        if (s->state().status == AppStartupStatus::complete)
-            c->read(launchSyncProvider)->runLaunchCheck();
-    });
+    // complete, the home page runs the launch-time remote change check and shows its prompt.
+    _container.read(appStartupProvider);
     auto pending = _container.read(pendingMutationCountProvider);
     connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
@@ -161,8 +159,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
 }
 
 void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending) {
-    // The home area's view of the frame. The save run and the start-up sync are stand-ins
-    // until the cloud sync layer provides its own: the pending count is the real one.
+    // The home area's view of the frame, and its ports over the cloud sync: the menu's save
+    // runs the outbox upload; the home page follows the first-run start-up and the launch
+    // sync (it starts the launch check once the start-up is complete).
     auto& shell = homeShell();
     auto* menu = _state->menu();
     shell.pageUrl = [](const QString& route) { return pageUrl(route); };
@@ -170,12 +169,10 @@ void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifie
     shell.closeMenu = [menu] { menu->reverse(); };
     shell.menuFullyOpen = [menu] { return menu->value() >= 1.0 && !menu->isAnimating(); };
     shell.menuExists = [] { return true; };
-    auto runner = std::make_shared<StandInSaveRunner>();
-    runner->setPendingCount(pending->count());
-    connect(pending.get(), &PendingMutationCountNotifier::countChanged, runner.get(),
-            [r = runner.get(), p = pending.get()] { r->setPendingCount(p->count()); });
-    shell.saveRunner = runner;
-    shell.startupSync = std::make_shared<StandInStartupSync>();
+    shell.saveRunner = std::make_shared<UploadSaveRunner>(
+        _container.read(mutationUploadProvider).get(), pending.get());
+    shell.startupSync = std::make_shared<CloudStartupSync>(
+        _container.read(appStartupProvider).get(), _container.read(launchSyncProvider).get());
 }
 
 Kelvora::~Kelvora() {

@@ -569,7 +569,10 @@ void InitialDownloadNotifier::nextPhase(const RunPtr& run) {
     const RunPhase& p = run->phases[run->next];
     run->phase.restart();
     setState(_state.withEntity(p.key, EntityDownloadStatus::inProgress));
-    GraphqlRequest req{.document = QString::fromUtf8(p.document), .operationName = p.operation};
+    // Whole tables: their replies are parsed off the UI thread.
+    GraphqlRequest req{.document = QString::fromUtf8(p.document),
+                       .operationName = p.operation,
+                       .parseOffThread = true};
     if (p.withUser) req.variables = Json{{"userId", run->userId.toStdString()}};
     QFuture<GraphqlResponse> f;
     try {

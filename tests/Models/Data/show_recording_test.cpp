@@ -25,8 +25,12 @@ ShowData showOf(std::vector<RowPtr> rows, int defaultFrameTime = 100) {
 
 std::vector<std::string> names(int n) {
     std::vector<std::string> out;
-    for (int i = 1; i <= n; ++i)
-        out.push_back("c" + std::to_string(i));
+    for (int i = 1; i <= n; ++i) {
+        // Appended rather than "c" + to_string: GCC 12 warns falsely (-Wrestrict) on the latter.
+        std::string name = "c";
+        name += std::to_string(i);
+        out.push_back(std::move(name));
+    }
     return out;
 }
 

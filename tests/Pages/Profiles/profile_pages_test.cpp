@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <future>
 #include <gtest/gtest.h>
 
 #include "support/qt_wait.h"
@@ -121,9 +122,15 @@ TEST_F(ProfilePages, EditSavesOverItselfAndCloneStoresANewProfile) {
         state->channelList()->card(2)->setName("Pan");
         state->channelList()->card(1)->toggleSegmentList();
         view.grab("profile_edit.png");
+        // The database worker is held until both taps are in, so the store is still going.
+        std::promise<void> release;
+        auto held = db.c().db().transaction(
+            [gate = release.get_future().share()](kl::sql::SqlSession&) { gate.wait(); });
         state->save();
         EXPECT_TRUE(state->saving());
         state->save(); // a second tap while storing stores nothing more
+        release.set_value();
+        await(held);
         ASSERT_TRUE(until([&] { return !closes.empty(); }));
         ASSERT_TRUE(closes[0]);
         EXPECT_EQ(closes[0]->id, stored.id);
@@ -317,8 +324,14 @@ TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) 
         new ProfileListPageState(container, {mine, system, other, mine}, fixture, false, s);
     state2->requestDelete(view.page, 0);
     ASSERT_TRUE(confirm);
+    // The database worker is held, so the delete cannot have finished yet.
+    std::promise<void> release;
+    auto held = db.c().db().transaction(
+        [gate = release.get_future().share()](kl::sql::SqlSession&) { gate.wait(); });
     confirm();
     EXPECT_TRUE(toasts.empty()) << "no goodbye before the delete finished";
+    release.set_value();
+    await(held);
     ASSERT_TRUE(until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts[0], "Goodbye Mine");
     EXPECT_EQ(state2->profiles().size(), 2u);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -279,3 +280,32 @@ TEST_F(InitialDownload, TheFixtureLibraryAlone) {
 }
 
 } // namespace
+
+// A whole table's reply is parsed on a worker thread: the same response as a parse on the
+// requesting thread, handed over on that thread; a body that is no reply fails either way.
+TEST_F(InitialDownload, RepliesParsedOffThreadArriveOnTheRequestingThread) {
+    seed();
+    const kl::GraphqlRequest onThread{.document = "query { brands { id name } }"};
+    kl::GraphqlRequest offThread = onThread;
+    offThread.parseOffThread = true;
+    QThread* deliveredOn = nullptr;
+    const auto response = await(client->send(offThread).then([&](kl::GraphqlResponse r) {
+        deliveredOn = QThread::currentThread();
+        return r;
+    }));
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+    EXPECT_FALSE(response.hasError());
+    EXPECT_EQ(response.data, await(client->send(onThread)).data);
+    EXPECT_FALSE(response.data.at("brands").empty());
+
+    for (const kl::GraphqlRequest* request :
+         {&onThread, static_cast<const kl::GraphqlRequest*>(&offThread)}) {
+        ASSERT_EQ(cloud()
+                      .admin("POST", "/__admin/fault",
+                             R"({"path":"/v1/graphql","action":"malformed","status":200})")
+                      .status,
+                  200);
+        auto failed = client->send(*request);
+        EXPECT_THROW(await(failed), kl::GraphqlRequestError);
+    }
+}

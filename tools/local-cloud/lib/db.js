@@ -24,22 +24,53 @@ class Database {
     this.dirty = false;
     this._saveTimer = null;
     this._depth = 0;
+    this._statements = new Map();
+  }
+
+  // A prepared statement per SQL text, kept for the next call: compiling costs more than
+  // running the small statements every request makes. Writing the image out frees them all.
+  _statement(sql) {
+    let stmt = this._statements.get(sql);
+    if (stmt) return stmt;
+    stmt = this.db.prepare(sql);
+    if (this._statements.size >= 300) {
+      const [oldest, old] = this._statements.entries().next().value;
+      old.free();
+      this._statements.delete(oldest);
+    }
+    this._statements.set(sql, stmt);
+    return stmt;
+  }
+
+  _freeStatements() {
+    for (const stmt of this._statements.values()) stmt.free();
+    this._statements.clear();
   }
 
   run(sql, params = []) {
-    this.db.run(sql, params.map(bindable));
+    if (params.length === 0) {
+      this.db.run(sql); // may hold several statements
+    } else {
+      const stmt = this._statement(sql);
+      try {
+        stmt.bind(params.map(bindable));
+        stmt.step();
+      } finally {
+        stmt.reset();
+      }
+    }
     this._touched();
   }
 
   all(sql, params = []) {
-    const stmt = this.db.prepare(sql);
+    const stmt = this._statement(sql);
     try {
       stmt.bind(params.map(bindable));
       const rows = [];
       while (stmt.step()) rows.push(stmt.getAsObject());
       return rows;
     } finally {
-      stmt.free();
+      stmt.reset();
     }
   }
 
@@ -79,6 +110,7 @@ class Database {
   save() {
     if (!this.file || !this.dirty) return;
     const tmp = `${this.file}.tmp`;
+    this._freeStatements();
     fs.writeFileSync(tmp, Buffer.from(this.db.export()));
     fs.renameSync(tmp, this.file);
     // Writing the image out resets the connection's pragmas.
@@ -89,6 +121,7 @@ class Database {
   close() {
     if (this._saveTimer) { clearTimeout(this._saveTimer); this._saveTimer = null; }
     this.save();
+    this._freeStatements();
     this.db.close();
   }
 }

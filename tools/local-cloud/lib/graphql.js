@@ -699,6 +699,7 @@ class GraphqlService {
     this.db = data.db;
     this.clock = data.clock;
     this.schema = buildSchema();
+    this.prepared = new Map();
     this.db.run('PRAGMA case_sensitive_like = ON');
   }
 
@@ -740,15 +741,31 @@ class GraphqlService {
     return sendJson(res, 200, this.run(who.uid, body.query, body.variables, body.operationName));
   }
 
-  run(uid, query, variables, operationName) {
-    let document;
+  // A query text parsed and validated once: the schema never changes, so the outcome of both
+  // depends on the text alone. Clients send the same few documents with new variables, and
+  // validation costs more than running a small mutation.
+  prepare(query) {
+    const cached = this.prepared.get(query);
+    if (cached) return cached;
+    let prepared;
     try {
-      document = g.parse(query);
+      const document = g.parse(query);
+      const invalid = g.validate(this.schema, document, RULES);
+      prepared = invalid.length
+        ? { error: { errors: invalid.map((e) => ({ message: e.message, extensions: { path: '$', code: 'validation-failed' } })) } }
+        : { document };
     } catch (e) {
-      return errorBody(e.message, 'validation-failed');
+      prepared = { error: errorBody(e.message, 'validation-failed') };
     }
-    const invalid = g.validate(this.schema, document, RULES);
-    if (invalid.length) return { errors: invalid.map((e) => ({ message: e.message, extensions: { path: '$', code: 'validation-failed' } })) };
+    if (this.prepared.size >= 500) this.prepared.delete(this.prepared.keys().next().value);
+    this.prepared.set(query, prepared);
+    return prepared;
+  }
+
+  run(uid, query, variables, operationName) {
+    const prepared = this.prepare(query);
+    if (prepared.error) return prepared.error;
+    const { document } = prepared;
     const op = g.getOperationAST(document, operationName || undefined);
     if (!op) return errorBody('the operation to run could not be chosen', 'validation-failed');
     const ctx = { uid, db: this.db };

@@ -22,6 +22,9 @@ class TokenSigner {
     // When each token was made, to the millisecond (iat has whole seconds only), so that an
     // expiry forced by a test never hits a token made after it.
     this.issuedMs = new Map();
+    // Tokens whose form and signature have been checked: a client sends the same token with
+    // every request until it is refreshed. Expiry and revocation are still checked each time.
+    this.verified = new Map();
   }
 
   sign(payload) {
@@ -39,6 +42,8 @@ class TokenSigner {
   verify(token, { revokedBefore } = {}) {
     if (typeof token !== 'string') return { error: 'JWSError (CompactDecodeError Invalid number of parts: Expected 3 parts; got 0)' };
     const parts = token.split('.');
+    const known = this.verified.get(token);
+    if (known) return this.checkTimes(parts, known, revokedBefore);
     if (parts.length !== 3) {
       return { error: `JWSError (CompactDecodeError Invalid number of parts: Expected 3 parts; got ${parts.length})` };
     }
@@ -56,6 +61,13 @@ class TokenSigner {
     const ok = crypto.verify('RSA-SHA256', Buffer.from(`${parts[0]}.${parts[1]}`),
       this.publicKey, Buffer.from(parts[2], 'base64url'));
     if (!ok) return { error: 'JWSError JWSInvalidSignature' };
+    if (this.verified.size >= 1000) this.verified.delete(this.verified.keys().next().value);
+    this.verified.set(token, payload);
+    return this.checkTimes(parts, payload, revokedBefore);
+  }
+
+  // Expiry (on the server's clock, which tests move) and revocation of a well-formed token.
+  checkTimes(parts, payload, revokedBefore) {
     const now = this.clock.nowSeconds();
     if (typeof payload.exp !== 'number' || payload.exp <= now) return { error: 'JWTExpired', expired: true, payload };
     const madeMs = this.issuedMs.get(parts[2]) ?? (typeof payload.iat === 'number' ? payload.iat * 1000 : 0);

@@ -1,7 +1,9 @@
 #pragma once
 // The server form of local rows: each snapshot rendered as the JSON object of its cloud table
 // (server column names, every relation translated from local ids to server ids), as the
-// upload sends it and as the remote change check compares it with the server's row.
+// upload sends it and as the remote change check compares it with the server's row. The
+// translation is the payload classes' toServerPayload, the rendering their JSON writer; the
+// keys the upload never sends (a panel's show and item id lists) are left out.
 //
 // Relations are translated through the repositories of SqlCache, one read per id, at the
 // moment of the call (a row counts as synced exactly when it carries a server id):
@@ -33,6 +35,7 @@
 #include "Models/Data/flat/timeline_row_snapshot.h"
 
 #include <QFuture>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +49,7 @@ struct ServerPayload {
 };
 
 struct UploadPayloads {
-    explicit UploadPayloads(const SqlCache& cache) : cache(&cache) {}
+    explicit UploadPayloads(const SqlCache& cache);
     const SqlCache* cache;
 
     static ServerPayload brand(const BrandSnapshot& s);
@@ -72,6 +75,12 @@ struct UploadPayloads {
     // The fixture ids inside a queue item's effects document, local to server; every id must
     // translate. No document gives "[]"; a document without integer ids passes unchanged.
     QFuture<QString> remapEffectsFixtureIds(std::optional<QString> effectsJson) const;
+
+    // One id mapper per relation kind, over that kind's repository (batch lookups for lists).
+    struct Mappers;
+
+private:
+    std::shared_ptr<const Mappers> _mappers;
 };
 
 } // namespace kl

@@ -13,4 +13,13 @@ BrandSnapshot BrandPayloadToSnapshot::toLocalSnapshot(const BrandPayload& p,
     return s;
 }
 
+BrandPayload BrandSnapshotToPayload::toServerPayload(const BrandSnapshot& s) {
+    BrandPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.updatedOn = s.updatedOn;
+    p.estaManufacturerCode = payload::widen(s.estaManufacturerCode);
+    return p;
+}
+
 } // namespace kl

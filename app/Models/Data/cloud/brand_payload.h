@@ -36,4 +36,9 @@ struct BrandPayloadToSnapshot {
                                          std::optional<std::int64_t> localId);
 };
 
+// The upload direction: the server form of a local row (no relations to translate).
+struct BrandSnapshotToPayload {
+    static BrandPayload toServerPayload(const BrandSnapshot& s);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/effect_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 namespace {
@@ -41,6 +43,25 @@ EffectSnapshot EffectPayloadToSnapshot::toLocalSnapshot(const EffectPayload& p,
     s.type = resolveType(p);
     s.createdById = p.createdById;
     return s;
+}
+
+QFuture<EffectPayload> EffectSnapshotToPayload::toServerPayload(EffectSnapshot s,
+                                                                const IdMapper& effects) {
+    EffectPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.effectType = s.type;
+    p.channelUpdates = s.channelUpdates;
+    p.duration = s.duration;
+    p.sequenceParentId = co_await payload::optionalServer(effects, s.sequenceLocalId,
+                                                          QStringLiteral("Parent sequence effect"));
+    p.sequenceIndex = payload::widen(s.sequenceIndex);
+    p.fadeFromId = co_await payload::optionalServer(effects, s.fadeFromLocalId,
+                                                    QStringLiteral("FadeFrom effect"));
+    p.fadeToId =
+        co_await payload::optionalServer(effects, s.fadeToLocalId, QStringLiteral("FadeTo effect"));
+    p.createdById = s.createdById;
+    co_return p;
 }
 
 } // namespace kl

@@ -51,4 +51,11 @@ struct EffectPayloadToSnapshot {
                                           const PreloadedIdMapper& effects);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct EffectSnapshotToPayload {
+    static QFuture<EffectPayload> toServerPayload(EffectSnapshot s, const IdMapper& effects);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/effect_preset_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 EffectPresetSnapshot
@@ -17,6 +19,20 @@ EffectPresetPayloadToSnapshot::toLocalSnapshot(const EffectPresetPayload& p,
     s.createdById = p.createdById;
     s.updatedOn = p.updatedOn;
     return s;
+}
+
+QFuture<EffectPresetPayload>
+EffectPresetSnapshotToPayload::toServerPayload(EffectPresetSnapshot s, const IdMapper& effects) {
+    EffectPresetPayload p;
+    p.id = s.serverId;
+    p.effectId = co_await payload::requireServer(effects, s.effectLocalId, QStringLiteral("effect"),
+                                                 QStringLiteral("effect_preset"));
+    p.name = s.name;
+    p.category = s.category;
+    p.duration = s.duration;
+    p.createdById = s.createdById;
+    p.updatedOn = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

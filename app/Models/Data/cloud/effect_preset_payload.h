@@ -47,4 +47,12 @@ struct EffectPresetPayloadToSnapshot {
                                                 const PreloadedIdMapper& effects);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct EffectPresetSnapshotToPayload {
+    static QFuture<EffectPresetPayload> toServerPayload(EffectPresetSnapshot s,
+                                                        const IdMapper& effects);
+};
+
 } // namespace kl

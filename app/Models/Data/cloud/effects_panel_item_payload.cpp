@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/effects_panel_item_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 EffectsPanelItemSnapshot EffectsPanelItemPayloadToSnapshot::toLocalSnapshot(
@@ -26,6 +28,32 @@ EffectsPanelItemSnapshot EffectsPanelItemPayloadToSnapshot::toLocalSnapshot(
     s.createdOn = p.createdOn;
     s.updatedOn = p.updatedOn;
     return s;
+}
+
+QFuture<EffectsPanelItemPayload> EffectsPanelItemSnapshotToPayload::toServerPayload(
+    EffectsPanelItemSnapshot s, const IdMapper& effectsPanels, const IdMapper& effects,
+    const IdMapper& fixtures, const IdMapper& fixtureGroups) {
+    const QString dependent = QStringLiteral("effects_panel_item");
+    EffectsPanelItemPayload p;
+    p.id = s.serverId;
+    p.effectsPanelId = co_await payload::requireServer(effectsPanels, s.effectsPanelLocalId,
+                                                       QStringLiteral("effects_panel"), dependent);
+    p.effectId = co_await payload::requireServer(effects, s.effectLocalId, QStringLiteral("effect"),
+                                                 dependent);
+    p.name = s.name;
+    p.layoutIndex = s.layoutIndex;
+    p.slider = s.slider;
+    p.latch = s.latch;
+    p.panelUi = s.panelUIJson;
+    p.targetFixtureId = co_await payload::optionalServer(fixtures, s.fixtureLocalId,
+                                                         QStringLiteral("fixture"), dependent);
+    p.targetFixtureGroupId = co_await payload::optionalServer(
+        fixtureGroups, s.fixtureGroupLocalId, QStringLiteral("fixture_group"), dependent);
+    p.inhibitor = s.inhibitor;
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    p.updatedOn = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

@@ -63,4 +63,15 @@ struct EffectsPanelItemPayloadToSnapshot {
                     const PreloadedIdMapper& fixtures, const PreloadedIdMapper& fixtureGroups);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct EffectsPanelItemSnapshotToPayload {
+    static QFuture<EffectsPanelItemPayload> toServerPayload(EffectsPanelItemSnapshot s,
+                                                            const IdMapper& effectsPanels,
+                                                            const IdMapper& effects,
+                                                            const IdMapper& fixtures,
+                                                            const IdMapper& fixtureGroups);
+};
+
 } // namespace kl

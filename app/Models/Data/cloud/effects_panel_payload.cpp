@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/effects_panel_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 EffectsPanelSnapshot
@@ -19,6 +21,22 @@ EffectsPanelPayloadToSnapshot::toLocalSnapshot(const EffectsPanelPayload& p,
     s.createdOn = p.createdOn;
     s.updatedOn = p.updatedOn;
     return s;
+}
+
+QFuture<EffectsPanelPayload>
+EffectsPanelSnapshotToPayload::toServerPayload(EffectsPanelSnapshot s, const IdMapper& patches) {
+    EffectsPanelPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.patchId = co_await payload::requireServer(patches, s.patchLocalId, QStringLiteral("patch"),
+                                                QStringLiteral("effects_panel"));
+    p.tempo = s.tempo;
+    p.type = s.type;
+    p.repeat = s.repeat;
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    p.updatedOn = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

@@ -58,4 +58,12 @@ struct EffectsPanelPayloadToSnapshot {
                                                 const PreloadedIdMapper& patches);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct EffectsPanelSnapshotToPayload {
+    static QFuture<EffectsPanelPayload> toServerPayload(EffectsPanelSnapshot s,
+                                                        const IdMapper& patches);
+};
+
 } // namespace kl

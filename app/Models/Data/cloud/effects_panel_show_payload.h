@@ -37,4 +37,13 @@ struct EffectsPanelShowPayloadToSnapshot {
                                                     const PreloadedIdMapper& shows);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct EffectsPanelShowSnapshotToPayload {
+    static QFuture<EffectsPanelShowPayload> toServerPayload(EffectsPanelShowSnapshot s,
+                                                            const IdMapper& effectsPanels,
+                                                            const IdMapper& shows);
+};
+
 } // namespace kl

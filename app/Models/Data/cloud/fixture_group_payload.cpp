@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/fixture_group_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 FixtureGroupSnapshot FixtureGroupPayloadToSnapshot::toLocalSnapshot(
@@ -14,6 +16,21 @@ FixtureGroupSnapshot FixtureGroupPayloadToSnapshot::toLocalSnapshot(
     s.updatedOn = p.updatedOn;
     s.fixtureIds = payload::listLocal(fixtures, p.fixtureIds);
     return s;
+}
+
+QFuture<FixtureGroupPayload>
+FixtureGroupSnapshotToPayload::toServerPayload(FixtureGroupSnapshot s, const IdMapper& fixtures,
+                                               const IdMapper& patches) {
+    FixtureGroupPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.updatedOn = s.updatedOn;
+    if (s.patchLocalId != 0)
+        p.patchId =
+            co_await payload::requireServer(patches, s.patchLocalId, QStringLiteral("Patch"));
+    p.fixtureIds =
+        co_await payload::listServer(fixtures, s.fixtureIds, QStringLiteral("Fixture"), true);
+    co_return p;
 }
 
 } // namespace kl

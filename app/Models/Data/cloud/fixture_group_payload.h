@@ -45,4 +45,12 @@ struct FixtureGroupPayloadToSnapshot {
                                                 const PreloadedIdMapper& patches);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct FixtureGroupSnapshotToPayload {
+    static QFuture<FixtureGroupPayload>
+    toServerPayload(FixtureGroupSnapshot s, const IdMapper& fixtures, const IdMapper& patches);
+};
+
 } // namespace kl

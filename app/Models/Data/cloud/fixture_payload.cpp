@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/fixture_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 namespace {
@@ -35,6 +37,37 @@ FixtureSnapshot FixturePayloadToSnapshot::toLocalSnapshot(const FixturePayload& 
     s.verified = p.verified;
     s.rdmDeviceModel = narrow(p.rdmDeviceModel);
     return s;
+}
+
+QFuture<FixturePayload> FixtureSnapshotToPayload::toServerPayload(FixtureSnapshot s,
+                                                                  const IdMapper& fixtures,
+                                                                  const IdMapper& patches,
+                                                                  const IdMapper& profiles,
+                                                                  const IdMapper* brandMapper) {
+    FixturePayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.createdOn = s.createdOn;
+    if (brandMapper)
+        p.brandId =
+            co_await payload::optionalServer(*brandMapper, s.brandId, QStringLiteral("Brand"));
+    p.activeProfileId =
+        co_await payload::optionalServer(profiles, s.activeProfileId, QStringLiteral("Profile"));
+    p.parentFixtureId = co_await payload::optionalServer(fixtures, s.parentFixtureId,
+                                                         QStringLiteral("Parent fixture"));
+    p.createdById = s.createdById;
+    p.startingDmxAddress = payload::widen(s.startingDmxAddress);
+    p.patchId = co_await payload::optionalServer(patches, s.patchId, QStringLiteral("Patch"));
+    p.universe = payload::widen(s.universe);
+    p.uniqueDmxId = s.uniqueDmxId;
+    p.deviceMac = s.deviceMac;
+    p.devicePortIndex = payload::widen(s.devicePortIndex);
+    p.shared = s.shared;
+    p.deprecated = s.isDeprecated;
+    p.updatedOn = s.updatedOn;
+    p.verified = s.verified;
+    p.rdmDeviceModel = payload::widen(s.rdmDeviceModel);
+    co_return p;
 }
 
 } // namespace kl

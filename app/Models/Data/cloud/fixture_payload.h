@@ -67,4 +67,14 @@ struct FixturePayloadToSnapshot {
                     const PreloadedIdMapper& patches, const PreloadedIdMapper& profiles);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct FixtureSnapshotToPayload {
+    static QFuture<FixturePayload> toServerPayload(FixtureSnapshot s, const IdMapper& fixtures,
+                                                   const IdMapper& patches,
+                                                   const IdMapper& profiles,
+                                                   const IdMapper* brandMapper = nullptr);
+};
+
 } // namespace kl

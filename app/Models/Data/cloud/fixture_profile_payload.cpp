@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/fixture_profile_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 FixtureProfileSnapshot
@@ -20,6 +22,25 @@ FixtureProfilePayloadToSnapshot::toLocalSnapshot(const FixtureProfilePayload& p,
     s.updatedOn = p.updatedOn;
     s.verified = p.verified;
     return s;
+}
+
+QFuture<FixtureProfilePayload>
+FixtureProfileSnapshotToPayload::toServerPayload(FixtureProfileSnapshot s,
+                                                 const IdMapper& fixtures) {
+    FixtureProfilePayload p;
+    p.id = s.serverId;
+    p.channels = s.channelsJson;
+    p.colorMode = s.colorMode;
+    p.isTemplate = s.isTemplate;
+    p.fixtureId =
+        co_await payload::optionalServer(fixtures, s.fixtureLocalId, QStringLiteral("Fixture"));
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    p.name = s.name;
+    p.shared = s.shared;
+    p.updatedOn = s.updatedOn;
+    p.verified = s.verified;
+    co_return p;
 }
 
 } // namespace kl

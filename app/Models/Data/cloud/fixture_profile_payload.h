@@ -55,4 +55,12 @@ struct FixtureProfilePayloadToSnapshot {
                                                   const PreloadedIdMapper& fixtures);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct FixtureProfileSnapshotToPayload {
+    static QFuture<FixtureProfilePayload> toServerPayload(FixtureProfileSnapshot s,
+                                                          const IdMapper& fixtures);
+};
+
 } // namespace kl

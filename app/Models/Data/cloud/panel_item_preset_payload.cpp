@@ -18,4 +18,20 @@ PanelItemPresetPayloadToSnapshot::toLocalSnapshot(const PanelItemPresetPayload& 
     return s;
 }
 
+PanelItemPresetPayload
+PanelItemPresetSnapshotToPayload::toServerPayload(const PanelItemPresetSnapshot& s,
+                                                  const std::optional<QString>& creatorId) {
+    PanelItemPresetPayload p;
+    p.id = s.serverId;
+    p.createdById = creatorId;
+    p.name = s.name;
+    p.itemType = s.itemType;
+    p.panelUi = s.panelUIJson;
+    p.channelUpdates = s.channelUpdatesJson;
+    p.category = s.category;
+    p.createdAt = s.createdOn;
+    p.updatedAt = s.updatedOn;
+    return p;
+}
+
 } // namespace kl

@@ -50,4 +50,10 @@ struct PanelItemPresetPayloadToSnapshot {
                                                    std::optional<std::int64_t> localId);
 };
 
+// The upload direction: the server form of a local row (no relations to translate).
+struct PanelItemPresetSnapshotToPayload {
+    static PanelItemPresetPayload toServerPayload(const PanelItemPresetSnapshot& s,
+                                                  const std::optional<QString>& creatorId);
+};
+
 } // namespace kl

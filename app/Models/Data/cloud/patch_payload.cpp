@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/patch_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 PatchSnapshot PatchPayloadToSnapshot::toLocalSnapshot(const PatchPayload& p,
@@ -17,6 +19,21 @@ PatchSnapshot PatchPayloadToSnapshot::toLocalSnapshot(const PatchPayload& p,
     s.fixtureIds = payload::listLocal(fixtures, p.fixtureIds, true);
     s.fixtureGroupIds = payload::listLocal(fixtureGroups, p.fixtureGroupIds, true);
     return s;
+}
+
+QFuture<PatchPayload> PatchSnapshotToPayload::toServerPayload(PatchSnapshot s,
+                                                              const IdMapper& fixtures,
+                                                              const IdMapper& fixtureGroups) {
+    PatchPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    p.updatedOn = s.updatedOn;
+    p.fixtureIds = co_await payload::listServer(fixtures, s.fixtureIds, QStringLiteral("Fixture"));
+    p.fixtureGroupIds = co_await payload::listServer(fixtureGroups, s.fixtureGroupIds,
+                                                     QStringLiteral("FixtureGroup"));
+    co_return p;
 }
 
 } // namespace kl

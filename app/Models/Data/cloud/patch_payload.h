@@ -46,4 +46,12 @@ struct PatchPayloadToSnapshot {
                                          const PreloadedIdMapper& fixtureGroups);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct PatchSnapshotToPayload {
+    static QFuture<PatchPayload> toServerPayload(PatchSnapshot s, const IdMapper& fixtures,
+                                                 const IdMapper& fixtureGroups);
+};
+
 } // namespace kl

@@ -1,7 +1,10 @@
 #include "Models/Data/cloud/payload_support.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace kl::payload {
 
@@ -346,6 +349,89 @@ bool inhibitFromUiJson(const std::optional<QString>& uiJson) {
     if (!doc || !doc->is_object()) return false;
     auto it = doc->find("inhibit");
     return it != doc->end() && it->is_boolean() && it->get<bool>();
+}
+
+// ---- upload translation ----
+
+namespace {
+MissingDependencyException notSynced(std::int64_t localId, const QString& dependency,
+                                     const std::optional<QString>& dependentType) {
+    auto e = MissingDependencyException::upload(localId, dependency, QString());
+    e.dependentType = dependentType;
+    return e;
+}
+} // namespace
+
+QFuture<std::int64_t> requireServer(const IdMapper& m, std::int64_t localId, QString dependency,
+                                    std::optional<QString> dependentType) {
+    const auto sid = co_await m.toServerId(localId);
+    if (!sid) throw notSynced(localId, dependency, dependentType);
+    co_return *sid;
+}
+
+QFuture<std::optional<std::int64_t>> optionalServer(const IdMapper& m,
+                                                    std::optional<std::int64_t> localId,
+                                                    QString dependency,
+                                                    std::optional<QString> dependentType) {
+    if (!localId) co_return std::nullopt;
+    co_return co_await requireServer(m, *localId, dependency, dependentType);
+}
+
+QFuture<std::optional<std::int64_t>> softServer(const IdMapper& m,
+                                                std::optional<std::int64_t> localId) {
+    if (!localId) co_return std::nullopt;
+    co_return co_await m.toServerId(*localId);
+}
+
+QFuture<std::optional<IdList>> listServer(const IdMapper& m, std::optional<IdList> localIds,
+                                          QString dependency, bool emptyAsList) {
+    if (!localIds || localIds->empty())
+        co_return emptyAsList ? std::optional<IdList>(IdList{}) : std::nullopt;
+    const IdMap map = co_await m.mapLocalToServerIds(*localIds);
+    IdList out;
+    out.reserve(localIds->size());
+    for (const std::int64_t id : *localIds) {
+        const auto it = map.find(id);
+        if (it == map.end()) throw notSynced(id, dependency, std::nullopt);
+        out.push_back(it->second);
+    }
+    co_return out;
+}
+
+QFuture<QString> remapEffectsFixtureIdsToServer(const IdMapper& fixtures,
+                                                std::optional<QString> effectsJson) {
+    if (!effectsJson) co_return QStringLiteral("[]");
+    const auto doc = json::tryParseText(effectsJson->toStdString());
+    if (!doc || !doc->is_array()) co_return *effectsJson;
+    std::vector<std::int64_t> ids;
+    std::set<std::int64_t> seen;
+    for (const Json& e : *doc) {
+        if (!e.is_object()) continue;
+        const auto it = e.find("fixture_id");
+        if (it == e.end() || !it->is_number_integer()) continue;
+        const auto id = it->get<std::int64_t>();
+        if (seen.insert(id).second) ids.push_back(id);
+    }
+    if (ids.empty()) co_return *effectsJson;
+    const IdMap map = co_await fixtures.mapLocalToServerIds(ids);
+    for (const std::int64_t id : ids)
+        if (!map.count(id))
+            throw MissingDependencyException::upload(id, QStringLiteral("fixture"),
+                                                     QStringLiteral("queue_playback_panel_item"));
+    Json out = Json::array();
+    for (const Json& e : *doc) {
+        if (!e.is_object()) continue;
+        Json copy = e;
+        const auto it = copy.find("fixture_id");
+        if (it != copy.end() && !it->is_null()) {
+            if (!it->is_number_integer())
+                throw std::runtime_error("type error: fixture_id in an effects entry is " +
+                                         json::typeName(*it));
+            *it = map.at(it->get<std::int64_t>());
+        }
+        out.push_back(std::move(copy));
+    }
+    co_return json::dumpCompact(out);
 }
 
 } // namespace kl::payload

@@ -14,13 +14,15 @@
 //
 // and reads and writes through payload::read<P>(row) and payload::write(p). Readers throw
 // kl::MapTypeError (wrong type, missing required key) or kl::FormatError (date text that does
-// not parse); the writer never fails. Pure functions: any thread.
+// not parse); the writer never fails. Pure functions: any thread, except the upload
+// translation below, which awaits its mappers on the calling thread.
 
 #include "Controllers/Database/mappers/id_mapper.h"
 #include "Controllers/Database/sync/exceptions.h"
 #include "Models/Data/common/date_time.h"
 #include "Models/Data/common/json_util.h"
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -140,6 +142,35 @@ optionalLocal(const PreloadedIdMapper& m, const std::optional<std::int64_t>& ser
 // dropped. An absent list stays absent; an empty one is absent unless emptyStaysEmpty.
 std::optional<IdList> listLocal(const PreloadedIdMapper& m, const std::optional<IdList>& serverIds,
                                 bool emptyStaysEmpty = false);
+
+// ---- upload translation (local ids to server ids, through a mapper's lookups) ----
+// Asynchronous: the mappers must outlive the returned futures. A missing counterpart fails
+// the future with MissingDependencyException (upload kind).
+// required: the server id of a local id.
+QFuture<std::int64_t> requireServer(const IdMapper& m, std::int64_t localId, QString dependency,
+                                    std::optional<QString> dependentType = std::nullopt);
+// optional: absent stays absent; present is required.
+QFuture<std::optional<std::int64_t>> optionalServer(const IdMapper& m,
+                                                    std::optional<std::int64_t> localId,
+                                                    QString dependency,
+                                                    std::optional<QString> dependentType = {});
+// soft: absent, or present without a server id, gives absent; never raises.
+QFuture<std::optional<std::int64_t>> softServer(const IdMapper& m,
+                                                std::optional<std::int64_t> localId);
+// list: one batch lookup; the server ids in the list's order and with its repetitions. An
+// absent or empty list gives absent (an empty list when emptyAsList); the first member
+// without a server id raises.
+QFuture<std::optional<IdList>> listServer(const IdMapper& m, std::optional<IdList> localIds,
+                                          QString dependency, bool emptyAsList = false);
+// The fixture ids ("fixture_id" of each object entry) of an effects document, local to
+// server; every id must translate. No document gives "[]"; a document that is not an array,
+// or holds no integer id, passes unchanged.
+QFuture<QString> remapEffectsFixtureIdsToServer(const IdMapper& fixtures,
+                                                std::optional<QString> effectsJson);
+
+template <class T> std::optional<std::int64_t> widen(const std::optional<T>& v) {
+    return v ? std::optional<std::int64_t>(*v) : std::nullopt;
+}
 
 // The "inhibit" flag of a panel item's UI document: true only for a JSON object whose
 // "inhibit" is the literal true.

@@ -20,4 +20,17 @@ PlaybackFilePayloadToSnapshot::toLocalSnapshot(const PlaybackFilePayload& p,
     return s;
 }
 
+PlaybackFilePayload PlaybackFileSnapshotToPayload::toServerPayload(const PlaybackFileSnapshot& s) {
+    PlaybackFilePayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.frameCount = s.frameCount;
+    p.filename = s.filename;
+    p.recordingLength = s.recordingLength;
+    p.notes = s.notes;
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    return p;
+}
+
 } // namespace kl

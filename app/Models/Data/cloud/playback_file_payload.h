@@ -47,4 +47,9 @@ struct PlaybackFilePayloadToSnapshot {
                                                 std::optional<std::int64_t> localId);
 };
 
+// The upload direction: the server form of a local row (no relations to translate).
+struct PlaybackFileSnapshotToPayload {
+    static PlaybackFilePayload toServerPayload(const PlaybackFileSnapshot& s);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/queue_playback_panel_item_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 #include "Controllers/Helpers/logs.h"
 
 #include <set>
@@ -107,6 +109,37 @@ QueuePlaybackPanelItemSnapshot QueuePlaybackPanelItemPayloadToSnapshot::toLocalS
     s.createdOn = p.createdAt;
     s.updatedOn = p.updatedAt;
     return s;
+}
+
+QFuture<QueuePlaybackPanelItemPayload> QueuePlaybackPanelItemSnapshotToPayload::toServerPayload(
+    QueuePlaybackPanelItemSnapshot s, const IdMapper& panels, const IdMapper& fixtureGroups,
+    const IdMapper& fixtures, const IdMapper& shows) {
+    const QString dependent = QStringLiteral("queue_playback_panel_item");
+    QueuePlaybackPanelItemPayload p;
+    p.id = s.serverId;
+    p.queuePlaybackPanelId = co_await payload::requireServer(
+        panels, s.panelLocalId, QStringLiteral("queue_playback_panel"), dependent);
+    p.name = s.name;
+    p.type = s.type;
+    p.targetAllFixtures = s.targetsAllFixtures;
+    // Every fixture is the target: the group is not sent, whatever the row still holds.
+    if (!s.targetsAllFixtures)
+        p.fixtureGroupId = co_await payload::optionalServer(
+            fixtureGroups, s.fixtureGroupLocalId, QStringLiteral("fixture_group"), dependent);
+    p.effects = co_await payload::remapEffectsFixtureIdsToServer(fixtures, s.effectsJson);
+    p.showId = co_await payload::softServer(shows, s.showLocalId);
+    p.iconData = s.iconDataJson;
+    p.soloMode = s.soloMode;
+    p.soloByCategory = s.soloByCategory;
+    p.fadeInTime = s.fadeInTime;
+    p.fadeOutTime = s.fadeOutTime;
+    p.category = s.category;
+    p.orderIndex = s.orderIndex;
+    p.inhibitor = s.inhibitor;
+    p.createdById = s.createdById;
+    p.createdAt = s.createdOn;
+    p.updatedAt = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

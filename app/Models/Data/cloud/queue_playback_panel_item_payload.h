@@ -88,4 +88,13 @@ std::optional<QString> remapEffectsFixtureIdsToLocal(const std::optional<QString
                                                      bool requireAll);
 } // namespace payload
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct QueuePlaybackPanelItemSnapshotToPayload {
+    static QFuture<QueuePlaybackPanelItemPayload>
+    toServerPayload(QueuePlaybackPanelItemSnapshot s, const IdMapper& panels,
+                    const IdMapper& fixtureGroups, const IdMapper& fixtures, const IdMapper& shows);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/queue_playback_panel_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 QueuePlaybackPanelSnapshot
@@ -17,6 +19,21 @@ QueuePlaybackPanelPayloadToSnapshot::toLocalSnapshot(const QueuePlaybackPanelPay
     s.createdOn = p.createdAt;
     s.updatedOn = p.updatedAt;
     return s;
+}
+
+QFuture<QueuePlaybackPanelPayload>
+QueuePlaybackPanelSnapshotToPayload::toServerPayload(QueuePlaybackPanelSnapshot s,
+                                                     const IdMapper& patches) {
+    QueuePlaybackPanelPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.patchId = co_await payload::requireServer(patches, s.patchLocalId, QStringLiteral("patch"),
+                                                QStringLiteral("queue_playback_panel"));
+    p.panelUi = s.panelUIJson;
+    p.createdById = s.createdById;
+    p.createdAt = s.createdOn;
+    p.updatedAt = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

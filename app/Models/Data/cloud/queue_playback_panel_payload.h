@@ -50,4 +50,12 @@ struct QueuePlaybackPanelPayloadToSnapshot {
                                                       const PreloadedIdMapper& patches);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct QueuePlaybackPanelSnapshotToPayload {
+    static QFuture<QueuePlaybackPanelPayload> toServerPayload(QueuePlaybackPanelSnapshot s,
+                                                              const IdMapper& patches);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/show_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 ShowSnapshot ShowPayloadToSnapshot::toLocalSnapshot(const ShowPayload& p,
@@ -21,6 +23,25 @@ ShowSnapshot ShowPayloadToSnapshot::toLocalSnapshot(const ShowPayload& p,
     s.updatedOn = p.updatedOn;
     s.timelineRowIds = payload::listLocal(timelineRows, p.timelineRowIds);
     return s;
+}
+
+QFuture<ShowPayload> ShowSnapshotToPayload::toServerPayload(ShowSnapshot s, const IdMapper& patches,
+                                                            const IdMapper& timelineRows) {
+    ShowPayload p;
+    p.id = s.serverId;
+    p.name = s.name;
+    p.bpmMode = s.bpmMode;
+    p.defaultUniverse = s.defaultUniverse;
+    p.defaultFrameTime = s.defaultFrameTime;
+    p.patchId = co_await payload::requireServer(patches, s.patchLocalId, QStringLiteral("Patch"));
+    p.totalTime = s.totalTime;
+    p.playbackRate = s.playbackRate;
+    p.createdById = s.createdById;
+    p.createdOn = s.createdOn;
+    p.updatedOn = s.updatedOn;
+    p.timelineRowIds =
+        co_await payload::listServer(timelineRows, s.timelineRowIds, QStringLiteral("TimelineRow"));
+    co_return p;
 }
 
 } // namespace kl

@@ -55,4 +55,12 @@ struct ShowPayloadToSnapshot {
                                         const PreloadedIdMapper& timelineRows);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct ShowSnapshotToPayload {
+    static QFuture<ShowPayload> toServerPayload(ShowSnapshot s, const IdMapper& patches,
+                                                const IdMapper& timelineRows);
+};
+
 } // namespace kl

@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/timeline_frame_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 TimelineFrameSnapshot TimelineFramePayloadToSnapshot::toLocalSnapshot(
@@ -18,6 +20,26 @@ TimelineFrameSnapshot TimelineFramePayloadToSnapshot::toLocalSnapshot(
     s.createdById = p.createdById;
     s.updatedOn = p.updatedOn;
     return s;
+}
+
+QFuture<TimelineFramePayload>
+TimelineFrameSnapshotToPayload::toServerPayload(TimelineFrameSnapshot s, const IdMapper& effects,
+                                                const IdMapper& effectPresets,
+                                                const IdMapper& timelineRows) {
+    TimelineFramePayload p;
+    p.id = s.serverId;
+    p.effectId =
+        co_await payload::requireServer(effects, s.effectLocalId, QStringLiteral("Effect"));
+    p.timelineRowId = co_await payload::requireServer(timelineRows, s.timelineRowLocalId,
+                                                      QStringLiteral("TimelineRow"));
+    p.name = s.name;
+    p.frameIndex = s.layoutIndex;
+    p.duration = s.duration;
+    p.isPlaceholder = false;
+    p.sourcePresetId = co_await payload::softServer(effectPresets, s.sourcePresetLocalId);
+    p.createdById = s.createdById;
+    p.updatedOn = s.updatedOn;
+    co_return p;
 }
 
 } // namespace kl

@@ -56,4 +56,14 @@ struct TimelineFramePayloadToSnapshot {
                                                  const PreloadedIdMapper& timelineRows);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct TimelineFrameSnapshotToPayload {
+    static QFuture<TimelineFramePayload> toServerPayload(TimelineFrameSnapshot s,
+                                                         const IdMapper& effects,
+                                                         const IdMapper& effectPresets,
+                                                         const IdMapper& timelineRows);
+};
+
 } // namespace kl

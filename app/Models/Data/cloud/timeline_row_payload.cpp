@@ -1,5 +1,7 @@
 #include "Models/Data/cloud/timeline_row_payload.h"
 
+#include "Controllers/Database/sync/awaitable.h"
+
 namespace kl {
 
 TimelineRowSnapshot TimelineRowPayloadToSnapshot::toLocalSnapshot(
@@ -18,6 +20,26 @@ TimelineRowSnapshot TimelineRowPayloadToSnapshot::toLocalSnapshot(
     s.updatedOn = p.updatedOn;
     s.timelineFrameIds = payload::listLocal(timelineFrames, p.timelineFrameIds);
     return s;
+}
+
+QFuture<TimelineRowPayload>
+TimelineRowSnapshotToPayload::toServerPayload(TimelineRowSnapshot s, const IdMapper& fixtureGroups,
+                                              const IdMapper& fixtures, const IdMapper& shows,
+                                              const IdMapper& timelineFrames) {
+    TimelineRowPayload p;
+    p.id = s.serverId;
+    p.showId = co_await payload::requireServer(shows, s.showLocalId, QStringLiteral("Show"));
+    p.fixtureGroupId = co_await payload::optionalServer(fixtureGroups, s.fixtureGroupLocalId,
+                                                        QStringLiteral("FixtureGroup"));
+    p.fixtureId =
+        co_await payload::optionalServer(fixtures, s.fixtureLocalId, QStringLiteral("Fixture"));
+    p.layoutIndex = s.layoutIndex;
+    p.name = s.name;
+    p.createdById = s.createdById;
+    p.updatedOn = s.updatedOn;
+    p.timelineFrameIds = co_await payload::listServer(timelineFrames, s.timelineFrameIds,
+                                                      QStringLiteral("TimelineFrame"));
+    co_return p;
 }
 
 } // namespace kl

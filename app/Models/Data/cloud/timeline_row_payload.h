@@ -53,4 +53,13 @@ struct TimelineRowPayloadToSnapshot {
                     const PreloadedIdMapper& shows, const PreloadedIdMapper& timelineFrames);
 };
 
+// The upload direction: the server form of a local row, every relation translated to the
+// server id of its target through the mappers (which must outlive the future);
+// MissingDependencyException (upload kind) when a required one has none.
+struct TimelineRowSnapshotToPayload {
+    static QFuture<TimelineRowPayload>
+    toServerPayload(TimelineRowSnapshot s, const IdMapper& fixtureGroups, const IdMapper& fixtures,
+                    const IdMapper& shows, const IdMapper& timelineFrames);
+};
+
 } // namespace kl

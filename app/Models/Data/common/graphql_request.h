@@ -27,6 +27,9 @@ struct GraphqlRequest {
     Json variables = Json::object();
     GraphqlCachePolicy cachePolicy = GraphqlCachePolicy::noCache;
     bool isMutation = false;
+    // A large reply (a whole table): the HTTP client parses it on a worker thread and hands
+    // the response over on the requesting thread. Not sent.
+    bool parseOffThread = false;
 
     // The HTTP body of the request.
     Json toJson() const {

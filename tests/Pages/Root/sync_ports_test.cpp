@@ -1,0 +1,255 @@
+// The home page's and the main menu's ports over the real sync, against the local cloud: the
+// menu's save uploads an offline edit (and says so, or says what failed); the home page's
+// launch prompt finds another device's change and its sync brings it in.
+
+#include "Pages/Root/sync_ports.h"
+
+#include "../../Controllers/Database/sync/sync_test_support.h"
+#include "../../Views/qml_test_support.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/toast.h"
+#include "Pages/Home/home_page.h"
+#include "Pages/Home/home_texts.h"
+#include "Pages/Menu/main_menu.h"
+#include "Providers/sync/app_startup_provider.h"
+#include "Providers/sync/initial_download_provider.h"
+#include "Providers/sync/launch_sync_provider.h"
+#include "Providers/sync/sync_ingest_provider.h"
+
+#include <QTemporaryDir>
+
+using namespace kl;
+
+namespace kltest {
+namespace {
+
+// The outbox's live count, as pendingMutationCountProvider follows it.
+struct LivePending {
+    PendingMutationCountNotifier notifier;
+    sql::Subscription sub;
+    explicit LivePending(const SqlCache& cache)
+        : sub(cache.mutationRepo->watchPendingCount().listen(
+              [this](const int& n) { notifier.setCount(n); }, {}, &notifier)) {}
+    ~LivePending() { sub.cancel(); }
+};
+
+class SyncPorts : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        setPreferencesPath(prefsDir.filePath("prefs.ini"));
+        preferences().setValue("ver_12_info_shown", true);
+        toastMessenger().clear();
+    }
+    void TearDown() override {
+        toastMessenger().clear();
+        setPreferencesPath(QString());
+        SyncTest::TearDown();
+    }
+    MainMenuServices menuServices(SaveRunner* runner) {
+        MainMenuServices s;
+        s.closeMenu = [this] { ++closes; };
+        s.saveRunner = [runner] { return runner; };
+        s.isOnline = [] { return true; };
+        return s;
+    }
+    QString toastText() {
+        return toastMessenger().current() ? toastMessenger().current()->text : QString();
+    }
+
+    QTemporaryDir prefsDir;
+    int closes = 0;
+};
+
+TEST_F(SyncPorts, MenuSaveUploadsAnOfflineEditAndShowsItsProgress) {
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Stage"}, WriteSource::user, user.uid));
+    LivePending pending(db->c());
+    auto uploader = makeUploader();
+    UploadSaveRunner runner(uploader.get(), &pending.notifier);
+    MainMenuState menu(menuServices(&runner));
+    menu.start();
+    ASSERT_TRUE(waitFor([&] { return menu.saveBlockVisible(); }));
+
+    std::vector<std::tuple<int, int, QString>> progress;
+    QObject::connect(&runner, &SaveRunner::changed, [&] {
+        if (runner.running())
+            progress.emplace_back(runner.processed(), runner.total(), runner.phase());
+    });
+    menu.save();
+    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }, 30000));
+    EXPECT_EQ(toastText(), "Changes saved!");
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(serverCount("patches"), 1);
+    EXPECT_TRUE(std::find(progress.begin(), progress.end(),
+                          std::tuple<int, int, QString>(0, 1, "patch")) != progress.end());
+    EXPECT_EQ(std::get<0>(progress.back()), 1);
+    // The outbox is empty: the save block goes away.
+    EXPECT_TRUE(waitFor([&] { return !menu.saveBlockVisible(); }));
+}
+
+TEST_F(SyncPorts, MenuSaveThatFailsSaysSoAndKeepsTheEdit) {
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Stage"}, WriteSource::user, user.uid));
+    LivePending pending(db->c());
+    auto uploader = makeUploader();
+    UploadSaveRunner runner(uploader.get(), &pending.notifier);
+    MainMenuState menu(menuServices(&runner));
+    menu.start();
+    ASSERT_TRUE(fault({{"path", "/v1/graphql"}, {"status", 500}}));
+    menu.save();
+    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }, 30000));
+    EXPECT_EQ(toastText(), "Some changes failed to save (1 failed, 0 saved). Check your internet "
+                           "connection and try again.");
+    EXPECT_EQ(serverCount("patches"), 0);
+    EXPECT_EQ(db->pending().size(), 1u);
+    EXPECT_TRUE(menu.saveBlockVisible());
+}
+
+TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Stuck"}, WriteSource::user, user.uid));
+    const qint64 stuck = *db->pending().front().id;
+    for (int i = 0; i < 5; ++i)
+        await(db->outbox().recordFailedAttempt(stuck, "earlier failure"));
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Fresh"}, WriteSource::user, user.uid));
+    LivePending pending(db->c());
+    auto uploader = makeUploader();
+    UploadSaveRunner runner(uploader.get(), &pending.notifier);
+    MainMenuState menu(menuServices(&runner));
+    menu.start();
+    menu.save();
+    ASSERT_TRUE(waitFor([&] { return !toastText().isEmpty(); }, 30000));
+    EXPECT_EQ(toastText(), "1 saved, 1 still waiting to upload. Press save again in a moment.");
+    EXPECT_EQ(serverCount("patches"), 1);
+    // The dead letter still waits: the save block stays for another try.
+    EXPECT_TRUE(waitFor([&] { return pending.notifier.count() == 1; }));
+    EXPECT_TRUE(menu.saveBlockVisible());
+}
+
+// Another device of the same account: its own database, client, download and launch sync.
+struct Device {
+    RepoDb db;
+    CloudUser user;
+    std::shared_ptr<SqlCache> cache{&*db.cache, [](SqlCache*) {}};
+    std::shared_ptr<SyncIngestNotifier> ingest = std::make_shared<SyncIngestNotifier>(cache);
+    std::shared_ptr<InitialDownloadNotifier> download;
+    std::shared_ptr<InitialDownloadRunner> runner;
+    std::unique_ptr<MutationUploadNotifier> uploader;
+
+    explicit Device(CloudUser u) : user(std::move(u)) {
+        await(db.c().setCurrentUserId(user.uid));
+        await(db.c().metadataRepo->setHiveMigrated());
+        auto client = user.client;
+        const QString uid = user.uid;
+        InitialDownloadNotifier::Services d;
+        d.client = [client]() -> std::shared_ptr<GraphqlClient> { return client; };
+        d.userId = [uid] { return uid; };
+        d.ingest = [this] { return ingest; };
+        d.database = [this] { return cache; };
+        download = std::make_shared<InitialDownloadNotifier>(std::move(d));
+        runner = adaptInitialDownload(download);
+        MutationUploadNotifier::Services m;
+        m.client = [client] { return kl::readyFuture(std::shared_ptr<GraphqlClient>(client)); };
+        m.cache = [this]() -> const SqlCache* { return cache.get(); };
+        m.userId = [uid] { return std::optional<QString>(uid); };
+        uploader = std::make_unique<MutationUploadNotifier>(std::move(m));
+    }
+    // One launch of the application: its start-up and its launch sync.
+    std::unique_ptr<AppStartup> startup() {
+        AppStartup::Services s;
+        const QString uid = user.uid;
+        s.userId = [uid] { return uid; };
+        s.clientReady = [] { return true; };
+        s.cache = [this]() -> const SqlCache* { return cache.get(); };
+        s.userRecordExists = [](QString) { return kl::readyFuture(true); };
+        s.uploader = [this] { return uploader.get(); };
+        s.downloader = [this] { return runner.get(); };
+        return std::make_unique<AppStartup>(std::move(s));
+    }
+    std::unique_ptr<LaunchSync> launchSync() {
+        LaunchSync::Services s;
+        auto client = user.client;
+        s.client = [client] { return std::shared_ptr<GraphqlClient>(client); };
+        const QString uid = user.uid;
+        s.userId = [uid] { return uid; };
+        s.cache = [this]() -> const SqlCache* { return cache.get(); };
+        s.online = [] { return true; };
+        s.uploader = [this] { return uploader.get(); };
+        s.downloader = [this] { return runner.get(); };
+        return std::make_unique<LaunchSync>(std::move(s));
+    }
+};
+
+TEST_F(SyncPorts, LaunchPromptFindsAnotherDevicesChangeAndSyncsIt) {
+    auto& a = db->c();
+    const auto u = WriteSource::user;
+    const auto patch = await(a.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, user.uid));
+    const auto left = await(
+        a.fixtureRepo->upsert(FixtureSnapshot{.name = "Left", .patchId = patch}, u, user.uid));
+    auto uploaderA = makeUploader();
+    ASSERT_EQ(upload(*uploaderA).failed, 0);
+
+    // The other device's first launch: the start-up downloads everything, the launch check
+    // seeds its watermarks and finds nothing to offer.
+    Device b(CloudUser::signIn(cloud(), "tech@example.com"));
+    {
+        auto startup = b.startup();
+        auto launch = b.launchSync();
+        CloudStartupSync port(startup.get(), launch.get());
+        startup->start();
+        ASSERT_TRUE(waitFor([&] { return port.startupStatus() == StartupStatus::complete; }, 30000))
+            << port.startupError().toStdString();
+        port.runLaunchCheck();
+        ASSERT_TRUE(waitFor([&] { return port.launchStatus() == LaunchPromptStatus::quiet; }));
+    }
+
+    // This device renames the fixture and saves.
+    auto l = *await(a.fixtureRepo->getById(left));
+    l.name = "Left wash";
+    await(a.fixtureRepo->upsert(l, u, user.uid));
+    ASSERT_EQ(upload(*uploaderA).failed, 0);
+
+    // The other device's next launch, through its home page.
+    auto startup = b.startup();
+    auto launch = b.launchSync();
+    CloudStartupSync port(startup.get(), launch.get());
+    std::vector<LaunchPromptStatus> previous;
+    QObject::connect(&port, &StartupSync::launchChanged,
+                     [&](LaunchPromptStatus p) { previous.push_back(p); });
+    QStringList phases;
+    QObject::connect(&port, &StartupSync::launchProgressChanged, [&] {
+        if (!port.launchPhase().isEmpty())
+            phases << QStringLiteral("%1 %2/%3")
+                          .arg(port.launchPhase())
+                          .arg(port.launchStep())
+                          .arg(port.launchSteps());
+    });
+    QmlWindow window{QSize(1280, 720)};
+    HomeServices s;
+    s.isOnline = [] { return true; };
+    s.startupSync = [&port]() -> StartupSync* { return &port; };
+    s.homeOnTop = [] { return true; };
+    HomePageState page(s);
+    page.setDialogContext(window.host);
+    page.start();
+    startup->start();
+
+    ASSERT_TRUE(waitFor([&] { return window.host->top() != nullptr; }, 30000));
+    auto* prompt = window.host->top();
+    EXPECT_EQ(prompt->title(), "Sync Available");
+    EXPECT_EQ(prompt->message(), "You have 1 change saved remotely. Would you like to sync "
+                                 "now?\n\n(Fixtures: 1)");
+    EXPECT_EQ(previous, (std::vector{LaunchPromptStatus::idle, LaunchPromptStatus::checking}));
+    prompt->pressAction();
+    ASSERT_TRUE(waitFor([&] { return toastText() == "Sync complete."; }, 30000))
+        << port.launchError().toStdString() << " / " << toastText().toStdString();
+    EXPECT_TRUE(window.host->openDialogs().isEmpty());
+    EXPECT_EQ(port.launchStatus(), LaunchPromptStatus::synced);
+    const auto sid = *await(a.fixtureRepo->getServerId(left));
+    const auto onB = await(b.db.c().fixtureRepo->getLocalId(sid));
+    ASSERT_TRUE(onB);
+    EXPECT_EQ(await(b.db.c().fixtureRepo->getById(*onB))->name, "Left wash");
+    EXPECT_EQ(phases, (QStringList{"uploading 1/5", "downloading 2/5", "applying deletions 3/5",
+                                   "checking 4/5", "done 5/5"}));
+}
+
+} // namespace
+} // namespace kltest
