@@ -188,6 +188,10 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"feedback", "Pages/Help/FeedbackPage.qml"},
         {"products", "Pages/Product/ProductsPage.qml"},
         {"product", "Pages/Product/ProductDetails.qml"},
+        {"configure-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
+        {"edit-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
+        {"multi-fixture-edit", "Pages/PatchConfig/MultiConfigureFixturePage.qml"},
+        {"rdm-patch", "Pages/PatchConfig/RdmPatchPage.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {
