@@ -68,18 +68,17 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 0
-                ColumnLayout {
-                    Layout.preferredWidth: Math.max(400, page.width - 320)
+                Flickable {
+                    Layout.fillWidth: true
                     Layout.fillHeight: true
-                    spacing: 0
-                    // The card takes its width from a plain item: inside nested layouts its title
-                    // would be laid out before the card has a width, and stay elided.
-                    Item {
-                        Layout.fillWidth: true
-                        implicitHeight: card.implicitHeight
-                        FormCard {
-                        id: card
+                    contentHeight: left.implicitHeight + 20
+                    clip: true
+                    ColumnLayout {
+                        id: left
                         width: parent.width
+                        spacing: 0
+                        FormCard {
+                            Layout.fillWidth: true
                             title: "General Info"
                             infoText: "Patching fixtures is the backbone of creating shows! Make sure everything is correct before patching. \n\nIf you're patching multiples of the same fixture, the name, starting DMX address, and unique ID are all incremented automatically. All copies will show up in your fixture list in case you need to edit them."
                             Label {
@@ -114,40 +113,40 @@ Rectangle {
                                     objectName: "startField"
                                     Layout.fillWidth: true
                                     label: "Consecutive From Address"
+                                    icon: ""
                                     value: column.st.startText.length > 0 ? column.st.startText : "Keep"
                                     error: column.st.startError
                                     onTapped: column.st.editStart()
                                 }
                             }
                         }
-                    }
-                    Label {
-                        Layout.leftMargin: 20
-                        text: "Profiles"
-                        color: "white"
-                        font.pixelSize: 20
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        Layout.leftMargin: 20
-                        visible: !column.st.showProfiles
-                        text: "These fixtures have different profiles; each keeps its own."
-                        color: "#bdbdbd"
-                    }
-                    ListView {
-                        objectName: "profileList"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.leftMargin: 12
-                        clip: true
-                        model: column.st.profileRows
-                        delegate: RadioDelegate {
-                            required property var modelData
-                            width: ListView.view.width
-                            text: modelData.name + "\n" + modelData.subtitle
-                            checked: modelData.name === column.st.selectedProfileName
-                            enabled: !column.st.saving
-                            onClicked: column.st.chooseProfile(modelData.name)
+                        Label {
+                            Layout.leftMargin: 20
+                            text: "Profiles"
+                            color: "white"
+                            font.pixelSize: 20
+                            font.weight: Font.DemiBold
+                        }
+                        Label {
+                            Layout.leftMargin: 20
+                            Layout.topMargin: 6
+                            visible: !column.st.showProfiles
+                            text: "These fixtures have different profiles; each keeps its own."
+                            color: "#bdbdbd"
+                        }
+                        Repeater {
+                            objectName: "profileList"
+                            model: column.st.profileRows
+                            delegate: RadioDelegate {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                text: modelData.name + "\n" + modelData.subtitle
+                                checked: modelData.name === column.st.selectedProfileName
+                                enabled: !column.st.saving
+                                onClicked: column.st.chooseProfile(modelData.name)
+                            }
                         }
                     }
                 }

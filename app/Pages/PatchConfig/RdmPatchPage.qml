@@ -123,9 +123,10 @@ Rectangle {
                             text: "Scan failed. Check the device connection and try again."
                             color: "white"
                         }
-                        Button {
+                        PrimaryButton {
                             objectName: "tryAgainButton"
                             Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: 200
                             text: "Try Again"
                             onClicked: column.st.scan()
                         }
@@ -149,11 +150,14 @@ Rectangle {
                         }
                         RowLayout {
                             spacing: 12
-                            Button {
+                            PrimaryButton {
+                                Layout.preferredWidth: 200
+                                fill: "#3a3a3a"
                                 text: "Switch Device"
                                 onClicked: column.st.switchDevice()
                             }
-                            Button {
+                            PrimaryButton {
+                                Layout.preferredWidth: 200
                                 text: "Scan Again"
                                 onClicked: column.st.scan()
                             }

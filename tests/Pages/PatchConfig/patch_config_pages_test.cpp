@@ -63,17 +63,21 @@ public:
     kltest::FakeNode node; // last: its own handler fills `received` first
 };
 
+void prepareQml() {
+    static const bool styled = [] {
+        QQuickStyle::setStyle("Material");
+        runQmlRegistrations();
+        return true;
+    }();
+    (void)styled;
+}
+
 struct PageView {
     QQmlEngine engine;
     QQuickWindow window;
     QQuickItem* page = nullptr;
     PageView(const char* qml, QObject* state) {
-        static const bool styled = [] {
-            QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
+        prepareQml();
         window.resize(1280, 720);
         window.show();
         QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/PatchConfig/") + qml));
@@ -623,4 +627,44 @@ TEST_F(PatchConfigPages, RdmAutoPatchAgainstAScriptedController) {
     ASSERT_TRUE(until([&] { return failing.view() == "error"; }));
     EXPECT_EQ(failing.notifier().errorText(), "port timed out");
     failView.grab("kelvora_rdm_patch_error.png");
+}
+
+// Pushed by route name alone (Kelvora::pageUrl), a page builds its state over the application's
+// container from its properties and hands its result to the opener's pageResult().
+TEST_F(PatchConfigPages, APageOpenedByRouteNameAloneBuildsItsStateAndReportsItsResult) {
+    const auto spot = libraryFixture("Spot", {4});
+    const auto id = patched("Front", spot, 20, 4);
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    appContainer().overrideValue(currentUserIdProvider, container->read(currentUserIdProvider));
+    prepareQml();
+    {
+        QQmlEngine engine;
+        QQmlComponent targetComponent(&engine);
+        targetComponent.setData("import QtQml\nQtObject { property var got: \"none\"\n"
+                                "function pageResult(r) { got = r } }",
+                                QUrl());
+        std::unique_ptr<QObject> target(targetComponent.create());
+        ASSERT_TRUE(target) << targetComponent.errorString().toStdString();
+        QQmlComponent c(&engine, QUrl("qrc:/Pages/PatchConfig/ConfigureFixturePage.qml"));
+        ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+        std::unique_ptr<QObject> page(
+            c.createWithInitialProperties({{"fixtureId", int(id)},
+                                           {"patchId", int(patchId)},
+                                           {"newMode", false},
+                                           {"resultTarget", QVariant::fromValue(target.get())}}));
+        ASSERT_TRUE(page) << c.errorString().toStdString();
+        auto* state = page->findChild<ConfigureFixtureState*>();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(until([&] { return state->initialised(); }));
+        EXPECT_EQ(state->title(), "Editing Front");
+        state->leave();
+        EXPECT_FALSE(target->property("got").isValid()); // left: no result
+        state->setStart(30);
+        state->save();
+        ASSERT_TRUE(until([&] { return target->property("got").toList().size() == 1; }));
+        EXPECT_EQ(target->property("got").toList()[0].toInt(), int(id));
+        EXPECT_EQ(row(id).startingDmxAddress, 30);
+    }
+    resetAppContainer();
 }
