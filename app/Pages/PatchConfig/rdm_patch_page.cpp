@@ -7,6 +7,7 @@
 #include "Providers/repos/database_provider.h"
 #include "Views/Decorations/kl_colors.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 
 namespace kl {
@@ -40,7 +41,7 @@ RdmPatchPageState::RdmPatchPageState(ProviderContainer& container, int patchId,
     : PatchConfigPageState(services, parent), _patchId(patchId), _s(std::move(services)),
       _nodes(container.read(discoveredNodesProvider)),
       _actions(container.read(fixtureActionsProvider)) {
-    _rdm = std::make_unique<RdmPatchNotifier>(ShowStore::of(*container.read(databaseProvider)),
+    _rdm = std::make_shared<RdmPatchNotifier>(ShowStore::of(*container.read(databaseProvider)),
                                               *_actions, patchId);
     connect(_rdm.get(), &RdmPatchNotifier::changed, this, [this] {
         upkeep();
@@ -191,9 +192,15 @@ void RdmPatchPageState::patch() {
     emit changed();
     // One frame first, so that the progress circle is drawn.
     _frame = clock().singleShot(std::chrono::milliseconds(0), [this] {
-        _guard.on(_rdm->patchSelected(_selected)).then([this](std::vector<FixtureSnapshot> made) {
-            afterPatch(made);
-        });
+        // A future takes one continuation: this one holds the notifier until the run is over
+        // and lets it go from a later event, never from inside its own continuation.
+        auto run = _rdm->patchSelected(_selected).then(
+            [keep = _rdm](std::vector<FixtureSnapshot> made) mutable {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [k = std::move(keep)] {}, Qt::QueuedConnection);
+                return made;
+            });
+        _guard.on(run).then([this](std::vector<FixtureSnapshot> made) { afterPatch(made); });
     });
 }
 

@@ -92,7 +92,9 @@ private:
     RdmPatchServices _s;
     std::shared_ptr<DiscoveredNodesNotifier> _nodes;
     std::shared_ptr<FixtureActionsNotifier> _actions;
-    std::unique_ptr<RdmPatchNotifier> _rdm;
+    // Shared with a patch run in progress, so that leaving the page mid-run still stores the
+    // whole selection (only the page's own reaction is dropped).
+    std::shared_ptr<RdmPatchNotifier> _rdm;
     std::shared_ptr<RdmController> _controller;
     std::optional<NodeId> _selectedNode;
     std::set<RDMUid> _selected;

@@ -350,6 +350,29 @@ TEST_F(PatchConfigPages, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwn
     EXPECT_FALSE(await(db.c().fixtureProfileRepo->getById(ownProfile)));
 }
 
+TEST_F(PatchConfigPages, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandidate) {
+    const auto spot = libraryFixture("Spot", {6, 4});
+    auto bare = row(patched("Bare", spot, 1, 6));
+    const auto before = db.scalar("SELECT count(*) FROM drift_fixture_profiles");
+    bare.activeProfileId = std::nullopt;
+    await(db.c().fixtureRepo->upsert(bare, WriteSource::server));
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    ConfigureFixtureState state(
+        *container, {.fixtureId = int(bare.localId), .patchId = int(patchId), .newMode = false}, s);
+    state.start();
+    ASSERT_TRUE(until([&] { return state.hasProfile(); }));
+    EXPECT_EQ(state.profileName(), "6ch");
+    state.save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    const auto stored = row(bare.localId);
+    ASSERT_TRUE(stored.activeProfileId);
+    const auto own = await(db.c().fixtureProfileRepo->getById(*stored.activeProfileId));
+    EXPECT_EQ(own->name, "6ch");
+    EXPECT_FALSE(own->fixtureLocalId); // a new own row, not the library's
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_fixture_profiles").toInt(), before.toInt() + 1);
+}
+
 TEST_F(PatchConfigPages, ConfigureWithoutAnyProfileRefusesToSave) {
     const auto bare = await(db.c().fixtureRepo->upsert(
         FixtureSnapshot{.name = "Bare", .createdById = "System"}, WriteSource::server));
@@ -617,6 +640,24 @@ TEST_F(PatchConfigPages, RdmAutoPatchAgainstAScriptedController) {
                               " AND parent_fixture_id IS NOT NULL ORDER BY unique_dmx_id");
     EXPECT_EQ(made, (std::vector<std::vector<QString>>{{"Wash", "1", "2", "6"},
                                                        {"Spot", "100", "2", "7"}}));
+
+    // Leaving the page while a run is in progress still stores the run, without a toast.
+    toasts.clear();
+    {
+        RdmPatchPageState leaving(*container, int(patchId), s);
+        leaving.selectNode(0);
+        leaving.scan();
+        ASSERT_TRUE(until([&] { return leaving.view() == "results"; }));
+        leaving.patch();
+        vc->advance(1ms); // the run starts
+    }
+    EXPECT_TRUE(until([&] {
+        return db.scalar("SELECT count(*) FROM drift_fixtures WHERE parent_fixture_id IS NOT "
+                         "NULL AND patch_id = " +
+                         QString::number(patchId)) == "4";
+    }));
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(toasts.empty());
 
     // A failing scan shows the error view; a node without a controller fails the same way.
     controller->fail = true;
