@@ -373,6 +373,42 @@ TEST_F(PatchConfigPages, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandi
     EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_fixture_profiles").toInt(), before.toInt() + 1);
 }
 
+TEST_F(PatchConfigPages, ConfigureNewTakesTheDefaultDeviceFromThePreference) {
+    const auto spot = libraryFixture("Spot", {4});
+    auto registry = container->read(discoveredNodesProvider);
+    kltest::ReplySpec spec;
+    spec.swOut = {6, 7, 8, 9};
+    registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+    struct Case {
+        std::optional<QString> pref;
+        Mac mac;
+        std::optional<int> port;
+        QString universe;
+        bool editable;
+    };
+    const Case cases[] = {
+        {std::nullopt, Mac::broadcast, std::nullopt, "0", true},
+        {spec.mac.toString(), spec.mac, 0, "6", false},                 // a known node: its port 0
+        {"01:02:03:04:05:06", Mac::broadcast, std::nullopt, "0", true}, // not discovered
+        {"not a mac", Mac::broadcast, std::nullopt, "0", true},         // ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pref.value_or("none").toStdString());
+        ConfigureFixtureServices s;
+        static_cast<PatchPageServices&>(s) = services();
+        s.defaultDevice = [&c] { return c.pref; };
+        ConfigureFixtureState state(*container, {.fixtureId = int(spot), .patchId = int(patchId)},
+                                    s);
+        state.start();
+        ASSERT_TRUE(until([&] { return state.hasProfile(); }));
+        EXPECT_EQ(state.value()->deviceMac, c.mac);
+        EXPECT_EQ(state.value()->devicePortIndex, c.port);
+        EXPECT_EQ(state.universeText(), c.universe);
+        EXPECT_EQ(state.value()->universe, c.universe.toInt());
+        EXPECT_EQ(state.universeEditable(), c.editable);
+    }
+}
+
 TEST_F(PatchConfigPages, ConfigureWithoutAnyProfileRefusesToSave) {
     const auto bare = await(db.c().fixtureRepo->upsert(
         FixtureSnapshot{.name = "Bare", .createdById = "System"}, WriteSource::server));
