@@ -117,7 +117,12 @@ void ConfigureFixtureState::readLibraryFixture(int patchFixtureCount) {
                                         _args.profiles))
         .then([this] {
             _loaded = true;
+            // The read starts the form over; what the user typed meanwhile goes back in.
             if (!_name.isEmpty()) _form->updateName(_name);
+            if (!_uniqueId.isEmpty()) _form->updateUniqueDmxId(_uniqueId);
+            if (const auto start = readFieldInteger(_start); start && *start != 1)
+                _form->updateStartingAddress(*start);
+            if (const auto u = readFieldInteger(_universe); u && *u != 0) _form->updateUniverse(*u);
             // After the library fixture's read, which starts the form over with the broadcast
             // address, so that the default device is the one that stays.
             applyDefaultDevice();
