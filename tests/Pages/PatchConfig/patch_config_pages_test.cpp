@@ -3,14 +3,14 @@
 // lists a fake node that answers ArtPoll on a real UDP socket on loopback (the engine's worker
 // runs on this thread, on virtual time); the RDM page scans a scripted controller.
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Patch/patch_rules.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/PatchConfig/configure_fixture_page.h"
-#include "Pages/PatchConfig/multi_configure_page.h"
-#include "Pages/PatchConfig/rdm_patch_page.h"
+#include "Pages/PatchConfig/patch_config_routes.h"
 #include "Providers/auth_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
@@ -108,7 +108,7 @@ QString channels(int n) {
     return "[" + parts.join(",") + "]";
 }
 
-class PatchConfigPages : public ::testing::Test {
+class PatchConfigPagesTest : public ::testing::Test {
 protected:
     ScopedVirtualClock vc;
     QTemporaryDir prefsDir;
@@ -215,7 +215,7 @@ protected:
 
 } // namespace
 
-TEST_F(PatchConfigPages, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFit) {
+TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFit) {
     const auto spot = libraryFixture("Spot", {16, 8});
     for (int i = 0; i < 4; ++i)
         db.fixture(patchId, QString("Old %1").arg(i));
@@ -293,7 +293,7 @@ TEST_F(PatchConfigPages, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFit) {
     EXPECT_EQ(pendingOfType("fixture"), 3);
 }
 
-TEST_F(PatchConfigPages, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwnProfileRow) {
+TEST_F(PatchConfigPagesTest, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwnProfileRow) {
     const auto spot = libraryFixture("Spot", {4, 6});
     const auto id = patched("Front", spot, 20, 4, "0A:0B:0C:0D:0E:0F", 2);
     const auto ownProfile = *row(id).activeProfileId;
@@ -350,7 +350,7 @@ TEST_F(PatchConfigPages, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwn
     EXPECT_FALSE(await(db.c().fixtureProfileRepo->getById(ownProfile)));
 }
 
-TEST_F(PatchConfigPages, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandidate) {
+TEST_F(PatchConfigPagesTest, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandidate) {
     const auto spot = libraryFixture("Spot", {6, 4});
     auto bare = row(patched("Bare", spot, 1, 6));
     const auto before = db.scalar("SELECT count(*) FROM drift_fixture_profiles");
@@ -373,7 +373,7 @@ TEST_F(PatchConfigPages, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandi
     EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_fixture_profiles").toInt(), before.toInt() + 1);
 }
 
-TEST_F(PatchConfigPages, ConfigureNewTakesTheDefaultDeviceFromThePreference) {
+TEST_F(PatchConfigPagesTest, ConfigureNewTakesTheDefaultDeviceFromThePreference) {
     const auto spot = libraryFixture("Spot", {4});
     auto registry = container->read(discoveredNodesProvider);
     kltest::ReplySpec spec;
@@ -409,7 +409,7 @@ TEST_F(PatchConfigPages, ConfigureNewTakesTheDefaultDeviceFromThePreference) {
     }
 }
 
-TEST_F(PatchConfigPages, ConfigureWithoutAnyProfileRefusesToSave) {
+TEST_F(PatchConfigPagesTest, ConfigureWithoutAnyProfileRefusesToSave) {
     const auto bare = await(db.c().fixtureRepo->upsert(
         FixtureSnapshot{.name = "Bare", .createdById = "System"}, WriteSource::server));
     ConfigureFixtureServices s;
@@ -423,7 +423,7 @@ TEST_F(PatchConfigPages, ConfigureWithoutAnyProfileRefusesToSave) {
     EXPECT_EQ(pendingOfType("fixture"), 0);
 }
 
-TEST_F(PatchConfigPages, MultiConfigureCases) {
+TEST_F(PatchConfigPagesTest, MultiConfigureCases) {
     struct Case {
         const char* what;
         std::function<void(MultiConfigureState&)> act;
@@ -516,7 +516,7 @@ TEST_F(PatchConfigPages, MultiConfigureCases) {
     }
 }
 
-TEST_F(PatchConfigPages, MultiConfigureDevicesAndAFixtureOnALibraryProfile) {
+TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) {
     const auto spot = libraryFixture("Spot", {4, 8});
     const auto a = patched("A", spot, 1, 4, "0A:0B:0C:0D:0E:0F", 0);
     const auto b = patched("B", spot, 10, 4, "01:02:03:04:05:06", 0);
@@ -597,7 +597,7 @@ struct ScriptedController : RdmController {
 
 } // namespace
 
-TEST_F(PatchConfigPages, RdmAutoPatchAgainstAScriptedController) {
+TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
     libraryFixture("Spot", {8}, 0x10);
     libraryFixture("Wash", {4}, 0x20);
     for (int i = 0; i < 5; ++i)
@@ -708,7 +708,7 @@ TEST_F(PatchConfigPages, RdmAutoPatchAgainstAScriptedController) {
 
 // Pushed by route name alone (Kelvora::pageUrl), a page builds its state over the application's
 // container from its properties and hands its result to the opener's pageResult().
-TEST_F(PatchConfigPages, APageOpenedByRouteNameAloneBuildsItsStateAndReportsItsResult) {
+TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReportsItsResult) {
     const auto spot = libraryFixture("Spot", {4});
     const auto id = patched("Front", spot, 20, 4);
     appContainer().overrideValue(sqlCacheProvider,
@@ -742,6 +742,27 @@ TEST_F(PatchConfigPages, APageOpenedByRouteNameAloneBuildsItsStateAndReportsItsR
         ASSERT_TRUE(until([&] { return target->property("got").toList().size() == 1; }));
         EXPECT_EQ(target->property("got").toList()[0].toInt(), int(id));
         EXPECT_EQ(row(id).startingDmxAddress, 30);
+    }
+    {
+        // Opened from C++: pushed under its route name, popped when it closes.
+        AppNavigator nav;
+        AppNavigator::setInstance(&nav);
+        nav.push("single-patch", QUrl(), RouteKind::slideLeft);
+        std::vector<PatchPageResult::Kind> results;
+        openRdmPatch(int(patchId), [&](const PatchPageResult& r) { results.push_back(r.kind); });
+        openConfigureFixture({.fixtureId = int(id), .patchId = int(patchId), .newMode = false});
+        EXPECT_EQ(nav.routeNames(), (QStringList{"single-patch", "rdm-patch", "edit-fixture"}));
+        auto* configure = qobject_cast<ConfigureFixtureState*>(
+            nav.routes().back().properties["pageState"].value<QObject*>());
+        ASSERT_TRUE(configure);
+        configure->leave();
+        auto* rdm = qobject_cast<RdmPatchPageState*>(
+            nav.routes().back().properties["pageState"].value<QObject*>());
+        ASSERT_TRUE(rdm);
+        rdm->leave();
+        EXPECT_EQ(nav.routeNames(), QStringList{"single-patch"});
+        EXPECT_EQ(results, (std::vector<PatchPageResult::Kind>{PatchPageResult::Kind::none}));
+        AppNavigator::setInstance(nullptr);
     }
     resetAppContainer();
 }
