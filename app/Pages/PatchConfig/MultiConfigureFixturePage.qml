@@ -13,6 +13,7 @@ Rectangle {
     objectName: "multiConfigurePage"
     property var pageState: null
     property var fixtureIds: []
+    property int patchId: 0 // given by the patch pages; the fixtures name their patch
     property QtObject resultTarget: null
     color: KLColors.darkerBlackBackground
     Material.theme: Material.Dark
