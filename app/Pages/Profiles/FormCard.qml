@@ -32,17 +32,16 @@ Item {
             spacing: 3
             RowLayout {
                 Layout.fillWidth: true
+                // Fills the row up to the icon: a width bound to the card's own width could be
+                // laid out while the card was still narrow and stay elided.
                 Label {
-                    Layout.preferredWidth: inner.width * 0.9
+                    Layout.fillWidth: true
                     text: root.title
                     color: root.accent
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                }
-                Item {
-                    Layout.fillWidth: true
                 }
                 // Drawn rather than a glyph: the bundled fonts have no circled letters.
                 Rectangle {

@@ -42,6 +42,11 @@ decltype(CustomFixtureServices::openConfigure)& configureStep() {
     return step;
 }
 
+PatchConfigureStep& patchConfigureStep() {
+    static PatchConfigureStep step;
+    return step;
+}
+
 } // namespace
 
 void openEditFixtureProfile(const Fixture& fixture, const FixtureProfile& profile,
@@ -91,6 +96,10 @@ void setCustomFixtureConfigureStep(decltype(CustomFixtureServices::openConfigure
     configureStep() = std::move(step);
 }
 
+void setCustomFixturePatchConfigureStep(PatchConfigureStep step) {
+    patchConfigureStep() = std::move(step);
+}
+
 void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVariant)> onResult) {
     CustomFixtureServices s;
     s.toast = plainToast;
@@ -98,9 +107,13 @@ void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVar
     s.storeFixture = [](const FixtureSnapshot& f, const QString& brand) {
         return storeLibraryFixture(appContainer(), f, brand);
     };
-    s.openConfigure = [](std::int64_t fixtureId, const QString& name,
-                         const std::vector<FixtureProfile>& profiles,
-                         std::function<void(QVariant)> done) {
+    s.openConfigure = [patchId](std::int64_t fixtureId, const QString& name,
+                                const std::vector<FixtureProfile>& profiles,
+                                std::function<void(QVariant)> done) {
+        if (patchId && patchConfigureStep()) {
+            patchConfigureStep()(patchId, fixtureId, name, profiles, std::move(done));
+            return;
+        }
         if (configureStep()) {
             configureStep()(fixtureId, name, profiles, std::move(done));
             return;

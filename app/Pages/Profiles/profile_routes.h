@@ -33,6 +33,11 @@ void openProfileList(
 // plugs in (setCustomFixtureConfigureStep).
 void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVariant)> onResult);
 void setCustomFixtureConfigureStep(decltype(CustomFixtureServices::openConfigure) step);
+// The same step told the patch the custom fixture is made for (none from the library).
+using PatchConfigureStep = std::function<void(
+    std::optional<int> patchId, std::int64_t fixtureLocalId, const QString& fixtureName,
+    const std::vector<FixtureProfile>& profiles, std::function<void(QVariant)> done)>;
+void setCustomFixturePatchConfigureStep(PatchConfigureStep step);
 
 // QML face (singleton "ProfileRoutes"): the entries that pages without C++ state offer.
 class ProfileRoutesObject : public QObject {

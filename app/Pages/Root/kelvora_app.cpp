@@ -197,6 +197,10 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"single-patch", "Pages/Patch/SinglePatchRoute.qml"},
         {"patch-map", "Pages/Patch/PatchMapRoute.qml"},
         {"play-show", "Pages/Show/PlayShowRoute.qml"},
+        {"configure-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
+        {"edit-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
+        {"multi-fixture-edit", "Pages/PatchConfig/MultiConfigureFixturePage.qml"},
+        {"rdm-patch", "Pages/PatchConfig/RdmPatchPage.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

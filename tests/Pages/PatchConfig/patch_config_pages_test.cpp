@@ -1,0 +1,768 @@
+// The configure, multi-configure and RDM auto-patch pages offscreen at 1280x720 over a real
+// SQLite file, driven from C++ through their states and grabbed to PNG. The configure page
+// lists a fake node that answers ArtPoll on a real UDP socket on loopback (the engine's worker
+// runs on this thread, on virtual time); the RDM page scans a scripted controller.
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Patch/patch_rules.h"
+#include "Models/Data/artnet/artnet_constants.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
+#include "Pages/PatchConfig/configure_fixture_page.h"
+#include "Pages/PatchConfig/patch_config_routes.h"
+#include "Providers/auth_provider.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include "Controllers/Network/network_test_support.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+using kltest::await;
+
+namespace {
+
+// A port of its own, so that this suite never meets the other loopback suites' sockets.
+constexpr quint16 kPort = 26454;
+const QString kWorker = QStringLiteral("127.0.0.1");
+const QString kBroadcast = QStringLiteral("127.0.0.3");
+const Mac kNodeMac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+
+class LoopbackNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifiIp() override { return kWorker; }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        return {{"lo", {{kWorker, "255.255.255.0"}}}};
+    }
+};
+
+// A node on the broadcast address that answers every ArtPoll with its ArtPollReply.
+class PollAnsweringNode {
+public:
+    explicit PollAnsweringNode(kltest::ReplySpec s) : spec(std::move(s)), node(kBroadcast, kPort) {
+        QObject::connect(node.socket.get(), &QUdpSocket::readyRead, node.socket.get(), [this] {
+            for (; handled < node.received.size(); ++handled)
+                if (artnetGetOpCode(node.received[handled].data()) == toInt(ArtnetOpCode::poll))
+                    node.send(kltest::pollReplyBytes(spec), kWorker, kPort);
+        });
+    }
+    kltest::ReplySpec spec;
+    std::size_t handled = 0;
+    kltest::FakeNode node; // last: its own handler fills `received` first
+};
+
+void prepareQml() {
+    static const bool styled = [] {
+        QQuickStyle::setStyle("Material");
+        runQmlRegistrations();
+        return true;
+    }();
+    (void)styled;
+}
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+    PageView(const char* qml, QObject* state) {
+        prepareQml();
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/PatchConfig/") + qml));
+        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
+        page = qobject_cast<QQuickItem*>(o);
+        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
+        if (!page) return;
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    ~PageView() {
+        if (!page) return;
+        // The page owns its state; the test keeps it for its own checks.
+        for (auto* child : page->children())
+            if (qobject_cast<PatchConfigPageState*>(child)) child->setParent(nullptr);
+        delete page;
+    }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        window.grabWindow().save(QDir::current().filePath(file));
+    }
+};
+
+QString channels(int n) {
+    QStringList parts;
+    for (int i = 1; i <= n; ++i)
+        parts << QString(R"({"name":"Ch%1","channelNumber":%1})").arg(i);
+    return "[" + parts.join(",") + "]";
+}
+
+class PatchConfigPagesTest : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    QTemporaryDir prefsDir;
+    QString savedPrefs = preferencesPath();
+    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
+    kltest::RepoDb db;
+    std::unique_ptr<ProviderContainer> container;
+    std::vector<QString> toasts;
+    std::vector<PatchPageResult> closes;
+    std::vector<std::function<void()>> confirmations;
+    std::int64_t patchId = 0;
+
+    void SetUp() override {
+        setPreferencesPath(prefsDir.filePath("prefs.ini"));
+        auto& p = preferences();
+        p.setValue("engine-bind-address", kWorker);
+        p.setValue("engine-port", int(kPort));
+        p.setValue("engine-broadcast-address", kBroadcast);
+        p.setValue("engine-full-refresh-ticks", 0);
+        auto& config = artnetEngineProviderConfig();
+        config.spawner = spawnEngineInline;
+        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
+        config.connectivity = false;
+        container = std::make_unique<ProviderContainer>();
+        container->overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+        auto user = std::make_shared<CurrentUserIdNotifier>();
+        user->setUserId("u1");
+        container->overrideValue(currentUserIdProvider, user);
+        patchId = db.patch();
+    }
+    void TearDown() override {
+        container.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        artnetEngineProviderConfig() = savedConfig;
+        setPreferencesPath(savedPrefs);
+    }
+    PatchPageServices services() {
+        PatchPageServices s;
+        s.toast = [this](const QString& t, const QColor&) { toasts.push_back(t); };
+        s.close = [this](const PatchPageResult& r) { closes.push_back(r); };
+        s.confirmDelete = [this](QObject*, const QString&, const QString&,
+                                 std::function<void()> yes) { confirmations.push_back(yes); };
+        return s;
+    }
+    // Runs socket events and virtual time together.
+    void pump(std::chrono::milliseconds total, std::chrono::milliseconds step = 50ms) {
+        for (auto t = 0ms; t < total; t += step) {
+            QCoreApplication::processEvents();
+            vc->advance(step);
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+
+    // A library fixture with profiles of the given channel counts (the first is active).
+    std::int64_t libraryFixture(const QString& name, std::vector<int> sizes,
+                                std::optional<int> model = {}) {
+        const auto id = await(db.c().fixtureRepo->upsert(
+            FixtureSnapshot{.name = name, .createdById = "System", .rdmDeviceModel = model},
+            WriteSource::server));
+        std::optional<std::int64_t> first;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const auto p = await(db.c().fixtureProfileRepo->upsert(
+                FixtureProfileSnapshot{.channelsJson = channels(sizes[i]),
+                                       .fixtureLocalId = id,
+                                       .name = QString("%1ch").arg(sizes[i])},
+                WriteSource::server));
+            if (!first) first = p;
+        }
+        auto row = *await(db.c().fixtureRepo->getById(id));
+        row.activeProfileId = first;
+        await(db.c().fixtureRepo->upsert(row, WriteSource::server));
+        return id;
+    }
+    // A patched fixture of the patch with an own profile row of `size` channels.
+    std::int64_t patched(const QString& name, std::int64_t parent, int start, int size,
+                         std::optional<QString> mac = {}, std::optional<int> port = {}) {
+        const auto profile = await(db.c().fixtureProfileRepo->upsert(
+            FixtureProfileSnapshot{
+                .channelsJson = channels(size), .createdById = "u1", .name = "Own"},
+            WriteSource::server));
+        return await(db.c().fixtureRepo->upsert(FixtureSnapshot{.name = name,
+                                                                .activeProfileId = profile,
+                                                                .parentFixtureId = parent,
+                                                                .createdById = "u1",
+                                                                .startingDmxAddress = start,
+                                                                .patchId = patchId,
+                                                                .universe = 1,
+                                                                .uniqueDmxId = name,
+                                                                .deviceMac = mac,
+                                                                .devicePortIndex = port},
+                                                WriteSource::server));
+    }
+    FixtureSnapshot row(std::int64_t id) { return *await(db.c().fixtureRepo->getById(id)); }
+    int pendingOfType(const QString& type) {
+        int n = 0;
+        for (const auto& m : db.pending())
+            n += m.entityType == type;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFit) {
+    const auto spot = libraryFixture("Spot", {16, 8});
+    for (int i = 0; i < 4; ++i)
+        db.fixture(patchId, QString("Old %1").arg(i));
+    kltest::ReplySpec spec;
+    spec.shortName = "Stage";
+    spec.swOut = {3, 5, 6, 7};
+    PollAnsweringNode node(spec);
+    ASSERT_TRUE(node.node.bound);
+    container->read(artnetEngineProvider);
+    auto registry = container->read(discoveredNodesProvider);
+    for (int i = 0; i < 140 && registry->count() == 0; ++i)
+        pump(50ms);
+    ASSERT_EQ(registry->count(), 1) << "the node answering ArtPoll is in the registry";
+
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    auto* state = new ConfigureFixtureState(
+        *container, {.fixtureId = int(spot), .patchId = int(patchId), .name = QString("Spot")}, s);
+    std::unique_ptr<ConfigureFixtureState> keep(state);
+    PageView view("ConfigureFixturePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->hasProfile(); }));
+    EXPECT_EQ(state->uniqueId(), "5"); // four fixtures in the patch already
+    EXPECT_EQ(state->footprintText(), "DMX Footprint: 16 channels");
+    EXPECT_EQ(state->deviceLabels(),
+              (QStringList{"(No device)", "Stage - Port 1 (Uni 3)", "Stage - Port 2 (Uni 5)",
+                           "Stage - Port 3 (Uni 6)", "Stage - Port 4 (Uni 7)"}));
+
+    // Linking follows the port's universe and locks the field; unlinking keeps the universe.
+    state->chooseDevice(1);
+    EXPECT_EQ(state->universeText(), "3");
+    EXPECT_FALSE(state->universeEditable());
+    state->setUniverse(9); // ignored while linked
+    EXPECT_EQ(state->universeText(), "3");
+    state->chooseDevice(0);
+    EXPECT_TRUE(state->universeEditable());
+    EXPECT_EQ(state->universeText(), "3");
+    EXPECT_EQ(state->value()->deviceMac, Mac::broadcast);
+
+    // The start and the copies must lie inside the universe.
+    state->setStart(510);
+    EXPECT_FALSE(state->validate());
+    EXPECT_EQ(state->startError(), doesNotFitMessage(510, 16, 1));
+    state->save();
+    EXPECT_TRUE(closes.empty());
+    state->setStart(1);
+    EXPECT_TRUE(state->startError().isEmpty());
+    state->setCount(40); // 32 copies of 16 channels end at 512
+    EXPECT_EQ(state->countText(), "32");
+    EXPECT_EQ(state->countError(), doesNotFitMessage(1, 16, 40));
+    state->setCount(3);
+    EXPECT_TRUE(state->countError().isEmpty());
+    state->chooseDevice(2);
+    view.grab("kelvora_configure_fixture_new.png");
+
+    state->save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+    const auto& made = closes[0].fixtures;
+    ASSERT_EQ(made.size(), 3u);
+    const std::tuple<const char*, int, const char*> want[] = {
+        {"Spot 1", 1, "5"}, {"Spot 2", 17, "6"}, {"Spot 3", 33, "7"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto stored = row(made[i].id);
+        EXPECT_EQ(stored.name, std::get<0>(want[i]));
+        EXPECT_EQ(stored.startingDmxAddress, std::get<1>(want[i]));
+        EXPECT_EQ(stored.uniqueDmxId, std::get<2>(want[i]));
+        EXPECT_EQ(stored.deviceMac, kNodeMac.toString());
+        EXPECT_EQ(stored.devicePortIndex, 1);
+        EXPECT_EQ(stored.universe, 5);
+        EXPECT_EQ(stored.parentFixtureId, spot);
+        // Each copy has its own profile row, and the page hands that id back.
+        EXPECT_EQ(made[i].activeProfile->id, int(*stored.activeProfileId));
+        EXPECT_EQ(made[i].name, std::get<0>(want[i]));
+    }
+    EXPECT_EQ(pendingOfType("fixture"), 3);
+}
+
+TEST_F(PatchConfigPagesTest, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwnProfileRow) {
+    const auto spot = libraryFixture("Spot", {4, 6});
+    const auto id = patched("Front", spot, 20, 4, "0A:0B:0C:0D:0E:0F", 2);
+    const auto ownProfile = *row(id).activeProfileId;
+    const QString libraryRows = "SELECT local_id, channels_json FROM drift_fixture_profiles "
+                                "WHERE fixture_id IS NOT NULL ORDER BY local_id";
+    const auto libraryProfiles = db.rows(libraryRows);
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    auto* state = new ConfigureFixtureState(
+        *container, {.fixtureId = int(id), .patchId = int(patchId), .newMode = false}, s);
+    std::unique_ptr<ConfigureFixtureState> keep(state);
+    PageView view("ConfigureFixturePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->initialised(); }));
+    EXPECT_EQ(state->title(), "Editing Front");
+    EXPECT_EQ(state->name(), "Front");
+    EXPECT_EQ(state->startText(), "20");
+    EXPECT_EQ(state->universeText(), "1"); // the node is offline: the stored universe
+    EXPECT_FALSE(state->universeEditable());
+    EXPECT_EQ(state->deviceLabels().last(), "(Offline)");
+    EXPECT_EQ(state->deviceIndex(), state->deviceLabels().size() - 1);
+    view.grab("kelvora_configure_fixture_edit.png");
+
+    // The library's 6-channel profile, picked: it lands in the fixture's own row.
+    const auto candidates = state->profileCandidates();
+    const auto six = std::find_if(candidates.begin(), candidates.end(),
+                                  [](const FixtureProfile& p) { return p.channels.size() == 6; });
+    ASSERT_NE(six, candidates.end());
+    state->selectProfile(*six);
+    EXPECT_EQ(state->footprintText(), "DMX Footprint: 6 channels");
+    state->save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+    const auto stored = row(id);
+    EXPECT_EQ(stored.activeProfileId, ownProfile);
+    EXPECT_EQ(stored.deviceMac, "0A:0B:0C:0D:0E:0F"); // the link stays
+    EXPECT_EQ(stored.devicePortIndex, 2);
+    const auto own = await(db.c().fixtureProfileRepo->getById(ownProfile));
+    EXPECT_EQ(own->toChannels().size(), 6u);
+    EXPECT_FALSE(own->fixtureLocalId);
+    EXPECT_EQ(db.rows(libraryRows), libraryProfiles); // the library's profiles are untouched
+
+    // Removing it from the patch asks first, and reports the page closed with "deleted".
+    closes.clear();
+    ConfigureFixtureState again(
+        *container, {.fixtureId = int(id), .patchId = int(patchId), .newMode = false}, s);
+    again.start();
+    ASSERT_TRUE(until([&] { return again.initialised(); }));
+    again.requestDelete();
+    ASSERT_EQ(confirmations.size(), 1u);
+    confirmations[0]();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::deleted);
+    EXPECT_FALSE(await(db.c().fixtureRepo->getById(id)));
+    EXPECT_FALSE(await(db.c().fixtureProfileRepo->getById(ownProfile)));
+}
+
+TEST_F(PatchConfigPagesTest, ConfigureEditOfAFixtureWithoutProfileTakesTheFirstCandidate) {
+    const auto spot = libraryFixture("Spot", {6, 4});
+    auto bare = row(patched("Bare", spot, 1, 6));
+    const auto before = db.scalar("SELECT count(*) FROM drift_fixture_profiles");
+    bare.activeProfileId = std::nullopt;
+    await(db.c().fixtureRepo->upsert(bare, WriteSource::server));
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    ConfigureFixtureState state(
+        *container, {.fixtureId = int(bare.localId), .patchId = int(patchId), .newMode = false}, s);
+    state.start();
+    ASSERT_TRUE(until([&] { return state.hasProfile(); }));
+    EXPECT_EQ(state.profileName(), "6ch");
+    state.save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    const auto stored = row(bare.localId);
+    ASSERT_TRUE(stored.activeProfileId);
+    const auto own = await(db.c().fixtureProfileRepo->getById(*stored.activeProfileId));
+    EXPECT_EQ(own->name, "6ch");
+    EXPECT_FALSE(own->fixtureLocalId); // a new own row, not the library's
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_fixture_profiles").toInt(), before.toInt() + 1);
+}
+
+TEST_F(PatchConfigPagesTest, ConfigureNewTakesTheDefaultDeviceFromThePreference) {
+    const auto spot = libraryFixture("Spot", {4});
+    auto registry = container->read(discoveredNodesProvider);
+    kltest::ReplySpec spec;
+    spec.swOut = {6, 7, 8, 9};
+    registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+    struct Case {
+        std::optional<QString> pref;
+        Mac mac;
+        std::optional<int> port;
+        QString universe;
+        bool editable;
+    };
+    const Case cases[] = {
+        {std::nullopt, Mac::broadcast, std::nullopt, "0", true},
+        {spec.mac.toString(), spec.mac, 0, "6", false},                 // a known node: its port 0
+        {"01:02:03:04:05:06", Mac::broadcast, std::nullopt, "0", true}, // not discovered
+        {"not a mac", Mac::broadcast, std::nullopt, "0", true},         // ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pref.value_or("none").toStdString());
+        ConfigureFixtureServices s;
+        static_cast<PatchPageServices&>(s) = services();
+        s.defaultDevice = [&c] { return c.pref; };
+        ConfigureFixtureState state(*container, {.fixtureId = int(spot), .patchId = int(patchId)},
+                                    s);
+        state.start();
+        ASSERT_TRUE(until([&] { return state.hasProfile(); }));
+        EXPECT_EQ(state.value()->deviceMac, c.mac);
+        EXPECT_EQ(state.value()->devicePortIndex, c.port);
+        EXPECT_EQ(state.universeText(), c.universe);
+        EXPECT_EQ(state.value()->universe, c.universe.toInt());
+        EXPECT_EQ(state.universeEditable(), c.editable);
+    }
+}
+
+TEST_F(PatchConfigPagesTest, ConfigureWithoutAnyProfileRefusesToSave) {
+    const auto bare = await(db.c().fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Bare", .createdById = "System"}, WriteSource::server));
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    ConfigureFixtureState state(*container, {.fixtureId = int(bare), .patchId = int(patchId)}, s);
+    state.start();
+    ASSERT_TRUE(until([&] { return state.hasForm(); }));
+    state.save();
+    EXPECT_EQ(toasts, (std::vector<QString>{"You must select a profile."}));
+    EXPECT_TRUE(closes.empty());
+    EXPECT_EQ(pendingOfType("fixture"), 0);
+}
+
+TEST_F(PatchConfigPagesTest, MultiConfigureCases) {
+    struct Case {
+        const char* what;
+        std::function<void(MultiConfigureState&)> act;
+        bool closes;
+        std::vector<int> starts;     // stored start addresses afterwards
+        std::vector<int> footprints; // stored own-profile channel counts afterwards
+        int universe;                // of every fixture afterwards
+        int fixtureWrites;           // outbox "fixture" rows queued
+        QString error;               // shown under the start field
+    };
+    const std::vector<Case> cases{
+        {"nothing changed: nothing is written, the page still closes",
+         [](auto&) {},
+         true,
+         {1, 10, 20},
+         {4, 4, 4},
+         1,
+         0,
+         {}},
+        {"consecutive addresses from 100",
+         [](auto& s) { s.setStart(100); },
+         true,
+         {100, 104, 108},
+         {4, 4, 4},
+         1,
+         3,
+         {}},
+        {"a start that does not fit moves nothing",
+         [](auto& s) { s.setStart(505); },
+         true,
+         {1, 10, 20},
+         {4, 4, 4},
+         1,
+         0,
+         "Spot C: " + doesNotFitMessage(513, 4, 1)},
+        {"a longer profile and a new universe for all",
+         [](auto& s) {
+             s.chooseProfile("8ch");
+             s.setUniverse(7);
+         },
+         true,
+         {1, 10, 20},
+         {8, 8, 8},
+         7,
+         3,
+         {}},
+        {"a longer profile that no longer fits is refused",
+         [](auto& s) {
+             s.setStart(500);
+             s.chooseProfile("8ch");
+         },
+         false,
+         {1, 10, 20},
+         {4, 4, 4},
+         1,
+         0,
+         "Spot C: " + doesNotFitMessage(508, 8, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto spot = libraryFixture("Spot", {4, 8});
+        const std::vector<std::int64_t> ids{patched("Spot A", spot, 1, 4),
+                                            patched("Spot B", spot, 10, 4),
+                                            patched("Spot C", spot, 20, 4)};
+        const int before = pendingOfType("fixture");
+        closes.clear();
+        MultiConfigureState state(*container, {int(ids[0]), int(ids[1]), int(ids[2])}, services());
+        state.start();
+        ASSERT_TRUE(until([&] { return state.loaded(); }));
+        EXPECT_TRUE(state.showProfiles());
+        ASSERT_EQ(state.profileRows().size(), 2);
+        c.act(state);
+        EXPECT_EQ(state.startError(), c.error);
+        state.save();
+        if (c.closes) {
+            ASSERT_TRUE(until([&] { return !closes.empty(); }));
+            EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+        } else {
+            kltest::waitFor([] { return false; }, 50);
+            EXPECT_TRUE(closes.empty());
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const auto r = row(ids[i]);
+            EXPECT_EQ(r.startingDmxAddress, c.starts[i]) << i;
+            EXPECT_EQ(r.universe, c.universe) << i;
+            const auto p = await(db.c().fixtureProfileRepo->getById(*r.activeProfileId));
+            EXPECT_EQ(int(p->toChannels().size()), c.footprints[i]) << i;
+        }
+        EXPECT_EQ(pendingOfType("fixture") - before, c.fixtureWrites);
+    }
+}
+
+TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) {
+    const auto spot = libraryFixture("Spot", {4, 8});
+    const auto a = patched("A", spot, 1, 4, "0A:0B:0C:0D:0E:0F", 0);
+    const auto b = patched("B", spot, 10, 4, "01:02:03:04:05:06", 0);
+    // C still points at the library's own 4-channel profile.
+    const auto libraryFour = *row(spot).activeProfileId;
+    auto c = row(patched("C", spot, 20, 4));
+    c.activeProfileId = libraryFour;
+    await(db.c().fixtureRepo->upsert(c, WriteSource::server));
+    auto registry = container->read(discoveredNodesProvider);
+    kltest::ReplySpec spec;
+    spec.shortName = "Rack";
+    spec.mac = Mac{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+    spec.numPorts = 2;
+    registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+
+    MultiConfigureState state(*container, {int(a), int(b), int(c.localId)}, services());
+    PageView view("MultiConfigureFixturePage.qml", &state);
+    ASSERT_TRUE(until([&] { return state.loaded(); }));
+    EXPECT_EQ(state.deviceLabels(),
+              (QStringList{"(Multiple Devices)", "(No device)", "Rack - Port 1 (Uni 0)",
+                           "Rack - Port 2 (Uni 1)"}));
+    EXPECT_EQ(state.deviceIndex(), 0);
+    view.grab("kelvora_multi_configure.png");
+    state.chooseDevice(3);
+    EXPECT_FALSE(state.universeEditable());
+    EXPECT_EQ(state.universeText(), "1");
+    state.chooseProfile("8ch");
+    state.save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    for (const auto id : {a, b, c.localId}) {
+        const auto r = row(id);
+        EXPECT_EQ(r.deviceMac, spec.mac.toString());
+        EXPECT_EQ(r.devicePortIndex, 1);
+        const auto p = await(db.c().fixtureProfileRepo->getById(*r.activeProfileId));
+        EXPECT_EQ(p->toChannels().size(), 8u);
+        EXPECT_FALSE(p->fixtureLocalId) << "own row";
+    }
+    EXPECT_NE(row(c.localId).activeProfileId, libraryFour);
+    const auto library = await(db.c().fixtureProfileRepo->getById(libraryFour));
+    EXPECT_EQ(library->toChannels().size(), 4u); // never overwritten
+    EXPECT_EQ(library->fixtureLocalId, spot);
+
+    // Deleting removes them all.
+    MultiConfigureState again(*container, {int(a), int(b)}, services());
+    again.start();
+    ASSERT_TRUE(until([&] { return again.loaded(); }));
+    closes.clear();
+    again.requestDelete();
+    ASSERT_EQ(confirmations.size(), 1u);
+    confirmations[0]();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::deleted);
+    EXPECT_FALSE(await(db.c().fixtureRepo->getById(a)));
+    EXPECT_FALSE(await(db.c().fixtureRepo->getById(b)));
+}
+
+namespace {
+
+RdmDeviceState device(std::uint32_t id, std::optional<QString> label, std::optional<int> model,
+                      int address, int footprint) {
+    return {RDMUid{0x4a4c, id}, RdmDeviceSummary{label, model, address, footprint}};
+}
+
+struct ScriptedController : RdmController {
+    std::map<int, RdmPortState> script;
+    bool fail = false;
+    int scans = 0;
+    QFuture<void> discoverAll() override {
+        ++scans;
+        QPromise<void> p;
+        p.start();
+        if (fail) p.setException(std::make_exception_ptr(std::runtime_error("port timed out")));
+        p.finish();
+        return p.future();
+    }
+    std::map<int, RdmPortState> ports() const override { return script; }
+};
+
+} // namespace
+
+TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
+    libraryFixture("Spot", {8}, 0x10);
+    libraryFixture("Wash", {4}, 0x20);
+    for (int i = 0; i < 5; ++i)
+        db.fixture(patchId, QString("Old %1").arg(i));
+    auto registry = container->read(discoveredNodesProvider);
+    kltest::ReplySpec portless;
+    portless.mac = Mac{1, 1, 1, 1, 1, 1};
+    portless.numPorts = 0;
+    portless.shortName = "Dark";
+    registry->handlePollReply(portless.mac, kltest::pollReply(portless));
+    kltest::ReplySpec rack;
+    rack.shortName = "  Rack  ";
+    registry->handlePollReply(rack.mac, kltest::pollReply(rack));
+
+    auto controller = std::make_shared<ScriptedController>();
+    controller->script[0] = {0,
+                             2,
+                             {device(1, "Left", 0x10, 100, 8), device(2, {}, 0x20, 1, 4),
+                              device(3, {}, std::nullopt, 50, 4), device(4, "Tail", 0x10, 510, 8)}};
+    RdmPatchServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    s.controllerFor = [&](const NodeId& id) -> std::shared_ptr<RdmController> {
+        return id.mac == rack.mac ? controller : nullptr;
+    };
+    RdmPatchPageState state(*container, int(patchId), s);
+    PageView view("RdmPatchPage.qml", &state);
+    EXPECT_EQ(state.nodeNames(), QStringList{"Rack"}); // the node without ports is not offered
+    EXPECT_EQ(state.view(), "selector");
+    state.scan(); // no node chosen: nothing
+    EXPECT_EQ(controller->scans, 0);
+    state.selectNode(0);
+    view.grab("kelvora_rdm_patch_selector.png");
+
+    state.scan();
+    ASSERT_TRUE(until([&] { return state.view() == "results"; }));
+    const auto recognised = state.recognized();
+    ASSERT_EQ(recognised.size(), 2);
+    EXPECT_EQ(recognised[0].toMap()["title"], "Wash"); // address 1 first
+    EXPECT_EQ(recognised[0].toMap()["line1"], "4ch · 4 ch");
+    EXPECT_EQ(recognised[1].toMap()["line2"], "Address 100 · Universe 2");
+    EXPECT_TRUE(recognised[1].toMap()["checked"].toBool());
+    const auto others = state.unrecognized();
+    ASSERT_EQ(others.size(), 2);
+    EXPECT_EQ(others[0].toMap()["title"], "4A4C:00000003");
+    EXPECT_EQ(others[0].toMap()["line"], "Model Unknown · 4 ch · Address 50 · Universe 2");
+    EXPECT_EQ(others[1].toMap()["title"], "Tail"); // 510 + 8 - 1 > 512: never patched
+    EXPECT_EQ(state.patchText(), "Patch 2 Fixtures");
+    view.grab("kelvora_rdm_patch_results.png");
+
+    // A kept untick survives "Scan Again"; "Switch Device" and a new scan tick all again.
+    state.toggle(recognised[0].toMap()["uid"].toString());
+    EXPECT_EQ(state.patchText(), "Patch 1 Fixture");
+    state.scan();
+    ASSERT_TRUE(until([&] { return state.view() == "results"; }));
+    EXPECT_EQ(state.patchText(), "Patch 1 Fixture");
+    state.toggle(recognised[1].toMap()["uid"].toString());
+    EXPECT_EQ(state.patchText(), "Patch 0 Fixtures");
+    EXPECT_FALSE(state.patchEnabled());
+    state.switchDevice();
+    EXPECT_EQ(state.view(), "selector");
+    state.scan();
+    ASSERT_TRUE(until([&] { return state.view() == "results"; }));
+    EXPECT_EQ(state.patchText(), "Patch 2 Fixtures");
+
+    state.patch();
+    EXPECT_TRUE(state.patching());
+    ASSERT_TRUE(until([&] {
+        vc->advance(1ms);
+        return !closes.empty();
+    }));
+    EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::changed);
+    EXPECT_EQ(toasts, (std::vector<QString>{"Patched 2 fixtures"}));
+    const auto made = db.rows("SELECT name, starting_dmx_address, universe, unique_dmx_id FROM "
+                              "drift_fixtures WHERE patch_id = " +
+                              QString::number(patchId) +
+                              " AND parent_fixture_id IS NOT NULL ORDER BY unique_dmx_id");
+    EXPECT_EQ(made, (std::vector<std::vector<QString>>{{"Wash", "1", "2", "6"},
+                                                       {"Spot", "100", "2", "7"}}));
+
+    // Leaving the page while a run is in progress still stores the run, without a toast.
+    toasts.clear();
+    {
+        RdmPatchPageState leaving(*container, int(patchId), s);
+        leaving.selectNode(0);
+        leaving.scan();
+        ASSERT_TRUE(until([&] { return leaving.view() == "results"; }));
+        leaving.patch();
+        vc->advance(1ms); // the run starts
+    }
+    EXPECT_TRUE(until([&] {
+        return db.scalar("SELECT count(*) FROM drift_fixtures WHERE parent_fixture_id IS NOT "
+                         "NULL AND patch_id = " +
+                         QString::number(patchId)) == "4";
+    }));
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_TRUE(toasts.empty());
+
+    // A failing scan shows the error view; a node without a controller fails the same way.
+    controller->fail = true;
+    RdmPatchPageState failing(*container, int(patchId), s);
+    PageView failView("RdmPatchPage.qml", &failing);
+    failing.selectNode(0);
+    failing.scan();
+    ASSERT_TRUE(until([&] { return failing.view() == "error"; }));
+    EXPECT_EQ(failing.notifier().errorText(), "port timed out");
+    failView.grab("kelvora_rdm_patch_error.png");
+}
+
+// Pushed by route name alone (Kelvora::pageUrl), a page builds its state over the application's
+// container from its properties and hands its result to the opener's pageResult().
+TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReportsItsResult) {
+    const auto spot = libraryFixture("Spot", {4});
+    const auto id = patched("Front", spot, 20, 4);
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    appContainer().overrideValue(currentUserIdProvider, container->read(currentUserIdProvider));
+    prepareQml();
+    {
+        QQmlEngine engine;
+        QQmlComponent targetComponent(&engine);
+        targetComponent.setData("import QtQml\nQtObject { property var got: \"none\"\n"
+                                "function pageResult(r) { got = r } }",
+                                QUrl());
+        std::unique_ptr<QObject> target(targetComponent.create());
+        ASSERT_TRUE(target) << targetComponent.errorString().toStdString();
+        QQmlComponent c(&engine, QUrl("qrc:/Pages/PatchConfig/ConfigureFixturePage.qml"));
+        ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+        std::unique_ptr<QObject> page(
+            c.createWithInitialProperties({{"fixtureId", int(id)},
+                                           {"patchId", int(patchId)},
+                                           {"newMode", false},
+                                           {"resultTarget", QVariant::fromValue(target.get())}}));
+        ASSERT_TRUE(page) << c.errorString().toStdString();
+        auto* state = page->findChild<ConfigureFixtureState*>();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(until([&] { return state->initialised(); }));
+        EXPECT_EQ(state->title(), "Editing Front");
+        state->leave();
+        EXPECT_FALSE(target->property("got").isValid()); // left: no result
+        state->setStart(30);
+        state->save();
+        ASSERT_TRUE(until([&] { return target->property("got").toList().size() == 1; }));
+        EXPECT_EQ(target->property("got").toList()[0].toInt(), int(id));
+        EXPECT_EQ(row(id).startingDmxAddress, 30);
+    }
+    {
+        // Opened from C++: pushed under its route name, popped when it closes.
+        AppNavigator nav;
+        AppNavigator::setInstance(&nav);
+        nav.push("single-patch", QUrl(), RouteKind::slideLeft);
+        std::vector<PatchPageResult::Kind> results;
+        openRdmPatch(int(patchId), [&](const PatchPageResult& r) { results.push_back(r.kind); });
+        openConfigureFixture({.fixtureId = int(id), .patchId = int(patchId), .newMode = false});
+        EXPECT_EQ(nav.routeNames(), (QStringList{"single-patch", "rdm-patch", "edit-fixture"}));
+        auto* configure = qobject_cast<ConfigureFixtureState*>(
+            nav.routes().back().properties["pageState"].value<QObject*>());
+        ASSERT_TRUE(configure);
+        configure->leave();
+        auto* rdm = qobject_cast<RdmPatchPageState*>(
+            nav.routes().back().properties["pageState"].value<QObject*>());
+        ASSERT_TRUE(rdm);
+        rdm->leave();
+        EXPECT_EQ(nav.routeNames(), QStringList{"single-patch"});
+        EXPECT_EQ(results, (std::vector<PatchPageResult::Kind>{PatchPageResult::Kind::none}));
+        AppNavigator::setInstance(nullptr);
+    }
+    resetAppContainer();
+}
