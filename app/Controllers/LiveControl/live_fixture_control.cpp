@@ -538,13 +538,18 @@ void PatchInteractionState::checkLegacyPlayback() {
 void PatchInteractionState::setTab(int tab) {
     if (tab < 0 || tab > 2 || tab == _tab) return;
     _tab = tab;
-    delete _sliders;
-    delete _colour;
-    delete _panTilt;
+    // The content shown so far is taken down when the page hears of the change; its holder
+    // goes after that, so no binding of the old content sees it vanish.
+    QObject* old[] = {_sliders, _colour, _panTilt};
+    _sliders = nullptr;
+    _colour = nullptr;
+    _panTilt = nullptr;
     if (tab == 0) _sliders = new ChannelSlidersTab(_container, _group, this);
     if (tab == 1) _colour = new ColourTab(_container, _group, this);
     if (tab == 2) _panTilt = new PanTiltTab(_container, _group, this);
     emit tabChanged();
+    for (QObject* o : old)
+        if (o) o->deleteLater();
 }
 
 void PatchInteractionState::setFixtureRows(const std::vector<FixtureSnapshot>& rows) {

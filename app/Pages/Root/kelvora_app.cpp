@@ -188,6 +188,11 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"feedback", "Pages/Help/FeedbackPage.qml"},
         {"products", "Pages/Product/ProductsPage.qml"},
         {"product", "Pages/Product/ProductDetails.qml"},
+        {"patch-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"new-miniconsole", "Pages/Device_Configuration/MiniconsoleNewSubPage.qml"},
+        {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

@@ -1,0 +1,108 @@
+#include "Pages/Patch/Controls/patch_interaction_page.h"
+
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/show_store.h"
+#include "Controllers/Patch/fixture_hydration.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/snapshots/fixture_snapshot_provider.h"
+
+namespace kl {
+
+QFuture<std::optional<FixtureGroup>> loadInteractionGroup(const ShowStore& store, int patchId,
+                                                          int fixtureGroupId, int fixtureId) {
+    return store.reading(
+        [store, patchId, fixtureGroupId, fixtureId](SqlSession&) -> std::optional<FixtureGroup> {
+            std::vector<FixturePtr> fixtures;
+            QString name;
+            int id = 0;
+            int patch = std::max(patchId, 0);
+            if (fixtureId > 0) {
+                auto f = hydrateFixtureByIdIn(store, fixtureId);
+                if (!f) return std::nullopt;
+                fixtures.push_back(*f);
+                name = (*f)->name;
+                patch = (*f)->patchId.value_or(patch);
+            } else if (fixtureGroupId > 0) {
+                auto g = onWorker(store.fixtureGroups->getByIdWithFixtures(fixtureGroupId));
+                if (!g) return std::nullopt;
+                for (auto fid : g->fixtureIds.value_or(std::vector<std::int64_t>{}))
+                    if (auto f = hydrateFixtureByIdIn(store, fid)) fixtures.push_back(*f);
+                name = g->name;
+                id = int(g->localId);
+                patch = int(g->patchLocalId);
+            } else if (patchId > 0) {
+                fixtures = hydrateFixturesOfPatchIn(store, patchId);
+                name = QStringLiteral("All Fixtures");
+            } else {
+                return std::nullopt;
+            }
+            auto common = buildCommonChannelListFromFixtureList(fixtures);
+            return FixtureGroup(id, name, std::move(fixtures), std::move(common), patch);
+        });
+}
+
+PatchInteractionPageHost::PatchInteractionPageHost(QObject* parent) : QObject(parent) {}
+
+PatchInteractionPageHost::~PatchInteractionPageHost() {
+    QObject::disconnect(_rowsConnection);
+}
+
+void PatchInteractionPageHost::componentComplete() {
+    if (!_state) load();
+}
+
+void PatchInteractionPageHost::setState(std::unique_ptr<PatchInteractionState> state) {
+    _state = std::move(state);
+    _loading = false;
+    emit stateChanged();
+}
+
+void PatchInteractionPageHost::back() {
+    if (auto* nav = AppNavigator::instance()) nav->pop();
+}
+
+void PatchInteractionPageHost::load() {
+    if (_patchId <= 0 && _groupId <= 0 && _fixtureId <= 0) return; // no route property set
+    auto& c = appContainer();
+    std::shared_ptr<SqlCache> cache;
+    try {
+        cache = c.read(databaseProvider);
+    } catch (const std::exception& e) {
+        _error = QStringLiteral("The local database is not open.");
+        Logs::warn.print(_error, {.error = QString::fromUtf8(e.what()), .name = "LiveControl"});
+        emit stateChanged();
+        return;
+    }
+    _loading = true;
+    emit stateChanged();
+    _guard.on(loadInteractionGroup(ShowStore::of(*cache), _patchId, _groupId, _fixtureId))
+        .then([this](std::optional<FixtureGroup> group) {
+            _loading = false;
+            if (!group) {
+                _error = QStringLiteral("Those fixtures are not stored any more.");
+            } else {
+                _state = std::make_unique<PatchInteractionState>(appContainer(), *group);
+                followRows();
+            }
+            emit stateChanged();
+        })
+        .onFailed([this](const std::exception& e) {
+            _loading = false;
+            _error = QStringLiteral("Could not load the fixtures: ") + QString::fromUtf8(e.what());
+            emit stateChanged();
+        });
+}
+
+void PatchInteractionPageHost::followRows() {
+    auto rows = appContainer().read(fixtureSnapshotStreamProvider);
+    _rows = rows;
+    auto* stream = rows.get();
+    _rowsConnection = connect(stream, &SnapshotStreamNotifier::changed, this, [this, stream] {
+        // Loading and error states are ignored: the fixtures keep the addresses they have.
+        if (_state && stream->hasData() && stream->value())
+            _state->setFixtureRows(*stream->value());
+    });
+}
+
+} // namespace kl

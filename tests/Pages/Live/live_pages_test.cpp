@@ -1,0 +1,220 @@
+// The live-control pages offscreen at 1280x720 over the real output path (engine on loopback,
+// virtual time), driven from C++ and from the keyboard, and grabbed to PNG.
+#include "Pages/Device_Configuration/miniconsole_pages.h"
+#include "Pages/Patch/Controls/patch_interaction_page.h"
+
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Network/engine_isolate_entrypoint.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "support/qt_wait.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kWorker = QStringLiteral("127.0.0.1");
+
+class LoopbackNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifiIp() override { return kWorker; }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        return {{"lo", {{kWorker, "255.255.255.0"}}}};
+    }
+};
+
+FixturePtr fixture(int id, const QString& name, int universe, int start, QStringList channels) {
+    std::vector<FixtureProfileChannel> ch;
+    for (int i = 0; i < channels.size(); ++i) {
+        FixtureProfileChannel c;
+        c.name = channels[i];
+        c.channelNumber = i + 1;
+        c.setDMXAddress(start);
+        ch.push_back(c);
+    }
+    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", universe, start,
+                                     FixtureProfile(id, "Mode A", ch, 0, ""),
+                                     std::vector<FixtureProfile>{}, nullptr);
+}
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+
+    PageView(const char* url, const QVariantMap& properties) {
+        static const bool styled = [] {
+            QQuickStyle::setStyle("Material");
+            runQmlRegistrations();
+            return true;
+        }();
+        (void)styled;
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl(url));
+        if (c.isError()) ADD_FAILURE() << c.errorString().toStdString();
+        QObject* o = c.createWithInitialProperties(properties);
+        page = qobject_cast<QQuickItem*>(o);
+        if (!page) {
+            ADD_FAILURE() << "no page: " << c.errorString().toStdString();
+            return;
+        }
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+        page->forceActiveFocus();
+    }
+    ~PageView() { delete page; }
+    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        const QImage image = window.grabWindow();
+        EXPECT_EQ(image.size(), QSize(1280, 720));
+        image.save(QDir::current().filePath(file));
+    }
+};
+
+class LivePages : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    QTemporaryDir prefsDir;
+    QString savedPrefs = preferencesPath();
+    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
+    kltest::RepoDb db;
+    std::unique_ptr<ProviderContainer> container;
+
+    void SetUp() override {
+        setPreferencesPath(prefsDir.filePath("prefs.ini"));
+        auto& p = preferences();
+        p.setValue("engine-bind-address", kWorker);
+        p.setValue("engine-port", 6454);
+        p.setValue("engine-broadcast-address", "127.0.0.3");
+        auto& config = artnetEngineProviderConfig();
+        config.spawner = spawnEngineInline;
+        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
+        config.connectivity = false;
+        container = std::make_unique<ProviderContainer>();
+        container->overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+        container->read(artnetEngineProvider);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(10ms);
+        }
+    }
+    void TearDown() override {
+        container.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        artnetEngineProviderConfig() = savedConfig;
+        setPreferencesPath(savedPrefs);
+    }
+};
+
+} // namespace
+
+TEST_F(LivePages, PatchInteractionPageShowsEachTab) {
+    auto a = fixture(1, "Spot Left", 0, 1, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+    auto b = fixture(2, "Spot Right", 0, 11, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+    std::vector<FixturePtr> fixtures{a, b};
+    FixtureGroup group(3, "Stage Spots", fixtures, buildCommonChannelListFromFixtureList(fixtures),
+                       1);
+    auto* host = new PatchInteractionPageHost;
+    host->setState(std::make_unique<PatchInteractionState>(*container, group));
+    PageView view("qrc:/Pages/Patch/Controls/PatchInteractionPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    PatchInteractionState* state = host->state();
+    state->sliders()->moveFixtureChannel(0, 0, 200);
+    state->sliders()->moveSharedChannel(1, 120);
+    view.grab("kelvora_patch_interaction_sliders.png");
+    state->setTab(1);
+    view.grab("kelvora_patch_interaction_colour.png");
+    ASSERT_TRUE(state->colour());
+    EXPECT_DOUBLE_EQ(state->colour()->dimmer(), 200); // opened by the page after its first frame
+    state->colour()->picker()->tapSwatch(2);
+    QObject* hex = view.find("hexLabel");
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->property("text").toString(), "#FFFF00");
+    state->setTab(2);
+    view.grab("kelvora_patch_interaction_pan_tilt.png");
+    ASSERT_TRUE(state->panTilt());
+    state->panTilt()->touch(100, 100, 1280);
+    EXPECT_EQ(state->panTilt()->dotText(), "(220,212)");
+    view.grab("kelvora_patch_interaction_pan_tilt_moved.png");
+}
+
+TEST_F(LivePages, NewMiniconsoleTakesTheKeyboard) {
+    auto* host = new NewMiniconsoleHost;
+    host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
+    host->console()->start();
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    view.grab("kelvora_new_miniconsole_empty.png");
+    for (const char* k : {"1", "t", "1", "0", "@", "5", "0"})
+        QTest::keyClick(&view.window,
+                        k[0] == '@' ? Qt::Key_At : Qt::Key(QChar(k[0]).toUpper().unicode()),
+                        Qt::NoModifier);
+    QTest::keyClick(&view.window, Qt::Key_Return);
+    NewMiniconsole* console = host->console();
+    EXPECT_EQ(console->terminalText(), "SETTING (1 THRU 10) TO 50");
+    EXPECT_TRUE(console->live());
+    EXPECT_EQ(view.find("terminal")->property("text").toString(), "SETTING (1 THRU 10) TO 50");
+    EXPECT_TRUE(view.find("keepAlive")->property("visible").toBool());
+    view.grab("kelvora_new_miniconsole_live.png");
+    console->press("SLIDERS");
+    view.grab("kelvora_new_miniconsole_sliders.png");
+}
+
+TEST_F(LivePages, MiniconsoleForAnUnknownNodeSaysItIsNotReachingIt) {
+    auto* host = new OldMiniconsoleHost;
+    host->setConsole(std::make_unique<OldMiniconsole>(
+        *container, Mac::fromString("0A:1B:2C:3D:4E:5F"), false, OldMiniconsole::FrameSink{}));
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    OldMiniconsole* console = host->console();
+    for (const char* k : {"1", "THRU", "1", "2", "EXCEPT", "5", "@", "1", "2", "8"})
+        console->press(k);
+    EXPECT_FALSE(console->reaching());
+    view.grab("kelvora_old_miniconsole_display.png");
+    console->press("DMX");
+    view.grab("kelvora_old_miniconsole_grid.png");
+    console->press("UNIVERSE");
+    view.grab("kelvora_old_miniconsole_universe.png");
+
+    // The new console for the same node, too.
+    auto* second = new NewMiniconsoleHost;
+    second->setConsole(
+        std::make_unique<NewMiniconsole>(*container, Mac::fromString("0A:1B:2C:3D:4E:5F")));
+    second->console()->start();
+    PageView newView("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                     {{"host", QVariant::fromValue(second)}});
+    ASSERT_TRUE(newView.page);
+    second->setParent(newView.page);
+    QObject* banner = newView.find("reachBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->property("visible").toBool());
+    EXPECT_EQ(banner->property("text").toString(),
+              "Not reaching the node: it is not known on the network.");
+    newView.grab("kelvora_new_miniconsole_unreachable.png");
+}
