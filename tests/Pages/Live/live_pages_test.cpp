@@ -6,6 +6,7 @@
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Helpers/show_store.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/repos/database_provider.h"
@@ -217,4 +218,75 @@ TEST_F(LivePages, MiniconsoleForAnUnknownNodeSaysItIsNotReachingIt) {
     EXPECT_EQ(banner->property("text").toString(),
               "Not reaching the node: it is not known on the network.");
     newView.grab("kelvora_new_miniconsole_unreachable.png");
+}
+
+namespace {
+// A stored fixture with a stored active profile of the given channels.
+std::int64_t storedFixture(kltest::RepoDb& db, std::int64_t patch, const QString& name,
+                           int universe, int start, const QStringList& channels) {
+    QStringList items;
+    for (int i = 0; i < channels.size(); ++i)
+        items << QStringLiteral(R"({"name":"%1","channelNumber":%2})").arg(channels[i]).arg(i + 1);
+    const std::int64_t id = db.fixture(patch, name);
+    FixtureProfileSnapshot profile;
+    profile.name = QStringLiteral("Mode A");
+    profile.fixtureLocalId = id;
+    profile.channelsJson = "[" + items.join(',') + "]";
+    const std::int64_t profileId =
+        kltest::await(db.c().fixtureProfileRepo->upsert(profile, WriteSource::server));
+    FixtureSnapshot row = *kltest::await(db.c().fixtureRepo->getById(id));
+    row.activeProfileId = profileId;
+    row.universe = universe;
+    row.startingDmxAddress = start;
+    kltest::await(db.c().fixtureRepo->upsert(row, WriteSource::server));
+    return id;
+}
+} // namespace
+
+TEST_F(LivePages, TheRoutesPropertiesLoadTheGroupFromTheDatabase) {
+    const std::int64_t patch = db.patch();
+    const std::int64_t a = storedFixture(db, patch, "Left", 0, 1, {"Red", "Green", "Blue"});
+    const std::int64_t b =
+        storedFixture(db, patch, "Right", 0, 11, {"Red", "Green", "Blue", "Pan"});
+    storedFixture(db, patch, "Spare", 1, 1, {"Dimmer"});
+    const std::int64_t group = kltest::await(db.c().fixtureGroupRepo->upsert(
+        FixtureGroupSnapshot{.name = "Front", .patchLocalId = patch}, WriteSource::server));
+    kltest::await(db.c().fixtureGroupRepo->setFixturesForGroup(group, {a, b}, WriteSource::server));
+    const ShowStore store = ShowStore::of(db.c());
+
+    struct Case {
+        int patchId, groupId, fixtureId;
+        QString name;
+        std::size_t fixtures;
+        std::size_t common;
+    };
+    const Case cases[] = {
+        {int(patch), -1, -1, "All Fixtures", 3, 0},
+        {-1, int(group), -1, "Front", 2, 3},
+        {-1, -1, int(b), "Right", 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto loaded = kltest::await(loadInteractionGroup(store, c.patchId, c.groupId, c.fixtureId));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->name, c.name);
+        EXPECT_EQ(loaded->fixtures.size(), c.fixtures);
+        EXPECT_EQ(loaded->commonChannels.size(), c.common);
+    }
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, -1, -1, 999)));
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, -1, 999, -1)));
+
+    // The page host: loads by its property, then follows re-addressing of the stored rows.
+    PatchInteractionPageHost host;
+    host.setContainer(container.get());
+    host.setProperty("fixtureGroupId", int(group));
+    host.componentComplete();
+    ASSERT_TRUE(kltest::waitFor([&] { return host.state() != nullptr; }));
+    const FixturePtr right = host.state()->group().fixtures.at(1);
+    EXPECT_EQ(right->activeProfile->channels[0].DMXAddress, 11);
+    FixtureSnapshot row = *kltest::await(db.c().fixtureRepo->getById(b));
+    row.startingDmxAddress = 30;
+    kltest::await(db.c().fixtureRepo->upsert(row, WriteSource::server));
+    ASSERT_TRUE(kltest::waitFor([&] { return right->startingDmxAddress == 30; }));
+    EXPECT_EQ(right->activeProfile->channels[0].DMXAddress, 30);
 }

@@ -64,7 +64,7 @@ void PatchInteractionPageHost::back() {
 
 void PatchInteractionPageHost::load() {
     if (_patchId <= 0 && _groupId <= 0 && _fixtureId <= 0) return; // no route property set
-    auto& c = appContainer();
+    auto& c = container();
     std::shared_ptr<SqlCache> cache;
     try {
         cache = c.read(databaseProvider);
@@ -82,7 +82,7 @@ void PatchInteractionPageHost::load() {
             if (!group) {
                 _error = QStringLiteral("Those fixtures are not stored any more.");
             } else {
-                _state = std::make_unique<PatchInteractionState>(appContainer(), *group);
+                _state = std::make_unique<PatchInteractionState>(container(), *group);
                 followRows();
             }
             emit stateChanged();
@@ -95,7 +95,7 @@ void PatchInteractionPageHost::load() {
 }
 
 void PatchInteractionPageHost::followRows() {
-    auto rows = appContainer().read(fixtureSnapshotStreamProvider);
+    auto rows = container().read(fixtureSnapshotStreamProvider);
     _rows = rows;
     auto* stream = rows.get();
     _rowsConnection = connect(stream, &SnapshotStreamNotifier::changed, this, [this, stream] {

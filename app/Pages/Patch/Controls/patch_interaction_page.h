@@ -12,6 +12,7 @@
 
 #include "Controllers/Helpers/future_guard.h"
 #include "Controllers/LiveControl/live_fixture_control.h"
+#include "Providers/core/state_container.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -44,6 +45,8 @@ public:
 
     // Hands a ready state (tests; an opener that has the group in memory).
     void setState(std::unique_ptr<PatchInteractionState> state);
+    // The container to load from and to drive (the application's unless set; tests).
+    void setContainer(ProviderContainer* container) { _container = container; }
     Q_INVOKABLE void back();
 
     PatchInteractionState* state() const { return _state.get(); }
@@ -58,6 +61,9 @@ private:
     void load();
     void followRows();
 
+    ProviderContainer& container() const { return _container ? *_container : appContainer(); }
+
+    ProviderContainer* _container = nullptr;
     int _patchId = -1;
     int _groupId = -1;
     int _fixtureId = -1;
