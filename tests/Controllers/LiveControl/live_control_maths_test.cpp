@@ -2,9 +2,11 @@
 // pan and tilt pad's mapping and the old console's command-line rules.
 #include "Controllers/LiveControl/channel_stepping.h"
 #include "Controllers/LiveControl/colour_wheel_maths.h"
+#include "Controllers/LiveControl/console_holders.h"
 #include "Controllers/LiveControl/old_miniconsole.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -189,4 +191,87 @@ TEST(OldMiniconsoleRules, UniverseStaysWithinFifteenBits) {
     EXPECT_EQ(miniconsoleNumberText(7, 5), "00007");
     EXPECT_EQ(miniconsoleNumberText(5), "005");
     EXPECT_EQ(miniconsoleNumberText(1234), "1234");
+}
+
+// ---- the event-driven holders ----
+
+namespace {
+void drain() {
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST(ConsoleHolders, EventsApplyAfterTheAddingCodeInOrder) {
+    ActiveChannelsBLoC selection;
+    EXPECT_FALSE(selection.hasActiveChannels());
+    int changes = 0;
+    QObject::connect(&selection, &EventHolderBase::changed, [&] { ++changes; });
+    const std::vector<bool> before = selection.state();
+    selection.add(AddActiveChannelsBLoCEvent{{7}});
+    EXPECT_FALSE(selection.state()[7]); // not yet: after the adding code returns
+    drain();
+    EXPECT_TRUE(selection.state()[7]);
+    EXPECT_FALSE(before[7]); // a kept state never changes
+    selection.add(RemoveActiveChannelsBLoCEvent{{7}});
+    selection.add(RemoveActiveChannelsBLoCEvent{{7}}); // the same value: still a change here
+    drain();
+    EXPECT_EQ(selection.state(), std::vector<bool>(513, false));
+    EXPECT_EQ(changes, 3);
+    selection.add(SetAllActiveChannelsBLoCEvent{true});
+    selection.add(SetSpecificActiveChannelsBLoCEvent{{12}});
+    drain();
+    EXPECT_TRUE(selection.state()[12]);
+    EXPECT_FALSE(selection.state()[0]);
+    EXPECT_EQ(std::count(selection.state().begin(), selection.state().end(), true), 1);
+    selection.close();
+    EXPECT_THROW(selection.add(SetAllActiveChannelsBLoCEvent{true}), std::logic_error);
+    drain();
+    EXPECT_TRUE(selection.state()[12]);
+}
+
+TEST(ConsoleHolders, OldConsoleHoldersDropEqualValuesButNotRecords) {
+    MiniconsoleChannelBLoC channel;
+    int channelChanges = 0;
+    QObject::connect(&channel, &EventHolderBase::changed, [&] { ++channelChanges; });
+    channel.add(MiniconsoleChannelChangeEvent{0}); // the value it has: nothing published
+    channel.add(MiniconsoleChannelChangeEvent{5});
+    drain();
+    EXPECT_EQ(channelChanges, 1);
+
+    MiniconsoleStateBLoC line;
+    int lineChanges = 0;
+    QObject::connect(&line, &EventHolderBase::changed, [&] { ++lineChanges; });
+    line.add(MiniconsoleCHangeStateSetErrorEvent{});
+    line.add(MiniconsoleCHangeStateSetErrorEvent{}); // same fields, a new record: two changes
+    line.add(MiniconsoleChangeStateSetThruEvent{});  // idle: no new value
+    drain();
+    EXPECT_EQ(lineChanges, 2);
+    EXPECT_TRUE(line.state().error);
+
+    MiniconsoleFaderBLoC fader;
+    fader.add(MiniconsoleFaderChangeEvent{255});
+    fader.add(MiniconsoleFaderIncEvent{});
+    drain();
+    EXPECT_EQ(fader.state(), 255);
+    fader.add(MiniconsoleFaderChangeEvent{0});
+    fader.add(MiniconsoleFaderDecEvent{});
+    drain();
+    EXPECT_EQ(fader.state(), 0);
+
+    MiniconsoleUniverseBLoC universe;
+    universe.add(MiniconsoleUniverseDecEvent{});
+    drain();
+    EXPECT_EQ(universe.state(), 32767);
+    universe.add(MiniconsoleUniverseIncEvent{});
+    universe.add(MiniconsoleUniverseUpdateEvent{40000});
+    drain();
+    EXPECT_EQ(universe.state(), 0);
+
+    MiniconsoleDMXGridBLoC grid;
+    grid.add(MiniconsoleDMXGridUpdateEvent{});
+    grid.add(MiniconsoleDMXGridUpdateEvent{});
+    drain();
+    EXPECT_FALSE(grid.state());
+    MiniconsolePageBLoC page;
+    EXPECT_EQ(page.state(), 1);
 }
