@@ -169,6 +169,11 @@ Item {
                     }
                 }
             }
+            Label {
+                text: !page.mc ? "" : page.mc.showPercent ? Math.floor(page.mc.level / 255 * 100) + "%"
+                                                          : Math.floor(page.mc.level)
+                color: "white"
+            }
             Slider {
                 objectName: "masterFader"
                 Layout.fillHeight: true

@@ -4,6 +4,7 @@
 // moves become the engine's ArtDmx of the fixture's universe. Timing runs on virtual time.
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/store_helpers.h"
 #include "Controllers/LiveControl/live_fixture_control.h"
 #include "Controllers/LiveControl/new_miniconsole.h"
 #include "Controllers/LiveControl/old_miniconsole.h"
@@ -680,4 +681,23 @@ TEST_F(LiveDmx, ColourTabDrivesEachFixturesOwnLayout) {
     EXPECT_FALSE(dim.colour()->wheelOffered());
     dim.colour()->open();
     EXPECT_EQ(kltest::slotOf(lastOutput(2), 1), 128);
+}
+
+TEST_F(LiveDmx, LegacyPlaybackCheckAsksOncePerBoundPlayingNode) {
+    std::vector<QString> asked;
+    StoreHelperHooks hooks;
+    hooks.legacyShowPlayerState = [](const QString& mac) -> std::optional<LegacyShowPlayerState> {
+        if (mac == QLatin1String("0A:1B:2C:3D:4E:5F")) return LegacyShowPlayerState{2, 0, {}};
+        return std::nullopt;
+    };
+    hooks.showActionDialog = [&](const ActionDialogRequest& r) { asked.push_back(r.title); };
+    const StoreHelperHooks saved = StoreHelpers::setHooks(hooks);
+    auto a = fixture(1, "A", 0, 1, {"Red"});
+    auto b = fixture(2, "B", 0, 2, {"Red"});
+    auto c = fixture(3, "C", 0, 3, {"Red"}); // bound to no node
+    a->deviceMac = b->deviceMac = kNodeMac;
+    PatchInteractionState page(*container, groupOf({a, b, c}));
+    page.checkLegacyPlayback();
+    EXPECT_EQ(asked, (std::vector<QString>{"The Show Goes On!"}));
+    StoreHelpers::setHooks(saved);
 }

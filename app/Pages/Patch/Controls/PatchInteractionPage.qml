@@ -29,6 +29,16 @@ Item {
     Material.theme: Material.Dark
     Material.accent: "#1F8CF9"
 
+    // After the page is drawn with its group: offer to stop a bound legacy node's own playback.
+    property bool legacyChecked: false
+    function checkLegacy() {
+        if (legacyChecked || !pageState) return;
+        legacyChecked = true;
+        Qt.callLater(() => { if (page.pageState) page.pageState.checkLegacyPlayback(); });
+    }
+    onPageStateChanged: checkLegacy()
+    Component.onCompleted: checkLegacy()
+
     Rectangle { anchors.fill: parent; color: page.blackBackground }
 
     Rectangle {
