@@ -10,6 +10,7 @@
 #include "Controllers/Network/engine_isolate_entrypoint.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +80,7 @@ struct PageView {
         page->setParentItem(window.contentItem());
         page->setSize(QSizeF(1280, 720));
         page->forceActiveFocus();
+        KLDialogHost::install(&window, &engine); // sheets and dialogs over the page
     }
     ~PageView() { delete page; }
     QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
@@ -153,6 +155,13 @@ TEST_F(LivePages, PatchInteractionPageShowsEachTab) {
     QObject* hex = view.find("hexLabel");
     ASSERT_TRUE(hex);
     EXPECT_EQ(hex->property("text").toString(), "#FFFF00");
+    host->openHexPad(view.page);   // the sheet opens over the page; the wheel keeps its colour
+    for (int i = 0; i < 50; ++i) { // the sheet waits 350 ms (virtual) before it opens
+        vc->advance(10ms);
+        QCoreApplication::processEvents();
+    }
+    view.grab("kelvora_patch_interaction_hex_pad.png");
+    EXPECT_EQ(state->colour()->picker()->hexText(), "#FFFF00");
     state->setTab(2);
     view.grab("kelvora_patch_interaction_pan_tilt.png");
     ASSERT_TRUE(state->panTilt());

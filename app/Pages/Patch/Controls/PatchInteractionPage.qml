@@ -280,7 +280,13 @@ Item {
                 Column {
                     Layout.alignment: Qt.AlignTop
                     spacing: 12
-                    Label { text: tab ? tab.picker.hexText : ""; color: "white"; font.pixelSize: 24; objectName: "hexLabel" }
+                    Label {
+                        objectName: "hexLabel"
+                        text: tab ? tab.picker.hexText : ""
+                        color: "white"
+                        font.pixelSize: 24
+                        TapHandler { onTapped: page.host.openHexPad(page) }
+                    }
                     Grid {
                         columns: 4
                         Repeater {

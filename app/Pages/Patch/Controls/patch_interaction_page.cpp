@@ -6,6 +6,7 @@
 #include "Controllers/Patch/fixture_hydration.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/snapshots/fixture_snapshot_provider.h"
+#include "Views/Widgets/hex_pin_pads.h"
 
 namespace kl {
 
@@ -60,6 +61,17 @@ void PatchInteractionPageHost::setState(std::unique_ptr<PatchInteractionState> s
 
 void PatchInteractionPageHost::back() {
     if (auto* nav = AppNavigator::instance()) nav->pop();
+}
+
+void PatchInteractionPageHost::openHexPad(QObject* item) {
+    if (!_state || !_state->colour()) return;
+    QPointer<ColourWheelPicker> picker = _state->colour()->picker();
+    HexPadBottomDrawer pad;
+    pad.value = picker->hexText().mid(1);
+    pad.onApply = [picker](const QString& hex) {
+        if (picker) picker->applyHex(hex);
+    };
+    showHexPad(item, std::move(pad));
 }
 
 void PatchInteractionPageHost::load() {

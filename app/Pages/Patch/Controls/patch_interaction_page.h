@@ -48,6 +48,8 @@ public:
     // The container to load from and to drive (the application's unless set; tests).
     void setContainer(ProviderContainer* container) { _container = container; }
     Q_INVOKABLE void back();
+    // The hex keypad sheet over `item` for the colour tab's wheel; APPLY sets the colour.
+    Q_INVOKABLE void openHexPad(QObject* item);
 
     PatchInteractionState* state() const { return _state.get(); }
     bool loading() const { return _loading; }
