@@ -1,7 +1,7 @@
 #include "Pages/Device_Configuration/miniconsole_pages.h"
 
 #include "Controllers/Helpers/app_navigator.h"
-#include "Providers/core/state_container.h"
+#include "Controllers/LiveControl/console_recording.h"
 
 namespace kl {
 
@@ -11,7 +11,7 @@ Mac consoleMacOf(const QString& text) {
 
 void NewMiniconsoleHost::componentComplete() {
     if (_console) return;
-    setConsole(std::make_unique<NewMiniconsole>(appContainer(), consoleMacOf(_mac)));
+    setConsole(std::make_unique<NewMiniconsole>(container(), consoleMacOf(_mac)));
     _console->start();
 }
 
@@ -26,9 +26,14 @@ void NewMiniconsoleHost::back() {
 
 void OldMiniconsoleHost::componentComplete() {
     if (_console) return;
-    setConsole(std::make_unique<OldMiniconsole>(
-        appContainer(), consoleMacOf(_mac), _showPercent,
-        [this](const QByteArray& dmxSlots) { emit frameSent(dmxSlots); }));
+    // Every sent frame goes to the recording of the host page, when one is running.
+    std::weak_ptr<ConsoleRecording> recording = container().read(consoleRecordingProvider);
+    setConsole(std::make_unique<OldMiniconsole>(container(), consoleMacOf(_mac), _showPercent,
+                                                [this, recording](const QByteArray& dmxSlots) {
+                                                    if (auto r = recording.lock())
+                                                        r->addFrameFromDMX(dmxSlots);
+                                                    emit frameSent(dmxSlots);
+                                                }));
     _console->start();
 }
 

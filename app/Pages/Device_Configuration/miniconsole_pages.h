@@ -3,11 +3,13 @@
 // (text "XX:XX:XX:XX:XX:XX"; empty or unreadable: the broadcast MAC, every node); the route
 // "old-miniconsole" a `mac` and `showPercent`. The host builds its console over the
 // application's container when the component is complete, starts it, and closes it when the
-// page goes. Tests hand a console of their own (setConsole).
+// page goes. The old console's frames go to consoleRecordingProvider (console_recording.h)
+// and out as frameSent. Tests hand a console of their own (setConsole).
 // UI thread only.
 
 #include "Controllers/LiveControl/new_miniconsole.h"
 #include "Controllers/LiveControl/old_miniconsole.h"
+#include "Providers/core/state_container.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -27,6 +29,8 @@ public:
     void classBegin() override {}
     void componentComplete() override;
     void setConsole(std::unique_ptr<NewMiniconsole> console);
+    // The container to drive (the application's unless set; tests).
+    void setContainer(ProviderContainer* container) { _container = container; }
     NewMiniconsole* console() const { return _console.get(); }
     Q_INVOKABLE void back();
 
@@ -34,6 +38,8 @@ signals:
     void consoleChanged();
 
 private:
+    ProviderContainer& container() const { return _container ? *_container : appContainer(); }
+    ProviderContainer* _container = nullptr;
     QString _mac;
     std::unique_ptr<NewMiniconsole> _console;
 };
@@ -49,6 +55,8 @@ public:
     void classBegin() override {}
     void componentComplete() override;
     void setConsole(std::unique_ptr<OldMiniconsole> console);
+    // The container to drive (the application's unless set; tests).
+    void setContainer(ProviderContainer* container) { _container = container; }
     OldMiniconsole* console() const { return _console.get(); }
     Q_INVOKABLE void back();
 
@@ -58,6 +66,8 @@ signals:
     void frameSent(const QByteArray& dmxSlots);
 
 private:
+    ProviderContainer& container() const { return _container ? *_container : appContainer(); }
+    ProviderContainer* _container = nullptr;
     QString _mac;
     bool _showPercent = false;
     std::unique_ptr<OldMiniconsole> _console;

@@ -7,6 +7,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_store.h"
+#include "Controllers/LiveControl/console_recording.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/repos/database_provider.h"
@@ -298,4 +299,29 @@ TEST_F(LivePages, TheRoutesPropertiesLoadTheGroupFromTheDatabase) {
     kltest::await(db.c().fixtureRepo->upsert(row, WriteSource::server));
     ASSERT_TRUE(kltest::waitFor([&] { return right->startingDmxAddress == 30; }));
     EXPECT_EQ(right->activeProfile->channels[0].DMXAddress, 30);
+}
+
+TEST_F(LivePages, OldConsoleFramesGoToTheRunningRecording) {
+    auto recording = container->read(consoleRecordingProvider);
+    std::vector<QByteArray> frames;
+    OldMiniconsoleHost host;
+    host.setContainer(container.get());
+    host.setProperty("mac", "0A:1B:2C:3D:4E:5F");
+    host.componentComplete();
+    ASSERT_TRUE(host.console());
+    host.console()->press("REDRUM"); // idle: a blackout, sent once
+    EXPECT_TRUE(frames.empty());     // no recording yet: dropped
+    recording->setRecorder([&](const QByteArray& f) { frames.push_back(f); });
+    for (const char* k : {"3", "@", "FULL"})
+        host.console()->press(k);
+    for (int i = 0; i < 10; ++i) {
+        vc->advance(1ms);
+        QCoreApplication::processEvents();
+    }
+    host.console()->press("REDRUM"); // stops and forgets the command
+    host.console()->press("REDRUM"); // then blacks out
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(uchar(frames.front()[2]), 255);     // channel 3 at full while live
+    EXPECT_EQ(frames.back(), QByteArray(512, 0)); // the second REDRUM's blackout
+    recording->clearRecorder();
 }
