@@ -6,7 +6,11 @@
 namespace kl {
 
 Mac consoleMacOf(const QString& text) {
-    return Mac::tryParse(text.trimmed()).value_or(Mac::broadcast);
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return Mac::broadcast; // the device list's broadcast entry
+    // An unreadable MAC names no node: the console reaches nothing (and says so) rather than
+    // falling back to every node on the network.
+    return Mac::tryParse(t).value_or(Mac{0, 0, 0, 0, 0, 0});
 }
 
 void NewMiniconsoleHost::componentComplete() {

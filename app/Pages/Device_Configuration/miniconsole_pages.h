@@ -1,6 +1,6 @@
 #pragma once
 // The keypad consoles' page hosts for QML. The route "new-miniconsole" gives the page a `mac`
-// (text "XX:XX:XX:XX:XX:XX"; empty or unreadable: the broadcast MAC, every node); the route
+// (text "XX:XX:XX:XX:XX:XX"; empty: the broadcast MAC, every node; unreadable: no node); the route
 // "old-miniconsole" a `mac` and `showPercent`. The host builds its console over the
 // application's container when the component is complete, starts it, and closes it when the
 // page goes. The old console's frames go to consoleRecordingProvider (console_recording.h)
@@ -17,6 +17,7 @@
 
 namespace kl {
 
+// The MAC a route's text names: empty gives the broadcast MAC, unreadable text a MAC of no node.
 Mac consoleMacOf(const QString& text);
 
 class NewMiniconsoleHost : public QObject, public QQmlParserStatus {

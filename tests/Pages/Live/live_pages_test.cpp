@@ -325,3 +325,12 @@ TEST_F(LivePages, OldConsoleFramesGoToTheRunningRecording) {
     EXPECT_EQ(frames.back(), QByteArray(512, 0)); // the second REDRUM's blackout
     recording->clearRecorder();
 }
+
+TEST(ConsoleRouteMac, EmptyIsEveryNodeAndGarbageIsNone) {
+    EXPECT_EQ(consoleMacOf(""), Mac::broadcast);
+    EXPECT_EQ(consoleMacOf(" 0a:1b:2c:3d:4e:5f "), Mac::fromString("0A:1B:2C:3D:4E:5F"));
+    for (const char* bad : {"nonsense", "0A:1B", "ZZ:1B:2C:3D:4E:5F"}) {
+        EXPECT_NE(consoleMacOf(bad), Mac::broadcast) << bad;
+        EXPECT_EQ(consoleMacOf(bad), (Mac{0, 0, 0, 0, 0, 0})) << bad;
+    }
+}
