@@ -43,13 +43,19 @@ QFuture<std::optional<FixtureGroup>> loadInteractionGroup(const ShowStore& store
         });
 }
 
-PatchInteractionPageHost::PatchInteractionPageHost(QObject* parent) : QObject(parent) {}
+PatchInteractionPageHost::PatchInteractionPageHost(QObject* parent) : QObject(parent) {
+    // A property given after the page was built still loads its group.
+    connect(this, &PatchInteractionPageHost::idsChanged, this, [this] {
+        if (_completed && !_state && !_loading) load();
+    });
+}
 
 PatchInteractionPageHost::~PatchInteractionPageHost() {
     QObject::disconnect(_rowsConnection);
 }
 
 void PatchInteractionPageHost::componentComplete() {
+    _completed = true;
     if (!_state) load();
 }
 

@@ -70,6 +70,7 @@ private:
     int _groupId = -1;
     int _fixtureId = -1;
     bool _loading = false;
+    bool _completed = false;
     QString _error;
     std::unique_ptr<PatchInteractionState> _state;
     std::shared_ptr<QObject> _rows; // the stored fixture rows, watched while open
