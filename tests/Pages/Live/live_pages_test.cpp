@@ -265,31 +265,45 @@ TEST_F(LivePages, TheRoutesPropertiesLoadTheGroupFromTheDatabase) {
     const ShowStore store = ShowStore::of(db.c());
 
     struct Case {
-        int patchId, groupId, fixtureId;
+        InteractionRoute route;
         QString name;
         std::size_t fixtures;
         std::size_t common;
     };
+    const int p = int(patch), g = int(group);
     const Case cases[] = {
-        {int(patch), -1, -1, "All Fixtures", 3, 0},
-        {-1, int(group), -1, "Front", 2, 3},
-        {-1, -1, int(b), "Right", 1, 4},
+        {{.patchId = p}, "All Fixtures", 3, 0},
+        {{.groupId = g}, "Front", 2, 3},
+        {{.fixtureId = int(b)}, "Right", 1, 4},
+        // What the patch pages hand over: the members, the title and the stored group.
+        {{.patchId = p, .groupId = g, .groupName = "Front", .fixtureIds = {int(a), int(b)}},
+         "Front",
+         2,
+         3},
+        {{.patchId = p, .groupId = 0, .groupName = "Right", .fixtureIds = {int(b)}}, "Right", 1, 4},
+        {{.patchId = p, .fixtureIds = {int(a), 999}}, "Left", 1, 3}, // a gone member is passed over
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        auto loaded = kltest::await(loadInteractionGroup(store, c.patchId, c.groupId, c.fixtureId));
+        auto loaded = kltest::await(loadInteractionGroup(store, c.route));
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->name, c.name);
         EXPECT_EQ(loaded->fixtures.size(), c.fixtures);
         EXPECT_EQ(loaded->commonChannels.size(), c.common);
+        EXPECT_EQ(loaded->patchId, p);
     }
-    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, -1, -1, 999)));
-    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, -1, 999, -1)));
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, {.fixtureId = 999})));
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, {.groupId = 999})));
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, {.fixtureIds = {999}})));
+    EXPECT_FALSE(kltest::await(loadInteractionGroup(store, {})));
 
     // The page host: loads by its property, then follows re-addressing of the stored rows.
     PatchInteractionPageHost host;
     host.setContainer(container.get());
-    host.setProperty("fixtureGroupId", int(group));
+    host.setProperty("patchId", int(patch));
+    host.setProperty("groupId", int(group));
+    host.setProperty("groupName", "Front");
+    host.setProperty("fixtureIds", QVariantList{int(a), int(b), "junk", -3});
     host.componentComplete();
     ASSERT_TRUE(kltest::waitFor([&] { return host.state() != nullptr; }));
     const FixturePtr right = host.state()->group().fixtures.at(1);

@@ -1,7 +1,8 @@
 // The patch interaction page under the routes "patch-interaction", "patch-group-interaction"
 // and "patch-fixture-interaction": live control of a group of fixtures with three tabs
-// (channel sliders, colour, pan and tilt). The route gives one of patchId, fixtureGroupId or
-// fixtureId; everything shown and done comes from the host's PatchInteractionState.
+// (channel sliders, colour, pan and tilt). The route gives fixtureIds with groupName and
+// groupId, or one of groupId (fixtureGroupId), fixtureId or patchId, and patchId (see
+// patch_interaction_page.h); everything shown and done comes from the host's state.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -13,12 +14,17 @@ Item {
     objectName: "patchInteractionPage"
 
     property int patchId: -1
+    property int groupId: -1
     property int fixtureGroupId: -1
     property int fixtureId: -1
+    property string groupName: ""
+    property var fixtureIds: []
     property PatchInteractionPageHost host: PatchInteractionPageHost {
         patchId: page.patchId
-        fixtureGroupId: page.fixtureGroupId
+        groupId: page.groupId > 0 ? page.groupId : page.fixtureGroupId
         fixtureId: page.fixtureId
+        groupName: page.groupName
+        fixtureIds: page.fixtureIds
     }
     readonly property PatchInteractionState pageState: host ? host.state : null
 

@@ -10,37 +10,43 @@
 
 namespace kl {
 
-QFuture<std::optional<FixtureGroup>> loadInteractionGroup(const ShowStore& store, int patchId,
-                                                          int fixtureGroupId, int fixtureId) {
-    return store.reading(
-        [store, patchId, fixtureGroupId, fixtureId](SqlSession&) -> std::optional<FixtureGroup> {
-            std::vector<FixturePtr> fixtures;
-            QString name;
-            int id = 0;
-            int patch = std::max(patchId, 0);
-            if (fixtureId > 0) {
-                auto f = hydrateFixtureByIdIn(store, fixtureId);
-                if (!f) return std::nullopt;
-                fixtures.push_back(*f);
-                name = (*f)->name;
-                patch = (*f)->patchId.value_or(patch);
-            } else if (fixtureGroupId > 0) {
-                auto g = onWorker(store.fixtureGroups->getByIdWithFixtures(fixtureGroupId));
-                if (!g) return std::nullopt;
-                for (auto fid : g->fixtureIds.value_or(std::vector<std::int64_t>{}))
-                    if (auto f = hydrateFixtureByIdIn(store, fid)) fixtures.push_back(*f);
-                name = g->name;
-                id = int(g->localId);
-                patch = int(g->patchLocalId);
-            } else if (patchId > 0) {
-                fixtures = hydrateFixturesOfPatchIn(store, patchId);
-                name = QStringLiteral("All Fixtures");
-            } else {
-                return std::nullopt;
-            }
-            auto common = buildCommonChannelListFromFixtureList(fixtures);
-            return FixtureGroup(id, name, std::move(fixtures), std::move(common), patch);
-        });
+QFuture<std::optional<FixtureGroup>> loadInteractionGroup(const ShowStore& store,
+                                                          const InteractionRoute& route) {
+    return store.reading([store, route](SqlSession&) -> std::optional<FixtureGroup> {
+        std::vector<FixturePtr> fixtures;
+        QString name = route.groupName;
+        int id = std::max(route.groupId, 0);
+        int patch = std::max(route.patchId, 0);
+        if (!route.fixtureIds.empty()) {
+            // Members that are not stored any more are passed over.
+            for (int fid : route.fixtureIds)
+                if (auto f = hydrateFixtureByIdIn(store, fid)) fixtures.push_back(*f);
+            if (fixtures.empty()) return std::nullopt;
+            if (name.isEmpty())
+                name =
+                    fixtures.size() == 1 ? fixtures.front()->name : QStringLiteral("All Fixtures");
+        } else if (route.groupId > 0) {
+            auto g = onWorker(store.fixtureGroups->getByIdWithFixtures(route.groupId));
+            if (!g) return std::nullopt;
+            for (auto fid : g->fixtureIds.value_or(std::vector<std::int64_t>{}))
+                if (auto f = hydrateFixtureByIdIn(store, fid)) fixtures.push_back(*f);
+            if (name.isEmpty()) name = g->name;
+            patch = int(g->patchLocalId);
+        } else if (route.fixtureId > 0) {
+            auto f = hydrateFixtureByIdIn(store, route.fixtureId);
+            if (!f) return std::nullopt;
+            fixtures.push_back(*f);
+            if (name.isEmpty()) name = (*f)->name;
+            patch = (*f)->patchId.value_or(patch);
+        } else if (route.patchId > 0) {
+            fixtures = hydrateFixturesOfPatchIn(store, route.patchId);
+            if (name.isEmpty()) name = QStringLiteral("All Fixtures");
+        } else {
+            return std::nullopt;
+        }
+        auto common = buildCommonChannelListFromFixtureList(fixtures);
+        return FixtureGroup(id, name, std::move(fixtures), std::move(common), patch);
+    });
 }
 
 PatchInteractionPageHost::PatchInteractionPageHost(QObject* parent) : QObject(parent) {
@@ -52,6 +58,39 @@ PatchInteractionPageHost::PatchInteractionPageHost(QObject* parent) : QObject(pa
 
 PatchInteractionPageHost::~PatchInteractionPageHost() {
     QObject::disconnect(_rowsConnection);
+}
+
+QVariantList PatchInteractionPageHost::fixtureIds() const {
+    QVariantList out;
+    for (int id : _route.fixtureIds)
+        out.push_back(id);
+    return out;
+}
+
+void PatchInteractionPageHost::setPatchId(int id) {
+    _route.patchId = id;
+    emit idsChanged();
+}
+void PatchInteractionPageHost::setGroupId(int id) {
+    _route.groupId = id;
+    emit idsChanged();
+}
+void PatchInteractionPageHost::setFixtureId(int id) {
+    _route.fixtureId = id;
+    emit idsChanged();
+}
+void PatchInteractionPageHost::setGroupName(const QString& name) {
+    _route.groupName = name;
+    emit idsChanged();
+}
+void PatchInteractionPageHost::setFixtureIds(const QVariantList& ids) {
+    _route.fixtureIds.clear();
+    for (const QVariant& v : ids) {
+        bool ok = false;
+        const int id = v.toInt(&ok);
+        if (ok && id > 0) _route.fixtureIds.push_back(id);
+    }
+    emit idsChanged();
 }
 
 void PatchInteractionPageHost::componentComplete() {
@@ -81,7 +120,7 @@ void PatchInteractionPageHost::openHexPad(QObject* item) {
 }
 
 void PatchInteractionPageHost::load() {
-    if (_patchId <= 0 && _groupId <= 0 && _fixtureId <= 0) return; // no route property set
+    if (_route.empty()) return; // no route property set
     auto& c = container();
     std::shared_ptr<SqlCache> cache;
     try {
@@ -94,7 +133,7 @@ void PatchInteractionPageHost::load() {
     }
     _loading = true;
     emit stateChanged();
-    _guard.on(loadInteractionGroup(ShowStore::of(*cache), _patchId, _groupId, _fixtureId))
+    _guard.on(loadInteractionGroup(ShowStore::of(*cache), _route))
         .then([this](std::optional<FixtureGroup> group) {
             _loading = false;
             if (!group) {
