@@ -21,6 +21,11 @@
 
 namespace kl::host::cloud {
 
+// A service error as the answer of a channel method.
+inline engine::MethodResult failure(const CloudError& e) {
+    return engine::MethodResult::error(e.code, e.message);
+}
+
 struct CloudOptions {
     QVariantMap raw; // as given to initializeApp, answered by "options"
     QString apiKey;

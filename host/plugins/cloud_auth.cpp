@@ -25,10 +25,6 @@ std::optional<QJsonObject> jsonObject(const QByteArray& body) {
     return doc.object();
 }
 
-engine::MethodResult failure(const CloudError& e) {
-    return engine::MethodResult::error(e.code, e.message);
-}
-
 CloudError noCurrentUser() {
     return {QStringLiteral("no-current-user"), QStringLiteral("Nobody is signed in")};
 }

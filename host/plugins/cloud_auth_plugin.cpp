@@ -33,10 +33,6 @@ namespace {
 using engine::MethodResult;
 using engine::MethodResultCallback;
 
-MethodResult failure(const CloudError& e) {
-    return MethodResult::error(e.code, e.message);
-}
-
 bool needsCredentials(const QVariantMap& args, const MethodResultCallback& reply) {
     if (args.value(QStringLiteral("email")).toString().trimmed().isEmpty()) {
         reply(failure({QStringLiteral("invalid-email"), QStringLiteral("No e-mail address")}));

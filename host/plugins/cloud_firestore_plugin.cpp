@@ -37,10 +37,6 @@ namespace {
 using engine::MethodResult;
 using engine::MethodResultCallback;
 
-MethodResult failure(const CloudError& e) {
-    return MethodResult::error(e.code, e.message);
-}
-
 // A collection id is one path segment.
 bool validCollection(const QString& c) {
     return !c.isEmpty() && !c.contains(QLatin1Char('/')) && c != QLatin1String(".") &&

@@ -37,10 +37,6 @@ namespace {
 using engine::MethodResult;
 using engine::MethodResultCallback;
 
-MethodResult failure(const CloudError& e) {
-    return MethodResult::error(e.code, e.message);
-}
-
 CloudError invalid(const QString& message) {
     return {QStringLiteral("invalid-argument"), message};
 }

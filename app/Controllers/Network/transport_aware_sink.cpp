@@ -22,6 +22,7 @@ TransportAwareSink::Pending& TransportAwareSink::pending(int universe) {
 }
 
 void TransportAwareSink::setValue(int universe, int channel, int value) {
+    if (onMergedChange) onMergedChange(universe);
     if (_batching) {
         auto& p = pending(universe);
         auto& slot = p.values[std::size_t(channel - 1)];
@@ -41,6 +42,7 @@ void TransportAwareSink::flush() {
 }
 
 void TransportAwareSink::blackout(int universe) {
+    if (onMergedChange) onMergedChange(universe);
     if (_batching) {
         // Everything written to the universe so far in this batch is zeroed with it.
         auto& p = pending(universe);
@@ -54,6 +56,7 @@ void TransportAwareSink::blackout(int universe) {
 }
 
 void TransportAwareSink::blackoutAll() {
+    if (onMergedChange) onMergedChange(-1);
     if (_batching) {
         _pendingBlackoutAll = true;
         _pending.clear();

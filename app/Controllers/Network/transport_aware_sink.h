@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     void endBatch() override;
     void updateBleUniverses(const std::set<int>& universes) { _bleUniverses = universes; }
     const std::set<int>& bleUniverses() const { return _bleUniverses; }
+    // Told of every merged change as it reaches the sink: the universe, or -1 for all of them
+    // (read-backs of the merged values follow it).
+    std::function<void(int universe)> onMergedChange;
 
 private:
     // What a batch has told so far for one universe: the last value of each channel.

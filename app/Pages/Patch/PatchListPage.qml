@@ -57,47 +57,67 @@ Page {
             id: row
             required property var modelData
             width: ListView.view.width
-            Material.elevation: 2
+            implicitHeight: 72
+            padding: 12
+            background: Rectangle {
+                color: "#3C3C3C"
+                radius: 6
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: page.pageState.openPatch(row.modelData.id)
+            }
             RowLayout {
                 anchors.fill: parent
+                spacing: 8
                 ColumnLayout {
                     Layout.fillWidth: true
+                    spacing: 2
                     Label {
                         text: row.modelData.name
                         font.pixelSize: 18
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
                     }
                     Label {
                         text: row.modelData.subtitle
                         opacity: 0.7
                     }
                 }
-                ToolButton {
+                PatchButton {
                     text: "Delete"
+                    fill: "#B71C1C"
                     onClicked: {
                         deleteDialog.patchId = row.modelData.id;
                         deleteDialog.patchName = row.modelData.name;
                         deleteDialog.open();
                     }
                 }
-                ToolButton {
+                PatchButton {
                     text: "Rename"
+                    fill: "#455A64"
                     onClicked: {
                         renameDialog.patchId = row.modelData.id;
                         renameField.text = row.modelData.name;
                         renameDialog.open();
                     }
                 }
-                RoundButton {
+                PatchButton {
+                    objectName: row.modelData.tag
                     text: "›"
-                    highlighted: true
+                    font.pixelSize: 22
+                    corner: 20
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
                     onClicked: page.pageState.openPatch(row.modelData.id)
                 }
             }
         }
     }
 
-    RoundButton {
+    PatchButton {
         objectName: "addPatchButton"
+        corner: 32
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
@@ -105,7 +125,6 @@ Page {
         height: 64
         text: "+"
         font.pixelSize: 28
-        highlighted: true
         onClicked: {
             nameField.text = "";
             createDialog.open();

@@ -49,9 +49,11 @@ Rectangle {
                 TabBar {
                     Layout.fillWidth: true
                     currentIndex: page.pageState.step
+                    // The chosen tab stands out in white on the purple bar.
+                    Material.accent: "white"
                     background: Rectangle {
-                color: KLColors.purple
-            }
+                        color: KLColors.purple
+                    }
                     onCurrentIndexChanged: page.pageState.setStep(currentIndex)
                     TabButton {
                         text: "\u2630  Templates"

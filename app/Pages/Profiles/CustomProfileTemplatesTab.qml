@@ -27,6 +27,7 @@ Flickable {
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
+                Layout.preferredWidth: root.width - 40
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 checked: root.templatesState.selectedIndex === index

@@ -1,6 +1,7 @@
 // A titled white card that groups a page's fields; its info icon explains them in a dialog.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 
@@ -21,6 +22,8 @@ Item {
         implicitHeight: inner.implicitHeight + 30
         radius: 6
         color: "white"
+        // Fields on the white card draw in the light theme, or their lines and hints vanish.
+        Material.theme: Material.Light
         ColumnLayout {
             id: inner
             x: 15

@@ -1,6 +1,7 @@
 #include "Pages/Root/kelvora_app.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Database/legacy/legacy_migration.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
@@ -22,8 +23,12 @@
 #include "Providers/core/state_container.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/ota_progress.h"
+#include "Providers/network/tessik_log.h"
 #include "Providers/network/timecode_position.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 
@@ -62,6 +67,8 @@ void installEngineStarters() {
     starters.push_back([](ProviderContainer& c) {
         c.read(artnetEngineProvider);
         installTimecodeArtnetHook(c);
+        installFirmwareHooks(c);
+        installNodeLogHooks(c);
     });
     starters.push_back([](ProviderContainer& c) { c.read(bleDiscoveryProvider); });
     starters.push_back([](ProviderContainer& c) { c.read(midiEngineProvider); });
@@ -124,7 +131,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             return u ? std::optional<QString>(u->uid) : std::nullopt;
         });
     };
-    services.migrationCheckIfNeeded = [] { return legacyMigrationCheckIfNeeded(); };
+    services.migrationCheckIfNeeded = [c] { return migrationCheck(*c); };
     services.graphqlClientReady = [c] {
         return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
             return c != nullptr;
@@ -188,6 +195,9 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"feedback", "Pages/Help/FeedbackPage.qml"},
         {"products", "Pages/Product/ProductsPage.qml"},
         {"product", "Pages/Product/ProductDetails.qml"},
+        {"patches", "Pages/Patch/PatchListRoute.qml"},
+        {"single-patch", "Pages/Patch/SinglePatchRoute.qml"},
+        {"patch-map", "Pages/Patch/PatchMapRoute.qml"},
         {"patch-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
@@ -251,6 +261,22 @@ void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 } // namespace
+
+QFuture<bool> migrationCheck(ProviderContainer& container) {
+    std::shared_ptr<SqlCache> cache;
+    try {
+        cache = container.read(databaseProvider);
+    } catch (...) {
+        kl::reportError(std::current_exception());
+        return QtFuture::makeReadyFuture(false);
+    }
+    auto* c = &container;
+    return legacyMigrationCheckIfNeeded(cache.get()).then([c, cache](bool needed) {
+        // The start-up exists once the root object has read it; before that it starts fresh.
+        if (auto startup = c->peek(appStartupProvider)) startup->migrationChanged();
+        return needed;
+    });
+}
 
 Kelvora* runningApplication() {
     return appSlot().get();

@@ -4,6 +4,7 @@
 
 #include "kl_channels.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -50,6 +51,10 @@ private:
     std::shared_ptr<FirebaseController> _firebase;
     QPointer<QQuickItem> _rootItem;
 };
+
+// The legacy migration check of the welcome and sign-in pages: records that there is nothing
+// to migrate and lets the first-run start-up, which waits for that record, go on.
+QFuture<bool> migrationCheck(ProviderContainer& container);
 
 // What the entry runs (its steps in order); the root object is kept by the function.
 void runApplication(engine::AppHost* host);

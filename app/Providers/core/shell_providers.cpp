@@ -5,8 +5,4 @@ namespace kl {
 Provider<LockoutNotifier> lockoutProvider{"lockoutProvider",
                                           [](Ref&) { return std::make_shared<LockoutNotifier>(); }};
 
-Provider<PlaceholderEngine> bleDiscoveryProvider{
-    "bleDiscoveryProvider",
-    [](Ref&) { return std::make_shared<PlaceholderEngine>(QStringLiteral("bleDiscovery")); }};
-
 } // namespace kl

@@ -1,8 +1,7 @@
 #pragma once
 // State holders the shell reads that belong to later parts of the application, with the
-// least working behaviour until those parts replace them: not locked, and engines that only record
-// that they were started. The signed-in user's id (currentUserIdProvider) lives with the cloud
-// account, in auth_provider.h.
+// least working behaviour until those parts replace them: not locked. The signed-in user's id
+// (currentUserIdProvider) lives with the cloud account, in auth_provider.h.
 
 #include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
@@ -30,18 +29,6 @@ private:
     bool _locked = false;
 };
 
-// An engine that is built on first read; stands in until the engine itself exists.
-class PlaceholderEngine : public QObject {
-    Q_OBJECT
-public:
-    explicit PlaceholderEngine(QString name) : _name(std::move(name)) {}
-    QString name() const { return _name; }
-
-private:
-    QString _name;
-};
-
 extern Provider<LockoutNotifier> lockoutProvider;
-extern Provider<PlaceholderEngine> bleDiscoveryProvider;
 
 } // namespace kl

@@ -19,6 +19,7 @@ DmxOutput::DmxOutput(std::shared_ptr<EngineIsolateController> engine,
     : QObject(parent), _engine(std::move(engine)), _wakelock(std::move(wakelock)) {
     _bleFlush = std::make_shared<BleFlushController>(std::make_shared<BleFrameRateController>());
     _sink = std::make_shared<TransportAwareSink>(_engine, _bleFlush);
+    _sink->onMergedChange = [this](int universe) { emit mergedChanged(universe); };
     _buffer = std::make_unique<DmxMergeBuffer>(*_sink);
     _bleFlush->mergedBufferReader = [this](int u) { return _buffer->readMergedBuffer(u); };
     _buffer->onOutputActivity = [this](bool active) { handleOutputActivity(active); };

@@ -77,6 +77,8 @@ public:
 
 signals:
     void revisionChanged(int revision);
+    // A merged value changed (the universe, or -1 for every universe).
+    void mergedChanged(int universe);
 
 private:
     void bumpRevision();

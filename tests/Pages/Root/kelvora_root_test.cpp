@@ -114,13 +114,13 @@ TEST(AuthGate, StartsEnginesOnceInOrder) {
     kl::AuthGate::engineStarters() = {[&](kl::ProviderContainer&) { order.push_back("artnet"); },
                                       [&](kl::ProviderContainer& pc) {
                                           order.push_back("ble");
-                                          pc.read(kl::bleDiscoveryProvider);
+                                          pc.read(kl::lockoutProvider);
                                       },
                                       [&](kl::ProviderContainer&) { order.push_back("midi"); }};
     kl::AuthGate gate(c, [] {});
     gate.onFirstFrame();
     gate.onFirstFrame();
     EXPECT_EQ(order, (std::vector<std::string>{"artnet", "ble", "midi"}));
-    EXPECT_TRUE(c.contains(kl::bleDiscoveryProvider));
+    EXPECT_TRUE(c.contains(kl::lockoutProvider));
     kl::AuthGate::engineStarters() = saved;
 }

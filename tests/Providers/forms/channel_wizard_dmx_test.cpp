@@ -2,19 +2,9 @@
 // 127.0.0.1, broadcasting to 127.0.0.3 where a fake node listens on a real UDP socket. The
 // ArtDmx it receives shows the channel at the test universe and start address; a channel past
 // 512 sends nothing; closing the list releases the test layer of every card.
-#include "Controllers/Database/sql/repos/repo_test_support.h"
-#include "Controllers/Helpers/preferences.h"
-#include "Controllers/Network/engine_isolate_entrypoint.h"
 #include "Providers/forms/channel_list_tab_state.h"
-#include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/dmx_output_provider.h"
-#include "Providers/repos/database_provider.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include "Controllers/Network/network_test_support.h"
+#include "Providers/network/loopback_engine_test.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -22,67 +12,11 @@ using kltest::FakeNode;
 
 namespace {
 
-const QString kWorker = QStringLiteral("127.0.0.1");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
-
-class WizardDmx : public ::testing::Test {
+class WizardDmx : public kltest::LoopbackEngineTest {
 protected:
-    ScopedVirtualClock vc;
-    QTemporaryDir prefsDir;
-    QString savedPrefs = preferencesPath();
-    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
-    kltest::RepoDb db;
-    std::unique_ptr<ProviderContainer> container;
-
     void SetUp() override {
-        setPreferencesPath(prefsDir.filePath("prefs.ini"));
-        auto& p = preferences();
-        p.setValue("engine-bind-address", kWorker);
-        p.setValue("engine-port", int(kltest::kTestPort));
-        p.setValue("engine-broadcast-address", "127.0.0.3");
-        p.setValue("engine-full-refresh-ticks", 0);
-        auto& config = artnetEngineProviderConfig();
-        config.spawner = spawnEngineInline;
-        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
-        config.connectivity = false;
-        container = std::make_unique<ProviderContainer>();
-        container->overrideValue(sqlCacheProvider,
-                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
-        auto engine = container->read(artnetEngineProvider);
-        pump(200ms);
-        ASSERT_TRUE(engine->isIsolateAlive());
-    }
-    void TearDown() override {
-        container.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        artnetEngineProviderConfig() = savedConfig;
-        setPreferencesPath(savedPrefs);
-    }
-    void pump(std::chrono::milliseconds total, std::chrono::milliseconds step = 25ms) {
-        for (auto t = 0ms; t < total; t += step) {
-            QCoreApplication::processEvents();
-            vc->advance(step);
-            QCoreApplication::processEvents();
-        }
-    }
-    // The last ArtDmx of a universe the node received, or empty.
-    static QByteArray lastFrame(const FakeNode& node, int universe) {
-        for (auto it = node.received.rbegin(); it != node.received.rend(); ++it) {
-            const QByteArray d = it->data();
-            if (d.size() >= 18 && d.startsWith("Art-Net") && uchar(d[9]) == 0x50 &&
-                kltest::universeOf(d) == universe)
-                return d;
-        }
-        return {};
+        LoopbackEngineTest::SetUp();
+        startEngine();
     }
 };
 

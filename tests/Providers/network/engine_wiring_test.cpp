@@ -3,22 +3,17 @@
 // (node commands, the request manager, the fixture universe sync over a real SQLite file).
 // The far side is a fake node on a real UDP socket on loopback; the worker binds 127.0.0.1
 // and broadcasts to 127.0.0.3 because the preference store says so.
-#include "Controllers/Database/sql/repos/repo_test_support.h"
-#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/requests/artnet_config_request_helper.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
-#include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/fixture_universe_sync.h"
+#include "Providers/network/loopback_engine_test.h"
 #include "Providers/network/node_command_provider.h"
-#include "Providers/repos/database_provider.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <gtest/gtest.h>
-
-#include "Controllers/Network/network_test_support.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -27,17 +22,8 @@ using kltest::FakeNode;
 namespace {
 
 const Mac kMac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-const QString kWorker = QStringLiteral("127.0.0.1");
-const QString kBroadcast = QStringLiteral("127.0.0.3");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
+const QString kWorker = kltest::kEngineAddress;
+const QString kBroadcast = kltest::kEngineBroadcast;
 
 // A node that answers ArtPoll and ArtAddress with its ArtPollReply, as nodes do. One that
 // does not implement ArtAddress answers with its old values.
@@ -93,53 +79,8 @@ struct Recorder : ConfigRequestDialogs {
     }
 };
 
-class AppWiring : public ::testing::Test {
+class AppWiring : public kltest::LoopbackEngineTest {
 protected:
-    ScopedVirtualClock vc;
-    QTemporaryDir prefsDir;
-    QString savedPrefs = preferencesPath();
-    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
-    kltest::RepoDb db;
-    std::unique_ptr<ProviderContainer> container;
-
-    void SetUp() override {
-        setPreferencesPath(prefsDir.filePath("prefs.ini"));
-        auto& p = preferences();
-        p.setValue("engine-bind-address", kWorker);
-        p.setValue("engine-port", int(kltest::kTestPort));
-        p.setValue("engine-broadcast-address", kBroadcast);
-        p.setValue("engine-full-refresh-ticks", 0);
-        auto& config = artnetEngineProviderConfig();
-        // The worker on this thread so that its timers run on virtual time.
-        config.spawner = spawnEngineInline;
-        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
-        config.connectivity = false;
-        container = std::make_unique<ProviderContainer>();
-        container->overrideValue(sqlCacheProvider,
-                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
-    }
-    void TearDown() override {
-        container.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        artnetEngineProviderConfig() = savedConfig;
-        setPreferencesPath(savedPrefs);
-    }
-    // What the sign-in gate does at the first frame.
-    std::shared_ptr<ArtnetEngine> startEngine() {
-        auto engine = container->read(artnetEngineProvider);
-        pump(200ms);
-        EXPECT_TRUE(engine->isIsolateAlive());
-        return engine;
-    }
-    // Runs socket events and virtual time together.
-    void pump(std::chrono::milliseconds total, std::chrono::milliseconds step = 50ms) {
-        for (auto t = 0ms; t < total; t += step) {
-            QCoreApplication::processEvents();
-            vc->advance(step);
-            QCoreApplication::processEvents();
-        }
-    }
     int fixtureOnPort(int port, int universe) {
         auto f = db.c().fixtureRepo->getById(db.fixture(db.patch()));
         FixtureSnapshot s = *kltest::await(f);

@@ -166,10 +166,12 @@ TEST_F(InitialDownload, EveryEntityKindArrivesAndASecondRunChangesNothing) {
     EXPECT_EQ(labels.front(), "Starting ingest...");
     EXPECT_EQ(labels.back(), "Retrying Deferred Items...");
 
-    // The user's own rows and the System library (3 brands, 5 fixtures with 8 profiles).
+    // The user's own rows and the System library (3 brands, 5 fixtures with 8 profiles, the
+    // generic fixture with its 4 template profiles).
     EXPECT_EQ(count("drift_brands"), 4);
-    EXPECT_EQ(count("drift_fixtures"), 6);
-    EXPECT_EQ(count("drift_fixture_profiles"), 9);
+    EXPECT_EQ(count("drift_fixtures"), 7);
+    EXPECT_EQ(count("drift_fixture_profiles"), 13);
+    EXPECT_EQ(count("drift_fixture_profiles WHERE is_template = 1"), 4);
     EXPECT_EQ(count("drift_timeline_frames"), 2);
     EXPECT_EQ(count("drift_effects_panel_shows"), 1);
     EXPECT_GT(count("drift_channel_names"), 0);

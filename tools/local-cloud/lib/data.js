@@ -77,16 +77,28 @@ class DataService {
       const brandIds = {};
       for (const b of SEED.brands) brandIds[b.name] = insert('brands', { name: b.name, esta_manufacturer_code: b.esta ?? null });
       for (const n of SEED.channelNames) insert('channel_names', { name: n });
+      const channelsOf = (p) => p.channels.map((ch, i) => ({
+        name: typeof ch === 'string' ? ch : ch.name, DMXAddress: i + 1, lastValue: 0, channelNumber: i + 1,
+        segments: (typeof ch === 'string' ? [] : ch.segments || []),
+      }));
       for (const f of SEED.fixtures) {
         const fixtureId = insert('fixtures', { name: f.name, brand_id: brandIds[f.brand], shared: true, verified: true });
         let first = null;
         for (const p of f.profiles) {
-          const channels = p.channels.map((ch, i) => ({
-            name: typeof ch === 'string' ? ch : ch.name, DMXAddress: i + 1, lastValue: 0, channelNumber: i + 1,
-            segments: (typeof ch === 'string' ? [] : ch.segments || []),
-          }));
+          const channels = channelsOf(p);
           const id = insert('fixture_profiles', { name: p.name, channels, color_mode: p.colorMode ?? null, fixture_id: fixtureId,
             shared: true, verified: true, is_template: false });
+          if (first === null) first = id;
+        }
+        this.db.run('UPDATE fixtures SET active_profile_id = ? WHERE id = ?', [first, fixtureId]);
+      }
+      if (SEED.templates) {
+        const t = SEED.templates;
+        const fixtureId = insert('fixtures', { name: t.fixture, brand_id: brandIds[t.brand], shared: true, verified: true });
+        let first = null;
+        for (const p of t.profiles) {
+          const id = insert('fixture_profiles', { name: p.name, channels: channelsOf(p), color_mode: p.colorMode,
+            fixture_id: fixtureId, shared: true, verified: true, is_template: true });
           if (first === null) first = id;
         }
         this.db.run('UPDATE fixtures SET active_profile_id = ? WHERE id = ?', [first, fixtureId]);

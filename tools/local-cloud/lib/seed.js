@@ -37,6 +37,14 @@ const SEED = {
         'Function', { name: 'Reset', segments: [seg('None', 0, 199), seg('Reset', 200, 255)] }] },
     ] },
   ],
+  // Generic starting points for a custom profile: the template profiles of the System's
+  // "Generic" fixture (a user downloads only profiles that a fixture owns).
+  templates: { fixture: 'Generic', brand: 'Generic', profiles: [
+    { name: 'Dimmer', colorMode: 'w', channels: ['Dimmer'] },
+    { name: 'RGB', colorMode: 'rgb', channels: ['Red', 'Green', 'Blue'] },
+    { name: 'RGBW', colorMode: 'rgbw', channels: ['Red', 'Green', 'Blue', 'White'] },
+    { name: 'Dimmer + RGB', colorMode: 'rgb', channels: ['Dimmer', 'Red', 'Green', 'Blue'] },
+  ] },
   products: [
     { name: 'Lumaro RGBW Par', sku: 'LUM-PAR-RGBW', type: 'fixture', fixture: 'RGBW Par', description: 'Four-colour LED par.',
       website: 'lumaro-rgbw-par', downloads: ['https://kelvora.app/manuals/lumaro-rgbw-par.pdf'] },

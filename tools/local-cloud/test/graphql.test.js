@@ -100,7 +100,7 @@ test('GraphQL API', async (t) => {
     const lib = await c.gql(bob, `{ fixtures(where: {created_by_id: {_eq: "System"}}, order_by: {id: asc}) {
       id name brand { name } active_profile { name channels color_mode } profiles { id } } brands { id name } }`);
     const names = lib.data.fixtures.map((f) => f.name);
-    assert.deepEqual(names, ['Dimmer', 'RGB Par', 'RGBW Par', 'RGBWA+UV Par', 'Spot Moving Head']);
+    assert.deepEqual(names, ['Dimmer', 'RGB Par', 'RGBW Par', 'RGBWA+UV Par', 'Spot Moving Head', 'Generic']);
     const head = lib.data.fixtures[4];
     assert.deepEqual(head.active_profile.channels.slice(0, 4).map((ch) => ch.name), ['Pan', 'Pan Fine', 'Tilt', 'Tilt Fine']);
     assert.equal(lib.data.fixtures[3].active_profile.color_mode, 'rgbawu');
@@ -157,8 +157,8 @@ test('GraphQL API', async (t) => {
       {_and: [{fixture_id: {_is_null: false}}, {shared: {_eq: true}}, {fixture: {_or: [{created_by_id: {_eq: $userId}},
         {_and: [{parent_fixture_id: {_is_null: true}}, {_or: [{shared: {_eq: true}}, {verified: {_eq: true}}]}]}]}}]}]}) { id fixture_id } }`,
     { userId: ada.uid });
-    // The library's eight profiles; the user's own fixture has none.
-    assert.equal(profiles.data.fixture_profiles.length, 8);
+    // The library's eight profiles and the four templates; the user's own fixture has none.
+    assert.equal(profiles.data.fixture_profiles.length, 12);
 
     const effects = await c.gql(ada, `query LoadMyEffects($userId: String!) {
       effects(where: {created_by_id: {_in: [$userId, "System"]}}) { id channel_updates } }`, { userId: ada.uid });

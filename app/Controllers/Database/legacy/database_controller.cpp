@@ -41,8 +41,4 @@ Provider<DatabaseController> databaseControllerInstanceProvider{
                                "root of the state container");
     }};
 
-QFuture<bool> legacyMigrationCheckIfNeeded() {
-    return QtFuture::makeReadyFuture(false);
-}
-
 } // namespace kl

@@ -40,8 +40,4 @@ private:
 // fails (and the GraphQL client's bridge then does nothing).
 extern Provider<DatabaseController> databaseControllerInstanceProvider;
 
-// Whether the one-time migration of the legacy store must be offered. This build has no
-// legacy store, so nothing is ever pending.
-QFuture<bool> legacyMigrationCheckIfNeeded();
-
 } // namespace kl

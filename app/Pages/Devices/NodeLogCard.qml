@@ -1,0 +1,107 @@
+// The node's remote log: its decoded lines, newest at the bottom, each with its level letter
+// and sequence number; lines lost on the way and the node's last state reply in the header;
+// the log commands below. Everything comes from its NodeLogCardState.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+Pane {
+    id: card
+    objectName: "nodeLogCard"
+    property var cardState
+    Material.theme: Material.Dark
+    padding: 16
+
+    function levelColor(level) {
+        switch (level) {
+        case 1: return "#ff5370"
+        case 2: return "#ffcb6b"
+        case 4: return "#82aaff"
+        case 5: return "#9e9e9e"
+        default: return "#c3e88d"
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: qsTr("Remote log — ") + card.cardState.mac
+                font.pixelSize: 18
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "droppedLabel"
+                text: qsTr("%1 lines, %2 lost").arg(card.cardState.events.count)
+                          .arg(card.cardState.events.dropped)
+                opacity: 0.8
+            }
+        }
+        Label {
+            objectName: "stateLabel"
+            visible: text !== ""
+            text: card.cardState.events.lastState
+            font.family: "monospace"
+            opacity: 0.8
+        }
+
+        ListView {
+            id: lines
+            objectName: "logLines"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: card.cardState.events
+            onCountChanged: positionViewAtEnd()
+            delegate: RowLayout {
+                required property int level
+                required property string levelName
+                required property int seq
+                required property string message
+                required property bool truncated
+                required property int dropped
+                width: ListView.view.width
+                spacing: 8
+                Label {
+                    text: levelName
+                    color: card.levelColor(level)
+                    font.bold: true
+                    font.family: "monospace"
+                }
+                Label {
+                    text: seq
+                    opacity: 0.6
+                    font.family: "monospace"
+                    Layout.preferredWidth: 48
+                }
+                Label {
+                    text: message + (truncated ? " …" : "")
+                          + (dropped > 0 ? qsTr("   (%1 lost before)").arg(dropped) : "")
+                    font.family: "monospace"
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Button { text: qsTr("Enable 30 s"); onClicked: card.cardState.enableFor(30) }
+            Button { text: qsTr("Enable"); onClicked: card.cardState.enableFor(0) }
+            Button { text: qsTr("Disable"); onClicked: card.cardState.disable() }
+            Button { text: qsTr("Query state"); onClicked: card.cardState.queryState() }
+            Button {
+                objectName: "snapshotButton"
+                text: qsTr("Read Bluetooth snapshot")
+                enabled: !card.cardState.readingSnapshot
+                onClicked: card.cardState.readSnapshot()
+            }
+            Button { text: qsTr("Clear"); flat: true; onClicked: card.cardState.clear() }
+        }
+    }
+}

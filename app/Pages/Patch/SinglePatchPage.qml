@@ -1,0 +1,434 @@
+// One patch (route "single-patch"): the tabs Fixtures (All and Groups), Shows and Panels, the
+// floating button that adds what the visible tab holds, and the entries to the patch map and
+// to live control. Everything it shows and does comes from its SinglePatchPageState.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+Page {
+    id: page
+    objectName: "singlePatchPage"
+    property var pageState
+    Material.theme: Material.Dark
+    Material.accent: Material.Purple
+
+    Component.onCompleted: Qt.callLater(() => page.pageState.firstFrameShown())
+
+    // One row of the lists: a title, a subtitle, something at its right end.
+    component ListRow: Pane {
+        id: listRow
+        property string title
+        property string subtitle
+        property string trailing
+        default property alias buttons: buttonRow.data
+        signal tapped()
+        signal pressedLong()
+        implicitHeight: 68
+        padding: 12
+        background: Rectangle {
+            color: "#2A1F38"
+            radius: 6
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: listRow.tapped()
+            onPressAndHold: listRow.pressedLong()
+        }
+        RowLayout {
+            anchors.fill: parent
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    text: listRow.title
+                    font.pixelSize: 17
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: listRow.subtitle
+                    opacity: 0.7
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            Label {
+                text: listRow.trailing
+                opacity: 0.6
+                visible: text !== ""
+            }
+            Row {
+                id: buttonRow
+                spacing: 4
+            }
+        }
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: "#4A148C"
+        }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                ToolButton {
+                    objectName: "backButton"
+                    text: "‹"
+                    font.pixelSize: 28
+                    onClicked: page.pageState.back()
+                }
+                Label {
+                    objectName: "patchTitle"
+                    text: page.pageState.title
+                    font.pixelSize: 20
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "patchMapButton"
+                    text: "▦ Patch Map"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Patch Map"
+                    onClicked: page.pageState.openPatchMap()
+                }
+                ToolButton {
+                    objectName: "allButton"
+                    text: "All ▶"
+                    visible: page.pageState.interactionAvailable
+                    onClicked: page.pageState.interactAll()
+                }
+            }
+            TabBar {
+                id: tabBar
+                objectName: "tabBar"
+                Layout.fillWidth: true
+                Material.background: "#4A148C"
+                Material.accent: "white"
+                currentIndex: page.pageState.tab
+                Repeater {
+                    model: ["Fixtures", "Shows", "Panels"]
+                    TabButton {
+                        required property string modelData
+                        required property int index
+                        text: modelData
+                        onClicked: {
+                            page.pageState.selectTab(index);
+                            tabBar.currentIndex = page.pageState.tab;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: page.pageState
+        function onChanged() {
+            tabBar.currentIndex = page.pageState.tab;
+        }
+    }
+
+    background: Rectangle {
+        color: "#1B1325"
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.pageState.loading
+        visible: running
+    }
+    Label {
+        objectName: "missingText"
+        anchors.centerIn: parent
+        visible: page.pageState.missing
+        text: "This patch is not stored on this device."
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: page.pageState.tab
+        visible: !page.pageState.loading && !page.pageState.missing
+
+        // Fixtures: the All list or the Groups list, the sub-tab bar under them.
+        Item {
+            Label {
+                objectName: "noFixturesText"
+                anchors.centerIn: parent
+                horizontalAlignment: Text.AlignHCenter
+                visible: page.pageState.subTab === 0 && page.pageState.fixtures.length === 0
+                text: "No fixtures configured... yet. \n \n Hit the (+) to get started!"
+            }
+            Label {
+                objectName: "noGroupsText"
+                anchors.centerIn: parent
+                horizontalAlignment: Text.AlignHCenter
+                visible: page.pageState.subTab === 1 && page.pageState.groups.length === 0
+                text: "No groups configured... yet. \n \n Hit the (+) to get started!"
+            }
+            ListView {
+                objectName: "fixtureList"
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
+                visible: page.pageState.subTab === 0
+                clip: true
+                spacing: 8
+                model: page.pageState.fixtures
+                delegate: ListRow {
+                    id: fixtureRow
+                    required property var modelData
+                    width: ListView.view.width
+                    title: modelData.name
+                    subtitle: modelData.subtitle
+                    trailing: modelData.address
+                    onTapped: page.pageState.openFixture(modelData.id)
+                    onPressedLong: page.pageState.longPressFixture(modelData.id)
+                    PatchButton {
+                        text: "▶"
+                        fill: "white"
+                        corner: 20
+                        Material.foreground: "#6A1B9A"
+                        visible: page.pageState.interactionAvailable && !page.pageState.multiSelect
+                        onClicked: page.pageState.interactFixture(fixtureRow.modelData.id)
+                    }
+                    CheckBox {
+                        visible: page.pageState.multiSelect
+                        checked: fixtureRow.modelData.selected
+                        onClicked: page.pageState.openFixture(fixtureRow.modelData.id)
+                    }
+                }
+            }
+            ListView {
+                objectName: "groupList"
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
+                visible: page.pageState.subTab === 1
+                clip: true
+                spacing: 8
+                model: page.pageState.groups
+                delegate: ListRow {
+                    id: groupRow
+                    required property var modelData
+                    width: ListView.view.width
+                    title: modelData.name
+                    subtitle: modelData.subtitle
+                    onTapped: page.pageState.openGroup(modelData.id)
+                    PatchButton {
+                        text: "▶"
+                        fill: "white"
+                        corner: 20
+                        Material.foreground: "#6A1B9A"
+                        visible: page.pageState.interactionAvailable
+                        onClicked: page.pageState.interactGroup(groupRow.modelData.id)
+                    }
+                }
+            }
+            Rectangle {
+                id: subTabBar
+                objectName: "subTabBar"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: page.pageState.hasFixtures ? 80 : 0
+                visible: page.pageState.hasFixtures
+                color: "#120C1A"
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    Repeater {
+                        model: [{ "label": "All", "icon": "☰" }, { "label": "Groups", "icon": "◎" }]
+                        ItemDelegate {
+                            id: subTab
+                            required property var modelData
+                            required property int index
+                            Layout.preferredWidth: subTabBar.width / 2
+                            Layout.fillHeight: true
+                            readonly property bool selected: page.pageState.subTab === index
+                            background: Rectangle {
+                                color: subTab.selected ? "transparent" : "#0A0610"
+                            }
+                            contentItem: Column {
+                                spacing: 4
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: subTab.modelData.icon
+                                    font.pixelSize: 22
+                                    color: subTab.selected ? "white" : "#B388FF"
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: subTab.modelData.label
+                                    color: subTab.selected ? "white" : "#B388FF"
+                                }
+                            }
+                            onClicked: page.pageState.selectSubTab(index)
+                        }
+                    }
+                }
+            }
+        }
+
+        // Shows of the patch, or its show queues; the sub-tabs once it has a show.
+        Item {
+            Label {
+                anchors.centerIn: parent
+                visible: page.pageState.showsSubTab === 0 ? page.pageState.shows.length === 0
+                                                          : page.pageState.queues.length === 0
+                text: page.pageState.showsSubTab === 0 ? "No shows yet." : "No show queues yet."
+            }
+            ListView {
+                objectName: "showList"
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                clip: true
+                spacing: 8
+                model: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
+                delegate: ListRow {
+                    required property var modelData
+                    width: ListView.view.width
+                    title: modelData.name
+                    subtitle: page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
+                }
+            }
+            Rectangle {
+                id: showsBar
+                objectName: "showsSubTabBar"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: page.pageState.shows.length > 0 ? 80 : 0
+                visible: page.pageState.shows.length > 0
+                color: "#120C1A"
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+                    Repeater {
+                        model: [{ "label": "Shows", "icon": "▶" }, { "label": "Queues", "icon": "☰" }]
+                        ItemDelegate {
+                            id: showsTab
+                            required property var modelData
+                            required property int index
+                            Layout.preferredWidth: showsBar.width / 2
+                            Layout.fillHeight: true
+                            readonly property bool selected: page.pageState.showsSubTab === index
+                            background: Rectangle {
+                                color: showsTab.selected ? "transparent" : "#0A0610"
+                            }
+                            contentItem: Column {
+                                spacing: 4
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: showsTab.modelData.icon
+                                    font.pixelSize: 22
+                                    color: showsTab.selected ? "white" : "#B388FF"
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: showsTab.modelData.label
+                                    color: showsTab.selected ? "white" : "#B388FF"
+                                }
+                            }
+                            onClicked: page.pageState.selectShowsSubTab(index)
+                        }
+                    }
+                }
+            }
+        }
+
+        // Queue playback panels of the patch.
+        Item {
+            Label {
+                anchors.centerIn: parent
+                visible: page.pageState.panels.length === 0
+                text: "No panels yet."
+            }
+            ListView {
+                objectName: "panelList"
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                model: page.pageState.panels
+                delegate: ListRow {
+                    required property var modelData
+                    width: ListView.view.width
+                    title: modelData.name
+                    subtitle: "Cue Panel"
+                }
+            }
+        }
+    }
+
+    // The floating buttons, higher while the list has rows under them.
+    Row {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        anchors.bottomMargin: page.pageState.raisedButtons ? 100 : 20
+        spacing: 15
+        Behavior on anchors.bottomMargin {
+            NumberAnimation { duration: 200 }
+        }
+        PatchButton {
+            objectName: "cancelMultiSelectButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            corner: 22
+            fill: "#616161"
+            visible: page.pageState.multiSelect
+            text: "✕"
+            onClicked: page.pageState.cancelMultiSelect()
+        }
+        PatchButton {
+            objectName: "mainButton"
+            width: 64
+            height: 64
+            corner: 32
+            visible: page.pageState.mainButtonVisible
+            text: page.pageState.mainButtonIcon === "edit" ? "✎" : "+"
+            font.pixelSize: 28
+            onClicked: {
+                if (page.pageState.mainButton() === "group") {
+                    groupNameField.text = "";
+                    newGroupDialog.open();
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: newGroupDialog
+        objectName: "newGroupDialog"
+        title: "New Fixture Group"
+        modal: true
+        Material.theme: Material.Dark
+        background: Rectangle {
+            color: "#424242"
+            radius: 4
+        }
+        anchors.centerIn: parent
+        width: Math.min(page.width, 600)
+        TextField {
+            id: groupNameField
+            width: newGroupDialog.availableWidth
+            placeholderText: page.pageState.newGroupProposal
+            onAccepted: {
+                newGroupDialog.close();
+                page.pageState.createGroup(text);
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "Cancel"
+                flat: true
+                onClicked: {
+                    groupNameField.text = "";
+                    newGroupDialog.close();
+                }
+            }
+            Button {
+                text: "Create"
+                flat: true
+                onClicked: {
+                    newGroupDialog.close();
+                    page.pageState.createGroup(groupNameField.text);
+                }
+            }
+        }
+    }
+}

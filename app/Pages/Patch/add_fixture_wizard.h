@@ -1,0 +1,109 @@
+#pragma once
+// AddFixtureWizardState: the add-fixture wizard (route "add-fixture"): the fixture library
+// through the list filter (kind toggles and a search), a picked library fixture handed to the
+// configure page, and the ways out when the library lacks the fixture: a custom fixture, the
+// RDM auto-patch, and downloading the library again.
+//
+// The configure and RDM pages belong to other areas and are opened by route; they store the
+// new fixtures themselves. The wizard closes once the patch holds more stored fixtures than
+// when it opened one of them (that page patched something), and stays open when the user
+// backed out. UI thread only.
+
+#include "Controllers/Helpers/future_guard.h"
+#include "Pages/Patch/single_patch_page.h"
+#include "Providers/auth_provider.h"
+
+#include <QColor>
+#include <QObject>
+#include <QVariantList>
+
+namespace kl {
+
+// Ingested and failed items of a download.
+struct DownloadCounts {
+    int total = 0;
+    int failed = 0;
+};
+
+struct WizardToast {
+    QString text;
+    QColor color;
+};
+// The toast after a download: none came back, all stored, or some failed.
+WizardToast downloadToast(const std::optional<DownloadCounts>& counts);
+// The warning's body while `pending` offline updates wait in the queue.
+QString offlineUpdatesText(int pending);
+
+struct WizardServices {
+    std::function<void(const QString&, const QColor&)> toast;
+    std::function<void(WizardResult)> close;
+    std::function<bool(const QString& route)> routeExists;
+    std::function<void(std::int64_t libraryFixtureId, const QString& name, const Patch&)>
+        openConfigure;
+    // The custom fixture page; its result is the fixtures it patched (may be none).
+    std::function<void(const Patch&, std::function<void(WizardResult)>)> openCustomFixture;
+    std::function<void(const Patch&)> openRdm;
+    std::function<void(std::int64_t libraryFixtureId)> openEditParent;
+    std::function<int()> pendingCount;
+    std::function<QFuture<std::optional<DownloadCounts>>()> download;
+};
+
+class AddFixtureWizardState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(QVariantList filterSelection READ filterSelection NOTIFY changed)
+    Q_PROPERTY(bool rdmAvailable READ rdmAvailable CONSTANT)
+    Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
+public:
+    AddFixtureWizardState(ProviderContainer& container, Patch patch, bool mayEdit,
+                          WizardServices services, QObject* parent = nullptr);
+    ~AddFixtureWizardState() override;
+
+    bool loading() const;
+    QString errorText() const;
+    QVariantList rows() const;
+    bool emptyState() const;
+    QVariantList filterSelection() const;
+    bool rdmAvailable() const;
+    bool canEdit() const { return _canEdit; }
+
+    Q_INVOKABLE void toggleFilter(int index);
+    Q_INVOKABLE void setSearchTerm(const QString& text);
+    Q_INVOKABLE void selectFixture(int libraryFixtureId);
+    Q_INVOKABLE void editFixture(int libraryFixtureId);
+    Q_INVOKABLE void createCustomFixture();
+    Q_INVOKABLE void findByRdm();
+    // Starts the download, or first asks (forceAsked) while offline updates are queued.
+    Q_INVOKABLE void redownload();
+    Q_INVOKABLE void forceDownload() { startDownload(); }
+    Q_INVOKABLE void back();
+    // The wizard is on top again (a page it opened has closed).
+    Q_INVOKABLE void shownAgain();
+    // The number of fixtures the patch holds in the store, as it changes.
+    void setStoredFixtureCount(int count);
+
+signals:
+    void changed();
+    void forceAsked(const QString& body);
+
+private:
+    void childOpened();
+    void checkPatched();
+    void startDownload();
+    ProviderContainer& _container;
+    Patch _patch;
+    bool _canEdit;
+    WizardServices _s;
+    std::shared_ptr<FixtureListFilterNotifier> _filter;
+    std::shared_ptr<CurrentUserIdNotifier> _user;
+    bool _childOpen = false;
+    std::optional<int> _baseline;
+    int _stored = -1;
+    bool _closed = false;
+    FutureGuard _guard;
+};
+
+} // namespace kl

@@ -1,0 +1,393 @@
+#include "Pages/Patch/patch_routes.h"
+
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/toast.h"
+#include "Pages/Patch/patch_list_page.h"
+#include "Pages/Patch/patch_map_page.h"
+#include "Pages/Profiles/profile_routes.h"
+#include "Pages/Root/kelvora_app.h"
+#include "Providers/actions/panel_actions.h"
+#include "Providers/actions/patch_action_providers.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/snapshots/effects_panel_snapshot_provider.h"
+#include "Providers/snapshots/queue_playback_panel_snapshot_provider.h"
+#include "Providers/snapshots/show_snapshot_provider.h"
+#include "Providers/sync/initial_download_provider.h"
+#include "Providers/sync/mutation_upload_provider.h"
+
+#include <QQmlEngine>
+
+namespace kl {
+
+namespace {
+
+// Runs its clean-up when its owner (a page state) goes.
+class OnDestroy : public QObject {
+public:
+    OnDestroy(QObject* owner, std::function<void()> f) : QObject(owner), _f(std::move(f)) {}
+    ~OnDestroy() override {
+        if (_f) _f();
+    }
+
+private:
+    std::function<void()> _f;
+};
+
+// Keeps `value` while `owner` lives, then lets the container drop it when nobody else holds it.
+template <class T>
+T* hold(QObject* owner, ProviderContainer& c, const Provider<T>& p, std::shared_ptr<T> value) {
+    T* raw = value.get();
+    ProviderContainer* cp = &c;
+    const Provider<T>* pp = &p;
+    new OnDestroy(owner, [value, cp, pp]() mutable {
+        value.reset();
+        cp->release(*pp);
+    });
+    return raw;
+}
+
+// The route table's pages for a label of the Parts, in the order they are looked for.
+std::vector<QString> candidates(const QString& label) {
+    static const std::map<QString, std::vector<QString>> table = {
+        {"add-fixture", {"add-fixture", "configure-fixture"}},
+        {"edit-fixture", {"edit-fixture", "configure-fixture"}},
+        {"configuration", {"edit-fixture", "configure-fixture"}},
+        {"multi-fixture-edit", {"multi-fixture-edit", "multi-configure"}},
+        {"rdm-patch", {"rdm-patch", "rdm-auto-patch"}},
+        {"patch-fixture-interaction", {"patch-interaction"}},
+        {"patch-group-interaction", {"patch-interaction"}},
+    };
+    const auto it = table.find(label);
+    return it != table.end() ? it->second : std::vector<QString>{label};
+}
+
+void pushRoute(const QString& label, const QVariantMap& props,
+               RouteKind kind = RouteKind::slideLeft) {
+    const QUrl url = patchRouteUrl(label);
+    auto* nav = AppNavigator::instance();
+    if (url.isEmpty() || !nav) return;
+    nav->push(label, url, kind, props);
+}
+
+void showStatePage(const QString& route, const char* qml, QObject* state) {
+    auto* nav = AppNavigator::instance();
+    if (!nav) {
+        delete state;
+        return;
+    }
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    nav->push(route, QUrl(QString::fromLatin1(qml)), RouteKind::swipeable,
+              {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(state)}});
+}
+
+void popPage() {
+    if (auto* nav = AppNavigator::instance()) nav->pop();
+}
+
+QVariantList idsOf(const std::vector<FixturePtr>& fixtures) {
+    QVariantList ids;
+    for (const auto& f : fixtures)
+        ids.push_back(f->id);
+    return ids;
+}
+
+} // namespace
+
+QFuture<bool> mayEditPatch(ProviderContainer& c, int patchId) {
+    const ShowStore st = ShowStore::of(*c.read(databaseProvider));
+    const QString user = c.read(currentUserIdProvider)->userId();
+    return st.reading([st, user, patchId](SqlSession&) {
+        const auto p = onWorker(st.patches->getById(patchId));
+        return p && mayModifyRow(p->createdById, false, user);
+    });
+}
+
+QUrl patchRouteUrl(const QString& label) {
+    for (const auto& name : candidates(label))
+        if (auto url = Kelvora::pageUrl(name); !url.isEmpty()) return url;
+    return {};
+}
+
+bool patchRouteExists(const QString& label) {
+    return !patchRouteUrl(label).isEmpty();
+}
+
+void openSinglePatch(int patchId, const QString& name) {
+    if (patchId <= 0) return; // nothing is stored under 0
+    pushRoute(patch_routes::single, {{"patchId", patchId}, {"patchName", name}},
+              RouteKind::swipeable);
+}
+
+void openPatchMap(int patchId, std::optional<int> universe) {
+    pushRoute(patch_routes::map, {{"patchId", patchId}, {"universe", universe.value_or(-1)}});
+}
+
+PatchListState* makePatchListState(ProviderContainer& c, QObject* parent) {
+    PatchListServices s;
+    ProviderContainer* cp = &c;
+    s.upsertPatch = [cp](const PatchSnapshot& p) {
+        return cp->read(patchActionsProvider)->upsertPatch(p);
+    };
+    s.renamePatch = [cp](std::int64_t id, const QString& name) {
+        return cp->read(patchActionsProvider)->renamePatch(id, name);
+    };
+    s.deletePatch = [cp](std::int64_t id) {
+        return cp->read(patchActionsProvider)->deletePatch(id).then([](WriteOutcome o) {
+            return o.error;
+        });
+    };
+    s.openPatch = [](const PatchPreviewData& p) { openSinglePatch(p.id, p.name); };
+    s.toast = [](const QString& t) { toast(t); };
+    auto* st = new PatchListState(std::move(s), parent);
+    auto* previews = hold(st, c, patchPreviewsProvider, c.read(patchPreviewsProvider));
+    auto feed = [st, previews] {
+        if (previews->hasError())
+            st->setError(previews->errorText());
+        else if (previews->hasData())
+            st->setPreviews(*previews->value());
+    };
+    QObject::connect(previews, &StoreQueryBase::changed, st, feed);
+    feed();
+    return st;
+}
+
+SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, const QString& name,
+                                           QObject* parent) {
+    SinglePatchServices s;
+    ProviderContainer* cp = &c;
+    s.routeExists = patchRouteExists;
+    s.toast = [](const QString& t) { toast(t, {.override = true}); };
+    s.close = popPage;
+    s.openPatchMap = [](int id) { openPatchMap(id); };
+    s.openInteraction = [](const QString& label, const FixtureGroup& g, int pid) {
+        pushRoute(label, {{"patchId", pid},
+                          {"groupId", g.id},
+                          {"groupName", g.name},
+                          {"fixtureIds", idsOf(g.fixtures)}});
+    };
+    s.openWizard = [cp](const Patch& p, bool mayEdit, std::function<void(WizardResult)> done) {
+        auto* st = makeWizardState(*cp, p, mayEdit, defaultWizardServices(*cp, std::move(done)),
+                                   AppNavigator::instance());
+        showStatePage(patch_routes::wizard, "qrc:/Pages/Patch/AddFixtureWizard.qml", st);
+    };
+    s.openGroup = [cp](const Patch& p, const FixtureGroup& g, bool mayEdit,
+                       std::function<void(GroupPageResult)> done) {
+        auto* st = makeGroupState(*cp, p, g, mayEdit, std::move(done), AppNavigator::instance());
+        showStatePage(patch_routes::group, "qrc:/Pages/Patch/FixtureGroupPage.qml", st);
+    };
+    s.openConfigure = [](int fixtureId, const Patch& p) {
+        QString name;
+        for (const auto& f : p.fixtures)
+            if (f->id == fixtureId) name = f->name;
+        pushRoute(
+            QStringLiteral("edit-fixture"),
+            {{"fixtureId", fixtureId}, {"patchId", p.id}, {"newMode", false}, {"name", name}});
+    };
+    s.openMultiConfigure = [](const std::vector<FixturePtr>& fixtures, const Patch& p) {
+        pushRoute(QStringLiteral("multi-fixture-edit"),
+                  {{"fixtureIds", idsOf(fixtures)}, {"patchId", p.id}});
+    };
+    s.openCreateShow = [](int pid) {
+        pushRoute(QStringLiteral("create-show"), {{"patchId", pid}});
+    };
+    s.createPanel = [cp](int pid, const QString& panelName) {
+        auto* db = cp->read(databaseProvider).get();
+        const QString user = cp->read(currentUserIdProvider)->userId();
+        auto actions = std::make_shared<QueuePlaybackPanelActionsNotifier>(
+            ShowStore::of(*db), user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+        const auto now = DateTime::nowUtc();
+        return actions
+            ->upsertPanel(QueuePlaybackPanelSnapshot{
+                .name = panelName, .patchLocalId = pid, .createdOn = now, .updatedOn = now})
+            .then([actions](const QueuePlaybackPanelSnapshot& snap) { return int(snap.localId); });
+    };
+    s.openPanel = [](int id) {
+        pushRoute(QStringLiteral("queue-playback-panel"), {{"panelId", id}});
+    };
+    s.createShowQueue = [cp](int pid, const QString& queueName) {
+        auto* db = cp->read(databaseProvider).get();
+        const QString user = cp->read(currentUserIdProvider)->userId();
+        auto actions = std::make_shared<EffectsPanelActionsNotifier>(
+            ShowStore::of(*db), user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+        const auto now = DateTime::nowUtc();
+        return actions
+            ->upsertPanel(EffectsPanelSnapshot{.patchLocalId = pid,
+                                               .name = queueName,
+                                               .tempo = 60,
+                                               .type = QStringLiteral("show-queue"),
+                                               .repeat = 1,
+                                               .createdOn = now,
+                                               .updatedOn = now})
+            .then([actions](const EffectsPanelSnapshot& snap) { return int(snap.localId); });
+    };
+    s.openShowQueue = [](int id) {
+        pushRoute(QStringLiteral("single-effects-panel"), {{"panelId", id}});
+    };
+    s.mayEditPatch = [cp](int pid) { return mayEditPatch(*cp, pid); };
+    s.rememberLastPatch = [](int pid) {
+        preferences().setValue(QStringLiteral("last-patch-id"), pid);
+    };
+    auto* st = new SinglePatchPageState(c, patchId, name, std::move(s), parent);
+    if (patchId <= 0) return st;
+    auto* shows = hold(st, c, showSnapshotsForPatchProvider(patchId),
+                       c.read(showSnapshotsForPatchProvider(patchId)));
+    QObject::connect(shows, &SnapshotStreamNotifier::changed, st, [st, shows] {
+        QVariantList rows;
+        for (const auto& sh : shows->value().value_or(std::vector<ShowSnapshot>{}))
+            rows.push_back(QVariantMap{{"id", qint64(sh.localId)}, {"name", sh.name}});
+        st->setShows(rows);
+    });
+    auto* panels = hold(st, c, queuePlaybackPanelsByPatchStreamProvider(patchId),
+                        c.read(queuePlaybackPanelsByPatchStreamProvider(patchId)));
+    QObject::connect(panels, &SnapshotStreamNotifier::changed, st, [st, panels] {
+        QVariantList rows;
+        for (const auto& p : panels->value().value_or(std::vector<QueuePlaybackPanelSnapshot>{}))
+            rows.push_back(QVariantMap{{"id", qint64(p.localId)}, {"name", p.name}});
+        st->setPanels(rows);
+    });
+    auto* queues = hold(st, c, effectsPanelsByPatchStreamProvider(patchId),
+                        c.read(effectsPanelsByPatchStreamProvider(patchId)));
+    QObject::connect(queues, &SnapshotStreamNotifier::changed, st, [st, queues] {
+        QVariantList rows;
+        for (const auto& q : queues->value().value_or(std::vector<EffectsPanelSnapshot>{}))
+            if (q.type == QLatin1String("show-queue"))
+                rows.push_back(QVariantMap{{"id", qint64(q.localId)}, {"name", q.name}});
+        st->setQueues(rows);
+    });
+    return st;
+}
+
+PatchMapState* makePatchMapState(ProviderContainer& c, int patchId, std::optional<int> universe,
+                                 QObject* parent) {
+    PatchMapServices s;
+    s.openConfigure = [](int fixtureId, int pid) {
+        pushRoute(QStringLiteral("configuration"),
+                  {{"fixtureId", fixtureId}, {"patchId", pid}, {"newMode", false}});
+    };
+    s.openInteraction = [patchId](const FixtureGroup& g) {
+        pushRoute(QStringLiteral("patch-interaction"), {{"patchId", patchId},
+                                                        {"groupId", g.id},
+                                                        {"groupName", g.name},
+                                                        {"fixtureIds", idsOf(g.fixtures)}});
+    };
+    auto* st = new PatchMapState(patchId, universe, std::move(s), parent);
+    if (patchId <= 0) {
+        st->setFixtures({});
+        return st;
+    }
+    auto* patch = hold(st, c, patchProvider(patchId), c.read(patchProvider(patchId)));
+    auto feed = [st, patch] {
+        if (patch->hasError())
+            st->setError(patch->errorText());
+        else if (patch->hasData())
+            st->setFixtures(*patch->value() ? (*patch->value())->fixtures
+                                            : std::vector<FixturePtr>{});
+    };
+    QObject::connect(patch, &StoreQueryBase::changed, st, feed);
+    feed();
+    return st;
+}
+
+WizardServices defaultWizardServices(ProviderContainer& c, std::function<void(WizardResult)> done) {
+    WizardServices s;
+    ProviderContainer* cp = &c;
+    s.toast = [](const QString& t, const QColor& color) { toast(t, {.color = color}); };
+    s.close = [done](WizardResult r) {
+        popPage();
+        if (done) done(std::move(r));
+    };
+    s.routeExists = patchRouteExists;
+    s.openConfigure = [](std::int64_t id, const QString& name, const Patch& p) {
+        pushRoute(
+            QStringLiteral("add-fixture"),
+            {{"fixtureId", qint64(id)}, {"patchId", p.id}, {"newMode", true}, {"name", name}});
+    };
+    s.openCustomFixture = [](const Patch& p, std::function<void(WizardResult)> back) {
+        openCreateCustomFixture(p.id, [back](QVariant r) {
+            back(WizardResult{{}, r.isValid() && !r.isNull()});
+        });
+    };
+    s.openRdm = [](const Patch& p) { pushRoute(QStringLiteral("rdm-patch"), {{"patchId", p.id}}); };
+    s.openEditParent = [](std::int64_t id) {
+        pushRoute(QStringLiteral("edit-parent-fixture"), {{"fixtureId", qint64(id)}});
+    };
+    s.pendingCount = [cp] { return cp->read(pendingMutationCountProvider)->count(); };
+    s.download = [cp] {
+        return cp->read(initialDownloadProvider)
+            ->downloadFixtureData()
+            .then([](std::optional<FullSyncIngestResult> r) -> std::optional<DownloadCounts> {
+                if (!r) return std::nullopt;
+                return DownloadCounts{r->totalIngested(), r->totalFailed()};
+            });
+    };
+    return s;
+}
+
+AddFixtureWizardState* makeWizardState(ProviderContainer& c, const Patch& patch, bool mayEdit,
+                                       WizardServices s, QObject* parent) {
+    auto* st = new AddFixtureWizardState(c, patch, mayEdit, std::move(s), parent);
+    auto* counts = hold(st, c, patchFixtureCountsProvider, c.read(patchFixtureCountsProvider));
+    const int pid = patch.id;
+    auto feed = [st, counts, pid] {
+        if (!counts->value()) return;
+        const auto it = counts->value()->find(pid);
+        st->setStoredFixtureCount(it == counts->value()->end() ? 0 : it->second);
+    };
+    QObject::connect(counts, &SnapshotStreamNotifier::changed, st, feed);
+    feed();
+    return st;
+}
+
+ConfigureFixtureGroupPageState* makeGroupState(ProviderContainer& c, const Patch& patch,
+                                               const FixtureGroup& group, bool mayEdit,
+                                               std::function<void(GroupPageResult)> done,
+                                               QObject* parent) {
+    GroupPageServices s;
+    ProviderContainer* cp = &c;
+    s.toast = [](const QString& t) { toast(t); };
+    s.close = [done](GroupPageResult r) {
+        popPage();
+        if (done) done(std::move(r));
+    };
+    s.upsertGroup = [cp](const FixtureGroupSnapshot& snap, const std::vector<std::int64_t>& ids) {
+        auto actions = cp->read(fixtureGroupActionsProvider);
+        return actions->upsertFixtureGroup(snap, ids).then(
+            actions.get(), [a = actions.get()](const FixtureGroupSnapshot& out) {
+                const bool failed = a->status() == ActionHolder::Status::failed;
+                return std::pair<FixtureGroupSnapshot, QString>(out,
+                                                                failed ? a->error() : QString());
+            });
+    };
+    s.deleteGroup = [cp](std::int64_t id) {
+        return cp->read(fixtureGroupActionsProvider)->deleteFixtureGroup(id);
+    };
+    return new ConfigureFixtureGroupPageState(c, patch, group, mayEdit, std::move(s), parent);
+}
+
+// ---- QML face ---------------------------------------------------------------------------
+
+namespace {
+template <class T> QObject* owned(T* st) {
+    QQmlEngine::setObjectOwnership(st, QQmlEngine::CppOwnership);
+    return st;
+}
+} // namespace
+
+QObject* PatchRoutesObject::patchListState(QObject* owner) {
+    return owned(makePatchListState(appContainer(), owner));
+}
+
+QObject* PatchRoutesObject::singlePatchState(QObject* owner, const QVariant& patchId,
+                                             const QString& name) {
+    return owned(makeSinglePatchState(appContainer(), patchId.toInt(), name, owner));
+}
+
+QObject* PatchRoutesObject::patchMapState(QObject* owner, const QVariant& patchId, int universe) {
+    return owned(makePatchMapState(appContainer(), patchId.toInt(),
+                                   universe < 0 ? std::nullopt : std::optional<int>(universe),
+                                   owner));
+}
+
+} // namespace kl

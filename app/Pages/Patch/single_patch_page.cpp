@@ -1,0 +1,342 @@
+#include "Pages/Patch/single_patch_page.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace kl {
+
+namespace {
+
+const QString kNoFixturesToast =
+    QStringLiteral("You need to patch your fixtures before you can control them.");
+
+} // namespace
+
+QString groupRowSubtitle(int n) {
+    return QStringLiteral("Contains %1 fixture%2").arg(n).arg(n == 1 ? "" : "s");
+}
+
+std::vector<FixturePtr> byStartAddress(std::vector<FixturePtr> fixtures) {
+    std::stable_sort(fixtures.begin(), fixtures.end(), [](const auto& a, const auto& b) {
+        return a->startingDmxAddress.value_or(0) < b->startingDmxAddress.value_or(0);
+    });
+    return fixtures;
+}
+
+SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
+                                           SinglePatchServices services, QObject* parent)
+    : QObject(parent), _container(container), _patchId(patchId), _name(std::move(name)),
+      _s(std::move(services)) {
+    if (_patchId <= 0) return; // nothing stored under id 0: the page says so
+    _stored = container.read(patchProvider(_patchId));
+    _form = container.read(patchFormProvider(std::optional<std::int64_t>(_patchId)));
+    // The working copy follows the stored patch: every page opened from here stores its
+    // changes itself, so the stored patch is the truth once its stream has caught up.
+    connect(_stored.get(), &StoreQueryBase::changed, this, [this] {
+        _form->reseed();
+        recomputeRaised();
+        emit changed();
+    });
+    connect(_form.get(), &PatchFormNotifier::changed, this, &SinglePatchPageState::changed);
+    if (_s.mayEditPatch)
+        _guard.on(_s.mayEditPatch(_patchId)).then([this](bool ok) {
+            _canEdit = ok;
+            emit changed();
+        });
+}
+
+SinglePatchPageState::~SinglePatchPageState() {
+    _form.reset();
+    _stored.reset();
+    if (_patchId > 0) {
+        _container.release(patchFormProvider(std::optional<std::int64_t>(_patchId)));
+        _container.release(patchProvider(_patchId));
+    }
+}
+
+std::optional<Patch> SinglePatchPageState::patch() const {
+    return _form ? _form->value() : std::nullopt;
+}
+
+QString SinglePatchPageState::title() const {
+    const auto p = patch();
+    return p ? p->name : _name;
+}
+
+bool SinglePatchPageState::loading() const {
+    return _stored && _stored->loading();
+}
+
+bool SinglePatchPageState::missing() const {
+    return !_stored || (_stored->hasData() && !_stored->value()->has_value());
+}
+
+bool SinglePatchPageState::hasFixtures() const {
+    const auto p = patch();
+    return p && !p->fixtures.empty();
+}
+
+bool SinglePatchPageState::interactionAvailable() const {
+    return _s.routeExists && _s.routeExists(QStringLiteral("patch-interaction"));
+}
+
+bool SinglePatchPageState::mainButtonVisible() const {
+    if (!patch() || !_canEdit) return false;
+    if (_multi) return _s.routeExists && _s.routeExists(QStringLiteral("multi-fixture-edit"));
+    if (_tab == 1)
+        return _showsSubTab == 1 ||
+               (_s.routeExists && _s.routeExists(QStringLiteral("create-show")));
+    return true;
+}
+
+QString SinglePatchPageState::newGroupProposal() const {
+    const auto p = patch();
+    return QStringLiteral("Group %1").arg(p ? int(p->fixtureGroups.size()) : 0);
+}
+
+QVariantList SinglePatchPageState::fixtures() const {
+    QVariantList out;
+    const auto p = patch();
+    if (!p) return out;
+    for (const auto& f : byStartAddress(p->fixtures)) {
+        const bool ticked = std::any_of(_selected.begin(), _selected.end(),
+                                        [&](const FixturePtr& s) { return s->id == f->id; });
+        out.push_back(
+            QVariantMap{{"id", f->id},
+                        {"name", f->name},
+                        {"subtitle", f->activeProfile ? f->activeProfile->name : "Not configured!"},
+                        {"address", f->startingDmxAddress ? QStringLiteral("U%1 · %2")
+                                                                .arg(f->universe.value_or(0))
+                                                                .arg(*f->startingDmxAddress)
+                                                          : QString()},
+                        {"selected", ticked}});
+    }
+    return out;
+}
+
+QVariantList SinglePatchPageState::groups() const {
+    QVariantList out;
+    const auto p = patch();
+    if (!p) return out;
+    for (const auto& g : p->fixtureGroups)
+        out.push_back(QVariantMap{{"id", g.id},
+                                  {"name", g.name},
+                                  {"subtitle", groupRowSubtitle(int(g.fixtures.size()))}});
+    return out;
+}
+
+void SinglePatchPageState::setShows(QVariantList shows) {
+    _shows = std::move(shows);
+    recomputeRaised();
+    emit changed();
+}
+
+void SinglePatchPageState::setPanels(QVariantList panels) {
+    _panels = std::move(panels);
+    emit changed();
+}
+
+void SinglePatchPageState::setQueues(QVariantList queues) {
+    _queues = std::move(queues);
+    emit changed();
+}
+
+void SinglePatchPageState::selectShowsSubTab(int subTab) {
+    if (subTab != 0 && subTab != 1) return;
+    _showsSubTab = subTab;
+    emit changed();
+}
+
+void SinglePatchPageState::firstFrameShown() {
+    if (_rememberedOnce || _patchId <= 0) return;
+    _rememberedOnce = true;
+    if (_s.rememberLastPatch) _s.rememberLastPatch(_patchId);
+}
+
+void SinglePatchPageState::recomputeRaised() {
+    const bool r = _tab == 0 ? hasFixtures() : _tab == 1 ? !_shows.isEmpty() : false;
+    if (r == _raised) return;
+    _raised = r;
+}
+
+void SinglePatchPageState::selectTab(int tab) {
+    if (tab < 0 || tab > 2) return;
+    if (tab != 0 && !hasFixtures()) {
+        _tab = 0;
+        if (_s.toast) _s.toast(kNoFixturesToast);
+        emit changed();
+        return;
+    }
+    if (tab == _tab) return;
+    _tab = tab;
+    recomputeRaised();
+    emit changed();
+}
+
+void SinglePatchPageState::selectSubTab(int subTab) {
+    if (subTab != 0 && subTab != 1) return;
+    _subTab = subTab;
+    emit changed();
+}
+
+void SinglePatchPageState::openPatchMap() {
+    if (_s.openPatchMap && _patchId > 0) _s.openPatchMap(_patchId);
+}
+
+FixturePtr SinglePatchPageState::fixtureById(int id) const {
+    const auto p = patch();
+    if (!p) return nullptr;
+    for (const auto& f : p->fixtures)
+        if (f->id == id) return f;
+    return nullptr;
+}
+
+void SinglePatchPageState::interactAll() {
+    if (!interactionAvailable() || !_s.openInteraction) return;
+    const auto p = patch();
+    std::vector<FixturePtr> all = p ? p->fixtures : std::vector<FixturePtr>{};
+    auto common = buildCommonChannelListFromFixtureList(all);
+    _s.openInteraction(QStringLiteral("patch-interaction"),
+                       FixtureGroup(0, QStringLiteral("All Fixtures"), all, common, 0), _patchId);
+}
+
+void SinglePatchPageState::interactFixture(int fixtureId) {
+    const auto f = fixtureById(fixtureId);
+    if (!f || !_s.openInteraction || !_s.routeExists ||
+        !_s.routeExists(QStringLiteral("patch-fixture-interaction")))
+        return;
+    _s.openInteraction(QStringLiteral("patch-fixture-interaction"),
+                       FixtureGroup(0, f->name, {f}, buildCommonChannelListFromFixtureList({f}), 0),
+                       _patchId);
+}
+
+void SinglePatchPageState::interactGroup(int groupId) {
+    const auto p = patch();
+    if (!p || !_s.openInteraction || !_s.routeExists ||
+        !_s.routeExists(QStringLiteral("patch-group-interaction")))
+        return;
+    for (const auto& g : p->fixtureGroups)
+        if (g.id == groupId)
+            _s.openInteraction(QStringLiteral("patch-group-interaction"), g, _patchId);
+}
+
+void SinglePatchPageState::openFixture(int fixtureId) {
+    const auto f = fixtureById(fixtureId);
+    if (!f) return;
+    if (_multi) {
+        // A tap ticks or unticks while several are being chosen.
+        const auto it = std::find_if(_selected.begin(), _selected.end(),
+                                     [&](const FixturePtr& s) { return s->id == fixtureId; });
+        if (it == _selected.end())
+            _selected.push_back(f);
+        else
+            _selected.erase(it);
+        emit changed();
+        return;
+    }
+    if (_s.openConfigure && _canEdit) _s.openConfigure(fixtureId, *patch());
+}
+
+void SinglePatchPageState::longPressFixture(int fixtureId) {
+    const auto f = fixtureById(fixtureId);
+    if (!f || !_canEdit) return;
+    if (!_multi) {
+        _multi = true;
+        _selected.clear();
+    }
+    if (std::none_of(_selected.begin(), _selected.end(),
+                     [&](const FixturePtr& s) { return s->id == fixtureId; }))
+        _selected.push_back(f);
+    emit changed();
+}
+
+void SinglePatchPageState::cancelMultiSelect() {
+    _multi = false;
+    _selected.clear();
+    emit changed();
+}
+
+void SinglePatchPageState::openGroup(int groupId) {
+    const auto p = patch();
+    if (!p) return;
+    for (const auto& g : p->fixtureGroups)
+        if (g.id == groupId) {
+            goToGroup(g);
+            return;
+        }
+}
+
+void SinglePatchPageState::createGroup(const QString& name) {
+    if (!patch() || !_canEdit) return;
+    const QString n = name.isEmpty() ? newGroupProposal() : name;
+    goToGroup(FixtureGroup(0, n, {}, {}, _patchId));
+}
+
+void SinglePatchPageState::goToGroup(const FixtureGroup& g) {
+    const auto p = patch();
+    if (!p || !_s.openGroup) return;
+    QPointer<SinglePatchPageState> self(this);
+    _s.openGroup(*p, g, _canEdit, [self, g](GroupPageResult r) {
+        if (!self || !self->_form) return;
+        if (r.saved)
+            self->_form->addFixtureGroup(*r.saved);
+        else if (r.deleted)
+            self->_form->removeFixtureGroup(g);
+    });
+}
+
+QString SinglePatchPageState::mainButton() {
+    const auto p = patch();
+    if (!p || !_canEdit) return {};
+    if (_multi) {
+        if (_s.openMultiConfigure && !_selected.empty()) _s.openMultiConfigure(_selected, *p);
+        cancelMultiSelect();
+        return {};
+    }
+    if (_tab == 0) {
+        if (_subTab == 1) return QStringLiteral("group");
+        if (!_s.openWizard) return {};
+        QPointer<SinglePatchPageState> self(this);
+        _s.openWizard(*p, _canEdit, [self](WizardResult r) {
+            if (!self || !self->_form) return;
+            for (const auto& f : r.fixtures)
+                if (f) self->_form->addFixture(f);
+            if (r.databaseChanged) self->_form->reseed();
+        });
+        return {};
+    }
+    if (_tab == 1) {
+        if (_showsSubTab == 0) {
+            if (_s.openCreateShow) _s.openCreateShow(_patchId);
+            return {};
+        }
+        if (!_s.createShowQueue) return {};
+        const QString queueName = p->name + QLatin1Char(' ') + QString::number(_queues.size() + 1);
+        _guard.on(_s.createShowQueue(_patchId, queueName)).then([this](int id) {
+            if (id <= 0) {
+                if (_s.toast)
+                    _s.toast(QStringLiteral("Could not create the show queue. Please try again."));
+                return;
+            }
+            if (_s.openShowQueue) _s.openShowQueue(id);
+        });
+        return {};
+    }
+    if (!_s.createPanel) return {};
+    const QString name = p->name + QLatin1Char(' ') + QString::number(_panels.size() + 1);
+    _guard.on(_s.createPanel(_patchId, name)).then([this](int id) {
+        // No page for a panel that was not stored.
+        if (id <= 0) {
+            if (_s.toast) _s.toast(QStringLiteral("Could not create the panel. Please try again."));
+            return;
+        }
+        if (_s.openPanel) _s.openPanel(id);
+    });
+    return {};
+}
+
+void SinglePatchPageState::back() {
+    if (_s.close) _s.close();
+}
+
+} // namespace kl

@@ -1,0 +1,166 @@
+#pragma once
+// SinglePatchPageState: the home of one patch (route "single-patch"): the Fixtures tab with its
+// All and Groups lists and multi-select, the Shows and Panels tabs, the floating button that
+// creates what the visible tab holds, and the entries to the patch map and live control.
+//
+// It shows the working copy of the patch (patchFormProvider), which follows the stored patch:
+// every page it opens writes to the database itself, and what those pages hand back is put
+// into the working copy at once so the lists need not wait for the streams. Pages of other
+// areas (configure, multi-configure, live control, shows) are offered only when their route
+// exists. UI thread only.
+
+#include "Controllers/Helpers/future_guard.h"
+#include "Providers/patch/patch_providers.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace kl {
+
+// What the group page hands back: the saved group, or that it was deleted; neither when the
+// user left without a change.
+struct GroupPageResult {
+    std::optional<FixtureGroup> saved;
+    bool deleted = false;
+};
+
+// What the add-fixture wizard hands back: the fixtures it stored, or that the database was
+// changed directly (the RDM auto-patch); neither when the user backed out.
+struct WizardResult {
+    std::vector<FixturePtr> fixtures;
+    bool databaseChanged = false;
+};
+
+struct SinglePatchServices {
+    std::function<bool(const QString& route)> routeExists;
+    std::function<void(const QString&)> toast;
+    std::function<void()> close;
+    std::function<void(int patchId)> openPatchMap;
+    // Live control: route, the group to control and the patch.
+    std::function<void(const QString& route, const FixtureGroup&, int patchId)> openInteraction;
+    std::function<void(const Patch&, bool mayEdit, std::function<void(WizardResult)>)> openWizard;
+    std::function<void(const Patch&, const FixtureGroup&, bool mayEdit,
+                       std::function<void(GroupPageResult)>)>
+        openGroup;
+    std::function<void(int fixtureId, const Patch&)> openConfigure;
+    std::function<void(const std::vector<FixturePtr>&, const Patch&)> openMultiConfigure;
+    std::function<void(int patchId)> openCreateShow;
+    // Stores a new queue playback panel named so; its local id (0: nothing stored).
+    std::function<QFuture<int>(int patchId, const QString& name)> createPanel;
+    std::function<void(int panelId)> openPanel;
+    // Stores a new show queue named so; its local id (0: nothing stored).
+    std::function<QFuture<int>(int patchId, const QString& name)> createShowQueue;
+    std::function<void(int queueId)> openShowQueue;
+    // Whether the signed-in user may change this patch (its creator, or a local-only patch).
+    std::function<QFuture<bool>(int patchId)> mayEditPatch;
+    std::function<void(int patchId)> rememberLastPatch;
+};
+
+// "Contains 1 fixture" / "Contains 2 fixtures".
+QString groupRowSubtitle(int members);
+// Fixtures ordered by start address (none counts as 0), the order of equals kept.
+std::vector<FixturePtr> byStartAddress(std::vector<FixturePtr> fixtures);
+
+class SinglePatchPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool missing READ missing NOTIFY changed)
+    Q_PROPERTY(int tab READ tab NOTIFY changed)
+    Q_PROPERTY(int subTab READ subTab NOTIFY changed)
+    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY changed)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+    Q_PROPERTY(QVariantList fixtures READ fixtures NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(QVariantList shows READ shows NOTIFY changed)
+    Q_PROPERTY(QVariantList panels READ panels NOTIFY changed)
+    Q_PROPERTY(QVariantList queues READ queues NOTIFY changed)
+    Q_PROPERTY(int showsSubTab READ showsSubTab NOTIFY changed)
+    Q_PROPERTY(bool hasFixtures READ hasFixtures NOTIFY changed)
+    Q_PROPERTY(bool interactionAvailable READ interactionAvailable NOTIFY changed)
+    Q_PROPERTY(bool mainButtonVisible READ mainButtonVisible NOTIFY changed)
+    Q_PROPERTY(QString mainButtonIcon READ mainButtonIcon NOTIFY changed)
+    Q_PROPERTY(bool raisedButtons READ raisedButtons NOTIFY changed)
+    Q_PROPERTY(QString newGroupProposal READ newGroupProposal NOTIFY changed)
+public:
+    SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
+                         SinglePatchServices services, QObject* parent = nullptr);
+    ~SinglePatchPageState() override;
+
+    QString title() const;
+    bool loading() const;
+    bool missing() const;
+    int tab() const { return _tab; }
+    int subTab() const { return _subTab; }
+    bool multiSelect() const { return _multi; }
+    bool canEdit() const { return _canEdit; }
+    QVariantList fixtures() const;
+    QVariantList groups() const;
+    QVariantList shows() const { return _shows; }
+    QVariantList panels() const { return _panels; }
+    QVariantList queues() const { return _queues; }
+    // 0: the patch's shows, 1: its show queues.
+    int showsSubTab() const { return _showsSubTab; }
+    bool hasFixtures() const;
+    bool interactionAvailable() const;
+    bool mainButtonVisible() const;
+    QString mainButtonIcon() const {
+        return _multi ? QStringLiteral("edit") : QStringLiteral("add");
+    }
+    bool raisedButtons() const { return _raised; }
+    QString newGroupProposal() const;
+    std::optional<Patch> patch() const;
+
+    Q_INVOKABLE void firstFrameShown();
+    Q_INVOKABLE void selectTab(int tab);
+    Q_INVOKABLE void selectSubTab(int subTab);
+    Q_INVOKABLE void selectShowsSubTab(int subTab);
+    Q_INVOKABLE void openPatchMap();
+    Q_INVOKABLE void interactAll();
+    Q_INVOKABLE void interactFixture(int fixtureId);
+    Q_INVOKABLE void interactGroup(int groupId);
+    Q_INVOKABLE void openFixture(int fixtureId);
+    Q_INVOKABLE void longPressFixture(int fixtureId);
+    Q_INVOKABLE void openGroup(int groupId);
+    // The new-group dialog's confirmation: an empty name takes the proposal.
+    Q_INVOKABLE void createGroup(const QString& name);
+    // What the floating button does on the visible tab; "group" asks the QML for the
+    // new-group dialog.
+    Q_INVOKABLE QString mainButton();
+    Q_INVOKABLE void cancelMultiSelect();
+    Q_INVOKABLE void back();
+    // The shows tab's list of the patch's shows and the panels tab's list.
+    void setShows(QVariantList shows);
+    void setPanels(QVariantList panels);
+    void setQueues(QVariantList queues);
+
+signals:
+    void changed();
+
+private:
+    void goToGroup(const FixtureGroup& g);
+    void recomputeRaised();
+    FixturePtr fixtureById(int id) const;
+    ProviderContainer& _container;
+    int _patchId;
+    QString _name;
+    SinglePatchServices _s;
+    std::shared_ptr<PatchFormHolder> _form;
+    std::shared_ptr<PatchValue> _stored;
+    int _tab = 0;
+    int _subTab = 0;
+    bool _multi = false;
+    bool _raised = true;
+    bool _canEdit = false;
+    bool _rememberedOnce = false;
+    std::vector<FixturePtr> _selected;
+    QVariantList _shows;
+    QVariantList _panels;
+    QVariantList _queues;
+    int _showsSubTab = 0;
+    FutureGuard _guard;
+};
+
+} // namespace kl

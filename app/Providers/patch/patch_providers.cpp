@@ -1,0 +1,298 @@
+#include "Providers/patch/patch_providers.h"
+
+#include "Controllers/Patch/fixture_hydration.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/snapshots/brand_snapshot_provider.h"
+#include "Providers/snapshots/fixture_group_snapshot_provider.h"
+#include "Providers/snapshots/fixture_profile_snapshot_provider.h"
+#include "Providers/snapshots/fixture_snapshot_provider.h"
+#include "Providers/snapshots/patch_snapshot_provider.h"
+
+#include <QMetaObject>
+
+namespace kl {
+
+namespace {
+
+// Reads a holder this one is built from, and lets go of it once this one is disposed (after
+// this one is gone, so the last hold really is the container's).
+template <class T> std::shared_ptr<T> use(Ref& ref, const Provider<T>& p) {
+    auto v = ref.read(p);
+    ProviderContainer* c = &ref.container();
+    const Provider<T>* pp = &p;
+    ref.onDispose([c, pp] {
+        QMetaObject::invokeMethod(
+            c, [c, pp] { c->release(*pp); }, Qt::QueuedConnection);
+    });
+    return v;
+}
+
+ShowStore storeOf(Ref& ref) {
+    return ShowStore::of(*ref.read(databaseProvider));
+}
+
+// Hydration reads brands and profiles too, so their tables wake the fixture views.
+std::vector<StreamTrigger> hydrationTriggers(Ref& ref) {
+    return {use(ref, fixtureProfileSnapshotStreamProvider), use(ref, brandSnapshotStreamProvider)};
+}
+
+template <class... S> std::vector<StreamTrigger> with(std::vector<StreamTrigger> v, S... more) {
+    (v.push_back(std::move(more)), ...);
+    return v;
+}
+
+std::optional<FixtureGroup> groupIn(const ShowStore& st, std::int64_t groupId,
+                                    const std::vector<FixturePtr>* patchFixtures) {
+    const auto g = onWorker(st.fixtureGroups->getByIdWithFixtures(groupId));
+    if (!g) return std::nullopt;
+    std::vector<FixturePtr> members;
+    for (const auto id : g->fixtureIds.value_or(std::vector<std::int64_t>{})) {
+        if (patchFixtures) {
+            // The patch's own objects, so an edit of a fixture shows in its groups.
+            for (const auto& f : *patchFixtures)
+                if (f && f->id == id) members.push_back(f);
+        } else if (auto f = hydrateFixtureByIdIn(st, id)) {
+            members.push_back(*f);
+        }
+    }
+    auto common = buildCommonChannelListFromFixtureList(members);
+    return FixtureGroup(int(g->localId), g->name, std::move(members), std::move(common),
+                        int(g->patchLocalId), g->updatedOn.value_or(DateTime::nowUtc()));
+}
+
+std::optional<Patch> patchFrom(const ShowStore& st, const std::optional<PatchSnapshot>& snap) {
+    if (!snap) return std::nullopt;
+    auto fixtures = hydrateFixturesOfPatchIn(st, snap->localId);
+    auto groups = groupsOfPatchIn(st, snap->localId, fixtures);
+    std::optional<FixtureGroup> selected;
+    if (!fixtures.empty() && fixtures.front()->activeProfile) {
+        auto common = buildCommonChannelListFromFixtureList(fixtures);
+        selected = FixtureGroup(0, QStringLiteral("All Fixtures"), fixtures, std::move(common), 0);
+    }
+    Patch p(snap->name, std::move(fixtures), int(snap->localId),
+            PatchOptions{.selectedFixtureGroup = std::move(selected),
+                         .fixtureGroups = std::move(groups)});
+    p.updatedOn = snap->updatedOn.value_or(DateTime::nowUtc());
+    return p;
+}
+
+} // namespace
+
+std::vector<FixtureGroup> groupsOfPatchIn(const ShowStore& st, std::int64_t patchId,
+                                          const std::vector<FixturePtr>& fixtures) {
+    std::vector<FixtureGroup> out;
+    for (const auto id : onWorker(st.patches->getFixtureGroupIdsForPatch(patchId)))
+        if (auto g = groupIn(st, id, &fixtures)) out.push_back(std::move(*g));
+    return out;
+}
+
+std::optional<Patch> assemblePatchIn(const ShowStore& st, std::int64_t patchId) {
+    return patchFrom(st, onWorker(st.patches->getById(patchId)));
+}
+
+Family<PatchValue, std::int64_t> patchProvider{
+    "patchProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<PatchValue>(
+            storeOf(ref), [id](const ShowStore& st) { return assemblePatchIn(st, id); },
+            with(hydrationTriggers(ref), use(ref, patchSnapshotStreamByIdProvider(id)),
+                 use(ref, fixtureSnapshotsByPatchIdStreamProvider(id)),
+                 use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
+    },
+    true};
+
+Family<PatchValue, std::int64_t> patchWithRelationsProvider{
+    "patchWithRelationsProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<PatchValue>(
+            storeOf(ref),
+            [id](const ShowStore& st) {
+                return patchFrom(st, onWorker(st.patches->getByIdWithRelations(id)));
+            },
+            with(hydrationTriggers(ref), use(ref, patchSnapshotStreamByIdWithRelationsProvider(id)),
+                 use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
+    },
+    true};
+
+Provider<FixtureCountsStream> patchFixtureCountsProvider = snapshotStreamProvider(
+    "patchFixtureCountsProvider", patchRepoProvider,
+    [](const PatchRepository& r) { return r.watchFixtureCountsForAllPatches(); });
+
+Provider<PatchPreviewsValue> patchPreviewsProvider{
+    "patchPreviewsProvider",
+    [](Ref& ref) {
+        auto patches = use(ref, patchSnapshotStreamProvider);
+        auto counts = use(ref, patchFixtureCountsProvider);
+        return std::make_shared<PatchPreviewsValue>(
+            storeOf(ref),
+            [](const ShowStore& st) {
+                std::vector<PatchPreviewData> out;
+                for (const auto& p : onWorker(st.patches->getAll()))
+                    out.push_back(
+                        {int(p.localId), p.name,
+                         int(onWorker(st.patches->getFixtureIdsForPatch(p.localId)).size()),
+                         p.updatedOn.value_or(DateTime::nowUtc())});
+                return out;
+            },
+            std::vector<StreamTrigger>{patches, counts});
+    },
+    true};
+
+Family<FixtureValue, std::int64_t> fixtureProvider{
+    "fixtureProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<FixtureValue>(
+            storeOf(ref), [id](const ShowStore& st) { return hydrateFixtureByIdIn(st, id); },
+            with(hydrationTriggers(ref), use(ref, fixtureSnapshotStreamByIdProvider(id))));
+    },
+    true};
+
+Family<FixtureListValue, std::int64_t> fixturesByPatchIdProvider{
+    "fixturesByPatchIdProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<FixtureListValue>(
+            storeOf(ref), [id](const ShowStore& st) { return hydrateFixturesOfPatchIn(st, id); },
+            with(hydrationTriggers(ref), use(ref, fixtureSnapshotsByPatchIdStreamProvider(id))));
+    },
+    true};
+
+Provider<FixturePreviewsValue> parentFixturePreviewsProvider{
+    "parentFixturePreviewsProvider",
+    [](Ref& ref) {
+        return std::make_shared<FixturePreviewsValue>(
+            storeOf(ref), [](const ShowStore& st) { return parentFixturePreviewsIn(st); },
+            std::vector<StreamTrigger>{use(ref, parentFixtureSnapshotsStreamProvider),
+                                       use(ref, brandSnapshotStreamProvider)});
+    },
+    true};
+
+Family<FixtureGroupValue, std::int64_t> fixtureGroupWithFixturesProvider{
+    "fixtureGroupWithFixturesProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<FixtureGroupValue>(
+            storeOf(ref), [id](const ShowStore& st) { return groupIn(st, id, nullptr); },
+            with(hydrationTriggers(ref),
+                 use(ref, fixtureGroupSnapshotStreamByIdWithFixturesProvider(id)),
+                 use(ref, fixtureSnapshotStreamProvider)));
+    },
+    true};
+
+Family<FixtureGroupListValue, std::int64_t> fixtureGroupsByPatchIdProvider{
+    "fixtureGroupsByPatchIdProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<FixtureGroupListValue>(
+            storeOf(ref),
+            [id](const ShowStore& st) {
+                return groupsOfPatchIn(st, id, hydrateFixturesOfPatchIn(st, id));
+            },
+            with(hydrationTriggers(ref), use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id)),
+                 use(ref, fixtureSnapshotsByPatchIdStreamProvider(id))));
+    },
+    true};
+
+Provider<BrandsValue> brandsProvider{
+    "brandsProvider",
+    [](Ref& ref) {
+        return std::make_shared<BrandsValue>(
+            storeOf(ref),
+            [](const ShowStore& st) {
+                std::vector<Brand> out;
+                for (const auto& b : onWorker(st.brands->getAll()))
+                    out.push_back({b.name, b.localId});
+                return out;
+            },
+            std::vector<StreamTrigger>{use(ref, brandSnapshotStreamProvider)});
+    },
+    true};
+
+Family<BrandValue, std::int64_t> brandByBrandIdProvider{
+    "brandByBrandIdProvider",
+    [](Ref& ref, const std::int64_t& id) {
+        return std::make_shared<BrandValue>(
+            storeOf(ref),
+            [id](const ShowStore& st) -> std::optional<Brand> {
+                const auto b = onWorker(st.brands->getById(id));
+                if (!b) return std::nullopt;
+                return Brand{b->name, b->localId};
+            },
+            std::vector<StreamTrigger>{use(ref, brandSnapshotStreamProvider)});
+    },
+    true};
+
+// ---- the wizard's filter ----------------------------------------------------------------
+
+FixtureListFilterNotifier::FixtureListFilterNotifier(std::shared_ptr<FixturePreviewsValue> library,
+                                                     std::function<QString()> userId)
+    : _library(std::move(library)), _userId(std::move(userId)) {
+    connect(_library.get(), &StoreQueryBase::changed, this, [this] { follow(); });
+    follow();
+}
+
+void FixtureListFilterNotifier::follow() {
+    setUserId(_userId ? _userId() : QString());
+    if (_library->value())
+        setLibrary(*_library->value());
+    else
+        emit changed();
+}
+
+Provider<FixtureListFilterNotifier> fixtureListFilterProvider{
+    "fixtureListFilterProvider",
+    [](Ref& ref) {
+        auto user = use(ref, currentUserIdProvider);
+        auto holder = std::make_shared<FixtureListFilterNotifier>(
+            use(ref, parentFixturePreviewsProvider), [user] { return user->userId(); });
+        QObject::connect(user.get(), &CurrentUserIdNotifier::userIdChanged, holder.get(),
+                         [h = holder.get(), user] { h->setUserId(user->userId()); });
+        return holder;
+    },
+    true};
+
+// ---- working copies ---------------------------------------------------------------------
+
+PatchFormHolder::PatchFormHolder(std::shared_ptr<PatchValue> stored) : _stored(std::move(stored)) {
+    if (!_stored) {
+        seed(Patch(QString(), {}, 0));
+        return;
+    }
+    connect(_stored.get(), &StoreQueryBase::changed, this, [this] {
+        if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+    });
+    if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+}
+
+void PatchFormHolder::reseed() {
+    if (!_stored || !_stored->hasData() || !_stored->value() || !*_stored->value()) return;
+    reset();
+    seed(*_stored->value());
+}
+
+Family<PatchFormHolder, std::optional<std::int64_t>> patchFormProvider{
+    "patchFormProvider",
+    [](Ref& ref, const std::optional<std::int64_t>& id) {
+        return std::make_shared<PatchFormHolder>(id ? use(ref, patchProvider(*id)) : nullptr);
+    },
+    true};
+
+FixtureGroupFormHolder::FixtureGroupFormHolder(std::shared_ptr<FixtureGroupValue> stored)
+    : _stored(std::move(stored)) {
+    if (!_stored) {
+        seed(FixtureGroup(0, QString(), {}, {}, 0));
+        return;
+    }
+    connect(_stored.get(), &StoreQueryBase::changed, this, [this] {
+        if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+    });
+    if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+}
+
+Family<FixtureGroupFormHolder, std::optional<std::int64_t>> fixtureGroupFormProvider{
+    "fixtureGroupFormProvider",
+    [](Ref& ref, const std::optional<std::int64_t>& id) {
+        return std::make_shared<FixtureGroupFormHolder>(
+            id ? use(ref, fixtureGroupWithFixturesProvider(*id)) : nullptr);
+    },
+    true};
+
+} // namespace kl

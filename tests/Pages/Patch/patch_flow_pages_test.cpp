@@ -1,0 +1,549 @@
+// The single patch page, the group page and the add-fixture wizard over a real SQLite file:
+// offscreen at 1280x720, driven from C++ through their state holders, and grabbed to PNG.
+#include "Pages/Patch/patch_routes.h"
+
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Patch/patch_list_page.h"
+#include "Pages/Patch/patch_map_page.h"
+#include "Pages/Profiles/create_custom_fixture_page.h"
+#include "Pages/Root/kelvora_app.h"
+#include "Providers/actions/patch_action_providers.h"
+#include "Providers/forms/fixture_form.h"
+#include "Providers/network/dmx_output_provider.h"
+#include "Providers/repos/database_provider.h"
+#include "support/qt_wait.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using kltest::await;
+
+namespace {
+
+const char* kSixteen = R"([{"name":"Dimmer","channelNumber":1},{"name":"Pan","channelNumber":2},)"
+                       R"({"name":"Tilt","channelNumber":3},{"name":"Ch4","channelNumber":4},)"
+                       R"({"name":"Ch5","channelNumber":5},{"name":"Ch6","channelNumber":6},)"
+                       R"({"name":"Ch7","channelNumber":7},{"name":"Ch8","channelNumber":8},)"
+                       R"({"name":"Ch9","channelNumber":9},{"name":"Ch10","channelNumber":10},)"
+                       R"({"name":"Ch11","channelNumber":11},{"name":"Ch12","channelNumber":12},)"
+                       R"({"name":"Ch13","channelNumber":13},{"name":"Ch14","channelNumber":14},)"
+                       R"({"name":"Ch15","channelNumber":15},{"name":"Ch16","channelNumber":16}])";
+
+template <class T> QFuture<T> ready(T v) {
+    QPromise<T> p;
+    p.start();
+    p.addResult(std::move(v));
+    p.finish();
+    return p.future();
+}
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+
+    PageView(const char* file, QObject* state) {
+        if (!file) {
+            // A window alone, for pages built by their routes.
+            static const bool once = [] {
+                if (QQuickStyle::name() != QLatin1String("Material"))
+                    QQuickStyle::setStyle("Material");
+                runQmlRegistrations();
+                return true;
+            }();
+            (void)once;
+            window.resize(1280, 720);
+            window.show();
+            return;
+        }
+        static const bool styled = [] {
+            if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle("Material");
+            runQmlRegistrations();
+            return true;
+        }();
+        (void)styled;
+        window.resize(1280, 720);
+        window.show();
+        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/Patch/") + file));
+        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
+        page = qobject_cast<QQuickItem*>(o);
+        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
+        if (!page) return;
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    ~PageView() { delete page; }
+    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
+    void grab(const QString& file) {
+        kltest::waitFor([] { return false; }, 400);
+        window.grabWindow().save(QDir::current().filePath(file));
+    }
+};
+
+class PatchPages : public ::testing::Test {
+protected:
+    kltest::RepoDb db;
+    ProviderContainer container;
+    std::shared_ptr<CurrentUserIdNotifier> user = std::make_shared<CurrentUserIdNotifier>();
+    std::vector<QString> toasts;
+
+    void SetUp() override {
+        container.overrideValue(sqlCacheProvider,
+                                std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+        user->setUserId("u1");
+        container.overrideValue(currentUserIdProvider, user);
+        // The custom fixture's channel list drives no real output here.
+        container.overrideValue(dmxOutputProvider, std::make_shared<DmxOutput>(nullptr, nullptr));
+    }
+    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+    void settle() {
+        kltest::waitFor([] { return false; }, 60);
+    }
+    ShowStore store() { return ShowStore::of(db.c()); }
+
+    std::int64_t newPatch(const QString& name) {
+        return await(container.read(patchActionsProvider)->upsertPatch(PatchSnapshot{.name = name}))
+            .localId;
+    }
+    FixtureProfileSnapshot sixteen() {
+        return FixtureProfileSnapshot{.channelsJson = QString::fromUtf8(kSixteen), .name = "16ch"};
+    }
+    void copies(std::int64_t patchId, const QString& name, int count, int start) {
+        await(container.read(fixtureActionsProvider)
+                  ->patchFixtureCopies(FixtureSnapshot{.name = name,
+                                                       .startingDmxAddress = start,
+                                                       .patchId = patchId,
+                                                       .universe = 1},
+                                       count, QString("Acme"), 16, sixteen()));
+    }
+    // A library fixture with a 16-channel profile of its own.
+    std::int64_t libraryFixture(const QString& name, const QString& creator, bool verified) {
+        const auto id = await(db.c().fixtureRepo->upsert(
+            FixtureSnapshot{.name = name, .createdById = creator, .verified = verified},
+            WriteSource::server));
+        auto p = sixteen();
+        p.fixtureLocalId = id;
+        await(db.c().fixtureProfileRepo->upsert(p, WriteSource::server));
+        return id;
+    }
+    Patch storedPatch(std::int64_t id) {
+        return *await(
+            store().reading([st = store(), id](SqlSession&) { return assemblePatchIn(st, id); }));
+    }
+    QString cell(const QString& sql) { return db.scalar(sql); }
+};
+
+} // namespace
+
+TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayDo) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 2, 17); // Spot 1 at 17, Spot 2 at 33
+    // A fixture without a profile or an address: "Not configured!", listed first.
+    await(db.c().fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Hazer", .createdById = "u1", .patchId = id, .universe = 1},
+        WriteSource::server));
+    const auto spot1 =
+        cell("SELECT local_id FROM drift_fixtures WHERE name = 'Spot 1'").toLongLong();
+    await(container.read(fixtureGroupActionsProvider)
+              ->upsertFixtureGroup(FixtureGroupSnapshot{.name = "Front", .patchLocalId = id},
+                                   {spot1}));
+
+    std::vector<QString> opened;
+    std::vector<int> remembered;
+    SinglePatchServices s;
+    s.routeExists = [](const QString& r) { return r == "multi-fixture-edit"; };
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.openGroup = [&](const Patch&, const FixtureGroup& g, bool mayEdit,
+                      std::function<void(GroupPageResult)>) {
+        opened.push_back("group:" + g.name + (mayEdit ? "" : ":readonly"));
+    };
+    s.openMultiConfigure = [&](const std::vector<FixturePtr>& f, const Patch&) {
+        opened.push_back(QString("multi:%1").arg(f.size()));
+    };
+    s.openConfigure = [&](int fixtureId, const Patch&) {
+        opened.push_back(QString("configure:%1").arg(fixtureId));
+    };
+    s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
+    s.rememberLastPatch = [&](int pid) { remembered.push_back(pid); };
+    auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
+    PageView view("SinglePatchPage.qml", state);
+    ASSERT_TRUE(until([&] { return state->fixtures().size() == 3 && state->canEdit(); }));
+    state->firstFrameShown();
+    state->firstFrameShown();
+    EXPECT_EQ(remembered, (std::vector<int>{int(id)})); // once per opening
+
+    const auto rows = state->fixtures();
+    EXPECT_EQ(rows[0].toMap()["name"], "Hazer");
+    EXPECT_EQ(rows[0].toMap()["subtitle"], "Not configured!");
+    EXPECT_EQ(rows[1].toMap()["name"], "Spot 1");
+    EXPECT_EQ(rows[1].toMap()["subtitle"], "16ch");
+    EXPECT_FALSE(state->interactionAvailable()); // live control is not in this build
+    EXPECT_TRUE(state->raisedButtons());
+    view.grab("kelvora_single_patch.png");
+
+    state->selectSubTab(1);
+    ASSERT_EQ(state->groups().size(), 1);
+    EXPECT_EQ(state->groups()[0].toMap()["subtitle"], "Contains 1 fixture");
+    EXPECT_EQ(state->mainButton(), "group");
+    EXPECT_EQ(state->newGroupProposal(), "Group 1");
+    state->createGroup("");
+    state->openGroup(state->groups()[0].toMap()["id"].toInt());
+    view.grab("kelvora_single_patch_groups.png");
+
+    state->selectSubTab(0);
+    state->longPressFixture(int(spot1));
+    EXPECT_TRUE(state->multiSelect());
+    state->openFixture(rows[0].toMap()["id"].toInt()); // a tap ticks while choosing
+    EXPECT_EQ(state->mainButtonIcon(), "edit");
+    view.grab("kelvora_single_patch_multiselect.png");
+    state->mainButton();
+    EXPECT_FALSE(state->multiSelect());
+    state->openFixture(int(spot1));
+    EXPECT_EQ(opened, (std::vector<QString>{"group:Group 1", "group:Front", "multi:2",
+                                            QString("configure:%1").arg(spot1)}));
+
+    // A fixture stored elsewhere shows up in the working copy.
+    copies(id, "Wash", 1, 100);
+    ASSERT_TRUE(until([&] { return state->fixtures().size() == 4; }));
+    delete state;
+
+    // Another user's patch: shown, but nothing that changes it is offered.
+    user->setUserId("u2");
+    opened.clear();
+    auto* other = new SinglePatchPageState(container, int(id), "Stage", s);
+    ASSERT_TRUE(until([&] { return other->fixtures().size() == 4; }));
+    settle();
+    EXPECT_FALSE(other->canEdit());
+    EXPECT_FALSE(other->mainButtonVisible());
+    other->openFixture(int(spot1));
+    other->longPressFixture(int(spot1));
+    EXPECT_EQ(other->mainButton(), "");
+    EXPECT_TRUE(opened.empty());
+    delete other;
+}
+
+TEST_F(PatchPages, EmptyPatchKeepsToTheFixturesTabAndIdZeroShowsNothing) {
+    const auto id = newPatch("Empty");
+    SinglePatchServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.mayEditPatch = [](int) { return ready(true); };
+    auto* state = new SinglePatchPageState(container, int(id), "Empty", s);
+    PageView view("SinglePatchPage.qml", state);
+    ASSERT_TRUE(until([&] { return !state->loading(); }));
+    EXPECT_FALSE(state->hasFixtures());
+    EXPECT_FALSE(view.find("subTabBar")->property("visible").toBool());
+    state->selectTab(2);
+    EXPECT_EQ(state->tab(), 0);
+    EXPECT_EQ(toasts, (std::vector<QString>{
+                          "You need to patch your fixtures before you can control them."}));
+    view.grab("kelvora_single_patch_empty.png");
+    delete state;
+
+    auto* none = new SinglePatchPageState(container, 0, "Lost", s);
+    EXPECT_TRUE(none->missing());
+    EXPECT_FALSE(none->mainButtonVisible());
+    delete none;
+}
+
+TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 3, 1);
+    Patch patch = storedPatch(id);
+    std::vector<GroupPageResult> results;
+    auto done = [&](GroupPageResult r) { results.push_back(std::move(r)); };
+
+    // A new group, handed in by the fixtures tab with no members.
+    auto* state = makeGroupState(container, patch, FixtureGroup(0, "Group 1", {}, {}, int(id)),
+                                 true, done, nullptr);
+    PageView view("FixtureGroupPage.qml", state);
+    EXPECT_FALSE(state->showDelete());
+    EXPECT_EQ(state->title(), "Group 1");
+    state->save();
+    EXPECT_TRUE(results.empty()); // "Please select at least one fixture." and nothing stored
+    EXPECT_EQ(cell("SELECT count(*) FROM drift_fixture_groups"), "0");
+    const auto rows = state->rows();
+    ASSERT_EQ(rows.size(), 3);
+    state->toggle(rows[0].toMap()["id"].toInt(), true);
+    state->toggle(rows[2].toMap()["id"].toInt(), true);
+    state->confirmName("");
+    EXPECT_EQ(state->title(), "Group 1"); // the patch has no group yet: 0 + 1
+    state->confirmName("Front Wash");
+    view.grab("kelvora_fixture_group_new.png");
+    state->save();
+    ASSERT_TRUE(until([&] { return !results.empty(); }));
+    ASSERT_TRUE(results[0].saved);
+    EXPECT_GT(results[0].saved->id, 0);
+    EXPECT_EQ(cell("SELECT name FROM drift_fixture_groups"), "Front Wash");
+    EXPECT_EQ(cell("SELECT count(*) FROM drift_fixture_group_fixtures"), "2");
+    delete state;
+
+    // The stored group: its members ticked, delete offered; delete really deletes.
+    patch = storedPatch(id);
+    ASSERT_EQ(patch.fixtureGroups.size(), 1u);
+    auto* edit = makeGroupState(container, patch, patch.fixtureGroups[0], true, done, nullptr);
+    PageView editView("FixtureGroupPage.qml", edit);
+    ASSERT_TRUE(until([&] { return edit->hasForm(); }));
+    EXPECT_TRUE(edit->showDelete());
+    EXPECT_TRUE(edit->rows()[0].toMap()["ticked"].toBool());
+    EXPECT_FALSE(edit->rows()[1].toMap()["ticked"].toBool());
+    editView.grab("kelvora_fixture_group_edit.png");
+    edit->deleteGroup();
+    ASSERT_TRUE(until([&] { return results.size() == 2; }));
+    EXPECT_TRUE(results[1].deleted);
+    EXPECT_EQ(cell("SELECT count(*) FROM drift_fixture_groups"), "0");
+    delete edit;
+
+    // Without the right to change the patch: no delete, no save.
+    auto* readOnly = makeGroupState(container, patch, FixtureGroup(0, "X", {}, {}, int(id)), false,
+                                    done, nullptr);
+    EXPECT_FALSE(readOnly->canEdit());
+    readOnly->toggle(rows[0].toMap()["id"].toInt(), true);
+    readOnly->save();
+    settle();
+    EXPECT_EQ(results.size(), 2u);
+    delete readOnly;
+}
+
+TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
+    const auto id = newPatch("Stage");
+    const auto spot = libraryFixture("Spot 300", "System", true);
+    libraryFixture("My Wash", "u1", false);
+    libraryFixture("Their Beam", "u2", false);
+    std::vector<WizardResult> results;
+    auto services = defaultWizardServices(container, [&](WizardResult r) { results.push_back(r); });
+    std::vector<QString> shown;
+    services.toast = [&](const QString& t, const QColor&) { shown.push_back(t); };
+    int downloads = 0;
+    services.download = [&] {
+        ++downloads;
+        return ready(std::optional<DownloadCounts>(DownloadCounts{12, 0}));
+    };
+    int pending = 3;
+    services.pendingCount = [&] { return pending; };
+    // The configure page as the route would open it: the form from the library fixture, then
+    // the copies through the fixture actions.
+    std::unique_ptr<FixtureFormNotifier> form;
+    services.openConfigure = [&](std::int64_t libraryId, const QString& name, const Patch& p) {
+        if (name != "Spot 300") return; // the user backs out without patching
+        form = std::make_unique<FixtureFormNotifier>();
+        await(form->initializeFromParent(store(), libraryId, p.id, QString("1"), std::nullopt));
+        auto snap = toSnapshot(*form->value());
+        snap.parentFixtureId = libraryId;
+        await(container.read(fixtureActionsProvider)
+                  ->patchFixtureCopies(snap, 3, form->value()->brandName, 16,
+                                       toSnapshot(*form->value()->activeProfile)));
+    };
+    auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
+    PageView view("AddFixtureWizard.qml", state);
+    ASSERT_TRUE(until([&] { return state->rows().size() == 2; }));
+    const auto rows = state->rows();
+    EXPECT_EQ(rows[0].toMap()["name"], "My Wash");
+    EXPECT_TRUE(rows[0].toMap()["editable"].toBool());
+    EXPECT_FALSE(rows[1].toMap()["editable"].toBool()); // the shared library is nobody's
+    view.grab("kelvora_add_fixture_wizard.png");
+
+    // The kind toggles: one kind always stays selected.
+    state->toggleFilter(0);
+    state->toggleFilter(1);
+    EXPECT_EQ(state->filterSelection(), (QVariantList{false, true, false}));
+    state->toggleFilter(1);
+    EXPECT_EQ(state->filterSelection(), (QVariantList{false, true, false}));
+    state->toggleFilter(0);
+    state->toggleFilter(1);
+
+    state->setSearchTerm("zzz");
+    EXPECT_TRUE(state->emptyState());
+    view.grab("kelvora_add_fixture_wizard_empty.png");
+    QSignalSpy asked(state, &AddFixtureWizardState::forceAsked);
+    state->redownload();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_TRUE(asked[0][0].toString().startsWith("You still have 3 updates"));
+    EXPECT_EQ(downloads, 0);
+    pending = 0;
+    state->redownload();
+    ASSERT_TRUE(until([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (std::vector<QString>{"Downloading fixture data...", "Downloaded 12 items"}));
+
+    state->setSearchTerm("wash");
+    state->toggleFilter(1); // the user's own again
+    ASSERT_EQ(state->rows().size(), 1);
+    state->selectFixture(state->rows()[0].toMap()["id"].toInt()); // "My Wash": backed out
+    state->shownAgain();
+    settle();
+    EXPECT_TRUE(results.empty()) << "the wizard stays open on the same list";
+    state->setSearchTerm("spot");
+    ASSERT_EQ(state->rows().size(), 1);
+    state->selectFixture(int(spot));
+    // The configure page stored three copies; back on the wizard, it closes with them.
+    settle();
+    EXPECT_TRUE(results.empty());
+    state->shownAgain();
+    ASSERT_TRUE(until([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].databaseChanged);
+    const auto stored = kltest::RawDb(db.path).rows(
+        "SELECT name, starting_dmx_address, parent_fixture_id, active_profile_id FROM "
+        "drift_fixtures WHERE patch_id IS NOT NULL ORDER BY starting_dmx_address");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0][0], "Spot 300 1");
+    EXPECT_EQ(stored[1][1], "17");
+    EXPECT_EQ(stored[2][1], "33");
+    EXPECT_EQ(stored[0][2], QString::number(spot));
+    EXPECT_NE(stored[0][3], stored[1][3]); // each copy has its own profile row
+    delete state;
+}
+
+TEST_F(PatchPages, WizardPatchesACustomFixture) {
+    const auto id = newPatch("Stage");
+    std::vector<WizardResult> results;
+    auto services = defaultWizardServices(container, [&](WizardResult r) { results.push_back(r); });
+    std::unique_ptr<CreateCustomFixturePageState> custom;
+    services.openCustomFixture = [&](const Patch& p, std::function<void(WizardResult)> back) {
+        CustomFixtureServices cs;
+        cs.toast = [this](const QString& t) { toasts.push_back(t); };
+        cs.close = [back](QVariant r) { back(WizardResult{{}, r.isValid() && !r.isNull()}); };
+        cs.storeFixture = [this](const FixtureSnapshot& f, const QString& brand) {
+            return storeLibraryFixture(container, f, brand);
+        };
+        // The configure step: one copy of the new library fixture into the patch.
+        cs.openConfigure = [this, p](std::int64_t libraryId, const QString& name,
+                                     const std::vector<FixtureProfile>& profiles,
+                                     std::function<void(QVariant)> done) {
+            ASSERT_FALSE(profiles.empty());
+            FixtureSnapshot snap{.name = name,
+                                 .parentFixtureId = libraryId,
+                                 .startingDmxAddress = 1,
+                                 .patchId = p.id,
+                                 .universe = 0};
+            const auto r =
+                await(container.read(fixtureActionsProvider)
+                          ->patchFixtureCopies(snap, 1, QString(), int(profiles[0].channels.size()),
+                                               toSnapshot(profiles[0])));
+            done(r.ok() ? QVariant(true) : QVariant());
+        };
+        custom = std::make_unique<CreateCustomFixturePageState>(container, p.id, cs);
+    };
+    auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
+    state->createCustomFixture();
+    ASSERT_TRUE(custom);
+    custom->setFixtureName("Garage Par");
+    custom->setManufacturer("Homebrew");
+    custom->setStep(2);
+    custom->form().setProfile(createBlankFixtureProfile(4));
+    custom->patch();
+    ASSERT_TRUE(until([&] { return !results.empty(); }))
+        << (toasts.empty() ? "" : toasts.back().toStdString());
+    EXPECT_TRUE(results[0].databaseChanged);
+    const auto library = kltest::RawDb(db.path).rows(
+        "SELECT local_id, created_by_id FROM drift_fixtures WHERE parent_fixture_id IS NULL");
+    ASSERT_EQ(library.size(), 1u);
+    EXPECT_EQ(library[0][1], "u1");
+    const auto patched = kltest::RawDb(db.path).rows(
+        "SELECT name, parent_fixture_id FROM drift_fixtures WHERE patch_id IS NOT NULL");
+    ASSERT_EQ(patched.size(), 1u);
+    EXPECT_EQ(patched[0][0], "Garage Par");
+    EXPECT_EQ(patched[0][1], library[0][0]);
+    delete state;
+}
+
+TEST(WizardTexts, DownloadOutcomes) {
+    struct Case {
+        std::optional<DownloadCounts> counts;
+        const char* text;
+    } cases[] = {
+        {std::nullopt, "Download failed — check your connection"},
+        {DownloadCounts{40, 0}, "Downloaded 40 items"},
+        {DownloadCounts{40, 2}, "Downloaded 40 items (2 failed)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(downloadToast(c.counts).text, QString::fromUtf8(c.text));
+    EXPECT_EQ(downloadToast(DownloadCounts{1, 0}).color, QColor(Qt::darkGreen));
+    EXPECT_NE(downloadToast(DownloadCounts{1, 1}).color, QColor(Qt::darkGreen));
+}
+
+TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
+    EXPECT_FALSE(Kelvora::pageUrl("patches").isEmpty());
+    EXPECT_FALSE(Kelvora::pageUrl("single-patch").isEmpty());
+    EXPECT_FALSE(Kelvora::pageUrl("patch-map").isEmpty());
+    EXPECT_FALSE(patchRouteExists("multi-fixture-edit")); // not in this build: not offered
+
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 2, 1);
+    resetAppContainer();
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    appContainer().overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    setPreferencesPath(db.dir.filePath("preferences.ini"));
+    {
+        // The way the home page and the main menu open a patch: its id alone.
+        PageView view(nullptr, nullptr);
+        QQmlComponent c(&view.engine, Kelvora::pageUrl("single-patch"));
+        std::unique_ptr<QObject> route(
+            c.createWithInitialProperties({{"patchId", QVariant::fromValue<qint64>(id)}}));
+        ASSERT_TRUE(route) << c.errorString().toStdString();
+        auto* item = qobject_cast<QQuickItem*>(route.get());
+        item->setParentItem(view.window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+        auto* state =
+            qobject_cast<SinglePatchPageState*>(route->property("state").value<QObject*>());
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(until([&] { return state->fixtures().size() == 2; }));
+        EXPECT_EQ(state->title(), "Stage");
+        view.grab("kelvora_single_patch_route.png");
+        EXPECT_EQ(preferences().value("last-patch-id").toInt(), int(id)); // for the main menu
+        // The tabs read the patch's shows and panels; a new panel is named after the patch.
+        await(db.c().showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = id},
+                                      WriteSource::server));
+        ASSERT_TRUE(until([&] { return state->shows().size() == 1; }));
+        state->selectTab(1);
+        state->selectShowsSubTab(1);
+        EXPECT_TRUE(state->mainButtonVisible());
+        EXPECT_EQ(state->mainButton(), "");
+        ASSERT_TRUE(until([&] { return state->queues().size() == 1; }));
+        EXPECT_EQ(state->queues()[0].toMap()["name"], "Stage 1");
+        view.grab("kelvora_single_patch_queues.png");
+        state->selectTab(2);
+        EXPECT_EQ(state->mainButton(), "");
+        ASSERT_TRUE(until([&] { return state->panels().size() == 1; }));
+        EXPECT_EQ(state->panels()[0].toMap()["name"], "Stage 1");
+        EXPECT_EQ(nav.depth(), 0) << "no cue panel page in this build";
+        state->selectTab(0);
+        state->openPatchMap();
+        ASSERT_EQ(nav.depth(), 1);
+        EXPECT_EQ(nav.routes().back().info.name, "patch-map");
+        EXPECT_EQ(nav.routes().back().properties["patchId"].toInt(), int(id));
+
+        QQmlComponent m(&view.engine, nav.routes().back().page);
+        std::unique_ptr<QObject> map(m.createWithInitialProperties(nav.routes().back().properties));
+        ASSERT_TRUE(map) << m.errorString().toStdString();
+        auto* mapState = qobject_cast<PatchMapState*>(map->property("state").value<QObject*>());
+        ASSERT_TRUE(mapState);
+        ASSERT_TRUE(until([&] { return !mapState->loading(); }));
+        EXPECT_EQ(mapState->cells()[16].toMap()["kind"], "used"); // Spot 2 starts at 17
+
+        QQmlComponent l(&view.engine, Kelvora::pageUrl("patches"));
+        std::unique_ptr<QObject> list(l.create());
+        ASSERT_TRUE(list) << l.errorString().toStdString();
+        auto* listState = qobject_cast<PatchListState*>(list->property("state").value<QObject*>());
+        ASSERT_TRUE(until([&] { return listState->rows().size() == 1; }));
+        listState->openPatch(int(id));
+        EXPECT_EQ(nav.routes().back().info.name, "single-patch");
+        openSinglePatch(0, "nothing"); // no page for id 0
+        EXPECT_EQ(nav.depth(), 2);
+    }
+    AppNavigator::setInstance(nullptr);
+    setPreferencesPath(QString());
+    resetAppContainer();
+}
