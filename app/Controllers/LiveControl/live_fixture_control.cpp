@@ -240,7 +240,13 @@ bool ChannelSlidersTab::showShared() const {
 
 namespace {
 QVariantMap channelItem(const FixtureProfileChannel& ch, int index, double value, bool percent) {
+    QVariantList segments;
+    if (ch.segments)
+        for (const auto& seg : *ch.segments)
+            segments.push_back(
+                QVariantMap{{"name", seg.name}, {"start", seg.start}, {"end", seg.end}});
     return {{"index", index},
+            {"segments", segments},
             {"name", ch.name},
             {"value", value},
             {"text", faderText(value, percent)},

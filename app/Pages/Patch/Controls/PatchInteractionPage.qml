@@ -8,6 +8,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: page
@@ -106,49 +107,36 @@ Item {
                          : page.pageState.tab === 1 ? colourTab : panTiltTab
     }
 
-    // One vertical fader with its value, up and down buttons, name and segment.
+    // One channel: the shared DMX fader (number pad, steps, percent display) over the name of
+    // the value's segment.
     component Fader: Item {
         id: fader
         property string name
         property real value
         property string valueText
         property string segment
-        property int faderHeight: 260
+        property var segments: []
+        property bool percent: false
         signal moved(real value)
         signal stepped(int direction)
         width: 100
-        height: faderHeight + 110
-        Column {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 2
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: fader.valueText; color: "white" }
-            ToolButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "\u25B2"; enabled: fader.value < 255; height: 28
-                onClicked: fader.stepped(1)
-            }
-            Slider {
-                anchors.horizontalCenter: parent.horizontalCenter
-                orientation: Qt.Vertical
-                from: 0; to: 255
-                height: fader.faderHeight - 60
-                value: fader.value
-                onMoved: fader.moved(value)
-            }
-            ToolButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "\u25BC"; enabled: fader.value > 0; height: 28
-                onClicked: fader.stepped(-1)
-            }
-            Label {
-                width: 96; horizontalAlignment: Text.AlignHCenter
-                text: fader.name; color: "white"; elide: Text.ElideRight
-            }
-            Label {
-                width: 96; horizontalAlignment: Text.AlignHCenter
-                text: fader.segment; color: "#BBBBBB"; font.pixelSize: 11
-                wrapMode: Text.WordWrap; maximumLineCount: 2
-            }
+        height: 370
+        EffectsPanelDMXSlider {
+            anchors { fill: parent; bottomMargin: 45; leftMargin: 15; rightMargin: 15 }
+            value: fader.value
+            name: fader.name
+            isActive: true
+            isPercentage: fader.percent
+            segments: fader.segments
+            onChanged: (level) => fader.moved(level)
+        }
+        Label {
+            anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
+            height: 45
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: fader.segment; color: "#BBBBBB"; font.pixelSize: 11
+            wrapMode: Text.WordWrap; maximumLineCount: 2
         }
     }
 
@@ -217,6 +205,7 @@ Item {
                             delegate: Fader {
                                 name: modelData.name; value: modelData.value
                                 valueText: modelData.text; segment: modelData.segment
+                                segments: modelData.segments; percent: tab.showPercent
                                 onMoved: (v) => tab.moveSharedChannel(modelData.index, v)
                                 onStepped: (d) => tab.moveSharedChannel(modelData.index,
                                     modelData.value + d * (tab.showPercent ? 2.55 : 1))
@@ -243,6 +232,7 @@ Item {
                                 delegate: Fader {
                                     name: modelData.name; value: modelData.value
                                     valueText: modelData.text; segment: modelData.segment
+                                segments: modelData.segments; percent: tab.showPercent
                                     onMoved: (v) => tab.moveFixtureChannel(section.info.fixtureIndex, modelData.index, v)
                                     onStepped: (d) => tab.stepFixtureChannel(section.info.fixtureIndex, modelData.index, d)
                                 }
@@ -313,6 +303,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     visible: !!tab && tab.hasDimmer
                     name: "Dimmer"; value: tab ? tab.dimmer : 0; valueText: tab ? tab.dimmerText : ""
+                    percent: !!tab && tab.showPercent
                     onMoved: (v) => tab.moveDimmer(v)
                     onStepped: (d) => tab.moveDimmer(tab.dimmer + d * (tab.showPercent ? 2.55 : 1))
                 }
