@@ -201,6 +201,11 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"edit-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
         {"multi-fixture-edit", "Pages/PatchConfig/MultiConfigureFixturePage.qml"},
         {"rdm-patch", "Pages/PatchConfig/RdmPatchPage.qml"},
+        {"patch-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
+        {"new-miniconsole", "Pages/Device_Configuration/MiniconsoleNewSubPage.qml"},
+        {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

@@ -1,0 +1,223 @@
+// The new keypad console under the route "new-miniconsole" (property `mac`; none: every node):
+// the channel map of the node's universe with its port chips and terminal line, the keypad
+// with the master fader, or the sliders view. The keyboard drives the keypad too: digits,
+// A AND, T THRU, E EXCEPT, U UNI, S SLIDERS, @, C or Backspace CLEAR, F FULL, Enter SEND,
+// Left and Right PREV CH and NEXT CH. Everything comes from the host's NewMiniconsole.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+
+Item {
+    id: page
+    objectName: "newMiniconsolePage"
+    focus: true
+
+    property string mac: ""
+    property NewMiniconsoleHost host: NewMiniconsoleHost { mac: page.mac }
+    readonly property NewMiniconsole mc: host ? host.console : null
+    readonly property bool wide: width >= 900
+    readonly property bool sideBySide: width >= height
+
+    Material.theme: Material.Dark
+    Material.accent: "#1F8CF9"
+
+    Keys.onPressed: (event) => {
+        const key = page.mc ? page.mc.keyForKeyboard(event.key, event.text) : "";
+        if (key !== "") {
+            page.mc.press(key);
+            event.accepted = true;
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    GridLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        columns: page.sideBySide ? 2 : 1
+        columnSpacing: 8
+        rowSpacing: 8
+        visible: page.mc !== null
+
+        // ---- display: port chips, channel map, terminal line ----
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: page.wide ? 4 : 2
+            Layout.preferredHeight: page.wide ? 4 : 2
+            spacing: 4
+            RowLayout {
+                Layout.fillWidth: true
+                Repeater {
+                    model: page.mc ? page.mc.ports : []
+                    Button {
+                        text: modelData.label
+                        checkable: true
+                        checked: modelData.selected
+                        onClicked: page.mc.choosePort(modelData.port)
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Label {
+                    objectName: "keepAlive"
+                    visible: page.mc && page.mc.keepAliveRunning
+                    text: "\u25CF KEEP-ALIVE"
+                    color: "#4CAF50"
+                }
+            }
+            Label {
+                objectName: "reachBanner"
+                Layout.fillWidth: true
+                visible: page.mc && !page.mc.reaching
+                text: page.mc ? page.mc.reachText : ""
+                color: "white"
+                padding: 6
+                background: Rectangle { color: "#B71C1C"; radius: 4 }
+            }
+            GridView {
+                id: map
+                objectName: "channelMap"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                readonly property int perRow: !page.wide ? 8 : width >= 1100 ? 32 : width >= 600 ? 16 : 8
+                readonly property real rowHeight: Math.max(34, height / (512 / perRow))
+                cellWidth: width / perRow
+                cellHeight: rowHeight
+                model: 512
+                delegate: Item {
+                    width: map.cellWidth; height: map.cellHeight
+                    readonly property bool on: page.mc ? page.mc.selection[index] : false
+                    Rectangle {
+                        anchors.fill: parent; anchors.margins: 1
+                        color: "#1A1A1A"; radius: 3
+                        Rectangle {
+                            width: parent.width; height: parent.height / 2; radius: 3
+                            color: parent.parent.on ? "#2E7D32" : "#424242"
+                            Label { anchors.centerIn: parent; text: index + 1; font.pixelSize: 9; color: "white" }
+                        }
+                        Label {
+                            anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
+                            text: page.mc ? page.mc.slotValues[index] : 0
+                            font.pixelSize: 9; color: "#CCCCCC"
+                        }
+                    }
+                    TapHandler { onTapped: page.mc.tapChannel(index + 1) }
+                }
+            }
+            Label {
+                objectName: "terminal"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 30
+                visible: page.mc && !page.mc.showSliders
+                text: page.mc ? page.mc.terminalText : ""
+                color: "#4CAF50"
+                font.family: "monospace"
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 8
+                maximumLineCount: 2
+                wrapMode: Text.WordWrap
+                background: Rectangle { color: "black" }
+            }
+        }
+
+        // ---- controls: keypad and master fader, or the sliders view ----
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: page.wide ? 2 : 3
+            Layout.preferredHeight: page.wide ? 2 : 3
+            visible: page.mc && !page.mc.showSliders
+            GridLayout {
+                objectName: "keypad"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                columns: 4
+                rowSpacing: 4
+                columnSpacing: 4
+                Repeater {
+                    model: {
+                        const out = [];
+                        const rows = page.mc ? page.mc.keys : [];
+                        for (const row of rows) for (const k of row) out.push(k);
+                        return out;
+                    }
+                    Button {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.columnSpan: modelData.span
+                        Layout.preferredHeight: 44
+                        text: modelData.label
+                        enabled: modelData.active
+                        focusPolicy: Qt.NoFocus
+                        contentItem: Label {
+                            text: parent.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            fontSizeMode: Text.HorizontalFit
+                            color: modelData.highlight ? "black" : modelData.active ? "white" : "#757575"
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: modelData.highlight ? "white" : modelData.active ? "#263238" : "#1A1A1A"
+                            border.width: modelData.key === "AND" || modelData.key === "EXCEPT" ? 2 : 0
+                            border.color: modelData.key === "AND" ? "#4CAF50" : "#F44336"
+                        }
+                        onClicked: page.mc.press(modelData.key)
+                    }
+                }
+            }
+            Label {
+                text: !page.mc ? "" : page.mc.showPercent ? Math.floor(page.mc.level / 255 * 100) + "%"
+                                                          : Math.floor(page.mc.level)
+                color: "white"
+            }
+            Slider {
+                objectName: "masterFader"
+                Layout.fillHeight: true
+                orientation: Qt.Vertical
+                from: 0; to: 255
+                enabled: page.mc && page.mc.hasSelection
+                value: page.mc ? page.mc.level : 0
+                onMoved: page.mc.moveMasterFader(value)
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: page.mc && page.mc.showSliders
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Button { text: "\u2716 Clear"; onClicked: page.mc.slidersClearSelection() }
+                Button { text: "\u25CF Blackout"; onClicked: page.mc.slidersBlackout() }
+                Button { text: "\u25CB Full"; onClicked: page.mc.slidersFull() }
+                Button { text: "Close"; onClicked: page.mc.closeSliders() }
+            }
+            Label {
+                visible: page.mc && !page.mc.hasSelection
+                text: "No Channels Selected"
+                color: "white"
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                orientation: ListView.Horizontal
+                model: page.mc ? page.mc.selectedChannels : []
+                delegate: Column {
+                    width: 80
+                    Slider {
+                        orientation: Qt.Vertical
+                        height: 220
+                        from: 0; to: 255
+                        value: page.mc.slotValues[modelData - 1]
+                        onMoved: page.mc.moveChannelFader(modelData, value)
+                    }
+                    Label { text: "Ch: " + modelData; color: "white" }
+                }
+            }
+        }
+    }
+}

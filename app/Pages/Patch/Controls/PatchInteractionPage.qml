@@ -1,0 +1,380 @@
+// The patch interaction page under the routes "patch-interaction", "patch-group-interaction"
+// and "patch-fixture-interaction": live control of a group of fixtures with three tabs
+// (channel sliders, colour, pan and tilt). The route gives fixtureIds with groupName and
+// groupId, or one of groupId (fixtureGroupId), fixtureId or patchId, and patchId (see
+// patch_interaction_page.h); everything shown and done comes from the host's state.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+import "../../../Views"
+
+Item {
+    id: page
+    objectName: "patchInteractionPage"
+
+    property int patchId: -1
+    property int groupId: -1
+    property int fixtureGroupId: -1
+    property int fixtureId: -1
+    property string groupName: ""
+    property var fixtureIds: []
+    property PatchInteractionPageHost host: PatchInteractionPageHost {
+        patchId: page.patchId
+        groupId: page.groupId > 0 ? page.groupId : page.fixtureGroupId
+        fixtureId: page.fixtureId
+        groupName: page.groupName
+        fixtureIds: page.fixtureIds
+    }
+    readonly property PatchInteractionState pageState: host ? host.state : null
+
+    readonly property color purple: "#6A1B9A"
+    readonly property color darkPurple: "#38006B"
+    readonly property color blackBackground: "#121212"
+
+    Material.theme: Material.Dark
+    Material.accent: "#1F8CF9"
+
+    // After the page is drawn with its group: offer to stop a bound legacy node's own playback.
+    property bool legacyChecked: false
+    function checkLegacy() {
+        if (legacyChecked || !pageState) return;
+        legacyChecked = true;
+        Qt.callLater(() => { if (page.pageState) page.pageState.checkLegacyPlayback(); });
+    }
+    onPageStateChanged: checkLegacy()
+    Component.onCompleted: checkLegacy()
+
+    Rectangle { anchors.fill: parent; color: page.blackBackground }
+
+    Rectangle {
+        id: bar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+        color: page.purple
+        ToolButton {
+            objectName: "backButton"
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            text: "\u2190"
+            font.pixelSize: 28
+            onClicked: page.host.back()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: page.pageState ? page.pageState.title : ""
+            font.pixelSize: 22
+            font.bold: true
+            color: "white"
+        }
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "tabs"
+        anchors { left: parent.left; right: parent.right; top: bar.bottom }
+        visible: page.pageState !== null
+        currentIndex: page.pageState ? page.pageState.tab : 0
+        onCurrentIndexChanged: if (page.pageState) page.pageState.tab = currentIndex
+        background: Rectangle { color: page.purple }
+        Repeater {
+            model: [
+                { glyph: "\u2261", lit: true },
+                { glyph: "\u25D0", lit: page.pageState && page.pageState.hasRedChannel },
+                { glyph: "\u2295", lit: page.pageState && page.pageState.hasPanChannel }
+            ]
+            TabButton {
+                text: modelData.glyph
+                font.pixelSize: 26
+                Material.foreground: modelData.lit ? "white" : page.darkPurple
+            }
+        }
+    }
+
+    Label {
+        anchors.centerIn: parent
+        visible: page.host && !page.pageState
+        text: page.host && page.host.loading ? "Loading\u2026" : (page.host ? page.host.errorText : "")
+        color: "white"
+    }
+
+    Loader {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
+        active: page.pageState !== null
+        sourceComponent: !page.pageState ? null
+                         : page.pageState.tab === 0 ? slidersTab
+                         : page.pageState.tab === 1 ? colourTab : panTiltTab
+    }
+
+    // One channel: the shared DMX fader (number pad, steps, percent display) over the name of
+    // the value's segment.
+    component Fader: Item {
+        id: fader
+        property string name
+        property real value
+        property string valueText
+        property string segment
+        property var segments: []
+        property bool percent: false
+        signal moved(real value)
+        signal stepped(int direction)
+        width: 100
+        height: 370
+        EffectsPanelDMXSlider {
+            anchors { fill: parent; bottomMargin: 45; leftMargin: 15; rightMargin: 15 }
+            value: fader.value
+            name: fader.name
+            isActive: true
+            isPercentage: fader.percent
+            segments: fader.segments
+            onChanged: (level) => fader.moved(level)
+        }
+        Label {
+            anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
+            height: 45
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: fader.segment; color: "#BBBBBB"; font.pixelSize: 11
+            wrapMode: Text.WordWrap; maximumLineCount: 2
+        }
+    }
+
+    component SectionHeader: Rectangle {
+        id: header
+        property string title
+        signal whiteOut()
+        signal blackOut()
+        height: 48
+        color: page.darkPurple
+        Label {
+            anchors { left: parent.left; leftMargin: 12; right: buttons.left; verticalCenter: parent.verticalCenter }
+            text: header.title; color: "white"; font.bold: true; elide: Text.ElideRight
+        }
+        Row {
+            id: buttons
+            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+            spacing: 6
+            Button {
+                width: 70; text: "White\nOut"; font.pixelSize: 11
+                Material.background: "white"; Material.foreground: "#1F8CF9"
+                onClicked: header.whiteOut()
+            }
+            Button {
+                width: 70; text: "Black\nOut"; font.pixelSize: 11
+                Material.background: "#111111"; Material.foreground: "white"
+                onClicked: header.blackOut()
+            }
+        }
+    }
+
+    Component {
+        id: slidersTab
+        Item {
+            // The holder this content was made for (the page replaces it when the tab changes).
+            property ChannelSlidersTab tab
+            Component.onCompleted: tab = page.pageState.sliders
+            Label {
+                anchors.centerIn: parent
+                visible: tab && tab.empty
+                text: "Looks like you don't have any fixtures configured."
+                color: "white"
+            }
+            Flickable {
+                anchors.fill: parent
+                visible: tab && !tab.empty
+                contentHeight: column.height
+                clip: true
+                Column {
+                    id: column
+                    width: parent.width
+                    Column {
+                        width: parent.width
+                        visible: tab && tab.showShared
+                        SectionHeader {
+                            width: parent.width
+                            title: "Shared Functions"
+                            onWhiteOut: tab.sharedButton(255)
+                            onBlackOut: tab.sharedButton(0)
+                        }
+                        ListView {
+                            objectName: "sharedFaders"
+                            width: parent.width; height: 370
+                            orientation: ListView.Horizontal
+                            model: tab ? tab.sharedChannels : []
+                            delegate: Fader {
+                                name: modelData.name; value: modelData.value
+                                valueText: modelData.text; segment: modelData.segment
+                                segments: modelData.segments; percent: tab.showPercent
+                                onMoved: (v) => tab.moveSharedChannel(modelData.index, v)
+                                onStepped: (d) => tab.moveSharedChannel(modelData.index,
+                                    modelData.value + d * (tab.showPercent ? 2.55 : 1))
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: tab ? tab.sections : []
+                        Column {
+                            id: section
+                            width: column.width
+                            readonly property var info: modelData
+                            SectionHeader {
+                                width: parent.width
+                                title: section.info.title
+                                onWhiteOut: tab.fixtureButton(section.info.fixtureIndex, 255)
+                                onBlackOut: tab.fixtureButton(section.info.fixtureIndex, 0)
+                            }
+                            Label { leftPadding: 12; text: section.info.subtitle; color: "#BBBBBB" }
+                            ListView {
+                                width: parent.width; height: 370
+                                orientation: ListView.Horizontal
+                                model: section.info.channels
+                                delegate: Fader {
+                                    name: modelData.name; value: modelData.value
+                                    valueText: modelData.text; segment: modelData.segment
+                                segments: modelData.segments; percent: tab.showPercent
+                                    onMoved: (v) => tab.moveFixtureChannel(section.info.fixtureIndex, modelData.index, v)
+                                    onStepped: (d) => tab.stepFixtureChannel(section.info.fixtureIndex, modelData.index, d)
+                                }
+                            }
+                            Rectangle { width: parent.width; height: 1; color: "#333333" }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: colourTab
+        Item {
+            // The holder this content was made for (the page replaces it when the tab changes).
+            property ColourTab tab
+            Component.onCompleted: {
+                tab = page.pageState.colour;
+                Qt.callLater(() => { if (tab) tab.open(); });
+            }
+            Label {
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !!tab && !tab.wheelOffered
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: "white"
+                text: "We couldn't build a color wheel based on your fixtures.\n\nPlease ensure that your profile contains 'Red', 'Green', and 'Blue' channels."
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                visible: !!tab && tab.wheelOffered
+                spacing: 30
+                ColourWheel {
+                    Layout.alignment: Qt.AlignTop
+                    picker: tab ? tab.picker : null
+                    side: Math.min(page.width - 80, 500, body.height - 150)
+                }
+                Column {
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 12
+                    Label {
+                        objectName: "hexLabel"
+                        text: tab ? tab.picker.hexText : ""
+                        color: "white"
+                        font.pixelSize: 24
+                        TapHandler { onTapped: page.host.openHexPad(page) }
+                    }
+                    Grid {
+                        columns: 4
+                        Repeater {
+                            model: tab ? tab.picker.palette : []
+                            Item {
+                                width: 50; height: 50
+                                Rectangle {
+                                    anchors.centerIn: parent; width: 40; height: 40; radius: 20
+                                    color: modelData
+                                    TapHandler { onTapped: tab.picker.tapSwatch(index) }
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Fader {
+                    Layout.alignment: Qt.AlignTop
+                    visible: !!tab && tab.hasDimmer
+                    name: "Dimmer"; value: tab ? tab.dimmer : 0; valueText: tab ? tab.dimmerText : ""
+                    percent: !!tab && tab.showPercent
+                    onMoved: (v) => tab.moveDimmer(v)
+                    onStepped: (d) => tab.moveDimmer(tab.dimmer + d * (tab.showPercent ? 2.55 : 1))
+                }
+            }
+        }
+    }
+
+    Component {
+        id: panTiltTab
+        Item {
+            // The holder this content was made for (the page replaces it when the tab changes).
+            property PanTiltTab tab
+            Component.onCompleted: {
+                tab = page.pageState.panTilt;
+                Qt.callLater(() => { if (tab) tab.open(); });
+            }
+            Label {
+                anchors.centerIn: parent
+                width: parent.width
+                visible: !!tab && !tab.padOffered
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: "white"
+                text: "We couldn't build a pan/tilt graph for your fixtures.\n\nPlease ensure that your profile contains 'Pan' and 'Tilt' channels."
+            }
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !!tab && tab.padOffered
+                spacing: 6
+                readonly property real side: Math.min(tab ? tab.padSize(page.width) : 0, body.height - 90)
+                Item {
+                    id: pad
+                    objectName: "panTiltPad"
+                    width: parent.side; height: parent.side
+                    Label {
+                        text: "PAN"; color: "white"; rotation: -90
+                        anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+                    }
+                    Rectangle {
+                        anchors { fill: parent; leftMargin: 40; rightMargin: 40; topMargin: 10; bottomMargin: 10 }
+                        color: "black"
+                        border.color: Qt.rgba(1, 1, 1, 0.7); border.width: 0.5
+                        Rectangle { anchors.centerIn: parent; width: 20; height: 20; radius: 10; color: "transparent"; border.color: Qt.rgba(1, 1, 1, 0.7); border.width: 2 }
+                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 0.5; height: parent.height; color: Qt.rgba(1, 1, 1, 0.7) }
+                        Rectangle { anchors.verticalCenter: parent.verticalCenter; height: 0.5; width: parent.width; color: Qt.rgba(1, 1, 1, 0.7) }
+                    }
+                    Item {
+                        width: 80; height: 40
+                        x: ((tab ? tab.dotX : 0) + 1) / 2 * (pad.width - width)
+                        y: ((tab ? tab.dotY : 0) + 1) / 2 * (pad.height - height)
+                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 10; height: 10; radius: 5; color: "white" }
+                        Label { anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: tab ? tab.dotText : ""; color: "white"; font.pixelSize: 11 }
+                    }
+                    // The pad's own coordinates scaled to the size the rules are drawn for.
+                    function report(p) {
+                        const s = tab.padSize(page.width) / pad.width;
+                        tab.touch(p.x * s, p.y * s, page.width);
+                    }
+                    TapHandler { onTapped: (point) => pad.report(point.position) }
+                    DragHandler {
+                        target: null
+                        onCentroidChanged: if (active) pad.report(centroid.position)
+                    }
+                }
+                Label { anchors.horizontalCenter: parent.horizontalCenter; text: "TILT"; color: "white" }
+                Button {
+                    width: pad.width; text: "Reset"
+                    Material.background: "white"; Material.foreground: "black"
+                    onClicked: tab.reset()
+                }
+            }
+        }
+    }
+}
