@@ -25,8 +25,11 @@ ShowData showOf(std::vector<RowPtr> rows, int defaultFrameTime = 100) {
 
 std::vector<std::string> names(int n) {
     std::vector<std::string> out;
-    for (int i = 1; i <= n; ++i)
-        out.push_back("c" + std::to_string(i));
+    for (int i = 1; i <= n; ++i) {
+        std::string name = "c"; // not "c" + ...: GCC 12 warns falsely (-Wrestrict) on that
+        name += std::to_string(i);
+        out.push_back(std::move(name));
+    }
     return out;
 }
 
