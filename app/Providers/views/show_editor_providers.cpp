@@ -1,5 +1,6 @@
 #include "Providers/views/show_editor_providers.h"
 
+#include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
@@ -50,6 +51,44 @@ std::shared_ptr<SnapshotStreamNotifier> followed(Ref& ref, const Provider<T>& st
 } // namespace
 
 // ---- drains ----
+
+EditorDrains::EditorDrains(ProviderContainer* container) : _container(container) {
+    AppShutdownHooks::registerHook(this, [this] { return drainAll(); });
+}
+
+EditorDrains::~EditorDrains() {
+    AppShutdownHooks::unregisterHook(this);
+}
+
+QFuture<void> EditorDrains::drainAll() {
+    QList<QFuture<void>> all;
+    if (_container) {
+        timelineEditorProvider.forEachMember([&](int, const auto& p) {
+            if (auto e = _container->peek(p)) all << e->flushQueue();
+        });
+        showQueueEditorProvider.forEachMember([&](int, const auto& p) {
+            if (auto e = _container->peek(p)) all << e->flushQueue();
+        });
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, k] : _keys)
+        keys.push_back(key);
+    for (const auto& key : keys)
+        all << drained(key);
+    if (all.isEmpty()) return readyFuture();
+    struct All {
+        QPromise<void> done;
+        qsizetype left = 0;
+    };
+    auto state = std::make_shared<All>();
+    state->done.start();
+    state->left = all.size();
+    for (auto& f : all)
+        _guard.on(f).then([state](QFuture<void>) {
+            if (--state->left == 0) state->done.finish();
+        });
+    return state->done.future();
+}
 
 QFuture<void> EditorDrains::drained(const std::string& key) {
     auto it = _keys.find(key);
@@ -190,8 +229,9 @@ std::optional<ShowPlaybackFileInfo> PlaybackFileNotifier::file() const {
 
 // ---- providers ----
 
-Provider<EditorDrains> editorDrainsProvider{"editorDrainsProvider",
-                                            [](Ref&) { return std::make_shared<EditorDrains>(); }};
+Provider<EditorDrains> editorDrainsProvider{
+    "editorDrainsProvider",
+    [](Ref& ref) { return std::make_shared<EditorDrains>(&ref.container()); }};
 
 Family<TimelineEditorNotifier, int> timelineEditorProvider{
     "timelineEditorProvider",

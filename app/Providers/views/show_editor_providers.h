@@ -28,6 +28,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <functional>
 #include <map>
@@ -41,10 +42,15 @@ namespace kl {
 class SnapshotStreamNotifier;
 
 // The editors that left their container with steps still queued, kept until those are
-// stored. One per container.
+// stored. One per container. When the main window closes, the exit waits (within the exit
+// hooks' limit) until every editor of the container, open or draining, has stored its steps.
 class EditorDrains : public QObject {
     Q_OBJECT
 public:
+    explicit EditorDrains(ProviderContainer* container = nullptr);
+    ~EditorDrains() override;
+    // Completes when every editor of the container has stored what it had queued.
+    QFuture<void> drainAll();
     // Completes when no holder of `key` is draining any more (at once when none is).
     QFuture<void> drained(const std::string& key);
     // Keeps `holder` until its queue has drained; `flushed` is its flushQueue().
@@ -63,6 +69,7 @@ private:
     };
     void drainedOne(const std::string& key, QObject* holder);
 
+    QPointer<ProviderContainer> _container;
     std::map<std::string, Key> _keys;
     FutureGuard _guard;
 };

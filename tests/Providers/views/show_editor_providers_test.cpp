@@ -6,6 +6,7 @@
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/show_editor_providers.h"
 
+#include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/show_editing_support.h"
 
 #include <QPointer>
@@ -171,4 +172,25 @@ TEST_F(ShowProviders, WorkingCopiesStartFromTheStoreAndGoWithTheirLastWatch) {
     EXPECT_TRUE(waitFor([&] { return !container.contains(playbackFileProvider(file)); }))
         << "the form lets go of the record once it has its copy";
     EXPECT_EQ(fileForm->title(), "Take 1 (good)");
+}
+
+TEST_F(ShowProviders, TheExitWaitsUntilOpenAndDroppedEditorsHaveStoredTheirSteps) {
+    const int second = int(db.show(db.patchId, "Second"));
+    const int secondRow = int(await(db.cache->timelineRowRepo->upsert(
+        TimelineRowSnapshot{.showLocalId = second, .fixtureLocalId = db.fixtureId, .name = "Row"},
+        WriteSource::server)));
+    auto open = loadedEditor();
+    auto dropped = container.watch(timelineEditorProvider(second));
+    ASSERT_TRUE(waitFor([&] { return !dropped->loading(); }));
+    QFuture<void> a = open->addFrame(newFrame("Open"), 0, rowB);
+    QFuture<void> b = dropped->addFrame(newFrame("Dropped"), 0, secondRow);
+    dropped.reset();
+
+    bool storedAtExit = false;
+    QFuture<void> exit =
+        AppShutdownHooks::runAll().then([&] { storedAtExit = a.isFinished() && b.isFinished(); });
+    ASSERT_TRUE(waitFor([&] { return exit.isFinished(); }));
+    EXPECT_TRUE(storedAtExit);
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"Open:0"}));
+    EXPECT_EQ(db.storedFrames(secondRow), (std::vector<std::string>{"Dropped:0"}));
 }
