@@ -29,4 +29,7 @@ qt_add_resources(kl_pages_profiles "pages_profiles_qml" PREFIX "/" BASE ${CMAKE_
     Pages/Profiles/CreateCustomProfilePage.qml
     Pages/Profiles/CreateCustomFixturePage.qml
     Pages/Profiles/ProfileList.qml
+    Pages/Profiles/VerifiedBadge.qml
+    Pages/Profiles/icons/verified.svg
+    Pages/Profiles/icons/verified_purple.svg
 )

@@ -13,7 +13,7 @@ Rectangle {
     implicitHeight: Math.max(200, body.implicitHeight + 30)
     radius: 8
     color: KLColors.greyListItem
-    border.color: root.card.errorText.length > 0 ? KLColors.red : "transparent"
+    border.color: root.card && root.card.errorText.length > 0 ? KLColors.red : "transparent"
     border.width: 2
 
     Connections {
@@ -52,7 +52,7 @@ Rectangle {
             Label {
                 objectName: "channelError"
                 visible: text.length > 0
-                text: root.card.errorText
+                text: root.card ? root.card.errorText : ""
                 color: KLColors.red
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3

@@ -39,8 +39,17 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "verifiedFilter"
-                    text: "\u2714"
                     opacity: page.pageState.verifiedOnly ? 1 : 0.4
+                    contentItem: Item {
+                        implicitWidth: 28
+                        implicitHeight: 28
+                        VerifiedBadge {
+                            anchors.centerIn: parent
+                            objectName: "verifiedFilterBadge"
+                            light: true
+                            size: 24
+                        }
+                    }
                     ToolTip.visible: hovered
                     ToolTip.text: page.pageState.filterTooltip
                     onClicked: page.pageState.toggleVerifiedOnly()
@@ -79,10 +88,14 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                     }
-                    Label {
+                    VerifiedBadge {
                         visible: row.modelData.verified
-                        text: "\u2714 Verified"
-                        color: KLColors.purple
+                        Layout.alignment: Qt.AlignVCenter
+                        ToolTip.visible: badgeHover.hovered
+                        ToolTip.text: "Verified"
+                        HoverHandler {
+                            id: badgeHover
+                        }
                     }
                     Label {
                         visible: row.modelData.current

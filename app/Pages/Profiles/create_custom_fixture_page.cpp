@@ -152,47 +152,47 @@ void CreateCustomFixturePageState::patch() {
     f.updatedOn = DateTime::nowUtc();
     f.verified = false;
     setSaving(true);
-    QPointer<CreateCustomFixturePageState> self(this);
-    auto failed = [self](const QString& error) {
-        if (!self) return;
-        self->setSaving(false);
-        self->_s.toast(QStringLiteral("Error saving fixture: ") + error);
-    };
     QFuture<std::int64_t> stored;
     try {
         stored = _s.storeFixture(f, brand);
     } catch (const std::exception& e) {
-        failed(QString::fromUtf8(e.what()));
+        saveFailed(QString::fromUtf8(e.what()));
         return;
     }
-    stored
-        .then(this,
-              [self, user, failed](std::int64_t fixtureId) {
-                  if (!self) return;
-                  FixtureProfileUpdate u;
-                  u.id = 0;
-                  u.colorChannelMode = self->_form->profile()->buildColorChannelMode();
-                  u.createdBy = user;
-                  u.verified = false;
-                  u.fixtureId = int(fixtureId);
-                  const FixtureProfile p = self->_form->profile()->cloneWithUpdate(u);
-                  self->_container.read(fixtureProfileActionsProvider)
-                      ->upsertProfile(toSnapshot(p))
-                      .then(self, [self, fixtureId, failed](const ProfileWriteResult& r) {
-                          if (!self) return;
-                          if (!r.ok()) {
-                              // The fixture stays stored; the next "Patch!" stores it again
-                              // with its profile rather than going on without one.
-                              failed(r.error);
-                              return;
-                          }
-                          self->_storedFixture = fixtureId;
-                          self->_storedProfile = r.snapshot.toFixtureProfile();
-                          self->setSaving(false);
-                          self->openConfigure();
-                      });
-              })
-        .onFailed(this, [failed](const std::exception& e) { failed(QString::fromUtf8(e.what())); });
+    _guard.on(stored)
+        .then([this, user](std::int64_t fixtureId) { afterFixtureStored(fixtureId, user); })
+        .onFailed([this](const std::exception& e) { saveFailed(QString::fromUtf8(e.what())); });
+}
+
+void CreateCustomFixturePageState::saveFailed(const QString& error) {
+    setSaving(false);
+    _s.toast(QStringLiteral("Error saving fixture: ") + error);
+}
+
+void CreateCustomFixturePageState::afterFixtureStored(std::int64_t fixtureId, const QString& user) {
+    FixtureProfileUpdate u;
+    u.id = 0;
+    u.colorChannelMode = _form->profile()->buildColorChannelMode();
+    u.createdBy = user;
+    u.verified = false;
+    u.fixtureId = int(fixtureId);
+    const FixtureProfile p = _form->profile()->cloneWithUpdate(u);
+    _guard.on(_container.read(fixtureProfileActionsProvider)->upsertProfile(toSnapshot(p)))
+        .then([this, fixtureId](const ProfileWriteResult& r) { afterProfileStored(fixtureId, r); });
+}
+
+void CreateCustomFixturePageState::afterProfileStored(std::int64_t fixtureId,
+                                                      const ProfileWriteResult& r) {
+    if (!r.ok()) {
+        // The fixture stays stored; the next "Patch!" stores it again with its profile rather
+        // than going on without one.
+        saveFailed(r.error);
+        return;
+    }
+    _storedFixture = fixtureId;
+    _storedProfile = r.snapshot.toFixtureProfile();
+    setSaving(false);
+    openConfigure();
 }
 
 void CreateCustomFixturePageState::openConfigure() {

@@ -18,6 +18,8 @@
 
 namespace kl {
 
+struct ProfileWriteResult;
+
 class SnapshotStreamNotifier;
 
 struct CustomFixtureServices {
@@ -79,6 +81,9 @@ signals:
     void fieldsChanged();
 
 private:
+    void saveFailed(const QString& error);
+    void afterFixtureStored(std::int64_t fixtureId, const QString& user);
+    void afterProfileStored(std::int64_t fixtureId, const ProfileWriteResult& r);
     void openConfigure();
 
     ProviderContainer& _container;
@@ -94,6 +99,8 @@ private:
     std::optional<std::int64_t> _storedFixture;
     std::optional<FixtureProfile> _storedProfile;
     Timer _scrollTimer;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 // Stores a library fixture through the repositories as the user's write: the brand of that

@@ -182,21 +182,23 @@ void ProfileListPageState::requestDelete(QObject* context, int row) {
     const QString name = p->name;
     QPointer<ProfileListPageState> self(this);
     _s.confirmDelete(context, name, [self, id, name] {
-        if (!self) return;
-        self->_container.read(fixtureProfileActionsProvider)
-            ->deleteProfile(id)
-            .then(self, [self, id, name](const ProfileDeleteResult& r) {
-                if (!self) return;
-                if (!r.ok()) {
-                    self->_s.toast(QStringLiteral("Could not delete %1: %2").arg(name, r.error));
-                    return;
-                }
-                std::erase_if(self->_profiles,
-                              [id](const FixtureProfile& e) { return e.id == id; });
-                emit self->entriesChanged();
-                self->_s.toast(QStringLiteral("Goodbye ") + name);
-            });
+        if (self) self->deleteConfirmed(id, name);
     });
+}
+
+void ProfileListPageState::deleteConfirmed(int id, const QString& name) {
+    _guard.on(_container.read(fixtureProfileActionsProvider)->deleteProfile(id))
+        .then([this, id, name](const ProfileDeleteResult& r) { afterDelete(id, name, r); });
+}
+
+void ProfileListPageState::afterDelete(int id, const QString& name, const ProfileDeleteResult& r) {
+    if (!r.ok()) {
+        _s.toast(QStringLiteral("Could not delete %1: %2").arg(name, r.error));
+        return;
+    }
+    std::erase_if(_profiles, [id](const FixtureProfile& e) { return e.id == id; });
+    emit entriesChanged();
+    _s.toast(QStringLiteral("Goodbye ") + name);
 }
 
 void ProfileListPageState::back() {

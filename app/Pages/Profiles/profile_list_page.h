@@ -16,6 +16,7 @@
 namespace kl {
 
 class SnapshotStreamNotifier;
+struct ProfileDeleteResult;
 
 struct ProfileListServices {
     std::function<void(const QString& text)> toast;
@@ -76,6 +77,8 @@ private:
     bool mayModify(const FixtureProfile& p) const;
     void handBack(const FixtureProfile& p, bool replaceSameId);
     void storedRowsChanged();
+    void deleteConfirmed(int id, const QString& name);
+    void afterDelete(int id, const QString& name, const ProfileDeleteResult& r);
 
     ProviderContainer& _container;
     std::vector<FixtureProfile> _profiles;
@@ -84,6 +87,8 @@ private:
     ProfileListServices _s;
     bool _verifiedOnly = false;
     std::shared_ptr<SnapshotStreamNotifier> _stored;
+    // Last: its continuations go before anything they touch.
+    FutureGuard _guard;
 };
 
 } // namespace kl

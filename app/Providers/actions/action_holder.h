@@ -7,6 +7,8 @@
 //   status only      the future completes normally; the failure is in the state
 //   snapshot/input   the future gives the input back unchanged
 //   snapshot/error   the future fails with the error
+// The signed-in user is asked for at every operation (a holder lives for the whole run, across
+// sign-ins), unless the holder was made with a fixed user id.
 // UI thread only. QML reads `status` and `error`.
 
 #include "Controllers/Helpers/show_store.h"
@@ -15,6 +17,8 @@
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace kl {
@@ -28,13 +32,18 @@ public:
     enum class Status { loading, done, failed };
     Q_ENUM(Status)
 
+    // The user id of every operation; none while signed out.
+    using UserSource = std::function<std::optional<QString>()>;
+
     ActionHolder(ShowStore store, std::optional<QString> userId, QObject* parent = nullptr)
-        : QObject(parent), _store(std::move(store)), _userId(std::move(userId)) {}
+        : QObject(parent), _store(std::move(store)), _user([userId] { return userId; }) {}
+    ActionHolder(ShowStore store, UserSource user, QObject* parent = nullptr)
+        : QObject(parent), _store(std::move(store)), _user(std::move(user)) {}
 
     Status status() const { return _status; }
     QString error() const { return _error; }
     const ShowStore& store() const { return _store; }
-    const std::optional<QString>& userId() const { return _userId; }
+    std::optional<QString> userId() const { return _user ? _user() : std::nullopt; }
 
 signals:
     void statusChanged();
@@ -84,7 +93,7 @@ private:
     }
 
     ShowStore _store;
-    std::optional<QString> _userId;
+    UserSource _user;
     Status _status = Status::done;
     QString _error;
 };

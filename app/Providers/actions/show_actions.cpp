@@ -11,6 +11,12 @@ ShowActionsNotifier::ShowActionsNotifier(ShowStore store, std::optional<QString>
     : ActionHolder(std::move(store), std::move(userId), parent),
       _deleteCachedBuffer(std::move(deleteCachedBuffer)) {}
 
+ShowActionsNotifier::ShowActionsNotifier(ShowStore store, UserSource user,
+                                         std::function<void(int)> deleteCachedBuffer,
+                                         QObject* parent)
+    : ActionHolder(std::move(store), std::move(user), parent),
+      _deleteCachedBuffer(std::move(deleteCachedBuffer)) {}
+
 QFuture<ShowSnapshot> ShowActionsNotifier::upsertShow(const ShowSnapshot& snapshot) {
     const ShowStore st = store();
     const auto user = userId();

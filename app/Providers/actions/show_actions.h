@@ -21,6 +21,9 @@ public:
     ShowActionsNotifier(ShowStore store, std::optional<QString> userId,
                         std::function<void(int showId)> deleteCachedBuffer = {},
                         QObject* parent = nullptr);
+    ShowActionsNotifier(ShowStore store, UserSource user,
+                        std::function<void(int showId)> deleteCachedBuffer,
+                        QObject* parent = nullptr);
 
     // Snapshot or input.
     QFuture<ShowSnapshot> upsertShow(const ShowSnapshot& snapshot);

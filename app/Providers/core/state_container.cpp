@@ -67,10 +67,22 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     emit providerDisposed(QString::fromStdString(p.name()));
 }
 
+std::shared_ptr<int> ProviderContainer::addWatch(const ProviderBase& p) {
+    auto& watches = _entries.at(&p).watches;
+    ++*watches;
+    return watches;
+}
+
+void ProviderContainer::watchEnded(const ProviderBase& p, const std::shared_ptr<int>& watches) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end() || it->second.watches != watches || !p.autoDispose()) return;
+    dispose(p);
+}
+
 void ProviderContainer::release(const ProviderBase& p) {
     auto it = _entries.find(&p);
     if (it == _entries.end() || !p.autoDispose()) return;
-    if (it->second.value.use_count() <= 1) dispose(p);
+    if (*it->second.watches == 0 && it->second.value.use_count() <= 1) dispose(p);
 }
 
 namespace {

@@ -20,6 +20,10 @@
 // Holders are kept until the container is destroyed, or until dispose(provider) is called;
 // a holder marked autoDispose is disposed by release() when its last user lets go. Disposal
 // runs the callbacks registered with Ref::onDispose, dependants first.
+// A screen that uses a holder for as long as it is open watches it: every watch of one
+// provider shares one holder, and an autoDispose holder is disposed when its last watch goes:
+//   kl::Watch<TimelineEditorNotifier> editor = container.watch(timelineEditorProvider(showId));
+//   editor->addFrame(...);   // the watch ends with the screen; the last one disposes the holder
 // Overrides (tests, and the root object's controllers) replace the recipe of a provider:
 //   container.overrideWith(databaseProvider, [](kl::Ref&) { return mySqlCache; });
 //   container.overrideValue(currentUserIdProvider, std::make_shared<...>(...));
@@ -28,22 +32,28 @@
 // The container is used on the UI thread only.
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kl {
 
 class ProviderContainer;
 class ProviderBase;
+template <class T> class Watch;
 
 class Ref {
 public:
     template <class P> auto read(const P& provider) -> decltype(provider.typedNull());
+    // A watch that keeps `provider`'s holder while the holder being built wants it, without
+    // making the one depend on the other (it is not disposed when that holder goes).
+    template <class P> auto listen(const P& provider) -> Watch<typename P::Value>;
     void onDispose(std::function<void()> cb) { _onDispose.push_back(std::move(cb)); }
     ProviderContainer& container() { return *_container; }
 
@@ -103,6 +113,11 @@ public:
         return *it->second;
     }
     const std::string& name() const { return _name; }
+    // Every member asked for so far, built in a container or not: fn(arg, provider).
+    template <class F> void forEachMember(F fn) const {
+        for (const auto& [arg, p] : _members)
+            fn(arg, *p);
+    }
 
 private:
     std::string _name;
@@ -110,6 +125,8 @@ private:
     bool _autoDispose;
     mutable std::map<Arg, std::unique_ptr<Provider<T>>> _members;
 };
+
+template <class T> class Watch;
 
 class ProviderContainer : public QObject {
     Q_OBJECT
@@ -140,15 +157,31 @@ public:
     void release(const ProviderBase& p);
     // Disposes and rebuilds the holder at the next read (same as dispose).
     void invalidate(const ProviderBase& p) { dispose(p); }
+    // A hold on the holder (built on first use) until the watch is destroyed.
+    template <class T> Watch<T> watch(const Provider<T>& p);
+    // The same, for a holder being built that must not depend on `p` (Ref::listen).
+    template <class T> Watch<T> watchUntracked(const Provider<T>& p);
+    // How many watches the built holder has (0 when it is not built).
+    int watchCount(const ProviderBase& p) const {
+        auto it = _entries.find(&p);
+        return it == _entries.end() ? 0 : *it->second.watches;
+    }
 
 signals:
     void providerBuilt(const QString& name);
     void providerDisposed(const QString& name);
 
 private:
+    template <class T> friend class Watch;
     std::shared_ptr<void> readErased(const ProviderBase& p);
+    std::shared_ptr<int> addWatch(const ProviderBase& p);
+    // The last watch of the entry that `watches` counts went.
+    void watchEnded(const ProviderBase& p, const std::shared_ptr<int>& watches);
     struct Entry {
         std::shared_ptr<void> value;
+        // Shared with the entry's watches; a rebuilt entry gets a new count, so a watch of
+        // the disposed holder never counts against the new one.
+        std::shared_ptr<int> watches = std::make_shared<int>(0);
         std::vector<std::function<void()>> onDispose;
         std::set<const ProviderBase*> dependants;
     };
@@ -160,6 +193,73 @@ private:
 
 template <class P> auto Ref::read(const P& provider) -> decltype(provider.typedNull()) {
     return _container->read(provider);
+}
+
+// A screen's hold on one holder. Movable, not copyable. When the holder is disposed while
+// watched (a provider it was built from went), the watch keeps the holder it was given.
+template <class T> class Watch {
+public:
+    Watch() = default;
+    Watch(Watch&& o) noexcept { *this = std::move(o); }
+    Watch& operator=(Watch&& o) noexcept {
+        if (this != &o) {
+            reset();
+            _container = std::move(o._container);
+            _provider = std::exchange(o._provider, nullptr);
+            _value = std::move(o._value);
+            _watches = std::move(o._watches);
+        }
+        return *this;
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    ~Watch() { reset(); }
+
+    T* operator->() const { return _value.get(); }
+    T& operator*() const { return *_value; }
+    T* get() const { return _value.get(); }
+    const std::shared_ptr<T>& shared() const { return _value; }
+    explicit operator bool() const { return bool(_value); }
+    // Ends the watch now.
+    void reset() {
+        if (!_watches) return;
+        _value.reset();
+        auto watches = std::move(_watches);
+        if (--*watches == 0 && _container) _container->watchEnded(*_provider, watches);
+        _provider = nullptr;
+    }
+
+private:
+    friend class ProviderContainer;
+    Watch(ProviderContainer* c, const Provider<T>* p, std::shared_ptr<T> v,
+          std::shared_ptr<int> watches)
+        : _container(c), _provider(p), _value(std::move(v)), _watches(std::move(watches)) {}
+    QPointer<ProviderContainer> _container;
+    const Provider<T>* _provider = nullptr;
+    std::shared_ptr<T> _value;
+    std::shared_ptr<int> _watches;
+};
+
+template <class T> Watch<T> ProviderContainer::watch(const Provider<T>& p) {
+    auto value = read(p);
+    return Watch<T>(this, &p, std::move(value), addWatch(p));
+}
+
+template <class T> Watch<T> ProviderContainer::watchUntracked(const Provider<T>& p) {
+    auto building = std::exchange(_building, {});
+    std::shared_ptr<T> value;
+    try {
+        value = read(p);
+    } catch (...) {
+        _building = std::move(building);
+        throw;
+    }
+    _building = std::move(building);
+    return Watch<T>(this, &p, std::move(value), addWatch(p));
+}
+
+template <class P> auto Ref::listen(const P& provider) -> Watch<typename P::Value> {
+    return _container->watchUntracked(provider);
 }
 
 // The one container of the run (made on first use, on the UI thread).

@@ -9,6 +9,12 @@ PlaybackFileFormNotifier::PlaybackFileFormNotifier(std::optional<ShowPlaybackFil
                                                    QObject* parent)
     : QObject(parent), _file(std::move(current)) {}
 
+void PlaybackFileFormNotifier::adopt(const ShowPlaybackFileInfo& info) {
+    if (_file) return;
+    _file = info;
+    emit changed();
+}
+
 void PlaybackFileFormNotifier::updateTitle(const QString& title) {
     if (!_file) return;
     _file = _file->copyWithMap({.title = title});

@@ -1,7 +1,7 @@
 #pragma once
 // PlaybackFileFormNotifier: the working copy of a node recording's title and notes while its
 // details page edits them. Built from the record as it is known at that moment: a record that
-// has not loaded yet gives no working copy, and then every update does nothing.
+// has not loaded yet gives no working copy (every update does nothing) until it is adopted.
 // UI thread only.
 
 #include "Models/Data/show_playback_file_info.h"
@@ -27,6 +27,8 @@ public:
     bool hasFile() const { return _file.has_value(); }
     QString title() const { return _file ? _file->title : QString(); }
     QString notes() const { return _file ? _file->notes : QString(); }
+    // The record that arrived after the form was opened, when it has no working copy yet.
+    void adopt(const ShowPlaybackFileInfo& info);
     void updateTitle(const QString& title);
     void updateNotes(const QString& notes);
 

@@ -8,14 +8,13 @@ ShowFormNotifier::ShowFormNotifier(QObject* parent) : QObject(parent) {
 }
 
 ShowFormNotifier::ShowFormNotifier(QFuture<ShowPtr> stored, QObject* parent) : QObject(parent) {
-    stored
-        .then(this,
-              [this](ShowPtr s) {
-                  if (_show || !s) return;
-                  _show = std::move(s);
-                  emit changed();
-              })
-        .onFailed(this, [](const std::exception&) {}); // no working copy: updates do nothing
+    _guard.on(stored)
+        .then([this](ShowPtr s) {
+            if (_show || !s) return;
+            _show = std::move(s);
+            emit changed();
+        })
+        .onFailed([](const std::exception&) {}); // no working copy: updates do nothing
 }
 
 void ShowFormNotifier::replace(const ShowDataChanges& c) {

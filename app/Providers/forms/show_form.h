@@ -5,6 +5,7 @@
 // PlaybackFileFormNotifier: the working copy of a recording's title and notes.
 // UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
 
 #include <QFuture>
@@ -46,6 +47,7 @@ signals:
 private:
     void replace(const ShowDataChanges& changes);
     ShowPtr _show;
+    FutureGuard _guard; // last: goes first
 };
 
 } // namespace kl

@@ -102,14 +102,13 @@ QFuture<EffectsPanelPtr> ShowQueueEditorNotifier::load() const {
 QFuture<void> ShowQueueEditorNotifier::build() {
     _loading = true;
     emit stateChanged();
-    return load()
-        .then(this,
-              [this](EffectsPanelPtr q) {
-                  _queue = std::move(q);
-                  _loading = false;
-                  emit stateChanged();
-              })
-        .onFailed(this, [this](const std::exception&) {
+    return _guard.on(load())
+        .then([this](EffectsPanelPtr q) {
+            _queue = std::move(q);
+            _loading = false;
+            emit stateChanged();
+        })
+        .onFailed([this](const std::exception&) {
             _queue.reset();
             _loading = false;
             emit stateChanged();
@@ -126,36 +125,35 @@ void ShowQueueEditorNotifier::onStepFailed(std::exception_ptr e) {
         const auto whenIdle = weak.lock();
         if (!whenIdle) return;
         if (_steps_queue.processing() || _steps_queue.pending() > 0) {
-            _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+            _guard.on(_steps_queue.flush()).then([whenIdle] { (*whenIdle)(); });
             return;
         }
         _reloadWhenIdle = false;
         // A step that ends while the store is read may leave the read behind it: read again
         // until a read started after the last step.
         const auto ended = _steps_queue.stepsEnded();
-        load()
-            .then(this,
-                  [this, whenIdle, ended](EffectsPanelPtr q) {
-                      _queue = std::move(q);
-                      emit stateChanged();
-                      if (_steps_queue.stepsEnded() == ended && !_steps_queue.processing() &&
-                          _steps_queue.pending() == 0)
-                          return;
-                      _reloadWhenIdle = true;
-                      _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
-                  })
-            .onFailed(this, [](const std::exception&) {});
+        _guard.on(load())
+            .then([this, whenIdle, ended](EffectsPanelPtr q) {
+                _queue = std::move(q);
+                emit stateChanged();
+                if (_steps_queue.stepsEnded() == ended && !_steps_queue.processing() &&
+                    _steps_queue.pending() == 0)
+                    return;
+                _reloadWhenIdle = true;
+                _guard.on(_steps_queue.flush()).then([whenIdle] { (*whenIdle)(); });
+            })
+            .onFailed([](const std::exception&) {});
     };
-    _steps_queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+    _guard.on(_steps_queue.flush()).then([whenIdle] { (*whenIdle)(); });
 }
 
 QFuture<void> ShowQueueEditorNotifier::publishAndQueue(EffectsPanelPtr next, Body body) {
     _queue = std::move(next);
     emit stateChanged();
     const ShowStore st = _store;
-    return _steps_queue.enqueue([st, body, this]() {
-        return st.batched([body](SqlSession& s) { return body(s); })
-            .then(this, [](std::function<void()> writeBack) {
+    return _steps_queue.enqueue([st, body, this]() -> QFuture<void> {
+        return _guard.on(st.batched([body](SqlSession& s) { return body(s); }))
+            .then([](std::function<void()> writeBack) {
                 if (writeBack) writeBack();
             });
     });

@@ -9,6 +9,7 @@
 // loaded again, so the page never keeps an edit the store did not receive.
 // UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Models/Data/effects_panel_data.h"
 #include "Providers/views/persist_queue.h"
@@ -79,6 +80,7 @@ private:
     bool _loading = true;
     bool _reloadWhenIdle = false;
     PersistQueue _steps_queue;
+    FutureGuard _guard; // last: its continuations never outlive the editor
 };
 
 } // namespace kl

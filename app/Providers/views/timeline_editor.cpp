@@ -62,15 +62,14 @@ QFuture<ShowPtr> TimelineEditorNotifier::load() const {
 QFuture<void> TimelineEditorNotifier::build() {
     _loading = true;
     emit stateChanged();
-    return load()
-        .then(this,
-              [this](ShowPtr show) {
-                  _show = std::move(show);
-                  _error.clear();
-                  _loading = false;
-                  emit stateChanged();
-              })
-        .onFailed(this, [this](const std::exception& e) {
+    return _guard.on(load())
+        .then([this](ShowPtr show) {
+            _show = std::move(show);
+            _error.clear();
+            _loading = false;
+            emit stateChanged();
+        })
+        .onFailed([this](const std::exception& e) {
             _show.reset();
             _error = QString::fromUtf8(e.what());
             _loading = false;
@@ -79,14 +78,7 @@ QFuture<void> TimelineEditorNotifier::build() {
 }
 
 QFuture<void> TimelineEditorNotifier::refreshFromDb() {
-    return load().then(this, [this](ShowPtr show) { publish(std::move(show)); });
-}
-
-void TimelineEditorNotifier::disposeWhenFlushed() {
-    QPointer<TimelineEditorNotifier> self(this);
-    flushQueue().then(this, [self] {
-        if (self) self->deleteLater();
-    });
+    return _guard.on(load()).then([this](ShowPtr show) { publish(std::move(show)); });
 }
 
 // ---- the queue ----
@@ -106,14 +98,14 @@ QFuture<void> TimelineEditorNotifier::publishAndQueue(ShowPtr next, Body body) {
     ShowDataHelpers::balanceBuffers(*next);
     publish(std::move(next));
     const ShowStore st = _store;
-    auto f = _queue.enqueue([st, body, this]() {
-        return st.batched([body](SqlSession& s) { return body(s); })
-            .then(this, [](std::function<void()> writeBack) {
+    auto f = _queue.enqueue([st, body, this]() -> QFuture<void> {
+        return _guard.on(st.batched([body](SqlSession& s) { return body(s); }))
+            .then([](std::function<void()> writeBack) {
                 if (writeBack) writeBack();
             });
     });
     emit busyChanged();
-    f.then(this, [this] { emit busyChanged(); }).onFailed(this, [this] { emit busyChanged(); });
+    _guard.on(f).then([this] { emit busyChanged(); }).onFailed([this] { emit busyChanged(); });
     return f;
 }
 
@@ -133,23 +125,22 @@ void TimelineEditorNotifier::onStepFailed(std::exception_ptr e) {
         const auto whenIdle = weak.lock();
         if (!whenIdle) return;
         if (busy()) {
-            _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+            _guard.on(_queue.flush()).then([whenIdle] { (*whenIdle)(); });
             return;
         }
         _reloadWhenIdle = false;
         // A step that ends while the store is read may leave the read behind it: read again
         // until a read started after the last step.
         const auto ended = _queue.stepsEnded();
-        refreshFromDb()
-            .then(this,
-                  [this, whenIdle, ended] {
-                      if (_queue.stepsEnded() == ended && !busy()) return;
-                      _reloadWhenIdle = true;
-                      _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
-                  })
-            .onFailed(this, [](const std::exception&) {});
+        _guard.on(refreshFromDb())
+            .then([this, whenIdle, ended] {
+                if (_queue.stepsEnded() == ended && !busy()) return;
+                _reloadWhenIdle = true;
+                _guard.on(_queue.flush()).then([whenIdle] { (*whenIdle)(); });
+            })
+            .onFailed([](const std::exception&) {});
     };
-    _queue.flush().then(this, [whenIdle] { (*whenIdle)(); });
+    _guard.on(_queue.flush()).then([whenIdle] { (*whenIdle)(); });
 }
 
 void TimelineEditorNotifier::assignFrameId(const EffectPtr& effect, int newId) {

@@ -18,6 +18,7 @@
 // passed from C++.
 
 #include "Controllers/Helpers/effect_persistence.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Models/Data/show.h"
 #include "Providers/views/persist_queue.h"
@@ -75,9 +76,6 @@ public:
     // Replaces the held show by a fresh load; a failed load leaves the state as it was.
     QFuture<void> refreshFromDb();
     Q_INVOKABLE void reload() { refreshFromDb(); }
-    // For the owner leaving the page: the queued steps are still stored, then the editor
-    // deletes itself.
-    Q_INVOKABLE void disposeWhenFlushed();
 
     QFuture<void> removeFrame(int frameId, int rowId);
     QFuture<void> updateFrame(const FramePtr& frame);
@@ -128,6 +126,7 @@ private:
     // the editor goes away finds it.
     std::shared_ptr<const TimelineSteps> _steps;
     PersistQueue _queue;
+    FutureGuard _guard; // last: its continuations never outlive the editor
 };
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Profiles/create_custom_fixture_page.h"
+#include "Pages/Profiles/edit_profile_page.h"
 #include "Pages/Profiles/profile_list_page.h"
 #include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/auth_provider.h"
@@ -42,6 +43,9 @@ struct PageView {
         window.resize(1280, 720);
         window.show();
         QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/Profiles/") + qml));
+        // Qt crashes creating a component that failed to load: say why instead.
+        EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
+        if (!c.isReady()) return;
         QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
         page = qobject_cast<QQuickItem*>(o);
         EXPECT_NE(page, nullptr) << c.errorString().toStdString();
@@ -63,6 +67,14 @@ struct PageView {
     }
 };
 
+// Shown items of that name under `root`, through the visual tree (list rows included).
+int visibleItemsNamed(QQuickItem* root, const QString& name) {
+    int n = root->objectName() == name && root->isVisible() ? 1 : 0;
+    for (auto* child : root->childItems())
+        n += visibleItemsNamed(child, name);
+    return n;
+}
+
 FixtureProfile segmented(int id, QString name, std::optional<QString> creator) {
     auto p = createBlankFixtureProfile(3);
     p.id = id;
@@ -70,6 +82,7 @@ FixtureProfile segmented(int id, QString name, std::optional<QString> creator) {
     p.createdBy = std::move(creator);
     p.channels[0].name = "Dimmer";
     p.channels[1].name = "Strobe";
+    p.channels[2].name = "Pan"; // a stored unnamed channel reads back as "Channel 3"
     p.channels[1].segments =
         std::vector<FixtureProfileChannelSegment>{{"Closed", 0, 9}, {"Slow", 10, 120}};
     return p;
@@ -314,6 +327,7 @@ TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) 
     EXPECT_FALSE(e[2].toMap()["canEdit"].toBool());
     EXPECT_FALSE(e[2].toMap()["canDelete"].toBool());
     view.grab("profile_list.png");
+    EXPECT_EQ(visibleItemsNamed(view.page, "verifiedBadge"), 1); // on the verified row only
 
     // Refused for rows the user does not own, in the action as well.
     state->requestDelete(view.page, 2);
@@ -348,4 +362,91 @@ TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) 
     emptyView.grab("profile_list_empty.png");
     delete empty;
     delete state;
+}
+
+// The whole walk through the page holders, as the routes wire them: the list of a library
+// fixture opens the custom profile page, the profile is made with segments and stored, edited
+// from the list and stored over itself, and deleted from the list.
+TEST_F(ProfilePages, AUserMakesEditsAndDeletesACustomProfileFromTheList) {
+    auto library = segmented(0, "Library", QString("System"));
+    library.verified = true;
+    library.id = int(storeProfile(library));
+
+    std::unique_ptr<ProfilePageState> open; // the page on top of the list
+    std::function<void()> confirm;
+    ProfileListServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.close = [](auto, auto) {};
+    s.openCreator = [&](const Fixture& f, std::function<void(std::optional<FixtureProfile>)> r) {
+        open.reset(new CreateCustomProfilePageState(
+            container, f, {s.toast, [r](std::optional<FixtureProfile> p) { r(p); }}));
+    };
+    s.openEditor = [&](const Fixture& f, const FixtureProfile& p, EditProfileMode mode,
+                       std::function<void(std::optional<FixtureProfile>)> r) {
+        auto* e = new EditProfilePageState(
+            container, f, p, mode, {s.toast, [r](std::optional<FixtureProfile> p) { r(p); }});
+        e->start();
+        open.reset(e);
+    };
+    s.confirmDelete = [&](QObject*, const QString&, std::function<void()> c) { confirm = c; };
+    auto* list = new ProfileListPageState(container, {library}, fixture, /*editingParent=*/true, s);
+    PageView view("ProfileList.qml", list);
+
+    // Make: a blank profile of three channels, the second with two segments.
+    list->add();
+    auto* create = qobject_cast<CreateCustomProfilePageState*>(open.get());
+    ASSERT_TRUE(create);
+    create->templatesTab()->setChannelCountText("3");
+    create->next();
+    ASSERT_TRUE(create->form().hasProfile());
+    ASSERT_EQ(create->form().channelCount(), 3);
+    create->channelList()->setProfileName("My Wash");
+    create->channelList()->card(0)->setName("Dimmer");
+    auto* strobe = create->channelList()->card(1);
+    strobe->setName("Strobe");
+    strobe->addSegment();
+    strobe->addSegment();
+    strobe->setSegmentName(0, "Closed");
+    strobe->setSegmentEnd(0, 9);
+    strobe->setSegmentName(1, "Fast");
+    strobe->setSegmentStart(1, 10);
+    strobe->setSegmentEnd(1, 255);
+    create->save();
+    ASSERT_TRUE(until([&] { return list->profiles().size() == 2; })) << toasts.size();
+    const int id = list->profiles()[1].id;
+    ASSERT_NE(id, 0);
+    auto row = await(db.c().fixtureProfileRepo->getById(id));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, "My Wash");
+    EXPECT_EQ(row->createdById, "u1");
+    const auto segments = *row->toChannels()[1].segments;
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[1].name, "Fast");
+    EXPECT_EQ(segments[1].end, 255);
+    auto e = list->entries();
+    EXPECT_TRUE(e[0].toMap()["verified"].toBool());
+    EXPECT_FALSE(e[0].toMap()["canEdit"].toBool());
+    EXPECT_TRUE(e[1].toMap()["canEdit"].toBool());
+    view.grab("profile_list_walk.png");
+
+    // Edit it from the list: renamed and stored over itself.
+    list->edit(1);
+    auto* edit = qobject_cast<EditProfilePageState*>(open.get());
+    ASSERT_TRUE(edit);
+    edit->channelList()->setProfileName("My Wash 2");
+    edit->save();
+    ASSERT_TRUE(until([&] { return list->profiles()[1].name == "My Wash 2"; }));
+    EXPECT_EQ(list->profiles()[1].id, id);
+    EXPECT_EQ(await(db.c().fixtureProfileRepo->getById(id))->name, "My Wash 2");
+    open.reset();
+
+    // Delete it from the list.
+    list->requestDelete(view.page, 1);
+    ASSERT_TRUE(confirm);
+    confirm();
+    ASSERT_TRUE(until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(), "Goodbye My Wash 2");
+    EXPECT_FALSE(await(db.c().fixtureProfileRepo->getById(id)));
+    EXPECT_EQ(list->profiles().size(), 1u);
+    delete list;
 }

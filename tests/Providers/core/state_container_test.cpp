@@ -44,3 +44,38 @@ TEST(StateContainer, OverridesAndFamilies) {
     EXPECT_EQ(&squareFamily(3), &squareFamily(3));
     EXPECT_NE(c.read(squareFamily(3)), c.read(squareFamily(4)));
 }
+
+namespace {
+kl::Family<Counter, int> watchedFamily{
+    "watchedFamily", [](kl::Ref&, const int& n) { return std::make_shared<Counter>(Counter{n}); },
+    /*autoDispose=*/true};
+} // namespace
+
+TEST(StateContainer, WatchesShareOneHolderAndTheLastOneDisposesIt) {
+    kl::ProviderContainer c;
+    auto a = c.watch(watchedFamily(7));
+    auto b = c.watch(watchedFamily(7));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), c.watch(watchedFamily(8)).get()); // that watch ends at once
+    EXPECT_FALSE(c.contains(watchedFamily(8)));
+    EXPECT_EQ(c.watchCount(watchedFamily(7)), 2);
+    c.release(watchedFamily(7)); // a plain release does not drop a watched holder
+    a.reset();
+    EXPECT_TRUE(c.contains(watchedFamily(7)));
+    auto moved = std::move(b);
+    EXPECT_TRUE(c.contains(watchedFamily(7)));
+    moved.reset();
+    EXPECT_FALSE(c.contains(watchedFamily(7)));
+
+    // A watch of a holder that was disposed under it does not count against the new one.
+    auto old = c.watch(watchedFamily(9));
+    c.invalidate(watchedFamily(9));
+    auto fresh = c.watch(watchedFamily(9));
+    EXPECT_NE(old.get(), fresh.get());
+    old.reset();
+    EXPECT_TRUE(c.contains(watchedFamily(9)));
+
+    // Holders that are not autoDispose stay after their watches.
+    { auto kept = c.watch(counterProvider); }
+    EXPECT_TRUE(c.contains(counterProvider));
+}
