@@ -36,6 +36,7 @@ Page {
                 font.pixelSize: 20
                 fontSizeMode: Text.HorizontalFit
                 Layout.fillWidth: true
+                Layout.leftMargin: 56 // past the floating menu bubble
             }
             ToolButton {
                 objectName: "rdmButton"

@@ -35,6 +35,7 @@ Page {
                 font.pixelSize: 20
                 elide: Text.ElideRight
                 Layout.fillWidth: true
+                Layout.leftMargin: 56 // past the floating menu bubble
                 horizontalAlignment: Text.AlignHCenter
             }
             ToolButton {

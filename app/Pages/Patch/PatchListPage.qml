@@ -18,7 +18,7 @@ Page {
             Label {
                 text: "Your Patches"
                 font.pixelSize: 20
-                Layout.leftMargin: 16
+                Layout.leftMargin: 116 // past the floating menu bubble
                 Layout.fillWidth: true
             }
             ToolButton {

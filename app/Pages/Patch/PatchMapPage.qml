@@ -24,7 +24,7 @@ Page {
             Label {
                 text: page.pageState.title
                 font.pixelSize: 20
-                Layout.leftMargin: 16
+                Layout.leftMargin: 116 // past the floating menu bubble
                 Layout.fillWidth: true
             }
             ComboBox {
