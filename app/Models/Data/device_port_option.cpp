@@ -54,4 +54,11 @@ buildDevicePortOptions(const std::vector<const DevicePortNode*>& nodes) {
     return out;
 }
 
+QStringList labelsOf(const std::vector<DevicePortOption>& options) {
+    QStringList out;
+    for (const auto& o : options)
+        out << o.label;
+    return out;
+}
+
 } // namespace kl

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -47,5 +48,8 @@ QString shortNameOfReply(const QByteArray& reply);
 // "(No device)" first, then one choice per port of each node, in the given (registry) order.
 std::vector<DevicePortOption>
 buildDevicePortOptions(const std::vector<const DevicePortNode*>& nodes);
+
+// The choices' labels, in order, as the picker shows them.
+QStringList labelsOf(const std::vector<DevicePortOption>& options);
 
 } // namespace kl

@@ -262,10 +262,7 @@ std::vector<DevicePortOption> ConfigureFixtureState::deviceOptions() const {
 }
 
 QStringList ConfigureFixtureState::deviceLabels() const {
-    QStringList out;
-    for (const auto& o : deviceOptions())
-        out << o.label;
-    return out;
+    return labelsOf(deviceOptions());
 }
 
 int ConfigureFixtureState::deviceIndex() const {

@@ -113,10 +113,7 @@ std::vector<DevicePortOption> MultiConfigureState::deviceOptions() const {
 }
 
 QStringList MultiConfigureState::deviceLabels() const {
-    QStringList out;
-    for (const auto& o : deviceOptions())
-        out << o.label;
-    return out;
+    return labelsOf(deviceOptions());
 }
 
 int MultiConfigureState::deviceIndex() const {

@@ -23,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <future>
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
@@ -679,21 +680,29 @@ TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
 
     // Leaving the page while a run is in progress still stores the run, without a toast.
     toasts.clear();
+    std::promise<void> leavingRelease;
     {
         RdmPatchPageState leaving(*container, int(patchId), s);
         leaving.selectNode(0);
         leaving.scan();
         ASSERT_TRUE(until([&] { return leaving.view() == "results"; }));
+        // The database worker is held until the page is gone, so the run is still going when
+        // it leaves.
+        std::promise<void> release;
+        auto held = db.c().db().transaction(
+            [gate = release.get_future().share()](kl::sql::SqlSession&) { gate.wait(); });
         leaving.patch();
         vc->advance(1ms); // the run starts
+        leavingRelease = std::move(release);
     }
+    leavingRelease.set_value();
     EXPECT_TRUE(until([&] {
         return db.scalar("SELECT count(*) FROM drift_fixtures WHERE parent_fixture_id IS NOT "
                          "NULL AND patch_id = " +
                          QString::number(patchId)) == "4";
     }));
     kltest::waitFor([] { return false; }, 50);
-    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(toasts.empty()) << (toasts.empty() ? std::string() : toasts.front().toStdString());
 
     // A failing scan shows the error view; a node without a controller fails the same way.
     controller->fail = true;
