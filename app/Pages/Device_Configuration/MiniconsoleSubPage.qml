@@ -16,7 +16,15 @@ Item {
 
     property string mac: ""
     property bool showPercent: false
-    property OldMiniconsoleHost host: OldMiniconsoleHost { mac: page.mac; showPercent: page.showPercent }
+    // The notifiers of a walkthrough that guides the console (the recording page's).
+    property HelpKeyHighlight keyHighlight: null
+    property OldMiniconsoleHost host: OldMiniconsoleHost {
+        mac: page.mac
+        showPercent: page.showPercent
+        keyHighlight: page.keyHighlight
+    }
+    // The key the walkthrough asks for; empty: every key is drawn as usual.
+    readonly property string helpKey: host && host.keyHighlight ? host.keyHighlight.keyText : ""
     readonly property OldMiniconsole mc: host ? host.console : null
 
     readonly property color cyanOn: "#90CAF9"
@@ -45,6 +53,30 @@ Item {
         anchors.bottomMargin: 40
         visible: page.mc !== null
         spacing: 5
+
+        // ---- header: back, then the title past the floating menu bubble ----
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 72 // what lies below starts past the bubble's lower edge (y 66)
+            spacing: 4
+            ToolButton {
+                objectName: "backButton"
+                Layout.preferredWidth: 46
+                text: "\u2190"
+                font.pixelSize: 24
+                focusPolicy: Qt.NoFocus
+                onClicked: page.host.back()
+            }
+            Label {
+                objectName: "title"
+                Layout.leftMargin: 56 // past the floating menu bubble
+                Layout.fillWidth: true
+                text: "Mini-Console"
+                font.pixelSize: 20
+                color: "white"
+            }
+        }
 
         Label {
             Layout.fillWidth: true
@@ -186,6 +218,17 @@ Item {
                         Layout.fillHeight: true
                         Layout.columnSpan: modelData === "GO BABY GO" ? 2 : 1
                         text: modelData
+                        objectName: "key-" + modelData
+                        // While a walkthrough asks for a key, the others fade back and that
+                        // key hands itself to the walkthrough's tap target.
+                        readonly property string helpKey: page.helpKey
+                        opacity: helpKey === "" || helpKey === modelData ? 1 : 0.1
+                        function publishIfAsked() {
+                            if (helpKey !== "" && helpKey === modelData)
+                                page.host.publishHighlightedKey(modelData, key);
+                        }
+                        onHelpKeyChanged: publishIfAsked()
+                        Component.onCompleted: publishIfAsked()
                         focusPolicy: Qt.NoFocus
                         font.family: "Gilroy"; font.pixelSize: 18; font.weight: Font.Light
                         contentItem: Label {

@@ -107,4 +107,19 @@ Item {
             }
         }
     }
+
+    // The mini-console's highlighted key: a transparent target exactly over it, above the
+    // dialog; its tap presses the real key and moves the walkthrough on.
+    MouseArea {
+        id: keyTarget
+        objectName: "helpKeyTarget"
+        readonly property Item keyItem: help.controller.keyHighlight ? help.controller.keyHighlight.keyItem : null
+        readonly property point origin: keyItem ? keyItem.mapToItem(help, 0, 0) : Qt.point(0, 0)
+        visible: help.controller.open && keyItem !== null
+        x: origin.x
+        y: origin.y
+        width: keyItem ? keyItem.width : 0
+        height: keyItem ? keyItem.height : 0
+        onClicked: help.controller.tapHighlightedKey()
+    }
 }
