@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QMarginsF>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -107,6 +108,8 @@ class HelpController : public QObject {
     Q_PROPERTY(QColor dialogColor READ dialogColor NOTIFY changed)
     Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY changed)
     Q_PROPERTY(HelpKeyHighlight* keyHighlight READ keyHighlight NOTIFY changed)
+    // How far the frame's offset moves the dialog's centre (its margins, halved).
+    Q_PROPERTY(QPointF dialogShift READ dialogShift NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -129,6 +132,10 @@ public:
     QColor dialogColor() const { return _color; }
     double backgroundOpacity() const { return _options.backgroundOpacity; }
     HelpKeyHighlight* keyHighlight() const { return _options.keyHighlight.data(); }
+    QPointF dialogShift() const {
+        const QMarginsF m = _frame.offset.value_or(QMarginsF());
+        return {(m.left() - m.right()) / 2, (m.top() - m.bottom()) / 2};
+    }
 
     // Forward on the last frame ends the walkthrough (with onFinish).
     Q_INVOKABLE void goForward();

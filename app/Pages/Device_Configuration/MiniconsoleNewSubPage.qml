@@ -77,6 +77,13 @@ Item {
     }
 
     GridLayout {
+        id: body
+        // The display and the controls share the length by parts (4:2 wide, 2:3 narrow);
+        // across it each takes the whole.
+        function share(parts, length) {
+            const total = page.wide ? 6 : 5;
+            return page.sideBySide === (length === width) ? (length - 8) * parts / total : length;
+        }
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
         anchors.margins: 8
         columns: page.sideBySide ? 2 : 1
@@ -88,8 +95,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredWidth: page.wide ? 4 : 2
-            Layout.preferredHeight: page.wide ? 4 : 2
+            Layout.preferredWidth: body.share(page.wide ? 4 : 2, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 4 : 2, body.height)
             spacing: 4
             Label {
                 objectName: "reachBanner"
@@ -151,8 +158,8 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredWidth: page.wide ? 2 : 3
-            Layout.preferredHeight: page.wide ? 2 : 3
+            Layout.preferredWidth: body.share(page.wide ? 2 : 3, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 2 : 3, body.height)
             visible: page.mc && !page.mc.showSliders
             GridLayout {
                 objectName: "keypad"
@@ -209,6 +216,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredWidth: body.share(page.wide ? 2 : 3, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 2 : 3, body.height)
             visible: page.mc && page.mc.showSliders
             RowLayout {
                 Layout.alignment: Qt.AlignRight
@@ -226,6 +235,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 orientation: ListView.Horizontal
+                clip: true
                 model: page.mc ? page.mc.selectedChannels : []
                 spacing: 8
                 delegate: EffectsPanelDMXSlider {

@@ -49,6 +49,9 @@ Item {
     Rectangle { anchors.fill: parent; color: "#212121" }
 
     ColumnLayout {
+        id: column
+        // The screens take 5 parts and the keypad 8 of what the header and banner leave.
+        readonly property real shared: height - 72 - (banner.visible ? banner.height : 0) - 20
         anchors.fill: parent
         anchors.bottomMargin: 40
         visible: page.mc !== null
@@ -79,6 +82,7 @@ Item {
         }
 
         Label {
+            id: banner
             Layout.fillWidth: true
             visible: page.mc && !page.mc.reaching
             text: page.mc ? page.mc.reachText : ""
@@ -91,7 +95,7 @@ Item {
             objectName: "screens"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 5
+            Layout.preferredHeight: column.shared * 5 / 13
             Layout.margins: 5
             clip: true
             currentIndex: page.mc ? page.mc.page : 1
@@ -186,7 +190,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 8
+            Layout.preferredHeight: column.shared * 8 / 13
             Layout.leftMargin: 5
             GridLayout {
                 objectName: "keypad"

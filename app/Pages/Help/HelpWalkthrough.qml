@@ -23,6 +23,9 @@ Item {
         width: Math.min(help.width - 32, 560)
         height: column.height + 32
         anchors.centerIn: parent
+        // A frame's offset moves the dialog away from what it points at.
+        anchors.horizontalCenterOffset: help.controller.dialogShift.x
+        anchors.verticalCenterOffset: help.controller.dialogShift.y
         radius: 16
         color: help.controller.dialogColor
         Column {

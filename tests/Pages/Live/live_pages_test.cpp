@@ -565,6 +565,7 @@ TEST_F(LivePages, OldConsoleKeysFollowTheWalkthrough) {
         EXPECT_EQ(opacityOf(key), 1.0);
         EXPECT_DOUBLE_EQ(opacityOf(QString(key) == "7" ? "8" : "7"), 0.1);
         ASSERT_TRUE(target->isVisible());
+        EXPECT_EQ(help.dialogShift(), QPointF(0, -100)); // the dialog moves up, off the keypad
         EXPECT_EQ(target->mapRectToScene(QRectF(0, 0, target->width(), target->height())),
                   drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())));
         if (QString(key) == "FULL") view.grab("kelvora_old_miniconsole_walkthrough.png");
