@@ -8,7 +8,7 @@ kl_add_module(pages_live
     Pages/Device_Configuration/miniconsole_pages.h
     Pages/Device_Configuration/miniconsole_pages.cpp
     Pages/live_pages_registration.cpp
-  DEPS kl_live_control kl_patch_forms kl_repos kl_widgets kl_shell_helpers kl_core Qt6::Gui Qt6::Qml
+  DEPS kl_pages_home kl_live_control kl_patch_forms kl_repos kl_widgets kl_shell_helpers kl_core Qt6::Gui Qt6::Qml
        Qt6::Quick
 )
 qt_add_resources(kl_pages_live "pages_live_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}

@@ -7,5 +7,5 @@ kl_add_test(pages_live
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_live PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>
-  $<TARGET_FILE:kl_pages_live> "-Wl,--no-whole-archive" kl_pages_live)
-add_dependencies(test_pages_live kl_widgets kl_shell_helpers kl_pages_live)
+  $<TARGET_FILE:kl_pages_home> $<TARGET_FILE:kl_pages_live> "-Wl,--no-whole-archive" kl_pages_live)
+add_dependencies(test_pages_live kl_widgets kl_shell_helpers kl_pages_home kl_pages_live)

@@ -364,6 +364,28 @@ QString HelpFrame::toString() const {
 
 // ---- HelpController ----
 
+// ---- HelpKeyHighlight ----
+
+void HelpKeyHighlight::setKeyText(const QString& text) {
+    if (text == _keyText) return;
+    _keyText = text;
+    emit keyTextChanged();
+    emit highlighterChanged(); // a key published for the old text no longer counts
+}
+
+std::optional<HelpHighlighter> HelpKeyHighlight::highlighter() const {
+    if (_keyText.isEmpty() || _highlighter.highlightKey != _keyText || !_highlighter.globalKey)
+        return std::nullopt;
+    return _highlighter;
+}
+
+void HelpKeyHighlight::publish(HelpHighlighter highlighter) {
+    _highlighter = std::move(highlighter);
+    emit highlighterChanged();
+}
+
+// ---- HelpController ----
+
 void HelpController::showHelp(const QString& helpName, int startIndex, HelpOptions options) {
     _helpName = helpName;
     _options = std::move(options);
@@ -378,7 +400,21 @@ void HelpController::showHelp(const QString& helpName, int startIndex, HelpOptio
     _index = startIndex;
     _frame = HelpFrame::fromMap(_frames.at(_index).toMap());
     _open = true;
+    publishKeyText();
     emit changed();
+}
+
+void HelpController::publishKeyText() {
+    if (auto* k = _options.keyHighlight.data())
+        k->setKeyText(_open ? _frame.highlightKey.value_or(QString()) : QString());
+}
+
+void HelpController::tapHighlightedKey() {
+    auto* k = _options.keyHighlight.data();
+    const auto highlighter = k ? k->highlighter() : std::nullopt;
+    if (!_open || !highlighter) return;
+    if (highlighter->widgetFunction) highlighter->widgetFunction();
+    goForward();
 }
 
 void HelpController::show(const QString& helpName, bool firstTime, bool alwaysShowClose) {
@@ -391,6 +427,7 @@ void HelpController::move(int offset) {
     _fromRight = offset > 0;
     _index = next;
     _frame = HelpFrame::fromMap(_frames.at(_index).toMap());
+    publishKeyText();
     emit changed();
 }
 
@@ -420,6 +457,7 @@ void HelpController::jumpTo(int index) {
 void HelpController::finish(bool runOnFinish) {
     if (!_open) return;
     _open = false;
+    publishKeyText();
     emit changed();
     if (runOnFinish && _options.onFinish) _options.onFinish();
     emit finished();

@@ -14,6 +14,8 @@
 #include <QColor>
 #include <QMarginsF>
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -43,11 +45,50 @@ struct HelpFrame {
     QString toString() const;
 };
 
+// HelpHighlighter: the mini-console key that a walkthrough frame asks the user to tap. `globalKey`
+// and `highlightWidget` are both the key's drawn item here (it locates itself on screen);
+// `widgetFunction` is what the key does when tapped (none for keys that act while held).
+struct HelpHighlighter {
+    QString highlightKey;
+    QPointer<QObject> globalKey;
+    QPointer<QObject> highlightWidget;
+    std::function<void()> widgetFunction;
+};
+
+// The two notifiers that a walkthrough shares with the mini-console it guides: the walkthrough
+// publishes the current frame's key text (`keyText`, empty: none); the console's key of that
+// text publishes itself back (`publish`), and the walkthrough places its tap target over it.
+class HelpKeyHighlight : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString keyText READ keyText NOTIFY keyTextChanged)
+    Q_PROPERTY(QString highlightKey READ highlightKey NOTIFY highlighterChanged)
+    Q_PROPERTY(QObject* keyItem READ keyItem NOTIFY highlighterChanged)
+public:
+    using QObject::QObject;
+    QString keyText() const { return _keyText; }
+    void setKeyText(const QString& text);
+    // The published key, or none when the text changed since (or the key's item is gone).
+    std::optional<HelpHighlighter> highlighter() const;
+    QString highlightKey() const { return highlighter() ? _highlighter.highlightKey : QString(); }
+    QObject* keyItem() const { return highlighter() ? _highlighter.globalKey.data() : nullptr; }
+    void publish(HelpHighlighter highlighter);
+
+signals:
+    void keyTextChanged();
+    void highlighterChanged();
+
+private:
+    QString _keyText;
+    HelpHighlighter _highlighter;
+};
+
 struct HelpOptions {
     bool alwaysShowClose = false;
     double backgroundOpacity = 0.5;
     bool firstTime = true;
     std::function<void()> onFinish;
+    // The mini-console's notifiers, for the walkthroughs whose frames name keys.
+    QPointer<HelpKeyHighlight> keyHighlight;
 };
 
 // One walkthrough at a time, for the page that owns it.
@@ -66,6 +107,9 @@ class HelpController : public QObject {
     Q_PROPERTY(bool fromRight READ fromRight NOTIFY changed)
     Q_PROPERTY(QColor dialogColor READ dialogColor NOTIFY changed)
     Q_PROPERTY(double backgroundOpacity READ backgroundOpacity NOTIFY changed)
+    Q_PROPERTY(HelpKeyHighlight* keyHighlight READ keyHighlight NOTIFY changed)
+    // How far the frame's offset moves the dialog's centre (its margins, halved).
+    Q_PROPERTY(QPointF dialogShift READ dialogShift NOTIFY changed)
 public:
     using QObject::QObject;
 
@@ -87,6 +131,11 @@ public:
     bool fromRight() const { return _fromRight; }
     QColor dialogColor() const { return _color; }
     double backgroundOpacity() const { return _options.backgroundOpacity; }
+    HelpKeyHighlight* keyHighlight() const { return _options.keyHighlight.data(); }
+    QPointF dialogShift() const {
+        const QMarginsF m = _frame.offset.value_or(QMarginsF());
+        return {(m.left() - m.right()) / 2, (m.top() - m.bottom()) / 2};
+    }
 
     // Forward on the last frame ends the walkthrough (with onFinish).
     Q_INVOKABLE void goForward();
@@ -95,6 +144,9 @@ public:
     Q_INVOKABLE void jumpTo(int index);
     Q_INVOKABLE void gotIt() { finish(true); }
     Q_INVOKABLE void closeHelp() { finish(true); }
+    // The tap target over the highlighted key: the key's action, then the next frame. Nothing
+    // while no key is published for the current frame.
+    Q_INVOKABLE void tapHighlightedKey();
 
 signals:
     void changed();
@@ -103,6 +155,7 @@ signals:
 private:
     void move(int offset);
     void finish(bool runOnFinish);
+    void publishKeyText();
     QString _helpName;
     QVariantList _frames;
     HelpFrame _frame;

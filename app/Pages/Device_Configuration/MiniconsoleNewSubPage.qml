@@ -8,6 +8,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Item {
     id: page
@@ -33,8 +34,57 @@ Item {
 
     Rectangle { anchors.fill: parent; color: "black" }
 
+    // ---- header: back, then the title and the port chips past the floating menu bubble ----
+    RowLayout {
+        id: header
+        objectName: "header"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 72 // what lies below starts past the bubble's lower edge (y 66)
+        spacing: 4
+        ToolButton {
+            objectName: "backButton"
+            Layout.preferredWidth: 46
+            text: "\u2190"
+            font.pixelSize: 24
+            focusPolicy: Qt.NoFocus
+            onClicked: page.host.back()
+        }
+        Label {
+            objectName: "title"
+            Layout.leftMargin: 56 // past the floating menu bubble
+            text: "Miniconsole"
+            font.pixelSize: 20
+            color: "white"
+        }
+        Repeater {
+            model: page.mc ? page.mc.ports : []
+            Button {
+                text: modelData.label
+                checkable: true
+                checked: modelData.selected
+                focusPolicy: Qt.NoFocus // the keyboard stays with the keypad
+                onClicked: page.mc.choosePort(modelData.port)
+            }
+        }
+        Item { Layout.fillWidth: true }
+        Label {
+            objectName: "keepAlive"
+            Layout.rightMargin: 8
+            visible: page.mc && page.mc.keepAliveRunning
+            text: "\u25CF KEEP-ALIVE"
+            color: "#4CAF50"
+        }
+    }
+
     GridLayout {
-        anchors.fill: parent
+        id: body
+        // The display and the controls share the length by parts (4:2 wide, 2:3 narrow);
+        // across it each takes the whole.
+        function share(parts, length) {
+            const total = page.wide ? 6 : 5;
+            return page.sideBySide === (length === width) ? (length - 8) * parts / total : length;
+        }
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
         anchors.margins: 8
         columns: page.sideBySide ? 2 : 1
         columnSpacing: 8
@@ -45,28 +95,9 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredWidth: page.wide ? 4 : 2
-            Layout.preferredHeight: page.wide ? 4 : 2
+            Layout.preferredWidth: body.share(page.wide ? 4 : 2, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 4 : 2, body.height)
             spacing: 4
-            RowLayout {
-                Layout.fillWidth: true
-                Repeater {
-                    model: page.mc ? page.mc.ports : []
-                    Button {
-                        text: modelData.label
-                        checkable: true
-                        checked: modelData.selected
-                        onClicked: page.mc.choosePort(modelData.port)
-                    }
-                }
-                Item { Layout.fillWidth: true }
-                Label {
-                    objectName: "keepAlive"
-                    visible: page.mc && page.mc.keepAliveRunning
-                    text: "\u25CF KEEP-ALIVE"
-                    color: "#4CAF50"
-                }
-            }
             Label {
                 objectName: "reachBanner"
                 Layout.fillWidth: true
@@ -127,8 +158,8 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredWidth: page.wide ? 2 : 3
-            Layout.preferredHeight: page.wide ? 2 : 3
+            Layout.preferredWidth: body.share(page.wide ? 2 : 3, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 2 : 3, body.height)
             visible: page.mc && !page.mc.showSliders
             GridLayout {
                 objectName: "keypad"
@@ -169,32 +200,31 @@ Item {
                     }
                 }
             }
-            Label {
-                text: !page.mc ? "" : page.mc.showPercent ? Math.floor(page.mc.level / 255 * 100) + "%"
-                                                          : Math.floor(page.mc.level)
-                color: "white"
-            }
-            Slider {
+            // The shared DMX fader: drag, steps, and its value opens the number pad.
+            EffectsPanelDMXSlider {
                 objectName: "masterFader"
                 Layout.fillHeight: true
-                orientation: Qt.Vertical
-                from: 0; to: 255
-                enabled: page.mc && page.mc.hasSelection
+                Layout.preferredWidth: 70
                 value: page.mc ? page.mc.level : 0
-                onMoved: page.mc.moveMasterFader(value)
+                name: ""
+                isActive: page.mc !== null && page.mc.hasSelection
+                isPercentage: page.mc !== null && page.mc.showPercent
+                onChanged: (level) => page.mc.moveMasterFader(level)
             }
         }
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredWidth: body.share(page.wide ? 2 : 3, body.width)
+            Layout.preferredHeight: body.share(page.wide ? 2 : 3, body.height)
             visible: page.mc && page.mc.showSliders
             RowLayout {
                 Layout.alignment: Qt.AlignRight
-                Button { text: "\u2716 Clear"; onClicked: page.mc.slidersClearSelection() }
-                Button { text: "\u25CF Blackout"; onClicked: page.mc.slidersBlackout() }
-                Button { text: "\u25CB Full"; onClicked: page.mc.slidersFull() }
-                Button { text: "Close"; onClicked: page.mc.closeSliders() }
+                Button { focusPolicy: Qt.NoFocus; text: "\u2716 Clear"; onClicked: page.mc.slidersClearSelection() }
+                Button { focusPolicy: Qt.NoFocus; text: "\u25CF Blackout"; onClicked: page.mc.slidersBlackout() }
+                Button { focusPolicy: Qt.NoFocus; text: "\u25CB Full"; onClicked: page.mc.slidersFull() }
+                Button { focusPolicy: Qt.NoFocus; text: "Close"; onClicked: page.mc.closeSliders() }
             }
             Label {
                 visible: page.mc && !page.mc.hasSelection
@@ -205,17 +235,18 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 orientation: ListView.Horizontal
+                clip: true
                 model: page.mc ? page.mc.selectedChannels : []
-                delegate: Column {
-                    width: 80
-                    Slider {
-                        orientation: Qt.Vertical
-                        height: 220
-                        from: 0; to: 255
-                        value: page.mc.slotValues[modelData - 1]
-                        onMoved: page.mc.moveChannelFader(modelData, value)
-                    }
-                    Label { text: "Ch: " + modelData; color: "white" }
+                spacing: 8
+                delegate: EffectsPanelDMXSlider {
+                    objectName: "channelFader"
+                    width: 70
+                    height: ListView.view.height
+                    value: page.mc.slotValues[modelData - 1]
+                    name: "Ch: " + modelData
+                    isActive: page.mc.hasSelection
+                    isPercentage: page.mc.showPercent
+                    onChanged: (level) => page.mc.moveChannelFader(modelData, level)
                 }
             }
         }

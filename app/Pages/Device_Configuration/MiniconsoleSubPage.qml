@@ -16,7 +16,15 @@ Item {
 
     property string mac: ""
     property bool showPercent: false
-    property OldMiniconsoleHost host: OldMiniconsoleHost { mac: page.mac; showPercent: page.showPercent }
+    // The notifiers of a walkthrough that guides the console (the recording page's).
+    property HelpKeyHighlight keyHighlight: null
+    property OldMiniconsoleHost host: OldMiniconsoleHost {
+        mac: page.mac
+        showPercent: page.showPercent
+        keyHighlight: page.keyHighlight
+    }
+    // The key the walkthrough asks for; empty: every key is drawn as usual.
+    readonly property string helpKey: host && host.keyHighlight ? host.keyHighlight.keyText : ""
     readonly property OldMiniconsole mc: host ? host.console : null
 
     readonly property color cyanOn: "#90CAF9"
@@ -41,12 +49,40 @@ Item {
     Rectangle { anchors.fill: parent; color: "#212121" }
 
     ColumnLayout {
+        id: column
+        // The screens take 5 parts and the keypad 8 of what the header and banner leave.
+        readonly property real shared: height - 72 - (banner.visible ? banner.height : 0) - 20
         anchors.fill: parent
         anchors.bottomMargin: 40
         visible: page.mc !== null
         spacing: 5
 
+        // ---- header: back, then the title past the floating menu bubble ----
+        RowLayout {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 72 // what lies below starts past the bubble's lower edge (y 66)
+            spacing: 4
+            ToolButton {
+                objectName: "backButton"
+                Layout.preferredWidth: 46
+                text: "\u2190"
+                font.pixelSize: 24
+                focusPolicy: Qt.NoFocus
+                onClicked: page.host.back()
+            }
+            Label {
+                objectName: "title"
+                Layout.leftMargin: 56 // past the floating menu bubble
+                Layout.fillWidth: true
+                text: "Mini-Console"
+                font.pixelSize: 20
+                color: "white"
+            }
+        }
+
         Label {
+            id: banner
             Layout.fillWidth: true
             visible: page.mc && !page.mc.reaching
             text: page.mc ? page.mc.reachText : ""
@@ -59,7 +95,7 @@ Item {
             objectName: "screens"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 5
+            Layout.preferredHeight: column.shared * 5 / 13
             Layout.margins: 5
             clip: true
             currentIndex: page.mc ? page.mc.page : 1
@@ -154,7 +190,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 8
+            Layout.preferredHeight: column.shared * 8 / 13
             Layout.leftMargin: 5
             GridLayout {
                 objectName: "keypad"
@@ -186,6 +222,17 @@ Item {
                         Layout.fillHeight: true
                         Layout.columnSpan: modelData === "GO BABY GO" ? 2 : 1
                         text: modelData
+                        objectName: "key-" + modelData
+                        // While a walkthrough asks for a key, the others fade back and that
+                        // key hands itself to the walkthrough's tap target.
+                        readonly property string helpKey: page.helpKey
+                        opacity: helpKey === "" || helpKey === modelData ? 1 : 0.1
+                        function publishIfAsked() {
+                            if (helpKey !== "" && helpKey === modelData)
+                                page.host.publishHighlightedKey(modelData, key);
+                        }
+                        onHelpKeyChanged: publishIfAsked()
+                        Component.onCompleted: publishIfAsked()
                         focusPolicy: Qt.NoFocus
                         font.family: "Gilroy"; font.pixelSize: 18; font.weight: Font.Light
                         contentItem: Label {

@@ -46,6 +46,23 @@ void OldMiniconsoleHost::setConsole(std::unique_ptr<OldMiniconsole> console) {
     emit consoleChanged();
 }
 
+void OldMiniconsoleHost::setKeyHighlight(HelpKeyHighlight* keyHighlight) {
+    if (keyHighlight == _keyHighlight) return;
+    _keyHighlight = keyHighlight;
+    emit keyHighlightChanged();
+}
+
+void OldMiniconsoleHost::publishHighlightedKey(const QString& key, QObject* item) {
+    if (!_keyHighlight || key.isEmpty() || key != _keyHighlight->keyText()) return;
+    HelpHighlighter h{.highlightKey = key, .globalKey = item, .highlightWidget = item};
+    if (key != QLatin1String("BUMP") && key != QLatin1String("STROBE")) {
+        h.widgetFunction = [self = QPointer<OldMiniconsoleHost>(this), key] {
+            if (self && self->_console) self->_console->press(key);
+        };
+    }
+    _keyHighlight->publish(std::move(h));
+}
+
 void OldMiniconsoleHost::back() {
     if (auto* nav = AppNavigator::instance()) nav->pop();
 }

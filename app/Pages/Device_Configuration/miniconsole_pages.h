@@ -7,6 +7,7 @@
 // and out as frameSent. Tests hand a console of their own (setConsole).
 // UI thread only.
 
+#include "Controllers/Helpers/help_controller.h"
 #include "Controllers/LiveControl/new_miniconsole.h"
 #include "Controllers/LiveControl/old_miniconsole.h"
 #include "Providers/core/state_container.h"
@@ -51,6 +52,9 @@ class OldMiniconsoleHost : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString mac MEMBER _mac NOTIFY consoleChanged)
     Q_PROPERTY(bool showPercent MEMBER _showPercent NOTIFY consoleChanged)
     Q_PROPERTY(OldMiniconsole* console READ console NOTIFY consoleChanged)
+    // The notifiers of the walkthrough that guides this console (none: no walkthrough).
+    Q_PROPERTY(HelpKeyHighlight* keyHighlight READ keyHighlight WRITE setKeyHighlight NOTIFY
+                   keyHighlightChanged)
 public:
     using QObject::QObject;
     void classBegin() override {}
@@ -59,10 +63,16 @@ public:
     // The container to drive (the application's unless set; tests).
     void setContainer(ProviderContainer* container) { _container = container; }
     OldMiniconsole* console() const { return _console.get(); }
+    HelpKeyHighlight* keyHighlight() const { return _keyHighlight.data(); }
+    void setKeyHighlight(HelpKeyHighlight* keyHighlight);
+    // The key of the walkthrough's text publishes itself (its drawn item) with its tap action;
+    // BUMP and STROBE act while held, so they publish no action.
+    Q_INVOKABLE void publishHighlightedKey(const QString& key, QObject* item);
     Q_INVOKABLE void back();
 
 signals:
     void consoleChanged();
+    void keyHighlightChanged();
     // Every frame the console sent (512 slot values), for the recording of the host page.
     void frameSent(const QByteArray& dmxSlots);
 
@@ -71,6 +81,7 @@ private:
     ProviderContainer* _container = nullptr;
     QString _mac;
     bool _showPercent = false;
+    QPointer<HelpKeyHighlight> _keyHighlight;
     std::unique_ptr<OldMiniconsole> _console;
 };
 

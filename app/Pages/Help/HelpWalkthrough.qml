@@ -23,6 +23,9 @@ Item {
         width: Math.min(help.width - 32, 560)
         height: column.height + 32
         anchors.centerIn: parent
+        // A frame's offset moves the dialog away from what it points at.
+        anchors.horizontalCenterOffset: help.controller.dialogShift.x
+        anchors.verticalCenterOffset: help.controller.dialogShift.y
         radius: 16
         color: help.controller.dialogColor
         Column {
@@ -106,5 +109,20 @@ Item {
                 onClicked: help.controller.gotIt()
             }
         }
+    }
+
+    // The mini-console's highlighted key: a transparent target exactly over it, above the
+    // dialog; its tap presses the real key and moves the walkthrough on.
+    MouseArea {
+        id: keyTarget
+        objectName: "helpKeyTarget"
+        readonly property Item keyItem: help.controller.keyHighlight ? help.controller.keyHighlight.keyItem : null
+        readonly property point origin: keyItem ? keyItem.mapToItem(help, 0, 0) : Qt.point(0, 0)
+        visible: help.controller.open && keyItem !== null
+        x: origin.x
+        y: origin.y
+        width: keyItem ? keyItem.width : 0
+        height: keyItem ? keyItem.height : 0
+        onClicked: help.controller.tapHighlightedKey()
     }
 }

@@ -20,6 +20,7 @@ static void registerHomeTypes() {
     qmlRegisterType<FeedbackPageState>("Kelvora", 1, 0, "FeedbackPageState");
     qmlRegisterType<ProductsPageState>("Kelvora", 1, 0, "ProductsPageState");
     qmlRegisterType<HelpController>("Kelvora", 1, 0, "HelpController");
+    qmlRegisterType<HelpKeyHighlight>("Kelvora", 1, 0, "HelpKeyHighlight");
     qmlRegisterType<HomeOnboardingOverlayState>("Kelvora", 1, 0, "HomeOnboardingOverlayState");
     // Process-wide objects handed to every engine that asks (a registered instance would serve
     // only the first engine; tests and a rebuilt UI make more than one); C++ keeps ownership.

@@ -4,14 +4,18 @@
 #include "Pages/Patch/Controls/patch_interaction_page.h"
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/help_controller.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/LiveControl/console_recording.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/repos/database_provider.h"
 #include "Views/Widgets/kl_dialogs.h"
+#include "Views/Widgets/number_pad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Controllers/Network/network_test_support.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
@@ -56,6 +61,32 @@ FixturePtr fixture(int id, const QString& name, int universe, int start, QString
                                      std::vector<FixtureProfile>{}, nullptr);
 }
 
+// The floating menu bubble of the frame covers x 50..100, y 16..66 on every page but home.
+// Answers every visible text or control of the page drawn under it.
+QStringList underTheMenuBubble(QQuickItem* page) {
+    const QRectF bubble(50, 16, 50, 50);
+    QStringList found;
+    std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF clip) {
+        if (!item->isVisible() || item->opacity() <= 0.0) return;
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item->clip()) clip = clip.intersected(rect);
+        const bool drawn = item->inherits("QQuickText") || item->inherits("QQuickAbstractButton");
+        if (drawn && rect.intersected(clip).intersects(bubble))
+            found << QStringLiteral("%1 '%2' at %3,%4")
+                         .arg(item->metaObject()->className(), item->property("text").toString())
+                         .arg(rect.x())
+                         .arg(rect.y());
+        for (QQuickItem* child : item->childItems())
+            walk(child, clip);
+    };
+    walk(page, QRectF(0, 0, 1280, 720));
+    return found;
+}
+
+QPointF sceneCentre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
 struct PageView {
     QQmlEngine engine;
     QQuickWindow window;
@@ -85,8 +116,40 @@ struct PageView {
     }
     ~PageView() { delete page; }
     QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
+    // Every item drawn in the page, through the visual tree (delegates have no QObject parent).
+    QList<QQuickItem*> items() {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            out << i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        if (page) walk(page);
+        return out;
+    }
+    QQuickItem* item(const QString& name) {
+        for (QQuickItem* i : items())
+            if (i->objectName() == name) return i;
+        return nullptr;
+    }
+    void click(QQuickItem* item) {
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, sceneCentre(item).toPoint());
+    }
+    // The keypad as typed: digits, t THRU, @, Return SEND.
+    void type(const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            const Qt::Key key = *k == '@'    ? Qt::Key_At
+                                : *k == '\n' ? Qt::Key_Return
+                                             : Qt::Key(QChar(*k).toUpper().unicode());
+            QTest::keyClick(&window, key, Qt::NoModifier);
+        }
+    }
+    // Every grab also checks that the page's header keeps clear of the menu bubble.
     void grab(const QString& file) {
         kltest::waitFor([] { return false; }, 300);
+        const QStringList covered = underTheMenuBubble(page);
+        EXPECT_TRUE(covered.isEmpty())
+            << file.toStdString() << ": " << covered.join("; ").toStdString();
         const QImage image = window.grabWindow();
         EXPECT_EQ(image.size(), QSize(1280, 720));
         image.save(QDir::current().filePath(file));
@@ -96,6 +159,7 @@ struct PageView {
 class LivePages : public ::testing::Test {
 protected:
     ScopedVirtualClock vc;
+    kltest::FakeNode node{"127.0.0.2"};
     QTemporaryDir prefsDir;
     QString savedPrefs = preferencesPath();
     ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
@@ -106,7 +170,7 @@ protected:
         setPreferencesPath(prefsDir.filePath("prefs.ini"));
         auto& p = preferences();
         p.setValue("engine-bind-address", kWorker);
-        p.setValue("engine-port", 6454);
+        p.setValue("engine-port", int(kltest::kTestPort));
         p.setValue("engine-broadcast-address", "127.0.0.3");
         auto& config = artnetEngineProviderConfig();
         config.spawner = spawnEngineInline;
@@ -120,6 +184,61 @@ protected:
             QCoreApplication::processEvents();
             vc->advance(10ms);
         }
+    }
+    void pump(std::chrono::milliseconds total) {
+        for (auto t = 0ms; t < total; t += 1ms) {
+            QCoreApplication::processEvents();
+            vc->advance(1ms);
+        }
+        QCoreApplication::processEvents();
+    }
+    // The node's entry in the registry, answering from 127.0.0.2 with universes 4 and 5.
+    void registerNode(const Mac& mac) {
+        kltest::ReplySpec spec;
+        spec.mac = mac;
+        spec.ip = QByteArray::fromHex("7F000002");
+        spec.numPorts = 2;
+        spec.swOut = {4, 5};
+        container->read(discoveredNodesProvider)
+            ->handlePollReply(mac, kltest::pollReply(spec), TransportType::udp);
+    }
+    // The ArtDmx datagrams the fake node has received.
+    std::vector<QByteArray> artDmx() const {
+        std::vector<QByteArray> out;
+        for (const auto& d : node.received)
+            if (d.data().startsWith(QByteArray("Art-Net\0\x00\x50", 10))) out.push_back(d.data());
+        return out;
+    }
+    // The first ArtDmx at the node that passes the test, waiting for it; empty when none came.
+    QByteArray artDmxWhere(const std::function<bool(const QByteArray&)>& test) {
+        QByteArray found;
+        kltest::waitFor([&] {
+            for (const auto& d : artDmx())
+                if (test(d)) found = d;
+            return !found.isEmpty();
+        });
+        return found;
+    }
+    // Opens the number pad of a shared DMX fader by its value, types the level and applies.
+    void applyNumberPad(PageView& view, QQuickItem* fader, int level) {
+        QQuickItem* value = fader->findChild<QQuickItem*>("fader-value");
+        ASSERT_TRUE(value);
+        view.click(value);
+        KLDialogHost* dialogs = KLDialogHost::forContext(view.page);
+        ASSERT_TRUE(dialogs);
+        NumberPadBottomDrawerState* pad = nullptr;
+        for (int i = 0; i < 100 && !pad; ++i) { // the sheet opens after its delay (virtual)
+            vc->advance(10ms);
+            QCoreApplication::processEvents();
+            if (KLDialogController* top = dialogs->top(); top && top->isOpen())
+                pad = qobject_cast<NumberPadBottomDrawerState*>(top->contentState());
+        }
+        ASSERT_TRUE(pad) << "no number pad";
+        pad->clear();
+        for (const QChar d : QString::number(level))
+            pad->appendDigit(d.digitValue());
+        pad->apply();
+        QCoreApplication::processEvents();
     }
     void TearDown() override {
         container.reset();
@@ -338,6 +457,141 @@ TEST_F(LivePages, OldConsoleFramesGoToTheRunningRecording) {
     EXPECT_EQ(uchar(frames.front()[2]), 255);     // channel 3 at full while live
     EXPECT_EQ(frames.back(), QByteArray(512, 0)); // the second REDRUM's blackout
     recording->clearRecorder();
+}
+
+TEST_F(LivePages, NewMiniconsoleKeysThroughThePageSetTheChosenUniverseAtTheNode) {
+    ASSERT_TRUE(node.bound);
+    const Mac mac = Mac::fromString("0A:1B:2C:3D:4E:5F");
+    registerNode(mac);
+    auto* host = new NewMiniconsoleHost; // as the route builds it: by its MAC, over the container
+    host->setContainer(container.get());
+    host->setProperty("mac", mac.toString());
+    host->componentComplete();
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    pump(5ms);
+    NewMiniconsole* console = host->console();
+    ASSERT_TRUE(console);
+    EXPECT_EQ(console->universe(), 4); // the node's first port
+    QQuickItem* chip = nullptr;
+    for (auto* b : view.items())
+        if (b->inherits("QQuickAbstractButton") && b->property("text") == "P2 (Uni 5)") chip = b;
+    ASSERT_TRUE(chip);
+    view.click(chip);
+    EXPECT_EQ(console->universe(), 5);
+
+    view.type("1t10@50\n");
+    EXPECT_EQ(console->terminalText(), "SETTING (1 THRU 10) TO 50");
+    ASSERT_TRUE(node.waitFor(1)); // sent at once: the virtual clock has not moved
+    const QByteArray first = artDmx().at(0);
+    ASSERT_EQ(first.size(), 530);
+    EXPECT_EQ(kltest::universeOf(first), 5);
+    for (int c = 1; c <= 12; ++c)
+        EXPECT_EQ(kltest::slotOf(first, c), c <= 10 ? 50 : 0) << "channel " << c;
+    view.grab("kelvora_new_miniconsole_node_live.png");
+
+    // The master fader's number pad sets the selection's level, sent at once.
+    QQuickItem* master = view.item("masterFader");
+    ASSERT_TRUE(master);
+    applyNumberPad(view, master, 200);
+    const QByteArray padded =
+        artDmxWhere([](const QByteArray& d) { return kltest::slotOf(d, 1) == 200; });
+    ASSERT_FALSE(padded.isEmpty());
+    EXPECT_EQ(kltest::slotOf(padded, 10), 200);
+    EXPECT_EQ(kltest::slotOf(padded, 11), 0);
+
+    // In the sliders view each selected channel has its fader with its own number pad.
+    console->press("SEND"); // no longer live
+    console->press("SLIDERS");
+    pump(30ms);
+    QQuickItem* third = nullptr;
+    for (auto* f : view.items())
+        if (f->objectName() == "channelFader" && f->property("name") == "Ch: 3") third = f;
+    ASSERT_TRUE(third);
+    applyNumberPad(view, third, 77);
+    EXPECT_EQ(console->slotValues().at(2).toInt(), 77);
+    EXPECT_EQ(console->slotValues().at(3).toInt(), 200);
+    pump(14ms); // the sliders view's repeat carries it
+    const QByteArray repeated =
+        artDmxWhere([](const QByteArray& d) { return kltest::slotOf(d, 3) == 77; });
+    ASSERT_FALSE(repeated.isEmpty());
+    EXPECT_EQ(kltest::slotOf(repeated, 4), 200);
+    view.grab("kelvora_new_miniconsole_sliders_pad.png");
+}
+
+TEST_F(LivePages, OldConsoleKeysFollowTheWalkthrough) {
+    HelpKeyHighlight keys;
+    HelpController help;
+    auto* host = new OldMiniconsoleHost;
+    host->setKeyHighlight(&keys);
+    std::vector<QByteArray> frames;
+    host->setConsole(
+        std::make_unique<OldMiniconsole>(*container, Mac::fromString("0A:1B:2C:3D:4E:5F"), false,
+                                         [&](const QByteArray& f) { frames.push_back(f); }));
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    QQmlComponent overlay(&view.engine, QUrl("qrc:/Pages/Help/HelpWalkthrough.qml"));
+    auto* walkthrough = qobject_cast<QQuickItem*>(
+        overlay.createWithInitialProperties({{"controller", QVariant::fromValue(&help)}}));
+    ASSERT_TRUE(walkthrough) << overlay.errorString().toStdString();
+    walkthrough->setParentItem(view.page);
+    QQuickItem* target = walkthrough->findChild<QQuickItem*>("helpKeyTarget");
+    ASSERT_TRUE(target);
+    auto opacityOf = [&](const QString& key) {
+        QQuickItem* k = view.item("key-" + key);
+        return k ? k->opacity() : -1.0;
+    };
+
+    help.showHelp("live-recording-miniconsole", 0,
+                  {.backgroundOpacity = 0.01, .firstTime = false, .keyHighlight = &keys});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys.keyText(), ""); // a text frame names no key
+    EXPECT_EQ(opacityOf("7"), 1.0);
+    EXPECT_FALSE(target->isVisible());
+    help.goForward();
+
+    OldMiniconsole* console = host->console();
+    for (const char* key : {"1", "@", "FULL", "REDRUM", "REDRUM"}) {
+        SCOPED_TRACE(key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys.keyText(), key);
+        ASSERT_EQ(keys.highlightKey(), key); // the key published itself
+        QQuickItem* drawn = view.item(QStringLiteral("key-") + key);
+        EXPECT_EQ(keys.keyItem(), drawn);
+        EXPECT_EQ(opacityOf(key), 1.0);
+        EXPECT_DOUBLE_EQ(opacityOf(QString(key) == "7" ? "8" : "7"), 0.1);
+        ASSERT_TRUE(target->isVisible());
+        EXPECT_EQ(help.dialogShift(), QPointF(0, -100)); // the dialog moves up, off the keypad
+        EXPECT_EQ(target->mapRectToScene(QRectF(0, 0, target->width(), target->height())),
+                  drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())));
+        if (QString(key) == "FULL") view.grab("kelvora_old_miniconsole_walkthrough.png");
+        view.click(target); // through the walkthrough, onto the real key
+        pump(20ms);
+        if (QString(key) == "1") {
+            EXPECT_EQ(console->firstChannelText(), "001");
+        }
+        if (QString(key) == "FULL") {
+            ASSERT_FALSE(frames.empty()); // 1 @ FULL goes live
+            EXPECT_EQ(uchar(frames.back()[0]), 255);
+        }
+    }
+    EXPECT_FALSE(help.open());
+    EXPECT_EQ(keys.keyText(), "");
+    EXPECT_EQ(opacityOf("7"), 1.0);
+    EXPECT_FALSE(target->isVisible());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), QByteArray(512, 0)); // the last REDRUM's blackout
+
+    // BUMP acts while held: it publishes itself but no tap action.
+    keys.setKeyText("BUMP");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(keys.highlighter());
+    EXPECT_FALSE(keys.highlighter()->widgetFunction);
+    delete walkthrough;
 }
 
 TEST(ConsoleRouteMac, EmptyIsEveryNodeAndGarbageIsNone) {

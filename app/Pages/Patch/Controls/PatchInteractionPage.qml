@@ -51,10 +51,13 @@ Item {
     Rectangle {
         id: bar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        // Tall enough that the tabs start below the floating menu bubble (y 16..66),
+        // with the back button left of it (x 50..100).
+        height: 72
         color: page.purple
         ToolButton {
             objectName: "backButton"
+            width: 46
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             text: "\u2190"
             font.pixelSize: 28
