@@ -7,4 +7,5 @@ kl_add_test(database
     Controllers/Database/sql/transaction_watch_test.cpp
     Controllers/Database/sql/sql_cache_test.cpp
     Controllers/Database/sql/schema_ddl_test.cpp
+    Controllers/Database/sql/date_seconds_test.cpp
   DEPS kl_database PkgConfig::SQLITE3)

@@ -378,9 +378,10 @@ void SqlSession::throwTooManyRows(const TableInfo& t) {
 
 void SqlSession::begin() {
     const int depth = _c.transactionDepth();
-    if (depth == 0)
+    if (depth == 0) {
+        forgetLocalOffsets();
         execute(QStringLiteral("BEGIN"));
-    else
+    } else
         execute(QStringLiteral("SAVEPOINT kl_sp_%1").arg(depth));
     _c.pushTransactionLevel();
 }

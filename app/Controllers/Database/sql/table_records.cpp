@@ -2,6 +2,9 @@
 
 #include <QtNumeric>
 
+#include <limits>
+#include <optional>
+
 namespace kl::sql {
 
 namespace {
@@ -10,7 +13,63 @@ namespace {
                    QStringLiteral("Column %1 holds %2, which cannot be read as %3")
                        .arg(c.name, toDebugText(v), QLatin1String(wanted)));
 }
+constexpr qint64 kHourMs = 3600 * 1000;
+constexpr qint64 kDayMs = 24 * kHourMs;
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+// The local wall clock of a local date-time as milliseconds on the epoch's scale.
+qint64 wallMSecs(const QDateTime& t) {
+    return (t.date().toJulianDay() - kUnixEpochJulianDay) * kDayMs +
+           t.time().msecsSinceStartOfDay();
+}
+
+QDateTime localAtWall(qint64 wall) {
+    const qint64 day = wall >= 0 ? wall / kDayMs : -((-wall + kDayMs - 1) / kDayMs);
+    return QDateTime(QDate::fromJulianDay(day + kUnixEpochJulianDay),
+                     QTime::fromMSecsSinceStartOfDay(int(wall - day * kDayMs)), Qt::LocalTime);
+}
+
+struct LocalHourOffset {
+    qint64 hour = std::numeric_limits<qint64>::min();
+    qint64 offsetMs = 0;
+    bool usable = false;
+};
+thread_local LocalHourOffset tLocalHour;
+
+// Whether every wall time of the hour starting at `start` maps to one instant at one offset:
+// the hour's first and last millisecond agree, and so do the instants a day and an hour either
+// side (read from the epoch, which is never ambiguous). No zone changes its offset twice
+// within two days, so agreement at both ends leaves no change inside.
+std::optional<qint64> steadyOffsetOfHour(qint64 start) {
+    const qint64 end = start + kHourMs - 1;
+    const QDateTime first = localAtWall(start), last = localAtWall(end);
+    if (!first.isValid() || !last.isValid()) return std::nullopt;
+    const qint64 firstEpoch = first.toMSecsSinceEpoch(), lastEpoch = last.toMSecsSinceEpoch();
+    const qint64 offset = start - firstEpoch;
+    if (end - lastEpoch != offset) return std::nullopt;
+    for (qint64 at : {firstEpoch - 25 * kHourMs, lastEpoch + 25 * kHourMs}) {
+        const QDateTime probe = QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime);
+        if (!probe.isValid() || wallMSecs(probe) - at != offset) return std::nullopt;
+    }
+    return offset;
+}
 } // namespace
+
+qint64 epochMSecs(const QDateTime& v) {
+    if (v.timeSpec() != Qt::LocalTime) return v.toMSecsSinceEpoch();
+    const qint64 wall = wallMSecs(v);
+    const qint64 hour = wall >= 0 ? wall / kHourMs : -((-wall + kHourMs - 1) / kHourMs);
+    LocalHourOffset& c = tLocalHour;
+    if (c.hour != hour) {
+        const auto offset = steadyOffsetOfHour(hour * kHourMs);
+        c = {hour, offset.value_or(0), offset.has_value()};
+    }
+    return c.usable ? wall - c.offsetMs : v.toMSecsSinceEpoch();
+}
+
+void forgetLocalOffsets() {
+    tLocalHour = {};
+}
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c) {
     if (const auto* i = std::get_if<qint64>(&v)) return *i;

@@ -107,11 +107,20 @@ inline SqlValue toSqlValue(bool v) {
 inline SqlValue toSqlValue(const QString& v) {
     return v;
 }
+// Milliseconds since the epoch of a valid date-time, the same as QDateTime::toMSecsSinceEpoch.
+// A local time goes through the calendar's C functions at every call (a few microseconds);
+// here the offset of each local hour is worked out once per thread and reused while that
+// hour holds no change of offset, so a batch of rows from one day costs one look-up.
+qint64 epochMSecs(const QDateTime& v);
+// Forgets the remembered local offsets of this thread, so that a change of the machine's
+// time zone counts from the next batch on. Every outermost transaction starts with it.
+void forgetLocalOffsets();
+
 // Whole seconds; the fraction of a second is dropped toward zero. An invalid date-time is
 // written as NULL.
 inline SqlValue toSqlValue(const QDateTime& v) {
     if (!v.isValid()) return std::monostate{};
-    return qint64(v.toMSecsSinceEpoch() / 1000);
+    return qint64(epochMSecs(v) / 1000);
 }
 template <class T> SqlValue toSqlValue(const std::optional<T>& v) {
     return v ? toSqlValue(*v) : SqlValue(std::monostate{});
@@ -188,7 +197,7 @@ inline nlohmann::ordered_json jsonValue(const QString& v) {
 }
 // Integer milliseconds since the epoch.
 inline nlohmann::ordered_json jsonValue(const QDateTime& v) {
-    return v.isValid() ? nlohmann::ordered_json(v.toMSecsSinceEpoch()) : nullptr;
+    return v.isValid() ? nlohmann::ordered_json(epochMSecs(v)) : nullptr;
 }
 template <class T> nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
     return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
