@@ -13,6 +13,7 @@ kl_add_module(pages_patch
     Pages/Patch/fixture_group_page.cpp
     Pages/Patch/add_fixture_wizard.h
     Pages/Patch/add_fixture_wizard.cpp
+    Pages/Patch/page_result_target.h
     Pages/Patch/patch_routes.h
     Pages/Patch/patch_routes.cpp
     Pages/Patch/patch_pages_registration.cpp

@@ -7,6 +7,6 @@ kl_add_test(pages_patch_config
 target_link_libraries(test_pages_patch_config PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>
   $<TARGET_FILE:kl_pages_profiles> $<TARGET_FILE:kl_pages_patch_config> "-Wl,--no-whole-archive"
-  kl_pages_patch_config)
+  kl_pages_patch kl_pages_patch_config)
 add_dependencies(test_pages_patch_config kl_widgets kl_shell_helpers kl_pages_profiles
-  kl_pages_patch_config)
+  kl_pages_patch_config kl_pages_patch)

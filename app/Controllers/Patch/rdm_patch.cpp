@@ -148,40 +148,41 @@ QFuture<void> RdmPatchNotifier::scanNode(RdmController& controller) {
         setStatus(Status::error, e);
     };
     const ShowStore st = *_store;
-    return controller.discoverAll()
-        .then(this,
-              [st, &controller] {
-                  const auto ports = controller.ports();
-                  return st.reading([st, ports](SqlSession&) {
-                      std::vector<FixtureSnapshot> library;
-                      for (const auto& f : onWorker(st.fixtures->getAll()))
-                          if (!f.parentFixtureId && !f.isDeprecated) library.push_back(f);
-                      const auto all = onWorker(st.profiles->getAll());
-                      return matchRdmDevicesToFixtures(
-                          library, ports,
-                          [&all](std::int64_t id) {
-                              std::vector<FixtureProfileSnapshot> out;
-                              for (const auto& p : all)
-                                  if (p.fixtureLocalId == id) out.push_back(p);
-                              return out;
-                          },
-                          [](const QString& m) { Logs::debug.print(m, {.name = kLogger}); });
-                  });
-              })
-        .unwrap()
-        .then(this,
-              [this](std::vector<RdmPatchResult> results) {
-                  const auto matched = std::count_if(results.begin(), results.end(),
-                                                     [](const auto& r) { return r.matched(); });
-                  Logs::info.print(QStringLiteral("Scan complete: %1 devices found, %2 matched")
-                                       .arg(results.size())
-                                       .arg(matched),
-                                   {.name = kLogger});
-                  _results = std::move(results);
-                  setStatus(Status::data);
-              })
-        .onFailed(this, [fail](const std::exception& e) { fail(QString::fromUtf8(e.what())); })
-        .onFailed(this, [fail] { fail(QStringLiteral("unknown error")); });
+    // Through the guard: a scan that outlives the page's notifier is dropped, not run.
+    auto found = _guard.on(controller.discoverAll())
+                     .then([st, &controller] {
+                         const auto ports = controller.ports();
+                         return st.reading([st, ports](SqlSession&) {
+                             std::vector<FixtureSnapshot> library;
+                             for (const auto& f : onWorker(st.fixtures->getAll()))
+                                 if (!f.parentFixtureId && !f.isDeprecated) library.push_back(f);
+                             const auto all = onWorker(st.profiles->getAll());
+                             return matchRdmDevicesToFixtures(
+                                 library, ports,
+                                 [&all](std::int64_t id) {
+                                     std::vector<FixtureProfileSnapshot> out;
+                                     for (const auto& p : all)
+                                         if (p.fixtureLocalId == id) out.push_back(p);
+                                     return out;
+                                 },
+                                 [](const QString& m) { Logs::debug.print(m, {.name = kLogger}); });
+                         });
+                     })
+                     .future()
+                     .unwrap();
+    return _guard.on(found)
+        .then([this](std::vector<RdmPatchResult> results) {
+            const auto matched = std::count_if(results.begin(), results.end(),
+                                               [](const auto& r) { return r.matched(); });
+            Logs::info.print(QStringLiteral("Scan complete: %1 devices found, %2 matched")
+                                 .arg(results.size())
+                                 .arg(matched),
+                             {.name = kLogger});
+            _results = std::move(results);
+            setStatus(Status::data);
+        })
+        .onFailed([fail](const std::exception& e) { fail(QString::fromUtf8(e.what())); })
+        .onFailed([fail] { fail(QStringLiteral("unknown error")); });
 }
 
 QFuture<std::vector<FixtureSnapshot>>
@@ -202,54 +203,54 @@ RdmPatchNotifier::patchSelected(const std::set<RDMUid>& selected) {
     const auto patchId = _patchId;
     const QString user = _actions.currentUser();
     // The existing count and the brand names, read once.
-    st.reading([st, patchId, kept](SqlSession&) {
-          std::pair<int, std::vector<std::optional<QString>>> out;
-          out.first = int(onWorker(st.patches->getFixtureIdsForPatch(patchId)).size());
-          for (const auto& r : kept) {
-              std::optional<QString> brand;
-              if (r.fixture->brandId)
-                  if (const auto b = onWorker(st.brands->getById(*r.fixture->brandId)))
-                      brand = b->name;
-              out.second.push_back(brand);
-          }
-          return out;
-      })
-        .then(this,
-              [this, promise, kept, patchId,
+    _guard
+        .on(st.reading([st, patchId, kept](SqlSession&) {
+            std::pair<int, std::vector<std::optional<QString>>> out;
+            out.first = int(onWorker(st.patches->getFixtureIdsForPatch(patchId)).size());
+            for (const auto& r : kept) {
+                std::optional<QString> brand;
+                if (r.fixture->brandId)
+                    if (const auto b = onWorker(st.brands->getById(*r.fixture->brandId)))
+                        brand = b->name;
+                out.second.push_back(brand);
+            }
+            return out;
+        }))
+        .then([this, promise, kept, patchId,
                user](std::pair<int, std::vector<std::optional<QString>>> pre) {
-                  auto made = std::make_shared<std::vector<FixtureSnapshot>>();
-                  auto step = std::make_shared<std::function<void(std::size_t)>>();
-                  *step = [this, promise, kept, patchId, user, pre, made, step](std::size_t i) {
-                      if (i == kept.size()) {
-                          Logs::info.print(
-                              QStringLiteral("Patched %1 fixtures from RDM scan").arg(made->size()),
-                              {.name = kLogger});
-                          promise->addResult(*made);
-                          promise->finish();
-                          *step = nullptr; // breaks the self-reference
-                          return;
-                      }
-                      const auto& r = kept[i];
-                      FixtureSnapshot s = *r.fixture;
-                      s.localId = 0;
-                      s.serverId = std::nullopt;
-                      s.parentFixtureId = r.fixture->localId;
-                      s.createdById = user.isEmpty() ? std::nullopt : std::optional<QString>(user);
-                      s.startingDmxAddress = r.address;
-                      s.patchId = patchId;
-                      s.universe = r.universe;
-                      s.uniqueDmxId = QString::number(pre.first + 1 + int(i));
-                      _actions
-                          .patchFixtureCopies(s, 1, pre.second[i],
-                                              int(r.profile->toChannels().size()), r.profile)
-                          .then(this, [made, step, i](CopiesResult c) {
-                              made->insert(made->end(), c.copies.begin(), c.copies.end());
-                              (*step)(i + 1);
-                          });
-                  };
-                  (*step)(0);
-              })
-        .onFailed(this, [promise](const std::exception&) {
+            auto made = std::make_shared<std::vector<FixtureSnapshot>>();
+            auto step = std::make_shared<std::function<void(std::size_t)>>();
+            *step = [this, promise, kept, patchId, user, pre, made, step](std::size_t i) {
+                if (i == kept.size()) {
+                    Logs::info.print(
+                        QStringLiteral("Patched %1 fixtures from RDM scan").arg(made->size()),
+                        {.name = kLogger});
+                    promise->addResult(*made);
+                    promise->finish();
+                    *step = nullptr; // breaks the self-reference
+                    return;
+                }
+                const auto& r = kept[i];
+                FixtureSnapshot s = *r.fixture;
+                s.localId = 0;
+                s.serverId = std::nullopt;
+                s.parentFixtureId = r.fixture->localId;
+                s.createdById = user.isEmpty() ? std::nullopt : std::optional<QString>(user);
+                s.startingDmxAddress = r.address;
+                s.patchId = patchId;
+                s.universe = r.universe;
+                s.uniqueDmxId = QString::number(pre.first + 1 + int(i));
+                _guard
+                    .on(_actions.patchFixtureCopies(s, 1, pre.second[i],
+                                                    int(r.profile->toChannels().size()), r.profile))
+                    .then([made, step, i](CopiesResult c) {
+                        made->insert(made->end(), c.copies.begin(), c.copies.end());
+                        (*step)(i + 1);
+                    });
+            };
+            (*step)(0);
+        })
+        .onFailed([promise](const std::exception&) {
             promise->addResult(std::vector<FixtureSnapshot>{});
             promise->finish();
         });

@@ -13,6 +13,7 @@
 // universe (address 1..512, footprint 1.., address + footprint - 1 <= 512); any other report
 // is listed as unrecognised, never patched.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/flat/fixture_profile_snapshot.h"
 #include "Models/Data/flat/fixture_snapshot.h"
 
@@ -119,6 +120,7 @@ private:
     Status _status = Status::data;
     QString _error;
     std::vector<RdmPatchResult> _results;
+    FutureGuard _guard;
 };
 
 } // namespace kl

@@ -13,7 +13,6 @@ Page {
     Material.theme: Material.Dark
     Material.accent: Material.Purple
 
-    StackView.onActivated: page.pageState.shownAgain()
 
     background: Rectangle {
         color: "#1B1325"

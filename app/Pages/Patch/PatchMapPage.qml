@@ -21,10 +21,18 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                text: "‹"
+                font.pixelSize: 28
+                onClicked: page.pageState.back()
+            }
             Label {
+                objectName: "patchMapTitle"
                 text: page.pageState.title
                 font.pixelSize: 20
-                Layout.leftMargin: 116 // past the floating menu bubble
+                elide: Text.ElideRight
+                Layout.leftMargin: 56 // past the floating menu bubble
                 Layout.fillWidth: true
             }
             ComboBox {

@@ -84,18 +84,29 @@ void AddFixtureWizardState::setSearchTerm(const QString& text) {
     _filter->setSearchTerm(text);
 }
 
-void AddFixtureWizardState::childOpened() {
-    _childOpen = true;
-    // Before the store's count has arrived, the patch as the wizard was given it.
-    _baseline = _stored >= 0 ? _stored : int(_patch.fixtures.size());
+void AddFixtureWizardState::closeWith(WizardResult r) {
+    if (_closed) return;
+    _closed = true;
+    if (_s.close) _s.close(std::move(r));
 }
 
 void AddFixtureWizardState::selectFixture(int id) {
     if (!_canEdit || !_s.openConfigure) return;
     for (const auto& r : _filter->rows())
         if (r.id == id) {
-            childOpened();
-            _s.openConfigure(id, r.name, _patch);
+            QPointer<AddFixtureWizardState> self(this);
+            _s.openConfigure(id, r.name, _patch, [self](const QVariant& result) {
+                if (!self) return;
+                // Backing out of the configure page leaves the wizard on the same list.
+                if (isFixturesResult(result)) {
+                    WizardResult w;
+                    for (const auto& v : result.toList())
+                        w.storedIds.push_back(v.toInt());
+                    self->closeWith(std::move(w));
+                } else if (isChangedResult(result)) {
+                    self->closeWith(WizardResult{{}, true, {}});
+                }
+            });
             return;
         }
 }
@@ -109,38 +120,21 @@ void AddFixtureWizardState::editFixture(int id) {
 
 void AddFixtureWizardState::createCustomFixture() {
     if (!_canEdit || !_s.openCustomFixture) return;
-    childOpened();
     QPointer<AddFixtureWizardState> self(this);
     _s.openCustomFixture(_patch, [self](WizardResult r) {
-        if (!self || self->_closed) return;
-        if (!r.fixtures.empty() || r.databaseChanged) {
-            self->_closed = true;
-            if (self->_s.close) self->_s.close(std::move(r));
-        }
+        if (!self) return;
+        if (!r.fixtures.empty() || r.databaseChanged || !r.storedIds.empty())
+            self->closeWith(std::move(r));
     });
 }
 
 void AddFixtureWizardState::findByRdm() {
     if (!_canEdit || !rdmAvailable() || !_s.openRdm) return;
-    childOpened();
-    _s.openRdm(_patch);
-}
-
-void AddFixtureWizardState::shownAgain() {
-    _childOpen = false;
-    checkPatched();
-}
-
-void AddFixtureWizardState::setStoredFixtureCount(int count) {
-    _stored = count;
-    checkPatched();
-}
-
-void AddFixtureWizardState::checkPatched() {
-    // A page opened from here stored fixtures into the patch: the wizard's work is done.
-    if (_closed || _childOpen || !_baseline || _stored <= *_baseline) return;
-    _closed = true;
-    if (_s.close) _s.close(WizardResult{{}, true});
+    QPointer<AddFixtureWizardState> self(this);
+    _s.openRdm(_patch, [self](const QVariant& result) {
+        // Only "patched" closes the wizard; anything else leaves it open.
+        if (self && isChangedResult(result)) self->closeWith(WizardResult{{}, true, {}});
+    });
 }
 
 void AddFixtureWizardState::redownload() {
@@ -167,9 +161,7 @@ void AddFixtureWizardState::startDownload() {
 }
 
 void AddFixtureWizardState::back() {
-    if (_closed) return;
-    _closed = true;
-    if (_s.close) _s.close({});
+    closeWith({});
 }
 
 } // namespace kl

@@ -5,8 +5,8 @@
 // RDM auto-patch, and downloading the library again.
 //
 // The configure and RDM pages belong to other areas and are opened by route; they store the
-// new fixtures themselves. The wizard closes once the patch holds more stored fixtures than
-// when it opened one of them (that page patched something), and stays open when the user
+// new fixtures themselves and hand back what they did: the wizard closes with the stored
+// copies (or with "the database changed" from the RDM auto-patch) and stays open when the user
 // backed out. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
@@ -38,11 +38,14 @@ struct WizardServices {
     std::function<void(const QString&, const QColor&)> toast;
     std::function<void(WizardResult)> close;
     std::function<bool(const QString& route)> routeExists;
-    std::function<void(std::int64_t libraryFixtureId, const QString& name, const Patch&)>
+    // The configure page in new mode; `done` gets its result (stored ids, true or nothing).
+    std::function<void(std::int64_t libraryFixtureId, const QString& name, const Patch&,
+                       PageResultCallback done)>
         openConfigure;
     // The custom fixture page; its result is the fixtures it patched (may be none).
     std::function<void(const Patch&, std::function<void(WizardResult)>)> openCustomFixture;
-    std::function<void(const Patch&)> openRdm;
+    // The RDM auto-patch; true when it patched fixtures.
+    std::function<void(const Patch&, PageResultCallback done)> openRdm;
     std::function<void(std::int64_t libraryFixtureId)> openEditParent;
     std::function<int()> pendingCount;
     std::function<QFuture<std::optional<DownloadCounts>>()> download;
@@ -80,18 +83,13 @@ public:
     Q_INVOKABLE void redownload();
     Q_INVOKABLE void forceDownload() { startDownload(); }
     Q_INVOKABLE void back();
-    // The wizard is on top again (a page it opened has closed).
-    Q_INVOKABLE void shownAgain();
-    // The number of fixtures the patch holds in the store, as it changes.
-    void setStoredFixtureCount(int count);
 
 signals:
     void changed();
     void forceAsked(const QString& body);
 
 private:
-    void childOpened();
-    void checkPatched();
+    void closeWith(WizardResult r);
     void startDownload();
     ProviderContainer& _container;
     Patch _patch;
@@ -99,9 +97,6 @@ private:
     WizardServices _s;
     std::shared_ptr<FixtureListFilterNotifier> _filter;
     std::shared_ptr<CurrentUserIdNotifier> _user;
-    bool _childOpen = false;
-    std::optional<int> _baseline;
-    int _stored = -1;
     bool _closed = false;
     FutureGuard _guard;
 };

@@ -48,8 +48,8 @@ QString PatchListState::validateName(const QString& name) const {
 void PatchListState::createPatch(const QString& name) {
     if (!validateName(name).isEmpty() || !_s.upsertPatch) return;
     const auto now = DateTime::nowUtc();
-    _s.upsertPatch(PatchSnapshot{.name = name, .createdOn = now, .updatedOn = now})
-        .then(this, [this](const PatchSnapshot& stored) {
+    _guard.on(_s.upsertPatch(PatchSnapshot{.name = name, .createdOn = now, .updatedOn = now}))
+        .then([this](const PatchSnapshot& stored) {
             if (stored.localId == 0) {
                 if (_s.toast)
                     _s.toast(QStringLiteral("Could not create the patch. Please try again."));
@@ -63,14 +63,13 @@ void PatchListState::createPatch(const QString& name) {
 
 void PatchListState::renamePatch(int id, const QString& name) {
     if (!validateName(name).isEmpty() || !_s.renamePatch) return;
-    _s.renamePatch(id, name)
-        .then(this,
-              [this](bool ok) {
-                  if (_s.toast)
-                      _s.toast(ok ? QStringLiteral("That's a great name!")
-                                  : QStringLiteral("Error: Patch not found."));
-              })
-        .onFailed(this, [this](const std::exception& e) {
+    _guard.on(_s.renamePatch(id, name))
+        .then([this](bool ok) {
+            if (_s.toast)
+                _s.toast(ok ? QStringLiteral("That's a great name!")
+                            : QStringLiteral("Error: Patch not found."));
+        })
+        .onFailed([this](const std::exception& e) {
             Logs::error.print("Error renaming patch:", {.error = QString::fromUtf8(e.what()),
                                                         .name = "PatchList.editPatch"});
             if (_s.toast) _s.toast(QStringLiteral("Error renaming patch. Please try again."));
@@ -79,7 +78,7 @@ void PatchListState::renamePatch(int id, const QString& name) {
 
 void PatchListState::deletePatch(int id, const QString& name) {
     if (!_s.deletePatch) return;
-    _s.deletePatch(id).then(this, [this, name](const QString& error) {
+    _guard.on(_s.deletePatch(id)).then([this, name](const QString& error) {
         if (!_s.toast) return;
         _s.toast(error.isEmpty() ? QStringLiteral("Goodbye ") + name
                                  : QStringLiteral("Could not delete ") + name + ": " + error);

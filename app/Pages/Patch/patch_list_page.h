@@ -5,6 +5,7 @@
 // Each outcome is reported as it really was: a create that stored nothing opens no page, a
 // delete that failed says so instead of waving goodbye.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/fixture_group.h"
 #include "Models/Data/flat/fixture_group_snapshot.h"
 
@@ -67,6 +68,7 @@ private:
     bool _everLoaded = false;
     bool _ask = false;
     QString _error;
+    FutureGuard _guard;
 };
 
 } // namespace kl

@@ -101,7 +101,12 @@ QVariantMap PatchMapState::channelInfo(int channel) const {
 }
 
 void PatchMapState::configure(int fixtureId) {
-    if (_s.openConfigure) _s.openConfigure(fixtureId, _patchId);
+    // Only a fixture that is still in the patch.
+    for (const auto& f : _fixtures)
+        if (f && f->id == fixtureId && _s.openConfigure) {
+            _s.openConfigure(fixtureId, _patchId, f->name);
+            return;
+        }
 }
 
 void PatchMapState::interact(int fixtureId) {

@@ -13,10 +13,12 @@
 namespace kl {
 
 struct PatchMapServices {
-    // "configuration": the configure page for a stored fixture of the patch.
-    std::function<void(int fixtureId, int patchId)> openConfigure;
+    // "edit-fixture": the configure page for a stored fixture of the patch, titled by its name.
+    std::function<void(int fixtureId, int patchId, const QString& name)> openConfigure;
     // "patch-interaction": live control of a one-fixture group.
     std::function<void(const FixtureGroup&)> openInteraction;
+    // Closes the page (the header's back button).
+    std::function<void()> close;
 };
 
 class PatchMapState : public QObject {
@@ -51,6 +53,9 @@ public:
     // {heading, conflict, rows: [{fixtureId, name, subtitle, color}]}; empty for a free channel.
     Q_INVOKABLE QVariantMap channelInfo(int channel) const;
     Q_INVOKABLE void configure(int fixtureId);
+    Q_INVOKABLE void back() {
+        if (_s.close) _s.close();
+    }
     Q_INVOKABLE void interact(int fixtureId);
 
 signals:

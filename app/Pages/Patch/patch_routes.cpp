@@ -71,6 +71,22 @@ void pushRoute(const QString& label, const QVariantMap& props,
     nav->push(label, url, kind, props);
 }
 
+// A page that hands back a result: `done` gets it through the page's `resultTarget`.
+void pushRouteFor(const QString& label, QVariantMap props, PageResultCallback done) {
+    const QUrl url = patchRouteUrl(label);
+    auto* nav = AppNavigator::instance();
+    if (url.isEmpty() || !nav) return;
+    props.insert(QStringLiteral("resultTarget"),
+                 QVariant::fromValue<QObject*>(new PageResultTarget(nav, std::move(done))));
+    nav->push(label, url, RouteKind::slideLeft, props);
+}
+
+QString fixtureName(const Patch& p, int fixtureId) {
+    for (const auto& f : p.fixtures)
+        if (f && f->id == fixtureId) return f->name;
+    return {};
+}
+
 void showStatePage(const QString& route, const char* qml, QObject* state) {
     auto* nav = AppNavigator::instance();
     if (!nav) {
@@ -114,17 +130,22 @@ bool patchRouteExists(const QString& label) {
     return !patchRouteUrl(label).isEmpty();
 }
 
-void openSinglePatch(int patchId, const QString& name) {
+void openSinglePatch(int patchId, const QString& name, std::optional<FixtureToAdd> toAdd) {
     if (patchId <= 0) return; // nothing is stored under 0
-    pushRoute(patch_routes::single, {{"patchId", patchId}, {"patchName", name}},
-              RouteKind::swipeable);
+    QVariantMap props{{"patchId", patchId}, {"patchName", name}};
+    if (toAdd && toAdd->id > 0) {
+        props.insert("fixtureId", toAdd->id);
+        props.insert("fixtureName", toAdd->name);
+    }
+    pushRoute(patch_routes::single, props, RouteKind::swipeable);
 }
 
 void openPatchMap(int patchId, std::optional<int> universe) {
     pushRoute(patch_routes::map, {{"patchId", patchId}, {"universe", universe.value_or(-1)}});
 }
 
-PatchListState* makePatchListState(ProviderContainer& c, QObject* parent) {
+PatchListState* makePatchListState(ProviderContainer& c, QObject* parent,
+                                   std::optional<FixtureToAdd> toAdd) {
     PatchListServices s;
     ProviderContainer* cp = &c;
     s.upsertPatch = [cp](const PatchSnapshot& p) {
@@ -138,7 +159,7 @@ PatchListState* makePatchListState(ProviderContainer& c, QObject* parent) {
             return o.error;
         });
     };
-    s.openPatch = [](const PatchPreviewData& p) { openSinglePatch(p.id, p.name); };
+    s.openPatch = [toAdd](const PatchPreviewData& p) { openSinglePatch(p.id, p.name, toAdd); };
     s.toast = [](const QString& t) { toast(t); };
     auto* st = new PatchListState(std::move(s), parent);
     auto* previews = hold(st, c, patchPreviewsProvider, c.read(patchPreviewsProvider));
@@ -154,7 +175,7 @@ PatchListState* makePatchListState(ProviderContainer& c, QObject* parent) {
 }
 
 SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, const QString& name,
-                                           QObject* parent) {
+                                           QObject* parent, std::optional<FixtureToAdd> toAdd) {
     SinglePatchServices s;
     ProviderContainer* cp = &c;
     s.routeExists = patchRouteExists;
@@ -177,17 +198,23 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
         auto* st = makeGroupState(*cp, p, g, mayEdit, std::move(done), AppNavigator::instance());
         showStatePage(patch_routes::group, "qrc:/Pages/Patch/FixtureGroupPage.qml", st);
     };
-    s.openConfigure = [](int fixtureId, const Patch& p) {
-        QString name;
-        for (const auto& f : p.fixtures)
-            if (f->id == fixtureId) name = f->name;
-        pushRoute(
-            QStringLiteral("edit-fixture"),
-            {{"fixtureId", fixtureId}, {"patchId", p.id}, {"newMode", false}, {"name", name}});
+    s.openConfigure = [](int fixtureId, const Patch& p, PageResultCallback done) {
+        pushRouteFor(QStringLiteral("edit-fixture"),
+                     {{"fixtureId", fixtureId},
+                      {"patchId", p.id},
+                      {"newMode", false},
+                      {"name", fixtureName(p, fixtureId)}},
+                     std::move(done));
     };
-    s.openMultiConfigure = [](const std::vector<FixturePtr>& fixtures, const Patch& p) {
-        pushRoute(QStringLiteral("multi-fixture-edit"),
-                  {{"fixtureIds", idsOf(fixtures)}, {"patchId", p.id}});
+    s.openAddFixture = [](const FixtureToAdd& f, const Patch& p, PageResultCallback done) {
+        pushRouteFor(QStringLiteral("add-fixture"),
+                     {{"fixtureId", f.id}, {"patchId", p.id}, {"newMode", true}, {"name", f.name}},
+                     std::move(done));
+    };
+    s.openMultiConfigure = [](const std::vector<FixturePtr>& fixtures, const Patch& p,
+                              PageResultCallback done) {
+        pushRouteFor(QStringLiteral("multi-fixture-edit"),
+                     {{"fixtureIds", idsOf(fixtures)}, {"patchId", p.id}}, std::move(done));
     };
     s.openCreateShow = [](int pid) {
         pushRoute(QStringLiteral("create-show"), {{"patchId", pid}});
@@ -230,6 +257,7 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
         preferences().setValue(QStringLiteral("last-patch-id"), pid);
     };
     auto* st = new SinglePatchPageState(c, patchId, name, std::move(s), parent);
+    if (toAdd && toAdd->id > 0) st->setFixtureToAdd(std::move(toAdd));
     if (patchId <= 0) return st;
     auto* shows = hold(st, c, showSnapshotsForPatchProvider(patchId),
                        c.read(showSnapshotsForPatchProvider(patchId)));
@@ -262,9 +290,9 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
 PatchMapState* makePatchMapState(ProviderContainer& c, int patchId, std::optional<int> universe,
                                  QObject* parent) {
     PatchMapServices s;
-    s.openConfigure = [](int fixtureId, int pid) {
-        pushRoute(QStringLiteral("configuration"),
-                  {{"fixtureId", fixtureId}, {"patchId", pid}, {"newMode", false}});
+    s.openConfigure = [](int fixtureId, int pid, const QString& name) {
+        pushRoute(QStringLiteral("edit-fixture"),
+                  {{"fixtureId", fixtureId}, {"patchId", pid}, {"newMode", false}, {"name", name}});
     };
     s.openInteraction = [patchId](const FixtureGroup& g) {
         pushRoute(QStringLiteral("patch-interaction"), {{"patchId", patchId},
@@ -272,6 +300,7 @@ PatchMapState* makePatchMapState(ProviderContainer& c, int patchId, std::optiona
                                                         {"groupName", g.name},
                                                         {"fixtureIds", idsOf(g.fixtures)}});
     };
+    s.close = popPage;
     auto* st = new PatchMapState(patchId, universe, std::move(s), parent);
     if (patchId <= 0) {
         st->setFixtures({});
@@ -299,17 +328,21 @@ WizardServices defaultWizardServices(ProviderContainer& c, std::function<void(Wi
         if (done) done(std::move(r));
     };
     s.routeExists = patchRouteExists;
-    s.openConfigure = [](std::int64_t id, const QString& name, const Patch& p) {
-        pushRoute(
+    s.openConfigure = [](std::int64_t id, const QString& name, const Patch& p,
+                         PageResultCallback done) {
+        pushRouteFor(
             QStringLiteral("add-fixture"),
-            {{"fixtureId", qint64(id)}, {"patchId", p.id}, {"newMode", true}, {"name", name}});
+            {{"fixtureId", qint64(id)}, {"patchId", p.id}, {"newMode", true}, {"name", name}},
+            std::move(done));
     };
     s.openCustomFixture = [](const Patch& p, std::function<void(WizardResult)> back) {
         openCreateCustomFixture(p.id, [back](QVariant r) {
             back(WizardResult{{}, r.isValid() && !r.isNull()});
         });
     };
-    s.openRdm = [](const Patch& p) { pushRoute(QStringLiteral("rdm-patch"), {{"patchId", p.id}}); };
+    s.openRdm = [](const Patch& p, PageResultCallback done) {
+        pushRouteFor(QStringLiteral("rdm-patch"), {{"patchId", p.id}}, std::move(done));
+    };
     s.openEditParent = [](std::int64_t id) {
         pushRoute(QStringLiteral("edit-parent-fixture"), {{"fixtureId", qint64(id)}});
     };
@@ -327,17 +360,7 @@ WizardServices defaultWizardServices(ProviderContainer& c, std::function<void(Wi
 
 AddFixtureWizardState* makeWizardState(ProviderContainer& c, const Patch& patch, bool mayEdit,
                                        WizardServices s, QObject* parent) {
-    auto* st = new AddFixtureWizardState(c, patch, mayEdit, std::move(s), parent);
-    auto* counts = hold(st, c, patchFixtureCountsProvider, c.read(patchFixtureCountsProvider));
-    const int pid = patch.id;
-    auto feed = [st, counts, pid] {
-        if (!counts->value()) return;
-        const auto it = counts->value()->find(pid);
-        st->setStoredFixtureCount(it == counts->value()->end() ? 0 : it->second);
-    };
-    QObject::connect(counts, &SnapshotStreamNotifier::changed, st, feed);
-    feed();
-    return st;
+    return new AddFixtureWizardState(c, patch, mayEdit, std::move(s), parent);
 }
 
 ConfigureFixtureGroupPageState* makeGroupState(ProviderContainer& c, const Patch& patch,
@@ -375,13 +398,23 @@ template <class T> QObject* owned(T* st) {
 }
 } // namespace
 
-QObject* PatchRoutesObject::patchListState(QObject* owner) {
-    return owned(makePatchListState(appContainer(), owner));
+namespace {
+std::optional<FixtureToAdd> toAddOf(int fixtureId, const QString& name) {
+    if (fixtureId <= 0) return std::nullopt;
+    return FixtureToAdd{fixtureId, name};
+}
+} // namespace
+
+QObject* PatchRoutesObject::patchListState(QObject* owner, int fixtureId,
+                                           const QString& fixtureName) {
+    return owned(makePatchListState(appContainer(), owner, toAddOf(fixtureId, fixtureName)));
 }
 
 QObject* PatchRoutesObject::singlePatchState(QObject* owner, const QVariant& patchId,
-                                             const QString& name) {
-    return owned(makeSinglePatchState(appContainer(), patchId.toInt(), name, owner));
+                                             const QString& name, int fixtureId,
+                                             const QString& fixtureName) {
+    return owned(makeSinglePatchState(appContainer(), patchId.toInt(), name, owner,
+                                      toAddOf(fixtureId, fixtureName)));
 }
 
 QObject* PatchRoutesObject::patchMapState(QObject* owner, const QVariant& patchId, int universe) {

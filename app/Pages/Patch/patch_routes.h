@@ -9,7 +9,11 @@
 // Pages of other areas are opened by route name with plain properties, and only when the
 // route table has them:
 //   configure a fixture     "add-fixture" (new) / "edit-fixture" (edit), else
-//                           "configure-fixture": {fixtureId, patchId, newMode, name}
+//                           "configure-fixture": {fixtureId, patchId, newMode, name,
+//                           resultTarget}
+//   The list and the patch page also take {fixtureId, fixtureName}: a library fixture to add.
+// Pages that hand back a result get a `resultTarget` (PageResultTarget) beside their
+// properties.
 //   multi-configure         "multi-fixture-edit", else "multi-configure": {fixtureIds, patchId}
 //   RDM auto-patch          "rdm-patch", else "rdm-auto-patch": {patchId}
 //   edit a library fixture  "edit-parent-fixture": {fixtureId}
@@ -45,14 +49,19 @@ bool patchRouteExists(const QString& label);
 // device alone (no creator); false for a patch that is not stored.
 QFuture<bool> mayEditPatch(ProviderContainer& container, int patchId);
 
-void openSinglePatch(int patchId, const QString& name);
+// `toAdd`: a library fixture that the patch page offers to configure into the patch at once.
+void openSinglePatch(int patchId, const QString& name,
+                     std::optional<FixtureToAdd> toAdd = std::nullopt);
 void openPatchMap(int patchId, std::optional<int> universe = std::nullopt);
 
 // The states behind the route files, over `container`; each lets go of what it reads when it
 // is destroyed.
-PatchListState* makePatchListState(ProviderContainer& container, QObject* parent);
+// With `toAdd`, the patch the user opens (or creates) gets that fixture to configure.
+PatchListState* makePatchListState(ProviderContainer& container, QObject* parent,
+                                   std::optional<FixtureToAdd> toAdd = std::nullopt);
 SinglePatchPageState* makeSinglePatchState(ProviderContainer& container, int patchId,
-                                           const QString& name, QObject* parent);
+                                           const QString& name, QObject* parent,
+                                           std::optional<FixtureToAdd> toAdd = std::nullopt);
 PatchMapState* makePatchMapState(ProviderContainer& container, int patchId,
                                  std::optional<int> universe, QObject* parent);
 // The wizard's services over the application's navigator and `container`.
@@ -71,9 +80,12 @@ class PatchRoutesObject : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    Q_INVOKABLE QObject* patchListState(QObject* owner);
+    // `fixtureId` 0: no fixture to add.
+    Q_INVOKABLE QObject* patchListState(QObject* owner, int fixtureId = 0,
+                                        const QString& fixtureName = {});
     Q_INVOKABLE QObject* singlePatchState(QObject* owner, const QVariant& patchId,
-                                          const QString& name);
+                                          const QString& name, int fixtureId = 0,
+                                          const QString& fixtureName = {});
     // `universe` below 0: none given.
     Q_INVOKABLE QObject* patchMapState(QObject* owner, const QVariant& patchId, int universe);
 };

@@ -36,13 +36,18 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
         _form->reseed();
         recomputeRaised();
         emit changed();
+        configureOnStart();
     });
     connect(_form.get(), &PatchFormNotifier::changed, this, &SinglePatchPageState::changed);
     if (_s.mayEditPatch)
         _guard.on(_s.mayEditPatch(_patchId)).then([this](bool ok) {
             _canEdit = ok;
+            _editKnown = true;
             emit changed();
+            configureOnStart();
         });
+    else
+        _editKnown = true;
 }
 
 SinglePatchPageState::~SinglePatchPageState() {
@@ -150,7 +155,34 @@ void SinglePatchPageState::selectShowsSubTab(int subTab) {
 void SinglePatchPageState::firstFrameShown() {
     if (_rememberedOnce || _patchId <= 0) return;
     _rememberedOnce = true;
+    _firstFrame = true;
     if (_s.rememberLastPatch) _s.rememberLastPatch(_patchId);
+    configureOnStart();
+}
+
+void SinglePatchPageState::configureOnStart() {
+    // The working copy and the user's right to edit arrive after the first frame here, so the
+    // start-up step waits for both instead of being skipped; it still runs once per page.
+    if (!_openFixtureOnStart || !_toAdd || !_firstFrame || !_editKnown) return;
+    const auto p = patch();
+    if (!p || missing() || p->id <= 0) return;
+    _openFixtureOnStart = false;
+    if (!_canEdit || !_s.openAddFixture || _toAdd->id <= 0) return;
+    QPointer<SinglePatchPageState> self(this);
+    _s.openAddFixture(*_toAdd, *p, [self](const QVariant& r) {
+        // Stored copies reach the working copy through the patch's stream.
+        if (self && self->_form && isChangedResult(r)) self->_form->reseed();
+    });
+}
+
+void SinglePatchPageState::afterConfigure(const FixturePtr& f, const QVariant& r) {
+    if (!_form || !f) return;
+    // Deleted on the configure page: out of the list at once. Saved fixtures come back through
+    // the patch's stream; nothing else changes the list.
+    if (isDeletedResult(r))
+        _form->removeFixture(f);
+    else if (isChangedResult(r))
+        _form->reseed();
 }
 
 void SinglePatchPageState::recomputeRaised() {
@@ -234,7 +266,11 @@ void SinglePatchPageState::openFixture(int fixtureId) {
         emit changed();
         return;
     }
-    if (_s.openConfigure && _canEdit) _s.openConfigure(fixtureId, *patch());
+    if (!_s.openConfigure || !_canEdit) return;
+    QPointer<SinglePatchPageState> self(this);
+    _s.openConfigure(fixtureId, *patch(), [self, f](const QVariant& r) {
+        if (self) self->afterConfigure(f, r);
+    });
 }
 
 void SinglePatchPageState::longPressFixture(int fixtureId) {
@@ -289,7 +325,14 @@ QString SinglePatchPageState::mainButton() {
     const auto p = patch();
     if (!p || !_canEdit) return {};
     if (_multi) {
-        if (_s.openMultiConfigure && !_selected.empty()) _s.openMultiConfigure(_selected, *p);
+        if (_s.openMultiConfigure && !_selected.empty()) {
+            QPointer<SinglePatchPageState> self(this);
+            _s.openMultiConfigure(_selected, *p, [self, ticked = _selected](const QVariant& r) {
+                if (!self) return;
+                for (const auto& f : ticked)
+                    self->afterConfigure(f, r);
+            });
+        }
         cancelMultiSelect();
         return {};
     }

@@ -10,6 +10,7 @@
 // exists. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
+#include "Pages/Patch/page_result_target.h"
 #include "Providers/patch/patch_providers.h"
 
 #include <QObject>
@@ -31,7 +32,20 @@ struct GroupPageResult {
 struct WizardResult {
     std::vector<FixturePtr> fixtures;
     bool databaseChanged = false;
+    // The fixtures a configure page stored; the working copy takes them from the store.
+    std::vector<int> storedIds;
 };
+
+// A library fixture handed to the patch page to be configured into the patch once it opens
+// (from the product page through the patch list).
+struct FixtureToAdd {
+    int id = 0;
+    QString name;
+};
+
+// What a configure-type page hands back, as its route gives it: a list of stored fixture ids,
+// 0 for "deleted", true for "changed", nothing when the user left.
+using PageResultCallback = std::function<void(const QVariant&)>;
 
 struct SinglePatchServices {
     std::function<bool(const QString& route)> routeExists;
@@ -44,8 +58,12 @@ struct SinglePatchServices {
     std::function<void(const Patch&, const FixtureGroup&, bool mayEdit,
                        std::function<void(GroupPageResult)>)>
         openGroup;
-    std::function<void(int fixtureId, const Patch&)> openConfigure;
-    std::function<void(const std::vector<FixturePtr>&, const Patch&)> openMultiConfigure;
+    // The configure page in edit mode for a fixture of the patch.
+    std::function<void(int fixtureId, const Patch&, PageResultCallback)> openConfigure;
+    // The configure page in new mode for a library fixture.
+    std::function<void(const FixtureToAdd&, const Patch&, PageResultCallback)> openAddFixture;
+    std::function<void(const std::vector<FixturePtr>&, const Patch&, PageResultCallback)>
+        openMultiConfigure;
     std::function<void(int patchId)> openCreateShow;
     // Stores a new queue playback panel named so; its local id (0: nothing stored).
     std::function<QFuture<int>(int patchId, const QString& name)> createPanel;
@@ -113,6 +131,10 @@ public:
     QString newGroupProposal() const;
     std::optional<Patch> patch() const;
 
+    // Once the page is shown with its working copy (and the user may edit the patch), the
+    // configure page opens once for this fixture.
+    void setFixtureToAdd(std::optional<FixtureToAdd> fixture) { _toAdd = std::move(fixture); }
+
     Q_INVOKABLE void firstFrameShown();
     Q_INVOKABLE void selectTab(int tab);
     Q_INVOKABLE void selectSubTab(int subTab);
@@ -141,6 +163,8 @@ signals:
 
 private:
     void goToGroup(const FixtureGroup& g);
+    void configureOnStart();
+    void afterConfigure(const FixturePtr& f, const QVariant& result);
     void recomputeRaised();
     FixturePtr fixtureById(int id) const;
     ProviderContainer& _container;
@@ -155,6 +179,10 @@ private:
     bool _raised = true;
     bool _canEdit = false;
     bool _rememberedOnce = false;
+    bool _firstFrame = false;
+    bool _editKnown = false;
+    std::optional<FixtureToAdd> _toAdd;
+    bool _openFixtureOnStart = true;
     std::vector<FixturePtr> _selected;
     QVariantList _shows;
     QVariantList _panels;

@@ -1,6 +1,8 @@
 #include "Pages/Product/products.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Database/sql/app_database.h"
+#include "Controllers/Database/sql/repos/fixture_repo.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/cloud_options.h"
 #include "Controllers/Helpers/logs.h"
@@ -8,6 +10,7 @@
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Home/home_ports.h"
 #include "Providers/core/state_container.h"
+#include "Providers/repos/database_provider.h"
 
 #include <QDesktopServices>
 #include <algorithm>
@@ -133,7 +136,21 @@ void ProductsPageState::showManual(const QString& address) {
 }
 
 void ProductsPageState::patchFixture(int fixtureId) {
-    if (canPatch() && _s.patchFixture) _s.patchFixture(fixtureId);
+    if (!canPatch() || !_s.findFixture || !_s.patchFixture) return;
+    // The patch list opens only with a fixture it can hand on.
+    _guard.on(_s.findFixture(fixtureId))
+        .then([this](std::optional<ProductFixture> f) {
+            if (!f || f->localId <= 0) {
+                toast(fixtureNotFound);
+                return;
+            }
+            _s.patchFixture(*f);
+        })
+        .onFailed([this](const std::exception& e) {
+            Logs::error.print("Could not read the product's fixture:",
+                              {.error = QString::fromUtf8(e.what()), .name = "ProductsPage"});
+            toast(fixtureNotFound);
+        });
 }
 
 void ProductsPageState::openRegistration() {
@@ -154,11 +171,26 @@ ProductsServices defaultProductsServices() {
     };
     s.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     s.canPatch = [] { return !routePage(QStringLiteral("patches")).isEmpty(); };
-    s.patchFixture = [](int fixtureId) {
-        // The patch list reads the fixture itself and offers it for patching.
+    s.findFixture = [](int serverId) {
+        auto cache = appContainer().read(databaseProvider);
+        auto repo = cache ? cache->fixtureRepo : nullptr;
+        if (!repo) return QtFuture::makeReadyFuture(std::optional<ProductFixture>());
+        return cache->db().run([repo, serverId](SqlSession&) -> std::optional<ProductFixture> {
+            // Inside a job the repository answers at once.
+            const auto local = repo->getLocalId(serverId).result();
+            if (!local) return std::nullopt;
+            const auto f = repo->getById(*local).result();
+            // Only a library fixture: one of a patch is a copy, not something to patch.
+            if (!f || f->patchId) return std::nullopt;
+            return ProductFixture{int(*local), f->name};
+        });
+    };
+    s.patchFixture = [](const ProductFixture& f) {
         if (auto* nav = AppNavigator::instance())
             nav->push(QStringLiteral("patches"), routePage(QStringLiteral("patches")),
-                      AppNavigator::Swipeable, {{QStringLiteral("fixtureId"), fixtureId}});
+                      AppNavigator::Swipeable,
+                      {{QStringLiteral("fixtureId"), f.localId},
+                       {QStringLiteral("fixtureName"), f.name}});
     };
     s.openDetails = [](const QVariantMap& product, QObject* pageState) {
         if (auto* nav = AppNavigator::instance())

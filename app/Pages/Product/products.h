@@ -20,12 +20,21 @@
 
 namespace kl {
 
+struct ProductFixture {
+    int localId = 0;
+    QString name;
+};
+
 struct ProductsServices {
     std::function<QFuture<std::optional<std::vector<Product>>>()> getProducts;
     std::function<void(const QUrl&)> openUrl;
     // The patch list for a fixture (none when the patch pages are not in this build).
     std::function<bool()> canPatch;
-    std::function<void(int fixtureId)> patchFixture;
+    // The library fixture of the device's store that a product's fixture id (the server's)
+    // names: its local id and name, none while the library does not hold it.
+    std::function<QFuture<std::optional<ProductFixture>>(int serverFixtureId)> findFixture;
+    // Opens the patch list with that fixture to add.
+    std::function<void(const ProductFixture&)> patchFixture;
     std::function<void(const QVariantMap& product, QObject* pageState)> openDetails;
     QString productsUrl;      // the maker's products web address; a product's path follows
     QString registrationUrl;  // the maker's product-registration page
@@ -47,6 +56,9 @@ class ProductsPageState : public QObject {
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
     Q_PROPERTY(bool canPatch READ canPatch CONSTANT)
 public:
+    static inline const QString fixtureNotFound =
+        QStringLiteral("This fixture isn't in your fixture library yet. Download the fixture data "
+                       "and try again.");
     static inline const QString launchFailed = QStringLiteral(
         "Could not launch a web pop-up. Please check that you are connected to the internet.");
     static inline const QString registrationFailed = QStringLiteral(

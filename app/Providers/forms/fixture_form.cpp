@@ -27,8 +27,9 @@ QFuture<void> FixtureFormNotifier::initializeFromParent(
     const std::optional<QString>& uniqueId,
     const std::optional<std::vector<FixtureProfile>>& fallback) {
     const ShowStore st = store;
-    return st
-        .reading([st, parentId, patchId, uniqueId, fallback](SqlSession&) {
+    // Through the guard: a form dropped before the read finishes is not written to.
+    return _guard
+        .on(st.reading([st, parentId, patchId, uniqueId, fallback](SqlSession&) {
             const auto snap = onWorker(st.fixtures->getById(parentId));
             QString brand;
             if (snap && snap->brandId)
@@ -58,8 +59,8 @@ QFuture<void> FixtureFormNotifier::initializeFromParent(
             o.patchId = int(patchId);
             return Fixture(0, snap ? snap->name : QString(), uniqueId, brand, 0, 1, active,
                            profiles, parent, o);
-        })
-        .then(this, [this](Fixture f) {
+        }))
+        .then([this](Fixture f) {
             _value = std::move(f);
             _seeded = true;
             emit changed();

@@ -10,6 +10,7 @@
 // changes of the stored row never replace the user's edits. Every update is a no-op while the
 // value is none. UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Models/Data/fixture_group.h"
 
@@ -56,6 +57,7 @@ private:
     void apply(const FixtureUpdate& u);
     std::optional<Fixture> _value;
     bool _seeded = false;
+    FutureGuard _guard;
 };
 
 } // namespace kl

@@ -8,6 +8,7 @@
 #include "Pages/Product/products.h"
 #include "Providers/graphql_client_provider.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 using namespace kl;
@@ -120,4 +121,48 @@ TEST_F(HomeCloudTest, ProductsAreReadAndOnlyTheMakersAddressesOpen) {
         page.showManual(hostile);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_TRUE(isAllowedAddress(QUrl("http://shop.kelvora.app/a"), {"kelvora.app"}));
+}
+
+TEST(ProductsPatchTest, ThePatchListOpensOnlyWithAFixtureOfTheLibrary) {
+    // Product fixture ids are the server's; the library on this device maps 7 to local 31.
+    ProductsServices s;
+    s.canPatch = [] { return true; };
+    s.findFixture = [](int serverId) {
+        if (serverId == 7)
+            return QtFuture::makeReadyFuture(
+                std::optional<ProductFixture>(ProductFixture{31, "Vantor Spot"}));
+        if (serverId == 9)
+            return QtFuture::makeExceptionalFuture<std::optional<ProductFixture>>(
+                std::make_exception_ptr(std::runtime_error("disk I/O error")));
+        return QtFuture::makeReadyFuture(std::optional<ProductFixture>());
+    };
+    std::vector<QString> patched;
+    s.patchFixture = [&](const ProductFixture& f) {
+        patched.push_back(QString("%1:%2").arg(f.localId).arg(f.name));
+    };
+    QStringList toasts;
+    auto conn = QObject::connect(&toastMessenger(), &ToastNotifier::currentChanged, [&] {
+        if (toastMessenger().current()) toasts << toastMessenger().current()->text;
+    });
+    // The answers are ready futures: their continuations need only the event loop.
+    auto drive = [](const std::function<bool()>& cond) {
+        for (int i = 0; i < 100 && !cond(); ++i)
+            QCoreApplication::processEvents();
+        return cond();
+    };
+    ProductsPageState page(s);
+    page.patchFixture(7);
+    ASSERT_TRUE(drive([&] { return !patched.empty(); }));
+    EXPECT_EQ(patched, (std::vector<QString>{"31:Vantor Spot"}));
+    EXPECT_TRUE(toasts.isEmpty());
+    // Not in the library (not downloaded yet), or the read failed: no list, a toast instead.
+    page.patchFixture(8);
+    ASSERT_TRUE(drive([&] { return toasts.size() == 1; }));
+    toastMessenger().clear();
+    page.patchFixture(9);
+    ASSERT_TRUE(drive([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts[0], ProductsPageState::fixtureNotFound);
+    EXPECT_EQ(patched.size(), 1u);
+    QObject::disconnect(conn);
+    toastMessenger().clear();
 }

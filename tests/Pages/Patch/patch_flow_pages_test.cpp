@@ -168,11 +168,15 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
                       std::function<void(GroupPageResult)>) {
         opened.push_back("group:" + g.name + (mayEdit ? "" : ":readonly"));
     };
-    s.openMultiConfigure = [&](const std::vector<FixturePtr>& f, const Patch&) {
+    PageResultCallback configured, multiConfigured;
+    s.openMultiConfigure = [&](const std::vector<FixturePtr>& f, const Patch&,
+                               PageResultCallback done) {
         opened.push_back(QString("multi:%1").arg(f.size()));
+        multiConfigured = done;
     };
-    s.openConfigure = [&](int fixtureId, const Patch&) {
+    s.openConfigure = [&](int fixtureId, const Patch&, PageResultCallback done) {
         opened.push_back(QString("configure:%1").arg(fixtureId));
+        configured = done;
     };
     s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
     s.rememberLastPatch = [&](int pid) { remembered.push_back(pid); };
@@ -212,8 +216,24 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     state->openFixture(int(spot1));
     EXPECT_EQ(opened, (std::vector<QString>{"group:Group 1", "group:Front", "multi:2",
                                             QString("configure:%1").arg(spot1)}));
+    // What the configure pages hand back: a save changes nothing here (the stream brings it),
+    // "deleted" takes the fixture out of the list at once; for the multi-configure page, every
+    // ticked one (Hazer and Spot 1).
+    ASSERT_TRUE(configured && multiConfigured);
+    configured(QVariantList{int(spot1)});
+    EXPECT_EQ(state->fixtures().size(), 3);
+    configured(0);
+    ASSERT_EQ(state->fixtures().size(), 2);
+    EXPECT_EQ(state->fixtures()[0].toMap()["name"], "Hazer");
+    multiConfigured(QVariant());
+    EXPECT_EQ(state->fixtures().size(), 2);
+    multiConfigured(0);
+    ASSERT_EQ(state->fixtures().size(), 1);
+    EXPECT_EQ(state->fixtures()[0].toMap()["name"], "Spot 2");
+    state->cancelMultiSelect();
 
-    // A fixture stored elsewhere shows up in the working copy.
+    // A fixture stored elsewhere shows up in the working copy, which takes the stored patch
+    // again (the fixtures taken out above were not deleted in the store).
     copies(id, "Wash", 1, 100);
     ASSERT_TRUE(until([&] { return state->fixtures().size() == 4; }));
     delete state;
@@ -230,6 +250,46 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     other->longPressFixture(int(spot1));
     EXPECT_EQ(other->mainButton(), "");
     EXPECT_TRUE(opened.empty());
+    delete other;
+}
+
+TEST_F(PatchPages, AFixtureToAddIsConfiguredOnceWhenThePatchIsShown) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 1, 1);
+    std::vector<QString> opened;
+    PageResultCallback done;
+    SinglePatchServices s;
+    s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
+    s.openAddFixture = [&](const FixtureToAdd& f, const Patch& p, PageResultCallback d) {
+        opened.push_back(QString("%1:%2:%3").arg(f.id).arg(f.name).arg(p.id));
+        done = d;
+    };
+    auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
+    state->setFixtureToAdd(FixtureToAdd{42, "Spot 300"});
+    // The first frame comes before the working copy and the right to edit: the step waits.
+    state->firstFrameShown();
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(until([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, (std::vector<QString>{QString("42:Spot 300:%1").arg(id)}));
+    // Later redraws and store changes do not open it again.
+    copies(id, "Wash", 1, 100);
+    ASSERT_TRUE(until([&] { return state->fixtures().size() == 2; }));
+    state->firstFrameShown();
+    settle();
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(done);
+    done(QVariant()); // backed out: nothing changes
+    EXPECT_EQ(state->fixtures().size(), 2);
+    delete state;
+
+    // Someone else's patch is not patched into.
+    user->setUserId("u2");
+    auto* other = new SinglePatchPageState(container, int(id), "Stage", s);
+    other->setFixtureToAdd(FixtureToAdd{42, "Spot 300"});
+    other->firstFrameShown();
+    ASSERT_TRUE(until([&] { return other->fixtures().size() == 2; }));
+    settle();
+    EXPECT_EQ(opened.size(), 1u);
     delete other;
 }
 
@@ -334,15 +394,23 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     // The configure page as the route would open it: the form from the library fixture, then
     // the copies through the fixture actions.
     std::unique_ptr<FixtureFormNotifier> form;
-    services.openConfigure = [&](std::int64_t libraryId, const QString& name, const Patch& p) {
-        if (name != "Spot 300") return; // the user backs out without patching
+    services.openConfigure = [&](std::int64_t libraryId, const QString& name, const Patch& p,
+                                 PageResultCallback done) {
+        if (name != "Spot 300") {
+            done(QVariant()); // the user backs out without patching
+            return;
+        }
         form = std::make_unique<FixtureFormNotifier>();
         await(form->initializeFromParent(store(), libraryId, p.id, QString("1"), std::nullopt));
         auto snap = toSnapshot(*form->value());
         snap.parentFixtureId = libraryId;
-        await(container.read(fixtureActionsProvider)
-                  ->patchFixtureCopies(snap, 3, form->value()->brandName, 16,
-                                       toSnapshot(*form->value()->activeProfile)));
+        const auto r = await(container.read(fixtureActionsProvider)
+                                 ->patchFixtureCopies(snap, 3, form->value()->brandName, 16,
+                                                      toSnapshot(*form->value()->activeProfile)));
+        QVariantList ids;
+        for (const auto& f : r.copies)
+            ids.push_back(int(f.localId));
+        done(ids);
     };
     auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
     PageView view("AddFixtureWizard.qml", state);
@@ -379,18 +447,15 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     state->toggleFilter(1); // the user's own again
     ASSERT_EQ(state->rows().size(), 1);
     state->selectFixture(state->rows()[0].toMap()["id"].toInt()); // "My Wash": backed out
-    state->shownAgain();
     settle();
     EXPECT_TRUE(results.empty()) << "the wizard stays open on the same list";
     state->setSearchTerm("spot");
     ASSERT_EQ(state->rows().size(), 1);
     state->selectFixture(int(spot));
-    // The configure page stored three copies; back on the wizard, it closes with them.
-    settle();
-    EXPECT_TRUE(results.empty());
-    state->shownAgain();
-    ASSERT_TRUE(until([&] { return !results.empty(); }));
-    EXPECT_TRUE(results[0].databaseChanged);
+    // The configure page stored three copies and hands them back: the wizard closes with them.
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].storedIds.size(), 3u);
+    EXPECT_FALSE(results[0].databaseChanged);
     const auto stored = kltest::RawDb(db.path).rows(
         "SELECT name, starting_dmx_address, parent_fixture_id, active_profile_id FROM "
         "drift_fixtures WHERE patch_id IS NOT NULL ORDER BY starting_dmx_address");
@@ -400,6 +465,48 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     EXPECT_EQ(stored[2][1], "33");
     EXPECT_EQ(stored[0][2], QString::number(spot));
     EXPECT_NE(stored[0][3], stored[1][3]); // each copy has its own profile row
+    delete state;
+}
+
+// The configure pages find their opener's pageResult(QVariant) by name, as here.
+TEST_F(PatchPages, AResultTargetHandsOnOneResultAndGoes) {
+    std::vector<QVariant> got;
+    QObject owner;
+    QPointer<PageResultTarget> target =
+        new PageResultTarget(&owner, [&](const QVariant& r) { got.push_back(r); });
+    ASSERT_GE(target->metaObject()->indexOfMethod("pageResult(QVariant)"), 0);
+    QMetaObject::invokeMethod(target, "pageResult", Q_ARG(QVariant, QVariant(0)));
+    QMetaObject::invokeMethod(target, "pageResult", Q_ARG(QVariant, QVariant(true)));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(isDeletedResult(got[0]));
+    EXPECT_FALSE(isChangedResult(got[0]));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(target.isNull());
+    EXPECT_TRUE(isFixturesResult(QVariantList{3, 4}));
+    EXPECT_FALSE(isFixturesResult(QVariantList{}));
+    EXPECT_FALSE(isDeletedResult(QVariant()));
+}
+
+TEST_F(PatchPages, WizardClosesOnlyWhenTheRdmAutoPatchPatched) {
+    const auto id = newPatch("Stage");
+    std::vector<WizardResult> results;
+    auto services = defaultWizardServices(container, [&](WizardResult r) { results.push_back(r); });
+    services.routeExists = [](const QString& r) { return r == "rdm-patch"; };
+    PageResultCallback rdmDone;
+    services.openRdm = [&](const Patch&, PageResultCallback done) { rdmDone = done; };
+    auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
+    ASSERT_TRUE(state->rdmAvailable());
+    state->findByRdm();
+    ASSERT_TRUE(rdmDone);
+    for (const QVariant& r : {QVariant(), QVariant(false), QVariant(QVariantList{})})
+        rdmDone(r);
+    EXPECT_TRUE(results.empty()) << "backing out of the RDM page leaves the wizard open";
+    state->findByRdm();
+    rdmDone(true);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].databaseChanged);
+    rdmDone(true); // a late second answer closes nothing twice
+    EXPECT_EQ(results.size(), 1u);
     delete state;
 }
 
@@ -540,6 +647,18 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         ASSERT_TRUE(until([&] { return listState->rows().size() == 1; }));
         listState->openPatch(int(id));
         EXPECT_EQ(nav.routes().back().info.name, "single-patch");
+        EXPECT_FALSE(nav.routes().back().properties.contains("fixtureId"));
+        // From the product page: the list hands its fixture on to the patch the user opens.
+        std::unique_ptr<QObject> productList(
+            l.createWithInitialProperties({{"fixtureId", 42}, {"fixtureName", "Spot 300"}}));
+        ASSERT_TRUE(productList);
+        auto* withFixture =
+            qobject_cast<PatchListState*>(productList->property("state").value<QObject*>());
+        ASSERT_TRUE(until([&] { return withFixture->rows().size() == 1; }));
+        withFixture->openPatch(int(id));
+        EXPECT_EQ(nav.routes().back().properties["fixtureId"].toInt(), 42);
+        EXPECT_EQ(nav.routes().back().properties["fixtureName"].toString(), "Spot 300");
+        nav.pop();
         openSinglePatch(0, "nothing"); // no page for id 0
         EXPECT_EQ(nav.depth(), 2);
     }

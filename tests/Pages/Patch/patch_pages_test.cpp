@@ -123,10 +123,16 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
 
 TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     std::vector<std::pair<int, int>> configured;
+    std::vector<QString> names;
     std::vector<QString> interacted;
     PatchMapServices s;
-    s.openConfigure = [&](int f, int p) { configured.push_back({f, p}); };
+    s.openConfigure = [&](int f, int p, const QString& name) {
+        configured.push_back({f, p});
+        names.push_back(name);
+    };
     s.openInteraction = [&](const FixtureGroup& g) { interacted.push_back(g.name); };
+    int closed = 0;
+    s.close = [&] { ++closed; };
     PatchMapState state(7, 5, s);
     PageView view("qrc:/Pages/Patch/PatchMapPage.qml", &state);
     EXPECT_TRUE(state.loading());
@@ -149,10 +155,19 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_EQ(entries[0].toMap()["subtitle"], "Ch11 · Acme · Mode A\nChannels 1–12 (12 ch)");
     EXPECT_TRUE(state.channelInfo(100).isEmpty());
     state.configure(2);
+    state.configure(99); // not in the patch: no page
     state.interact(2);
     EXPECT_EQ(configured, (std::vector<std::pair<int, int>>{{2, 7}}));
+    EXPECT_EQ(names, (std::vector<QString>{"Back Wash"}));
     EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
     view.grab("kelvora_patch_map.png");
+    // The header: a way back, and the title clear of the floating menu bubble (x 50..100).
+    auto* back = view.find("backButton");
+    auto* title = qobject_cast<QQuickItem*>(view.find("patchMapTitle"));
+    ASSERT_TRUE(back && title);
+    EXPECT_GE(title->mapToScene(QPointF(0, 0)).x(), 100.0);
+    QMetaObject::invokeMethod(back, "clicked");
+    EXPECT_EQ(closed, 1);
     auto* sheet = view.find("channelSheet");
     ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));

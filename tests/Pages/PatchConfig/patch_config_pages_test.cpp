@@ -9,6 +9,7 @@
 #include "Controllers/Patch/patch_rules.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Pages/Patch/patch_routes.h"
 #include "Pages/PatchConfig/configure_fixture_page.h"
 #include "Pages/PatchConfig/patch_config_routes.h"
 #include "Providers/auth_provider.h"
@@ -771,6 +772,40 @@ TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReports
         rdm->leave();
         EXPECT_EQ(nav.routeNames(), QStringList{"single-patch"});
         EXPECT_EQ(results, (std::vector<PatchPageResult::Kind>{PatchPageResult::Kind::none}));
+        AppNavigator::setInstance(nullptr);
+    }
+    {
+        // The add-fixture wizard opens the configure page by route name with a result target;
+        // the copies the page stores come back and close the wizard.
+        AppNavigator nav;
+        AppNavigator::setInstance(&nav);
+        std::vector<WizardResult> closed;
+        auto* wizard = makeWizardState(
+            appContainer(), Patch(QString("Stage"), {}, int(patchId)), true,
+            defaultWizardServices(appContainer(), [&](WizardResult r) { closed.push_back(r); }),
+            nullptr);
+        nav.push("single-patch", QUrl(), RouteKind::swipeable);
+        nav.push("add-fixture", QUrl(), RouteKind::swipeable); // the wizard's own page
+        ASSERT_TRUE(until([&] { return !wizard->rows().isEmpty(); }));
+        wizard->selectFixture(int(spot));
+        ASSERT_EQ(nav.depth(), 3);
+        const auto route = nav.routes().back();
+        EXPECT_TRUE(route.properties["newMode"].toBool());
+        QQmlEngine engine;
+        QQmlComponent c(&engine, route.page);
+        std::unique_ptr<QObject> page(c.createWithInitialProperties(route.properties));
+        ASSERT_TRUE(page) << c.errorString().toStdString();
+        auto* state = page->findChild<ConfigureFixtureState*>();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(until([&] { return state->hasProfile(); }));
+        state->setStart(100);
+        state->save();
+        ASSERT_TRUE(until([&] { return !closed.empty(); }));
+        ASSERT_EQ(closed[0].storedIds.size(), 1u);
+        EXPECT_EQ(row(closed[0].storedIds[0]).startingDmxAddress, 100);
+        EXPECT_EQ(nav.routeNames(), QStringList{"single-patch"})
+            << "the configure page and the wizard both closed";
+        delete wizard;
         AppNavigator::setInstance(nullptr);
     }
     resetAppContainer();
