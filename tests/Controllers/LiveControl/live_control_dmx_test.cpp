@@ -14,6 +14,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/fixture_dmx_service.h"
+#include "Providers/network/loopback_engine_test.h"
 #include "Providers/repos/database_provider.h"
 
 #include <QCoreApplication>
@@ -29,17 +30,7 @@ using kltest::FakeNode;
 
 namespace {
 
-const QString kWorker = QStringLiteral("127.0.0.1");
 const Mac kNodeMac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
 
 bool isArtDmx(const QByteArray& d) {
     return d.size() >= 18 && d.startsWith("Art-Net") && uchar(d[8]) == 0x00 && uchar(d[9]) == 0x50;
@@ -89,45 +80,20 @@ FixtureGroup groupOf(std::vector<FixturePtr> fixtures) {
     return FixtureGroup(1, "Group", std::move(fixtures), std::move(common), 1);
 }
 
-class LiveDmx : public ::testing::Test {
+class LiveDmx : public kltest::LoopbackEngineTest {
 protected:
-    ScopedVirtualClock vc;
-    QTemporaryDir prefsDir;
-    QString savedPrefs = preferencesPath();
-    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
-    kltest::RepoDb db;
-    std::unique_ptr<ProviderContainer> container;
-    FakeNode broadcast{"127.0.0.3"};
+    FakeNode broadcast{kltest::kEngineBroadcast};
     FakeNode node{"127.0.0.2"};
 
     void SetUp() override {
         ASSERT_TRUE(broadcast.bound && node.bound);
-        setPreferencesPath(prefsDir.filePath("prefs.ini"));
-        auto& p = preferences();
-        p.setValue("engine-bind-address", kWorker);
-        p.setValue("engine-port", int(kltest::kTestPort));
-        p.setValue("engine-broadcast-address", "127.0.0.3");
-        p.setValue("engine-full-refresh-ticks", 0);
-        auto& config = artnetEngineProviderConfig();
-        config.spawner = spawnEngineInline;
-        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
-        config.connectivity = false;
-        container = std::make_unique<ProviderContainer>();
-        container->overrideValue(sqlCacheProvider,
-                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+        LoopbackEngineTest::SetUp();
         auto engine = container->read(artnetEngineProvider);
         pump(200ms);
         ASSERT_TRUE(engine->isIsolateAlive());
         settle();
         broadcast.received.clear();
         node.received.clear();
-    }
-    void TearDown() override {
-        container.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        artnetEngineProviderConfig() = savedConfig;
-        setPreferencesPath(savedPrefs);
     }
     void pump(std::chrono::milliseconds total, std::chrono::milliseconds step = 1ms) {
         for (auto t = 0ms; t < total; t += step) {
