@@ -491,7 +491,7 @@ void HomePageState::showEngineError(const QString& text) {
 namespace {
 template <class Snap>
 HomePreviews previewsOf(const std::shared_ptr<SnapshotStream<std::vector<Snap>>>& s,
-                        int (*count)(const Snap&)) {
+                        const std::function<int(const Snap&)>& count) {
     HomePreviews p;
     if (!s) {
         p.loading = false;
@@ -515,6 +515,7 @@ struct PreviewStreams {
     std::shared_ptr<SnapshotStream<std::vector<PatchSnapshot>>> patches;
     std::shared_ptr<SnapshotStream<std::vector<ShowSnapshot>>> shows;
     std::shared_ptr<SnapshotStream<std::vector<QueuePlaybackPanelSnapshot>>> panels;
+    std::shared_ptr<FixtureCountsStream> fixtureCounts;
     bool opened = false;
     void open() {
         if (opened) return;
@@ -524,6 +525,7 @@ struct PreviewStreams {
             patches = c.read(patchSnapshotStreamProvider);
             shows = c.read(showSnapshotStreamProvider);
             panels = c.read(queuePlaybackPanelSnapshotStreamProvider);
+            fixtureCounts = c.read(patchFixtureCountsProvider);
         } catch (const std::exception& e) {
             // No local database yet: the cards show what a failed load shows.
             Logs::warn.print("Home previews unavailable",
@@ -538,8 +540,14 @@ HomeServices defaultHomeServices() {
     auto streams = std::make_shared<PreviewStreams>();
     s.patches = [streams] {
         streams->open();
-        return previewsOf<PatchSnapshot>(streams->patches, [](const PatchSnapshot& p) {
-            return p.fixtureIds ? int(p.fixtureIds->size()) : 0;
+        // The fixtures a patch holds are the rows that point at it, counted by the store.
+        const auto* counts = streams->fixtureCounts && streams->fixtureCounts->value()
+                                 ? &*streams->fixtureCounts->value()
+                                 : nullptr;
+        return previewsOf<PatchSnapshot>(streams->patches, [counts](const PatchSnapshot& p) {
+            if (!counts) return 0;
+            const auto it = counts->find(p.localId);
+            return it == counts->end() ? 0 : it->second;
         });
     };
     s.shows = [streams] {
@@ -556,7 +564,8 @@ HomeServices defaultHomeServices() {
         for (SnapshotStreamNotifier* n :
              {static_cast<SnapshotStreamNotifier*>(streams->patches.get()),
               static_cast<SnapshotStreamNotifier*>(streams->shows.get()),
-              static_cast<SnapshotStreamNotifier*>(streams->panels.get())})
+              static_cast<SnapshotStreamNotifier*>(streams->panels.get()),
+              static_cast<SnapshotStreamNotifier*>(streams->fixtureCounts.get())})
             if (n) QObject::connect(n, &SnapshotStreamNotifier::changed, context, onChange);
     };
     s.isOnline = [] { return ConnectionStatusSingleton::instance().hasConnection(); };

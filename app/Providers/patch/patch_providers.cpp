@@ -115,10 +115,6 @@ Family<PatchValue, std::int64_t> patchWithRelationsProvider{
     },
     true};
 
-Provider<FixtureCountsStream> patchFixtureCountsProvider = snapshotStreamProvider(
-    "patchFixtureCountsProvider", patchRepoProvider,
-    [](const PatchRepository& r) { return r.watchFixtureCountsForAllPatches(); });
-
 Provider<PatchPreviewsValue> patchPreviewsProvider{
     "patchPreviewsProvider",
     [](Ref& ref) {

@@ -7,7 +7,7 @@
 //                                         none; "All Fixtures" selected when its first fixture
 //                                         has an active profile
 //   patchWithRelationsProvider(id)        the same, from the patch-with-relations stream
-//   patchFixtureCountsProvider            patch local id -> fixture count (a stream)
+//   (patchFixtureCountsProvider, the fixture counts stream, is with the patch snapshot streams)
 //   patchPreviewsProvider                 one list row per stored patch, in stored order
 //   fixtureProvider(id)                   one hydrated fixture, or none
 //   fixturesByPatchIdProvider(id)         the hydrated fixtures of a patch
@@ -26,6 +26,7 @@
 #include "Models/Data/fixture_group.h"
 #include "Providers/forms/patch_forms.h"
 #include "Providers/patch/store_query.h"
+#include "Providers/snapshots/patch_snapshot_provider.h"
 
 #include <map>
 
@@ -46,7 +47,6 @@ using FixtureGroupValue = StoreQuery<std::optional<FixtureGroup>>;
 using FixtureGroupListValue = StoreQuery<std::vector<FixtureGroup>>;
 using BrandsValue = StoreQuery<std::vector<Brand>>;
 using BrandValue = StoreQuery<std::optional<Brand>>;
-using FixtureCountsStream = SnapshotStream<std::map<std::int64_t, int>>;
 
 // Inside a job: the patch as the providers assemble it.
 std::optional<Patch> assemblePatchIn(const ShowStore& st, std::int64_t patchId);
@@ -56,7 +56,6 @@ std::vector<FixtureGroup> groupsOfPatchIn(const ShowStore& st, std::int64_t patc
 
 extern Family<PatchValue, std::int64_t> patchProvider;
 extern Family<PatchValue, std::int64_t> patchWithRelationsProvider;
-extern Provider<FixtureCountsStream> patchFixtureCountsProvider;
 extern Provider<PatchPreviewsValue> patchPreviewsProvider;
 extern Family<FixtureValue, std::int64_t> fixtureProvider;
 extern Family<FixtureListValue, std::int64_t> fixturesByPatchIdProvider;

@@ -3,16 +3,20 @@
 #include "Pages/Home/home_page.h"
 
 #include "../../Views/qml_test_support.h"
+#include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Home/home_texts.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/repos/database_provider.h"
 #include "Views/Decorations/kl_colors.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/qt_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -305,4 +309,28 @@ TEST_F(HomeFixture, AShowCardPlaysTheShowUntilTheTimelinePageExists) {
             EXPECT_EQ(pushed[0].second.value("showId").toLongLong(), 7);
         }
     }
+}
+
+// The patch cards count the fixtures that point at each patch in the local database.
+TEST(HomePreviewServices, APatchCardCountsTheFixturesStoredInIt) {
+    kltest::RepoDb db;
+    kl::appContainer().overrideValue(kl::sqlCacheProvider,
+                                     std::shared_ptr<kl::SqlCache>(&db.c(), [](kl::SqlCache*) {}));
+    const auto stage = db.patch("Main Stage");
+    const auto empty = db.patch("Empty");
+    db.fixture(stage, "A");
+    db.fixture(stage, "B");
+    {
+        kl::HomeServices s = kl::defaultHomeServices();
+        auto countOf = [&](std::int64_t id) {
+            for (const auto& item : s.patches().items)
+                if (item.id == id) return item.fixtureCount;
+            return -1;
+        };
+        EXPECT_TRUE(kltest::waitFor([&] { return countOf(stage) == 2 && countOf(empty) == 0; }))
+            << countOf(stage) << " " << countOf(empty);
+        db.fixture(empty, "C");
+        EXPECT_TRUE(kltest::waitFor([&] { return countOf(empty) == 1; }));
+    }
+    kl::resetAppContainer();
 }
