@@ -11,7 +11,7 @@ QFuture<bool> legacyMigrationCheckIfNeeded(const SqlCache* cache) {
     if (!cache || !cache->metadataRepo) return QtFuture::makeReadyFuture(false);
     QFuture<void> recorded;
     try {
-        recorded = cache->metadataRepo->setHiveMigrated();
+        recorded = cache->metadataRepo->setHiveMigratedIfMissing();
     } catch (...) {
         Logs::warn.print("Could not record the legacy migration",
                          {.error = QString::fromStdString(errorText(std::current_exception()))});

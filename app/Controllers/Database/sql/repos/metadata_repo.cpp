@@ -23,4 +23,11 @@ QFuture<void> DriftMetadataRepo::set(const QString& key, const QString& value) c
     return _db->run([key, value](SqlSession& s) { setIn(s, key, value); });
 }
 
+QFuture<void> DriftMetadataRepo::setHiveMigratedIfMissing() const {
+    return _db->transaction([](SqlSession& s) {
+        const QString key = QString::fromLatin1(kHiveMigrated);
+        if (!getIn(s, key)) setIn(s, key, QStringLiteral("true"));
+    });
+}
+
 } // namespace kl

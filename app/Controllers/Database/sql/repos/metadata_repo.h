@@ -23,6 +23,8 @@ public:
     QFuture<void> setHiveMigrated() const {
         return set(QString::fromLatin1(kHiveMigrated), "true");
     }
+    // The same, in one job that writes only when the entry is missing (asked at every launch).
+    QFuture<void> setHiveMigratedIfMissing() const;
 
     static std::optional<QString> getIn(sql::SqlSession& s, const QString& key);
     static void setIn(sql::SqlSession& s, const QString& key, const QString& value);
