@@ -1,5 +1,7 @@
 #include "cloud_http.h"
 
+#include "curl_api.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <curl/curl.h>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -22,12 +23,6 @@ namespace {
 // Bodies held in memory (JSON answers, error pages) never grow beyond this.
 constexpr qint64 kMaxMemoryBody = 32 * 1024 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-std::once_flag curlInitOnce;
-
-void ensureCurlInitialised() {
-    std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 TransportError classify(CURLcode code) {
     switch (code) {
@@ -115,12 +110,15 @@ struct Job {
     std::chrono::steady_clock::time_point lastProgress{};
     qint64 lastProgressDone = -1;
 
+    const CurlApi* api() const;
+
     ~Job() {
         if (partFile) std::fclose(partFile);
         if (out) std::fclose(out);
         if (!tempPath.isEmpty()) QFile::remove(tempPath);
-        if (headers) curl_slist_free_all(headers);
-        if (easy) curl_easy_cleanup(easy);
+        // Both are only ever set once the worker has its library.
+        if (headers) api()->slist_free_all(headers);
+        if (easy) api()->easy_cleanup(easy);
     }
 };
 
@@ -133,8 +131,14 @@ struct HttpWorker {
     bool stopping = false;
     // Cleared when the client goes, so answers already posted are dropped.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    // Set by the worker thread once it has opened libcurl (guarded by mutex until then; the
+    // worker thread alone uses them afterwards, apart from the wake-up).
+    const CurlApi* api = nullptr;
     CURLM* multi = nullptr;
+    QString unavailable; // why requests cannot be sent, once opening libcurl failed
     std::vector<std::unique_ptr<Job>> running;
+    // Started by the first request, so that the library is opened on that thread, off the
+    // engine thread, and only by sessions that use the cloud.
     std::thread thread;
 
     void post(std::function<void()> fn) {
@@ -234,7 +238,7 @@ struct HttpWorker {
         auto* job = static_cast<Job*>(user);
         const size_t len = size * count;
         long status = 0;
-        curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+        job->api()->easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
         if (!job->request.downloadTo.isEmpty() && status >= 200 && status < 300) {
             if (!job->out) {
                 job->tempPath = job->request.downloadTo + QStringLiteral(".download");
@@ -279,37 +283,37 @@ struct HttpWorker {
 
     bool start(std::unique_ptr<Job> job) {
         const HttpRequest& req = job->request;
-        CURL* e = curl_easy_init();
+        CURL* e = api->easy_init();
         if (!e) {
             finishEarly(std::move(job), TransportError::other, QStringLiteral("curl init failed"));
             return false;
         }
         job->easy = e;
         const QByteArray url = req.url.toUtf8();
-        curl_easy_setopt(e, CURLOPT_URL, url.constData());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->errorBuffer);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(current.connectMs));
+        api->easy_setopt(e, CURLOPT_URL, url.constData());
+        api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        api->easy_setopt(e, CURLOPT_ERRORBUFFER, job->errorBuffer);
+        api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(current.connectMs));
         if (req.transfer) {
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::max(1, current.stallSeconds)));
+            api->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            api->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(std::max(1, current.stallSeconds)));
         } else {
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(current.totalMs));
+            api->easy_setopt(e, CURLOPT_TIMEOUT_MS, long(current.totalMs));
         }
         // The local cloud is never reached through a proxy from the environment.
-        if (isLoopbackHost(QUrl(req.url).host())) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        if (isLoopbackHost(QUrl(req.url).host())) api->easy_setopt(e, CURLOPT_NOPROXY, "*");
 
-        job->headers = curl_slist_append(job->headers, "Expect:");
+        job->headers = api->slist_append(job->headers, "Expect:");
         for (const auto& [name, value] : req.headers) {
             const QByteArray line = name + ": " + value;
-            job->headers = curl_slist_append(job->headers, line.constData());
+            job->headers = api->slist_append(job->headers, line.constData());
         }
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, job->headers);
+        api->easy_setopt(e, CURLOPT_HTTPHEADER, job->headers);
 
         if (!req.body.isEmpty()) {
             for (const auto& p : req.body) {
@@ -327,30 +331,30 @@ struct HttpWorker {
                 job->uploadSize += info.size();
                 job->partSizes.append(info.size());
             }
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(job->uploadSize));
-            curl_easy_setopt(e, CURLOPT_READFUNCTION, &HttpWorker::onRead);
-            curl_easy_setopt(e, CURLOPT_READDATA, job.get());
-            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &HttpWorker::onSeek);
-            curl_easy_setopt(e, CURLOPT_SEEKDATA, job.get());
+            api->easy_setopt(e, CURLOPT_POST, 1L);
+            api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(job->uploadSize));
+            api->easy_setopt(e, CURLOPT_READFUNCTION, &HttpWorker::onRead);
+            api->easy_setopt(e, CURLOPT_READDATA, job.get());
+            api->easy_setopt(e, CURLOPT_SEEKFUNCTION, &HttpWorker::onSeek);
+            api->easy_setopt(e, CURLOPT_SEEKDATA, job.get());
             if (req.method != "POST")
-                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.constData());
+                api->easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.constData());
         } else if (req.method == "GET") {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            api->easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (req.method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            api->easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.constData());
+            api->easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.constData());
         }
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpWorker::onWrite);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, job.get());
+        api->easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpWorker::onWrite);
+        api->easy_setopt(e, CURLOPT_WRITEDATA, job.get());
         if (job->progress) {
-            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpWorker::onProgress);
-            curl_easy_setopt(e, CURLOPT_XFERINFODATA, job.get());
+            api->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+            api->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpWorker::onProgress);
+            api->easy_setopt(e, CURLOPT_XFERINFODATA, job.get());
         }
-        curl_easy_setopt(e, CURLOPT_PRIVATE, job.get());
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        api->easy_setopt(e, CURLOPT_PRIVATE, job.get());
+        if (api->multi_add_handle(multi, e) != CURLM_OK) {
             finishEarly(std::move(job), TransportError::other,
                         QStringLiteral("the request could not be started"));
             return false;
@@ -360,23 +364,23 @@ struct HttpWorker {
     }
 
     void finish(CURL* easy, CURLcode code) {
-        curl_multi_remove_handle(multi, easy);
+        api->multi_remove_handle(multi, easy);
         auto it = std::find_if(running.begin(), running.end(),
                                [easy](const auto& j) { return j->easy == easy; });
         if (it == running.end()) return;
         std::unique_ptr<Job> job = std::move(*it);
         running.erase(it);
         HttpResponse& r = job->response;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+        api->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
         curl_off_t cl = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK)
+        if (api->easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &cl) == CURLE_OK)
             r.contentLength = qint64(cl);
         r.error = classify(code);
         if (job->tooLarge) r.error = TransportError::tooLarge;
         if (job->readFailed || job->writeFailed) r.error = TransportError::file;
         if (r.error != TransportError::none) {
             r.errorText = job->errorBuffer[0] ? QString::fromUtf8(job->errorBuffer)
-                                              : QString::fromUtf8(curl_easy_strerror(code));
+                                              : QString::fromUtf8(api->easy_strerror(code));
         }
         if (job->out) {
             const bool closed = std::fclose(job->out) == 0;
@@ -412,6 +416,22 @@ struct HttpWorker {
     }
 
     void run() {
+        QString why;
+        const CurlApi* opened = curlApi(&why);
+        CURLM* made = opened ? opened->multi_init() : nullptr;
+        {
+            std::lock_guard lock(mutex);
+            api = opened;
+            multi = made;
+            if (!made) {
+                unavailable =
+                    why.isEmpty() ? QStringLiteral("the HTTP transport could not start") : why;
+                for (auto& j : queue)
+                    finishEarly(std::move(j), TransportError::other, unavailable);
+                queue.clear();
+                return;
+            }
+        }
         while (true) {
             std::deque<std::unique_ptr<Job>> incoming;
             {
@@ -423,24 +443,25 @@ struct HttpWorker {
             for (auto& j : incoming)
                 start(std::move(j));
             int stillRunning = 0;
-            curl_multi_perform(multi, &stillRunning);
+            api->multi_perform(multi, &stillRunning);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = api->multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            api->multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& j : running)
-            curl_multi_remove_handle(multi, j->easy);
+            api->multi_remove_handle(multi, j->easy);
         running.clear();
     }
 };
 
+const CurlApi* Job::api() const {
+    return worker->api;
+}
+
 HttpClient::HttpClient(QObject* context) : _worker(std::make_shared<HttpWorker>()) {
-    ensureCurlInitialised();
     _worker->context = context;
-    _worker->multi = curl_multi_init();
-    _worker->thread = std::thread([w = _worker.get()] { w->run(); });
 }
 
 HttpClient::~HttpClient() {
@@ -449,10 +470,10 @@ HttpClient::~HttpClient() {
         std::lock_guard lock(_worker->mutex);
         _worker->stopping = true;
         _worker->queue.clear();
+        if (_worker->multi) _worker->api->multi_wakeup(_worker->multi);
     }
-    curl_multi_wakeup(_worker->multi);
     if (_worker->thread.joinable()) _worker->thread.join();
-    curl_multi_cleanup(_worker->multi);
+    if (_worker->multi) _worker->api->multi_cleanup(_worker->multi);
 }
 
 void HttpClient::send(HttpRequest request, Done done, OnProgress progress) {
@@ -466,12 +487,17 @@ void HttpClient::send(HttpRequest request, Done done, OnProgress progress) {
                              QStringLiteral("only https, or http to the loopback, is allowed"));
         return;
     }
-    {
-        std::lock_guard lock(_worker->mutex);
-        if (_worker->stopping) return;
-        _worker->queue.push_back(std::move(job));
+    std::lock_guard lock(_worker->mutex);
+    if (_worker->stopping) return;
+    if (!_worker->unavailable.isEmpty()) {
+        _worker->finishEarly(std::move(job), TransportError::other, _worker->unavailable);
+        return;
     }
-    curl_multi_wakeup(_worker->multi);
+    _worker->queue.push_back(std::move(job));
+    if (!_worker->thread.joinable())
+        _worker->thread = std::thread([w = _worker.get()] { w->run(); });
+    else if (_worker->multi)
+        _worker->api->multi_wakeup(_worker->multi);
 }
 
 void HttpClient::setTimeouts(const HttpTimeouts& timeouts) {

@@ -25,7 +25,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <openssl/rand.h>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcStorage, "kelvora.cloud.storage")
@@ -52,9 +51,9 @@ QString normalisedPath(const QString& path) {
 }
 
 QByteArray boundary() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes), 4);
+    // Only needs to be unlikely to occur in the body: the system's generator is plenty.
+    quint32 bytes[4];
+    QRandomGenerator::system()->fillRange(bytes);
     return "kelvora-" + QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex();
 }
 

@@ -20,8 +20,15 @@
 
 namespace {
 
+// Loaded on the first question, not at start: the backend pulls in the desktop bus or GLib's
+// I/O library, which a session that never asks should not pay for.
+QNetworkInformation* networkInformation() {
+    if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();
+    return QNetworkInformation::instance();
+}
+
 QStringList currentConnectivity() {
-    auto* info = QNetworkInformation::instance();
+    auto* info = networkInformation();
     if (!info) return {QStringLiteral("other")};
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
         return {QStringLiteral("none")};
@@ -48,7 +55,6 @@ extern "C" {
 void KLRegisterConnectivityPlugin(KLPluginRegistrarRef r) {
     auto* m = kl::engine::registrarMessenger(r);
     if (!m) return;
-    QNetworkInformation::loadDefaultBackend();
     m->setMethodCallHandler(
         QStringLiteral("plugins.kelvora/connectivity"),
         [](const QString& method, const QVariant&, kl::engine::MethodResultCallback reply) {
@@ -62,7 +68,7 @@ void KLRegisterConnectivityPlugin(KLPluginRegistrarRef r) {
         QStringLiteral("plugins.kelvora/connectivity/events"),
         {[connection, m](const QVariant&, std::shared_ptr<kl::engine::EventSink> sink) {
              sink->success(currentConnectivity());
-             if (auto* info = QNetworkInformation::instance()) {
+             if (auto* info = networkInformation()) {
                  QObject::disconnect(*connection);
                  *connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, m,
                                                 [sink] { sink->success(currentConnectivity()); });

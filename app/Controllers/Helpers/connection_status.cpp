@@ -6,10 +6,20 @@
 #include "Controllers/Helpers/qml_registry.h"
 
 #include <QNetworkInformation>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QPromise>
 #include <QQmlEngine>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace kl {
 
@@ -40,6 +50,9 @@ public:
     ReachabilityProbe(const TcpReachabilityChecker::Target& target, Answer answer)
         : _answer(std::move(answer)) {
         _socket = new QTcpSocket(this);
+        // A proxy would answer for the internet instead of the internet itself; and asking
+        // the system for one starts its proxy library and thread.
+        _socket->setProxy(QNetworkProxy::NoProxy);
         connect(_socket, &QTcpSocket::connected, this,
                 [this] { finish(InternetStatus::connected); });
         connect(_socket, &QTcpSocket::errorOccurred, this,
@@ -101,6 +114,77 @@ void NetworkInformationMonitor::start() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// NetlinkConnectivityMonitor
+
+NetlinkConnectivityMonitor::~NetlinkConnectivityMonitor() {
+    delete _notifier;
+#ifdef Q_OS_LINUX
+    if (_fd >= 0) ::close(_fd);
+#endif
+}
+
+void NetlinkConnectivityMonitor::start() {
+#ifdef Q_OS_LINUX
+    if (_fd >= 0) return;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0) {
+        Logs::debug.print("No netlink socket; no connectivity events",
+                          {.name = QStringLiteral("ConnectionStatus")});
+        return;
+    }
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        Logs::debug.print("The netlink socket could not subscribe; no connectivity events",
+                          {.name = QStringLiteral("ConnectionStatus")});
+        return;
+    }
+    _fd = fd;
+    _notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
+#endif
+}
+
+void NetlinkConnectivityMonitor::drain() {
+#ifdef Q_OS_LINUX
+    // Only the kernel may speak here: a message from any other sender is dropped.
+    bool any = false;
+    alignas(nlmsghdr) char buffer[8192];
+    while (true) {
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(_fd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) {
+            // ENOBUFS: messages were lost while the queue was full; something did change.
+            if (errno == ENOBUFS) any = true;
+            if (errno == EINTR || errno == ENOBUFS) continue;
+            break; // EAGAIN: drained
+        }
+        if (n == 0) break;
+        if (fromLength != sizeof from || from.nl_pid != 0) continue;
+        int left = int(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
+            switch (h->nlmsg_type) {
+            case RTM_NEWLINK:
+            case RTM_DELLINK:
+            case RTM_NEWADDR:
+            case RTM_DELADDR:
+                any = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (any) emit changed();
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
 // ConnectionStatusSingleton
 
 ConnectionStatusSingleton::ConnectionStatusSingleton(std::unique_ptr<ReachabilityChecker> checker,
@@ -115,8 +199,13 @@ ConnectionStatusSingleton::~ConnectionStatusSingleton() = default;
 
 ConnectionStatusSingleton& ConnectionStatusSingleton::instance() {
     // Process-wide for the whole run (also a QML singleton instance), never deleted.
+#ifdef Q_OS_LINUX
+    using PlatformMonitor = NetlinkConnectivityMonitor;
+#else
+    using PlatformMonitor = NetworkInformationMonitor;
+#endif
     static ConnectionStatusSingleton* singleton = new ConnectionStatusSingleton(
-        std::make_unique<TcpReachabilityChecker>(), std::make_unique<NetworkInformationMonitor>());
+        std::make_unique<TcpReachabilityChecker>(), std::make_unique<PlatformMonitor>());
     return *singleton;
 }
 

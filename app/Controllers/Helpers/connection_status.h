@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
+
 namespace kl {
 
 enum class InternetStatus { connected, disconnected };
@@ -81,6 +83,27 @@ public:
 
 private:
     bool _started = false;
+};
+
+// Linux: the kernel's own route messages (a link going up or down, an address added or
+// removed), read from a netlink socket. Unlike the platform backends behind
+// QNetworkInformation it needs no desktop bus or GLib's I/O library, which would cost the
+// start-up some megabytes of resident memory, and it also reports a changed address, which
+// the Art-Net engine needs to know about. One changed() per batch of messages.
+class NetlinkConnectivityMonitor final : public ConnectivityMonitor {
+    Q_OBJECT
+public:
+    using ConnectivityMonitor::ConnectivityMonitor;
+    ~NetlinkConnectivityMonitor() override;
+    void start() override;
+    // False when the socket could not be opened (then there are no events).
+    bool listening() const { return _fd >= 0; }
+
+private:
+    void drain();
+
+    int _fd = -1;
+    QSocketNotifier* _notifier = nullptr;
 };
 
 class ConnectionStatusSingleton : public QObject {

@@ -71,7 +71,6 @@ Item {
             Layout.fillWidth: true
             Material.theme: Material.Light
             Material.background: "white"
-            Material.elevation: 8
             padding: 28
 
             ColumnLayout {

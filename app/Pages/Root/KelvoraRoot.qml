@@ -30,11 +30,15 @@ Item {
         id: menuLayer
         objectName: "mainMenuLayer"
         anchors.fill: parent
-        MainMenu {
+        Loader {
+            objectName: "mainMenuLoader"
             anchors.fill: parent
-            animation: root.frameState.menu
-            currentRoute: root.frameState.currentPage
-            onClose: root.frameState.closeMenu()
+            active: root.frameState.menuWanted
+            sourceComponent: MainMenu {
+                animation: root.frameState.menu
+                currentRoute: root.frameState.currentPage
+                onClose: root.frameState.closeMenu()
+            }
         }
     }
 

@@ -67,6 +67,10 @@ MenuAnimationController*& menuAnimationController() {
 KelvoraState::KelvoraState(QObject* parent) : QObject(parent) {
     menuAnimationController() = &_menu;
     connect(&_menu, &MenuAnimationController::valueChanged, this, [this] {
+        if (!_menuWanted && !_menu.dismissed()) {
+            _menuWanted = true;
+            emit menuWantedChanged();
+        }
         emit geometryChanged();
         emit bubbleChanged();
     });

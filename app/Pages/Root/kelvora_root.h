@@ -68,6 +68,9 @@ class KelvoraState : public QObject {
     Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY bubbleChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY bubbleChanged)
     Q_PROPERTY(QString errorPageText READ errorPageText CONSTANT)
+    // True from the moment the menu first starts to open, for good: the menu is built then,
+    // not at start, where it would weigh on the first frame and on resident memory.
+    Q_PROPERTY(bool menuWanted READ menuWanted NOTIFY menuWantedChanged)
 public:
     explicit KelvoraState(QObject* parent = nullptr);
     ~KelvoraState() override;
@@ -81,6 +84,7 @@ public:
     double pageScale() const { return 1.0 - 0.3 * menuPosition(); }
     QColor bubbleColor() const;
     bool pageInteractive() const { return _menu.dismissed(); }
+    bool menuWanted() const { return _menuWanted; }
 
     QString currentPage() const { return _currentPage; }
     void setCurrentPage(const QString& page);
@@ -107,6 +111,7 @@ public:
 signals:
     void geometryChanged();
     void bubbleChanged();
+    void menuWantedChanged();
 
 private:
     MenuAnimationController _menu;
@@ -115,6 +120,7 @@ private:
     int _pending = 0;
     bool _online = false;
     bool _locked = false;
+    bool _menuWanted = false;
     std::function<void()> _onLocked;
 };
 

@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "support/qt_wait.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -208,3 +209,24 @@ TEST(TcpReachabilityChecker, TimesOutOnVirtualTime) {
 }
 
 } // namespace
+
+#ifdef Q_OS_LINUX
+// A link appearing and going (a veth pair, in the test run's own network namespace) reaches
+// the monitor from the kernel, once per batch of route messages.
+TEST(NetlinkConnectivityMonitor, ReportsLinksComingAndGoing) {
+    kl::NetlinkConnectivityMonitor monitor;
+    monitor.start();
+    ASSERT_TRUE(monitor.listening());
+    QSignalSpy changes(&monitor, &kl::ConnectivityMonitor::changed);
+    const QString link = QStringLiteral("klt%1").arg(QCoreApplication::applicationPid() % 100000);
+    auto ip = [](const QStringList& args) {
+        return QProcess::execute(QStringLiteral("ip"), args) == 0;
+    };
+    if (!ip({"link", "add", link, "type", "veth", "peer", "name", link + "p"}))
+        GTEST_SKIP() << "no rights to add a link here";
+    ASSERT_TRUE(kltest::waitFor([&] { return changes.count() > 0; }));
+    changes.clear();
+    ASSERT_TRUE(ip({"link", "delete", link}));
+    ASSERT_TRUE(kltest::waitFor([&] { return changes.count() > 0; }));
+}
+#endif
