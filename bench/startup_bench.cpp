@@ -6,6 +6,10 @@
 //
 // Targets: resident memory 2 s after the first frame at most 0.7x QLC+'s, start-up at most
 // 0.3x QLC+'s, and no growth while the application sits on its first page (from 2 s to 4 s).
+// The floor of the toolkit runs in the same iterations too: a bare Qt Quick Controls window
+// (bench_bare_quick_window) to its first frame. floor_ratio is kelvora's start-up over that
+// floor's, and floor_vs_qlc the floor's over QLC+'s: no start-up on this toolkit and machine
+// gets below floor_vs_qlc.
 // Run it inside a private network namespace (QLC+ looks for Art-Net nodes on start):
 //   unshare -n sh -c 'ip link set lo up; ./bench_startup'
 #include <QCoreApplication>
@@ -104,9 +108,9 @@ void stop(QProcess& p) {
     }
 }
 
-// kelvora with the renderer it chooses itself, or with OpenGL forced (how it started before
-// it chose).
-std::optional<Start> startOurs(bool forceOpenGl) {
+// A program that traces its first frame the way kelvora does: kelvora with the renderer it
+// chooses itself, or with OpenGL forced (how it started before it chose), or the bare window.
+std::optional<Start> startTraced(const char* program, bool forceOpenGl) {
     QTemporaryDir dir;
     const QString trace = dir.filePath("trace.txt");
     auto env = baseEnvironment(dir);
@@ -118,7 +122,7 @@ std::optional<Start> startOurs(bool forceOpenGl) {
     p.setWorkingDirectory(dir.path());
     QElapsedTimer t;
     t.start();
-    p.start(KELVORA_BIN, {});
+    p.start(QString::fromUtf8(program), {});
     Start s;
     while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
         QFile f(trace);
@@ -184,10 +188,11 @@ std::optional<Start> startReference() {
 }
 
 void runStartup(benchmark::State& state, bool forceOpenGl) {
-    double map = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0;
-    int refRuns = 0;
+    double map = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0, bareMap = 0,
+           bareRss = 0;
+    int refRuns = 0, bareRuns = 0;
     for (auto _ : state) {
-        const auto s = startOurs(forceOpenGl);
+        const auto s = startTraced(KELVORA_BIN, forceOpenGl);
         if (!s) {
             state.SkipWithError("no first frame");
             return;
@@ -201,6 +206,11 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
             refMap += r->mapMs;
             refRss += r->rss2s;
             ++refRuns;
+        }
+        if (const auto b = startTraced(BARE_QUICK_BIN, forceOpenGl)) {
+            bareMap += b->mapMs;
+            bareRss += b->rss2s;
+            ++bareRuns;
         }
     }
     const double n = double(state.iterations());
@@ -216,6 +226,12 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
         state.counters["qlc_rss_2s_MB"] = refRss / refRuns;
         state.counters["rss_ratio"] = (later / n) / (refRss / refRuns);   // target <= 0.7
         state.counters["startup_ratio"] = (map / n) / (refMap / refRuns); // target <= 0.3
+    }
+    if (bareRuns > 0) {
+        state.counters["bare_map_ms"] = bareMap / bareRuns;
+        state.counters["bare_rss_2s_MB"] = bareRss / bareRuns;
+        state.counters["floor_ratio"] = (map / n) / (bareMap / bareRuns);
+        if (refRuns > 0) state.counters["floor_vs_qlc"] = (bareMap / bareRuns) / (refMap / refRuns);
     }
 }
 

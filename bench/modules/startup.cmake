@@ -1,6 +1,11 @@
 if(TARGET kelvora AND TARGET app)
+  # The floor that the start-up is also measured against.
+  add_executable(bench_bare_quick_window bare_quick_window.cpp)
+  target_link_libraries(bench_bare_quick_window PRIVATE Qt6::Quick Qt6::QuickControls2)
+
   add_executable(bench_startup startup_bench.cpp)
   target_link_libraries(bench_startup PRIVATE benchmark::benchmark Qt6::Core)
-  target_compile_definitions(bench_startup PRIVATE KELVORA_BIN="$<TARGET_FILE:kelvora>")
-  add_dependencies(bench_startup kelvora app)
+  target_compile_definitions(bench_startup PRIVATE KELVORA_BIN="$<TARGET_FILE:kelvora>"
+                             BARE_QUICK_BIN="$<TARGET_FILE:bench_bare_quick_window>")
+  add_dependencies(bench_startup kelvora app bench_bare_quick_window)
 endif()

@@ -4,15 +4,15 @@
 #include "engine_window.h"
 #include "renderer_choice.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // A file selector plugin needs widgets, so the application object is a QApplication.
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
-    QApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));
+    // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));
 
     // The renderer is chosen before the window exists: no GPU, the software backend.
     kl::host::applyQuickBackend();

@@ -12,9 +12,12 @@
 #include "../common/plugins.h"
 #include "plugin_support.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QNetworkInformation>
+#include <QPointer>
+#include <QProcess>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -40,6 +43,58 @@ QStringList currentConnectivity() {
     default:
         return {QStringLiteral("other")};
     }
+}
+
+// The dialog runs in kelvora-file-dialog beside this program (it needs Qt Widgets, which this
+// process never loads). One dialog at a time; the engine thread goes on while it is open.
+void runFileDialog(QObject* owner, const QStringList& arguments,
+                   kl::engine::MethodResultCallback reply) {
+    static QPointer<QProcess> open;
+    if (open) {
+        reply(kl::engine::MethodResult::error(QStringLiteral("already_open"),
+                                              QStringLiteral("A file dialog is already open")));
+        return;
+    }
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-file-dialog");
+    if (!QFileInfo(program).isExecutable()) {
+        reply(kl::engine::MethodResult::error(QStringLiteral("unavailable"),
+                                              QStringLiteral("The file dialog is not installed")));
+        return;
+    }
+    auto* process = new QProcess(owner);
+    open = process;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [process, reply, answered](const kl::engine::MethodResult& result) {
+        if (*answered) return;
+        *answered = true;
+        reply(result);
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, answer](int code, QProcess::ExitStatus status) {
+                         const QString path =
+                             QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+                         if (status == QProcess::NormalExit && code == 0 && !path.isEmpty())
+                             answer(kl::engine::MethodResult::success(path));
+                         else if (status == QProcess::NormalExit && code == 1)
+                             answer(kl::engine::MethodResult::success(QVariant()));
+                         else
+                             answer(kl::engine::MethodResult::error(
+                                 QStringLiteral("dialog_failed"),
+                                 QStringLiteral("The file dialog ended unexpectedly")));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [answer](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         answer(kl::engine::MethodResult::error(
+                             QStringLiteral("unavailable"),
+                             QStringLiteral("The file dialog could not be started")));
+                     });
+    process->start();
 }
 
 bool isWebUrl(const QUrl& url) {
@@ -82,22 +137,22 @@ void KLRegisterFileSelectorPlugin(KLPluginRegistrarRef r) {
     if (!m) return;
     m->setMethodCallHandler(
         QStringLiteral("plugins.kelvora/file_selector"),
-        [](const QString& method, const QVariant& args, kl::engine::MethodResultCallback reply) {
+        [m](const QString& method, const QVariant& args, kl::engine::MethodResultCallback reply) {
             const QVariantMap a = args.toMap();
             const QString dir = a.value(QStringLiteral("initialDirectory")).toString();
             if (method == QLatin1String("openFile")) {
                 const QString filter = a.value(QStringLiteral("filter")).toString();
-                const QString path = QFileDialog::getOpenFileName(nullptr, QString(), dir, filter);
-                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant()
-                                                                       : QVariant(path)));
+                runFileDialog(m,
+                              {QStringLiteral("open"), QStringLiteral("--dir"), dir,
+                               QStringLiteral("--filter"), filter},
+                              std::move(reply));
             } else if (method == QLatin1String("getSavePath")) {
                 QString start = dir;
                 const QString name = a.value(QStringLiteral("suggestedName")).toString();
                 if (!name.isEmpty())
                     start = start.isEmpty() ? name : start + QLatin1Char('/') + name;
-                const QString path = QFileDialog::getSaveFileName(nullptr, QString(), start);
-                reply(kl::engine::MethodResult::success(path.isEmpty() ? QVariant()
-                                                                       : QVariant(path)));
+                runFileDialog(m, {QStringLiteral("save"), QStringLiteral("--start"), start},
+                              std::move(reply));
             } else {
                 reply(kl::engine::MethodResult::notImplemented(method));
             }

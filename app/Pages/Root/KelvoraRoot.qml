@@ -6,7 +6,6 @@ import QtQuick.Controls.Material
 import Qt.labs.lottieqt
 import Kelvora 1.0
 import "../Common"
-import "../Menu"
 
 Item {
     id: root
@@ -30,14 +29,32 @@ Item {
         id: menuLayer
         objectName: "mainMenuLayer"
         anchors.fill: parent
+        // By address, not by type: the menu's screens are then compiled only when it first
+        // opens, not with the root before the first frame.
         Loader {
+            id: menuLoader
             objectName: "mainMenuLoader"
             anchors.fill: parent
             active: root.frameState.menuWanted
-            sourceComponent: MainMenu {
-                animation: root.frameState.menu
-                currentRoute: root.frameState.currentPage
-                onClose: root.frameState.closeMenu()
+            source: "qrc:/Pages/Menu/MainMenu.qml"
+        }
+        Binding {
+            target: menuLoader.item
+            property: "animation"
+            value: root.frameState.menu
+            when: menuLoader.status === Loader.Ready
+        }
+        Binding {
+            target: menuLoader.item
+            property: "currentRoute"
+            value: root.frameState.currentPage
+            when: menuLoader.status === Loader.Ready
+        }
+        Connections {
+            target: menuLoader.item
+            ignoreUnknownSignals: true
+            function onClose() {
+                root.frameState.closeMenu();
             }
         }
     }

@@ -131,6 +131,20 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(errorPage->property("text").toString(), kl::KelvoraState::errorPageText());
     app->navigator()->pop();
 
+    // The menu is built when it first opens, follows the current page, and closes itself.
+    auto* menuLoader = app->rootItem()->findChild<QQuickItem*>("mainMenuLoader");
+    ASSERT_NE(menuLoader, nullptr);
+    EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), nullptr);
+    app->state()->menu()->forward();
+    auto* menu = menuLoader->property("item").value<QQuickItem*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("currentRoute").toString(), app->state()->currentPage());
+    EXPECT_EQ(menu->property("animation").value<QObject*>(), app->state()->menu());
+    ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->value() >= 1.0; }));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->dismissed(); }));
+    EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), menu); // kept for next time
+
     ASSERT_TRUE(host.exitHandler);
     bool answered = false, exitAllowed = false;
     host.exitHandler([&](bool exit) {
