@@ -8,12 +8,12 @@
 #include "Models/Data/kl_exception.h"
 #include "Pages/Authorization/authorization_page.h"
 #include "Providers/graphql_client_provider.h"
+#include "support/page_view.h"
 
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
@@ -80,25 +80,10 @@ struct Fakes {
 };
 
 // The page in an offscreen window.
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-
-    explicit PageView(AuthorizationPageState* state) {
-        QQuickStyle::setStyle("Material");
-        runQmlRegistrations();
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl("qrc:/Pages/Authorization/AuthorizationPage.qml"));
-        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
-        page = qobject_cast<QQuickItem*>(o);
-        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
-        if (!page) return;
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
-    }
-    ~PageView() { delete page; }
+struct PageView : kltest::PageView {
+    explicit PageView(QObject* state)
+        : kltest::PageView(QStringLiteral("qrc:/Pages/Authorization/AuthorizationPage.qml"),
+                           state) {}
     QString text(const char* name) {
         auto* item = page->findChild<QQuickItem*>(name);
         return item ? item->property("text").toString() : QString("<missing>");
@@ -106,10 +91,6 @@ struct PageView {
     bool visible(const char* name) {
         auto* item = page->findChild<QObject*>(name);
         return item && item->property("visible").toBool();
-    }
-    void grab(const QString& file) {
-        kltest::waitFor([] { return false; }, 400); // let animations settle
-        window.grabWindow().save(QDir::current().filePath(file));
     }
 };
 

@@ -5,13 +5,13 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "support/page_view.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
@@ -35,8 +35,7 @@ QByteArray line(const Mac& mac, int seq, const QByteArray& msg, int level, int s
 
 TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
     ScopedVirtualClock vc;
-    QQuickStyle::setStyle("Material");
-    runQmlRegistrations();
+    kltest::prepareAppQml();
     const Mac mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     auto stream = std::make_shared<TessikLogStream>();
     auto registry = std::make_shared<DiscoveredNodesNotifier>();

@@ -22,13 +22,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
@@ -87,35 +87,13 @@ QPointF sceneCentre(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-
-    PageView(const char* url, const QVariantMap& properties) {
-        static const bool styled = [] {
-            QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl(url));
-        if (c.isError()) ADD_FAILURE() << c.errorString().toStdString();
-        QObject* o = c.createWithInitialProperties(properties);
-        page = qobject_cast<QQuickItem*>(o);
-        if (!page) {
-            ADD_FAILURE() << "no page: " << c.errorString().toStdString();
-            return;
-        }
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
+struct PageView : kltest::PageView {
+    PageView(const char* url, const QVariantMap& properties)
+        : kltest::PageView(QString::fromUtf8(url), properties) {
+        if (!page) return;
         page->forceActiveFocus();
         KLDialogHost::install(&window, &engine); // sheets and dialogs over the page
     }
-    ~PageView() { delete page; }
-    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
     // Every item drawn in the page, through the visual tree (delegates have no QObject parent).
     QList<QQuickItem*> items() {
         QList<QQuickItem*> out;

@@ -14,6 +14,7 @@
 #include "Providers/forms/fixture_form.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "support/page_view.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -48,47 +48,10 @@ template <class T> QFuture<T> ready(T v) {
     return p.future();
 }
 
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-
-    PageView(const char* file, QObject* state) {
-        if (!file) {
-            // A window alone, for pages built by their routes.
-            static const bool once = [] {
-                if (QQuickStyle::name() != QLatin1String("Material"))
-                    QQuickStyle::setStyle("Material");
-                runQmlRegistrations();
-                return true;
-            }();
-            (void)once;
-            window.resize(1280, 720);
-            window.show();
-            return;
-        }
-        static const bool styled = [] {
-            if (QQuickStyle::name() != QLatin1String("Material")) QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/Patch/") + file));
-        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
-        page = qobject_cast<QQuickItem*>(o);
-        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
-        if (!page) return;
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
-    }
-    ~PageView() { delete page; }
-    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
-    void grab(const QString& file) {
-        kltest::waitFor([] { return false; }, 400);
-        window.grabWindow().save(QDir::current().filePath(file));
-    }
+// A page of this folder, or (no file) the window alone.
+struct PageView : kltest::PageView {
+    PageView(const char* file, QObject* state)
+        : kltest::PageView(file ? QStringLiteral("qrc:/Pages/Patch/") + file : QString(), state) {}
 };
 
 class PatchPages : public ::testing::Test {

@@ -5,13 +5,13 @@
 
 #include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "support/page_view.h"
 
 #include <QDir>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
@@ -27,35 +27,7 @@ template <class T> QFuture<T> ready(T v) {
     return p.future();
 }
 
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-
-    PageView(const char* url, QObject* state) {
-        static const bool styled = [] {
-            QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl(url));
-        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
-        page = qobject_cast<QQuickItem*>(o);
-        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
-        if (!page) return;
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
-    }
-    ~PageView() { delete page; }
-    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
-    void grab(const QString& file) {
-        kltest::waitFor([] { return false; }, 400);
-        window.grabWindow().save(QDir::current().filePath(file));
-    }
-};
+using PageView = kltest::PageView;
 
 FixturePtr fixture(int id, const QString& name, int universe, int start, int channels) {
     std::vector<FixtureProfileChannel> ch(static_cast<std::size_t>(channels));

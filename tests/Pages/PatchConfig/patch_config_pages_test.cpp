@@ -22,12 +22,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <future>
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "support/page_view.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -65,42 +65,12 @@ public:
     kltest::FakeNode node; // last: its own handler fills `received` first
 };
 
-void prepareQml() {
-    static const bool styled = [] {
-        QQuickStyle::setStyle("Material");
-        runQmlRegistrations();
-        return true;
-    }();
-    (void)styled;
-}
-
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-    PageView(const char* qml, QObject* state) {
-        prepareQml();
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/PatchConfig/") + qml));
-        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
-        page = qobject_cast<QQuickItem*>(o);
-        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
-        if (!page) return;
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
+struct PageView : kltest::PageView {
+    PageView(const char* qml, QObject* state)
+        : kltest::PageView(QStringLiteral("qrc:/Pages/PatchConfig/") + qml, state) {
+        keepStatesOfType<PatchConfigPageState>();
     }
-    ~PageView() {
-        if (!page) return;
-        // The page owns its state; the test keeps it for its own checks.
-        for (auto* child : page->children())
-            if (qobject_cast<PatchConfigPageState*>(child)) child->setParent(nullptr);
-        delete page;
-    }
-    void grab(const QString& file) {
-        kltest::waitFor([] { return false; }, 300);
-        window.grabWindow().save(QDir::current().filePath(file));
-    }
+    void grab(const QString& file) { kltest::PageView::grab(file, 300); }
 };
 
 QString channels(int n) {
@@ -724,7 +694,7 @@ TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReports
     appContainer().overrideValue(sqlCacheProvider,
                                  std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
     appContainer().overrideValue(currentUserIdProvider, container->read(currentUserIdProvider));
-    prepareQml();
+    kltest::prepareAppQml();
     {
         QQmlEngine engine;
         QQmlComponent targetComponent(&engine);

@@ -17,11 +17,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <future>
 #include <gtest/gtest.h>
 
+#include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
@@ -29,42 +29,12 @@ using kltest::await;
 
 namespace {
 
-struct PageView {
-    QQmlEngine engine;
-    QQuickWindow window;
-    QQuickItem* page = nullptr;
-    PageView(const char* qml, QObject* state) {
-        static const bool styled = [] {
-            QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
-        window.resize(1280, 720);
-        window.show();
-        QQmlComponent c(&engine, QUrl(QString("qrc:/Pages/Profiles/") + qml));
-        // Qt crashes creating a component that failed to load: say why instead.
-        EXPECT_TRUE(c.isReady()) << c.errorString().toStdString();
-        if (!c.isReady()) return;
-        QObject* o = c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}});
-        page = qobject_cast<QQuickItem*>(o);
-        EXPECT_NE(page, nullptr) << c.errorString().toStdString();
-        if (!page) return;
-        page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(1280, 720));
+struct PageView : kltest::PageView {
+    PageView(const char* qml, QObject* state)
+        : kltest::PageView(QStringLiteral("qrc:/Pages/Profiles/") + qml, state) {
+        keepStatesOfType<ProfilePageState>();
     }
-    ~PageView() {
-        if (page) {
-            // The page owns its state; keep the state for the test's own checks.
-            for (auto* child : page->children())
-                if (qobject_cast<ProfilePageState*>(child)) child->setParent(nullptr);
-            delete page;
-        }
-    }
-    void grab(const QString& file) {
-        kltest::waitFor([] { return false; }, 300);
-        window.grabWindow().save(QDir::current().filePath(file));
-    }
+    void grab(const QString& file) { kltest::PageView::grab(file, 300); }
 };
 
 // Shown items of that name under `root`, through the visual tree (list rows included).

@@ -16,12 +16,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include "Controllers/Helpers/show_editing_support.h"
 #include "Providers/views/show_playback_test_support.h"
+#include "support/page_view.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -138,12 +138,7 @@ protected:
                            .engineStarted = [] { return true; }});
         state = std::make_unique<PlayShowPageState>(player.get(), &lockout, wakelock.get(),
                                                     QStringLiteral("Friday Night"));
-        static const bool styled = [] {
-            QQuickStyle::setStyle("Material");
-            runQmlRegistrations();
-            return true;
-        }();
-        (void)styled;
+        kltest::prepareAppQml();
         window.resize(1280, 720);
         window.show();
         QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowPage.qml"));

@@ -1,0 +1,85 @@
+#pragma once
+// A page of the application's QML on an offscreen window of 1280x720, in the Material style
+// and with the application's types registered (once per process), as the page tests use it.
+// Suites that need more (helpers of their own, states they keep) derive from it.
+#include "Controllers/Helpers/qml_registry.h"
+#include "support/qt_wait.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QVariantMap>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace kltest {
+
+inline void prepareAppQml() {
+    static const bool once = [] {
+        if (QQuickStyle::name() != QLatin1String("Material"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+        kl::runQmlRegistrations();
+        return true;
+    }();
+    (void)once;
+}
+
+struct PageView {
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+
+    // An empty url gives the window alone, for pages built by their routes.
+    PageView(const QString& url, const QVariantMap& properties) {
+        prepareAppQml();
+        window.resize(1280, 720);
+        window.show();
+        if (url.isEmpty()) return;
+        QQmlComponent c(&engine, QUrl(url));
+        // Qt crashes creating a component that failed to load: say why instead.
+        if (!c.isReady()) {
+            ADD_FAILURE() << url.toStdString() << ": " << c.errorString().toStdString();
+            return;
+        }
+        page = qobject_cast<QQuickItem*>(c.createWithInitialProperties(properties));
+        if (!page) {
+            ADD_FAILURE() << "no page: " << c.errorString().toStdString();
+            return;
+        }
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1280, 720));
+    }
+    PageView(const QString& url, QObject* state)
+        : PageView(url, QVariantMap{{QStringLiteral("pageState"), QVariant::fromValue(state)}}) {}
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+
+    ~PageView() {
+        if (!page) return;
+        if (_kept)
+            for (QObject* child : page->children())
+                if (_kept(child)) child->setParent(nullptr);
+        delete page;
+    }
+
+    // Pages own their states; a test that checks its state after the page went keeps it.
+    template <class State> void keepStatesOfType() {
+        _kept = [](QObject* o) { return qobject_cast<State*>(o) != nullptr; };
+    }
+
+    QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
+
+    // Saves the window as a PNG in the working folder once animations had time to settle.
+    void grab(const QString& file, int settleMs = 400) {
+        waitFor([] { return false; }, settleMs);
+        window.grabWindow().save(QDir::current().filePath(file));
+    }
+
+private:
+    std::function<bool(QObject*)> _kept;
+};
+
+} // namespace kltest
