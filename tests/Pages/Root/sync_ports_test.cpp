@@ -15,6 +15,7 @@
 #include "Providers/sync/initial_download_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/sync_ingest_provider.h"
+#include "Providers/sync/synced_device.h"
 
 #include <QTemporaryDir>
 
@@ -125,58 +126,7 @@ TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
 }
 
 // Another device of the same account: its own database, client, download and launch sync.
-struct Device {
-    RepoDb db;
-    CloudUser user;
-    std::shared_ptr<SqlCache> cache{&*db.cache, [](SqlCache*) {}};
-    std::shared_ptr<SyncIngestNotifier> ingest = std::make_shared<SyncIngestNotifier>(cache);
-    std::shared_ptr<InitialDownloadNotifier> download;
-    std::shared_ptr<InitialDownloadRunner> runner;
-    std::unique_ptr<MutationUploadNotifier> uploader;
-
-    explicit Device(CloudUser u) : user(std::move(u)) {
-        await(db.c().setCurrentUserId(user.uid));
-        await(db.c().metadataRepo->setHiveMigrated());
-        auto client = user.client;
-        const QString uid = user.uid;
-        InitialDownloadNotifier::Services d;
-        d.client = [client]() -> std::shared_ptr<GraphqlClient> { return client; };
-        d.userId = [uid] { return uid; };
-        d.ingest = [this] { return ingest; };
-        d.database = [this] { return cache; };
-        download = std::make_shared<InitialDownloadNotifier>(std::move(d));
-        runner = adaptInitialDownload(download);
-        MutationUploadNotifier::Services m;
-        m.client = [client] { return kl::readyFuture(std::shared_ptr<GraphqlClient>(client)); };
-        m.cache = [this]() -> const SqlCache* { return cache.get(); };
-        m.userId = [uid] { return std::optional<QString>(uid); };
-        uploader = std::make_unique<MutationUploadNotifier>(std::move(m));
-    }
-    // One launch of the application: its start-up and its launch sync.
-    std::unique_ptr<AppStartup> startup() {
-        AppStartup::Services s;
-        const QString uid = user.uid;
-        s.userId = [uid] { return uid; };
-        s.clientReady = [] { return true; };
-        s.cache = [this]() -> const SqlCache* { return cache.get(); };
-        s.userRecordExists = [](QString) { return kl::readyFuture(true); };
-        s.uploader = [this] { return uploader.get(); };
-        s.downloader = [this] { return runner.get(); };
-        return std::make_unique<AppStartup>(std::move(s));
-    }
-    std::unique_ptr<LaunchSync> launchSync() {
-        LaunchSync::Services s;
-        auto client = user.client;
-        s.client = [client] { return std::shared_ptr<GraphqlClient>(client); };
-        const QString uid = user.uid;
-        s.userId = [uid] { return uid; };
-        s.cache = [this]() -> const SqlCache* { return cache.get(); };
-        s.online = [] { return true; };
-        s.uploader = [this] { return uploader.get(); };
-        s.downloader = [this] { return runner.get(); };
-        return std::make_unique<LaunchSync>(std::move(s));
-    }
-};
+using Device = SyncedDevice;
 
 TEST_F(SyncPorts, LaunchPromptFindsAnotherDevicesChangeAndSyncsIt) {
     auto& a = db->c();

@@ -1,57 +1,15 @@
 // Two devices of one account, each with a database of its own, on one local cloud: edits made
 // offline on one reach the other through its first-run download and, later, its launch sync.
 
-#include "Controllers/Database/sync/sync_test_support.h"
-
-#include "Providers/sync/app_startup_provider.h"
-#include "Providers/sync/initial_download_provider.h"
-#include "Providers/sync/launch_sync_provider.h"
-#include "Providers/sync/sync_ingest_provider.h"
+#include "Providers/sync/synced_device.h"
 
 using namespace kl;
 
 namespace kltest {
 namespace {
 
-struct SecondDevice {
-    RepoDb db;
-    CloudUser user;
-    std::shared_ptr<SqlCache> cache{&*db.cache, [](SqlCache*) {}};
-    std::shared_ptr<SyncIngestNotifier> ingest = std::make_shared<SyncIngestNotifier>(cache);
-    std::shared_ptr<InitialDownloadNotifier> download;
-    std::shared_ptr<InitialDownloadRunner> runner;
-    std::unique_ptr<MutationUploadNotifier> uploader;
-
-    explicit SecondDevice(CloudUser u) : user(std::move(u)) {
-        await(db.c().setCurrentUserId(user.uid));
-        await(db.c().metadataRepo->setHiveMigrated());
-        InitialDownloadNotifier::Services s;
-        auto client = user.client;
-        s.client = [client]() -> std::shared_ptr<GraphqlClient> { return client; };
-        const QString uid = user.uid;
-        s.userId = [uid] { return uid; };
-        s.ingest = [this] { return ingest; };
-        s.database = [this] { return cache; };
-        download = std::make_shared<InitialDownloadNotifier>(std::move(s));
-        runner = adaptInitialDownload(download);
-        MutationUploadNotifier::Services u2;
-        u2.client = [client] { return kl::readyFuture(std::shared_ptr<GraphqlClient>(client)); };
-        u2.cache = [this]() -> const SqlCache* { return cache.get(); };
-        u2.userId = [uid] { return std::optional<QString>(uid); };
-        uploader = std::make_unique<MutationUploadNotifier>(std::move(u2));
-    }
-    std::unique_ptr<LaunchSync> launchSync() {
-        LaunchSync::Services s;
-        auto client = user.client;
-        s.client = [client] { return std::shared_ptr<GraphqlClient>(client); };
-        const QString uid = user.uid;
-        s.userId = [uid] { return uid; };
-        s.cache = [this]() -> const SqlCache* { return cache.get(); };
-        s.online = [] { return true; };
-        s.uploader = [this] { return uploader.get(); };
-        s.downloader = [this] { return runner.get(); };
-        return std::make_unique<LaunchSync>(std::move(s));
-    }
+struct SecondDevice : SyncedDevice {
+    using SyncedDevice::SyncedDevice;
     std::vector<QString> fixtureNames() {
         std::vector<QString> out;
         for (const auto& f : await(db.c().fixtureRepo->getAll()))
