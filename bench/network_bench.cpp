@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "bench_ratio.h"
+#include "loopback_worker.h"
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -260,18 +261,7 @@ double percentile(std::vector<double> v, double p) {
 void BM_WriteToWireLatency(benchmark::State& state) {
     Receiver receiver("127.0.0.2");
     EngineIsolateController controller(spawnEngineThread);
-    controller.setBindAddress(QStringLiteral("127.0.0.1"), kPort);
-    bool started = false;
-    std::optional<QString> error;
-    controller.start(QStringLiteral("127.0.0.3"), 0, 25, [&](std::optional<QString> e) {
-        started = true;
-        error = e;
-    });
-    QElapsedTimer wait;
-    wait.start();
-    while (!started && wait.elapsed() < 5000)
-        QCoreApplication::processEvents();
-    if (!started || error) {
+    if (!klbench::startLoopbackWorker(controller, kPort)) {
         state.SkipWithError("worker did not start");
         return;
     }

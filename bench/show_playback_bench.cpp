@@ -21,6 +21,7 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/transport_aware_sink.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
+#include "loopback_worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -221,18 +222,7 @@ void BM_PlaybackJitterToWire(benchmark::State& state) {
         return;
     }
     auto controller = std::make_shared<kl::EngineIsolateController>(kl::spawnEngineThread);
-    controller->setBindAddress(QStringLiteral("127.0.0.1"), kPort);
-    bool started = false;
-    std::optional<QString> error;
-    controller->start(QStringLiteral("127.0.0.3"), 0, 25, [&](std::optional<QString> e) {
-        started = true;
-        error = e;
-    });
-    QElapsedTimer wait;
-    wait.start();
-    while (!started && wait.elapsed() < 5000)
-        QCoreApplication::processEvents();
-    if (!started || error) {
+    if (!klbench::startLoopbackWorker(*controller, kPort)) {
         state.SkipWithError("worker did not start");
         return;
     }
