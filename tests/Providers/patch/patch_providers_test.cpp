@@ -33,7 +33,9 @@ protected:
         user->setUserId("u1");
         container.overrideValue(currentUserIdProvider, user);
     }
-    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+    // Generous: it returns as soon as the condition holds, and a loaded machine running the
+    // sanitizer builds can take seconds over a re-read of a hundred fixtures.
+    template <class F> bool until(F f) { return kltest::waitFor(f, 20000); }
     void settle() {
         kltest::waitFor([] { return false; }, 60);
     }

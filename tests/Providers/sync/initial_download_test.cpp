@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         LocalCloudTest::SetUp();
         const QJsonObject user = cloud().signUp("ada@example.com", "secret1");
-        ASSERT_FALSE(user.isEmpty());
+        ASSERT_FALSE(user.isEmpty()) << cloud().serverLog().toStdString();
         uid = user.value("localId").toString();
         token = user.value("idToken").toString();
         kl::registerRepositories();
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         download.reset();
-        await(cache->db().close());
+        if (cache) await(cache->db().close()); // none when the set-up stopped early
     }
 
     // One GraphQL call as the user; the value at data[root][field].
