@@ -220,14 +220,17 @@ RdmPatchNotifier::patchSelected(const std::set<RDMUid>& selected) {
                user](std::pair<int, std::vector<std::optional<QString>>> pre) {
             auto made = std::make_shared<std::vector<FixtureSnapshot>>();
             auto step = std::make_shared<std::function<void(std::size_t)>>();
-            *step = [this, promise, kept, patchId, user, pre, made, step](std::size_t i) {
+            // The step holds itself only weakly; the pending copy's continuation holds it. When
+            // the notifier goes mid-way, the guard drops that continuation, and the step and its
+            // promise go with it: the future handed out ends cancelled instead of never.
+            std::weak_ptr<std::function<void(std::size_t)>> self = step;
+            *step = [this, promise, kept, patchId, user, pre, made, self](std::size_t i) {
                 if (i == kept.size()) {
                     Logs::info.print(
                         QStringLiteral("Patched %1 fixtures from RDM scan").arg(made->size()),
                         {.name = kLogger});
                     promise->addResult(*made);
                     promise->finish();
-                    *step = nullptr; // breaks the self-reference
                     return;
                 }
                 const auto& r = kept[i];
@@ -243,9 +246,14 @@ RdmPatchNotifier::patchSelected(const std::set<RDMUid>& selected) {
                 _guard
                     .on(_actions.patchFixtureCopies(s, 1, pre.second[i],
                                                     int(r.profile->toChannels().size()), r.profile))
-                    .then([made, step, i](CopiesResult c) {
+                    .then([made, step = self.lock(), i](CopiesResult c) {
                         made->insert(made->end(), c.copies.begin(), c.copies.end());
                         (*step)(i + 1);
+                    })
+                    .onFailed([promise, made](const std::exception&) {
+                        // The copies stored before the failure are real: they are the result.
+                        promise->addResult(*made);
+                        promise->finish();
                     });
             };
             (*step)(0);

@@ -2,8 +2,12 @@
 
 #include "Controllers/Helpers/show_editing_support.h"
 #include "Providers/actions/patch_actions.h"
+#include "support/qt_wait.h"
 
+#include <QCoreApplication>
 #include <QPromise>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -138,4 +142,44 @@ TEST(RdmPatchTest, ScanAndPatchTheSelectionAgainstAScriptedController) {
     EXPECT_EQ(rdm.status(), RdmPatchNotifier::Status::error);
     EXPECT_EQ(rdm.errorText(), "port timed out");
     EXPECT_TRUE(await(rdm.patchSelected({RDMUid{0x4a4c, 1}})).empty());
+}
+
+// A notifier that goes in the middle of a patch lets the run go: the future it handed out ends
+// (cancelled) instead of waiting for ever, and the copy stored before it went stays.
+TEST(RdmPatchTest, ANotifierGoneMidPatchEndsItsFuture) {
+    ShowDb db;
+    FixtureActionsNotifier actions(db.store, [] { return QString("u1"); });
+    const auto library = await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Spot", .rdmDeviceModel = 0x10}, WriteSource::server));
+    await(db.cache->fixtureProfileRepo->upsert(
+        FixtureProfileSnapshot{.channelsJson = channels(2), .fixtureLocalId = library},
+        WriteSource::server));
+    ScriptedController node;
+    node.script[0] = {0, 3, {device(1, 0x10, 100, 2), device(2, 0x10, 1, 2)}};
+    auto rdm = std::make_unique<RdmPatchNotifier>(db.store, actions, db.patchId);
+    await(rdm->scanNode(node));
+    ASSERT_EQ(rdm->results().size(), 2u);
+    const auto before = await(db.cache->patchRepo->getFixtureIdsForPatch(db.patchId)).size();
+
+    // The database worker is held twice: the patch's first read waits behind the first hold,
+    // its first copy behind the second.
+    std::promise<void> first, second;
+    std::atomic<bool> secondHeld{false};
+    auto a = db.cache->db().transaction(
+        [g = first.get_future().share()](kl::sql::SqlSession&) { g.wait(); });
+    auto made = rdm->patchSelected({RDMUid{0x4a4c, 1}, RDMUid{0x4a4c, 2}});
+    auto b = db.cache->db().transaction(
+        [g = second.get_future().share(), &secondHeld](kl::sql::SqlSession&) {
+            secondHeld = true;
+            g.wait();
+        });
+    first.set_value();
+    ASSERT_TRUE(waitFor([&] { return secondHeld.load(); }));
+    for (int i = 0; i < 5; ++i) // the read's answer: the first copy is asked for
+        QCoreApplication::processEvents();
+    rdm.reset();
+    second.set_value();
+    ASSERT_TRUE(waitFor([&] { return made.isFinished(); }));
+    EXPECT_TRUE(made.isCanceled());
+    EXPECT_EQ(await(db.cache->patchRepo->getFixtureIdsForPatch(db.patchId)).size(), before + 1);
 }
