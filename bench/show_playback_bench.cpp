@@ -99,6 +99,34 @@ void report(benchmark::State& state, std::vector<double> lateMs, int seconds) {
     state.counters["seconds"] = seconds;
 }
 
+// When each frame of the buffer starts, on the show's clock.
+std::vector<std::int64_t> frameStarts(const kl::ShowPlaybackBuffer& buffer) {
+    std::vector<std::int64_t> starts;
+    std::int64_t t = buffer.leadInMs;
+    for (const auto& f : buffer.frames) {
+        starts.push_back(t);
+        t += f.durationMs;
+    }
+    return starts;
+}
+
+// Plays the buffer to its end on an event loop of its own; t0 is set as playing starts. Gives
+// the process's CPU seconds per second of wall time meanwhile.
+double playToEnd(kl::ShowPlayerService& player, const kl::ShowPlaybackBuffer& buffer,
+                 steady_clock::time_point& t0) {
+    player.loadBuffer(buffer);
+    QEventLoop loop;
+    player.onStatus = [&](kl::ShowPlaybackStatus s) {
+        if (s == kl::ShowPlaybackStatus::completed) loop.quit();
+    };
+    const double cpu0 = cpuSeconds();
+    t0 = steady_clock::now();
+    player.play();
+    loop.exec();
+    const double wall = duration<double>(steady_clock::now() - t0).count();
+    return (cpuSeconds() - cpu0) / wall;
+}
+
 void BM_SleepFloor(benchmark::State& state) {
     const int seconds = benchSeconds();
     std::vector<double> lateMs;
@@ -124,12 +152,7 @@ void BM_PlaybackJitter8Universes(benchmark::State& state) {
         kl::DmxMergeBuffer merge(sink);
         kl::ShowPlayerService player;
         std::unique_ptr<kl::DmxWriteBatch> batch;
-        std::vector<std::int64_t> starts;
-        std::int64_t t = buffer.leadInMs;
-        for (const auto& f : buffer.frames) {
-            starts.push_back(t);
-            t += f.durationMs;
-        }
+        const std::vector<std::int64_t> starts = frameStarts(buffer);
         steady_clock::time_point t0;
         player.onFrame = [&](int u, const QByteArray& d, const QByteArray& m) {
             if (!batch) batch = std::make_unique<kl::DmxWriteBatch>(merge);
@@ -146,17 +169,7 @@ void BM_PlaybackJitter8Universes(benchmark::State& state) {
             auto it = std::upper_bound(starts.begin(), starts.end(), pos);
             if (it != starts.begin()) lateMs.push_back(at - double(*(it - 1)));
         };
-        player.loadBuffer(buffer);
-        QEventLoop loop;
-        player.onStatus = [&](kl::ShowPlaybackStatus s) {
-            if (s == kl::ShowPlaybackStatus::completed) loop.quit();
-        };
-        const double cpu0 = cpuSeconds();
-        t0 = steady_clock::now();
-        player.play();
-        loop.exec();
-        const double wall = duration<double>(steady_clock::now() - t0).count();
-        cpuPerSecond = (cpuSeconds() - cpu0) / wall;
+        cpuPerSecond = playToEnd(player, buffer, t0);
         benchmark::DoNotOptimize(sink.writes);
     }
     report(state, std::move(lateMs), seconds);
@@ -232,12 +245,7 @@ void BM_PlaybackJitterToWire(benchmark::State& state) {
         controller->addRoute(kl::UniverseRoute(u, node, 0, nullptr));
     controller->syncRoutes();
 
-    std::vector<std::int64_t> starts;
-    std::int64_t t = buffer.leadInMs;
-    for (const auto& f : buffer.frames) {
-        starts.push_back(t);
-        t += f.durationMs;
-    }
+    const std::vector<std::int64_t> starts = frameStarts(buffer);
     steady_clock::time_point t0;
     double cpuPerSecond = 0;
     for (auto _ : state) {
@@ -253,17 +261,7 @@ void BM_PlaybackJitterToWire(benchmark::State& state) {
             merge.flush();
             batch.reset();
         };
-        player.loadBuffer(buffer);
-        QEventLoop loop;
-        player.onStatus = [&](kl::ShowPlaybackStatus s) {
-            if (s == kl::ShowPlaybackStatus::completed) loop.quit();
-        };
-        const double cpu0 = cpuSeconds();
-        t0 = steady_clock::now();
-        player.play();
-        loop.exec();
-        const double wall = duration<double>(steady_clock::now() - t0).count();
-        cpuPerSecond = (cpuSeconds() - cpu0) / wall;
+        cpuPerSecond = playToEnd(player, buffer, t0);
     }
     std::this_thread::sleep_for(milliseconds(100)); // the last datagrams
     const auto arrivals = receiver.arrivals();
