@@ -1,6 +1,7 @@
 #include "Controllers/Patch/rdm_patch.h"
 
 #include "Controllers/Helpers/show_editing_support.h"
+#include "Controllers/Patch/scripted_rdm_controller.h"
 #include "Providers/actions/patch_actions.h"
 #include "support/qt_wait.h"
 
@@ -32,21 +33,7 @@ RdmDeviceState device(std::uint32_t id, std::optional<int> model, std::optional<
             RdmDeviceSummary{QString("D%1").arg(id), model, address, footprint}};
 }
 
-// A controller whose discovery finishes at once with a scripted set of ports.
-struct ScriptedController : RdmController {
-    std::map<int, RdmPortState> script;
-    int discoveries = 0;
-    bool fail = false;
-    QFuture<void> discoverAll() override {
-        ++discoveries;
-        QPromise<void> p;
-        p.start();
-        if (fail) p.setException(std::make_exception_ptr(std::runtime_error("port timed out")));
-        p.finish();
-        return p.future();
-    }
-    std::map<int, RdmPortState> ports() const override { return script; }
-};
+using ScriptedController = kltest::ScriptedRdmController;
 
 } // namespace
 

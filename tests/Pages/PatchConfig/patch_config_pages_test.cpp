@@ -7,6 +7,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Patch/patch_rules.h"
+#include "Controllers/Patch/scripted_rdm_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Patch/patch_routes.h"
@@ -552,20 +553,7 @@ RdmDeviceState device(std::uint32_t id, std::optional<QString> label, std::optio
     return {RDMUid{0x4a4c, id}, RdmDeviceSummary{label, model, address, footprint}};
 }
 
-struct ScriptedController : RdmController {
-    std::map<int, RdmPortState> script;
-    bool fail = false;
-    int scans = 0;
-    QFuture<void> discoverAll() override {
-        ++scans;
-        QPromise<void> p;
-        p.start();
-        if (fail) p.setException(std::make_exception_ptr(std::runtime_error("port timed out")));
-        p.finish();
-        return p.future();
-    }
-    std::map<int, RdmPortState> ports() const override { return script; }
-};
+using ScriptedController = kltest::ScriptedRdmController;
 
 } // namespace
 
@@ -599,7 +587,7 @@ TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
     EXPECT_EQ(state.nodeNames(), QStringList{"Rack"}); // the node without ports is not offered
     EXPECT_EQ(state.view(), "selector");
     state.scan(); // no node chosen: nothing
-    EXPECT_EQ(controller->scans, 0);
+    EXPECT_EQ(controller->discoveries, 0);
     state.selectNode(0);
     view.grab("kelvora_rdm_patch_selector.png");
 
