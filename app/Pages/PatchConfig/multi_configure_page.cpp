@@ -128,6 +128,10 @@ void MultiConfigureState::chooseDevice(int index) {
     const auto options = deviceOptions();
     if (saving() || index < 0 || index >= int(options.size())) return;
     const auto& o = options[std::size_t(index)];
+    // The placeholder for fixtures on several devices, and the offline device they already
+    // share, name no new choice: picking them again must leave every fixture as it is.
+    if (_multipleDevices && index == 0) return;
+    if (!o.port && o.mac && o.mac == _deviceMac) return;
     const Mac mac = o.mac.value_or(Mac::broadcast);
     for (auto& f : _edited) {
         f = f.cloneWithUpdate({.universe = o.universe, .deviceMAC = mac});

@@ -513,6 +513,11 @@ TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) 
                            "Rack - Port 2 (Uni 1)"}));
     EXPECT_EQ(state.deviceIndex(), 0);
     view.grab("kelvora_multi_configure.png");
+    // Picking the placeholder again (the list shows it already) changes no fixture.
+    state.chooseDevice(0);
+    EXPECT_EQ(state.deviceIndex(), 0);
+    EXPECT_EQ(state.deviceLabels().front(), "(Multiple Devices)");
+    EXPECT_TRUE(state.universeEditable());
     state.chooseDevice(3);
     EXPECT_FALSE(state.universeEditable());
     EXPECT_EQ(state.universeText(), "1");
