@@ -56,7 +56,7 @@ QueuePlayerState QueuePlayerState::copyWith(QueuePlayerStatus s, std::optional<i
 struct QueueShowPlayer::Timing {
     QElapsedTimer watch;
     qint64 service = 0, prefs = 0, buffer = 0, load = 0, play = 0;
-    std::shared_ptr<QPromise<void>> done = std::make_shared<QPromise<void>>();
+    std::shared_ptr<QPromise<void>> done;
 };
 
 QueueShowPlayer::QueueShowPlayer(QueueShowPlayerDeps deps, QObject* parent)
@@ -116,17 +116,27 @@ void QueueShowPlayer::ensureService() {
 
 QFuture<void> QueueShowPlayer::playIndex(int index, QueueShowRef ref) {
     if (_disposed) return readyFuture();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    return play(Request{index, std::move(ref), std::move(done)});
+}
+
+QFuture<void> QueueShowPlayer::play(Request request) {
+    QFuture<void> result = request.done->future();
     if (_inFlight) {
-        // Only the latest request waits; the one it replaces never plays.
-        _pending = Request{index, std::move(ref)};
-        return readyFuture();
+        // Only the latest request waits; the one it replaces never plays, and its caller
+        // hears so now.
+        if (_pending) _pending->done->finish();
+        _pending = std::move(request);
+        return result;
     }
+    const int index = request.index;
+    QueueShowRef ref = std::move(request.ref);
     _inFlight = true;
     const int generation = ++_generation;
     auto t = std::make_shared<Timing>();
     t->watch.start();
-    QFuture<void> result = t->done->future();
-    t->done->start();
+    t->done = std::move(request.done);
     ensureService();
     t->service = t->watch.elapsed();
     publish(_state.copyWith(QueuePlayerStatus::preparing, index));
@@ -212,11 +222,17 @@ void QueueShowPlayer::finish(const std::shared_ptr<Timing>& t) {
     std::optional<Request> next = std::move(_pending);
     _pending.reset();
     t->done->finish();
-    if (!_disposed && next) playIndex(next->index, std::move(next->ref));
+    if (!next) return;
+    // The newest request plays now, and finishes the future its caller was handed.
+    if (_disposed)
+        next->done->finish();
+    else
+        play(std::move(*next));
 }
 
 void QueueShowPlayer::stop() {
     ++_generation;
+    if (_pending) _pending->done->finish();
     _pending.reset();
     if (_service) _service->stop();
     // Only this player's channels leave the layer; another player's stay on stage.

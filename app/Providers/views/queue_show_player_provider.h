@@ -107,7 +107,9 @@ private:
     struct Request {
         int index;
         QueueShowRef ref;
+        std::shared_ptr<QPromise<void>> done; // the future its caller was handed
     };
+    QFuture<void> play(Request request);
     struct Timing;
     void ensureService();
     void publish(QueuePlayerState s);

@@ -80,13 +80,17 @@ protected:
 TEST_F(QueuePlayerTest, OnlyTheLatestOfRequestsThatArriveDuringAPreparationPlays) {
     QSemaphore gate;
     auto a = queue->playIndex(0, refOf(0, &gate));
-    queue->playIndex(1, refOf(1));
-    queue->playIndex(2, refOf(2));
+    auto b = queue->playIndex(1, refOf(1));
+    EXPECT_FALSE(b.isFinished());
+    auto c = queue->playIndex(2, refOf(2));
+    EXPECT_TRUE(b.isFinished());  // replaced: it will never play
+    EXPECT_FALSE(c.isFinished()); // waits for its own show
     EXPECT_EQ(queue->state().status, QueuePlayerStatus::preparing);
     EXPECT_EQ(queue->state().index, 0);
     gate.release();
     ASSERT_TRUE(playing(2));
     EXPECT_TRUE(a.isFinished());
+    EXPECT_TRUE(kltest::waitFor([&] { return c.isFinished(); }));
     EXPECT_FALSE(everPlayed(0));
     EXPECT_FALSE(everPlayed(1));
     EXPECT_EQ(hydrations[shows[1]], 0); // B was replaced before it began
