@@ -76,8 +76,10 @@ void runFileDialog(QObject* owner, const QStringList& arguments,
     };
     QObject::connect(process, &QProcess::finished, process,
                      [process, answer](int code, QProcess::ExitStatus status) {
-                         const QString path =
-                             QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+                         // The path exactly as printed: spaces may begin or end a file name.
+                         QByteArray out = process->readAllStandardOutput();
+                         if (out.endsWith('\n')) out.chop(1);
+                         const QString path = QString::fromUtf8(out);
                          if (status == QProcess::NormalExit && code == 0 && !path.isEmpty())
                              answer(kl::engine::MethodResult::success(path));
                          else if (status == QProcess::NormalExit && code == 1)

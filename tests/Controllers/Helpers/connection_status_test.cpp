@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "support/qt_wait.h"
 
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -218,6 +219,13 @@ TEST(NetlinkConnectivityMonitor, ReportsLinksComingAndGoing) {
     monitor.start();
     ASSERT_TRUE(monitor.listening());
     QSignalSpy changes(&monitor, &kl::ConnectivityMonitor::changed);
+    // Links are only ever made in a network namespace the test run made for itself (it holds
+    // the loopback alone), never on the machine's own network.
+    QStringList links;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        links << i.name();
+    if (links != QStringList{QStringLiteral("lo")})
+        GTEST_SKIP() << "not in a network namespace of its own: " << links.join(' ').toStdString();
     const QString link = QStringLiteral("klt%1").arg(QCoreApplication::applicationPid() % 100000);
     auto ip = [](const QStringList& args) {
         return QProcess::execute(QStringLiteral("ip"), args) == 0;
