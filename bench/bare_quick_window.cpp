@@ -3,6 +3,8 @@
 // chosen the way kelvora chooses it without a GPU). bench_startup runs it in the same
 // iterations as kelvora and QLC+. Like kelvora it writes "shown" and "rss_kb N" to the file
 // named by KELVORA_HOST_TRACE when its first frame is on screen.
+#include "renderer_choice.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -15,9 +17,7 @@
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
-        qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    kl::host::applyQuickBackend();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQuickWindow window;
     QQmlEngine engine;

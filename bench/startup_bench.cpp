@@ -110,7 +110,8 @@ void stop(QProcess& p) {
 
 // A program that traces its first frame the way kelvora does: kelvora with the renderer it
 // chooses itself, or with OpenGL forced (how it started before it chose), or the bare window.
-std::optional<Start> startTraced(const char* program, bool forceOpenGl) {
+// settle: also sample 4 s after the first frame (the page it then sits on).
+std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool settle) {
     QTemporaryDir dir;
     const QString trace = dir.filePath("trace.txt");
     auto env = baseEnvironment(dir);
@@ -143,8 +144,10 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl) {
     }
     QThread::msleep(2000);
     s.rss2s = rssMbOf(p.processId());
-    QThread::msleep(2000);
-    s.rss4s = rssMbOf(p.processId());
+    if (settle) {
+        QThread::msleep(2000);
+        s.rss4s = rssMbOf(p.processId());
+    }
     stop(p);
     return s;
 }
@@ -192,7 +195,7 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
            bareRss = 0;
     int refRuns = 0, bareRuns = 0;
     for (auto _ : state) {
-        const auto s = startTraced(KELVORA_BIN, forceOpenGl);
+        const auto s = startTraced(KELVORA_BIN, forceOpenGl, true);
         if (!s) {
             state.SkipWithError("no first frame");
             return;
@@ -207,7 +210,7 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
             refRss += r->rss2s;
             ++refRuns;
         }
-        if (const auto b = startTraced(BARE_QUICK_BIN, forceOpenGl)) {
+        if (const auto b = startTraced(BARE_QUICK_BIN, forceOpenGl, false)) {
             bareMap += b->mapMs;
             bareRss += b->rss2s;
             ++bareRuns;

@@ -1,6 +1,8 @@
 if(TARGET kelvora AND TARGET app)
   # The floor that the start-up is also measured against.
-  add_executable(bench_bare_quick_window bare_quick_window.cpp)
+  add_executable(bench_bare_quick_window bare_quick_window.cpp
+                 ${PROJECT_SOURCE_DIR}/host/linux/renderer_choice.cpp)
+  target_include_directories(bench_bare_quick_window PRIVATE ${PROJECT_SOURCE_DIR}/host/linux)
   target_link_libraries(bench_bare_quick_window PRIVATE Qt6::Quick Qt6::QuickControls2)
 
   add_executable(bench_startup startup_bench.cpp)
