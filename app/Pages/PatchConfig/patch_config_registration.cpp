@@ -22,16 +22,15 @@ KL_REGISTER_QML(registerPatchConfigTypes)
 // A custom fixture made for a patch is patched on the configure page in new mode, with the
 // profile just made.
 static void installCustomFixtureConfigureStep() {
-    setCustomFixturePatchConfigureStep(
-        [](std::optional<int> patchId, std::int64_t fixtureId, const QString& name,
-           const std::vector<FixtureProfile>& profiles, std::function<void(QVariant)> done) {
-            ConfigureFixtureArgs args{
-                .fixtureId = int(fixtureId), .patchId = patchId.value_or(0), .name = name};
-            args.profiles = profiles;
-            openConfigureFixture(std::move(args), [done](const PatchPageResult& r) {
-                if (done) done(r.toVariant());
-            });
+    setCustomFixtureConfigureStep([](int patchId, std::int64_t fixtureId, const QString& name,
+                                     const std::vector<FixtureProfile>& profiles,
+                                     std::function<void(QVariant)> done) {
+        ConfigureFixtureArgs args{.fixtureId = int(fixtureId), .patchId = patchId, .name = name};
+        args.profiles = profiles;
+        openConfigureFixture(std::move(args), [done](const PatchPageResult& r) {
+            if (done) done(r.toVariant());
         });
+    });
 }
 KL_REGISTER_QML(installCustomFixtureConfigureStep)
 } // namespace kl

@@ -37,13 +37,8 @@ void plainToast(const QString& t) {
     toast(t);
 }
 
-decltype(CustomFixtureServices::openConfigure)& configureStep() {
-    static decltype(CustomFixtureServices::openConfigure) step;
-    return step;
-}
-
-PatchConfigureStep& patchConfigureStep() {
-    static PatchConfigureStep step;
+CustomFixtureConfigureStep& configureStep() {
+    static CustomFixtureConfigureStep step;
     return step;
 }
 
@@ -92,12 +87,8 @@ void openProfileList(
     showPage(profile_routes::list, "qrc:/Pages/Profiles/ProfileList.qml", state);
 }
 
-void setCustomFixtureConfigureStep(decltype(CustomFixtureServices::openConfigure) step) {
+void setCustomFixtureConfigureStep(CustomFixtureConfigureStep step) {
     configureStep() = std::move(step);
-}
-
-void setCustomFixturePatchConfigureStep(PatchConfigureStep step) {
-    patchConfigureStep() = std::move(step);
 }
 
 void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVariant)> onResult) {
@@ -110,15 +101,11 @@ void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVar
     s.openConfigure = [patchId](std::int64_t fixtureId, const QString& name,
                                 const std::vector<FixtureProfile>& profiles,
                                 std::function<void(QVariant)> done) {
-        if (patchId && patchConfigureStep()) {
-            patchConfigureStep()(patchId, fixtureId, name, profiles, std::move(done));
+        if (patchId && configureStep()) {
+            configureStep()(*patchId, fixtureId, name, profiles, std::move(done));
             return;
         }
-        if (configureStep()) {
-            configureStep()(fixtureId, name, profiles, std::move(done));
-            return;
-        }
-        // Until the configure page exists: the new library fixture's own profiles.
+        // A library fixture: its own profiles.
         Fixture f = Fixture::empty();
         f.id = int(fixtureId);
         f.name = name;

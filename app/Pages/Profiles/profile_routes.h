@@ -29,15 +29,14 @@ void openProfileList(
     std::vector<FixtureProfile> profiles, const Fixture& fixture, bool editingParent,
     std::function<void(std::optional<FixtureProfile>, std::optional<std::vector<FixtureProfile>>)>
         onResult);
-// The configure step defaults to the new fixture's own profile list until the configure page
-// plugs in (setCustomFixtureConfigureStep).
+// A custom fixture made for a patch goes on to the configure step the configure pages plug in
+// (setCustomFixtureConfigureStep); one made from the library, or with no step plugged in, to
+// its own profile list.
 void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVariant)> onResult);
-void setCustomFixtureConfigureStep(decltype(CustomFixtureServices::openConfigure) step);
-// The same step told the patch the custom fixture is made for (none from the library).
-using PatchConfigureStep = std::function<void(
-    std::optional<int> patchId, std::int64_t fixtureLocalId, const QString& fixtureName,
+using CustomFixtureConfigureStep = std::function<void(
+    int patchId, std::int64_t fixtureLocalId, const QString& fixtureName,
     const std::vector<FixtureProfile>& profiles, std::function<void(QVariant)> done)>;
-void setCustomFixturePatchConfigureStep(PatchConfigureStep step);
+void setCustomFixtureConfigureStep(CustomFixtureConfigureStep step);
 
 // QML face (singleton "ProfileRoutes"): the entries that pages without C++ state offer.
 class ProfileRoutesObject : public QObject {
