@@ -22,7 +22,9 @@ TransportAwareSink::Pending& TransportAwareSink::pending(int universe) {
 }
 
 void TransportAwareSink::setValue(int universe, int channel, int value) {
-    if (onMergedChange) onMergedChange(universe);
+    // Inside a batch each universe is told once, at its end: a show frame writes thousands of
+    // channels, and every read-back would otherwise run for each of them.
+    if (!_batching && onMergedChange) onMergedChange(universe);
     if (_batching) {
         auto& p = pending(universe);
         auto& slot = p.values[std::size_t(channel - 1)];
@@ -42,7 +44,7 @@ void TransportAwareSink::flush() {
 }
 
 void TransportAwareSink::blackout(int universe) {
-    if (onMergedChange) onMergedChange(universe);
+    if (!_batching && onMergedChange) onMergedChange(universe);
     if (_batching) {
         // Everything written to the universe so far in this batch is zeroed with it.
         auto& p = pending(universe);
@@ -56,7 +58,7 @@ void TransportAwareSink::blackout(int universe) {
 }
 
 void TransportAwareSink::blackoutAll() {
-    if (onMergedChange) onMergedChange(-1);
+    if (!_batching && onMergedChange) onMergedChange(-1);
     if (_batching) {
         _pendingBlackoutAll = true;
         _pending.clear();
@@ -88,6 +90,11 @@ void TransportAwareSink::endBatch() {
             w.changes.emplace_back(c, p.values[std::size_t(c - 1)]);
         changes += w.changes.size();
         batch.universes.push_back(std::move(w));
+    }
+    if (onMergedChange) {
+        if (batch.blackoutAllFirst) onMergedChange(-1);
+        for (const auto& p : pendingUniverses)
+            onMergedChange(p.universe);
     }
     if (!_engine) return;
     if (batch.universes.empty() && !batch.blackoutAllFirst) {

@@ -35,7 +35,8 @@ public:
     void updateBleUniverses(const std::set<int>& universes) { _bleUniverses = universes; }
     const std::set<int>& bleUniverses() const { return _bleUniverses; }
     // Told of every merged change as it reaches the sink: the universe, or -1 for all of them
-    // (read-backs of the merged values follow it).
+    // (read-backs of the merged values follow it). A batch tells each universe it wrote once,
+    // when it ends.
     std::function<void(int universe)> onMergedChange;
 
 private:

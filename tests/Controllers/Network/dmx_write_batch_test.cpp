@@ -1,6 +1,7 @@
 // Writes that belong together reach the network worker as one message and land in one flush.
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/engine_isolate_controller.h"
+#include "Controllers/Network/transport_aware_sink.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/fixture.h"
 #include "Providers/network/artnet_engine_provider.h"
@@ -102,6 +103,30 @@ TEST(WriteBatch, WorkerAppliesABatchWholeOrNotAtAll) {
 }
 
 // The merge buffer tells its sink one batch per outermost scope.
+// Read-backs hear of each write outside a batch, and of each universe once when a batch ends.
+TEST(WriteBatch, TheSinkTellsEachUniverseOfABatchOnceAtItsEnd) {
+    TransportAwareSink sink(nullptr, nullptr);
+    std::vector<int> told;
+    sink.onMergedChange = [&](int u) { told.push_back(u); };
+    sink.setValue(1, 1, 5);
+    EXPECT_EQ(told, (std::vector<int>{1}));
+    told.clear();
+    sink.beginBatch();
+    for (int c = 1; c <= 512; ++c)
+        sink.setValue(2, c, c % 256);
+    sink.setValue(3, 1, 9);
+    sink.blackout(2);
+    EXPECT_TRUE(told.empty());
+    sink.endBatch();
+    EXPECT_EQ(told, (std::vector<int>{2, 3}));
+    told.clear();
+    sink.beginBatch();
+    sink.setValue(4, 1, 1);
+    sink.blackoutAll();
+    sink.endBatch();
+    EXPECT_EQ(told, (std::vector<int>{-1}));
+}
+
 TEST(WriteBatch, MergeBufferBracketsMultiChannelWritesOnce) {
     struct Sink : DmxSink {
         std::vector<QString> log;
