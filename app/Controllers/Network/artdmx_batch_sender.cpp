@@ -58,13 +58,6 @@ ArtDmxBatchSender::Header ArtDmxBatchSender::headerFor(int universe) {
     return bytes;
 }
 
-void ArtDmxBatchSender::queue(int universe, const Slots& dmx, quint32 ipv4,
-                              std::uint8_t* sequence) {
-    auto h = _headers.find(universe);
-    if (h == _headers.end()) h = _headers.emplace(universe, headerFor(universe)).first;
-    queue(universe, h->second, dmx, ipv4, sequence);
-}
-
 void ArtDmxBatchSender::queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
                               std::uint8_t* sequence) {
     int next = *sequence + 1;

@@ -8,7 +8,7 @@
 // worker keeps its counters and its set of universes to send again:
 //
 //     batch.clear();
-//     batch.queue(universe, dmx, route.ipv4, route.sequence); // one per route
+//     batch.queue(universe, header, dmx, route.ipv4, route.sequence); // one per route
 //     batch.send(*socket, port, hooks);
 
 #include <QAbstractSocket>
@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
@@ -53,11 +52,9 @@ public:
 
     // Empties the batch; its memory is kept for the next flush.
     void clear();
-    // Adds the datagram of the universe with its slot values (dmx) as they stand now, for
-    // ipv4. The counter *sequence steps first (1..255, never 0); the datagram carries the new
-    // value.
-    void queue(int universe, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence);
-    // The same with the universe's header at hand (no lookup).
+    // Adds the datagram of the universe (its header from headerFor(), kept by the caller) with
+    // its slot values (dmx) as they stand now, for ipv4. The counter *sequence steps first
+    // (1..255, never 0); the datagram carries the new value.
     void queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
                std::uint8_t* sequence);
     std::size_t size() const { return _outgoing.size(); }
@@ -73,8 +70,6 @@ private:
 
     std::vector<char> _arena;
     std::vector<Outgoing> _outgoing;
-    // The 18 header bytes per universe, built once by the packet codec.
-    std::unordered_map<int, Header> _headers;
 #if defined(Q_OS_LINUX)
     std::vector<mmsghdr> _msgs;
     std::vector<iovec> _iovs;

@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
-#include <QThreadPool>
 
 namespace kl {
 
@@ -58,23 +57,6 @@ void settleReply(QPromise<GraphqlResponse>& promise, std::optional<GraphqlRespon
     else
         promise.setException(std::make_exception_ptr(GraphqlRequestError(why)));
     promise.finish();
-}
-
-// `work` on the global thread pool; its value, or what it threw, through the future.
-template <class F> QFuture<std::invoke_result_t<F>> onWorker(F work) {
-    using R = std::invoke_result_t<F>;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    QFuture<R> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
 }
 
 } // namespace
@@ -168,7 +150,8 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
                                  watcher->deleteLater();
                                  settleReply(*promise, watcher->result(), why);
                              });
-            watcher->setFuture(onWorker([body] { return parsedReply(body); }));
+            watcher->setFuture(
+                runOnPool<std::optional<GraphqlResponse>>([body] { return parsedReply(body); }));
         });
     return future;
 }

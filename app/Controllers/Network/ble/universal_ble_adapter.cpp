@@ -54,7 +54,10 @@ bool UniversalBleAdapter::hasAdapter() {
 
 BleSubscription
 UniversalBleAdapter::statusStream(std::function<void(BleAdapterRadioStatus)> onStatus) {
-    if (!hasAdapter()) {
+    // Asked once per adapter: each answer costs blocking calls on the system bus, and every
+    // subscriber (the radio status, the discovery) asks at start.
+    if (!_adapterPresent) _adapterPresent = hasAdapter();
+    if (!*_adapterPresent) {
         onStatus(BleAdapterRadioStatus::unsupported);
         return BleSubscription([] {});
     }

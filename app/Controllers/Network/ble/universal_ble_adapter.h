@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QBluetoothDeviceDiscoveryAgent;
 class QBluetoothLocalDevice;
@@ -60,6 +61,7 @@ public:
     static bool hasAdapter();
 
 private:
+    std::optional<bool> _adapterPresent;
     struct PendingOp {
         QString characteristic;
         bool read = false;
