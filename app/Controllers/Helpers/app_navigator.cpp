@@ -1,6 +1,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <algorithm>
 
 namespace kl {
@@ -132,6 +133,18 @@ void AppNavigator::notifyPop(const Route& r, const Route* previous) {
     const auto observers = _observers;
     for (auto* o : observers)
         o->didPop(r.info, previous ? &previous->info : nullptr);
+}
+
+void pushStatePage(const QString& route, const char* qml, QObject* state, RouteKind kind) {
+    auto* nav = AppNavigator::instance();
+    if (!nav) {
+        delete state;
+        return;
+    }
+    state->setParent(nav);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    nav->push(route, QUrl(QString::fromLatin1(qml)), kind,
+              {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(state)}});
 }
 
 } // namespace kl

@@ -86,4 +86,9 @@ private:
     std::vector<NavigatorObserver*> _observers;
 };
 
+// Pushes a page whose state is a C++ object, handed to it as its "pageState". The navigator
+// holds the state until the page adopts it (for good if it never does); with no navigator
+// the state is deleted.
+void pushStatePage(const QString& route, const char* qml, QObject* state, RouteKind kind);
+
 } // namespace kl

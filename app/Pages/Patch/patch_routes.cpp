@@ -87,17 +87,6 @@ QString fixtureName(const Patch& p, int fixtureId) {
     return {};
 }
 
-void showStatePage(const QString& route, const char* qml, QObject* state) {
-    auto* nav = AppNavigator::instance();
-    if (!nav) {
-        delete state;
-        return;
-    }
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    nav->push(route, QUrl(QString::fromLatin1(qml)), RouteKind::swipeable,
-              {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(state)}});
-}
-
 void popPage() {
     if (auto* nav = AppNavigator::instance()) nav->pop();
 }
@@ -191,12 +180,14 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     s.openWizard = [cp](const Patch& p, bool mayEdit, std::function<void(WizardResult)> done) {
         auto* st = makeWizardState(*cp, p, mayEdit, defaultWizardServices(*cp, std::move(done)),
                                    AppNavigator::instance());
-        showStatePage(patch_routes::wizard, "qrc:/Pages/Patch/AddFixtureWizard.qml", st);
+        pushStatePage(patch_routes::wizard, "qrc:/Pages/Patch/AddFixtureWizard.qml", st,
+                      RouteKind::swipeable);
     };
     s.openGroup = [cp](const Patch& p, const FixtureGroup& g, bool mayEdit,
                        std::function<void(GroupPageResult)> done) {
         auto* st = makeGroupState(*cp, p, g, mayEdit, std::move(done), AppNavigator::instance());
-        showStatePage(patch_routes::group, "qrc:/Pages/Patch/FixtureGroupPage.qml", st);
+        pushStatePage(patch_routes::group, "qrc:/Pages/Patch/FixtureGroupPage.qml", st,
+                      RouteKind::swipeable);
     };
     s.openConfigure = [](int fixtureId, const Patch& p, PageResultCallback done) {
         pushRouteFor(QStringLiteral("edit-fixture"),

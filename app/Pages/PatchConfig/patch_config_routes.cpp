@@ -20,18 +20,6 @@ RdmControllerSource& rdmSource() {
     return source;
 }
 
-void showPage(const QString& route, const char* qml, QObject* state) {
-    auto* nav = AppNavigator::instance();
-    if (!nav) {
-        delete state;
-        return;
-    }
-    state->setParent(nav); // until the page adopts it
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    nav->push(route, QUrl(QString::fromLatin1(qml)), RouteKind::slideLeft,
-              {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(state)}});
-}
-
 ConfigureFixtureServices configureServices(PatchPageDone onResult) {
     ConfigureFixtureServices s;
     static_cast<PatchPageServices&>(s) = defaultPatchPageServices(std::move(onResult));
@@ -101,19 +89,22 @@ void openConfigureFixture(ConfigureFixtureArgs args, PatchPageDone onResult) {
         args.newMode ? patch_config_routes::configureFixture : patch_config_routes::editFixture;
     auto* state = new ConfigureFixtureState(appContainer(), std::move(args),
                                             configureServices(std::move(onResult)));
-    showPage(route, "qrc:/Pages/PatchConfig/ConfigureFixturePage.qml", state);
+    pushStatePage(route, "qrc:/Pages/PatchConfig/ConfigureFixturePage.qml", state,
+                  RouteKind::slideLeft);
 }
 
 void openMultiConfigure(std::vector<int> fixtureIds, PatchPageDone onResult) {
     auto* state = new MultiConfigureState(appContainer(), std::move(fixtureIds),
                                           defaultPatchPageServices(std::move(onResult)));
-    showPage(patch_config_routes::multiConfigure,
-             "qrc:/Pages/PatchConfig/MultiConfigureFixturePage.qml", state);
+    pushStatePage(patch_config_routes::multiConfigure,
+                  "qrc:/Pages/PatchConfig/MultiConfigureFixturePage.qml", state,
+                  RouteKind::slideLeft);
 }
 
 void openRdmPatch(int patchId, PatchPageDone onResult) {
     auto* state = new RdmPatchPageState(appContainer(), patchId, rdmServices(std::move(onResult)));
-    showPage(patch_config_routes::rdmPatch, "qrc:/Pages/PatchConfig/RdmPatchPage.qml", state);
+    pushStatePage(patch_config_routes::rdmPatch, "qrc:/Pages/PatchConfig/RdmPatchPage.qml", state,
+                  RouteKind::slideLeft);
 }
 
 void setRdmControllerSource(RdmControllerSource source) {

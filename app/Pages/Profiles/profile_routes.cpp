@@ -7,23 +7,10 @@
 #include "Views/Widgets/kl_dialogs.h"
 
 #include <QPointer>
-#include <QQmlEngine>
 
 namespace kl {
 
 namespace {
-
-void showPage(const QString& route, const char* qml, ProfilePageState* state) {
-    auto* nav = AppNavigator::instance();
-    if (!nav) {
-        delete state;
-        return;
-    }
-    state->setParent(nav); // until the page adopts it
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    nav->push(route, QUrl(QString::fromLatin1(qml)), RouteKind::slideLeft,
-              {{QStringLiteral("pageState"), QVariant::fromValue<QObject*>(state)}});
-}
 
 // Pops the page's route, then hands the result on.
 template <class F> auto closer(F onResult) {
@@ -52,14 +39,15 @@ void openEditFixtureProfile(const Fixture& fixture, const FixtureProfile& profil
                                                            : profile_routes::edit;
     auto* s = new EditProfilePageState(appContainer(), fixture, profile, mode,
                                        {plainToast, closer(std::move(onResult))});
-    showPage(route, "qrc:/Pages/Profiles/EditFixtureProfilePage.qml", s);
+    pushStatePage(route, "qrc:/Pages/Profiles/EditFixtureProfilePage.qml", s, RouteKind::slideLeft);
 }
 
 void openCreateCustomProfile(const Fixture& fixture,
                              std::function<void(std::optional<FixtureProfile>)> onResult) {
     auto* s = new CreateCustomProfilePageState(appContainer(), fixture,
                                                {plainToast, closer(std::move(onResult))});
-    showPage(profile_routes::createProfile, "qrc:/Pages/Profiles/CreateCustomProfilePage.qml", s);
+    pushStatePage(profile_routes::createProfile, "qrc:/Pages/Profiles/CreateCustomProfilePage.qml",
+                  s, RouteKind::slideLeft);
 }
 
 void openProfileList(
@@ -84,7 +72,8 @@ void openProfileList(
     };
     auto* state = new ProfileListPageState(appContainer(), std::move(profiles), fixture,
                                            editingParent, std::move(s));
-    showPage(profile_routes::list, "qrc:/Pages/Profiles/ProfileList.qml", state);
+    pushStatePage(profile_routes::list, "qrc:/Pages/Profiles/ProfileList.qml", state,
+                  RouteKind::slideLeft);
 }
 
 void setCustomFixtureConfigureStep(CustomFixtureConfigureStep step) {
@@ -113,8 +102,8 @@ void openCreateCustomFixture(std::optional<int> patchId, std::function<void(QVar
         openProfileList(profiles, f, true, [](auto, auto) {});
     };
     auto* state = new CreateCustomFixturePageState(appContainer(), patchId, std::move(s));
-    showPage(profile_routes::createFixture, "qrc:/Pages/Profiles/CreateCustomFixturePage.qml",
-             state);
+    pushStatePage(profile_routes::createFixture, "qrc:/Pages/Profiles/CreateCustomFixturePage.qml",
+                  state, RouteKind::slideLeft);
 }
 
 void ProfileRoutesObject::openCustomFixture() {
