@@ -365,12 +365,8 @@ void ConfigureFixtureState::editStart() {
 }
 
 void ConfigureFixtureState::editUniverse() {
-    if (!base().editNumber || !_universeEditable || saving()) return;
-    QPointer<ConfigureFixtureState> self(this);
-    base().editNumber(page(), QStringLiteral("Set Universe"),
-                      readFieldInteger(_universe).value_or(0), 0, 32767, [self](int v) {
-                          if (self) self->setUniverse(v);
-                      });
+    if (!_universeEditable || saving()) return;
+    askUniverse(_universe, [this](int v) { setUniverse(v); });
 }
 
 void ConfigureFixtureState::editCount() {
@@ -394,12 +390,7 @@ void ConfigureFixtureState::showStartInfo() {
 }
 
 void ConfigureFixtureState::showUniverseInfo() {
-    if (base().showInfo)
-        base().showInfo(page(), QStringLiteral("DMX Universe"),
-                        QStringLiteral("The DMX universe is a common way to separate different "
-                                       "groups of fixtures. Each universe can control up to 512 "
-                                       "DMX channels.\n\nIf your fixture is linked to a device, "
-                                       "it will follow the device's universe automatically."));
+    showUniverseHelp();
 }
 
 void ConfigureFixtureState::showGeneralInfo() {

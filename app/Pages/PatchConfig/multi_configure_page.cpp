@@ -236,12 +236,8 @@ QVariantList MultiConfigureState::fixtureRows() const {
 // ---- number pads and information ------------------------------------------------------
 
 void MultiConfigureState::editUniverse() {
-    if (!base().editNumber || !_universeEditable || saving()) return;
-    QPointer<MultiConfigureState> self(this);
-    base().editNumber(page(), QStringLiteral("Set Universe"),
-                      readFieldInteger(_universe).value_or(0), 0, 32767, [self](int v) {
-                          if (self) self->setUniverse(v);
-                      });
+    if (!_universeEditable || saving()) return;
+    askUniverse(_universe, [this](int v) { setUniverse(v); });
 }
 
 void MultiConfigureState::editStart() {
@@ -256,12 +252,7 @@ void MultiConfigureState::editStart() {
 }
 
 void MultiConfigureState::showUniverseInfo() {
-    if (base().showInfo)
-        base().showInfo(page(), QStringLiteral("DMX Universe"),
-                        QStringLiteral("The DMX universe is a common way to separate different "
-                                       "groups of fixtures. Each universe can control up to 512 "
-                                       "DMX channels.\n\nIf your fixture is linked to a device, "
-                                       "it will follow the device's universe automatically."));
+    showUniverseHelp();
 }
 
 void MultiConfigureState::showGeneralInfo() {

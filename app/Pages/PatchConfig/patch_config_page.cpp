@@ -1,5 +1,7 @@
 #include "Pages/PatchConfig/patch_config_page.h"
 
+#include "Controllers/Patch/patch_rules.h"
+
 namespace kl {
 
 QVariant PatchPageResult::toVariant() const {
@@ -18,6 +20,24 @@ QVariant PatchPageResult::toVariant() const {
     }
     }
     return {};
+}
+
+void PatchConfigPageState::askUniverse(const QString& current, std::function<void(int)> apply) {
+    if (!_base.editNumber) return;
+    QPointer<PatchConfigPageState> self(this);
+    _base.editNumber(page(), QStringLiteral("Set Universe"), readFieldInteger(current).value_or(0),
+                     0, 32767, [self, apply = std::move(apply)](int v) {
+                         if (self && apply) apply(v);
+                     });
+}
+
+void PatchConfigPageState::showUniverseHelp() {
+    if (_base.showInfo)
+        _base.showInfo(page(), QStringLiteral("DMX Universe"),
+                       QStringLiteral("The DMX universe is a common way to separate different "
+                                      "groups of fixtures. Each universe can control up to 512 "
+                                      "DMX channels.\n\nIf your fixture is linked to a device, "
+                                      "it will follow the device's universe automatically."));
 }
 
 } // namespace kl

@@ -72,6 +72,11 @@ protected:
         if (_base.close) _base.close(r);
     }
     const PatchPageServices& base() const { return _base; }
+    // The universe's number pad (0 to 32767) from the field's text; apply runs only while this
+    // state lives.
+    void askUniverse(const QString& current, std::function<void(int)> apply);
+    // What a DMX universe is, for the universe field's info button.
+    void showUniverseHelp();
 
 private:
     PatchPageServices _base;
