@@ -156,10 +156,11 @@ PatchPtr loadPatchIn(const ShowStore& st, int patchLocalId) {
     return out;
 }
 
-ShowPtr hydrateShowIn(const ShowStore& st, const PatchPtr& patch, int showLocalId,
-                      HydrateOptions options) {
-    const auto show = onWorker(st.shows->getById(showLocalId));
+namespace {
+ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
+                          const std::optional<ShowSnapshot>& show, HydrateOptions options) {
     if (!show) return nullptr;
+    const int showLocalId = show->localId;
     std::unordered_map<int, FixturePtr> fixtures;
     std::unordered_map<int, FixtureGroupPtr> groups;
     if (patch) {
@@ -211,6 +212,21 @@ ShowPtr hydrateShowIn(const ShowStore& st, const PatchPtr& patch, int showLocalI
     out->updatedOn = show->updatedOn.value_or(DateTime::nowUtc());
     ShowDataHelpers::balanceBuffers(*out);
     return out;
+}
+} // namespace
+
+ShowPtr hydrateShowIn(const ShowStore& st, const PatchPtr& patch, int showLocalId,
+                      HydrateOptions options) {
+    return hydrateStoredShow(st, patch, onWorker(st.shows->getById(showLocalId)), options);
+}
+
+ShowPtr loadShowIn(const ShowStore& st, int showLocalId, bool patchRequired,
+                   HydrateOptions options) {
+    const auto show = onWorker(st.shows->getById(showLocalId));
+    if (!show) return nullptr;
+    const PatchPtr patch = loadPatchIn(st, int(show->patchLocalId));
+    if (!patch && patchRequired) return nullptr;
+    return hydrateStoredShow(st, patch, show, options);
 }
 
 QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId) {

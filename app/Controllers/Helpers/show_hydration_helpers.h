@@ -52,6 +52,10 @@ struct HydrateOptions {
 // The show with its rows linked to `patch`, balanced; null when the show is not stored.
 ShowPtr hydrateShowIn(const ShowStore& store, const PatchPtr& patch, int showLocalId,
                       HydrateOptions options = {});
+// The show with the patch it belongs to, both read here; null when the show is not stored,
+// or when its patch is not and patchRequired (else the show comes without fixtures).
+ShowPtr loadShowIn(const ShowStore& store, int showLocalId, bool patchRequired,
+                   HydrateOptions options = {});
 QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId);
 
 } // namespace kl

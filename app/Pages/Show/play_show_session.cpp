@@ -76,11 +76,8 @@ void PlayShowSession::open(int showId, const QString& name) {
     emit pageStateChanged();
 
     _guard
-        .on(store.reading([store, showId](SqlSession&) -> ShowPtr {
-            const auto snapshot = onWorker(store.shows->getById(showId));
-            if (!snapshot) return nullptr;
-            const PatchPtr patch = loadPatchIn(store, int(snapshot->patchLocalId));
-            return hydrateShowIn(store, patch, showId);
+        .on(store.reading([store, showId](SqlSession&) {
+            return loadShowIn(store, showId, /*patchRequired=*/false);
         }))
         .then([this](ShowPtr show) {
             if (show)

@@ -160,13 +160,7 @@ void ShowWithRelationsNotifier::reload() {
     const int generation = ++_generation;
     const ShowStore st = _store;
     const int id = _showId;
-    _guard
-        .on(st.reading([st, id](SqlSession&) -> ShowPtr {
-            const auto snap = onWorker(st.shows->getById(id));
-            if (!snap) return nullptr;
-            const PatchPtr patch = loadPatchIn(st, snap->patchLocalId);
-            return patch ? hydrateShowIn(st, patch, id) : nullptr;
-        }))
+    _guard.on(st.reading([st, id](SqlSession&) { return loadShowIn(st, id, true); }))
         .then([this, generation](QFuture<ShowPtr> f) {
             if (generation != _generation) return; // a newer load is on its way
             std::exception_ptr failed;

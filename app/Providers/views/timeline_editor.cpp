@@ -50,13 +50,8 @@ bool TimelineEditorNotifier::channelValuesEqual(const ChannelUpdates& a, const C
 QFuture<ShowPtr> TimelineEditorNotifier::load() const {
     const ShowStore st = _store;
     const int id = _showId;
-    return st.reading([st, id](SqlSession&) -> ShowPtr {
-        const auto snap = onWorker(st.shows->getById(id));
-        if (!snap) return nullptr;
-        const PatchPtr patch = loadPatchIn(st, snap->patchLocalId);
-        if (!patch) return nullptr;
-        return hydrateShowIn(st, patch, id, {.presetLinks = true});
-    });
+    return st.reading(
+        [st, id](SqlSession&) { return loadShowIn(st, id, true, {.presetLinks = true}); });
 }
 
 QFuture<void> TimelineEditorNotifier::build() {
