@@ -7,6 +7,7 @@
 // Targets: the worker within 1.3x of the direct inserts; re-emission under 5 ms.
 #include "Controllers/Database/sql/app_database.h"
 #include "bench_ratio.h"
+#include "raw_sqlite.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -33,23 +34,6 @@ std::unique_ptr<AppDatabase> freshDatabase(const QTemporaryDir& dir) {
     return db;
 }
 
-// The pragmas of the application's connection, to be set on the direct connection too, so
-// that both pay for the same journal and the same syncs.
-std::vector<QByteArray> connectionPragmas(AppDatabase& db) {
-    std::vector<QByteArray> out;
-    for (const char* name : {"synchronous", "cache_size", "temp_store", "mmap_size"}) {
-        auto f = db.customSelect(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
-        f.waitForFinished();
-        const auto& rows = f.result().rows;
-        if (rows.empty() || rows[0].empty()) continue;
-        if (const auto* v = std::get_if<qint64>(&rows[0][0]))
-            out.push_back(QByteArray("PRAGMA ") + name + " = " + QByteArray::number(*v));
-    }
-    out.push_back("PRAGMA foreign_keys = ON");
-    out.push_back("PRAGMA journal_mode = WAL");
-    return out;
-}
-
 // The 10,000 rows straight on the C API: one prepared statement, one transaction. Yields
 // the time the inserts took (opening the file is not counted).
 klbench::Span directInsert(const QTemporaryDir& dir, benchmark::State& state) {
@@ -57,12 +41,9 @@ klbench::Span directInsert(const QTemporaryDir& dir, benchmark::State& state) {
     std::vector<QByteArray> pragmas;
     {
         auto db = freshDatabase(dir); // same schema, same file settings
-        pragmas = connectionPragmas(*db);
+        pragmas = klbench::connectionPragmas(*db);
     }
-    sqlite3* db = nullptr;
-    sqlite3_open(dir.filePath("kelvora.db").toUtf8().constData(), &db);
-    for (const auto& p : pragmas)
-        sqlite3_exec(db, p.constData(), nullptr, nullptr, nullptr);
+    sqlite3* db = klbench::openRaw(dir.filePath("kelvora.db"), pragmas);
     const double t0 = klbench::wallSeconds(), c0 = klbench::processCpuSeconds();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,

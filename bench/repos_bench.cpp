@@ -13,6 +13,7 @@
 #include "Controllers/Database/sql/repos/snapshot_mappers.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "bench_ratio.h"
+#include "raw_sqlite.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -194,28 +195,6 @@ void bindRaw(sqlite3_stmt* st, int index, const sql::SqlValue& v) {
         sqlite3_bind_null(st, index);
 }
 
-// The pragmas of the application's connection, so that both pay for the same syncs.
-std::vector<QByteArray> connectionPragmas(SqlCache& c) {
-    std::vector<QByteArray> out;
-    for (const char* name : {"synchronous", "cache_size", "temp_store", "mmap_size"}) {
-        const auto r =
-            wait(c.db().customSelect(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))));
-        if (r.rows.empty() || r.rows[0].empty()) continue;
-        if (const auto* v = std::get_if<qint64>(&r.rows[0][0]))
-            out.push_back(QByteArray("PRAGMA ") + name + " = " + QByteArray::number(*v));
-    }
-    out.push_back("PRAGMA foreign_keys = ON");
-    return out;
-}
-
-sqlite3* openRaw(const QString& path, const std::vector<QByteArray>& pragmas) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    for (const auto& p : pragmas)
-        sqlite3_exec(db, p.constData(), nullptr, nullptr, nullptr);
-    return db;
-}
-
 // The time to insert every table's rows in one transaction.
 klbench::Span rawInsert(sqlite3* db, const std::vector<RawTable>& tables, benchmark::State& state) {
     const double t0 = klbench::wallSeconds(), c0 = klbench::processCpuSeconds();
@@ -255,11 +234,11 @@ klbench::Span rawIngest(benchmark::State& state) {
         wait(cache->effectRepo->upsertManyFromServer(effectSnaps()));
         firstEffect =
             wait(cache->effectRepo->mapServerToLocalIds(ids(900000, kEffects))).begin()->second;
-        pragmas = connectionPragmas(*cache);
+        pragmas = klbench::connectionPragmas(cache->db());
         wait(cache->db().close());
     }
     const auto tables = rawDownload(firstEffect);
-    sqlite3* db = openRaw(dir.filePath("kelvora.db"), pragmas);
+    sqlite3* db = klbench::openRaw(dir.filePath("kelvora.db"), pragmas);
     const klbench::Span span = rawInsert(db, tables, state);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM drift_timeline_frames", -1, &st, nullptr);
@@ -346,7 +325,7 @@ struct RawEdit {
     sqlite3_stmt* supersede = nullptr;
     sqlite3_stmt* queue = nullptr;
     RawEdit(const QString& path, const std::vector<QByteArray>& pragmas) {
-        db = openRaw(path, pragmas);
+        db = klbench::openRaw(path, pragmas);
         sqlite3_prepare_v2(db,
                            "UPDATE drift_fixtures SET name = ?, starting_dmx_address = ?, "
                            "updated_on = ? WHERE local_id = ?",
@@ -404,7 +383,7 @@ void BM_UserEditWithOutboxRecord(benchmark::State& state) {
     // The baseline's own file: the same schema, rows and pragmas.
     QTemporaryDir rawDir;
     const QString rawPath = rawDir.filePath("kelvora.db");
-    const auto pragmas = connectionPragmas(*cache);
+    const auto pragmas = klbench::connectionPragmas(cache->db());
     {
         auto copy = freshCache(rawDir);
         const int p =
