@@ -8,11 +8,7 @@
 #include "support/page_view.h"
 #include "support/qt_wait.h"
 
-#include <QDir>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -35,7 +31,6 @@ QByteArray line(const Mac& mac, int seq, const QByteArray& msg, int level, int s
 
 TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
     ScopedVirtualClock vc;
-    kltest::prepareAppQml();
     const Mac mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     auto stream = std::make_shared<TessikLogStream>();
     auto registry = std::make_shared<DiscoveredNodesNotifier>();
@@ -43,16 +38,10 @@ TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
         std::make_shared<TessikLogController>(TessikLogController::Deps{registry, {}, nullptr});
     NodeLogCardState state(stream, controller, mac);
 
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    window.show();
-    QQmlComponent c(&engine, QUrl("qrc:/Pages/Devices/NodeLogCard.qml"));
-    auto* card = qobject_cast<QQuickItem*>(
-        c.createWithInitialProperties({{"cardState", QVariant::fromValue(&state)}}));
-    ASSERT_NE(card, nullptr) << c.errorString().toStdString();
-    card->setParentItem(window.contentItem());
-    card->setSize(QSizeF(1280, 720));
+    kltest::PageView view(QStringLiteral("qrc:/Pages/Devices/NodeLogCard.qml"),
+                          QVariantMap{{"cardState", QVariant::fromValue(&state)}});
+    auto* card = view.page;
+    ASSERT_NE(card, nullptr);
 
     stream->ingest(ArtnetOrvanLogPacket(line(mac, 1, "boot: firmware 2.0", 3)));
     stream->ingest(ArtnetOrvanLogPacket(line(mac, 2, "wifi: joined StageNet", 3)));
@@ -69,7 +58,5 @@ TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
               "4 lines, 3 lost");
     EXPECT_EQ(card->findChild<QObject*>("stateLabel")->property("text").toString(),
               "enabled=1 net=1 level=4 auto_off=30 ring=12");
-    kltest::waitFor([] { return false; }, 300);
-    window.grabWindow().save(QDir::current().filePath("kelvora_node_log_card.png"));
-    delete card;
+    view.grab("kelvora_node_log_card.png", 300);
 }
