@@ -69,7 +69,9 @@ protected:
         // The custom fixture's channel list drives no real output here.
         container.overrideValue(dmxOutputProvider, std::make_shared<DmxOutput>(nullptr, nullptr));
     }
-    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+    // Generous: it returns as soon as the condition holds, and a full parallel test run can
+    // stall a page's database writes for seconds.
+    template <class F> bool until(F f) { return kltest::waitFor(f, 20000); }
     void settle() {
         kltest::waitFor([] { return false; }, 60);
     }

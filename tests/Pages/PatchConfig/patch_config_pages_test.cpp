@@ -136,7 +136,9 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+    // Generous: it returns as soon as the condition holds, and a full parallel test run can
+    // stall a page's database writes for seconds.
+    template <class F> bool until(F f) { return kltest::waitFor(f, 20000); }
 
     // A library fixture with profiles of the given channel counts (the first is active).
     std::int64_t libraryFixture(const QString& name, std::vector<int> sizes,

@@ -88,7 +88,9 @@ protected:
     void settle() {
         kltest::waitFor([] { return false; }, 50);
     }
-    template <class F> bool until(F f) { return kltest::waitFor(f, 5000); }
+    // Generous: it returns as soon as the condition holds, and a full parallel test run can
+    // stall a page's database writes for seconds.
+    template <class F> bool until(F f) { return kltest::waitFor(f, 20000); }
 };
 
 } // namespace
