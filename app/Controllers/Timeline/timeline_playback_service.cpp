@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kl {
 namespace {
@@ -119,6 +120,17 @@ void buildFadeAllChannels(std::map<int, ChannelFadeMap>& map, const FramePtr& pr
 }
 
 } // namespace
+
+int fadeValueAt(int from, int to, int tick, int duration) {
+    if (duration <= 0) return std::clamp(to, 0, 255);
+    // In whole numbers: a real fraction such as 0.575 is a shade below itself, and 200 x 0.575
+    // would cut to 114 where 115 is due. The whole value is cut toward zero, as the division
+    // of the single numerator does.
+    const std::int64_t elapsed =
+        std::min<std::int64_t>(kRepeatMs * std::int64_t(tick + 1), duration);
+    const std::int64_t v = (std::int64_t(from) * duration + elapsed * (to - from)) / duration;
+    return int(std::clamp<std::int64_t>(v, 0, 255));
+}
 
 // ---- debug texts ----
 
@@ -569,13 +581,10 @@ void TimelinePlaybackService::startFadeTimer(std::map<int, ChannelFadeMap> map,
     _fadeTimers[key] = clock().periodic(
         kRepeat, [this, key, start, last, duration, fixture, map = std::move(map)] {
             const int n = *last = tickNumber(start, *last);
-            const double p =
-                duration <= 0 ? 1.0 : std::min(1.0, double(kRepeatMs * (n + 1)) / duration);
-            for (const auto& [a, f] : map) {
-                const int v = std::clamp(int(f.fromValue + p * (f.toValue - f.fromValue)), 0, 255);
-                setDMX(*fixture, f.address, v);
-            }
-            if (p >= 1.0) _fadeTimers.erase(key); // the end value is written; this timer goes
+            const bool done = duration <= 0 || kRepeatMs * std::int64_t(n + 1) >= duration;
+            for (const auto& [a, f] : map)
+                setDMX(*fixture, f.address, fadeValueAt(f.fromValue, f.toValue, n, duration));
+            if (done) _fadeTimers.erase(key); // the end value is written; this timer goes
         });
 }
 

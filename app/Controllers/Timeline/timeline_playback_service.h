@@ -56,6 +56,11 @@ struct ChannelFadeMap {
     QString channelName;
 };
 
+// The value a fade writes on its tick n (n counts from 1; the tick at 25 n ms writes the
+// fraction 25 (n + 1) / duration, at most 1): from + fraction x (to - from), cut toward zero and
+// kept to 0..255. A duration of 0 or less is complete at once.
+int fadeValueAt(int from, int to, int tick, int duration);
+
 struct PrebuiltFrameData {
     std::map<int, std::vector<PrebuiltChannelUpdateData>> staticUpdates; // fixture id -> updates
     std::map<int, std::map<int, ChannelFadeMap>> fadeMaps;               // fixture -> address ->

@@ -136,6 +136,35 @@ TEST_F(TimelinePlayer, AFadeStepsFromTheFrameBeforeToTheFrameAfter) {
     }
 }
 
+// The fraction 25 (n + 1) / d is exact in whole numbers; as a real, 0.575 or 0.525 lies a
+// shade below itself, and the cut value came out one step short.
+TEST_F(TimelinePlayer, AFadeWritesTheExactFractionOfItsSpan) {
+    struct Case {
+        int from, to, duration;
+        int atMs, value;
+    };
+    for (const Case& c :
+         {Case{0, 200, 1000, 550, 115}, Case{0, 200, 3000, 1700, 115}, Case{100, 0, 1000, 525, 45},
+          Case{5, 175, 1000, 675, 124}, Case{255, 0, 400, 25, 223}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " over " << c.duration);
+        svc.reset();
+        writes.clear();
+        const int t0 = nowMs();
+        auto fade = frame(1, QStringLiteral("fade"), c.duration, {{"Dimmer", 0}});
+        fade->effect->fadeFrom = Effect::make(4, QStringLiteral("From"), QStringLiteral("sliders"),
+                                              ChannelUpdates{{"Dimmer", c.from}}, 1000);
+        fade->effect->fadeTo = Effect::make(5, QStringLiteral("To"), QStringLiteral("sliders"),
+                                            ChannelUpdates{{"Dimmer", c.to}}, 1000);
+        start(showOf({rowOf(1, fixtureAt(1, 1), {fade})}));
+        vc->advance(std::chrono::milliseconds(c.duration + 500));
+        const auto w = of(1, t0);
+        const auto at = std::find_if(w.begin(), w.end(), [&](auto e) { return e.first == c.atMs; });
+        ASSERT_NE(at, w.end());
+        EXPECT_EQ(at->second, c.value);
+        EXPECT_EQ(w.back().second, c.to);
+    }
+}
+
 TEST_F(TimelinePlayer, WithTrackingOffADroppedChannelFallsToZeroOrItsOverride) {
     struct Case {
         bool tracking;
