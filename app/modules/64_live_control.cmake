@@ -16,6 +16,8 @@ kl_add_module(live_control
     Controllers/LiveControl/new_miniconsole.cpp
     Controllers/LiveControl/old_miniconsole.h
     Controllers/LiveControl/old_miniconsole.cpp
+    Controllers/LiveControl/fader_rows_model.h
+    Controllers/LiveControl/fader_rows_model.cpp
     Controllers/LiveControl/live_fixture_control.h
     Controllers/LiveControl/live_fixture_control.cpp
     Controllers/LiveControl/console_holders.h

@@ -3,6 +3,7 @@ list(APPEND KL_LOOPBACK_SUITES pages_live)
 kl_add_test(pages_live
   SOURCES
     Pages/Live/live_pages_test.cpp
+    Pages/Live/patch_interaction_pointer_test.cpp
   DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2 Qt6::Test)
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_live PRIVATE

@@ -14,6 +14,8 @@ namespace kl {
 
 namespace {
 const QColor kDarkPurple(0x38, 0x00, 0x6B);
+const QList<QByteArray> kFaderRoles = {"channelIndex", "channelName", "level",
+                                       "levelText",    "segmentName", "segmentList"};
 
 // The legacy node check for every node the group's fixtures are bound to, once per node.
 void checkBoundLegacyNodes(QObject* context, const FixtureGroup& group, const QColor& colour) {
@@ -89,6 +91,23 @@ ChannelSlidersTab::ChannelSlidersTab(ProviderContainer& container, const Fixture
             _sharedValues.try_emplace(ch.name, v);
         }
     }
+    _sectionRows = new FaderRowsModel({"fixtureIndex", "title", "subtitle", "channels"}, this);
+    _sharedRows = new FaderRowsModel(kFaderRoles, this);
+    QList<QVariantMap> sections;
+    for (int fi = 0; fi < int(_group.fixtures.size()); ++fi) {
+        const auto& f = _group.fixtures[std::size_t(fi)];
+        if (!f) continue;
+        auto* rows = new FaderRowsModel(kFaderRoles, this);
+        _channelRows[fi] = rows;
+        sections.push_back({{"fixtureIndex", fi},
+                            {"title", f->name},
+                            {"subtitle", f->activeProfile ? f->activeProfile->name
+                                                          : QStringLiteral("Not configured!")},
+                            {"channels", QVariant::fromValue<QObject*>(rows)}});
+    }
+    _sectionRows->setRows(sections);
+    refreshRows();
+    connect(this, &ChannelSlidersTab::changed, this, &ChannelSlidersTab::refreshRows);
 }
 
 void ChannelSlidersTab::setShowPercent(bool on) {
@@ -245,42 +264,58 @@ QVariantMap channelItem(const FixtureProfileChannel& ch, int index, double value
         for (const auto& seg : *ch.segments)
             segments.push_back(
                 QVariantMap{{"name", seg.name}, {"start", seg.start}, {"end", seg.end}});
-    return {{"index", index},
-            {"segments", segments},
-            {"name", ch.name},
-            {"value", value},
-            {"text", faderText(value, percent)},
-            {"segment", ch.hasSegments() ? ch.getSegmentName(int(value)) : QString()}};
+    return {{"channelIndex", index},
+            {"segmentList", segments},
+            {"channelName", ch.name},
+            {"level", value},
+            {"levelText", faderText(value, percent)},
+            {"segmentName", ch.hasSegments() ? ch.getSegmentName(int(value)) : QString()}};
 }
 } // namespace
 
+QList<QVariantMap> ChannelSlidersTab::channelRows(int fi) const {
+    QList<QVariantMap> out;
+    const auto& f = _group.fixtures[std::size_t(fi)];
+    if (f && f->activeProfile)
+        for (int ci = 0; ci < int(f->activeProfile->channels.size()); ++ci)
+            out.push_back(channelItem(f->activeProfile->channels[std::size_t(ci)], ci,
+                                      fixtureValue(fi, ci), _showPercent));
+    return out;
+}
+
+QList<QVariantMap> ChannelSlidersTab::sharedRows() const {
+    QList<QVariantMap> out;
+    if (!showShared()) return out;
+    for (int ci = 0; ci < int(_group.commonChannels.size()); ++ci) {
+        const auto& ch = _group.commonChannels[std::size_t(ci)];
+        out.push_back(channelItem(ch, ci, sharedValue(ch.name), _showPercent));
+    }
+    return out;
+}
+
+void ChannelSlidersTab::refreshRows() {
+    _sharedRows->setRows(sharedRows());
+    for (const auto& [fi, rows] : _channelRows)
+        rows->setRows(channelRows(fi));
+}
+
 QVariantList ChannelSlidersTab::sections() const {
     QVariantList out;
-    for (int fi = 0; fi < int(_group.fixtures.size()); ++fi) {
-        const auto& f = _group.fixtures[std::size_t(fi)];
-        if (!f) continue;
+    for (QVariantMap section : _sectionRows->rows()) {
         QVariantList channels;
-        if (f->activeProfile)
-            for (int ci = 0; ci < int(f->activeProfile->channels.size()); ++ci)
-                channels.push_back(channelItem(f->activeProfile->channels[std::size_t(ci)], ci,
-                                               fixtureValue(fi, ci), _showPercent));
-        out.push_back(
-            QVariantMap{{"fixtureIndex", fi},
-                        {"title", f->name},
-                        {"subtitle", f->activeProfile ? f->activeProfile->name
-                                                      : QStringLiteral("Not configured!")},
-                        {"channels", channels}});
+        if (auto* rows = qobject_cast<FaderRowsModel*>(section.value("channels").value<QObject*>()))
+            for (const QVariantMap& r : rows->rows())
+                channels.push_back(r);
+        section.insert("channels", channels);
+        out.push_back(section);
     }
     return out;
 }
 
 QVariantList ChannelSlidersTab::sharedChannels() const {
     QVariantList out;
-    if (!showShared()) return out;
-    for (int ci = 0; ci < int(_group.commonChannels.size()); ++ci) {
-        const auto& ch = _group.commonChannels[std::size_t(ci)];
-        out.push_back(channelItem(ch, ci, sharedValue(ch.name), _showPercent));
-    }
+    for (const QVariantMap& r : _sharedRows->rows())
+        out.push_back(r);
     return out;
 }
 
@@ -335,21 +370,32 @@ void ColourWheelPicker::touchSaturation(double x, double width) {
     setSaturation(sliderValueAt(x, width));
 }
 
+void ColourWheelPicker::grouped(const std::function<void()>& steps) {
+    if (groupChanges)
+        groupChanges(steps);
+    else
+        steps();
+}
+
 void ColourWheelPicker::applyHex(const QString& entry) {
     const auto c = rgbOfHex(normaliseHexEntry(entry));
     if (!c) return; // not hexadecimal: the keypad offers no such keys
     const Hsl hsl = rgbToHsl(*c);
-    setHue(hsl.hue);
-    setSaturation(hsl.saturation);
-    setLightness(hsl.lightness);
+    grouped([&] {
+        setHue(hsl.hue);
+        setSaturation(hsl.saturation);
+        setLightness(hsl.lightness);
+    });
 }
 
 void ColourWheelPicker::tapSwatch(int index) {
     if (index < 0 || index >= int(basicPalette().size())) return;
     const Hsl hsl = rgbToHsl(basicPalette()[std::size_t(index)]);
-    setLightness(hsl.lightness);
-    setSaturation(hsl.saturation);
-    setHue(hsl.hue);
+    grouped([&] {
+        setLightness(hsl.lightness);
+        setSaturation(hsl.saturation);
+        setHue(hsl.hue);
+    });
 }
 
 void ColourWheelPicker::setHueInput(double hue) {
@@ -377,6 +423,12 @@ ColourTab::ColourTab(ProviderContainer& container, const FixtureGroup& group, QO
     _mode = storageString(mode);
     _picker = new ColourWheelPicker({31, 140, 249}, this);
     _picker->onChanged = [this](double h, double s, double l) { handleColourChange(h, s, l); };
+    // A swatch sets lightness, saturation and hue one after the other: from yellow at
+    // lightness 0, a red swatch passes through full yellow. One batch sends only the red.
+    _picker->groupChanges = [this](const std::function<void()>& steps) {
+        auto batch = _service->batch();
+        steps();
+    };
 }
 
 void ColourTab::setShowPercent(bool on) {
@@ -443,21 +495,11 @@ void ColourTab::moveDimmer(double value) {
 
 // ---- pan and tilt ----
 
-namespace {
-bool hasChannel(const Fixture& f, const QString& name) {
-    return !f.getDMXAddressesOfChannelWithName(name, false).empty();
-}
-} // namespace
-
 PanTiltTab::PanTiltTab(ProviderContainer& container, const FixtureGroup& group, QObject* parent)
     : QObject(parent), _service(container.read(dmxOutputServiceProvider)), _group(group) {
     _panAddresses = _group.getDMXAddressesOfChannelsWithName(QStringLiteral("pan"), false);
     _tiltAddresses = _group.getDMXAddressesOfChannelsWithName(QStringLiteral("tilt"), false);
     _offered = !_panAddresses.empty() && !_tiltAddresses.empty();
-    for (const auto& f : _group.fixtures)
-        if (f && (hasChannel(*f, QStringLiteral("pan fine")) ||
-                  hasChannel(*f, QStringLiteral("tilt fine"))))
-            _fine = true;
 }
 
 double PanTiltTab::padSize(double screenWidth) {
@@ -467,59 +509,42 @@ double PanTiltTab::padSize(double screenWidth) {
 void PanTiltTab::open() {
     if (!_offered) return;
     std::optional<QByteArray> bytes;
-    FixturePtr first = _group.fixtures.empty() ? nullptr : _group.fixtures.front();
+    const FixturePtr first = _group.fixtures.empty() ? nullptr : _group.fixtures.front();
     if (first && first->universe) bytes = _service->getBuffer(*first->universe);
-    // The position of the first pan and tilt channels (with their fine channels when the
-    // first fixture has them), in the first fixture's universe.
-    auto value16 = [&](const QString& name, int coarseAddress) {
-        int v = byteAt(bytes, coarseAddress) << 8;
-        if (first) {
-            const auto fine = first->getDMXAddressesOfChannelWithName(name + " fine", false);
-            if (!fine.empty()) v |= byteAt(bytes, fine.front());
-        }
-        return v;
-    };
-    PadCoordinates c;
-    c.horizontal = padCoordinateOf16(value16(QStringLiteral("pan"), _panAddresses.front()));
-    c.vertical = padCoordinateOf16(value16(QStringLiteral("tilt"), _tiltAddresses.front()));
-    update(c);
+    // The first pan and tilt addresses may belong to a later fixture; the bytes are still
+    // those of the first fixture's universe.
+    const int pan = byteAt(bytes, _panAddresses.front());
+    const int tilt = byteAt(bytes, _tiltAddresses.front());
+    // The values read go out as they are; the dot only shows where they stand (divisor 127:
+    // 255 sits a little beyond the edge).
+    _position = {1 - tilt / 127.0, 1 - pan / 127.0};
+    send(pan, tilt);
 }
 
 void PanTiltTab::touch(double x, double y, double screenWidth) {
     if (!_offered) return;
-    update(padCoordinatesAt(PadGeometry::forScreenWidth(screenWidth), x, y));
+    _position = padCoordinatesAt(PadGeometry::forScreenWidth(screenWidth), x, y);
+    send(padCoarseValue(_position.horizontal), padCoarseValue(_position.vertical));
 }
 
 void PanTiltTab::reset() {
     if (!_offered) return;
-    update({0, 0});
+    _position = {0, 0};
+    send(128, 128);
 }
 
-void PanTiltTab::update(const PadCoordinates& c) {
-    _position = c;
-    _pan = padCoarseValue(c.horizontal);
-    _tilt = padCoarseValue(c.vertical);
-    write(c);
-    emit changed();
-}
-
-void PanTiltTab::write(const PadCoordinates& c) {
-    auto batch = _service->batch();
-    for (const auto& f : _group.fixtures) {
-        if (!f) continue;
-        for (const auto& [name, coordinate] : {std::pair{QStringLiteral("pan"), c.horizontal},
-                                               std::pair{QStringLiteral("tilt"), c.vertical}}) {
-            const QString fineName = name + QStringLiteral(" fine");
-            if (hasChannel(*f, fineName)) {
-                const int v16 = padFineValue(coordinate);
-                _service->setDMXByChannelNameOnFixture(name, v16 >> 8, *f, false);
-                _service->setDMXByChannelNameOnFixture(fineName, v16 & 0xFF, *f, false);
-            } else {
-                _service->setDMXByChannelNameOnFixture(name, padCoarseValue(coordinate), *f, false);
-            }
-        }
+void PanTiltTab::send(int pan, int tilt) {
+    _pan = pan;
+    _tilt = tilt;
+    {
+        auto batch = _service->batch();
+        for (const auto& [name, value] :
+             {std::pair{QStringLiteral("pan"), pan}, std::pair{QStringLiteral("tilt"), tilt}})
+            for (const auto& f : _group.fixtures)
+                if (f) _service->setDMXByChannelNameOnFixture(name, value, *f, false);
+        _service->flush();
     }
-    _service->flush();
+    emit changed();
 }
 
 QString PanTiltTab::dotText() const {

@@ -17,6 +17,7 @@
 // UI thread only.
 
 #include "Controllers/LiveControl/colour_wheel_maths.h"
+#include "Controllers/LiveControl/fader_rows_model.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
 #include "Models/Data/fixture_group.h"
 
@@ -55,10 +56,14 @@ bool percentPreference();
 
 // ---- channel sliders ----
 
+// The faders come as list models whose rows change only when the channels do: a value change
+// updates the rows in place, so the fader being dragged is not made anew under the finger.
+// Section rows: fixtureIndex, title, subtitle, channels (the section's fader rows). Fader rows:
+// channelIndex, channelName, level, levelText, segmentName, segmentList.
 class ChannelSlidersTab : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
-    Q_PROPERTY(QVariantList sharedChannels READ sharedChannels NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* sections READ sectionsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* sharedChannels READ sharedModel CONSTANT)
     Q_PROPERTY(bool showShared READ showShared CONSTANT)
     Q_PROPERTY(bool showPercent READ showPercent NOTIFY changed)
     Q_PROPERTY(bool empty READ empty CONSTANT)
@@ -78,8 +83,11 @@ public:
     // Follows re-addressing: the displayed values move with the fixtures (nothing is written).
     void followRows(const std::vector<FixtureSnapshot>& rows);
 
+    // The rows as maps, as the models hold them after the last change.
     QVariantList sections() const;
     QVariantList sharedChannels() const;
+    FaderRowsModel* sectionsModel() const { return _sectionRows; }
+    FaderRowsModel* sharedModel() const { return _sharedRows; }
     bool showShared() const;
     bool showPercent() const { return _showPercent; }
     bool empty() const { return _group.fixtures.empty(); }
@@ -93,9 +101,15 @@ private:
     void updateFixtureChannel(const Fixture& f, const FixtureProfileChannel& ch, double value);
     void updateSharedChannel(const QString& name, double value);
     const FixtureProfileChannel* channelOf(int fixtureIndex, int channelIndex) const;
+    QList<QVariantMap> channelRows(int fixtureIndex) const;
+    QList<QVariantMap> sharedRows() const;
+    void refreshRows();
 
     std::shared_ptr<DmxOutputService> _service;
     FixtureGroup _group;
+    FaderRowsModel* _sectionRows = nullptr;
+    FaderRowsModel* _sharedRows = nullptr;
+    std::map<int, FaderRowsModel*> _channelRows; // fixture index -> its fader rows
     std::map<QString, double> _sharedValues;
     std::map<int, std::map<int, double>> _channelValues; // universe -> address -> value
     FixtureAddressRecords _records;
@@ -118,6 +132,10 @@ public:
     explicit ColourWheelPicker(Rgb8 initial, QObject* parent = nullptr);
 
     std::function<void(double hue, double saturation, double lightness)> onChanged;
+    // Runs the steps of a change that sets several components (a swatch, a hex entry); each
+    // step still reports through onChanged. An owner that writes DMX holds its output across
+    // the steps here, so only the finished colour goes out. Unset, the steps simply run.
+    std::function<void(const std::function<void()>& steps)> groupChanges;
 
     Q_INVOKABLE void touchRing(double x, double y, double width, double height);
     Q_INVOKABLE void touchLightness(double x, double width);
@@ -145,6 +163,7 @@ signals:
 
 private:
     void notify();
+    void grouped(const std::function<void()>& steps);
     Hsl _hsl;
     bool _hueInput = false;
 };
@@ -194,6 +213,8 @@ private:
 
 // ---- pan and tilt ----
 
+// The pad is an 8-bit control: it writes the channels named pan and tilt only; fine channels
+// are not matched and keep their output.
 class PanTiltTab : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool padOffered READ padOffered CONSTANT)
@@ -202,12 +223,11 @@ class PanTiltTab : public QObject {
     Q_PROPERTY(double dotX READ dotX NOTIFY changed)
     Q_PROPERTY(double dotY READ dotY NOTIFY changed)
     Q_PROPERTY(QString dotText READ dotText NOTIFY changed)
-    Q_PROPERTY(bool fine READ fine CONSTANT)
 public:
     PanTiltTab(ProviderContainer& container, const FixtureGroup& group, QObject* parent = nullptr);
 
-    // After the first frame: the starting position from the output, written once to every
-    // fixture of the group.
+    // After the first frame: the bytes at the first pan and tilt addresses of the first
+    // fixture's universe (0 without any), written as they are to every fixture of the group.
     Q_INVOKABLE void open();
     // A tap or drag at (x, y) on the pad, for a screen `screenWidth` wide.
     Q_INVOKABLE void touch(double x, double y, double screenWidth);
@@ -215,28 +235,27 @@ public:
     Q_INVOKABLE static double padSize(double screenWidth);
 
     bool padOffered() const { return _offered; }
+    // The values last sent.
     int pan() const { return _pan; }
     int tilt() const { return _tilt; }
-    // The dot's place, each -1..1 (horizontal, vertical).
+    // The dot's place, each -1..1 on the pad (horizontal, vertical); a little beyond after an
+    // opening at values above 254.
     double dotX() const { return _position.horizontal; }
     double dotY() const { return _position.vertical; }
+    // "(tilt,pan)" of the values last sent.
     QString dotText() const;
-    // Some fixture of the group has a fine pan or tilt channel (16-bit movement).
-    bool fine() const { return _fine; }
 
 signals:
     void changed();
 
 private:
-    void update(const PadCoordinates& c);
-    void write(const PadCoordinates& c);
+    void send(int pan, int tilt);
 
     std::shared_ptr<DmxOutputService> _service;
     FixtureGroup _group;
     std::vector<int> _panAddresses;
     std::vector<int> _tiltAddresses;
     bool _offered = false;
-    bool _fine = false;
     int _pan = 128;
     int _tilt = 128;
     PadCoordinates _position;

@@ -21,12 +21,4 @@ int padCoarseValue(double c) {
     return std::min(255, std::abs(256 - int(std::floor((c + 1) * 128))));
 }
 
-int padFineValue(double c) {
-    return std::min(65535, std::abs(65536 - int(std::floor((c + 1) * 32768))));
-}
-
-double padCoordinateOf16(int value16) {
-    return 1 - std::clamp(value16, 0, 65535) / 32768.0;
-}
-
 } // namespace kl

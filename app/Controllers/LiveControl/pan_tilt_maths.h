@@ -23,10 +23,5 @@ PadCoordinates padCoordinatesAt(const PadGeometry& pad, double x, double y);
 // 8-bit DMX of a coordinate: min(255, |256 - floor((c + 1) * 128)|): -1 gives 255, 0 gives
 // 128, +1 gives 0.
 int padCoarseValue(double c);
-// 16-bit DMX of a coordinate on the same scale: -1 gives 65535, 0 gives 32768, +1 gives 0.
-// Its high byte is the coarse channel and its low byte the fine channel.
-int padFineValue(double c);
-// The coordinate at which a 16-bit value stands (the dot's place for a read-back position).
-double padCoordinateOf16(int value16);
 
 } // namespace kl

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <tuple>
 
 #include "Controllers/Network/network_test_support.h"
 
@@ -517,7 +518,7 @@ TEST_F(LiveDmx, SliderWritesInBothDisplayModesAndStayAfterClose) {
         tab->moveFixtureChannel(0, 1, 127.5);       // a percent entry of 50
         QByteArray out = lastOutput(0);
         EXPECT_EQ(kltest::slotOf(out, 2), 127);
-        EXPECT_EQ(tab->sections()[0].toMap()["channels"].toList()[1].toMap()["text"],
+        EXPECT_EQ(tab->sections()[0].toMap()["channels"].toList()[1].toMap()["levelText"],
                   percent ? "50%" : "127");
         tab->stepFixtureChannel(0, 1, 1);
         EXPECT_DOUBLE_EQ(tab->fixtureValue(0, 1), percent ? 130.05 : 128.5);
@@ -575,40 +576,44 @@ TEST_F(LiveDmx, SlidersFollowReaddressing) {
     EXPECT_EQ(kltest::slotOf(lastOutput(1), 11), 70);
 }
 
-TEST_F(LiveDmx, PanTiltPadWritesFineChannelsWhereTheProfileHasThem) {
-    auto fine = fixture(1, "Head", 0, 1, {"Pan", "Pan Fine", "Tilt", "Tilt Fine", "Dimmer"});
-    auto coarse = fixture(2, "Scan", 0, 21, {"Pan", "Tilt"});
-    PatchInteractionState page(*container, groupOf({fine, coarse}));
+TEST_F(LiveDmx, PanTiltPadWritesOnlyPanAndTiltAndOpensAtTheFirstFixturesValues) {
+    auto head = fixture(1, "Head", 0, 1, {"Pan", "Pan Fine", "Tilt", "Tilt Fine", "Dimmer"});
+    auto scan = fixture(2, "Scan", 0, 21, {"Pan", "Tilt"});
+    PatchInteractionState page(*container, groupOf({head, scan}));
     EXPECT_TRUE(page.hasPanChannel());
+    // What is on stage before the tab opens: the head at 200/100 with its fine bytes, the
+    // scan elsewhere.
+    const std::tuple<int, int, int> before[] = {{0, 0, 200}, {0, 1, 77}, {0, 2, 100},
+                                                {0, 3, 66},  {1, 0, 10}, {1, 1, 20}};
+    for (const auto& [fixtureIndex, channel, value] : before)
+        page.sliders()->moveFixtureChannel(fixtureIndex, channel, value);
     page.setTab(2);
     PanTiltTab* tab = page.panTilt();
-    ASSERT_TRUE(tab && tab->padOffered() && tab->fine());
-    tab->open(); // nothing output yet: 0 and 0 (already so, nothing to send)
-    EXPECT_EQ(tab->dotText(), "(0,0)");
-    tab->touch(250, 250, 1000); // the centre
-    EXPECT_EQ(tab->dotText(), "(128,128)");
+    ASSERT_TRUE(tab && tab->padOffered());
+    tab->open(); // every fixture takes the first fixture's pan and tilt, as read
     QByteArray out = lastOutput(0);
-    EXPECT_EQ(kltest::slotOf(out, 1), 128);
-    EXPECT_EQ(kltest::slotOf(out, 2), 0);
-    EXPECT_EQ(kltest::slotOf(out, 21), 128);
-    tab->touch(250 + 230 * 0.3, 250 - 210 * 0.6, 1000); // h 0.3, w -0.6
-    out = lastOutput(0);
-    const int pan16 = padFineValue(0.3), tilt16 = padFineValue(-0.6);
-    EXPECT_EQ(kltest::slotOf(out, 1), pan16 >> 8);
-    EXPECT_EQ(kltest::slotOf(out, 2), pan16 & 0xFF);
-    EXPECT_EQ(kltest::slotOf(out, 3), tilt16 >> 8);
-    EXPECT_EQ(kltest::slotOf(out, 4), tilt16 & 0xFF);
-    EXPECT_EQ(kltest::slotOf(out, 21), padCoarseValue(0.3));
-    EXPECT_EQ(kltest::slotOf(out, 22), padCoarseValue(-0.6));
-    EXPECT_EQ(kltest::slotOf(out, 5), 0); // the dimmer is not touched
+    EXPECT_EQ(nonZero(out),
+              (std::map<int, int>{{1, 200}, {2, 77}, {3, 100}, {4, 66}, {21, 200}, {22, 100}}));
+    EXPECT_EQ(tab->dotText(), "(100,200)");
+    EXPECT_DOUBLE_EQ(tab->dotX(), 1 - 200 / 127.0);
+    EXPECT_DOUBLE_EQ(tab->dotY(), 1 - 100 / 127.0);
 
-    // Opening the tab again starts where the output is, fine byte included.
-    page.setTab(0);
-    page.setTab(2);
-    page.panTilt()->open();
-    EXPECT_DOUBLE_EQ(page.panTilt()->dotX(), padCoordinateOf16(pan16));
-    page.panTilt()->reset();
-    EXPECT_EQ(page.panTilt()->dotText(), "(128,128)");
+    tab->touch(250 + 230 * 0.3, 250 - 210 * 0.6, 1000); // h 0.3, w -0.6
+    const int pan = padCoarseValue(0.3), tilt = padCoarseValue(-0.6);
+    out = lastOutput(0);
+    EXPECT_EQ(nonZero(out),
+              (std::map<int, int>{{1, pan}, {2, 77}, {3, tilt}, {4, 66}, {21, pan}, {22, tilt}}));
+    EXPECT_EQ(tab->dotText(), QStringLiteral("(%1,%2)").arg(tilt).arg(pan));
+    tab->reset();
+    EXPECT_EQ(tab->dotText(), "(128,128)");
+    EXPECT_EQ(kltest::slotOf(lastOutput(0), 21), 128);
+
+    // Nothing output for the first fixture's universe: 0 and 0, written.
+    auto lone = fixture(3, "Lone", 3, 1, {"Pan", "Tilt"});
+    PatchInteractionState fresh(*container, groupOf({lone}));
+    fresh.setTab(2);
+    fresh.panTilt()->open();
+    EXPECT_EQ(fresh.panTilt()->dotText(), "(0,0)");
 
     // Pan without tilt: no pad.
     PatchInteractionState panOnly(*container, groupOf({fixture(3, "P", 0, 40, {"Pan"})}));
@@ -647,6 +652,36 @@ TEST_F(LiveDmx, ColourTabDrivesEachFixturesOwnLayout) {
     EXPECT_FALSE(dim.colour()->wheelOffered());
     dim.colour()->open();
     EXPECT_EQ(kltest::slotOf(lastOutput(2), 1), 128);
+}
+
+// A swatch sets lightness, saturation and hue in turn; from yellow at lightness 0 the first
+// step alone is full yellow. Every frame on the wire must show black or the new red.
+TEST_F(LiveDmx, ASwatchSendsOnlyTheFinishedColour) {
+    auto par = fixture(1, "Par", 0, 1, {"Red", "Green", "Blue"});
+    PatchInteractionState page(*container, groupOf({par}));
+    page.setTab(1);
+    ColourTab* tab = page.colour();
+    tab->open();
+    tab->picker()->setHue(60);
+    tab->picker()->setLightness(0);
+    EXPECT_EQ(nonZero(lastOutput(0)), (std::map<int, int>{}));
+    broadcast.received.clear();
+    int calls = 0;
+    auto report = tab->picker()->onChanged;
+    tab->picker()->onChanged = [&](double h, double s, double l) {
+        ++calls;
+        report(h, s, l);
+    };
+    tab->picker()->tapSwatch(0); // red
+    EXPECT_EQ(calls, 3);         // the picker still reports each step
+    EXPECT_EQ(nonZero(lastOutput(0)), (std::map<int, int>{{1, 255}}));
+    int frames = 0;
+    for (const QByteArray& d : artDmx(broadcast)) {
+        if (kltest::universeOf(d) != 0) continue;
+        ++frames;
+        EXPECT_EQ(kltest::slotOf(d, 2), 0) << "a frame with green in it";
+    }
+    EXPECT_GT(frames, 0);
 }
 
 TEST_F(LiveDmx, LegacyPlaybackCheckAsksOncePerBoundPlayingNode) {

@@ -140,15 +140,6 @@ TEST(PanTiltMaths, TouchesMapToDmx) {
         EXPECT_EQ(padCoarseValue(p.horizontal), c.pan);
         EXPECT_EQ(padCoarseValue(p.vertical), c.tilt);
     }
-    // 16 bits on the same scale: the high byte is the coarse channel.
-    EXPECT_EQ(padFineValue(-1), 65535);
-    EXPECT_EQ(padFineValue(0), 32768);
-    EXPECT_EQ(padFineValue(1), 0);
-    EXPECT_EQ(padFineValue(0.5), 16384);
-    EXPECT_EQ(padFineValue(0.25) >> 8, 96);
-    // A value read back puts the dot where that value is reported again.
-    for (int v : {0, 1, 255, 32768, 40000, 65535})
-        EXPECT_EQ(padFineValue(padCoordinateOf16(v)), v) << v;
 }
 
 TEST(OldMiniconsoleRules, CommandLineEvents) {

@@ -61,8 +61,10 @@ Column {
             color: Qt.hsla((wheel.picker ? wheel.picker.hue : 0) / 360, 1, 0.5, 1)
             border.color: "white"; border.width: 3
         }
+        // A drag reports where it starts and every move after.
         DragHandler {
             target: null
+            onActiveChanged: if (active) wheel.picker.touchRing(centroid.position.x, centroid.position.y, ring.width, ring.height)
             onCentroidChanged: if (active) wheel.picker.touchRing(centroid.position.x, centroid.position.y, ring.width, ring.height)
         }
         TapHandler { onTapped: (p) => wheel.picker.touchRing(p.position.x, p.position.y, ring.width, ring.height) }
@@ -91,7 +93,11 @@ Column {
             color: wheel.picker ? wheel.picker.colour : "black"
             border.color: "white"; border.width: 2
         }
-        DragHandler { target: null; onCentroidChanged: if (active) track.touched(centroid.position.x) }
+        DragHandler {
+            target: null
+            onActiveChanged: if (active) track.touched(centroid.position.x)
+            onCentroidChanged: if (active) track.touched(centroid.position.x)
+        }
         TapHandler { onTapped: (p) => track.touched(p.position.x) }
     }
 

@@ -121,7 +121,6 @@ Item {
         property var segments: []
         property bool percent: false
         signal moved(real value)
-        signal stepped(int direction)
         width: 100
         height: 370
         EffectsPanelDMXSlider {
@@ -141,6 +140,23 @@ Item {
             text: fader.segment; color: "#BBBBBB"; font.pixelSize: 11
             wrapMode: Text.WordWrap; maximumLineCount: 2
         }
+    }
+
+    // A fader of a strip, made from a row of the tab's fader model. The row is updated in
+    // place when its value changes, so this fader lives as long as its channel does (a drag
+    // keeps its fader from press to release).
+    component ChannelFader: Fader {
+        required property int channelIndex
+        required property string channelName
+        required property real level
+        required property string levelText
+        required property string segmentName
+        required property var segmentList
+        name: channelName
+        value: level
+        valueText: levelText
+        segment: segmentName
+        segments: segmentList
     }
 
     component SectionHeader: Rectangle {
@@ -184,6 +200,7 @@ Item {
                 color: "white"
             }
             Flickable {
+                objectName: "slidersList"
                 anchors.fill: parent
                 visible: tab && !tab.empty
                 contentHeight: column.height
@@ -204,40 +221,38 @@ Item {
                             objectName: "sharedFaders"
                             width: parent.width; height: 370
                             orientation: ListView.Horizontal
-                            model: tab ? tab.sharedChannels : []
-                            delegate: Fader {
-                                name: modelData.name; value: modelData.value
-                                valueText: modelData.text; segment: modelData.segment
-                                segments: modelData.segments; percent: tab.showPercent
-                                onMoved: (v) => tab.moveSharedChannel(modelData.index, v)
-                                onStepped: (d) => tab.moveSharedChannel(modelData.index,
-                                    modelData.value + d * (tab.showPercent ? 2.55 : 1))
+                            model: tab ? tab.sharedChannels : null
+                            delegate: ChannelFader {
+                                objectName: "sharedFader-" + channelIndex
+                                percent: tab.showPercent
+                                onMoved: (v) => tab.moveSharedChannel(channelIndex, v)
                             }
                         }
                     }
                     Repeater {
-                        model: tab ? tab.sections : []
+                        model: tab ? tab.sections : null
                         Column {
                             id: section
+                            required property int fixtureIndex
+                            required property string title
+                            required property string subtitle
+                            required property QtObject channels
                             width: column.width
-                            readonly property var info: modelData
                             SectionHeader {
                                 width: parent.width
-                                title: section.info.title
-                                onWhiteOut: tab.fixtureButton(section.info.fixtureIndex, 255)
-                                onBlackOut: tab.fixtureButton(section.info.fixtureIndex, 0)
+                                title: section.title
+                                onWhiteOut: tab.fixtureButton(section.fixtureIndex, 255)
+                                onBlackOut: tab.fixtureButton(section.fixtureIndex, 0)
                             }
-                            Label { leftPadding: 12; text: section.info.subtitle; color: "#BBBBBB" }
+                            Label { leftPadding: 12; text: section.subtitle; color: "#BBBBBB" }
                             ListView {
                                 width: parent.width; height: 370
                                 orientation: ListView.Horizontal
-                                model: section.info.channels
-                                delegate: Fader {
-                                    name: modelData.name; value: modelData.value
-                                    valueText: modelData.text; segment: modelData.segment
-                                segments: modelData.segments; percent: tab.showPercent
-                                    onMoved: (v) => tab.moveFixtureChannel(section.info.fixtureIndex, modelData.index, v)
-                                    onStepped: (d) => tab.stepFixtureChannel(section.info.fixtureIndex, modelData.index, d)
+                                model: section.channels
+                                delegate: ChannelFader {
+                                    objectName: "fader-" + section.fixtureIndex + "-" + channelIndex
+                                    percent: tab.showPercent
+                                    onMoved: (v) => tab.moveFixtureChannel(section.fixtureIndex, channelIndex, v)
                                 }
                             }
                             Rectangle { width: parent.width; height: 1; color: "#333333" }
@@ -293,6 +308,7 @@ Item {
                             Item {
                                 width: 50; height: 50
                                 Rectangle {
+                                    objectName: "swatch-" + index
                                     anchors.centerIn: parent; width: 40; height: 40; radius: 20
                                     color: modelData
                                     TapHandler { onTapped: tab.picker.tapSwatch(index) }
@@ -303,12 +319,12 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Fader {
+                    objectName: "dimmerFader"
                     Layout.alignment: Qt.AlignTop
                     visible: !!tab && tab.hasDimmer
                     name: "Dimmer"; value: tab ? tab.dimmer : 0; valueText: tab ? tab.dimmerText : ""
                     percent: !!tab && tab.showPercent
                     onMoved: (v) => tab.moveDimmer(v)
-                    onStepped: (d) => tab.moveDimmer(tab.dimmer + d * (tab.showPercent ? 2.55 : 1))
                 }
             }
         }
@@ -358,7 +374,7 @@ Item {
                         x: ((tab ? tab.dotX : 0) + 1) / 2 * (pad.width - width)
                         y: ((tab ? tab.dotY : 0) + 1) / 2 * (pad.height - height)
                         Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 10; height: 10; radius: 5; color: "white" }
-                        Label { anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: tab ? tab.dotText : ""; color: "white"; font.pixelSize: 11 }
+                        Label { objectName: "panTiltDotText"; anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter; text: tab ? tab.dotText : ""; color: "white"; font.pixelSize: 11 }
                     }
                     // The pad's own coordinates scaled to the size the rules are drawn for.
                     function report(p) {
@@ -366,8 +382,10 @@ Item {
                         tab.touch(p.x * s, p.y * s, page.width);
                     }
                     TapHandler { onTapped: (point) => pad.report(point.position) }
+                    // A drag reports where it starts and every move after.
                     DragHandler {
                         target: null
+                        onActiveChanged: if (active) pad.report(centroid.position)
                         onCentroidChanged: if (active) pad.report(centroid.position)
                     }
                 }

@@ -1,0 +1,49 @@
+#include "Controllers/LiveControl/fader_rows_model.h"
+
+namespace kl {
+
+FaderRowsModel::FaderRowsModel(QList<QByteArray> roles, QObject* parent)
+    : QAbstractListModel(parent), _roles(std::move(roles)) {}
+
+void FaderRowsModel::setRows(const QList<QVariantMap>& rows) {
+    if (rows.size() != _rows.size()) {
+        beginResetModel();
+        _rows = rows;
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    for (int r = 0; r < int(rows.size()); ++r) {
+        QList<int> changed;
+        for (int i = 0; i < int(_roles.size()); ++i) {
+            const QString key = QString::fromLatin1(_roles[i]);
+            if (rows[r].value(key) != _rows[r].value(key)) changed << Qt::UserRole + 1 + i;
+        }
+        _rows[r] = rows[r];
+        if (!changed.isEmpty()) emit dataChanged(index(r), index(r), changed);
+    }
+}
+
+QVariantMap FaderRowsModel::get(int row) const {
+    return row >= 0 && row < int(_rows.size()) ? _rows[row] : QVariantMap();
+}
+
+int FaderRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QVariant FaderRowsModel::data(const QModelIndex& index, int role) const {
+    const int i = role - Qt::UserRole - 1;
+    if (!index.isValid() || index.row() >= int(_rows.size()) || i < 0 || i >= int(_roles.size()))
+        return {};
+    return _rows[index.row()].value(QString::fromLatin1(_roles[i]));
+}
+
+QHash<int, QByteArray> FaderRowsModel::roleNames() const {
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < int(_roles.size()); ++i)
+        names.insert(Qt::UserRole + 1 + i, _roles[i]);
+    return names;
+}
+
+} // namespace kl
