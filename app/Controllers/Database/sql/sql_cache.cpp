@@ -221,17 +221,19 @@ QFuture<void> SqlCache::wipeDatabase() const {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    // One statement after the other, each committed on its own (not one transaction): the
-    // deletes already done stay done when a later one fails.
+    // One transaction: a delete that fails rolls back those before it, so a wipe either
+    // empties the database or leaves it as it was, never half a user's data.
     connection->post(
         {[promise, logFailure](SqlSession& s) {
              try {
-                 for (const QString& table : wipeOrder())
-                     s.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table), {},
-                               {{table, UpdateKind::remove}});
-                 s.execute(QStringLiteral("DELETE FROM drift_metadata WHERE \"key\" IS NOT ?"),
-                           {QString::fromLatin1(hiveMigratedKey)},
-                           {{QStringLiteral("drift_metadata"), UpdateKind::remove}});
+                 s.transaction([](SqlSession& t) {
+                     for (const QString& table : wipeOrder())
+                         t.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table), {},
+                                   {{table, UpdateKind::remove}});
+                     t.execute(QStringLiteral("DELETE FROM drift_metadata WHERE \"key\" IS NOT ?"),
+                               {QString::fromLatin1(hiveMigratedKey)},
+                               {{QStringLiteral("drift_metadata"), UpdateKind::remove}});
+                 });
                  Logs::info.print("Database wiped successfully", {.name = kLogName});
              } catch (...) {
                  logFailure(std::current_exception());

@@ -83,7 +83,8 @@ public:
     // Sign-out: logs "Handling user logout", then wipes.
     QFuture<void> handleUserLogout() const;
     // Deletes the user's rows table by table (children first) and every metadata row but
-    // "hive_migrated"; keeps the schema, the auto-increment counters and the connection.
+    // "hive_migrated", all in one transaction (a failure leaves every row in place); keeps
+    // the schema, the auto-increment counters and the connection.
     QFuture<void> wipeDatabase() const;
 
     // Repositories, set by the registered builder during init().

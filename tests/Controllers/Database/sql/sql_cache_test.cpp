@@ -172,6 +172,31 @@ TEST_F(CacheFixture, WipeLeavesOnlyTheMigrationMarker) {
     EXPECT_FALSE(order.contains(QStringLiteral("drift_metadata")));
 }
 
+TEST_F(CacheFixture, AWipeThatFailsPartWayLeavesEveryRow) {
+    Messages log;
+    cache->init();
+    auto& db = cache->db();
+    await(db.run([](SqlSession& s) {
+        s.insert(DriftPatchesCompanion{.name = QStringLiteral("P")});
+        s.insert(DriftChannelNamesCompanion{.name = QStringLiteral("Dimmer")});
+        s.insert(DriftMetadataCompanion{.key = QStringLiteral("current_user_id"),
+                                        .value = QStringLiteral("u1")});
+        // The channel names are deleted after the patches; this one refuses.
+        s.execute(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON drift_channel_names "
+                                 "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    }));
+    const auto err = awaitError(cache->wipeDatabase());
+    EXPECT_TRUE(err.message().contains(QStringLiteral("kept")));
+    EXPECT_TRUE(log.all().contains(QStringLiteral("Failed to wipe database")));
+    const auto left = await(db.run([](SqlSession& s) {
+        return std::get<qint64>(
+            s.select(QStringLiteral("SELECT (SELECT COUNT(*) FROM drift_patches) + "
+                                    "(SELECT COUNT(*) FROM drift_metadata)"))
+                .rows[0][0]);
+    }));
+    EXPECT_EQ(left, 2);
+}
+
 TEST_F(CacheFixture, WipeBeforeInitFailsAndIsLogged) {
     Messages log;
     const auto err = awaitError(cache->wipeDatabase());
