@@ -134,14 +134,16 @@ Page {
             model: page.pageState.labels
             delegate: Label {
                 required property var modelData
+                // Fixtures sharing cells split the row's height, one lane each.
+                readonly property real laneHeight: page.cell / modelData.lanes
                 x: modelData.column * (page.cell + 1) + 2 + 3
-                y: modelData.row * (page.cell + 1) + 2 + (page.cell - height) / 2
+                y: modelData.row * (page.cell + 1) + 2 + modelData.lane * laneHeight + (laneHeight - height) / 2
                 width: modelData.span * (page.cell + 1) - 1 - 4
                 elide: Text.ElideRight
                 text: modelData.text
                 color: "white"
                 font.bold: true
-                font.pixelSize: Math.max(7, Math.min(14, 0.32 * page.cell))
+                font.pixelSize: Math.max(7, Math.min(14, 0.32 * page.cell, 0.8 * laneHeight))
                 style: Text.Outline
                 styleColor: "black"
             }
@@ -150,6 +152,8 @@ Page {
 
     Drawer {
         id: sheet
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "channelSheet"
         property var info: ({})
         function show(i) {

@@ -14,6 +14,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 
 using namespace kl;
 
@@ -118,6 +120,32 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     auto* box = view.find("universeBox");
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->property("visible").toBool());
+
+    // Front Spot (1-12) and Back Wash (10-15) share channels 10-12: their names take a lane
+    // each, so they are not drawn over each other; Par, alone on its rows, keeps the whole row.
+    std::map<QString, QVariantMap> label;
+    for (const QVariant& l : state.labels())
+        label.try_emplace(l.toMap()["text"].toString(), l.toMap());
+    EXPECT_EQ(label["Front Spot"]["lanes"], 2);
+    EXPECT_EQ(label["Back Wash"]["lanes"], 2);
+    EXPECT_NE(label["Front Spot"]["lane"], label["Back Wash"]["lane"]);
+    EXPECT_EQ(label["Par"]["lanes"], 1);
+    kltest::waitFor([] { return false; }, 100);
+    QRectF front, back;
+    std::function<void(QQuickItem*)> findLabels = [&](QQuickItem* i) {
+        const QString t = i->property("text").toString();
+        if (i->inherits("QQuickText") && (t == "Front Spot" || t == "Back Wash")) {
+            QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+            r.setWidth(std::min<qreal>(r.width(), i->property("contentWidth").toReal()));
+            (t == "Front Spot" ? front : back) = r;
+        }
+        for (QQuickItem* c : i->childItems())
+            findLabels(c);
+    };
+    findLabels(view.page);
+    ASSERT_FALSE(front.isEmpty());
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_FALSE(front.intersects(back));
 
     const auto info = state.channelInfo(11);
     EXPECT_EQ(info["heading"], "Channel 11");
