@@ -102,13 +102,14 @@ Page {
                     color: cellItem.modelData.color
                 }
                 Repeater {
-                    model: cellItem.modelData.kind === "conflict" ? 8 : 0
+                    // Enough stripes, 8 apart, to cross the whole cell on the diagonal.
+                    model: cellItem.modelData.kind === "conflict" ? Math.ceil(3 * cellItem.width / 8) + 2 : 0
                     delegate: Rectangle {
                         required property int index
                         readonly property var colors: cellItem.modelData.colors
                         width: 4
                         height: cellItem.height * 2
-                        x: index * 4 * 2 - cellItem.height / 2
+                        x: index * 4 * 2 - cellItem.height
                         y: -cellItem.height / 2
                         rotation: 45
                         color: colors[index % colors.length]

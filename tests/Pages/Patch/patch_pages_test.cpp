@@ -131,21 +131,21 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_NE(label["Front Spot"]["lane"], label["Back Wash"]["lane"]);
     EXPECT_EQ(label["Par"]["lanes"], 1);
     kltest::waitFor([] { return false; }, 100);
-    QRectF front, back;
+    QRectF frontName, backName;
     std::function<void(QQuickItem*)> findLabels = [&](QQuickItem* i) {
         const QString t = i->property("text").toString();
         if (i->inherits("QQuickText") && (t == "Front Spot" || t == "Back Wash")) {
             QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
             r.setWidth(std::min<qreal>(r.width(), i->property("contentWidth").toReal()));
-            (t == "Front Spot" ? front : back) = r;
+            (t == "Front Spot" ? frontName : backName) = r;
         }
         for (QQuickItem* c : i->childItems())
             findLabels(c);
     };
     findLabels(view.page);
-    ASSERT_FALSE(front.isEmpty());
-    ASSERT_FALSE(back.isEmpty());
-    EXPECT_FALSE(front.intersects(back));
+    ASSERT_FALSE(frontName.isEmpty());
+    ASSERT_FALSE(backName.isEmpty());
+    EXPECT_FALSE(frontName.intersects(backName));
 
     const auto info = state.channelInfo(11);
     EXPECT_EQ(info["heading"], "Channel 11");
@@ -161,6 +161,12 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_EQ(names, (std::vector<QString>{"Back Wash"}));
     EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
     view.grab("kelvora_patch_map.png");
+    // The universe list drops down on a sheet of its own.
+    auto* universes = box->property("popup").value<QObject*>();
+    ASSERT_TRUE(universes);
+    QMetaObject::invokeMethod(universes, "open");
+    view.grab("kelvora_patch_map_universes.png");
+    QMetaObject::invokeMethod(universes, "close");
     // The header: a way back, and the title clear of the floating menu bubble (x 50..100).
     auto* back = view.find("backButton");
     auto* title = qobject_cast<QQuickItem*>(view.find("patchMapTitle"));
