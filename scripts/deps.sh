@@ -15,7 +15,7 @@ DEFAULT_PACKAGES=(
   qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libsqlite3-dev librtmidi-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-cantarell fonts-urw-base35
+  fonts-dejavu-core fonts-cantarell fonts-urw-base35 fonts-noto-color-emoji
   xvfb xauth iproute2 util-linux dbus
 )
 # The local cloud needs node and npm; a node that came from elsewhere is kept as it is.

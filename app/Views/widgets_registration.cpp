@@ -7,6 +7,7 @@
 #include "Views/Decorations/kl_text_styles.h"
 #include "Views/Fonts/kl_fonts.h"
 #include "Views/Widgets/kl_dialogs.h"
+#include "Views/Widgets/software_style_fixes.h"
 
 #include <QQmlEngine>
 
@@ -17,6 +18,7 @@ void registerWidgetTypes() {
     if (done) return;
     done = true;
     loadApplicationFonts();
+    installSoftwareStyleFixes();
     const char* uri = "Kelvora";
     qRegisterMetaType<KLTextStyle>();
     qRegisterMetaType<KLGradient>();

@@ -34,6 +34,8 @@ kl_add_module(widgets
     Views/Widgets/modified_list.cpp
     Views/Widgets/migration_modal.h
     Views/Widgets/migration_modal.cpp
+    Views/Widgets/software_style_fixes.h
+    Views/Widgets/software_style_fixes.cpp
   DEPS kl_model_show kl_shell_helpers Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Svg
 )
 

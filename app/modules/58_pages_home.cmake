@@ -37,6 +37,7 @@ qt_add_resources(kl_pages_home "pages_home_qml" PREFIX "/" BASE ${CMAKE_CURRENT_
     Pages/Promotions/VersionTwelvePage.qml
     Pages/Product/ProductsPage.qml
     Pages/Product/ProductDetails.qml
+    Pages/Product/ProductPicture.qml
     Pages/Home/icons/back.svg
     Pages/Home/icons/box.svg
     Pages/Home/icons/chevron_right.svg

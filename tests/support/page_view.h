@@ -3,6 +3,8 @@
 // and with the application's types registered (once per process), as the page tests use it.
 // Suites that need more (helpers of their own, states they keep) derive from it.
 #include "Controllers/Helpers/qml_registry.h"
+#include "Models/Configuration/themes.h"
+#include "Views/Widgets/software_style_fixes.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
@@ -19,9 +21,13 @@ namespace kltest {
 
 inline void prepareAppQml() {
     static const bool once = [] {
+        kl::KLThemes::applyMaterialStyle(); // the application's theme, popups included
         if (QQuickStyle::name() != QLatin1String("Material"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
         kl::runQmlRegistrations();
+        // As the application's windows are: a page test's binary need not link the widgets'
+        // registration, which installs it there.
+        kl::installSoftwareStyleFixes();
         return true;
     }();
     (void)once;

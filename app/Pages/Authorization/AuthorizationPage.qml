@@ -290,6 +290,8 @@ Item {
     // The password-reset dialog: a tap outside does not close it.
     Dialog {
         id: resetDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "resetDialog"
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
@@ -337,6 +339,8 @@ Item {
 
     // The error dialog.
     Dialog {
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "errorDialog"
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)

@@ -311,6 +311,10 @@ void HomePageState::start() {
     });
     emit changed();
     if (_sync) onStartup(); // the current value at once
+    // The engine starts after the first frame, so its first error may come before this page
+    // listens: an error already standing is shown as one that comes later would be, and the
+    // same network gives the same dialog whichever came first.
+    if (_engineError) onEngineError();
     loadPreferences();
     checkOnboarding();
 }

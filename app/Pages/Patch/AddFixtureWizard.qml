@@ -210,6 +210,8 @@ Page {
 
     Dialog {
         id: forceDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "forceDialog"
         property string body: ""
         title: "Offline Updates Detected!"

@@ -100,6 +100,8 @@ Page {
 
     Dialog {
         id: nameDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "nameDialog"
         title: "Fixture Group Name"
         modal: true
@@ -136,6 +138,8 @@ Page {
 
     Dialog {
         id: deleteDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "deleteDialog"
         title: "Disband the group?"
         modal: true

@@ -133,6 +133,8 @@ Page {
 
     Dialog {
         id: createDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "createDialog"
         title: "Creating New Patch"
         modal: true
@@ -182,6 +184,8 @@ Page {
 
     Dialog {
         id: renameDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         property int patchId: 0
         title: "Rename Patch"
         modal: true
@@ -218,6 +222,8 @@ Page {
 
     Dialog {
         id: deleteDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         property int patchId: 0
         property string patchName: ""
         title: "Destroy this patch?"

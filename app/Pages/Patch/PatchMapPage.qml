@@ -102,13 +102,14 @@ Page {
                     color: cellItem.modelData.color
                 }
                 Repeater {
-                    model: cellItem.modelData.kind === "conflict" ? 8 : 0
+                    // Enough stripes, 8 apart, to cross the whole cell on the diagonal.
+                    model: cellItem.modelData.kind === "conflict" ? Math.ceil(3 * cellItem.width / 8) + 2 : 0
                     delegate: Rectangle {
                         required property int index
                         readonly property var colors: cellItem.modelData.colors
                         width: 4
                         height: cellItem.height * 2
-                        x: index * 4 * 2 - cellItem.height / 2
+                        x: index * 4 * 2 - cellItem.height
                         y: -cellItem.height / 2
                         rotation: 45
                         color: colors[index % colors.length]
@@ -134,14 +135,16 @@ Page {
             model: page.pageState.labels
             delegate: Label {
                 required property var modelData
+                // Fixtures sharing cells split the row's height, one lane each.
+                readonly property real laneHeight: page.cell / modelData.lanes
                 x: modelData.column * (page.cell + 1) + 2 + 3
-                y: modelData.row * (page.cell + 1) + 2 + (page.cell - height) / 2
+                y: modelData.row * (page.cell + 1) + 2 + modelData.lane * laneHeight + (laneHeight - height) / 2
                 width: modelData.span * (page.cell + 1) - 1 - 4
                 elide: Text.ElideRight
                 text: modelData.text
                 color: "white"
                 font.bold: true
-                font.pixelSize: Math.max(7, Math.min(14, 0.32 * page.cell))
+                font.pixelSize: Math.max(7, Math.min(14, 0.32 * page.cell, 0.8 * laneHeight))
                 style: Text.Outline
                 styleColor: "black"
             }
@@ -150,6 +153,8 @@ Page {
 
     Drawer {
         id: sheet
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "channelSheet"
         property var info: ({})
         function show(i) {

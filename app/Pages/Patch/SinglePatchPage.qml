@@ -394,6 +394,8 @@ Page {
 
     Dialog {
         id: newGroupDialog
+        // The dark scrim of every dialog (the style's own is light in the dark theme).
+        Overlay.modal: Rectangle { color: "#8A000000" }
         objectName: "newGroupDialog"
         title: "New Fixture Group"
         modal: true

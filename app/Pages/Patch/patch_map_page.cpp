@@ -1,5 +1,7 @@
 #include "Pages/Patch/patch_map_page.h"
 
+#include <algorithm>
+
 namespace kl {
 
 PatchMapState::PatchMapState(int patchId, std::optional<int> universe, PatchMapServices services,
@@ -53,14 +55,65 @@ QVariantList PatchMapState::cells() const {
     return out;
 }
 
+namespace {
+// Labels of fixtures that share cells of a row (a conflict) would be drawn over each other:
+// each takes a lane of the row's height, the first free one from the left, and a group of
+// overlapping labels shares the height by the number of lanes it needs.
+struct LabelLane {
+    int lane = 0;
+    int lanes = 1;
+};
+std::vector<LabelLane> labelLanes(const std::vector<FixtureLabel>& labels) {
+    std::vector<LabelLane> out(labels.size());
+    std::vector<std::size_t> order(labels.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (labels[a].row != labels[b].row) return labels[a].row < labels[b].row;
+        return labels[a].column < labels[b].column;
+    });
+    std::size_t g = 0;
+    while (g < order.size()) {
+        // One group: labels of a row that overlap, directly or through each other.
+        const int row = labels[order[g]].row;
+        std::size_t e = g;
+        int groupEnd = -1;
+        std::vector<int> laneEnds; // the column after the last label of each lane
+        while (e < order.size() && labels[order[e]].row == row &&
+               (e == g || labels[order[e]].column < groupEnd)) {
+            const FixtureLabel& l = labels[order[e]];
+            const int end = l.column + l.span;
+            std::size_t lane = 0;
+            while (lane < laneEnds.size() && laneEnds[lane] > l.column)
+                ++lane;
+            if (lane == laneEnds.size()) laneEnds.push_back(end);
+            laneEnds[lane] = end;
+            out[order[e]].lane = int(lane);
+            groupEnd = std::max(groupEnd, end);
+            ++e;
+        }
+        for (std::size_t i = g; i < e; ++i)
+            out[order[i]].lanes = int(laneEnds.size());
+        g = e;
+    }
+    return out;
+}
+} // namespace
+
 QVariantList PatchMapState::labels() const {
     QVariantList out;
-    for (const auto& l : buildFixtureLabels(_channels, _columns))
+    const auto labels = buildFixtureLabels(_channels, _columns);
+    const auto lanes = labelLanes(labels);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto& l = labels[i];
         out.push_back(QVariantMap{{"text", l.text},
                                   {"column", l.column},
                                   {"row", l.row},
                                   {"span", l.span},
-                                  {"color", l.color}});
+                                  {"color", l.color},
+                                  {"lane", lanes[i].lane},
+                                  {"lanes", lanes[i].lanes}});
+    }
     return out;
 }
 

@@ -15,6 +15,9 @@ ColumnLayout {
     signal tapped
     signal iconTapped
     spacing: 2
+    // Fields side by side share the row equally, whatever their label or error says: a long
+    // error wraps under its own field rather than widening it.
+    Layout.preferredWidth: 1
     Label {
         text: root.label
         color: "#555"
@@ -56,8 +59,10 @@ ColumnLayout {
         }
     }
     Label {
+        objectName: "error"
         visible: text.length > 0
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         text: root.error
         color: KLColors.red
         wrapMode: Text.WordWrap

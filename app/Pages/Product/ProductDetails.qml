@@ -57,20 +57,12 @@ Rectangle {
             Item {
                 width: page.landscape ? layout.width * 0.6 - 12 : layout.width
                 height: picture.height
-                Rectangle {
+                ProductPicture {
                     id: picture
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(page.landscape ? 600 : 200, parent.width)
                     height: width
-                    radius: width / 2
-                    color: KLColors.purple
-                    clip: true
-                    Image {
-                        anchors.fill: parent
-                        source: page.product.imageUrl || ""
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
+                    source: page.product.imageUrl || ""
                 }
             }
             Column {

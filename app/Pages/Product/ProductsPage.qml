@@ -92,20 +92,12 @@ Rectangle {
             height: 80
             onClicked: page.pageState.goToProductInfo(modelData.id)
             contentItem: Item {
-                Rectangle {
+                ProductPicture {
                     id: avatar
                     width: 60
                     height: 60
-                    radius: 30
                     anchors.verticalCenter: parent.verticalCenter
-                    color: KLColors.purple
-                    clip: true
-                    Image {
-                        anchors.fill: parent
-                        source: row.modelData.imageUrl
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
+                    source: row.modelData.imageUrl
                 }
                 Column {
                     anchors.left: avatar.right

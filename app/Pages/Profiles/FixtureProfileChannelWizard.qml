@@ -2,6 +2,7 @@
 // drives the fixture. All decisions live in the card's state.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 
@@ -73,13 +74,22 @@ Rectangle {
                 text: root.card.name
                 onTextEdited: root.card.setName(text)
                 onAccepted: nextItemInFocusChain().forceActiveFocus()
+                // The names on offer, right under the field, on a dark sheet of their own.
                 Popup {
                     id: suggestions
-                    y: -height
+                    objectName: "channelSuggestions"
+                    y: nameField.height
                     width: nameField.width
                     visible: nameField.activeFocus && root.card.channelNames.length > 0
                     height: Math.min(200, list.contentHeight + 12)
                     padding: 6
+                    Material.theme: Material.Dark
+                    background: Rectangle {
+                        objectName: "channelSuggestionsBackground"
+                        color: KLColors.greyListItem
+                        radius: 4
+                        border.color: KLColors.darkGrey
+                    }
                     ListView {
                         id: list
                         anchors.fill: parent

@@ -15,6 +15,7 @@
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Controllers/Midi/channel_midi_library.h"
+#include "Models/Configuration/themes.h"
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
@@ -296,6 +297,9 @@ void runApplication(engine::AppHost* host) {
             resetAppContainer();
             setPlatformMessenger(nullptr);
         });
+        // The dark Material theme in the application's colours, for every control and popup
+        // (a popup does not take the theme of the page it opens from).
+        KLThemes::applyMaterialStyle();
         QQuickStyle::setStyle(QStringLiteral("Material"));
         runQmlRegistrations();
 

@@ -65,7 +65,13 @@ Item {
             ToolTip.visible: page.pageState.locked && hovered
         }
         Label {
+            objectName: "showTitle"
             anchors.centerIn: parent
+            // Clear of the leading button and the menu bubble on both sides; a long name is cut.
+            width: parent.width - 2 * 120
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
             text: page.pageState.title
             font.pixelSize: 20
             font.bold: true

@@ -38,8 +38,12 @@ bool loadApplicationFonts() {
             const QStringList fams = QFontDatabase::applicationFontFamilies(id);
             if (!fams.isEmpty() && g_family.isEmpty()) g_family = fams.first();
         }
-        if (!g_family.isEmpty())
-            QFont::insertSubstitution(QString::fromLatin1(kTextFamily), g_family);
+        // The bundled family first, then a colour emoji font for the emoji in names and
+        // messages, which the bundled family has no glyphs for.
+        QStringList families;
+        if (!g_family.isEmpty()) families << g_family;
+        families << QString::fromLatin1(kEmojiFamily);
+        QFont::insertSubstitutions(QString::fromLatin1(kTextFamily), families);
     });
     return ok;
 }

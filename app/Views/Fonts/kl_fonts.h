@@ -19,8 +19,12 @@
 
 namespace kl {
 
-// Loads the bundled font files and maps "Gilroy" onto them. Safe to call more than once.
-// Returns false when a font file is missing from the resources.
+// The colour emoji family that follows the bundled one (the system's font package, listed in
+// scripts/deps.sh): the bundled family has no emoji.
+inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
+
+// Loads the bundled font files and maps "Gilroy" onto them (then onto the emoji family). Safe to
+// call more than once. Returns false when a font file is missing from the resources.
 bool loadApplicationFonts();
 // The family the text styles resolve to (the bundled face), empty before loading.
 QString resolvedTextFamily();

@@ -253,6 +253,26 @@ TEST_F(HomeFixture, EngineErrorDialogRetriesAndCanBeSilenced) {
     EXPECT_TRUE(window.host->openDialogs().isEmpty());
 }
 
+// The engine's first error may come before or after the home page starts listening: either
+// order shows the same one dialog.
+TEST_F(HomeFixture, EngineErrorShowsWhicheverStartedFirst) {
+    for (const bool errorFirst : {true, false}) {
+        SCOPED_TRACE(errorFirst ? "error before the page" : "page before the error");
+        engineError.set(std::nullopt);
+        kl::HomePageState page(services());
+        page.setDialogContext(window.host);
+        if (errorFirst) engineError.set(kl::ArtnetEngine::kWifiErrorText);
+        page.start();
+        if (!errorFirst) engineError.set(kl::ArtnetEngine::kWifiErrorText);
+        kltest::settle();
+        ASSERT_EQ(window.host->openDialogs().size(), 1);
+        EXPECT_EQ(window.host->top()->title(), "Art-Net Error");
+        EXPECT_EQ(window.host->top()->message(), kl::ArtnetEngine::kWifiErrorText);
+        window.host->top()->pressClose();
+        kltest::settle();
+    }
+}
+
 TEST_F(HomeFixture, NewSignupRequestsTheTourOnce) {
     kl::preferences().setValue("is_new_signup", true);
     kl::HomePageState page(services());

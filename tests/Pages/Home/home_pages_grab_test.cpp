@@ -218,10 +218,19 @@ TEST_F(Grab, ProductPages) {
         };
         return s;
     };
-    shoot("products", QUrl("qrc:/Pages/Product/ProductsPage.qml"), [services](QObject* owner) {
-        auto* state = new kl::ProductsPageState(services(), owner);
-        return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
-    });
+    // Products without a picture show the placeholder light, not an empty disc.
+    auto placeholderShown = [](kltest::QmlWindow& w, QQuickItem*) {
+        auto* placeholder = w.find("productPlaceholder");
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_TRUE(kltest::isShown(placeholder));
+    };
+    shoot(
+        "products", QUrl("qrc:/Pages/Product/ProductsPage.qml"),
+        [services](QObject* owner) {
+            auto* state = new kl::ProductsPageState(services(), owner);
+            return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
+        },
+        placeholderShown);
     shoot(
         "product_details", QUrl("qrc:/Pages/Product/ProductDetails.qml"),
         [services, catalogue](QObject* owner) {
@@ -229,10 +238,11 @@ TEST_F(Grab, ProductPages) {
             return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)},
                                {"product", kl::ProductsPageState::toVariant(catalogue[1])}};
         },
-        [](kltest::QmlWindow& w, QQuickItem*) {
+        [placeholderShown](kltest::QmlWindow& w, QQuickItem* page) {
             auto* line = w.find("productLine");
             ASSERT_NE(line, nullptr);
             EXPECT_EQ(line->property("text").toString(), "SKU: LUM-PAR");
+            placeholderShown(w, page);
         });
 }
 

@@ -14,6 +14,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 
 using namespace kl;
 
@@ -119,6 +121,32 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->property("visible").toBool());
 
+    // Front Spot (1-12) and Back Wash (10-15) share channels 10-12: their names take a lane
+    // each, so they are not drawn over each other; Par, alone on its rows, keeps the whole row.
+    std::map<QString, QVariantMap> label;
+    for (const QVariant& l : state.labels())
+        label.try_emplace(l.toMap()["text"].toString(), l.toMap());
+    EXPECT_EQ(label["Front Spot"]["lanes"], 2);
+    EXPECT_EQ(label["Back Wash"]["lanes"], 2);
+    EXPECT_NE(label["Front Spot"]["lane"], label["Back Wash"]["lane"]);
+    EXPECT_EQ(label["Par"]["lanes"], 1);
+    kltest::waitFor([] { return false; }, 100);
+    QRectF frontName, backName;
+    std::function<void(QQuickItem*)> findLabels = [&](QQuickItem* i) {
+        const QString t = i->property("text").toString();
+        if (i->inherits("QQuickText") && (t == "Front Spot" || t == "Back Wash")) {
+            QRectF r = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+            r.setWidth(std::min<qreal>(r.width(), i->property("contentWidth").toReal()));
+            (t == "Front Spot" ? frontName : backName) = r;
+        }
+        for (QQuickItem* c : i->childItems())
+            findLabels(c);
+    };
+    findLabels(view.page);
+    ASSERT_FALSE(frontName.isEmpty());
+    ASSERT_FALSE(backName.isEmpty());
+    EXPECT_FALSE(frontName.intersects(backName));
+
     const auto info = state.channelInfo(11);
     EXPECT_EQ(info["heading"], "Channel 11");
     EXPECT_TRUE(info["conflict"].toBool());
@@ -133,6 +161,12 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_EQ(names, (std::vector<QString>{"Back Wash"}));
     EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
     view.grab("kelvora_patch_map.png");
+    // The universe list drops down on a sheet of its own.
+    auto* universes = box->property("popup").value<QObject*>();
+    ASSERT_TRUE(universes);
+    QMetaObject::invokeMethod(universes, "open");
+    view.grab("kelvora_patch_map_universes.png");
+    QMetaObject::invokeMethod(universes, "close");
     // The header: a way back, and the title clear of the floating menu bubble (x 50..100).
     auto* back = view.find("backButton");
     auto* title = qobject_cast<QQuickItem*>(view.find("patchMapTitle"));

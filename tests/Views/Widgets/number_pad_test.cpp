@@ -354,3 +354,22 @@ TEST(NumberPad, accentDefaultsToBlue) {
 }
 
 } // namespace
+
+// A typed value beyond the range is brought to its end and the sheet says why; a value in
+// range, or a deleted digit, takes the note away.
+TEST(NumberPad, valueBroughtIntoRangeSaysWhy) {
+    PadRecorder r;
+    NumberPadBottomDrawerState s(makePad(r, 1, false, 1, 512));
+    press(s, "6 0 0");
+    EXPECT_EQ(s.text(), "512");
+    EXPECT_EQ(s.rangeNote(), "600 is out of range (1 to 512).");
+    press(s, "<");
+    EXPECT_EQ(s.text(), "51");
+    EXPECT_TRUE(s.rangeNote().isEmpty());
+    press(s, "+");
+    EXPECT_TRUE(s.rangeNote().isEmpty());
+    press(s, "C 9 9 9");
+    EXPECT_EQ(s.rangeNote(), "999 is out of range (1 to 512).");
+    s.apply();
+    EXPECT_EQ(r.applied, std::vector<double>{512});
+}

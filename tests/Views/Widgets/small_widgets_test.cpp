@@ -13,7 +13,10 @@
 #include "Views/qml_test_support.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QPromise>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -440,6 +443,23 @@ TEST(Decorations, bundledFaceServesTheTextFamily) {
     QFontInfo info(kl::KLTextStyles::timeline.font());
     EXPECT_EQ(info.family(), "Cantarell");
     EXPECT_FALSE(kl::OrvanIcons::icon("close").isEmpty());
+}
+
+// Emoji in a name, in the text family, are drawn from the colour emoji font, not as boxes.
+TEST(Decorations, emojiInTheTextFamilyComeFromTheEmojiFont) {
+    kltest::prepareQml();
+    ASSERT_TRUE(kl::loadApplicationFonts());
+    QTextLayout layout(QStringLiteral("Stage \U0001F389"), kl::KLTextStyles::timeline.font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool emojiDrawn = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (run.rawFont().familyName() != QLatin1String(kl::kEmojiFamily)) continue;
+        for (quint32 glyph : run.glyphIndexes())
+            emojiDrawn = emojiDrawn || glyph != 0;
+    }
+    EXPECT_TRUE(emojiDrawn);
 }
 
 TEST(Decorations, qmlSingletonsAndChipAndAppBarTitle) {
