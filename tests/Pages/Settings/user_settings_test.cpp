@@ -6,6 +6,8 @@
 #include "settings_fakes.h"
 
 #include "Models/Data/homepage_preferences.h"
+#include "Pages/Menu/main_menu.h"
+#include "Pages/Root/kelvora_app.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/network/timecode_settings.h"
@@ -374,4 +376,21 @@ TEST_F(SettingsTest, TimecodeAndMidiCardsFollowTheirHolders) {
     EXPECT_TRUE(page->pairingSheetOpen());
     page->pairingSheetClosed();
     EXPECT_FALSE(page->pairingSheetOpen());
+}
+
+TEST(SettingsRoute, TheMenuAndTheTourFindTheSettingsPage) {
+    // The route table has the page once this module is in the build, so the main menu's
+    // settings button (the tour's "settings-row") and the home page's user icon appear.
+    const QUrl url = Kelvora::pageUrl("user-settings");
+    ASSERT_FALSE(url.isEmpty());
+    EXPECT_EQ(url.toString(), "qrc:/Pages/Settings/UserSettingsRoute.qml");
+    MainMenuServices services;
+    services.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
+    MainMenuState menu(services);
+    bool found = false;
+    for (const auto& v : menu.settingsRow())
+        found = found || v.toMap()["route"].toString() == "user-settings";
+    EXPECT_TRUE(found);
+    // The admin and icon test pages are not part of this module: not offered by it.
+    EXPECT_TRUE(Kelvora::pageUrl("icon-test").isEmpty());
 }
