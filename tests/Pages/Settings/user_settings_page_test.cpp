@@ -3,6 +3,7 @@
 // dialog its counts, the pairing sheet its devices. Grabbed to PNG in the working folder.
 #include "settings_fakes.h"
 
+#include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Helpers/color_to_dmx.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Pages/Settings/midi_ble_pairing_sheet.h"
@@ -187,8 +188,9 @@ TEST_F(SettingsPageTest, ThePairingSheetScansAloneAndConnectsOnce) {
     lib->addDevice({.id = "pedal", .name = "Foot Pedal", .kind = "ble", .inputPorts = 1});
     lib->addDevice({.id = "usb", .name = "Keys", .kind = "serial", .inputPorts = 1});
     midiEngineConfig().makeLibrary = [lib] { return lib; };
-    preferences().setValue("midi-control-enabled", true);
     open();
+    EXPECT_FALSE(state->midiEnabled());
+    click(reveal(item("midiSwitch")));
     ASSERT_TRUE(kltest::waitFor([&] {
         pump(1);
         return state->midiEnabled() && state->midiDevices().size() == 2;
@@ -264,4 +266,23 @@ TEST_F(SettingsTest, StandardRgbSwitchTakesEffectAtOnceAndSurvivesARestart) {
     EXPECT_TRUE(useStandardRgbColor());
     next->setValue(false);
     EXPECT_FALSE(useStandardRgbColor());
+}
+
+TEST_F(SettingsTest, TheRouteOpensOverTheApplicationsOwnServices) {
+    // As the route table opens it: the state made by the QML over the application's
+    // container, with a database file of the test's own and nobody signed in.
+    SqlCache::instance().configure(DatabaseOptions{dir.filePath("kelvora.db")});
+    kltest::PageView view(QStringLiteral("qrc:/Pages/Settings/UserSettingsRoute.qml"),
+                          QVariantMap{});
+    ASSERT_NE(view.page, nullptr);
+    auto* state = view.page->property("pageState").value<UserSettingsState*>();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump(1);
+        return state->homepage()["showShows"].toBool(); // the preferences are read
+    }));
+    EXPECT_FALSE(state->userKnown());
+    EXPECT_EQ(state->readoutStatus(), "No signal");
+    EXPECT_TRUE(state->trackingEnabled());
+    view.grab("settings_route_signed_out.png");
 }
