@@ -6,6 +6,8 @@ kl_add_module(model
     Controllers/Helpers/color_to_dmx.cpp
     Controllers/Helpers/recording_readers.h
     Controllers/Helpers/recording_readers.cpp
+    Providers/settings/standard_rgb_color_mode_provider.h
+    Providers/settings/standard_rgb_color_mode_provider.cpp
     Models/Data/common/errors.h
     Models/Data/common/date_time.h
     Models/Data/common/date_time.cpp

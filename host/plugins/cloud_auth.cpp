@@ -92,6 +92,8 @@ QVariant AuthSession::currentUser() const {
     user[QStringLiteral("emailVerified")] = _emailVerified;
     user[QStringLiteral("displayName")] =
         _displayName.isEmpty() ? QVariant() : QVariant(_displayName);
+    // Known once the account has been looked up (reload) in this run.
+    if (_createdAtMs > 0) user[QStringLiteral("creationTime")] = _createdAtMs;
     return user;
 }
 
@@ -106,6 +108,7 @@ void AuthSession::adopt(Credentials c) {
     _email = c.email;
     _displayName = c.displayName;
     _emailVerified = c.emailVerified;
+    if (userChanged) _createdAtMs = 0;
     _idToken = c.idToken;
     _refreshToken = c.refreshToken;
     _expiresAt = c.expiresAt;
@@ -125,6 +128,7 @@ void AuthSession::endSession(bool removeStored) {
     _uid.clear();
     _email.clear();
     _displayName.clear();
+    _createdAtMs = 0;
     _emailVerified = false;
     _idToken.clear();
     _refreshToken.clear();
@@ -441,6 +445,7 @@ void AuthSession::reload(Reply reply) {
                 const QString email = u.value(QStringLiteral("email")).toString();
                 const QString name = u.value(QStringLiteral("displayName")).toString();
                 const bool verified = u.value(QStringLiteral("emailVerified")).toBool();
+                _createdAtMs = u.value(QStringLiteral("createdAt")).toString().toLongLong();
                 if (email != _email || name != _displayName || verified != _emailVerified) {
                     _email = email;
                     _displayName = name;

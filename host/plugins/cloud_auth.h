@@ -110,6 +110,7 @@ private:
     QString _email;
     QString _displayName;
     bool _emailVerified = false;
+    qint64 _createdAtMs = 0; // ms since the epoch; 0 until a lookup told
     QString _idToken;
     QString _refreshToken;
     qint64 _expiresAt = 0;

@@ -455,7 +455,16 @@ QFuture<void> FirebaseController::deleteUser() {
         .then(this,
               [this, url, body](const QString& token) {
                   return postJson(url, "application/json; charset=UTF-8", token, body)
-                      .then(this, [this](const HttpReply&) { return signOut(); })
+                      .then(this,
+                            [this](const HttpReply& reply) {
+                                // Only an accepted deletion ends the session: on a refusal
+                                // the account still exists, and so do its data and sign-in.
+                                if (reply.status < 200 || reply.status > 299)
+                                    throw KLException(
+                                        QStringLiteral("Account deletion failed (HTTP %1)")
+                                            .arg(reply.status));
+                                return signOut();
+                            })
                       .unwrap();
               })
         .unwrap();

@@ -79,6 +79,8 @@ public:
     QFuture<void> signOut();
 
     QFuture<void> createKelvoraUserData();
+    // Asks the maker's API to delete the account; signs out only after a 2xx answer, and
+    // fails (still signed in) on any other answer or no answer.
     QFuture<void> deleteUser();
     // `sent` runs once the service accepted the request; any failure goes to onError.
     void resetPassword(const QString& email, OnError onError, std::function<void()> sent = {});

@@ -24,6 +24,11 @@ std::optional<AuthUser> AuthUser::fromVariant(const QVariant& v) {
     const QVariant email = m.value(s("email"));
     if (email.isValid() && !email.isNull() && !email.toString().isEmpty())
         u.email = email.toString();
+    const QVariant name = m.value(s("displayName"));
+    if (name.isValid() && !name.isNull()) u.displayName = name.toString();
+    bool ok = false;
+    const qint64 created = m.value(s("creationTime")).toLongLong(&ok);
+    if (ok && created > 0) u.creationTimeMs = created;
     return u;
 }
 

@@ -26,6 +26,9 @@ namespace kl {
 struct AuthUser {
     QString uid;
     std::optional<QString> email;
+    // What the account's profile holds, when the sign-in service says it.
+    std::optional<QString> displayName = std::nullopt;
+    std::optional<qint64> creationTimeMs = std::nullopt; // ms since the epoch
     bool operator==(const AuthUser&) const = default;
     static std::optional<AuthUser> fromVariant(const QVariant& v);
 };

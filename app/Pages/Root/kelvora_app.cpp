@@ -1,4 +1,5 @@
 #include "Pages/Root/kelvora_app.h"
+#include "Providers/settings/standard_rgb_color_mode_provider.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/legacy/legacy_migration.h"
@@ -108,6 +109,8 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     // The first-run start-up follows the signed-in user's client from now on; once it is
     // complete, the home page runs the launch-time remote change check and shows its prompt.
     _container.read(appStartupProvider);
+    // The standard-RGB switch is read back before anything converts a colour.
+    _container.read(standardRgbColorModeProvider);
     auto pending = _container.read(pendingMutationCountProvider);
     connect(pending.get(), &PendingMutationCountNotifier::countChanged, state,
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
@@ -207,6 +210,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"new-miniconsole", "Pages/Device_Configuration/MiniconsoleNewSubPage.qml"},
         {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
+        {"user-settings", "Pages/Settings/UserSettingsRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {
