@@ -9,7 +9,7 @@ kl_add_module(pages_settings
     Pages/Settings/midi_ble_pairing_sheet.h
     Pages/Settings/midi_ble_pairing_sheet.cpp
     Pages/Settings/settings_registration.cpp
-  DEPS kl_shell kl_pages_home kl_sync_up kl_sync_down kl_cloud kl_timecode kl_midi kl_bluetooth
+  DEPS kl_shell kl_pages_admin kl_pages_home kl_sync_up kl_sync_down kl_cloud kl_timecode kl_midi kl_bluetooth
        kl_network kl_artnet kl_widgets kl_repos kl_database kl_shell_helpers kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

@@ -10,6 +10,7 @@
 #include "Controllers/Helpers/store_helpers.h"
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Settings/admin_access.h"
 #include "Pages/Settings/user_settings.h"
 #include "Providers/auth_provider.h"
 #include "Providers/core/state_container.h"
@@ -73,8 +74,15 @@ UserSettingsServices defaultUserSettingsServices() {
             nav->clear(QStringLiteral("login"), Kelvora::pageUrl(QStringLiteral("login")),
                        RouteKind::fade);
     };
-    s.routeExists = [](const QString& route) { return !Kelvora::pageUrl(route).isEmpty(); };
+    // The admin and icon test pages push themselves (the admin page after its claim check),
+    // so they stand beside the route table rather than in it.
+    s.routeExists = [](const QString& route) {
+        return route == admin_routes::driftDebug || route == admin_routes::iconTest ||
+               !Kelvora::pageUrl(route).isEmpty();
+    };
     s.push = [](const QString& route, int kind) {
+        if (route == admin_routes::driftDebug) return openAdminPage();
+        if (route == admin_routes::iconTest) return openIconTestPage();
         const QUrl url = Kelvora::pageUrl(route);
         if (auto* nav = AppNavigator::instance(); nav && !url.isEmpty())
             nav->push(route, url, kind);
