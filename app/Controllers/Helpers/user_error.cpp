@@ -7,7 +7,8 @@ namespace kl {
 QString errorForUser(const QString& detail, const QString& fallback, const QString& logName,
                      const QStringList& userTexts) {
     if (!detail.isEmpty() && userTexts.contains(detail)) return detail;
-    Logs::error.print(fallback, {.error = detail, .name = logName});
+    Logs::error.print(QStringLiteral("Failed; the user was told \"%1\"").arg(fallback),
+                      {.error = detail, .name = logName});
     return fallback;
 }
 

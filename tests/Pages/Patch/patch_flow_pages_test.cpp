@@ -269,7 +269,13 @@ TEST_F(PatchPages, RowsAndAddButtonsOpenTheirPageOrSayWhyNot) {
     EXPECT_EQ(state->shows()[0].toMap()["reason"], "");
     // A real tap on the show's row.
     settle();
-    auto* row = view.page->findChild<QQuickItem*>("showRow");
+    std::function<QQuickItem*(QQuickItem*)> findRow = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == "showRow" && item->isVisible()) return item;
+        for (auto* child : item->childItems())
+            if (auto* found = findRow(child)) return found;
+        return nullptr;
+    };
+    auto* row = findRow(view.page);
     ASSERT_TRUE(row);
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
@@ -668,17 +674,21 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         await(db.c().showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = id},
                                       WriteSource::server));
         ASSERT_TRUE(until([&] { return state->shows().size() == 1; }));
+        // No show queue or cue panel page in this build: "+" says so and stores no row that
+        // nothing could open.
         state->selectTab(1);
         state->selectShowsSubTab(1);
         EXPECT_TRUE(state->mainButtonVisible());
+        EXPECT_FALSE(state->mainButtonReason().isEmpty());
         EXPECT_EQ(state->mainButton(), "");
-        ASSERT_TRUE(until([&] { return state->queues().size() == 1; }));
-        EXPECT_EQ(state->queues()[0].toMap()["name"], "Stage 1");
         view.grab("kelvora_single_patch_queues.png");
         state->selectTab(2);
         EXPECT_EQ(state->mainButton(), "");
-        ASSERT_TRUE(until([&] { return state->panels().size() == 1; }));
-        EXPECT_EQ(state->panels()[0].toMap()["name"], "Stage 1");
+        settle();
+        EXPECT_TRUE(state->queues().isEmpty());
+        EXPECT_TRUE(state->panels().isEmpty());
+        EXPECT_EQ(cell("SELECT COUNT(*) FROM drift_effects_panels"), "0");
+        EXPECT_EQ(cell("SELECT COUNT(*) FROM drift_queue_playback_panels"), "0");
         EXPECT_EQ(nav.depth(), 0) << "no cue panel page in this build";
         state->selectTab(0);
         state->openPatchMap();
