@@ -9,6 +9,8 @@ kl_add_module(core
     Controllers/Helpers/future_helpers.h
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp
+    Controllers/Helpers/user_error.h
+    Controllers/Helpers/user_error.cpp
     Controllers/Helpers/qml_registry.cpp
     Controllers/Helpers/preferences.cpp
     Providers/core/state_container.h

@@ -1,5 +1,5 @@
 # The fixture configuration pages: configure one fixture (new copies or an edit), configure
-# several at once, and the RDM auto-patch; their node-port choices, routes and QML.
+# several at once, the RDM auto-patch, and the library fixture's own page; their node-port choices, routes and QML.
 kl_add_module(pages_patch_config
   SOURCES
     Pages/PatchConfig/patch_config_page.h
@@ -12,6 +12,8 @@ kl_add_module(pages_patch_config
     Pages/PatchConfig/multi_configure_page.cpp
     Pages/PatchConfig/rdm_patch_page.h
     Pages/PatchConfig/rdm_patch_page.cpp
+    Pages/PatchConfig/edit_parent_fixture_page.h
+    Pages/PatchConfig/edit_parent_fixture_page.cpp
     Pages/PatchConfig/patch_config_routes.h
     Pages/PatchConfig/patch_config_routes.cpp
     Pages/PatchConfig/patch_config_registration.cpp
@@ -28,4 +30,5 @@ qt_add_resources(kl_pages_patch_config "pages_patch_config_qml" PREFIX "/"
     Pages/PatchConfig/ConfigureFixturePage.qml
     Pages/PatchConfig/MultiConfigureFixturePage.qml
     Pages/PatchConfig/RdmPatchPage.qml
+    Pages/PatchConfig/EditParentFixturePage.qml
 )

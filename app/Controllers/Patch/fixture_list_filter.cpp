@@ -18,11 +18,13 @@ bool isLibrary(const FixturePreviewData& r) {
 QString normalizeForSearch(const QString& text) {
     static const QRegularExpression symbols(QStringLiteral("[\u2122\u00AE\u00A9]|\\((tm|r|c)\\)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression multiSpace(QStringLiteral("\\s{2,}"));
+    // Unicode blanks too: a name pasted with no-break or thin spaces finds the same fixtures.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     out.remove(symbols);
     out = out.toLower();
-    out.replace(multiSpace, QStringLiteral(" "));
+    out.replace(blanks, QStringLiteral(" "));
     return out.trimmed();
 }
 
@@ -70,7 +72,9 @@ namespace kl {
 std::vector<FixturePreviewData> parentFixturePreviewsIn(const ShowStore& st) {
     std::vector<FixturePreviewData> out;
     for (const auto& f : onWorker(st.fixtures->getAll())) {
-        if (f.parentFixtureId || f.isDeprecated) continue;
+        // A patched copy whose library parent is gone has no parent id left, but still its
+        // patch: it is no library entry.
+        if (f.parentFixtureId || f.patchId || f.isDeprecated) continue;
         QString brand = QStringLiteral("Unknown Brand");
         if (f.brandId)
             if (const auto b = onWorker(st.brands->getById(*f.brandId))) brand = b->name;

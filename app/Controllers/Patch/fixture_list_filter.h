@@ -38,8 +38,8 @@ struct FixtureFilterSettings {
 
 inline const QString kMakerBrand = QStringLiteral("Zazezevu");
 
-// Without trade marks ((TM), (R), (C) and their signs), lower case, runs of blanks as one,
-// trimmed.
+// Without trade marks ((TM), (R), (C) and their signs), lower case, every run of blanks (any
+// Unicode space) as one plain space, trimmed.
 QString normalizeForSearch(const QString& text);
 
 // `userId` empty: nobody is signed in, so no row is the user's own.
@@ -51,8 +51,8 @@ std::vector<FixturePreviewData> applyFiltersAndSort(std::vector<FixturePreviewDa
 
 namespace kl {
 
-// Inside a job: the library rows (top-level fixtures that are not retired), "Unknown Brand"
-// for a fixture without a brand row.
+// Inside a job: the library rows (top-level fixtures of no patch that are not retired), "Unknown
+// Brand" for a fixture without a brand row.
 std::vector<FixturePreviewData> parentFixturePreviewsIn(const ShowStore& st);
 
 // The wizard's filter state: its settings, the library rows and the signed-in user; `rows()`

@@ -155,7 +155,8 @@ QFuture<void> RdmPatchNotifier::scanNode(RdmController& controller) {
                          return st.reading([st, ports](SqlSession&) {
                              std::vector<FixtureSnapshot> library;
                              for (const auto& f : onWorker(st.fixtures->getAll()))
-                                 if (!f.parentFixtureId && !f.isDeprecated) library.push_back(f);
+                                 if (!f.parentFixtureId && !f.patchId && !f.isDeprecated)
+                                     library.push_back(f);
                              const auto all = onWorker(st.profiles->getAll());
                              return matchRdmDevicesToFixtures(
                                  library, ports,

@@ -10,6 +10,7 @@ Rectangle {
     readonly property string kind: card.kind || ""
     height: 150
     radius: 18
+    opacity: (card.reason || "") !== "" ? 0.6 : 1
     clip: true
     gradient: Gradient {
         orientation: Gradient.Horizontal
@@ -87,10 +88,12 @@ Rectangle {
             }
         }
         Text {
+            objectName: "cardSubtitle"
             width: parent.width
             height: 30
             visible: text.length > 0
-            text: tile.card.subtitle || ""
+            // A card whose page is missing says why in place of its subtitle.
+            text: tile.card.reason || tile.card.subtitle || ""
             textFormat: Text.PlainText
             color: "#E6FFFFFF"
             font.pixelSize: 20
@@ -111,7 +114,7 @@ Rectangle {
         cursorShape: tile.card.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: tile.tapped(tile.card)
     }
-    ToolTip.visible: area.containsMouse && (card.tooltip || "") !== ""
-    ToolTip.text: card.tooltip || ""
+    ToolTip.visible: area.containsMouse && (card.reason || card.tooltip || "") !== ""
+    ToolTip.text: card.reason || card.tooltip || ""
     ToolTip.delay: 600
 }

@@ -63,6 +63,16 @@ void HomePageState::setSize(double width, double height) {
 
 // ---- cards ----
 
+QString unavailableReason(const QString& kind) {
+    if (kind == QLatin1String("device"))
+        return QStringLiteral("Device configuration is not available in this version yet.");
+    if (kind == QLatin1String("panel"))
+        return QStringLiteral("Cue panels are not available in this version yet.");
+    if (kind == QLatin1String("show"))
+        return QStringLiteral("Shows are not available in this version yet.");
+    return QStringLiteral("Not available in this version yet.");
+}
+
 QVariantMap HomePageState::card(const QString& kind, const HomePreview* item, double weight) const {
     QVariantMap c{{QStringLiteral("kind"), kind}, {QStringLiteral("weight"), weight}};
     auto set = [&c](const char* k, const QVariant& v) { c.insert(QLatin1String(k), v); };
@@ -134,7 +144,10 @@ QVariantMap HomePageState::card(const QString& kind, const HomePreview* item, do
     }
     if (item) set("itemId", QVariant::fromValue<qint64>(item->id));
     set("route", route);
-    set("enabled", !route.isEmpty() && _s.routeExists && _s.routeExists(route));
+    const bool exists = !route.isEmpty() && _s.routeExists && _s.routeExists(route);
+    set("enabled", exists);
+    // A card whose page this version lacks says so, dimmed, instead of ignoring taps.
+    if (!route.isEmpty() && !exists) set("reason", unavailableReason(kind));
     return c;
 }
 

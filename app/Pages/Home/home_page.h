@@ -65,6 +65,9 @@ struct HomeServices {
 
 HomeServices defaultHomeServices();
 
+// What a card whose page this version lacks says in place of its subtitle.
+QString unavailableReason(const QString& cardKind);
+
 class HomePageState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool online READ online NOTIFY changed)

@@ -171,9 +171,12 @@ Page {
                 onClicked: createDialog.close()
             }
             Button {
+                objectName: "createButton"
                 text: "Create"
                 flat: true
-                enabled: page.pageState.validateName(nameField.text) === ""
+                // Not while the dialog closes, nor while a create runs: one tap, one patch.
+                enabled: createDialog.opened && !page.pageState.creating
+                         && page.pageState.validateName(nameField.text) === ""
                 onClicked: {
                     page.pageState.createPatch(nameField.text);
                     createDialog.close();

@@ -283,9 +283,15 @@ Page {
                 model: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
                 delegate: ListRow {
                     required property var modelData
+                    objectName: "showRow"
                     width: ListView.view.width
                     title: modelData.name
-                    subtitle: page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
+                    // A row whose page this version lacks is dimmed and says why.
+                    opacity: modelData.reason === "" ? 1 : 0.6
+                    subtitle: modelData.reason !== "" ? modelData.reason
+                              : page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
+                    onTapped: page.pageState.showsSubTab === 0 ? page.pageState.openShow(modelData.id)
+                                                               : page.pageState.openShowQueue(modelData.id)
                 }
             }
             Rectangle {
@@ -346,9 +352,12 @@ Page {
                 model: page.pageState.panels
                 delegate: ListRow {
                     required property var modelData
+                    objectName: "panelRow"
                     width: ListView.view.width
                     title: modelData.name
-                    subtitle: "Cue Panel"
+                    opacity: modelData.reason === "" ? 1 : 0.6
+                    subtitle: modelData.reason !== "" ? modelData.reason : "Cue Panel"
+                    onTapped: page.pageState.openPanel(modelData.id)
                 }
             }
         }
@@ -383,6 +392,10 @@ Page {
             visible: page.pageState.mainButtonVisible
             text: page.pageState.mainButtonIcon === "edit" ? "✎" : "+"
             font.pixelSize: 28
+            // Dimmed while its page is missing from this version; a tap says why.
+            fill: page.pageState.mainButtonReason === "" ? "#7B1FA2" : "#3A3340"
+            ToolTip.visible: hovered && page.pageState.mainButtonReason !== ""
+            ToolTip.text: page.pageState.mainButtonReason
             onClicked: {
                 if (page.pageState.mainButton() === "group") {
                     groupNameField.text = "";
@@ -411,6 +424,9 @@ Page {
             width: newGroupDialog.availableWidth
             placeholderText: page.pageState.newGroupProposal
             onAccepted: {
+                // Once per opening: a second Return while the dialog closes opens no second page.
+                if (!newGroupDialog.opened)
+                    return;
                 newGroupDialog.close();
                 page.pageState.createGroup(text);
             }
@@ -427,6 +443,7 @@ Page {
             Button {
                 text: "Create"
                 flat: true
+                enabled: newGroupDialog.opened
                 onClicked: {
                     newGroupDialog.close();
                     page.pageState.createGroup(groupNameField.text);

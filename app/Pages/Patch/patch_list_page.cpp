@@ -1,7 +1,9 @@
 #include "Pages/Patch/patch_list_page.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/user_error.h"
 #include "Controllers/Patch/patch_rules.h"
+#include "Providers/actions/patch_actions.h"
 
 #include <algorithm>
 
@@ -46,10 +48,13 @@ QString PatchListState::validateName(const QString& name) const {
 }
 
 void PatchListState::createPatch(const QString& name) {
-    if (!validateName(name).isEmpty() || !_s.upsertPatch) return;
+    // A second tap (or a double click) while the first create runs makes no second patch.
+    if (_creating || !validateName(name).isEmpty() || !_s.upsertPatch) return;
+    setCreating(true);
     const auto now = DateTime::nowUtc();
     _guard.on(_s.upsertPatch(PatchSnapshot{.name = name, .createdOn = now, .updatedOn = now}))
         .then([this](const PatchSnapshot& stored) {
+            setCreating(false);
             if (stored.localId == 0) {
                 if (_s.toast)
                     _s.toast(QStringLiteral("Could not create the patch. Please try again."));
@@ -58,7 +63,21 @@ void PatchListState::createPatch(const QString& name) {
             if (_s.openPatch)
                 _s.openPatch(PatchPreviewData{int(stored.localId), stored.name, 0,
                                               stored.updatedOn.value_or(DateTime::nowUtc())});
+        })
+        .onFailed([this](const std::exception& e) {
+            setCreating(false);
+            if (_s.toast)
+                _s.toast(
+                    errorForUser(QString::fromUtf8(e.what()),
+                                 QStringLiteral("Could not create the patch. Please try again."),
+                                 QStringLiteral("PatchList.createPatch")));
         });
+}
+
+void PatchListState::setCreating(bool creating) {
+    if (creating == _creating) return;
+    _creating = creating;
+    emit creatingChanged();
 }
 
 void PatchListState::renamePatch(int id, const QString& name) {
@@ -80,8 +99,11 @@ void PatchListState::deletePatch(int id, const QString& name) {
     if (!_s.deletePatch) return;
     _guard.on(_s.deletePatch(id)).then([this, name](const QString& error) {
         if (!_s.toast) return;
-        _s.toast(error.isEmpty() ? QStringLiteral("Goodbye ") + name
-                                 : QStringLiteral("Could not delete ") + name + ": " + error);
+        _s.toast(error.isEmpty()
+                     ? QStringLiteral("Goodbye ") + name
+                     : QStringLiteral("Could not delete ") + name + ": " +
+                           errorForUser(error, QStringLiteral("Please try again."),
+                                        QStringLiteral("PatchList.deletePatch"), {kRefusedText}));
     });
 }
 

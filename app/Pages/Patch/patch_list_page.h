@@ -34,6 +34,7 @@ class PatchListState : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY rowsChanged)
     Q_PROPERTY(bool askForFirstPatch READ askForFirstPatch NOTIFY rowsChanged)
+    Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
 public:
     explicit PatchListState(PatchListServices services = {}, QObject* parent = nullptr);
 
@@ -53,6 +54,9 @@ public:
 
     // The field's message, empty when the name is accepted (blanks are a name).
     Q_INVOKABLE QString validateName(const QString& name) const;
+    // True from a create's start until its patch is stored (or failed); a create asked for
+    // meanwhile is dropped.
+    bool creating() const { return _creating; }
     Q_INVOKABLE void createPatch(const QString& name);
     Q_INVOKABLE void renamePatch(int id, const QString& name);
     Q_INVOKABLE void deletePatch(int id, const QString& name);
@@ -60,13 +64,16 @@ public:
 
 signals:
     void rowsChanged();
+    void creatingChanged();
 
 private:
+    void setCreating(bool creating);
     PatchListServices _s;
     std::vector<PatchPreviewData> _rows;
     bool _loading = true;
     bool _everLoaded = false;
     bool _ask = false;
+    bool _creating = false;
     QString _error;
     FutureGuard _guard;
 };

@@ -210,6 +210,10 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     s.openCreateShow = [](int pid) {
         pushRoute(QStringLiteral("create-show"), {{"patchId", pid}});
     };
+    s.openShow = [](int showId, const QString& showName) {
+        pushRoute(QStringLiteral("play-show"),
+                  {{"show", QVariantMap{{"id", qint64(showId)}, {"name", showName}}}});
+    };
     s.createPanel = [cp](int pid, const QString& panelName) {
         auto* db = cp->read(databaseProvider).get();
         const QString user = cp->read(currentUserIdProvider)->userId();

@@ -21,6 +21,8 @@
 //                           "patch-fixture-interaction" and "patch-group-interaction"):
 //                           {patchId, groupId, groupName, fixtureIds}
 //   new show, cue panel     "create-show": {patchId}; "queue-playback-panel": {panelId}
+//   play a show             "play-show": {show: {id, name}}
+//   show queue              "single-effects-panel": {panelId}
 
 #include "Pages/Patch/add_fixture_wizard.h"
 #include "Pages/Patch/fixture_group_page.h"

@@ -1,5 +1,7 @@
 #include "Pages/Patch/single_patch_page.h"
 
+#include "Controllers/Helpers/user_error.h"
+
 #include <QPointer>
 #include <algorithm>
 
@@ -9,6 +11,26 @@ namespace {
 
 const QString kNoFixturesToast =
     QStringLiteral("You need to patch your fixtures before you can control them.");
+// The pages that this version does not have yet: the control stays, dimmed, and says why.
+const QString kNoCreateShow =
+    QStringLiteral("Creating a show is not available in this version yet.");
+const QString kNoPlayShow = QStringLiteral("Playing a show is not available in this version yet.");
+const QString kNoShowQueue = QStringLiteral("Show queues are not available in this version yet.");
+const QString kNoPanel = QStringLiteral("Cue panels are not available in this version yet.");
+const QString kCreateShowRoute = QStringLiteral("create-show");
+const QString kPlayShowRoute = QStringLiteral("play-show");
+const QString kShowQueueRoute = QStringLiteral("single-effects-panel");
+const QString kPanelRoute = QStringLiteral("queue-playback-panel");
+
+QVariantList withReason(const QVariantList& rows, const QString& reason) {
+    QVariantList out;
+    for (const auto& r : rows) {
+        auto m = r.toMap();
+        m.insert(QStringLiteral("reason"), reason);
+        out.push_back(m);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -85,13 +107,68 @@ bool SinglePatchPageState::interactionAvailable() const {
     return _s.routeExists && _s.routeExists(QStringLiteral("patch-interaction"));
 }
 
+bool SinglePatchPageState::routeExists(const QString& route) const {
+    return _s.routeExists && _s.routeExists(route);
+}
+
+void SinglePatchPageState::say(const QString& text) const {
+    if (_s.toast) _s.toast(text);
+}
+
 bool SinglePatchPageState::mainButtonVisible() const {
     if (!patch() || !_canEdit) return false;
-    if (_multi) return _s.routeExists && _s.routeExists(QStringLiteral("multi-fixture-edit"));
-    if (_tab == 1)
-        return _showsSubTab == 1 ||
-               (_s.routeExists && _s.routeExists(QStringLiteral("create-show")));
+    if (_multi) return routeExists(QStringLiteral("multi-fixture-edit"));
     return true;
+}
+
+QString SinglePatchPageState::mainButtonReason() const {
+    if (_multi || _tab == 0) return {};
+    if (_tab == 1) {
+        if (_showsSubTab == 0) return routeExists(kCreateShowRoute) ? QString() : kNoCreateShow;
+        return routeExists(kShowQueueRoute) ? QString() : kNoShowQueue;
+    }
+    return routeExists(kPanelRoute) ? QString() : kNoPanel;
+}
+
+QVariantList SinglePatchPageState::shows() const {
+    return withReason(_shows, routeExists(kPlayShowRoute) ? QString() : kNoPlayShow);
+}
+
+QVariantList SinglePatchPageState::queues() const {
+    return withReason(_queues, routeExists(kShowQueueRoute) ? QString() : kNoShowQueue);
+}
+
+QVariantList SinglePatchPageState::panels() const {
+    return withReason(_panels, routeExists(kPanelRoute) ? QString() : kNoPanel);
+}
+
+void SinglePatchPageState::openShow(int showId) {
+    for (const auto& r : _shows) {
+        const auto m = r.toMap();
+        if (m.value(QStringLiteral("id")).toInt() != showId) continue;
+        if (!routeExists(kPlayShowRoute) || !_s.openShow) {
+            say(kNoPlayShow);
+            return;
+        }
+        _s.openShow(showId, m.value(QStringLiteral("name")).toString());
+        return;
+    }
+}
+
+void SinglePatchPageState::openShowQueue(int queueId) {
+    if (!routeExists(kShowQueueRoute) || !_s.openShowQueue) {
+        say(kNoShowQueue);
+        return;
+    }
+    _s.openShowQueue(queueId);
+}
+
+void SinglePatchPageState::openPanel(int panelId) {
+    if (!routeExists(kPanelRoute) || !_s.openPanel) {
+        say(kNoPanel);
+        return;
+    }
+    _s.openPanel(panelId);
 }
 
 QString SinglePatchPageState::newGroupProposal() const {
@@ -348,34 +425,48 @@ QString SinglePatchPageState::mainButton() {
         });
         return {};
     }
+    // Nothing is stored that no page could open.
+    if (const QString why = mainButtonReason(); !why.isEmpty()) {
+        say(why);
+        return {};
+    }
     if (_tab == 1) {
         if (_showsSubTab == 0) {
             if (_s.openCreateShow) _s.openCreateShow(_patchId);
             return {};
         }
-        if (!_s.createShowQueue) return {};
+        if (!_s.createShowQueue || _creating) return {};
         const QString queueName = p->name + QLatin1Char(' ') + QString::number(_queues.size() + 1);
-        _guard.on(_s.createShowQueue(_patchId, queueName)).then([this](int id) {
-            if (id <= 0) {
-                if (_s.toast)
-                    _s.toast(QStringLiteral("Could not create the show queue. Please try again."));
-                return;
-            }
-            if (_s.openShowQueue) _s.openShowQueue(id);
-        });
+        createAndOpen(_s.createShowQueue(_patchId, queueName),
+                      QStringLiteral("Could not create the show queue. Please try again."),
+                      _s.openShowQueue);
         return {};
     }
-    if (!_s.createPanel) return {};
+    if (!_s.createPanel || _creating) return {};
     const QString name = p->name + QLatin1Char(' ') + QString::number(_panels.size() + 1);
-    _guard.on(_s.createPanel(_patchId, name)).then([this](int id) {
-        // No page for a panel that was not stored.
-        if (id <= 0) {
-            if (_s.toast) _s.toast(QStringLiteral("Could not create the panel. Please try again."));
-            return;
-        }
-        if (_s.openPanel) _s.openPanel(id);
-    });
+    createAndOpen(_s.createPanel(_patchId, name),
+                  QStringLiteral("Could not create the panel. Please try again."), _s.openPanel);
     return {};
+}
+
+void SinglePatchPageState::createAndOpen(QFuture<int> created, const QString& failure,
+                                         std::function<void(int)> open) {
+    // A second tap while the first create runs makes no second row.
+    _creating = true;
+    _guard.on(std::move(created))
+        .then([this, failure, open](int id) {
+            _creating = false;
+            // No page for a row that was not stored.
+            if (id <= 0) {
+                say(failure);
+                return;
+            }
+            if (open) open(id);
+        })
+        .onFailed([this, failure](const std::exception& e) {
+            _creating = false;
+            say(errorForUser(QString::fromUtf8(e.what()), failure, QStringLiteral("SinglePatch")));
+        });
 }
 
 void SinglePatchPageState::back() {

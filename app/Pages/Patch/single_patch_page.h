@@ -65,6 +65,8 @@ struct SinglePatchServices {
     std::function<void(const std::vector<FixturePtr>&, const Patch&, PageResultCallback)>
         openMultiConfigure;
     std::function<void(int patchId)> openCreateShow;
+    // The play-show page for a show of the patch.
+    std::function<void(int showId, const QString& name)> openShow;
     // Stores a new queue playback panel named so; its local id (0: nothing stored).
     std::function<QFuture<int>(int patchId, const QString& name)> createPanel;
     std::function<void(int panelId)> openPanel;
@@ -100,6 +102,7 @@ class SinglePatchPageState : public QObject {
     Q_PROPERTY(bool interactionAvailable READ interactionAvailable NOTIFY changed)
     Q_PROPERTY(bool mainButtonVisible READ mainButtonVisible NOTIFY changed)
     Q_PROPERTY(QString mainButtonIcon READ mainButtonIcon NOTIFY changed)
+    Q_PROPERTY(QString mainButtonReason READ mainButtonReason NOTIFY changed)
     Q_PROPERTY(bool raisedButtons READ raisedButtons NOTIFY changed)
     Q_PROPERTY(QString newGroupProposal READ newGroupProposal NOTIFY changed)
 public:
@@ -116,9 +119,11 @@ public:
     bool canEdit() const { return _canEdit; }
     QVariantList fixtures() const;
     QVariantList groups() const;
-    QVariantList shows() const { return _shows; }
-    QVariantList panels() const { return _panels; }
-    QVariantList queues() const { return _queues; }
+    // Rows with "id", "name" and "reason": why a tap opens nothing (empty when it opens the
+    // row's page).
+    QVariantList shows() const;
+    QVariantList panels() const;
+    QVariantList queues() const;
     // 0: the patch's shows, 1: its show queues.
     int showsSubTab() const { return _showsSubTab; }
     bool hasFixtures() const;
@@ -127,6 +132,9 @@ public:
     QString mainButtonIcon() const {
         return _multi ? QStringLiteral("edit") : QStringLiteral("add");
     }
+    // Why the floating button cannot do its work on this tab (its page is not in this
+    // version); empty when it can. The button is shown dimmed, and a tap says why.
+    QString mainButtonReason() const;
     bool raisedButtons() const { return _raised; }
     QString newGroupProposal() const;
     std::optional<Patch> patch() const;
@@ -152,6 +160,11 @@ public:
     // new-group dialog.
     Q_INVOKABLE QString mainButton();
     Q_INVOKABLE void cancelMultiSelect();
+    // A tap on a row of the shows, show queues or panels list: its page, or the reason why
+    // there is none.
+    Q_INVOKABLE void openShow(int showId);
+    Q_INVOKABLE void openShowQueue(int queueId);
+    Q_INVOKABLE void openPanel(int panelId);
     Q_INVOKABLE void back();
     // The shows tab's list of the patch's shows and the panels tab's list.
     void setShows(QVariantList shows);
@@ -166,6 +179,10 @@ private:
     void configureOnStart();
     void afterConfigure(const FixturePtr& f, const QVariant& result);
     void recomputeRaised();
+    bool routeExists(const QString& route) const;
+    void say(const QString& text) const;
+    // Stores a new panel or show queue, once at a time, and opens it.
+    void createAndOpen(QFuture<int> created, const QString& failure, std::function<void(int)> open);
     FixturePtr fixtureById(int id) const;
     ProviderContainer& _container;
     int _patchId;
@@ -188,6 +205,7 @@ private:
     QVariantList _panels;
     QVariantList _queues;
     int _showsSubTab = 0;
+    bool _creating = false;
     FutureGuard _guard;
 };
 

@@ -1,6 +1,7 @@
 #include "Pages/PatchConfig/configure_fixture_page.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/user_error.h"
 #include "Controllers/Patch/fixture_hydration.h"
 #include "Controllers/Patch/patch_rules.h"
 #include "Pages/PatchConfig/device_port_choices.h"
@@ -104,9 +105,8 @@ void ConfigureFixtureState::start() {
 }
 
 void ConfigureFixtureState::loadFailed(const std::exception& e) {
-    Logs::error.print(QStringLiteral("Failed to read fixture: ") + QString::fromUtf8(e.what()),
-                      {.name = kLog});
-    toast(QStringLiteral("Could not read the fixture: ") + QString::fromUtf8(e.what()));
+    toast(errorForUser(QString::fromUtf8(e.what()),
+                       QStringLiteral("Could not read the fixture. Please try again."), kLog));
 }
 
 void ConfigureFixtureState::readLibraryFixture(int patchFixtureCount) {
@@ -508,21 +508,22 @@ void ConfigureFixtureState::storeEdit(const FixtureSnapshot& merged, Fixture f,
 void ConfigureFixtureState::requestDelete() {
     if (_args.newMode || saving() || !base().confirmDelete) return;
     QPointer<ConfigureFixtureState> self(this);
-    base().confirmDelete(page(), QStringLiteral("Remove Fixture From Patch?"),
-                         QStringLiteral("You will no longer be able to send it messages."), [self] {
-                             if (!self) return;
-                             self->_guard.on(self->_actions->deleteFixture(self->_args.fixtureId))
-                                 .then([self](WriteOutcome r) {
-                                     if (!self) return;
-                                     if (!r.ok()) {
-                                         self->toast(QStringLiteral("Could not remove the "
-                                                                    "fixture: ") +
-                                                     r.error);
-                                         return;
-                                     }
-                                     self->closeWith({PatchPageResult::Kind::deleted, {}});
-                                 });
-                         });
+    base().confirmDelete(
+        page(), QStringLiteral("Remove Fixture From Patch?"),
+        QStringLiteral("You will no longer be able to send it messages."), [self] {
+            if (!self) return;
+            self->_guard.on(self->_actions->deleteFixture(self->_args.fixtureId))
+                .then([self](WriteOutcome r) {
+                    if (!self) return;
+                    if (!r.ok()) {
+                        self->toast(QStringLiteral("Could not remove the fixture: ") +
+                                    errorForUser(r.error, QStringLiteral("Please try again."), kLog,
+                                                 {kRefusedText}));
+                        return;
+                    }
+                    self->closeWith({PatchPageResult::Kind::deleted, {}});
+                });
+        });
 }
 
 } // namespace kl

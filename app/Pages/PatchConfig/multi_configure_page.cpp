@@ -1,6 +1,7 @@
 #include "Pages/PatchConfig/multi_configure_page.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/user_error.h"
 #include "Controllers/Patch/fixture_hydration.h"
 #include "Controllers/Patch/patch_rules.h"
 #include "Pages/PatchConfig/device_port_choices.h"
@@ -50,10 +51,9 @@ void MultiConfigureState::start() {
         }))
         .then([this](std::vector<Fixture> fixtures) { open(std::move(fixtures)); })
         .onFailed([this](const std::exception& e) {
-            Logs::error.print(QStringLiteral("Failed to read fixtures: ") +
-                                  QString::fromUtf8(e.what()),
-                              {.name = kLog});
-            toast(QStringLiteral("Could not read the fixtures: ") + QString::fromUtf8(e.what()));
+            toast(errorForUser(QString::fromUtf8(e.what()),
+                               QStringLiteral("Could not read the fixtures. Please try again."),
+                               kLog));
         });
 }
 
@@ -404,8 +404,9 @@ void MultiConfigureState::deleteStep(std::size_t i) {
             deleteStep(i + 1);
             return;
         }
-        Logs::error.print(QStringLiteral("Failed to delete fixture: ") + r.error, {.name = kLog});
-        toast(QStringLiteral("Could not remove %1: %2").arg(_edited[i].name, r.error));
+        toast(QStringLiteral("Could not remove %1: %2")
+                  .arg(_edited[i].name, errorForUser(r.error, QStringLiteral("Please try again."),
+                                                     kLog, {kRefusedText})));
         setSaving(false);
         // Some are gone already: the opener reads the patch again.
         if (_deleted > 0) closeWith({PatchPageResult::Kind::changed, {}});

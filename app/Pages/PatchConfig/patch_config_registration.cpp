@@ -11,6 +11,8 @@ static void registerPatchConfigTypes() {
                                                       "made by the page's opener");
     qmlRegisterUncreatableType<MultiConfigureState>("Kelvora", 1, 0, "MultiConfigureState",
                                                     "made by the page's opener");
+    qmlRegisterUncreatableType<EditParentFixtureState>("Kelvora", 1, 0, "EditParentFixtureState",
+                                                       "made by the page's opener");
     qmlRegisterUncreatableType<RdmPatchPageState>("Kelvora", 1, 0, "RdmPatchPageState",
                                                   "made by the page's opener");
     qmlRegisterSingletonType<PatchConfigPages>(

@@ -38,6 +38,19 @@ ConfigureFixtureServices configureServices(PatchPageDone onResult) {
     return s;
 }
 
+EditParentFixtureServices editParentServices(PatchPageDone onResult) {
+    EditParentFixtureServices s;
+    static_cast<PatchPageServices&>(s) = defaultPatchPageServices(std::move(onResult));
+    s.editProfiles = [](std::vector<FixtureProfile> profiles, const Fixture& fixture,
+                        std::function<void(std::optional<std::vector<FixtureProfile>>)> done) {
+        openProfileList(std::move(profiles), fixture, true,
+                        [done](auto, std::optional<std::vector<FixtureProfile>> list) {
+                            if (done) done(std::move(list));
+                        });
+    };
+    return s;
+}
+
 RdmPatchServices rdmServices(PatchPageDone onResult) {
     RdmPatchServices s;
     static_cast<PatchPageServices&>(s) = defaultPatchPageServices(std::move(onResult));
@@ -107,6 +120,13 @@ void openRdmPatch(int patchId, PatchPageDone onResult) {
                   RouteKind::slideLeft);
 }
 
+void openEditParentFixture(int fixtureId, PatchPageDone onResult) {
+    auto* state = new EditParentFixtureState(appContainer(), fixtureId,
+                                             editParentServices(std::move(onResult)));
+    pushStatePage(patch_config_routes::editParentFixture,
+                  "qrc:/Pages/PatchConfig/EditParentFixturePage.qml", state, RouteKind::slideLeft);
+}
+
 void setRdmControllerSource(RdmControllerSource source) {
     rdmSource() = std::move(source);
 }
@@ -128,6 +148,13 @@ QObject* PatchConfigPages::multiConfigureState(const QVariantList& fixtureIds,
         ids.push_back(v.toInt());
     auto* s = new MultiConfigureState(appContainer(), std::move(ids),
                                       defaultPatchPageServices(toTarget(resultTarget)));
+    QQmlEngine::setObjectOwnership(s, QQmlEngine::CppOwnership);
+    return s;
+}
+
+QObject* PatchConfigPages::editParentState(int fixtureId, QObject* resultTarget) {
+    auto* s = new EditParentFixtureState(appContainer(), fixtureId,
+                                         editParentServices(toTarget(resultTarget)));
     QQmlEngine::setObjectOwnership(s, QQmlEngine::CppOwnership);
     return s;
 }

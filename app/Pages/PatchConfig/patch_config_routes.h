@@ -12,6 +12,7 @@
 // `resultTarget` property's pageResult(QVariant) method when it has one.
 
 #include "Pages/PatchConfig/configure_fixture_page.h"
+#include "Pages/PatchConfig/edit_parent_fixture_page.h"
 #include "Pages/PatchConfig/multi_configure_page.h"
 #include "Pages/PatchConfig/rdm_patch_page.h"
 
@@ -24,6 +25,8 @@ inline const QString editFixture = QStringLiteral("edit-fixture");
 inline const QString configureFixture = QStringLiteral("configure-fixture");
 inline const QString multiConfigure = QStringLiteral("multi-fixture-edit");
 inline const QString rdmPatch = QStringLiteral("rdm-patch");
+// A library fixture, from the add-fixture wizard's entry details.
+inline const QString editParentFixture = QStringLiteral("edit-parent-fixture");
 } // namespace patch_config_routes
 
 using PatchPageDone = std::function<void(const PatchPageResult&)>;
@@ -31,6 +34,7 @@ using PatchPageDone = std::function<void(const PatchPageResult&)>;
 void openConfigureFixture(ConfigureFixtureArgs args, PatchPageDone onResult = {});
 void openMultiConfigure(std::vector<int> fixtureIds, PatchPageDone onResult = {});
 void openRdmPatch(int patchId, PatchPageDone onResult = {});
+void openEditParentFixture(int fixtureId, PatchPageDone onResult = {});
 
 // The node's RDM controller, for the RDM auto-patch page; set by the RDM layer once it runs.
 // Until then every scan ends with "RDM is not available for this device".
@@ -49,6 +53,7 @@ public:
                                         const QString& name, QObject* resultTarget);
     Q_INVOKABLE QObject* multiConfigureState(const QVariantList& fixtureIds, QObject* resultTarget);
     Q_INVOKABLE QObject* rdmPatchState(int patchId, QObject* resultTarget);
+    Q_INVOKABLE QObject* editParentState(int fixtureId, QObject* resultTarget);
 };
 
 } // namespace kl

@@ -1,5 +1,6 @@
 #include "Pages/Profiles/create_custom_fixture_page.h"
 
+#include "Controllers/Helpers/user_error.h"
 #include "Models/Data/flat/fixture_snapshot.h"
 #include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/auth_provider.h"
@@ -166,7 +167,10 @@ void CreateCustomFixturePageState::patch() {
 
 void CreateCustomFixturePageState::saveFailed(const QString& error) {
     setSaving(false);
-    _s.toast(QStringLiteral("Error saving fixture: ") + error);
+    _s.toast(QStringLiteral("Error saving fixture: ") +
+             errorForUser(error, QStringLiteral("Please try again."),
+                          QStringLiteral("CreateCustomFixture"),
+                          {FixtureProfileActionsNotifier::refusedText}));
 }
 
 void CreateCustomFixturePageState::afterFixtureStored(std::int64_t fixtureId, const QString& user) {

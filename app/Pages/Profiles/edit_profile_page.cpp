@@ -2,6 +2,7 @@
 
 #include "Models/Data/flat/fixture_profile_snapshot.h"
 #include "Providers/actions/fixture_profile_actions.h"
+#include "Providers/auth_provider.h"
 #include "Providers/forms/profile_checks.h"
 
 namespace kl {
@@ -43,10 +44,17 @@ void EditProfilePageState::save() {
     if (_mode == EditProfileMode::clone) {
         FixtureProfileUpdate u;
         u.id = 0;
-        u.fixtureId = _fixture.id;
+        // A fixture being patched is not stored yet (id 0): the clone belongs to its library
+        // fixture, as a custom profile does. Owned by no stored row, it would be refused.
+        const int owner = _fixture.parentFixture ? _fixture.parentFixture->id : _fixture.id;
+        if (owner > 0) u.fixtureId = owner;
         u.colorChannelMode = p.buildColorChannelMode();
         u.verified = false;
         p = p.cloneWithUpdate(u);
+        // The clone is the user's own profile, whoever made its source: the ownership rule
+        // lets its maker edit and delete it, and it uploads under their name.
+        const QString user = _container.read(currentUserIdProvider)->userId();
+        p.createdBy = user.isEmpty() ? std::nullopt : std::optional<QString>(user);
     }
     storeAndClose(_container, _s, std::move(p));
 }

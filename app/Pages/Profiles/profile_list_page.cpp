@@ -1,5 +1,6 @@
 #include "Pages/Profiles/profile_list_page.h"
 
+#include "Controllers/Helpers/user_error.h"
 #include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/auth_provider.h"
 #include "Providers/snapshots/fixture_profile_snapshot_provider.h"
@@ -193,7 +194,10 @@ void ProfileListPageState::deleteConfirmed(int id, const QString& name) {
 
 void ProfileListPageState::afterDelete(int id, const QString& name, const ProfileDeleteResult& r) {
     if (!r.ok()) {
-        _s.toast(QStringLiteral("Could not delete %1: %2").arg(name, r.error));
+        _s.toast(QStringLiteral("Could not delete %1: %2")
+                     .arg(name, errorForUser(r.error, QStringLiteral("Please try again."),
+                                             QStringLiteral("FixtureProfileList"),
+                                             {FixtureProfileActionsNotifier::refusedText})));
         return;
     }
     std::erase_if(_profiles, [id](const FixtureProfile& e) { return e.id == id; });

@@ -205,6 +205,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"edit-fixture", "Pages/PatchConfig/ConfigureFixturePage.qml"},
         {"multi-fixture-edit", "Pages/PatchConfig/MultiConfigureFixturePage.qml"},
         {"rdm-patch", "Pages/PatchConfig/RdmPatchPage.qml"},
+        {"edit-parent-fixture", "Pages/PatchConfig/EditParentFixturePage.qml"},
         {"patch-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},

@@ -154,4 +154,8 @@ TEST(FixtureListFilterTest, KindsAndSearchAsATable) {
     for (const auto& c : cases)
         EXPECT_EQ(ids(applyFiltersAndSort(lib, c.s, c.user)), c.want) << c.label;
     EXPECT_EQ(normalizeForSearch("Zoom(tm)  BEAM\u00ae (R)"), "zoom beam");
+    // No-break, thin and ideographic spaces are blanks as well.
+    EXPECT_EQ(normalizeForSearch(QString::fromUtf8("Wash\u00a0\u00a0Pro\u2009Zoom\u3000X")),
+              "wash pro zoom x");
+    EXPECT_EQ(normalizeForSearch(QString::fromUtf8("\u00a0Wash\u00a0 Pro\u00a0")), "wash pro");
 }

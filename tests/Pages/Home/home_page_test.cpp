@@ -142,6 +142,18 @@ TEST_F(HomeFixture, SpecificPanelAndLatestPanel) {
     // Only the specific panel exists: only its card.
     panels.items = {preview(7, "Pinned", 9)};
     EXPECT_EQ(titles(page.secondBlock()), (QStringList{"Pinned", "Device Config"}));
+    // Cards whose page this version lacks are disabled and say so.
+    auto lacking = services();
+    lacking.routeExists = [](const QString&) { return false; };
+    kl::HomePageState bare(lacking);
+    bare.start();
+    const auto cards = bare.secondBlock();
+    EXPECT_TRUE(page.secondBlock().last().toMap().value("reason").toString().isEmpty());
+    EXPECT_FALSE(cards.last().toMap().value("enabled").toBool());
+    EXPECT_EQ(cards.last().toMap().value("reason").toString(),
+              "Device configuration is not available in this version yet.");
+    EXPECT_EQ(cards.first().toMap().value("reason").toString(),
+              "Cue panels are not available in this version yet.");
     page.connectionEvent(false);
     EXPECT_EQ(titles(page.secondBlock()).last(), "Kelvora is in Offline Mode");
     EXPECT_EQ(page.secondBlock().last().toMap().value("weight").toDouble(), 2.0);

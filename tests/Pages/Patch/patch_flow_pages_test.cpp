@@ -24,7 +24,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace kl;
 using kltest::await;
@@ -216,6 +218,99 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     EXPECT_EQ(other->mainButton(), "");
     EXPECT_TRUE(opened.empty());
     delete other;
+}
+
+// The shows, show queues and panels tabs: a row or a "+" whose page this version lacks says
+// why and stores nothing; a show row opens the play-show page; a create in flight is not
+// repeated.
+TEST_F(PatchPages, RowsAndAddButtonsOpenTheirPageOrSayWhyNot) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 1, 1);
+    std::set<QString> routes{"play-show"};
+    std::vector<QString> opened;
+    std::vector<std::shared_ptr<QPromise<int>>> panelCreates;
+    int queueCreates = 0;
+    SinglePatchServices s;
+    s.routeExists = [&](const QString& r) { return routes.count(r) > 0; };
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
+    s.openShow = [&](int showId, const QString& name) {
+        opened.push_back(QString("show:%1:%2").arg(showId).arg(name));
+    };
+    s.openPanel = [&](int panelId) { opened.push_back(QString("panel:%1").arg(panelId)); };
+    s.openShowQueue = [&](int queueId) { opened.push_back(QString("queue:%1").arg(queueId)); };
+    s.createPanel = [&](int, const QString&) {
+        auto p = std::make_shared<QPromise<int>>();
+        p->start();
+        panelCreates.push_back(p);
+        return p->future();
+    };
+    s.createShowQueue = [&](int, const QString&) {
+        ++queueCreates;
+        QPromise<int> p;
+        p.start();
+        p.addResult(0);
+        p.finish();
+        return p.future();
+    };
+    auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
+    PageView view("SinglePatchPage.qml", state);
+    ASSERT_TRUE(until([&] { return state->hasFixtures() && state->canEdit(); }));
+    state->setShows({QVariantMap{{"id", 5}, {"name", "Opening"}}});
+    state->setQueues({QVariantMap{{"id", 6}, {"name", "Stage 1"}}});
+    state->setPanels({QVariantMap{{"id", 7}, {"name", "Stage 1"}}});
+
+    const QString noCreateShow = "Creating a show is not available in this version yet.";
+    const QString noQueue = "Show queues are not available in this version yet.";
+    const QString noPanel = "Cue panels are not available in this version yet.";
+    state->selectTab(1);
+    EXPECT_TRUE(state->mainButtonVisible());
+    EXPECT_EQ(state->mainButtonReason(), noCreateShow);
+    EXPECT_EQ(state->shows()[0].toMap()["reason"], "");
+    // A real tap on the show's row.
+    settle();
+    std::function<QQuickItem*(QQuickItem*)> findRow = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == "showRow" && item->isVisible()) return item;
+        for (auto* child : item->childItems())
+            if (auto* found = findRow(child)) return found;
+        return nullptr;
+    };
+    auto* row = findRow(view.page);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    EXPECT_EQ(opened, (std::vector<QString>{"show:5:Opening"}));
+    state->mainButton();
+    view.grab("kelvora_single_patch_shows.png");
+
+    state->selectShowsSubTab(1);
+    EXPECT_EQ(state->mainButtonReason(), noQueue);
+    EXPECT_EQ(state->queues()[0].toMap()["reason"], noQueue);
+    state->mainButton();
+    state->openShowQueue(6);
+    state->selectTab(2);
+    EXPECT_EQ(state->mainButtonReason(), noPanel);
+    state->mainButton();
+    state->openPanel(7);
+    view.grab("kelvora_single_patch_panels.png");
+    EXPECT_EQ(toasts, (std::vector<QString>{noCreateShow, noQueue, noQueue, noPanel, noPanel}));
+    EXPECT_TRUE(panelCreates.empty()) << "no row is stored that nothing could open";
+    EXPECT_EQ(queueCreates, 0);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // With the panel page in place: one create at a time, and its page opens once stored.
+    routes.insert("queue-playback-panel");
+    EXPECT_EQ(state->mainButtonReason(), "");
+    state->mainButton();
+    state->mainButton();
+    ASSERT_EQ(panelCreates.size(), 1u);
+    panelCreates[0]->addResult(12);
+    panelCreates[0]->finish();
+    ASSERT_TRUE(until([&] { return opened.size() == 2u; }));
+    EXPECT_EQ(opened.back(), "panel:12");
+    state->openPanel(7);
+    EXPECT_EQ(opened.back(), "panel:7");
+    delete state;
 }
 
 TEST_F(PatchPages, AFixtureToAddIsConfiguredOnceWhenThePatchIsShown) {
@@ -579,17 +674,21 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         await(db.c().showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = id},
                                       WriteSource::server));
         ASSERT_TRUE(until([&] { return state->shows().size() == 1; }));
+        // No show queue or cue panel page in this build: "+" says so and stores no row that
+        // nothing could open.
         state->selectTab(1);
         state->selectShowsSubTab(1);
         EXPECT_TRUE(state->mainButtonVisible());
+        EXPECT_FALSE(state->mainButtonReason().isEmpty());
         EXPECT_EQ(state->mainButton(), "");
-        ASSERT_TRUE(until([&] { return state->queues().size() == 1; }));
-        EXPECT_EQ(state->queues()[0].toMap()["name"], "Stage 1");
         view.grab("kelvora_single_patch_queues.png");
         state->selectTab(2);
         EXPECT_EQ(state->mainButton(), "");
-        ASSERT_TRUE(until([&] { return state->panels().size() == 1; }));
-        EXPECT_EQ(state->panels()[0].toMap()["name"], "Stage 1");
+        settle();
+        EXPECT_TRUE(state->queues().isEmpty());
+        EXPECT_TRUE(state->panels().isEmpty());
+        EXPECT_EQ(cell("SELECT COUNT(*) FROM drift_effects_panels"), "0");
+        EXPECT_EQ(cell("SELECT COUNT(*) FROM drift_queue_playback_panels"), "0");
         EXPECT_EQ(nav.depth(), 0) << "no cue panel page in this build";
         state->selectTab(0);
         state->openPatchMap();

@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
@@ -80,6 +81,7 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
     EXPECT_EQ(state.validateName(""), "Please enter a name");
     EXPECT_EQ(state.validateName("  "), "");
     state.createPatch("Broken");
+    kltest::waitFor([&] { return !state.creating(); });
     state.createPatch("Venue");
     kltest::waitFor([&] { return !opened.empty(); });
     EXPECT_EQ(opened, (std::vector<int>{41})); // no page for id 0
@@ -90,7 +92,8 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
     kltest::waitFor([&] { return toasts.size() >= 4; });
     EXPECT_EQ(toasts, (std::vector<QString>{"Could not create the patch. Please try again.",
                                             "That's a great name!", "Error: Patch not found.",
-                                            "Could not delete Alpha: disk full"}));
+                                            // The store's own words go to the log.
+                                            "Could not delete Alpha: Please try again."}));
     QMetaObject::invokeMethod(view.find("createDialog"), "close");
     view.grab("kelvora_patch_list.png");
 }
@@ -183,4 +186,62 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     state.selectUniverse(2);
     EXPECT_EQ(state.cells()[0].toMap()["kind"], "used");
     view.grab("kelvora_patch_map_universe2.png");
+}
+
+// A create in flight takes no second create: not from a second call before the first is
+// stored, and not from a second click on the dialog's button while the dialog closes.
+TEST(PatchListPageTest, ACreateInFlightMakesNoSecondPatch) {
+    std::vector<QString> names;
+    std::vector<std::shared_ptr<QPromise<PatchSnapshot>>> pending;
+    std::vector<int> opened;
+    PatchListServices s;
+    s.upsertPatch = [&](const PatchSnapshot& p) {
+        names.push_back(p.name);
+        auto promise = std::make_shared<QPromise<PatchSnapshot>>();
+        promise->start();
+        pending.push_back(promise);
+        return promise->future();
+    };
+    s.openPatch = [&](const PatchPreviewData& p) { opened.push_back(p.id); };
+    PatchListState state(s);
+    PageView view("qrc:/Pages/Patch/PatchListPage.qml", &state);
+    state.setPreviews({{1, "Old", 0, DateTime::nowUtc()}});
+
+    state.createPatch("Venue");
+    state.createPatch("Venue");
+    EXPECT_TRUE(state.creating());
+    ASSERT_EQ(names.size(), 1u);
+    auto stored = PatchSnapshot{.localId = 7, .name = "Venue"};
+    pending[0]->addResult(stored);
+    pending[0]->finish();
+    ASSERT_TRUE(kltest::waitFor([&] { return !opened.empty(); }));
+    EXPECT_FALSE(state.creating());
+    EXPECT_EQ(opened, (std::vector<int>{7}));
+
+    // Two real clicks on "Create", the second while the dialog closes; the store answers at
+    // once, so only the button's own state stands between the clicks and a second patch.
+    names.clear();
+    auto* dialog = view.find("createDialog");
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(kltest::waitFor([&] { return dialog->property("opened").toBool(); }));
+    auto* button = qobject_cast<QQuickItem*>(view.find("createButton"));
+    ASSERT_TRUE(button);
+    for (auto* item : dialog->findChildren<QQuickItem*>())
+        if (item->property("placeholderText").toString() == "Patch Name")
+            item->setProperty("text", "Stage");
+    ASSERT_TRUE(kltest::waitFor([&] { return button->isEnabled(); }));
+    const QPoint centre =
+        button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre);
+    // The first create is stored before the second click.
+    ASSERT_TRUE(kltest::waitFor([&] { return !pending.empty() && names.size() == 1u; }));
+    pending.back()->addResult(PatchSnapshot{.localId = 8, .name = "Stage"});
+    pending.back()->finish();
+    ASSERT_TRUE(kltest::waitFor([&] { return opened.size() == 2u; }));
+    ASSERT_TRUE(dialog->property("visible").toBool()) << "the second click lands while it closes";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre);
+    kltest::waitFor([&] { return !dialog->property("visible").toBool(); });
+    EXPECT_EQ(names, (std::vector<QString>{"Stage"}));
+    EXPECT_EQ(opened, (std::vector<int>{7, 8}));
 }

@@ -6,6 +6,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Patch/fixture_list_filter.h"
 #include "Controllers/Patch/patch_rules.h"
 #include "Controllers/Patch/scripted_rdm_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
@@ -13,6 +14,8 @@
 #include "Pages/Patch/patch_routes.h"
 #include "Pages/PatchConfig/configure_fixture_page.h"
 #include "Pages/PatchConfig/patch_config_routes.h"
+#include "Pages/Profiles/edit_profile_page.h"
+#include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/auth_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
@@ -774,4 +777,225 @@ TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReports
         AppNavigator::setInstance(nullptr);
     }
     resetAppContainer();
+}
+
+// The library fixture's own page: its fields, the profile line, the manufacturer suggestions
+// on the virtual clock, and a save that finds or makes the brand by name.
+TEST_F(PatchConfigPagesTest, EditParentFixtureRenamesAndFindsOrMakesTheBrand) {
+    const auto blank =
+        await(db.c().brandRepo->upsert(BrandSnapshot{.name = "BlackLight"}, WriteSource::server));
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Acme"}, WriteSource::server));
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Tabla"}, WriteSource::server));
+    auto lib = [&](const QString& name, std::vector<int> sizes) {
+        const auto id = libraryFixture(name, std::move(sizes));
+        auto r = row(id);
+        r.createdById = "u1";
+        r.brandId = blank;
+        await(db.c().fixtureRepo->upsert(r, WriteSource::server));
+        return id;
+    };
+    const std::pair<std::vector<int>, QString> counts[] = {{{8}, "There is 1 profile."},
+                                                           {{}, "There are 0 profiles."},
+                                                           {{4, 8, 16}, "There are 3 profiles."}};
+    for (const auto& [sizes, text] : counts) {
+        EditParentFixtureServices s;
+        static_cast<PatchPageServices&>(s) = services();
+        EditParentFixtureState st(*container, int(lib("Count", sizes)), s);
+        EXPECT_EQ(st.title(), "Loading...");
+        st.start();
+        ASSERT_TRUE(until([&] { return st.status() == "loaded"; }));
+        EXPECT_EQ(st.profileCountText(), text);
+    }
+
+    const auto spot = lib("Spot", {8});
+    std::vector<std::vector<FixtureProfile>> lists;
+    EditParentFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    s.editProfiles = [&](std::vector<FixtureProfile> profiles, const Fixture& f, auto done) {
+        EXPECT_EQ(f.id, int(spot));
+        lists.push_back(profiles);
+        profiles.push_back(profiles.front());
+        done(profiles); // the list page hands back two
+    };
+    auto* state = new EditParentFixtureState(*container, int(spot), s);
+    std::unique_ptr<EditParentFixtureState> keep(state);
+    PageView view("EditParentFixturePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->status() == "loaded"; }));
+    EXPECT_EQ(state->title(), "Spot");
+    EXPECT_EQ(state->name(), "Spot");
+    EXPECT_EQ(state->brand(), "BlackLight");
+    state->editProfiles();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(state->profileCountText(), "There are 2 profiles.");
+
+    // Suggestions follow the text once it has rested for 200 ms; letter case is ignored.
+    state->setBrand("bla");
+    vc->advance(150ms);
+    EXPECT_FALSE(state->suggestionsShown());
+    state->setBrand("BLA");
+    vc->advance(150ms);
+    EXPECT_FALSE(state->suggestionsShown()) << "the wait starts again with each change";
+    ASSERT_TRUE(until([&] {
+        vc->advance(10ms);
+        return state->suggestionsShown();
+    }));
+    EXPECT_EQ(state->suggestions(), (QStringList{"BlackLight", "Tabla"}));
+    view.grab("kelvora_edit_parent_fixture.png");
+    state->setBrand("");
+    vc->advance(250ms);
+    EXPECT_EQ(state->suggestions(), (QStringList{"BlackLight", "Acme", "Tabla"}));
+    state->chooseSuggestion(1);
+    EXPECT_EQ(state->brand(), "Acme");
+    EXPECT_FALSE(state->suggestionsShown());
+
+    // An empty name is refused and nothing is stored.
+    state->setName("");
+    state->save();
+    EXPECT_EQ(state->nameError(), "Please enter a name");
+    EXPECT_TRUE(closes.empty());
+
+    // A name that differs from a stored brand in letter case only takes that brand.
+    state->setName("Spot Pro");
+    state->setBrand("aCME");
+    state->save();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+    EXPECT_EQ(closes[0].fixtures[0].name, "Spot Pro");
+    auto stored = row(spot);
+    EXPECT_EQ(stored.name, "Spot Pro");
+    EXPECT_EQ(
+        db.scalar(
+            QString("SELECT name FROM drift_brands WHERE local_id = %1").arg(*stored.brandId)),
+        "Acme");
+    EXPECT_EQ(stored.createdById, "u1");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixture_profiles WHERE fixture_id = " +
+                        QString::number(spot)),
+              "1")
+        << "profile rows are the profile pages' to write";
+
+    // A new name makes its brand; an empty field saves the fixture without one.
+    const std::pair<QString, std::optional<QString>> brands[] = {{"Neon Works", "Neon Works"},
+                                                                 {"", std::nullopt}};
+    for (const auto& [typed, want] : brands) {
+        closes.clear();
+        EditParentFixtureState again(*container, int(spot), s);
+        again.start();
+        ASSERT_TRUE(until([&] { return again.status() == "loaded"; }));
+        again.setBrand(typed);
+        again.save(); // before the 200 ms: the field's text counts all the same
+        ASSERT_TRUE(until([&] { return !closes.empty(); }));
+        stored = row(spot);
+        if (want)
+            EXPECT_EQ(db.scalar(QString("SELECT name FROM drift_brands WHERE local_id = %1")
+                                    .arg(*stored.brandId)),
+                      *want);
+        else
+            EXPECT_FALSE(stored.brandId);
+    }
+}
+
+TEST_F(PatchConfigPagesTest, EditParentFixtureRetiresTheTemplateAndKeepsItsCopies) {
+    const auto spot = libraryFixture("Spot", {8});
+    auto r = row(spot);
+    r.createdById = "u1";
+    await(db.c().fixtureRepo->upsert(r, WriteSource::server));
+    const auto copy = patched("Front", spot, 1, 8);
+    EditParentFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+
+    EditParentFixtureState missing(*container, 9999, s);
+    missing.start();
+    ASSERT_TRUE(until([&] { return missing.status() == "missing"; }));
+    EXPECT_EQ(missing.title(), "Not Found");
+    EXPECT_EQ(missing.message(), "Fixture not found");
+
+    auto* state = new EditParentFixtureState(*container, int(spot), s);
+    std::unique_ptr<EditParentFixtureState> keep(state);
+    state->start();
+    ASSERT_TRUE(until([&] { return state->status() == "loaded"; }));
+    state->requestDelete();
+    ASSERT_EQ(confirmations.size(), 1u);
+    confirmations[0]();
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::none);
+    EXPECT_TRUE(row(spot).isDeprecated);
+    const ShowStore st = ShowStore::of(db.c());
+    const auto library =
+        await(st.reading([st](SqlSession&) { return parentFixturePreviewsIn(st); }));
+    EXPECT_TRUE(std::none_of(library.begin(), library.end(),
+                             [&](const FixturePreviewData& p) { return p.id == spot; }));
+    EXPECT_EQ(row(copy).parentFixtureId, spot);
+}
+
+// The wizard's "edit" of a library entry leads to a page of this build.
+TEST_F(PatchConfigPagesTest, TheEditParentFixtureRouteExists) {
+    EXPECT_TRUE(patchRouteExists("edit-parent-fixture"));
+}
+
+// Cloning a profile while patching a new fixture: the fixture is not stored yet, so the clone
+// belongs to its library fixture, and to the user who made it (not to the source's "System").
+TEST_F(PatchConfigPagesTest, ACloneWhilePatchingBelongsToTheLibraryFixtureAndTheUser) {
+    const auto spot = libraryFixture("Spot", {8});
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    std::optional<Fixture> listed;
+    std::vector<FixtureProfile> candidates;
+    s.pickProfile = [&](std::vector<FixtureProfile> c, const Fixture& f, auto) {
+        candidates = std::move(c);
+        listed = f;
+    };
+    ConfigureFixtureState configure(
+        *container, {.fixtureId = int(spot), .patchId = int(patchId), .name = QString("Spot")}, s);
+    configure.start();
+    ASSERT_TRUE(until([&] { return configure.hasProfile(); }));
+    configure.openProfilePicker();
+    ASSERT_TRUE(listed && !candidates.empty());
+    EXPECT_EQ(listed->id, 0); // the fixture being patched
+
+    std::vector<QString> profileToasts;
+    std::optional<FixtureProfile> made;
+    bool closed = false;
+    ProfileEditorServices editor{[&](const QString& t) { profileToasts.push_back(t); },
+                                 [&](std::optional<FixtureProfile> p) {
+                                     made = std::move(p);
+                                     closed = true;
+                                 }};
+    EditProfilePageState clone(*container, *listed, candidates.front(), EditProfileMode::clone,
+                               editor);
+    clone.start();
+    clone.save();
+    ASSERT_TRUE(until([&] { return closed || !profileToasts.empty(); }));
+    ASSERT_TRUE(made) << (profileToasts.empty() ? "" : profileToasts[0].toStdString());
+    const auto stored = await(db.c().fixtureProfileRepo->getById(made->id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->fixtureLocalId, spot);
+    EXPECT_EQ(stored->createdById, "u1");
+    EXPECT_NE(made->id, candidates.front().id);
+
+    // The user's own clone: theirs to change and to delete.
+    auto actions = container->read(fixtureProfileActionsProvider);
+    auto renamed = *stored;
+    renamed.name = "Mine";
+    EXPECT_TRUE(await(actions->upsertProfile(renamed)).ok());
+    EXPECT_TRUE(await(actions->deleteProfile(made->id)).ok());
+}
+
+// A failed store shows the page's own sentence; SQLite's words go to the log only.
+TEST_F(PatchConfigPagesTest, AFailedProfileStoreShowsNoSqlText) {
+    std::vector<QString> profileToasts;
+    ProfileEditorServices editor{[&](const QString& t) { profileToasts.push_back(t); },
+                                 [](std::optional<FixtureProfile>) {}};
+    Fixture ghost = Fixture::empty();
+    ghost.id = 4242; // no such fixture: the owner's foreign key refuses the row
+    FixtureProfile source(0, "Par", {}, 0, "");
+    source.channels.resize(1);
+    source.channels[0].name = "Dimmer";
+    source.channels[0].channelNumber = 1;
+    EditProfilePageState clone(*container, ghost, source, EditProfileMode::clone, editor);
+    clone.start();
+    clone.save();
+    ASSERT_TRUE(until([&] { return !profileToasts.empty(); }));
+    EXPECT_EQ(profileToasts[0], "Error saving profile: Please try again.");
+    for (const auto& t : profileToasts)
+        EXPECT_FALSE(t.contains("SQL") || t.contains("INSERT")) << t.toStdString();
 }

@@ -416,7 +416,8 @@ TEST(FixtureListFilterTest, LibraryRowsFromTheStoreThroughTheFilterState) {
     await(db.cache->fixtureRepo->upsert(FixtureSnapshot{.name = "Other's", .createdById = "u2"},
                                         WriteSource::server));
     const ShowStore st = db.store;
-    // ShowDb's own "Dim" is patched (it has a patch but no parent): it is a top-level row too.
+    // ShowDb's own "Dim" is patched (it has a patch but no parent, like a copy whose library
+    // parent was deleted): it is no library entry.
     auto library = await(st.reading([st](SqlSession&) { return parentFixturePreviewsIn(st); }));
     FixtureListFilter filter;
     filter.setUserId("u1");
@@ -429,5 +430,7 @@ TEST(FixtureListFilterTest, LibraryRowsFromTheStoreThroughTheFilterState) {
     ASSERT_EQ(filter.rows().size(), 1u);
     filter.setSearchTerm("");
     filter.setFilters(true, true, true);
-    EXPECT_EQ(filter.rows().size(), 4u); // with "Dim" and the other user's fixture
+    EXPECT_EQ(filter.rows().size(), 3u); // with the other user's fixture, not "Dim"
+    EXPECT_TRUE(std::none_of(library.begin(), library.end(),
+                             [](const FixturePreviewData& r) { return r.name == "Dim"; }));
 }

@@ -19,7 +19,7 @@ public:
                                     std::optional<QString> userId = std::nullopt) const = 0;
     virtual sql::WatchStream<std::vector<FixtureSnapshot>>
     watchByPatchId(std::int64_t patchLocalId) const = 0;
-    // Top-level fixtures that are not retired.
+    // Top-level fixtures of no patch that are not retired: the library.
     virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
     // The node sync's write, in one transaction: each listed fixture still patched to the
     // node port (MAC text, node-wide port index) and on another universe gets the universe
@@ -51,7 +51,9 @@ public:
         return watchWhere(Where::eq(QStringLiteral("patch_id"), qint64(patchLocalId)), {});
     }
     sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const override {
+        // Of no patch: a patched copy whose library parent was deleted has lost its parent id.
         return watchWhere(Where::isNull(QStringLiteral("parent_fixture_id")) &&
+                              Where::isNull(QStringLiteral("patch_id")) &&
                               Where::eq(QStringLiteral("is_deprecated"), qint64(0)),
                           {});
     }
