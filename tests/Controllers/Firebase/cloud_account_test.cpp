@@ -16,6 +16,7 @@
 #include "Providers/graphql_client_provider.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace kl;
