@@ -7,8 +7,13 @@
 //   enableNetwork, disableNetwork
 //   query {collection, field, isEqualTo, source: "server" | "cache" | "serverAndCache"}
 //        -> list of {id, data}
-//   addDocument {collection, data} -> {id}
+//   addDocument {collection, data, serverTimestamps: [field, ...]} -> {id}
 // Requests carry the signed-in user's ID token as bearer.
+//
+// A document is added as the store's own clients add one: a commit that creates it under a
+// fresh random id (the precondition "must not exist" keeps it from replacing anything) and
+// sets each field named in serverTimestamps to the store's time of the request, so such a
+// stamp does not depend on this machine's clock.
 //
 // The cache keeps the last answer of each query, in memory, for the signed-in user only
 // (it is dropped when the user changes). "serverAndCache" answers from it when the server
@@ -25,6 +30,8 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <list>
 #include <map>
 
@@ -41,6 +48,25 @@ using engine::MethodResultCallback;
 bool validCollection(const QString& c) {
     return !c.isEmpty() && !c.contains(QLatin1Char('/')) && c != QLatin1String(".") &&
            c != QLatin1String("..");
+}
+
+// A document id as the store's clients make them: 20 letters and digits from the system's
+// random source (about 119 bits, so two ids never meet).
+QString newDocumentId() {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    for (int i = 0; i < 20; ++i)
+        id += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(62)]);
+    return id;
+}
+
+// A field the request-time transform may name: a plain identifier, which needs no quoting in
+// a field path.
+bool plainFieldName(const QString& name) {
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
+    return re.match(name).hasMatch();
 }
 
 bool serverUnreachable(const CloudError& e) {
@@ -202,28 +228,50 @@ private:
         if (!_network)
             return reply(failure({QStringLiteral("unavailable"),
                                   QStringLiteral("The document store's network is off")}));
-        QJsonObject body;
-        body[QStringLiteral("fields")] =
+        QJsonArray transforms;
+        for (const QString& field : args.value(QStringLiteral("serverTimestamps")).toStringList()) {
+            if (!plainFieldName(field))
+                return reply(failure({QStringLiteral("invalid-argument"),
+                                      QStringLiteral("Not a plain field name: %1").arg(field)}));
+            transforms.append(
+                QJsonObject{{QStringLiteral("fieldPath"), field},
+                            {QStringLiteral("setToServerValue"), QStringLiteral("REQUEST_TIME")}});
+        }
+        const QString id = newDocumentId();
+        const CloudOptions& o = _app->options();
+        QJsonObject document;
+        document[QStringLiteral("name")] = QStringLiteral("projects/") + o.projectId +
+                                           QStringLiteral("/databases/(default)/documents/") +
+                                           collection + QLatin1Char('/') + id;
+        document[QStringLiteral("fields")] =
             firestoreFields(args.value(QStringLiteral("data")).toMap());
+        QJsonObject write;
+        write[QStringLiteral("update")] = document;
+        write[QStringLiteral("currentDocument")] = QJsonObject{{QStringLiteral("exists"), false}};
+        if (!transforms.isEmpty()) write[QStringLiteral("updateTransforms")] = transforms;
+        QJsonObject body;
+        body[QStringLiteral("writes")] = QJsonArray{write};
         HttpRequest req;
         req.method = "POST";
-        req.url = documentsUrl() + QLatin1Char('/') + encodeComponent(collection);
+        req.url = documentsUrl() + QStringLiteral(":commit");
         req.body.append(BodyPart{QJsonDocument(body).toJson(QJsonDocument::Compact), {}});
         sendAuthorised(
             std::move(req),
-            [reply](const HttpResponse& r) {
+            [reply, id](const HttpResponse& r) {
                 if (!r.ok()) {
                     const CloudError e = firestoreError(r);
+                    // The id is fresh, so "already exists" means an earlier send of this very
+                    // commit arrived and only its answer was lost.
+                    if (e.code == QLatin1String("already-exists"))
+                        return reply(
+                            MethodResult::success(QVariantMap{{QStringLiteral("id"), id}}));
                     qCInfo(lcFirestore) << "write failed:" << e.code;
                     return reply(failure(e));
                 }
                 const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-                const QString name = doc.object().value(QStringLiteral("name")).toString();
-                if (!doc.isObject() || name.isEmpty())
+                if (!doc.object().value(QStringLiteral("writeResults")).isArray())
                     return reply(failure(malformedAnswer(QStringLiteral("document write"))));
-                QVariantMap answer;
-                answer[QStringLiteral("id")] = name.section(QLatin1Char('/'), -1);
-                reply(MethodResult::success(answer));
+                reply(MethodResult::success(QVariantMap{{QStringLiteral("id"), id}}));
             },
             [reply](const CloudError& e) { reply(failure(e)); });
     }

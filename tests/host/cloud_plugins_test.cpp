@@ -333,6 +333,29 @@ TEST_F(CloudPlugins, DocumentQueryWriteAndTheNetworkSwitch) {
     EXPECT_EQ(QJsonDocument(feedback[0].toObject()).toJson().contains("Nice"), true);
     EXPECT_FALSE(added.value.toMap()["id"].toString().isEmpty());
 
+    // A field named for the store's time gets the server's stamp under the answered id; a
+    // name that is no plain field is refused before anything is sent.
+    const MethodResult stamped = host->call(kStore, "addDocument",
+                                            {{"collection", "feedback"},
+                                             {"data", QVariantMap{{"userId", uid}}},
+                                             {"serverTimestamps", QStringList{"createdAt"}}});
+    ASSERT_TRUE(stamped.ok()) << codeOf(stamped) << " " << stamped.message.toStdString();
+    const QString stampedId = stamped.value.toMap()["id"].toString();
+    EXPECT_EQ(stampedId.size(), 20);
+    bool foundStamp = false;
+    for (const QJsonValue d : cloud()
+                                  .admin("GET", "/__admin/documents?collection=feedback")
+                                  .json()["documents"]
+                                  .toArray())
+        if (d["id"].toString() == stampedId)
+            foundStamp = !d["data"]["createdAt"]["__timestamp"].toString().isEmpty();
+    EXPECT_TRUE(foundStamp);
+    EXPECT_EQ(codeOf(host->call(kStore, "addDocument",
+                                {{"collection", "feedback"},
+                                 {"data", QVariantMap{}},
+                                 {"serverTimestamps", QStringList{"a.b"}}})),
+              "invalid-argument");
+
     // The bearer token went along.
     const auto logged = requests("/firestore");
     ASSERT_FALSE(logged.isEmpty());

@@ -197,9 +197,12 @@ FirestoreClient::query(const QString& collection, const QString& field, const QV
         });
 }
 
-QFuture<QString> FirestoreClient::addDocument(const QString& collection, const QVariantMap& data) {
+QFuture<QString> FirestoreClient::addDocument(const QString& collection, const QVariantMap& data,
+                                              const QStringList& serverTimeFields) {
     return invokePlatform(channel, s("addDocument"),
-                          QVariantMap{{s("collection"), collection}, {s("data"), data}})
+                          QVariantMap{{s("collection"), collection},
+                                      {s("data"), data},
+                                      {s("serverTimestamps"), serverTimeFields}})
         .then([](const QVariant& v) { return v.toMap().value(s("id")).toString(); });
 }
 

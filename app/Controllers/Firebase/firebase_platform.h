@@ -102,9 +102,11 @@ public:
     // cache as fallback.
     QFuture<std::vector<Document>> query(const QString& collection, const QString& field,
                                          const QVariant& value);
-    // A new document in `collection` with an id of the store's choosing (the answer); fails
-    // while the store's network is off.
-    QFuture<QString> addDocument(const QString& collection, const QVariantMap& data);
+    // A new document in `collection` under a fresh id (the answer), with each field named in
+    // `serverTimeFields` set to the store's own time of the write; fails while the store's
+    // network is off.
+    QFuture<QString> addDocument(const QString& collection, const QVariantMap& data,
+                                 const QStringList& serverTimeFields = {});
 };
 
 // Runs `ok` with the value, or `fail` with the error, on the thread of `context` (nothing

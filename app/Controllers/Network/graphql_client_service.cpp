@@ -26,8 +26,10 @@ QString opName(const GraphqlRequest& r) {
 
 // The reply body as a response: data, and the errors' messages joined by "; ".
 bool parseReply(const QByteArray& body, QStringList& messages, GraphqlResponse& r) {
-    Json j = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return false;
+    const std::optional<Json> parsed =
+        json::tryParseText(std::string_view(body.constData(), std::size_t(body.size())));
+    if (!parsed || !parsed->is_object()) return false;
+    const Json& j = *parsed;
     if (auto it = j.find("data"); it != j.end()) r.data = *it;
     if (auto it = j.find("errors"); it != j.end() && it->is_array() && !it->empty()) {
         for (const Json& e : *it) {

@@ -71,7 +71,8 @@ bool PlaybackLockout::coolingDown() const {
 }
 
 bool PlaybackLockout::lock(const QString& code, bool lockAll) {
-    static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+    static const QRegularExpression fourDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}")));
     if (!fourDigits.match(code).hasMatch()) return false;
     _salt = freshSalt();
     _hash = digest(_salt, code);

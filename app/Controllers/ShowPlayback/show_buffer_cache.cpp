@@ -129,7 +129,8 @@ void FileShowBufferCache::save(const ShowBufferCacheKey& key, const ShowPlayback
 }
 
 void FileShowBufferCache::sweepOrphans(const std::set<std::int64_t>& existing) {
-    static const QRegularExpression own(QStringLiteral("^show_(\\d+)\\.spb$"));
+    static const QRegularExpression own(
+        QRegularExpression::anchoredPattern(QStringLiteral("show_([0-9]+)\\.spb")));
     try {
         const QDir dir(folder());
         const auto now = QDateTime::fromMSecsSinceEpoch(

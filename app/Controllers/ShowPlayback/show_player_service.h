@@ -22,6 +22,7 @@
 #include "Providers/network/timecode_settings.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -88,7 +89,8 @@ public:
     ChaseLockState chaseLock() const { return _chaseLock; }
     bool chaseEnabled() const { return _chaseEnabled; }
     bool hasBuffer() const { return _buffer.has_value(); }
-    int totalMs() const { return _buffer ? _buffer->totalMs : 0; }
+    // Never below 0, so that clamping a position to [0, total] always has its bounds in order.
+    int totalMs() const { return _buffer ? std::max(0, _buffer->totalMs) : 0; }
     const std::vector<int>& universes() const;
     // The current look of a universe (a copy), or none.
     std::optional<QByteArray> look(int universe) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kl {
 
@@ -71,6 +72,15 @@ public:
         _pos += 4;
         return v;
     }
+    // A time in ms. The player keeps times as int, so a damaged file's value beyond that range
+    // would read as negative: it is refused.
+    int milliseconds(const char* label) {
+        const std::uint32_t v = u32();
+        if (v > std::uint32_t(std::numeric_limits<int>::max()))
+            throw SpbCorruptError(
+                QStringLiteral("%1 %2 ms out of range").arg(QLatin1String(label)).arg(v));
+        return int(v);
+    }
     QByteArray bytes(qint64 n) {
         need(n);
         QByteArray out = _b.mid(_pos, n);
@@ -121,7 +131,7 @@ QByteArray encodeSpb(const ShowPlaybackBuffer& buf, const QByteArray& fingerprin
     w.u32(std::uint32_t(showId));
     w.u16(std::uint32_t(fingerprint.size()));
     w.bytes(fingerprint);
-    w.u32(std::uint32_t(buf.totalMs));
+    w.u32(nonNegative(buf.totalMs));
     w.u16(std::uint32_t(buf.tickMs));
     w.u32(nonNegative(buf.leadInMs));
 
@@ -177,9 +187,9 @@ ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
     r.bytes(r.u16());
 
     ShowPlaybackBuffer out;
-    out.totalMs = int(r.u32());
+    out.totalMs = r.milliseconds("total time");
     out.tickMs = int(r.u16());
-    out.leadInMs = int(r.u32());
+    out.leadInMs = r.milliseconds("lead-in");
 
     const std::uint32_t universeCount = r.u16();
     r.guardCount(universeCount, 2);
@@ -200,9 +210,14 @@ ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
     const std::uint32_t frameCount = r.u32();
     r.guardCount(frameCount, 8);
     out.frames.reserve(frameCount);
+    // Where the frames end; the player schedules each frame's start as an int too.
+    qint64 endMs = out.leadInMs;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         ShowFrame f;
-        f.durationMs = int(r.u32());
+        f.durationMs = r.milliseconds("frame duration");
+        endMs += f.durationMs;
+        if (endMs > std::numeric_limits<int>::max())
+            throw SpbCorruptError(QStringLiteral("frames end at %1 ms, out of range").arg(endMs));
         const std::uint32_t diffCount = r.u32();
         r.guardCount(diffCount, 5);
         f.diffs.reserve(diffCount);

@@ -1,12 +1,10 @@
 #include "Pages/Help/feedback.h"
 
 #include "Controllers/Firebase/firebase_controller.h"
-#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/toast.h"
 #include "Providers/core/state_container.h"
 #include "Views/Decorations/kl_colors.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -50,13 +48,6 @@ void FeedbackPageState::submit() {
         {QStringLiteral("email"), user && user->email ? QVariant(*user->email) : QVariant()},
         {QStringLiteral("userId"), user ? QVariant(user->uid) : QVariant()},
         {QStringLiteral("platform"), platformName()},
-        // The store's plugin writes plain values only; the time of sending stands in for
-        // the server's own stamp.
-        {QStringLiteral("createdAt"),
-         QDateTime::fromMSecsSinceEpoch(
-             std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
-                 .count(),
-             Qt::UTC)},
     };
     QPointer<FeedbackPageState> self(this);
     auto done = [self](bool ok) {
@@ -74,7 +65,7 @@ void FeedbackPageState::submit() {
         done(false);
         return;
     }
-    _guard.on(_s.addDocument(QStringLiteral("feedback"), doc))
+    _guard.on(_s.addDocument(QStringLiteral("feedback"), doc, {QStringLiteral("createdAt")}))
         .then([done](const QString&) { done(true); })
         .onFailed([done] { done(false); });
 }
@@ -85,8 +76,9 @@ FeedbackServices defaultFeedbackServices() {
         auto c = appContainer().read(firebaseControllerInstanceProvider);
         return c ? c->getUser() : std::nullopt;
     };
-    s.addDocument = [](const QString& collection, const QVariantMap& data) {
-        return FirestoreClient().addDocument(collection, data);
+    s.addDocument = [](const QString& collection, const QVariantMap& data,
+                       const QStringList& serverTimeFields) {
+        return FirestoreClient().addDocument(collection, data, serverTimeFields);
     };
     return s;
 }

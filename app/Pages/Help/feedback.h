@@ -1,8 +1,9 @@
 #pragma once
 // FeedbackPageState: the feedback page's state (FeedbackPage.qml draws it). Sending stores
 // one document in the cloud document store's collection "feedback" with the trimmed message,
-// the signed-in user's e-mail and id, the operating system and the time of sending. UI thread
-// only; a page closed while sending drops the outcome.
+// the signed-in user's e-mail and id, the operating system and, in "createdAt", the store's
+// own time of the write (not this machine's clock). UI thread only; a page closed while
+// sending drops the outcome.
 
 #include "Controllers/Firebase/firebase_platform.h"
 #include "Controllers/Helpers/future_guard.h"
@@ -17,7 +18,10 @@ namespace kl {
 
 struct FeedbackServices {
     std::function<std::optional<AuthUser>()> currentUser;
-    std::function<QFuture<QString>(const QString& collection, const QVariantMap& data)> addDocument;
+    // Adds a document; the fields named in serverTimeFields get the store's time of the write.
+    std::function<QFuture<QString>(const QString& collection, const QVariantMap& data,
+                                   const QStringList& serverTimeFields)>
+        addDocument;
 };
 
 FeedbackServices defaultFeedbackServices();

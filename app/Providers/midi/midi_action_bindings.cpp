@@ -32,7 +32,7 @@ void MidiActionBindings::load() {
         if (auto e = preferenceReadError()) throw std::runtime_error(e->toStdString());
         const QString text = preferences().value(kPref).toString();
         if (!text.isEmpty()) {
-            const Json doc = Json::parse(text.toStdString());
+            const Json doc = json::parseText(text);
             if (doc.is_object()) {
                 for (auto a : kActions) {
                     auto it = doc.find(toString(a).toStdString());

@@ -186,7 +186,7 @@ ChannelRangeMap computeActiveChannelRanges(const std::vector<FixtureSnapshot>& f
     for (const auto& p : profiles) {
         if (!p.channelsJson || p.channelsJson->isEmpty()) continue;
         try {
-            const auto doc = nlohmann::json::parse(p.channelsJson->toStdString());
+            const Json doc = json::parseText(*p.channelsJson);
             if (!doc.is_array()) throw std::runtime_error("not a list");
             channelCounts[p.localId] = static_cast<int>(doc.size());
         } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include "Providers/graphql_client_provider.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -203,6 +204,19 @@ TEST_F(CloudAppTest, GraphqlClientFollowsTheUserAndRefreshesAnExpiredToken) {
     ASSERT_TRUE(refused);
     ASSERT_TRUE(refused->hasError());
     EXPECT_TRUE(refused->data.is_null());
+
+    // A reply nested 100,000 deep is refused as no GraphQL reply, without overflowing the
+    // stack of the thread that reads it.
+    const QByteArray deep =
+        "{\"data\":{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}}";
+    const QJsonObject fault{{"path", "/v1/graphql"},
+                            {"action", "malformed"},
+                            {"status", 200},
+                            {"body", QString::fromLatin1(deep)}};
+    ASSERT_EQ(cloud().admin("POST", "/__admin/fault", QJsonDocument(fault).toJson()).status, 200);
+    auto deepReply = holder->client()->execute(UserQueryController::myBasicUserDataRequest(uid));
+    ASSERT_TRUE(drive([&] { return deepReply.isFinished(); }));
+    EXPECT_THROW(deepReply.result(), GraphqlRequestError);
 
     // Sign-out: no client, and the legacy layer holds none and no user id.
     ASSERT_TRUE(drive([f = controller->signOut()] { return f.isFinished(); }));

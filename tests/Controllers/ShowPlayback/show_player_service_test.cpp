@@ -115,6 +115,20 @@ TEST_F(PlayerTest, AnHourLongShowEndsWithinAFrameOfItsLength) {
     EXPECT_EQ(p.positionMs(), 3'600'000);
 }
 
+// A buffer whose total time is negative (the decoder refuses one from a file; a buffer made
+// in memory may still carry it) plays as an empty show: the position never goes below 0.
+TEST_F(PlayerTest, ANegativeTotalTimeKeepsThePositionAtZero) {
+    ShowPlaybackBuffer b = ramp(2);
+    b.totalMs = -5;
+    p.loadBuffer(b);
+    EXPECT_EQ(p.totalMs(), 0);
+    p.play();
+    advance(500ms);
+    EXPECT_EQ(p.positionMs(), 0);
+    p.seekTo(300);
+    EXPECT_EQ(p.positionMs(), 0);
+}
+
 TEST_F(PlayerTest, StopAndBlackoutReleaseTheShowsChannels) {
     p.loadBuffer(ramp(3));
     p.play();

@@ -106,6 +106,7 @@ TEST(SpbCodecTest, ForgedAndForeignFilesAreRefused) {
     };
     // The first frame's diff count forged to 1000 with far fewer bytes left.
     const int diffCountAt = kFrameCountAt + 4 + 4;
+    const int totalAt = 18 + 32, leadInAt = totalAt + 6, firstDurationAt = kFrameCountAt + 4;
     const qint64 leftAfter = good.size() - (diffCountAt + 4);
     struct Case {
         QByteArray file;
@@ -117,6 +118,15 @@ TEST(SpbCodecTest, ForgedAndForeignFilesAreRefused) {
          QStringLiteral("implausible count 4294967295 (min stride 8, remaining %1)")
              .arg(good.size() - kFrameCountAt - 4)},
         {good + QByteArray(1, 'x'), QStringLiteral("trailing garbage (1 bytes after tail)")},
+        // Times past the int range, which would read as negative.
+        {patched(totalAt, QByteArray::fromHex("00000080")),
+         QStringLiteral("total time 2147483648 ms out of range")},
+        {patched(leadInAt, QByteArray::fromHex("ffffffff")),
+         QStringLiteral("lead-in 4294967295 ms out of range")},
+        {patched(firstDurationAt, QByteArray::fromHex("00000080")),
+         QStringLiteral("frame duration 2147483648 ms out of range")},
+        {patched(firstDurationAt, QByteArray::fromHex("ffffff7f")),
+         QStringLiteral("frames end at 2147483747 ms, out of range")},
         {patched(8, QByteArray::fromHex("0200")), QStringLiteral("format version 2 != 1")},
         {patched(0, "X"), QStringLiteral("bad head magic at 0")},
         {patched(good.size() - 3, "XXX"),

@@ -9,7 +9,10 @@
 #include "Providers/graphql_client_provider.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <cstdlib>
 
 using namespace kl;
 
@@ -34,10 +37,11 @@ TEST_F(HomeCloudTest, FeedbackIsStoredWithTheUserAndTheSystem) {
     signUp("fay@example.com");
     const auto user = controller->getUser();
     ASSERT_TRUE(user);
-    FeedbackPageState page(
-        {.currentUser = [this] { return controller->getUser(); },
-         .addDocument = [](const QString& c,
-                           const QVariantMap& d) { return FirestoreClient().addDocument(c, d); }});
+    FeedbackPageState page({.currentUser = [this] { return controller->getUser(); },
+                            .addDocument =
+                                [](const QString& c, const QVariantMap& d, const QStringList& t) {
+                                    return FirestoreClient().addDocument(c, d, t);
+                                }});
     page.setMessage("   ");
     page.submit();
     EXPECT_EQ(page.error(), FeedbackPageState::emptyError);
@@ -49,6 +53,7 @@ TEST_F(HomeCloudTest, FeedbackIsStoredWithTheUserAndTheSystem) {
         if (toastMessenger().current()) toasts << toastMessenger().current()->text;
     });
     toastMessenger().clear();
+    cloud().admin("POST", "/__admin/clock", R"({"advanceSeconds": 86400})");
     page.setMessage("  The fader <b>sticks</b>  \n");
     page.submit();
     EXPECT_TRUE(page.sending());
@@ -67,7 +72,13 @@ TEST_F(HomeCloudTest, FeedbackIsStoredWithTheUserAndTheSystem) {
     EXPECT_EQ(data["userId"].toString(), user->uid);
     EXPECT_EQ(data["platform"].toString(), platformName());
     EXPECT_NE(platformName(), "Android");
-    EXPECT_TRUE(data.contains("createdAt"));
+    // The store's time of the write, not this machine's (the cloud's clock runs a day ahead).
+    const QDateTime createdAt = QDateTime::fromString(
+        data["createdAt"].toObject()["__timestamp"].toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(createdAt.isValid()) << QJsonDocument(data).toJson().toStdString();
+    EXPECT_LT(std::abs(createdAt.toMSecsSinceEpoch() -
+                       QDateTime::currentDateTimeUtc().addDays(1).toMSecsSinceEpoch()),
+              60'000);
 
     // The store refuses: the failure toast, and the text stays.
     toastMessenger().clear();

@@ -92,6 +92,7 @@ TEST(PlaybackLockout, KeepsOnlyASaltedHashAndLimitsTries) {
         EXPECT_FALSE(stored.isEmpty());
         EXPECT_FALSE(stored.contains("4321"));
         EXPECT_FALSE(lock.lock("12a4", false));
+        EXPECT_FALSE(lock.lock("1234\n", false)); // the whole code, not up to a line break
         EXPECT_TRUE(lock.unlock("4321"));
         EXPECT_TRUE(lock.lock("1234", true));
         for (int i = 0; i < PlaybackLockout::kMaxFailures; ++i)

@@ -263,4 +263,8 @@ TEST(ShowPlayerStatus, WireFormat) {
     EXPECT_FALSE(ShowPlayerStatus::parse(R"([{"playing":1}])").has_value());
     EXPECT_FALSE(ShowPlayerStatus::parse("not json").has_value());
     EXPECT_FALSE(ShowPlayerStatus::parse(QByteArrayView()).has_value());
+    // A datagram nested far deeper than any status is refused before it is parsed.
+    const QByteArray deep = QByteArray(60000, '[') + QByteArray(60000, ']');
+    EXPECT_FALSE(ShowPlayerStatus::parse(deep, &error).has_value());
+    EXPECT_EQ(error, "JSON nested too deep");
 }

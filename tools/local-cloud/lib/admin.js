@@ -3,6 +3,7 @@
 // calls also refuse any peer that is not a loopback address.
 
 const { readBody, parseObjectBody, sendJson } = require('./util');
+const { AlreadyExists } = require('./docstore');
 
 const SETTINGS = ['deleteGuardWord', 'tokenLifetimeSeconds', 'refreshLifetimeSeconds', 'claimsMode', 'apiKey'];
 
@@ -105,11 +106,21 @@ class Admin {
         if (typeof body.collection !== 'string' || !body.data || typeof body.data !== 'object') {
           return sendJson(res, 400, { error: 'collection and data are needed' });
         }
-        return sendJson(res, 200, { id: c.docs.addPlain(body.collection, body.data, body.id) });
+        try {
+          return sendJson(res, 200, { id: c.docs.addPlain(body.collection, body.data, body.id) });
+        } catch (e) {
+          if (e instanceof AlreadyExists) return sendJson(res, 409, { error: `document ${body.collection}/${e.message} already exists` });
+          throw e;
+        }
       }
       case 'POST firmware':
         if (!Array.isArray(body.entries)) return sendJson(res, 400, { error: 'entries must be a list' });
-        c.maker.setFirmware(body.entries);
+        try {
+          c.maker.setFirmware(body.entries);
+        } catch (e) {
+          if (e instanceof TypeError) return sendJson(res, 400, { error: e.message });
+          throw e;
+        }
         return sendJson(res, 200, { ok: true });
       case 'POST sql': {
         // Read-only peek at the cloud's tables for test assertions.

@@ -34,7 +34,10 @@ class AuthService {
       password_updated_at INTEGER, custom_claims TEXT)`);
     this.db.run(`CREATE TABLE IF NOT EXISTS auth_refresh_tokens (
       token TEXT PRIMARY KEY, uid TEXT NOT NULL REFERENCES auth_accounts(uid) ON DELETE CASCADE,
-      created_at INTEGER NOT NULL)`);
+      created_at INTEGER NOT NULL, revoked INTEGER NOT NULL DEFAULT 0)`);
+    // A data folder written before revocation existed lacks the column.
+    const columns = this.db.all('PRAGMA table_info(auth_refresh_tokens)').map((c) => c.name);
+    if (!columns.includes('revoked')) this.db.run('ALTER TABLE auth_refresh_tokens ADD COLUMN revoked INTEGER NOT NULL DEFAULT 0');
   }
 
   reset() {
@@ -196,13 +199,17 @@ class AuthService {
     this.db.run('DELETE FROM auth_accounts WHERE uid = ?', [uid]);
   }
 
+  // A new password or e-mail address ends every session: the refresh tokens handed out so far
+  // answer TOKEN_EXPIRED, as the real service's do. Tokens this answer hands out are new.
   update(body) {
     const { account } = this.verifyIdToken(body.idToken);
+    let credentialsChanged = false;
     if (body.email !== undefined) {
       const email = String(body.email).trim();
       if (!EMAIL_RE.test(email)) throw new AuthError('INVALID_EMAIL');
       const other = this.accountByEmail(email);
       if (other && other.uid !== account.uid) throw new AuthError('EMAIL_EXISTS');
+      if (email.toLowerCase() !== account.email) credentialsChanged = true;
       this.db.run('UPDATE auth_accounts SET email = ? WHERE uid = ?', [email.toLowerCase(), account.uid]);
     }
     if (body.password !== undefined) {
@@ -212,7 +219,9 @@ class AuthService {
       const salt = crypto.randomBytes(16).toString('base64');
       this.db.run('UPDATE auth_accounts SET password_hash = ?, salt = ?, password_updated_at = ? WHERE uid = ?',
         [hashPassword(body.password, salt), salt, this.clock.nowMs(), account.uid]);
+      credentialsChanged = true;
     }
+    if (credentialsChanged) this.db.run('UPDATE auth_refresh_tokens SET revoked = 1 WHERE uid = ?', [account.uid]);
     if (body.displayName !== undefined) {
       this.db.run('UPDATE auth_accounts SET display_name = ? WHERE uid = ?', [String(body.displayName), account.uid]);
     }
@@ -238,6 +247,7 @@ class AuthService {
     if (!refreshToken) throw new AuthError('MISSING_REFRESH_TOKEN');
     const row = this.db.get('SELECT * FROM auth_refresh_tokens WHERE token = ?', [String(refreshToken)]);
     if (!row) throw new AuthError('INVALID_REFRESH_TOKEN');
+    if (row.revoked) throw new AuthError('TOKEN_EXPIRED');
     const account = this.account(row.uid);
     if (!account) throw new AuthError('USER_NOT_FOUND');
     if (account.disabled) throw new AuthError('USER_DISABLED');

@@ -34,7 +34,7 @@ async function createCloud(userOptions = {}) {
   for (const [k, v] of Object.entries(userOptions)) if (v !== undefined) options[k] = v;
   if (options.dataDir) fs.mkdirSync(options.dataDir, { recursive: true });
   const clock = new Clock();
-  const signerReady = TokenSigner.create(clock);
+  const signerReady = TokenSigner.create(clock, options.projectId);
   const db = await Database.open(options.dataDir);
   const signer = await signerReady;
   const auth = new AuthService({ db, clock, signer, options });
@@ -150,8 +150,10 @@ class Cloud {
       await this.route(req, res, url);
     } catch (e) {
       if (e instanceof URIError) return sendJson(res, 400, { error: { code: 400, message: 'Bad escape in the address' } });
-      this.log(`error on ${req.method} ${pathname}: ${e.stack || e.message}`);
-      if (!res.headersSent) sendJson(res, e.status || 500, { error: { code: e.status || 500, message: e.status ? e.message : 'INTERNAL' } });
+      if (!e.status) this.log(`error on ${req.method} ${pathname}: ${e.stack || e.message}`);
+      // A refused body ends the connection: what is left of it is not a next request.
+      const extra = e.status === 413 ? { Connection: 'close' } : {};
+      if (!res.headersSent) sendJson(res, e.status || 500, { error: { code: e.status || 500, message: e.status ? e.message : 'INTERNAL' } }, extra);
       else res.destroy();
     }
   }

@@ -1,7 +1,8 @@
 'use strict';
-// The document store's REST subset: a structured query with one equality filter and a document
-// create. Rules: "userSettings" documents are read by their own user only; "feedback"
-// documents are written by any signed-in user, and read by nobody.
+// The document store's REST subset: a structured query with one equality filter, a document
+// create and a commit of document writes (with the request-time transform). Rules:
+// "userSettings" documents are read by their own user only; "feedback" documents are created
+// by any signed-in user, and read and changed by nobody.
 
 const { randomId, readBody, parseObjectBody, sendJson, bearerToken } = require('./util');
 const { AuthError } = require('./auth');
@@ -49,6 +50,17 @@ function fsError(res, status, code, message) {
   sendJson(res, status, { error: { code: status, message, status: code } });
 }
 
+// A create of an id that is taken; the handler answers it as the store does (409 ALREADY_EXISTS).
+class AlreadyExists extends Error {}
+
+// A document id is one path segment, not "." or "..", and not of the reserved __x__ form.
+function validDocumentId(id) {
+  return typeof id === 'string' && id.length > 0 && id.length <= 1500 && !id.includes('/') &&
+    id !== '.' && id !== '..' && !/^__.*__$/.test(id);
+}
+
+const REQUEST_TIME = 'REQUEST_TIME';
+
 class DocumentStore {
   constructor({ db, clock, auth, options }) {
     this.db = db;
@@ -63,11 +75,16 @@ class DocumentStore {
 
   docName(project, collection, id) { return `projects/${project}/databases/(default)/documents/${collection}/${id}`; }
 
-  add(collection, data, id) {
+  requestTime() { return this.clock.iso().replace('Z', '000Z'); }
+
+  exists(collection, id) { return !!this.db.get('SELECT 1 AS x FROM fs_documents WHERE collection = ? AND id = ?', [collection, id]); }
+
+  // A new document; an id that is taken throws AlreadyExists and leaves the document as it was.
+  add(collection, data, id, time = this.requestTime()) {
     const docId = id || randomId(15).slice(0, 20);
-    const t = this.clock.iso().replace('Z', '000Z');
-    this.db.run('INSERT OR REPLACE INTO fs_documents (collection, id, data, create_time, update_time) VALUES (?, ?, ?, ?, ?)',
-      [collection, docId, JSON.stringify(data), t, t]);
+    if (this.exists(collection, docId)) throw new AlreadyExists(docId);
+    this.db.run('INSERT INTO fs_documents (collection, id, data, create_time, update_time) VALUES (?, ?, ?, ?, ?)',
+      [collection, docId, JSON.stringify(data), time, time]);
     return this.db.get('SELECT * FROM fs_documents WHERE collection = ? AND id = ?', [collection, docId]);
   }
 
@@ -99,11 +116,11 @@ class DocumentStore {
   }
 
   async handle(req, res, url) {
-    const m = /^\/firestore\/v1\/projects\/([^/]+)\/databases\/\(default\)\/documents(?::runQuery|\/([^/]+))?$/.exec(url.pathname.replace(/%28/g, '(').replace(/%29/g, ')'));
+    const m = /^\/firestore\/v1\/projects\/([^/]+)\/databases\/\(default\)\/documents(?::(runQuery|commit)|\/([^/]+))?$/.exec(url.pathname.replace(/%28/g, '(').replace(/%29/g, ')'));
     if (!m) return fsError(res, 404, 'NOT_FOUND', 'Not found');
     const project = decodeURIComponent(m[1]);
-    const collection = m[2] ? decodeURIComponent(m[2]) : null;
-    const isQuery = url.pathname.endsWith(':runQuery');
+    const collection = m[3] ? decodeURIComponent(m[3]) : null;
+    const isQuery = m[2] === 'runQuery';
     if (req.method !== 'POST') return fsError(res, 405, 'INVALID_ARGUMENT', 'Method not allowed');
     let uid;
     try {
@@ -141,13 +158,78 @@ class DocumentStore {
       return sendJson(res, 200, rows.map((r) => ({ document: this.render(project, r), readTime })));
     }
 
+    if (m[2] === 'commit') return this.commit(res, project, uid, body);
+
     if (collection !== 'feedback') return fsError(res, 403, 'PERMISSION_DENIED', 'Missing or insufficient permissions.');
     let data;
     try { data = fromFields(body.fields || {}); } catch { return fsError(res, 400, 'INVALID_ARGUMENT', 'Invalid value'); }
     if (data.userId !== undefined && data.userId !== uid) return fsError(res, 403, 'PERMISSION_DENIED', 'Missing or insufficient permissions.');
-    const row = this.add(collection, data, url.searchParams.get('documentId') || undefined);
-    return sendJson(res, 200, this.render(project, row));
+    const wantedId = url.searchParams.get('documentId');
+    if (wantedId !== null && !validDocumentId(wantedId)) return fsError(res, 400, 'INVALID_ARGUMENT', `Invalid document id: ${wantedId}`);
+    try {
+      return sendJson(res, 200, this.render(project, this.add(collection, data, wantedId || undefined)));
+    } catch (e) {
+      if (e instanceof AlreadyExists) return this.alreadyExists(res, project, collection, e.message);
+      throw e;
+    }
+  }
+
+  alreadyExists(res, project, collection, id) {
+    return fsError(res, 409, 'ALREADY_EXISTS', `Document already exists: ${this.docName(project, collection, id)}`);
+  }
+
+  // documents:commit with "update" writes: each names its document, may carry the precondition
+  // {exists: false} and request-time transforms. Every write is checked before any is made, so a
+  // refused commit changes nothing. Only creates of "feedback" documents pass the rules.
+  commit(res, project, uid, body) {
+    if (!Array.isArray(body.writes) || body.writes.length === 0 || body.writes.length > 500) {
+      return fsError(res, 400, 'INVALID_ARGUMENT', 'A commit needs from 1 to 500 writes');
+    }
+    const time = this.requestTime();
+    const prefix = `projects/${project}/databases/(default)/documents/`;
+    const planned = [];
+    for (const w of body.writes) {
+      const doc = w && typeof w === 'object' ? w.update : null;
+      if (!doc || typeof doc !== 'object' || typeof doc.name !== 'string' || !doc.name.startsWith(prefix)) {
+        return fsError(res, 400, 'INVALID_ARGUMENT', 'Each write must be an update naming a document of this database');
+      }
+      const [collection, id, ...rest] = doc.name.slice(prefix.length).split('/');
+      if (rest.length || !validDocumentId(id)) return fsError(res, 400, 'INVALID_ARGUMENT', `Invalid document name: "${doc.name}"`);
+      let data;
+      try { data = fromFields(doc.fields || {}); } catch { return fsError(res, 400, 'INVALID_ARGUMENT', 'Invalid value'); }
+      const transforms = w.updateTransforms === undefined ? [] : w.updateTransforms;
+      if (!Array.isArray(transforms)) return fsError(res, 400, 'INVALID_ARGUMENT', 'updateTransforms must be a list');
+      for (const t of transforms) {
+        if (!t || typeof t.fieldPath !== 'string' || !/^[A-Za-z_][A-Za-z0-9_]*$/.test(t.fieldPath) || t.setToServerValue !== REQUEST_TIME) {
+          return fsError(res, 400, 'INVALID_ARGUMENT', 'Only setToServerValue REQUEST_TIME on a plain field path is supported');
+        }
+        data[t.fieldPath] = { __timestamp: time };
+      }
+      const pre = w.currentDocument;
+      if (pre !== undefined && (!pre || typeof pre !== 'object' || typeof pre.exists !== 'boolean')) {
+        return fsError(res, 400, 'INVALID_ARGUMENT', 'Only the precondition {exists: true|false} is supported');
+      }
+      const exists = this.exists(collection, id);
+      if (pre && pre.exists === false && exists) return this.alreadyExists(res, project, collection, id);
+      if (pre && pre.exists === true && !exists) return fsError(res, 404, 'NOT_FOUND', `No document to update: ${doc.name}`);
+      // Rules: a feedback document is created in the caller's own name; nothing else is written.
+      if (collection !== 'feedback' || exists || (data.userId !== undefined && data.userId !== uid)) {
+        return fsError(res, 403, 'PERMISSION_DENIED', 'Missing or insufficient permissions.');
+      }
+      planned.push({ collection, id, data, transforms });
+    }
+    try {
+      this.db.transaction(() => { for (const p of planned) this.add(p.collection, p.data, p.id, time); });
+    } catch (e) {
+      // Two writes of one commit naming the same new document.
+      if (e instanceof AlreadyExists) return this.alreadyExists(res, project, 'feedback', e.message);
+      throw e;
+    }
+    return sendJson(res, 200, {
+      writeResults: planned.map((p) => ({ updateTime: time, transformResults: p.transforms.map(() => ({ timestampValue: time })) })),
+      commitTime: time,
+    });
   }
 }
 
-module.exports = { DocumentStore, toFields, fromFields };
+module.exports = { DocumentStore, AlreadyExists, toFields, fromFields };

@@ -689,6 +689,76 @@ function lenientVariablesRule(context) {
 }
 const RULES = g.specifiedRules.filter((r) => r !== g.VariablesInAllowedPositionRule).concat([lenientVariablesRule]);
 
+// Limits on one query document, checked before validation (whose overlap check grows with the
+// square of the fields) and before any resolver runs. The cost of a field is the number of
+// times it may be resolved, taking each enclosing list as ten rows. The application's own
+// documents stay far below: its deepest selection is four levels with three lists (shows,
+// their timeline rows, their frames: a cost of about 10,000 for the show download), it uses
+// two aliases, and its largest document (the launch check) selects about a hundred fields.
+const LIMITS = { tokens: 20000, depth: 12, aliases: 100, fields: 2000, cost: 100000 };
+const ROWS_PER_LIST = 10;
+// Texts above this size are not kept among the prepared documents.
+const PREPARED_TEXT_LIMIT = 64 * 1024;
+
+function returnsList(type) {
+  let t = type;
+  if (g.isNonNullType(t)) t = t.ofType;
+  return g.isListType(t);
+}
+
+// What the operations of `document` ask for ({fields, aliases, depth, cost}) and, as `breach`,
+// the first limit they pass as an error message (null when within all).
+// Fragments are followed where they are spread (a spread of an unknown or cyclic fragment, and
+// a field the schema lacks, are left to validation), and the walk stops at the first limit
+// passed, so it takes at most LIMITS.fields steps however the fragments multiply.
+function measureDocument(schema, document) {
+  const fragments = Object.create(null);
+  for (const d of document.definitions) if (d.kind === g.Kind.FRAGMENT_DEFINITION) fragments[d.name.value] = d;
+  let aliases = 0;
+  let fields = 0;
+  let cost = 0;
+  let deepest = 1;
+  const walk = (selectionSet, parentType, depth, weight, spreading) => {
+    deepest = Math.max(deepest, depth);
+    for (const sel of selectionSet.selections) {
+      if (sel.kind === g.Kind.FIELD) {
+        fields++;
+        if (sel.alias) aliases++;
+        cost += weight;
+        if (fields > LIMITS.fields) return `the query selects more than ${LIMITS.fields} fields`;
+        if (aliases > LIMITS.aliases) return `the query has more than ${LIMITS.aliases} aliases`;
+        if (cost > LIMITS.cost) return `the query costs more than ${LIMITS.cost} (each list counted as ${ROWS_PER_LIST} rows)`;
+        if (!sel.selectionSet) continue;
+        if (depth + 1 > LIMITS.depth) return `the query is nested deeper than ${LIMITS.depth} levels`;
+        const def = parentType && g.isObjectType(parentType) ? parentType.getFields()[sel.name.value] : undefined;
+        const r = walk(sel.selectionSet, def ? g.getNamedType(def.type) : undefined, depth + 1,
+          def && returnsList(def.type) ? weight * ROWS_PER_LIST : weight, spreading);
+        if (r) return r;
+      } else if (sel.kind === g.Kind.INLINE_FRAGMENT) {
+        const type = sel.typeCondition ? schema.getType(sel.typeCondition.name.value) : parentType;
+        const r = walk(sel.selectionSet, type, depth, weight, spreading);
+        if (r) return r;
+      } else if (sel.kind === g.Kind.FRAGMENT_SPREAD) {
+        const name = sel.name.value;
+        const f = fragments[name];
+        if (!f || spreading.has(name)) continue;
+        spreading.add(name);
+        const r = walk(f.selectionSet, schema.getType(f.typeCondition.name.value), depth, weight, spreading);
+        spreading.delete(name);
+        if (r) return r;
+      }
+    }
+    return null;
+  };
+  let breach = null;
+  for (const d of document.definitions) {
+    if (breach || d.kind !== g.Kind.OPERATION_DEFINITION) continue;
+    const root = d.operation === 'mutation' ? schema.getMutationType() : d.operation === 'query' ? schema.getQueryType() : undefined;
+    breach = walk(d.selectionSet, root, 1, 1, new Set());
+  }
+  return { breach, fields, aliases, depth: deepest, cost };
+}
+
 function errorBody(message, code, path = '$') {
   return { errors: [{ message, extensions: { path, code } }] };
 }
@@ -738,6 +808,13 @@ class GraphqlService {
     if (!body || typeof body !== 'object' || typeof body.query !== 'string') {
       return sendJson(res, 200, errorBody('the request body must be a JSON object with a "query" text', 'parse-failed'));
     }
+    const { variables, operationName } = body;
+    if (variables !== undefined && variables !== null && (typeof variables !== 'object' || Array.isArray(variables))) {
+      return sendJson(res, 400, errorBody('"variables" must be a JSON object', 'parse-failed', '$.variables'));
+    }
+    if (operationName !== undefined && operationName !== null && typeof operationName !== 'string') {
+      return sendJson(res, 400, errorBody('"operationName" must be a text', 'parse-failed', '$.operationName'));
+    }
     return sendJson(res, 200, this.run(who.uid, body.query, body.variables, body.operationName));
   }
 
@@ -749,7 +826,9 @@ class GraphqlService {
     if (cached) return cached;
     let prepared;
     try {
-      const document = g.parse(query);
+      const document = g.parse(query, { maxTokens: LIMITS.tokens });
+      const { breach } = measureDocument(this.schema, document);
+      if (breach) return { error: errorBody(`${breach}; the query was refused`, 'validation-failed') };
       const invalid = g.validate(this.schema, document, RULES);
       prepared = invalid.length
         ? { error: { errors: invalid.map((e) => ({ message: e.message, extensions: { path: '$', code: 'validation-failed' } })) } }
@@ -757,6 +836,7 @@ class GraphqlService {
     } catch (e) {
       prepared = { error: errorBody(e.message, 'validation-failed') };
     }
+    if (query.length > PREPARED_TEXT_LIMIT) return prepared;
     if (this.prepared.size >= 500) this.prepared.delete(this.prepared.keys().next().value);
     this.prepared.set(query, prepared);
     return prepared;
@@ -807,4 +887,4 @@ class GraphqlService {
   }
 }
 
-module.exports = { GraphqlService, buildSchema };
+module.exports = { GraphqlService, buildSchema, measureDocument, LIMITS };

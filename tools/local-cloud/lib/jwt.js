@@ -7,15 +7,18 @@ function b64url(buf) { return Buffer.from(buf).toString('base64url'); }
 
 class TokenSigner {
   // The key is made on the thread pool, so start-up work on the main thread runs meanwhile.
-  static async create(clock) {
+  static async create(clock, projectId) {
     const { privateKey, publicKey } = await new Promise((resolve, reject) => {
       crypto.generateKeyPair('rsa', { modulusLength: 2048 }, (err, pub, priv) => (err ? reject(err) : resolve({ publicKey: pub, privateKey: priv })));
     });
-    return new TokenSigner(clock, privateKey, publicKey);
+    return new TokenSigner(clock, privateKey, publicKey, projectId);
   }
 
-  constructor(clock, privateKey, publicKey) {
+  constructor(clock, privateKey, publicKey, projectId) {
     this.clock = clock;
+    // A token made for another project is refused even when its signature holds.
+    this.audience = projectId;
+    this.issuer = `https://securetoken.google.com/${projectId}`;
     this.privateKey = privateKey;
     this.publicKey = publicKey;
     this.kid = crypto.randomBytes(8).toString('hex');
@@ -37,7 +40,7 @@ class TokenSigner {
     return token;
   }
 
-  // Checks form, signature and expiry. Answers {payload} or {error} where error is the engine's
+  // Checks form, signature, audience, issuer and expiry. Answers {payload} or {error} where error is the engine's
   // own wording after "Could not verify JWT: ".
   verify(token, { revokedBefore } = {}) {
     if (typeof token !== 'string') return { error: 'JWSError (CompactDecodeError Invalid number of parts: Expected 3 parts; got 0)' };
@@ -61,6 +64,8 @@ class TokenSigner {
     const ok = crypto.verify('RSA-SHA256', Buffer.from(`${parts[0]}.${parts[1]}`),
       this.publicKey, Buffer.from(parts[2], 'base64url'));
     if (!ok) return { error: 'JWSError JWSInvalidSignature' };
+    if (payload.aud !== this.audience) return { error: 'JWTNotInAudience' };
+    if (payload.iss !== this.issuer) return { error: 'JWTNotInIssuer' };
     if (this.verified.size >= 1000) this.verified.delete(this.verified.keys().next().value);
     this.verified.set(token, payload);
     return this.checkTimes(parts, payload, revokedBefore);

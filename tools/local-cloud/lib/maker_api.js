@@ -40,7 +40,13 @@ class MakerApi {
 
   resetFirmware() { this.firmware = defaultCatalogue(); }
 
+  // Replaces the catalogue (tests only). Throws a TypeError naming the first malformed entry,
+  // and then leaves the catalogue as it was.
   setFirmware(entries) {
+    entries.forEach((e, i) => {
+      const problem = firmwareEntryProblem(e);
+      if (problem) throw new TypeError(`entries[${i}]: ${problem}`);
+    });
     this.firmware = entries.map((e) => {
       const image = e.imageBase64 ? Buffer.from(e.imageBase64, 'base64') : makeImage(e.family, String(e.version), e.size || 4096);
       return { family: String(e.family), version: e.version, id: Number(e.id), beta: !!e.beta, image,
@@ -125,6 +131,22 @@ class MakerApi {
     }
     return sendJson(res, 200, { result: { success: true } });
   }
+}
+
+const IMAGE_SIZE_LIMIT = 16 * 1024 * 1024;
+
+function firmwareEntryProblem(e) {
+  if (!e || typeof e !== 'object' || Array.isArray(e)) return 'must be an object';
+  if (typeof e.family !== 'string' || !/^[a-z0-9_-]+$/i.test(e.family)) return 'family must be a name of letters, digits, "-" or "_"';
+  if (typeof e.version !== 'string' && typeof e.version !== 'number') return 'version must be a text or a number';
+  if (!Number.isSafeInteger(e.id) || e.id < 0) return 'id must be a whole number from 0';
+  if (e.beta !== undefined && typeof e.beta !== 'boolean') return 'beta must be true or false';
+  if (e.checksum !== undefined && typeof e.checksum !== 'string') return 'checksum must be a text';
+  if (e.imageBase64 !== undefined && typeof e.imageBase64 !== 'string') return 'imageBase64 must be a text';
+  if (e.size !== undefined && !(Number.isSafeInteger(e.size) && e.size > 0 && e.size <= IMAGE_SIZE_LIMIT)) {
+    return `size must be a whole number from 1 to ${IMAGE_SIZE_LIMIT}`;
+  }
+  return null;
 }
 
 function safeEqual(a, b) {

@@ -54,17 +54,38 @@ function randomId(bytes = 20) {
   return crypto.randomBytes(bytes).toString('base64url').replace(/[-_]/g, 'x').slice(0, Math.ceil(bytes * 1.3));
 }
 
-function readBody(req, limit = 64 * 1024 * 1024) {
+const BODY_LIMIT = 64 * 1024 * 1024;
+
+// The whole body, or a rejection with status 413 past `limit`. A client that sends too much
+// reads the 413 only if its upload is taken to the end: a socket closed under a sender that is
+// still writing resets, and the reset throws away the answer. So the rest is read and dropped,
+// and the rejection comes at its end; a sender that goes on far beyond the limit is cut off.
+function readBody(req, limit = BODY_LIMIT) {
   return new Promise((resolve, reject) => {
-    const chunks = [];
+    const tooLarge = () => Object.assign(new Error(`The request body is larger than ${limit} bytes`), { status: 413 });
+    let chunks = [];
     let size = 0;
+    let settled = false;
+    const settle = (fn, value) => { if (!settled) { settled = true; fn(value); } };
+    const declared = Number(req.headers['content-length']);
+    if (Number.isFinite(declared) && declared > 4 * limit) {
+      // Draining that much is not worth it: answer at once and close.
+      req.pause();
+      settle(reject, tooLarge());
+      return;
+    }
     req.on('data', (c) => {
       size += c.length;
-      if (size > limit) { reject(Object.assign(new Error('body too large'), { status: 413 })); req.destroy(); return; }
+      if (chunks === null) {
+        if (size > 4 * limit) req.destroy();
+        return;
+      }
+      if (size > limit) { chunks = null; return; }
       chunks.push(c);
     });
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
+    req.on('end', () => (chunks === null ? settle(reject, tooLarge()) : settle(resolve, Buffer.concat(chunks))));
+    req.on('error', (e) => settle(reject, e));
+    req.on('close', () => settle(reject, Object.assign(new Error('the client went away'), { status: 400 })));
   });
 }
 
@@ -100,4 +121,4 @@ function bearerToken(req) {
   return m ? m[1].trim() : null;
 }
 
-module.exports = { Clock, formatMicros, normalizeTimestamp, randomId, readBody, parseObjectBody, sendJson, bearerToken };
+module.exports = { Clock, formatMicros, normalizeTimestamp, randomId, BODY_LIMIT, readBody, parseObjectBody, sendJson, bearerToken };

@@ -14,25 +14,21 @@ std::optional<Json> maybeDecode(const Json& v) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return std::nullopt;
     if (s[first] != '{' && s[first] != '[') return std::nullopt;
-    Json decoded = Json::parse(s, nullptr, false);
-    if (decoded.is_discarded()) return std::nullopt;
-    return decoded;
+    return json::tryParseText(s);
 }
 
 bool isEmptyCollection(const Json& v) {
     return (v.is_array() || v.is_object()) && v.empty();
 }
 
-std::string scalarText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-    if (v.is_number_integer()) return v.dump();
-    if (v.is_number_float()) {
-        std::string t = v.dump();
-        if (t.find_first_of(".eE") == std::string::npos) t += ".0";
-        return t;
-    }
-    return v.dump();
+// A scalar's text form (integers without a decimal point, reals with one, "true"/"false")
+// after a letter for its kind, so that 1 and "1", or true and "true", sort apart and differ.
+std::string scalarKey(const Json& v) {
+    if (v.is_string()) return "s" + v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "btrue" : "bfalse";
+    std::string t = v.dump();
+    if (v.is_number_float() && t.find_first_of(".eE") == std::string::npos) t += ".0";
+    return "n" + t;
 }
 
 const Json kNull;
@@ -68,9 +64,9 @@ bool jsonValueEquals(const Json& a, const Json& b) {
             return false;
         std::vector<std::string> ta, tb;
         for (const Json& v : a)
-            ta.push_back(scalarText(v));
+            ta.push_back(scalarKey(v));
         for (const Json& v : b)
-            tb.push_back(scalarText(v));
+            tb.push_back(scalarKey(v));
         std::sort(ta.begin(), ta.end());
         std::sort(tb.begin(), tb.end());
         return ta == tb;

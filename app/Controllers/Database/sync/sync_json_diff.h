@@ -2,7 +2,8 @@
 // Comparison of a local row rendered in the server's shape with the same row as the server
 // returns it. jsonValueEquals accepts the ways the two sides spell the same data: a document
 // held as JSON text on one side and as an object on the other, 1 against 1.0, a missing key
-// against null, null against an empty list or map, and a list of scalars in another order.
+// against null, null against an empty list or map, and a list of scalars in another order
+// (each of the same kind: [1] differs from ["1"]).
 // diffServerJson lists the differing fields, leaving out the server's bookkeeping keys
 // ("id", the created/updated stamps, the creator, "__typename"). Pure functions.
 

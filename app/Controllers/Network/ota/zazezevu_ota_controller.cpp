@@ -40,7 +40,10 @@ std::optional<QByteArray> readAssetDefault(const QString& name) {
 }
 
 bool isMd5Hex(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{32}$"));
+    // The whole text: "$" would also accept a final line break, and the stored checksum would
+    // then fail every later image.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     return re.match(s).hasMatch();
 }
 

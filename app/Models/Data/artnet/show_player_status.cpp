@@ -1,5 +1,7 @@
 #include "Models/Data/artnet/show_player_status.h"
 
+#include "Models/Data/common/json_util.h"
+
 #include <nlohmann/json.hpp>
 
 namespace kl {
@@ -20,6 +22,7 @@ std::optional<ShowPlayerStatus> ShowPlayerStatus::parse(QByteArrayView data, QSt
             text.push_back(char(0x80 | (c & 0x3F)));
         }
     }
+    if (!json::nestingWithin(text)) return fail(QStringLiteral("JSON nested too deep"));
     const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded()) return fail(QStringLiteral("not JSON"));
     if (!json.is_array()) return fail(QStringLiteral("not a JSON list"));

@@ -210,10 +210,42 @@ inline std::optional<DateTime> getDateTime(const Json& m, std::string_view key) 
     return DateTime::parse(*s);
 }
 
-// Every failure of the parser becomes a FormatError: malformed text, and also well-formed text
-// holding a number that no double can hold ("1e400"), which the parser reports as out of
-// range rather than as a parse error.
+// The deepest nesting of objects and lists a JSON text may have. Copying, comparing and
+// printing a value recurse once per level, so a text nested far deeper (a hostile reply, a
+// damaged packet) would overflow a worker thread's stack; real documents nest a few levels.
+inline constexpr int kMaxNesting = 512;
+
+// Whether the objects and lists of `text` nest no deeper than `limit`. Only brackets outside
+// strings count; malformed text is left to the parser to refuse. Every JSON text from outside
+// passes this before it is parsed (parseText and tryParseText do it themselves).
+inline bool nestingWithin(std::string_view text, int limit = kMaxNesting) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Every failure of the parser becomes a FormatError: malformed text, text nested deeper than
+// kMaxNesting, and also well-formed text holding a number that no double can hold ("1e400"),
+// which the parser reports as out of range rather than as a parse error.
 inline Json parseText(std::string_view text) {
+    if (!nestingWithin(text))
+        throw FormatError("invalid JSON: nested deeper than " + std::to_string(kMaxNesting) +
+                          " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -224,7 +256,9 @@ inline Json parseText(const QString& text) {
     return parseText(text.toStdString());
 }
 
+// The document, or nullopt for any text parseText refuses.
 inline std::optional<Json> tryParseText(std::string_view text) {
+    if (!nestingWithin(text)) return std::nullopt;
     Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return std::nullopt;
     return j;

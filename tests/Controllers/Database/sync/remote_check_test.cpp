@@ -38,6 +38,11 @@ TEST(SyncJsonDiff, EquivalentSpellingsOfTheSameData) {
         {j(R"(["a",null])"), j(R"([null,"a"])"), false},
         {j(R"([{"a":1},{"b":2}])"), j(R"([{"b":2},{"a":1}])"), false},
         {Json(1), Json("1"), false},
+        // A list whose elements change kind on the server differs, in any order.
+        {j("[1]"), j(R"(["1"])"), false},
+        {j("[true]"), j(R"(["true"])"), false},
+        {j(R"([2,"1"])"), j(R"(["2",1])"), false},
+        {j("[1.5,false]"), j(R"(["false","1.5"])"), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(jsonValueEquals(c.a, c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();

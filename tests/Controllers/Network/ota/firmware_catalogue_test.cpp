@@ -85,6 +85,17 @@ TEST_F(FirmwareCatalogueTest, ACorruptedDownloadIsRefusedAndNothingElseIsFlashed
     EXPECT_TRUE(c.getFirmwarePath(19).endsWith("/pellix_19.bin"));
 }
 
+TEST_F(FirmwareCatalogueTest, AChecksumWithATrailingLineBreakIsRefused) {
+    const QByteArray image("\x01\x02\x03\x04", 4);
+    const QByteArray md5 = QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex();
+    setCatalogue(R"([{"family":"tessik","version":"2.0","id":17,"imageBase64":")" +
+                 image.toBase64() + R"(","checksum":")" + md5 + R"(\n"}])");
+    TessikOtaController c(env);
+    EXPECT_FALSE(check(c, 1, 0));
+    EXPECT_FALSE(preferences().contains("tessik-firmware-checksum"));
+    EXPECT_FALSE(QFile::exists(c.getFirmwarePath(17)));
+}
+
 TEST_F(FirmwareCatalogueTest, VersionsCompareAsIntegers) {
     setCatalogue(
         R"([{"family":"tessik","version":"1.12","id":112},{"family":"tessik","version":"1.5","id":105}])");

@@ -68,6 +68,31 @@ TEST(JsonUtil, ParsesTextAndReportsMalformedText) {
     EXPECT_EQ(kj::dumpCompact(Json{{"b", 1}, {"a", 2}}), R"({"b":1,"a":2})");
 }
 
+// Copying, comparing and printing recurse once per level: a text nested deeper than the limit
+// is a format error before it is parsed, whatever brackets its strings hold.
+TEST(JsonUtil, RefusesTextNestedDeeperThanTheLimit) {
+    const auto nested = [](int levels, const std::string& inner = "1") {
+        std::string t;
+        for (int i = 0; i < levels; ++i)
+            t += i % 2 ? "{\"k\":" : "[";
+        t += inner;
+        for (int i = levels - 1; i >= 0; --i)
+            t += i % 2 ? "}" : "]";
+        return t;
+    };
+    EXPECT_TRUE(kj::tryParseText(nested(kj::kMaxNesting)));
+    EXPECT_NO_THROW(kj::parseText(nested(kj::kMaxNesting)));
+    for (const int levels : {kj::kMaxNesting + 1, 100000}) {
+        EXPECT_FALSE(kj::tryParseText(nested(levels))) << levels;
+        EXPECT_THROW(kj::parseText(nested(levels)), kl::FormatError) << levels;
+    }
+    // Brackets inside strings, escaped quotes included, do not count.
+    const std::string brackets = "\"\\\"" + std::string(2000, '[') + "\"";
+    EXPECT_TRUE(kj::tryParseText(nested(10, brackets)));
+    EXPECT_FALSE(kj::nestingWithin(std::string(3, '['), 2));
+    EXPECT_TRUE(kj::nestingWithin("[[]][[]]", 2));
+}
+
 TEST(JsonUtil, HashesAgreeWithValues) {
     EXPECT_EQ(kl::hashAll(1, QString("a"), std::optional<int>()),
               kl::hashAll(1, QString("a"), std::optional<int>()));
