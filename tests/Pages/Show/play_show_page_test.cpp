@@ -198,6 +198,19 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     grab("kelvora_play_show_locked.png");
 }
 
+TEST_F(PlayShowPageTest, BlackoutKeepsTheShownPosition) {
+    state->showLoaded(show);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    state->togglePlay();
+    ASSERT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    vc->advance(3500ms);
+    EXPECT_EQ(text("positionText"), "0:03");
+    state->blackout();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    EXPECT_EQ(text("playLabel"), "Play");
+    EXPECT_EQ(text("positionText"), "0:03");
+}
+
 TEST_F(PlayShowPageTest, ErrorsOfferRetryAndTheTextsFollowTheRules) {
     state->showFailed("disk on fire");
     EXPECT_EQ(state->body(), "error");
