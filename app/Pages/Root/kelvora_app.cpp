@@ -18,6 +18,7 @@
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Pages/Root/store_helper_hooks.h"
 #include "Pages/Root/sync_ports.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
@@ -102,6 +103,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _container.overrideValue(databaseControllerInstanceProvider,
                              std::make_shared<DatabaseController>());
     _firebase->init();
+    // From here on the store helpers reach this run's legacy data layer, node registry,
+    // dialogs and node commands (sign-out, the legacy node's running show).
+    _storeHooks = std::make_unique<ScopedStoreHelperHooks>(_container);
     _container.read(currentUserIdProvider);
     _container.read(graphqlClientProvider);
     // The first-run start-up follows the signed-in user's client from now on; once it is
@@ -148,6 +152,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         if (auto f = firebase.lock()) return f->signOut();
         return QtFuture::makeReadyFuture();
     };
+    services.clearUserData = [c] { StoreHelpers::clearUserData(*c); };
     services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {
         const QUrl url = pageUrl(route);
@@ -177,6 +182,7 @@ void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifie
 
 Kelvora::~Kelvora() {
     homeShell() = HomeShell{};
+    _storeHooks.reset();
     if (_navigator) _navigator->removeObserver(_tracker.get());
     if (_rootItem) delete _rootItem.data();
     if (AppNavigator::instance() == _navigator.get()) AppNavigator::setInstance(nullptr);
