@@ -1,46 +1,21 @@
 #include "Controllers/LiveControl/console_holders.h"
 
-#include <algorithm>
-
 namespace kl {
 
 namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
-std::vector<bool> withChannels(std::vector<bool> s, const std::vector<int>& channels, bool on) {
-    for (int c : channels)
-        if (c >= 0 && c < int(s.size())) s[std::size_t(c)] = on;
-    return s;
-}
 } // namespace
 
 ActiveChannelsBLoC::ActiveChannelsBLoC()
     : EventHolder(std::vector<bool>(513, false),
-                  [](const std::vector<bool>& s,
-                     const ActiveChannelsBLoCEvent& e) -> std::optional<std::vector<bool>> {
-                      return std::visit(
-                          Overloaded{[](const SetAllActiveChannelsBLoCEvent& a) {
-                                         return std::vector<bool>(513, a.value);
-                                     },
-                                     [](const SetSpecificActiveChannelsBLoCEvent& a) {
-                                         return withChannels(std::vector<bool>(513, false),
-                                                             a.channels, true);
-                                     },
-                                     [&s](const AddActiveChannelsBLoCEvent& a) {
-                                         return withChannels(s, a.channels, true);
-                                     },
-                                     [&s](const RemoveActiveChannelsBLoCEvent& a) {
-                                         return withChannels(s, a.channels, false);
-                                     },
-                                     [](const CopySpecificActiveChannelsBLoCEvent& a) {
-                                         return a.selection;
-                                     }},
-                          e);
+                  [](const std::vector<bool>& s, const ActiveChannelsBLoCEvent& e) {
+                      return std::optional<std::vector<bool>>(applyActiveChannelsEvent(s, e));
                   }) {}
 
 bool ActiveChannelsBLoC::hasActiveChannels() const {
-    return std::any_of(state().begin(), state().end(), [](bool b) { return b; });
+    return kl::hasActiveChannels(state());
 }
 
 MiniconsoleStateBLoC::MiniconsoleStateBLoC()
@@ -65,15 +40,11 @@ MiniconsoleStateBLoC::MiniconsoleStateBLoC()
                                      },
                                      [&s](const MiniconsoleCHangeStateSetErrorEvent&)
                                          -> std::optional<MiniconsoleState> {
-                                         MiniconsoleState out = s;
-                                         out.error = true;
-                                         return out;
+                                         return miniconsoleSetError(s);
                                      },
                                      [&s](const MiniconsoleChangeStateClearErrorEvent&)
                                          -> std::optional<MiniconsoleState> {
-                                         MiniconsoleState out = s;
-                                         out.error = false;
-                                         return out;
+                                         return miniconsoleClearError(s);
                                      }},
                           e);
                   }) {}
