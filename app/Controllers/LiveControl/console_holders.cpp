@@ -19,35 +19,33 @@ bool ActiveChannelsBLoC::hasActiveChannels() const {
 }
 
 MiniconsoleStateBLoC::MiniconsoleStateBLoC()
-    : EventHolder(MiniconsoleState{},
-                  [](const MiniconsoleState& s,
-                     const MiniconsoleStateEvent& e) -> std::optional<MiniconsoleState> {
-                      return std::visit(
-                          Overloaded{[](const MiniconsoleChangeWholeStateEvent& a)
-                                         -> std::optional<MiniconsoleState> { return a.state; },
-                                     [&s](const MiniconsoleChangeStateEvent& a)
-                                         -> std::optional<MiniconsoleState> {
-                                         return miniconsoleChangeState(s, a.n);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetThruEvent&) {
-                                         return miniconsoleSetThru(s);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetAndEvent&) {
-                                         return miniconsoleSetAnd(s);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetExceptEvent&) {
-                                         return miniconsoleSetExcept(s);
-                                     },
-                                     [&s](const MiniconsoleCHangeStateSetErrorEvent&)
-                                         -> std::optional<MiniconsoleState> {
-                                         return miniconsoleSetError(s);
-                                     },
-                                     [&s](const MiniconsoleChangeStateClearErrorEvent&)
-                                         -> std::optional<MiniconsoleState> {
-                                         return miniconsoleClearError(s);
-                                     }},
-                          e);
-                  }) {}
+    : EventHolder(
+          MiniconsoleState{},
+          [](const MiniconsoleState& s,
+             const MiniconsoleStateEvent& e) -> std::optional<MiniconsoleState> {
+              return std::visit(
+                  Overloaded{
+                      [](const MiniconsoleChangeWholeStateEvent& a)
+                          -> std::optional<MiniconsoleState> { return a.state; },
+                      [&s](
+                          const MiniconsoleChangeStateEvent& a) -> std::optional<MiniconsoleState> {
+                          return miniconsoleChangeState(s, a.n);
+                      },
+                      [&s](const MiniconsoleChangeStateSetThruEvent&) {
+                          return miniconsoleSetThru(s);
+                      },
+                      [&s](const MiniconsoleChangeStateSetAndEvent&) {
+                          return miniconsoleSetAnd(s);
+                      },
+                      [&s](const MiniconsoleChangeStateSetExceptEvent&) {
+                          return miniconsoleSetExcept(s);
+                      },
+                      [&s](const MiniconsoleCHangeStateSetErrorEvent&)
+                          -> std::optional<MiniconsoleState> { return miniconsoleSetError(s); },
+                      [&s](const MiniconsoleChangeStateClearErrorEvent&)
+                          -> std::optional<MiniconsoleState> { return miniconsoleClearError(s); }},
+                  e);
+          }) {}
 
 MiniconsoleChannelBLoC::MiniconsoleChannelBLoC()
     : EventHolder(0, [](const int&, const MiniconsoleChannelChangeEvent& e) {

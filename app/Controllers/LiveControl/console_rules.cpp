@@ -22,19 +22,16 @@ std::vector<bool> withChannels(std::vector<bool> s, const std::vector<int>& chan
 std::vector<bool> applyActiveChannelsEvent(const std::vector<bool>& s,
                                            const ActiveChannelsBLoCEvent& e) {
     return std::visit(
-        Overloaded{[](const SetAllActiveChannelsBLoCEvent& a) {
-                       return std::vector<bool>(513, a.value);
-                   },
-                   [](const SetSpecificActiveChannelsBLoCEvent& a) {
-                       return withChannels(std::vector<bool>(513, false), a.channels, true);
-                   },
-                   [&s](const AddActiveChannelsBLoCEvent& a) {
-                       return withChannels(s, a.channels, true);
-                   },
-                   [&s](const RemoveActiveChannelsBLoCEvent& a) {
-                       return withChannels(s, a.channels, false);
-                   },
-                   [](const CopySpecificActiveChannelsBLoCEvent& a) { return a.selection; }},
+        Overloaded{
+            [](const SetAllActiveChannelsBLoCEvent& a) { return std::vector<bool>(513, a.value); },
+            [](const SetSpecificActiveChannelsBLoCEvent& a) {
+                return withChannels(std::vector<bool>(513, false), a.channels, true);
+            },
+            [&s](const AddActiveChannelsBLoCEvent& a) { return withChannels(s, a.channels, true); },
+            [&s](const RemoveActiveChannelsBLoCEvent& a) {
+                return withChannels(s, a.channels, false);
+            },
+            [](const CopySpecificActiveChannelsBLoCEvent& a) { return a.selection; }},
         e);
 }
 

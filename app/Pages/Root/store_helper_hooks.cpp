@@ -30,8 +30,8 @@ StoreHelperHooks storeHelperHooksFor(ProviderContainer& container) {
     h.legacyShowPlayerState = [c](const QString& mac) -> std::optional<LegacyShowPlayerState> {
         const auto parsed = Mac::tryParse(mac);
         if (!parsed) return std::nullopt;
-        const auto node = NodeByMacNotifier::lookup(*c->read(discoveredNodesProvider)->state(),
-                                                    *parsed);
+        const auto node =
+            NodeByMacNotifier::lookup(*c->read(discoveredNodesProvider)->state(), *parsed);
         if (!node || !node->proprietaryInfo) return std::nullopt;
         const auto* dravo = std::get_if<DravoNodeInfo>(&*node->proprietaryInfo);
         if (!dravo) return std::nullopt;
@@ -50,12 +50,12 @@ StoreHelperHooks storeHelperHooksFor(ProviderContainer& container) {
     };
     h.sendArtCommandBurst = [c](const QString& mac, const std::optional<QString>& ip, int count,
                                 const QByteArray& data, const QString& description) {
-        NodeCommandOptions options{.description = description, .ip = std::nullopt,
-                                   .targetNode = std::nullopt};
+        NodeCommandOptions options{
+            .description = description, .ip = std::nullopt, .targetNode = std::nullopt};
         if (ip) options.ip = QHostAddress(*ip);
         if (const auto parsed = Mac::tryParse(mac))
-            if (const auto node = NodeByMacNotifier::lookup(
-                    *c->read(discoveredNodesProvider)->state(), *parsed))
+            if (const auto node =
+                    NodeByMacNotifier::lookup(*c->read(discoveredNodesProvider)->state(), *parsed))
                 options.targetNode = node->nodeId;
         const auto packet = ArtnetCommandPacket::withCommand(QString::fromUtf8(data));
         c->read(nodeCommandProvider)->sendBurst(count, packet.udpPacket(), options);

@@ -47,8 +47,8 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(QString tcLine READ tcLine NOTIFY changed)
     // The width the waveform has (the page binds it); the samples follow it and the show, and
     // stay the same list while only the playhead moves.
-    Q_PROPERTY(double waveformWidth READ waveformWidth WRITE setWaveformWidth NOTIFY
-                   waveformChanged)
+    Q_PROPERTY(
+        double waveformWidth READ waveformWidth WRITE setWaveformWidth NOTIFY waveformChanged)
     Q_PROPERTY(QVariantList waveformSamples READ waveformSamples NOTIFY waveformChanged)
 public:
     static constexpr auto kTick = std::chrono::milliseconds(16);

@@ -1,7 +1,7 @@
 #include "Controllers/Database/legacy/database_controller.h"
 
-#include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/cloud_options.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
@@ -67,8 +67,7 @@ QFuture<void> DatabaseController::logout() {
         return future;
     }
     whenDone(cache.handleUserLogout(), this, finish, [finish](std::exception_ptr e) {
-        Logs::error.print("Could not wipe the local database at sign-out",
-                          {.error = errorText(e)});
+        Logs::error.print("Could not wipe the local database at sign-out", {.error = errorText(e)});
         finish();
     });
     return future;

@@ -3,8 +3,8 @@
 // GraphQL client (or none) and the user id that its queries (UserQueryController) use. The
 // GraphQL client provider hands it the signed-in user's client through a bridge; init builds
 // its own client from the user's token, so the sign-in page can look for the user's server
-// record at once; logout undoes what a signed-in user left behind. This build has no legacy key-value store, so nothing else is opened.
-// UI thread only.
+// record at once; logout undoes what a signed-in user left behind. This build has no legacy
+// key-value store, so nothing else is opened. UI thread only.
 
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
