@@ -259,9 +259,12 @@ bool Kelvora::run() {
 }
 
 namespace {
+// Emptied by the host's teardown. Never destroyed itself: an exit() that skips the teardown
+// (Qt's exit(1) when the X server goes away) must not delete the window's items from a static
+// destructor, under a window system that is gone; the process end takes them.
 std::unique_ptr<Kelvora>& appSlot() {
-    static std::unique_ptr<Kelvora> k;
-    return k;
+    static auto* k = new std::unique_ptr<Kelvora>();
+    return *k;
 }
 
 void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {

@@ -13,6 +13,11 @@
 
 namespace kl {
 
+namespace {
+// The cloud layer's text of a failure (the shell has one of the same name, of std::string).
+QString (*const failureText)(const std::exception_ptr&) = &errorText;
+} // namespace
+
 QFuture<void> DatabaseController::init(FirebaseController& controller, bool online) {
     Logs::info.print("Initializing DatabaseController...");
     auto promise = std::make_shared<QPromise<void>>();
@@ -32,7 +37,7 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
         promise->finish();
     };
     whenDone(controller.auth().getIdToken(false), this, build, [build](std::exception_ptr e) {
-        Logs::error.print("Caught error in DB init", {.error = errorText(e)});
+        Logs::error.print("Caught error in DB init", {.error = failureText(e)});
         build(std::nullopt);
     });
     return future;
@@ -67,7 +72,8 @@ QFuture<void> DatabaseController::logout() {
         return future;
     }
     whenDone(cache.handleUserLogout(), this, finish, [finish](std::exception_ptr e) {
-        Logs::error.print("Could not wipe the local database at sign-out", {.error = errorText(e)});
+        Logs::error.print("Could not wipe the local database at sign-out",
+                          {.error = failureText(e)});
         finish();
     });
     return future;
