@@ -134,3 +134,42 @@ TEST(HostProcess, TheXServerGoingAwayEndsItWithoutACrash) {
     EXPECT_EQ(app.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("X11 connection broke")) << err.toStdString();
 }
+
+// A stop signal closes the window as the user would: the application's exit steps run and
+// the process ends with 0.
+TEST(HostProcess, ATermSignalClosesTheWindowAndExitsCleanly) {
+    QTemporaryDir dir;
+    const QString tracePath = dir.filePath("trace.txt");
+    QProcess app;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("KELVORA_HOST_TRACE", tracePath);
+    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
+    env.insert("HOME", dir.path());
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(dir.path());
+    app.start(KELVORA_BIN, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    auto trace = [&] {
+        QFile f(tracePath);
+        return f.open(QIODevice::ReadOnly | QIODevice::Text)
+                   ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    for (int i = 0; i < 300 && !trace().contains("shown") && app.state() == QProcess::Running; ++i)
+        app.waitForFinished(100);
+    ASSERT_TRUE(trace().contains("shown"));
+    app.terminate(); // SIGTERM
+    if (!app.waitForFinished(30000)) {
+        app.kill();
+        app.waitForFinished();
+        FAIL() << "kelvora did not end on SIGTERM";
+    }
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    const QStringList t = trace();
+    EXPECT_TRUE(t.contains("close-requested")) << t.join("|").toStdString();
+    EXPECT_TRUE(t.contains("destroyed")) << t.join("|").toStdString();
+    EXPECT_EQ(t.last(), "exit 0");
+}
