@@ -20,6 +20,8 @@ kl_add_module(live_control
     Controllers/LiveControl/fader_rows_model.cpp
     Controllers/LiveControl/live_fixture_control.h
     Controllers/LiveControl/live_fixture_control.cpp
+    Controllers/LiveControl/console_rules.h
+    Controllers/LiveControl/console_rules.cpp
     Controllers/LiveControl/console_holders.h
     Controllers/LiveControl/console_holders.cpp
     Controllers/LiveControl/console_recording.h

@@ -18,8 +18,10 @@ Item {
     property url assetsUrl: ""
     property alias stackView: stack
 
-    Material.theme: Material.Dark
-    Material.accent: KLColors.blue
+    // The application's theme (KLThemes.mainTheme) for every page below the frame.
+    Material.theme: KLThemes.mainTheme.dark ? Material.Dark : Material.Light
+    Material.primary: KLThemes.mainTheme.primarySwatch
+    Material.accent: KLThemes.mainTheme.inputDecoration.focusedBorder.color
 
     onWidthChanged: frameState.frameWidth = width
     Component.onCompleted: frameState.frameWidth = width

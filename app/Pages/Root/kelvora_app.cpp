@@ -20,6 +20,7 @@
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Pages/Root/store_helper_hooks.h"
 #include "Pages/Root/sync_ports.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
@@ -104,6 +105,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _container.overrideValue(databaseControllerInstanceProvider,
                              std::make_shared<DatabaseController>());
     _firebase->init();
+    // From here on the store helpers reach this run's legacy data layer, node registry,
+    // dialogs and node commands (sign-out, the legacy node's running show).
+    _storeHooks = std::make_unique<ScopedStoreHelperHooks>(_container);
     _container.read(currentUserIdProvider);
     _container.read(graphqlClientProvider);
     // The first-run start-up follows the signed-in user's client from now on; once it is
@@ -152,6 +156,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         if (auto f = firebase.lock()) return f->signOut();
         return QtFuture::makeReadyFuture();
     };
+    services.clearUserData = [c] { StoreHelpers::clearUserData(*c); };
     services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {
         const QUrl url = pageUrl(route);
@@ -181,6 +186,7 @@ void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifie
 
 Kelvora::~Kelvora() {
     homeShell() = HomeShell{};
+    _storeHooks.reset();
     if (_navigator) _navigator->removeObserver(_tracker.get());
     if (_rootItem) delete _rootItem.data();
     if (AppNavigator::instance() == _navigator.get()) AppNavigator::setInstance(nullptr);
@@ -259,9 +265,12 @@ bool Kelvora::run() {
 }
 
 namespace {
+// Emptied by the host's teardown. Never destroyed itself: an exit() that skips the teardown
+// (Qt's exit(1) when the X server goes away) must not delete the window's items from a static
+// destructor, under a window system that is gone; the process end takes them.
 std::unique_ptr<Kelvora>& appSlot() {
-    static std::unique_ptr<Kelvora> k;
-    return k;
+    static auto* k = new std::unique_ptr<Kelvora>();
+    return *k;
 }
 
 void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {

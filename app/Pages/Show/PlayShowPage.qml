@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Item {
     id: page
@@ -136,11 +137,18 @@ Item {
                     radius: 12
                     color: "#081016"
                     ShowWaveformView {
+                        id: waveform
                         objectName: "waveform"
                         anchors.fill: parent
                         anchors.margins: 10
-                        page: page.pageState
+                        samples: page.pageState.waveformSamples
                         progress: page.pageState.progress
+                    }
+                    // The samples are counted for the width the column gives the waveform.
+                    Binding {
+                        target: page.pageState
+                        property: "waveformWidth"
+                        value: waveform.width
                     }
                 }
 

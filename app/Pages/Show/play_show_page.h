@@ -1,6 +1,7 @@
 #pragma once
 // The play-show page's state (PlayShowPage.qml draws it): the loaded show, its player's state,
-// the waveform with its playhead, the transport, the lock-out and the timecode chase with its
+// the waveform's samples for the shared waveform view (Views/ShowWaveformView.qml) and the
+// playhead's progress, the transport, the lock-out and the timecode chase with its
 // diagnostics. The page primes its player once the show has loaded (a new service attached,
 // the show baked or loaded from the cache), stops the show when another page covers it,
 // re-primes the output when the application returns to the foreground, and holds the
@@ -15,7 +16,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QVariantList>
 #include <optional>
 
 namespace kl {
@@ -44,6 +45,11 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(QString driftLine READ driftLine NOTIFY changed)
     Q_PROPERTY(QString maxLine READ maxLine NOTIFY changed)
     Q_PROPERTY(QString tcLine READ tcLine NOTIFY changed)
+    // The width the waveform has (the page binds it); the samples follow it and the show, and
+    // stay the same list while only the playhead moves.
+    Q_PROPERTY(
+        double waveformWidth READ waveformWidth WRITE setWaveformWidth NOTIFY waveformChanged)
+    Q_PROPERTY(QVariantList waveformSamples READ waveformSamples NOTIFY waveformChanged)
 public:
     static constexpr auto kTick = std::chrono::milliseconds(16);
 
@@ -83,6 +89,10 @@ public:
     // The waveform for an available width (computed again only when the count changes).
     Q_INVOKABLE int sampleCountFor(double availableWidth) const;
     const ShowWaveform& waveformFor(int sampleCount);
+    double waveformWidth() const { return _waveformWidth; }
+    void setWaveformWidth(double width);
+    // [{intensity, color}] for the current width; empty without a show.
+    QVariantList waveformSamples() const { return _waveformList; }
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void stop();
@@ -99,11 +109,13 @@ public:
 
 signals:
     void changed();
+    void waveformChanged();
     void retryRequested();
 
 private:
     void prime();
     void onPlayerState();
+    void refreshWaveform();
 
     QPointer<ShowPlayer> _player;
     QPointer<PlaybackLockout> _lockout;
@@ -121,28 +133,8 @@ private:
     Timer _ticker;
     std::optional<ShowWaveform> _waveform;
     int _waveformSamples = 0;
-};
-
-// The waveform of the page's show with its playhead; the part after it is shaded.
-class ShowWaveformView : public QQuickPaintedItem {
-    Q_OBJECT
-    Q_PROPERTY(kl::PlayShowPageState* page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
-public:
-    explicit ShowWaveformView(QQuickItem* parent = nullptr);
-    PlayShowPageState* page() const { return _page; }
-    void setPage(PlayShowPageState* p);
-    double progress() const { return _progress; }
-    void setProgress(double p);
-    void paint(QPainter* painter) override;
-
-signals:
-    void pageChanged();
-    void progressChanged();
-
-private:
-    QPointer<PlayShowPageState> _page;
-    double _progress = 0;
+    double _waveformWidth = 0;
+    QVariantList _waveformList;
 };
 
 } // namespace kl

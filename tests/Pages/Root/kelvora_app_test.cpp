@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/store_helpers.h"
 #include "Pages/Root/kelvora_root.h"
 #include "support/qt_wait.h"
 #include <QTemporaryDir>
@@ -75,6 +76,11 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
 
     auto* app = kl::runningApplication();
     ASSERT_NE(app->rootItem(), nullptr);
+    // The store helpers reach this run's sign-out, node registry, dialogs and node commands.
+    EXPECT_TRUE(kl::StoreHelpers::hooks().legacyLogout);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().legacyShowPlayerState);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().showActionDialog);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().sendArtCommandBurst);
     EXPECT_EQ(app->navigator()->currentName(), "/");
     auto* stack = app->rootItem()->findChild<QQuickItem*>("navigatorStack");
     ASSERT_NE(stack, nullptr);
@@ -157,5 +163,6 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     host.teardown();
     host.teardown = nullptr;
     EXPECT_EQ(kl::runningApplication(), nullptr);
+    EXPECT_FALSE(kl::StoreHelpers::hooks().legacyShowPlayerState);
     kl::Logs::setMinVerbosity(level);
 }

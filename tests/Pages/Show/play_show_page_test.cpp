@@ -199,6 +199,44 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     grab("kelvora_play_show_locked.png");
 }
 
+TEST_F(PlayShowPageTest, BlackoutKeepsTheShownPosition) {
+    state->showLoaded(show);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    state->togglePlay();
+    ASSERT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    vc->advance(3500ms);
+    EXPECT_EQ(text("positionText"), "0:03");
+    state->blackout();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    EXPECT_EQ(text("playLabel"), "Play");
+    EXPECT_EQ(text("positionText"), "0:03");
+}
+
+// The page draws the shared waveform view: its layer gets the show's samples for the width it
+// has and is not built again while only the playhead moves.
+TEST_F(PlayShowPageTest, TheWaveformIsTheSharedViewAndOnlyItsPlayheadMoves) {
+    state->showLoaded(show);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    auto* view = page->findChild<QQuickItem*>("waveform");
+    ASSERT_NE(view, nullptr);
+    auto* layer = view->findChild<QQuickItem*>("waveform-layer");
+    auto* playhead = view->findChild<QQuickItem*>("waveform-playhead");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(playhead, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return layer->property("buildCount").toInt() >= 1; }));
+    EXPECT_EQ(layer->property("samples").toList().size(),
+              state->sampleCountFor(view->width() + 68));
+    EXPECT_EQ(state->waveformWidth(), view->width());
+    const int builds = layer->property("buildCount").toInt();
+    state->togglePlay();
+    ASSERT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    vc->advance(3000ms);
+    ASSERT_TRUE(kltest::waitFor([&] { return playhead->property("progress").toDouble() > 0.2; }));
+    EXPECT_NEAR(playhead->property("progress").toDouble(), state->progress(), 1e-9);
+    kltest::waitFor([] { return false; }, 100);
+    EXPECT_EQ(layer->property("buildCount").toInt(), builds);
+}
+
 TEST_F(PlayShowPageTest, ErrorsOfferRetryAndTheTextsFollowTheRules) {
     state->showFailed("disk on fire");
     EXPECT_EQ(state->body(), "error");
