@@ -105,7 +105,10 @@ protected:
 TEST_P(TwoZones, ACreateRenameAndDeleteOfOneDeviceReachTheOther) {
     auto& a = db->c();
     const auto u = WriteSource::user;
-    const auto patch = await(a.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, user.uid));
+    // Stamped as the patch pages stamp a new row.
+    const DateTime now = DateTime::nowUtc();
+    const auto patch = await(a.patchRepo->upsert(
+        PatchSnapshot{.name = "Stage", .createdOn = now, .updatedOn = now}, u, user.uid));
     auto uploader = makeUploader();
     ASSERT_EQ(upload(*uploader).failed, 0);
     // The server holds the create's times as the instants they were, whatever the zone.

@@ -511,6 +511,8 @@ TEST_F(ScriptedUpload, ACreateAnsweredWithNoRowStaysPendingWithItsAttemptCounted
             r.operationName == "CreateFixture" ? "insert_fixtures_one" : "insert_patches_one";
         return readyFuture(GraphqlResponse{.data = Json{{field, nullptr}}});
     };
+    const int patchesBefore = serverCount("patches"); // the System library's
+    const int fixturesBefore = serverCount("fixtures");
     auto uploader = makeScriptedUploader();
     const MutationUploadResult first = upload(*uploader);
     EXPECT_EQ(first.uploaded, 1);
@@ -522,8 +524,8 @@ TEST_F(ScriptedUpload, ACreateAnsweredWithNoRowStaysPendingWithItsAttemptCounted
         EXPECT_EQ(m.syncAttempts, 1) << m.entityType.toStdString();
     EXPECT_FALSE(await(c.patchRepo->getServerId(lone)).has_value());
     EXPECT_FALSE(await(c.fixtureRepo->getServerId(spot)).has_value());
-    EXPECT_EQ(serverCount("patches"), 1);
-    EXPECT_EQ(serverCount("fixtures"), 0);
+    EXPECT_EQ(serverCount("patches") - patchesBefore, 1);
+    EXPECT_EQ(serverCount("fixtures") - fixturesBefore, 0);
 
     // The next run with a server that answers: both reach it, once each.
     scripted->script = nullptr;
@@ -531,8 +533,8 @@ TEST_F(ScriptedUpload, ACreateAnsweredWithNoRowStaysPendingWithItsAttemptCounted
     EXPECT_EQ(second.uploaded, 2);
     EXPECT_EQ(second.failed, 0);
     EXPECT_TRUE(db->pending().empty());
-    EXPECT_EQ(serverCount("patches"), 2);
-    EXPECT_EQ(serverCount("fixtures"), 1);
+    EXPECT_EQ(serverCount("patches") - patchesBefore, 2);
+    EXPECT_EQ(serverCount("fixtures") - fixturesBefore, 1);
     EXPECT_TRUE(await(c.fixtureRepo->getServerId(spot)).has_value());
 }
 
