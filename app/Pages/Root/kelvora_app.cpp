@@ -120,9 +120,14 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
     installHomeShell(pending);
     auto lockout = _container.read(lockoutProvider);
-    connect(lockout.get(), &PlaybackLockout::changed, state,
-            [state, l = lockout.get()] { state->setLocked(l->locked()); });
+    // While locked the menu button opens the unlock dialog of the page on screen; engaging
+    // the lock closes an open menu.
+    connect(lockout.get(), &PlaybackLockout::changed, state, [state, l = lockout.get()] {
+        if (l->locked() && !state->locked() && !state->menu()->dismissed()) state->closeMenu();
+        state->setLocked(l->locked());
+    });
     state->setLocked(lockout->locked());
+    state->setOnLockedInteraction([l = lockout.get()] { l->requestUnlock(); });
     auto* nav = _navigator.get();
     installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
@@ -216,6 +221,8 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"new-miniconsole", "Pages/Device_Configuration/MiniconsoleNewSubPage.qml"},
+        {"sync-status", "Pages/Settings/SyncStatusRoute.qml"},
+        {"upload-status", "Pages/Settings/UploadStatusRoute.qml"},
         {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
         {"user-settings", "Pages/Settings/UserSettingsRoute.qml"},
     };

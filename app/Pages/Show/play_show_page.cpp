@@ -1,5 +1,6 @@
 #include "Pages/Show/play_show_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/views/show_player_provider.h"
@@ -277,11 +278,13 @@ void PlayShowPageState::offsetStep(int direction) {
     _player->setChaseOffset(
         std::clamp(_player->chaseOffsetMs() + (direction < 0 ? -10 : 10), -1000, 1000));
 }
-bool PlayShowPageState::unlock(const QString& code) {
-    return _lockout && _lockout->unlock(code);
-}
-bool PlayShowPageState::lock(const QString& code, bool lockAll) {
-    return _lockout && _lockout->lock(code, lockAll);
+bool PlayShowPageState::back() {
+    if (locked()) {
+        _lockout->requestUnlock();
+        return false;
+    }
+    auto* nav = AppNavigator::instance();
+    return nav && nav->pop();
 }
 
 void PlayShowPageState::retry() {

@@ -10,6 +10,7 @@
 // UI thread only.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Controllers/ShowPlayback/show_waveform.h"
 #include "Models/Data/show.h"
 
@@ -22,7 +23,6 @@
 namespace kl {
 
 class ShowPlayer;
-class PlaybackLockout;
 class WakelockCoordinator;
 
 class PlayShowPageState : public QObject {
@@ -38,6 +38,7 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool loopOn READ loopOn NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(kl::PlaybackLockout* lockout READ lockout CONSTANT)
     Q_PROPERTY(bool chaseEnabled READ chaseEnabled NOTIFY changed)
     Q_PROPERTY(QString offsetText READ offsetText NOTIFY changed)
     Q_PROPERTY(QString lockIndicatorText READ lockIndicatorText NOTIFY changed)
@@ -78,6 +79,7 @@ public:
     bool playing() const;
     bool loopOn() const;
     bool locked() const;
+    PlaybackLockout* lockout() const { return _lockout.data(); }
     bool chaseEnabled() const;
     QString offsetText() const;
     QString lockIndicatorText() const;
@@ -100,8 +102,9 @@ public:
     Q_INVOKABLE void toggleLoop();
     Q_INVOKABLE void setChase(bool on);
     Q_INVOKABLE void offsetStep(int direction);
-    Q_INVOKABLE bool unlock(const QString& code);
-    Q_INVOKABLE bool lock(const QString& code, bool lockAll);
+    // The back button: leaves the page unless the lock is on, which asks for the unlock
+    // dialog instead. True when the page left.
+    Q_INVOKABLE bool back();
     Q_INVOKABLE void retry();
 
     static QString formatMs(int ms);
