@@ -130,11 +130,18 @@ Rectangle {
     }
     Component {
         id: statusTab
-        Item {
-            Label {
-                anchors.centerIn: parent
-                text: "This status page opens from the main menu."
-                color: KLColors.lightGrey
+        // The sync and upload status pages themselves, without their own header.
+        Loader {
+            id: statusView
+            objectName: "adminStatusView"
+            Component.onCompleted: {
+                const sync = page.tabKeys[tabs.currentIndex] === "sync";
+                setSource(sync ? "qrc:/Pages/Settings/SyncStatusPage.qml"
+                               : "qrc:/Pages/Settings/UploadStatusPage.qml", {
+                    pageState: sync ? StatusPages.syncStatusState(statusView)
+                                    : StatusPages.uploadStatusState(statusView),
+                    showHeader: false
+                });
             }
         }
     }
