@@ -36,6 +36,7 @@
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
+#include "Views/Fonts/kl_fonts.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -322,6 +323,8 @@ void runApplication(engine::AppHost* host) {
         // (a popup does not take the theme of the page it opens from).
         KLThemes::applyMaterialStyle();
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        // One face for every text, the style's controls and dialogs included.
+        useApplicationFont();
         runQmlRegistrations();
 
         // 2. The cloud app; the rest of the body waits for it.

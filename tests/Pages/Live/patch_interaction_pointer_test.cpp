@@ -210,12 +210,14 @@ protected:
         QQuickItem* track = fader->findChild<QQuickItem*>("fader-track");
         EXPECT_TRUE(track);
         if (!track) return -1;
+        QQuickItem* thumbItem = fader->findChild<QQuickItem*>("fader-thumb");
+        EXPECT_TRUE(thumbItem);
+        if (!thumbItem) return -1;
         const double h = track->height();
-        const double value = fader->property("value").toDouble();
-        // On the thumb, inside the track: at either end half the thumb hangs over the step
-        // button beside it.
+        // On the thumb's lower part: at 0 that is below the track's end, where a step button
+        // must not catch the press.
         const QPoint thumb =
-            scenePoint(track, {track->width() / 2, std::clamp((1 - value / 255) * h, 3.0, h - 3)});
+            scenePoint(thumbItem, {thumbItem->width() / 2, thumbItem->height() * 0.85});
         const QPoint to = scenePoint(track, {track->width() / 2, (1 - target / 255) * h});
         QPointer<QQuickItem> pressed(fader);
         Pointer hand = pointer();

@@ -15,8 +15,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace kl;
@@ -249,6 +249,19 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));
     view.grab("kelvora_patch_map_sheet.png");
+    {
+        // Each fixture's buttons sit at the sheet's right edge, not next to its text.
+        QList<QQuickItem*> interact;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == "sheetInteract" && i->isVisible()) interact << i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view.window.contentItem());
+        ASSERT_FALSE(interact.isEmpty());
+        for (QQuickItem* b : interact)
+            EXPECT_GT(b->mapToScene({b->width(), 0}).x(), 1280 - 40);
+    }
     QMetaObject::invokeMethod(sheet, "close");
 
     state.selectUniverse(2);
