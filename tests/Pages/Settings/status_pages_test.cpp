@@ -32,18 +32,28 @@ protected:
             item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, at);
     }
-    // Scrolls the page so that the item is on screen, as a user would before tapping it.
+    // Scrolls the page so that the item is on screen, as a user would before tapping it. A
+    // section that has just appeared may not be laid out yet (its column's height is still the
+    // old one), so the scroll is asked again until the item's middle is inside the window.
     static void reveal(QQuickItem* item) {
-        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable")) continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+        QQuickItem* flick = item->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        if (!flick) return;
+        const auto onScreen = [item] {
+            const QPointF mid = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QQuickWindow* w = item->window();
+            return w && mid.y() >= 0 && mid.y() < w->height() && mid.x() >= 0 &&
+                   mid.x() < w->width();
+        };
+        waitFor([&] {
+            QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
             const double y = item->mapToItem(content, QPointF(0, 0)).y();
             const double maxY =
-                std::max(0.0, p->property("contentHeight").toDouble() - p->height());
-            p->setProperty("contentY", std::clamp(y - p->height() / 2, 0.0, maxY));
-            waitFor([] { return false; }, 50);
-            return;
-        }
+                std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+            flick->setProperty("contentY", std::clamp(y - flick->height() / 2, 0.0, maxY));
+            return onScreen();
+        });
     }
     QString text(PageView& view, const QString& name) {
         QQuickItem* item = findItem(view.window.contentItem(), name);
