@@ -97,8 +97,10 @@ Rectangle {
                     return mutationsTab;
                 if (key === "sql")
                     return sqlTab;
-                if (key === "sync" || key === "upload")
-                    return statusTab;
+                if (key === "sync")
+                    return syncTab;
+                if (key === "upload")
+                    return uploadTab;
                 return linesTab;
             }
         }
@@ -129,20 +131,27 @@ Rectangle {
         }
     }
     Component {
-        id: statusTab
-        // The sync and upload status pages themselves, without their own header.
+        id: syncTab
+        // The sync status page itself, without its own header.
         Loader {
-            id: statusView
-            objectName: "adminStatusView"
-            Component.onCompleted: {
-                const sync = page.tabKeys[tabs.currentIndex] === "sync";
-                setSource(sync ? "qrc:/Pages/Settings/SyncStatusPage.qml"
-                               : "qrc:/Pages/Settings/UploadStatusPage.qml", {
-                    pageState: sync ? StatusPages.syncStatusState(statusView)
-                                    : StatusPages.uploadStatusState(statusView),
-                    showHeader: false
-                });
-            }
+            id: syncView
+            objectName: "adminSyncView"
+            Component.onCompleted: setSource("qrc:/Pages/Settings/SyncStatusPage.qml", {
+                pageState: StatusPages.syncStatusState(syncView),
+                showHeader: false
+            })
+        }
+    }
+    Component {
+        id: uploadTab
+        // The upload status page itself, without its own header.
+        Loader {
+            id: uploadView
+            objectName: "adminUploadView"
+            Component.onCompleted: setSource("qrc:/Pages/Settings/UploadStatusPage.qml", {
+                pageState: StatusPages.uploadStatusState(uploadView),
+                showHeader: false
+            })
         }
     }
 
