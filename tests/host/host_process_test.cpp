@@ -9,6 +9,25 @@
 #include <gtest/gtest.h>
 
 namespace {
+// What every run shares: a home, preferences and a trace file of its own in dir.
+QProcessEnvironment kelvoraEnv(const QTemporaryDir& dir, const QString& tracePath,
+                               const QString& platform) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("KELVORA_HOST_TRACE", tracePath);
+    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
+    env.insert("HOME", dir.path());
+    return env;
+}
+
+QStringList readTrace(const QString& tracePath) {
+    QFile f(tracePath);
+    return f.open(QIODevice::ReadOnly | QIODevice::Text)
+               ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+               : QStringList();
+}
+
 struct HostRun {
     int exitCode = -1;
     QStringList trace;
@@ -19,13 +38,8 @@ HostRun runKelvora(const QString& program, const QString& dpi, bool closeAfterFi
     QTemporaryDir dir;
     const QString tracePath = dir.filePath("trace.txt");
     QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    env.insert("KELVORA_HOST_TRACE", tracePath);
+    auto env = kelvoraEnv(dir, tracePath, "offscreen");
     env.insert("KELVORA_DPI", dpi);
-    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
-    env.insert("HOME", dir.path());
     if (closeAfterFirstFrame) env.insert("KELVORA_CLOSE_AFTER_FIRST_FRAME", "1");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
@@ -37,9 +51,7 @@ HostRun runKelvora(const QString& program, const QString& dpi, bool closeAfterFi
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.stderrText = QString::fromLocal8Bit(p.readAllStandardError());
-    QFile f(tracePath);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text))
-        r.trace = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    r.trace = readTrace(tracePath);
     return r;
 }
 } // namespace
@@ -100,14 +112,9 @@ TEST(HostProcess, TheXServerGoingAwayEndsItWithoutACrash) {
 
     const QString tracePath = dir.filePath("trace.txt");
     QProcess app;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    auto env = kelvoraEnv(dir, tracePath, "xcb");
     env.insert("DISPLAY", ":" + display);
     env.remove("XAUTHORITY");
-    env.insert("QT_QUICK_BACKEND", "software");
-    env.insert("KELVORA_HOST_TRACE", tracePath);
-    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
-    env.insert("HOME", dir.path());
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(dir.path());
     app.start(KELVORA_BIN, {});
@@ -141,22 +148,12 @@ TEST(HostProcess, ATermSignalClosesTheWindowAndExitsCleanly) {
     QTemporaryDir dir;
     const QString tracePath = dir.filePath("trace.txt");
     QProcess app;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    env.insert("KELVORA_HOST_TRACE", tracePath);
-    env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
-    env.insert("HOME", dir.path());
+    auto env = kelvoraEnv(dir, tracePath, "offscreen");
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(dir.path());
     app.start(KELVORA_BIN, {});
     ASSERT_TRUE(app.waitForStarted(10000));
-    auto trace = [&] {
-        QFile f(tracePath);
-        return f.open(QIODevice::ReadOnly | QIODevice::Text)
-                   ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
-                   : QStringList();
-    };
+    auto trace = [&] { return readTrace(tracePath); };
     for (int i = 0; i < 300 && !trace().contains("shown") && app.state() == QProcess::Running; ++i)
         app.waitForFinished(100);
     ASSERT_TRUE(trace().contains("shown"));
