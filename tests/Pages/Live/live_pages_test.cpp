@@ -29,38 +29,15 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "Pages/Live/live_test_support.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
+using namespace kl::live_test;
 
 namespace {
-
-const QString kWorker = QStringLiteral("127.0.0.1");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
-
-FixturePtr fixture(int id, const QString& name, int universe, int start, QStringList channels) {
-    std::vector<FixtureProfileChannel> ch;
-    for (int i = 0; i < channels.size(); ++i) {
-        FixtureProfileChannel c;
-        c.name = channels[i];
-        c.channelNumber = i + 1;
-        c.setDMXAddress(start);
-        ch.push_back(c);
-    }
-    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", universe, start,
-                                     FixtureProfile(id, "Mode A", ch, 0, ""),
-                                     std::vector<FixtureProfile>{}, nullptr);
-}
 
 // The floating menu bubble of the frame covers x 50..100, y 16..66 on every page but home.
 // Answers every visible text or control of the page drawn under it.

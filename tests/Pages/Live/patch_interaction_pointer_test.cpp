@@ -21,39 +21,17 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "Pages/Live/live_test_support.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
+using namespace kl::live_test;
 
 namespace {
 
-const QString kWorker = QStringLiteral("127.0.0.1");
 const QString kBroadcast = QStringLiteral("127.0.0.3");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
-
-FixturePtr fixture(int id, const QString& name, int start, const QStringList& channels) {
-    std::vector<FixtureProfileChannel> ch;
-    for (int i = 0; i < channels.size(); ++i) {
-        FixtureProfileChannel c;
-        c.name = channels[i];
-        c.channelNumber = i + 1;
-        c.setDMXAddress(start);
-        ch.push_back(c);
-    }
-    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", 0, start,
-                                     FixtureProfile(id, "Mode A", ch, 0, ""),
-                                     std::vector<FixtureProfile>{}, nullptr);
-}
 
 // Presses, moves and releases of one pointer, a mouse button or a finger, in scene points.
 class Pointer {
@@ -141,8 +119,8 @@ protected:
         pump(200ms);
 
         // Two heads: the shared faders drive both, each section its own.
-        auto a = fixture(1, "Head Left", 1, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
-        auto b = fixture(2, "Head Right", 11, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+        auto a = fixture(1, "Head Left", 0, 1, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+        auto b = fixture(2, "Head Right", 0, 11, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
         std::vector<FixturePtr> fixtures{a, b};
         FixtureGroup group(3, "Heads", fixtures, buildCommonChannelListFromFixtureList(fixtures),
                            1);
