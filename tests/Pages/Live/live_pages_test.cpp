@@ -196,6 +196,13 @@ protected:
         pad->apply();
         QCoreApplication::processEvents();
     }
+    // A new miniconsole to every node, started; the page it is shown on takes it over.
+    NewMiniconsoleHost* startedNewConsole() {
+        auto* host = new NewMiniconsoleHost;
+        host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
+        host->console()->start();
+        return host;
+    }
     void TearDown() override {
         container.reset();
         QCoreApplication::processEvents();
@@ -287,9 +294,7 @@ TEST_F(LivePages, PatchInteractionTitleIsCutAndThePadIsDrawnWhole) {
 }
 
 TEST_F(LivePages, NewMiniconsoleTakesTheKeyboard) {
-    auto* host = new NewMiniconsoleHost;
-    host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
-    host->console()->start();
+    auto* host = startedNewConsole();
     PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                   {{"host", QVariant::fromValue(host)}});
     ASSERT_TRUE(view.page);
@@ -313,9 +318,7 @@ TEST_F(LivePages, NewMiniconsoleTakesTheKeyboard) {
 // The sliders view's faders are dragged by a mouse through the window: every move of the drag
 // reaches the fader pressed, which stays the same object while its value changes.
 TEST_F(LivePages, NewMiniconsoleSlidersFollowAMouseDrag) {
-    auto* host = new NewMiniconsoleHost;
-    host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
-    host->console()->start();
+    auto* host = startedNewConsole();
     PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                   {{"host", QVariant::fromValue(host)}});
     ASSERT_TRUE(view.page);
