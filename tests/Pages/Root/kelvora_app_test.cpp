@@ -170,15 +170,21 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(menu->property("animation").value<QObject*>(), app->state()->menu());
     ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->value() >= 1.0; }));
     {
-        // The open menu's bubble is its close button: a light cross on the grey circle.
-        kltest::waitFor([] { return false; }, 100);
-        const QImage open = host.win.grabWindow();
-        open.save(QDir::current().filePath("kelvora_menu_open.png"));
+        // The open menu's bubble is its close button: a light cross on the grey circle. The
+        // bubble slides to its place with an animation of the scene graph (real time, not the
+        // application's clock), so the grab is taken again until the slide has ended.
         const double bx = app->state()->bubbleMargin();
+        QImage open;
         int light = 0;
-        for (int y = 16; y < 66; ++y)
-            for (int x = int(bx); x < int(bx) + 50; ++x)
-                if (open.pixelColor(x, y).lightness() > 200) ++light;
+        kltest::waitFor([&] {
+            open = host.win.grabWindow();
+            light = 0;
+            for (int y = 16; y < 66; ++y)
+                for (int x = int(bx); x < int(bx) + 50; ++x)
+                    if (open.pixelColor(x, y).lightness() > 200) ++light;
+            return light > 60;
+        });
+        open.save(QDir::current().filePath("kelvora_menu_open.png"));
         EXPECT_GT(light, 60) << "no cross drawn in the bubble";
     }
     QMetaObject::invokeMethod(menu, "close");
