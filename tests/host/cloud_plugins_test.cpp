@@ -691,11 +691,14 @@ TEST(CloudTransport, TlsPeerWithAnUntrustedCertificateIsRefused) {
     });
     QObject context;
     HttpClient http(&context);
+    // The refusal comes from the handshake, which a machine busy with other suites can slow
+    // past the ordinary connection limit; the limit is not what this test is about.
+    http.setTimeouts({.totalMs = 60000, .connectMs = 60000, .stallSeconds = 60});
     HttpRequest req;
     req.url = QStringLiteral("https://127.0.0.1:%1/v1/x").arg(server.serverPort());
     std::optional<HttpResponse> answer;
     http.send(req, [&answer](const HttpResponse& r) { answer = r; });
-    ASSERT_TRUE(kltest::waitFor([&] { return answer.has_value(); }, 15000));
+    ASSERT_TRUE(kltest::waitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_EQ(answer->error, TransportError::tls) << answer->errorText.toStdString();
     EXPECT_TRUE(answer->errorText.contains("certificate")) << answer->errorText.toStdString();
     EXPECT_FALSE(answer->ok());
