@@ -1,0 +1,23 @@
+// The routes "create-show" ({patchId}) and "edit-show" ({show, patchId: 0}): the configure-show
+// page over the state its session makes.
+import QtQuick
+import Kelvora 1.0
+
+Item {
+    id: route
+    objectName: "configureShowRoute"
+
+    property var show: ({})
+    property int patchId: 0
+
+    ConfigureShowSession {
+        id: session
+        show: route.show
+        patchId: route.patchId
+    }
+
+    ConfigureShowPage {
+        anchors.fill: parent
+        pageState: session.pageState
+    }
+}
