@@ -334,7 +334,10 @@ Page {
                 modal: true
                 closePolicy: Popup.NoAutoClose
                 title: "Destroy this show?"
+                width: Math.min(parent.width - 48, 480)
                 Label {
+                    width: deleteDialog.availableWidth
+                    wrapMode: Text.Wrap
                     text: managedShows.listState && deleteDialog.showId > 0
                           ? managedShows.listState.deleteBody(deleteDialog.showId) : ""
                 }

@@ -212,7 +212,8 @@ Item {
             height: 52
             // One save at a time: disabled until the running one has answered.
             enabled: !page.pageState.saving
-            text: page.pageState.saving ? "Saving..." : "Save & Continue"
+            // "&&" shows one ampersand (a single one marks a shortcut).
+            text: page.pageState.saving ? "Saving..." : "Save && Continue"
             highlighted: true
             onClicked: page.pageState.submit()
         }

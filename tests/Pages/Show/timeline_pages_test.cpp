@@ -143,7 +143,7 @@ TEST_F(TimelinePages, TheShowListSortsAndDeletesOnlyAfterConfirmation) {
 
     // A deletion the store refuses says so, and the show stays.
     kltest::RawDb(db.path).exec("CREATE TRIGGER boom BEFORE DELETE ON drift_shows BEGIN SELECT "
-                        "RAISE(ABORT, 'injected'); END");
+                                "RAISE(ABORT, 'injected'); END");
     const int kept = list.rows()[0].toMap().value("id").toInt();
     list.deleteShow(kept);
     ASSERT_TRUE(kltest::waitFor([&] { return toasts.size() == 2; }));
@@ -248,7 +248,7 @@ TEST_F(TimelinePages, AFailedSaveSaysSoAndStaysOnThePage) {
     state.setName("Doomed");
     state.toggleFixture(db.fixtureId);
     kltest::RawDb(db.path).exec("CREATE TRIGGER boom BEFORE INSERT ON drift_shows BEGIN SELECT "
-                        "RAISE(ABORT, 'disk full'); END");
+                                "RAISE(ABORT, 'disk full'); END");
     state.submit();
     ASSERT_TRUE(kltest::waitFor([&] { return !state.saving(); }));
     EXPECT_FALSE(opened);
