@@ -16,8 +16,11 @@ Item {
         patchId: route.patchId
     }
 
-    ConfigureShowPage {
+    Loader {
         anchors.fill: parent
-        pageState: session.pageState
+        active: session.pageState !== null
+        sourceComponent: ConfigureShowPage {
+            pageState: session.pageState
+        }
     }
 }

@@ -87,19 +87,17 @@ void ConfigureShowSession::setPatchId(int id) {
     emit openedChanged();
 }
 
-ConfigureShowState* ConfigureShowSession::pageState() {
-    // Made on first use, once the route's properties are all set.
-    if (!_state) {
-        ConfigureShowServices s;
-        s.toast = showToast;
-        s.clearToasts = [] { toastMessenger().clear(); };
-        s.openTimeline = [](const QVariantMap& show) {
-            pushPage(QStringLiteral("single-show"), {{QStringLiteral("show"), show}}, true);
-        };
-        _state = std::make_unique<ConfigureShowState>(timelineContainer(), previewFromMap(_show),
-                                                      _patchId, std::move(s));
-    }
-    return _state.get();
+void ConfigureShowSession::componentComplete() {
+    if (_state) return;
+    ConfigureShowServices s;
+    s.toast = showToast;
+    s.clearToasts = [] { toastMessenger().clear(); };
+    s.openTimeline = [](const QVariantMap& show) {
+        pushPage(QStringLiteral("single-show"), {{QStringLiteral("show"), show}}, true);
+    };
+    _state = std::make_unique<ConfigureShowState>(timelineContainer(), previewFromMap(_show),
+                                                  _patchId, std::move(s));
+    emit openedChanged();
 }
 
 // ---- the timeline page ----

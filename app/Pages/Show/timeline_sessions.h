@@ -15,6 +15,7 @@
 #include "Pages/Show/single_show_page.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <memory>
 
@@ -28,8 +29,11 @@ void useTimelineContainer(ProviderContainer* container);
 std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,
                                                    QObject* parent = nullptr);
 
-class ConfigureShowSession : public QObject {
+// Made once QML has set both properties (componentComplete), so the page never starts with a
+// patch id it was not given.
+class ConfigureShowSession : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QVariantMap show READ show WRITE setShow NOTIFY openedChanged)
     Q_PROPERTY(int patchId READ patchId WRITE setPatchId NOTIFY openedChanged)
     Q_PROPERTY(kl::ConfigureShowState* pageState READ pageState NOTIFY openedChanged)
@@ -40,7 +44,9 @@ public:
     void setShow(const QVariantMap& show);
     int patchId() const { return _patchId; }
     void setPatchId(int id);
-    ConfigureShowState* pageState();
+    ConfigureShowState* pageState() const { return _state.get(); }
+    void classBegin() override {}
+    void componentComplete() override;
 
 signals:
     void openedChanged();

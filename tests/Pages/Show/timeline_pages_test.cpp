@@ -463,3 +463,29 @@ TEST_F(TimelinePageTest, AShowWhosePatchIsMissingSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// The route files open their pages over the container the sessions read.
+TEST_F(TimelinePages, TheRoutesOpenTheirPages) {
+    fourScenes();
+    kltest::PageView timeline(
+        "qrc:/Pages/Show/TimelineRoute.qml",
+        QVariantMap{{"show", QVariantMap{{"id", db.showId}, {"name", "Show"}}}});
+    ASSERT_NE(timeline.page, nullptr);
+    auto* session = timeline.page->findChild<TimelineSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->pageState(), nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return session->pageState()->body() == "rows"; }));
+    EXPECT_TRUE(kltest::waitFor([&] { return find(timeline.page, "timelinePage") != nullptr; }));
+
+    kltest::PageView configure("qrc:/Pages/Show/ConfigureShowRoute.qml",
+                               QVariantMap{{"patchId", db.patchId}});
+    ASSERT_NE(configure.page, nullptr);
+    auto* form = configure.page->findChild<ConfigureShowSession*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->pageState()->title(), "New Show");
+    EXPECT_TRUE(kltest::waitFor([&] { return !form->pageState()->sections().isEmpty(); }));
+}
+
+} // namespace
