@@ -2,9 +2,14 @@
 # Installs what is missing, builds, and starts Kelvora.
 #   scripts/run.sh                        start on this machine's display, with the local cloud
 #   scripts/run.sh --isolated             start inside a network namespace of its own (only
-#                                         loopback), under Xvfb when there is no display
+#                                         loopback)
 #   scripts/run.sh --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a
 #                                         [cloud] group) instead; no local cloud is started
+#
+# Without a display (no reachable $DISPLAY, no $WAYLAND_DISPLAY) the application runs on an Xvfb
+# server of its own, started before the build; its display and authority file are printed so
+# that one can look at the window or drive it (DISPLAY=... XAUTHORITY=... xwd -root ...).
+# JOBS sets the number of compile jobs (default: one per core, at most one per GiB free).
 #
 # By default the local cloud (tools/local-cloud) runs beside the application on 127.0.0.1,
 # keeping its accounts in $KELVORA_CLOUD_DATA (default ~/.local/share/kelvora/local-cloud), and
@@ -36,9 +41,78 @@ while (($#)); do
 done
 
 bash scripts/deps.sh
+
+# A local display is a socket under /tmp/.X11-unix; a display on another host is taken as it is.
+display_reachable() {
+  [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+  case "${QT_QPA_PLATFORM:-}" in offscreen*|minimal*|vnc*|eglfs*|linuxfb*) return 0 ;; esac
+  [ -n "${DISPLAY:-}" ] || return 1
+  local d="${DISPLAY%%.*}"
+  case "$d" in
+    :[0-9]*|unix:[0-9]*) [ -S "/tmp/.X11-unix/X${d#*:}" ] ;;
+    *) return 0 ;;
+  esac
+}
+
+# Starts Xvfb on the first free display from :99 with an authority file of its own, and
+# exports DISPLAY and XAUTHORITY for it. It is found before the build, not after it: Qt would
+# abort at start-up without a display.
+XVFB_PID=""
+XVFB_AUTH=""
+start_xvfb() {
+  command -v Xvfb >/dev/null 2>&1 && command -v xauth >/dev/null 2>&1 || {
+    echo "run.sh: there is no display and Xvfb or xauth is missing (apt-get install xvfb xauth)" >&2
+    exit 1
+  }
+  XVFB_AUTH="$(mktemp /tmp/kelvora-xauth.XXXXXX)"
+  local n
+  for n in $(seq 99 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    xauth -q -f "$XVFB_AUTH" add ":$n" . "$(mcookie)"
+    Xvfb ":$n" -screen 0 1920x1080x24 -auth "$XVFB_AUTH" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n" XAUTHORITY="$XVFB_AUTH"
+      export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+      return 0
+    fi
+    kill -TERM "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+    xauth -q -f "$XVFB_AUTH" remove ":$n" 2>/dev/null || true
+  done
+  echo "run.sh: there is no display and Xvfb did not start on any of :99 to :199" >&2
+  exit 1
+}
+stop_xvfb() {
+  if [ -n "$XVFB_PID" ]; then
+    kill -TERM "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  if [ -n "$XVFB_AUTH" ]; then rm -f "$XVFB_AUTH"; fi
+}
+
+if ! display_reachable; then
+  if [ -n "${DISPLAY:-}" ]; then echo "run.sh: the display $DISPLAY cannot be reached" >&2; fi
+  trap stop_xvfb EXIT
+  start_xvfb
+  echo "no display: Kelvora runs on Xvfb at DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY"
+fi
+
+# One compile job per core, but no more than one per GiB of free memory (as scripts/test.sh).
+if [ -z "${JOBS:-}" ]; then
+  JOBS=$(nproc)
+  mem_gib=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo 2>/dev/null || echo 0)
+  if [ "${mem_gib:-0}" -ge 1 ] && [ "$mem_gib" -lt "$JOBS" ]; then JOBS=$mem_gib; fi
+fi
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" --target kelvora app -j "$(nproc)"
+cmake --build "$BUILD_DIR" --target kelvora app -j "$JOBS"
 if [ -z "$CLOUD_SETTINGS" ]; then bash scripts/local_cloud.sh install; fi
 
 export KELVORA_PREFERENCES="${KELVORA_PREFERENCES:-${XDG_CONFIG_HOME:-$HOME/.config}/Kelvora/Kelvora/preferences.ini}"
@@ -82,15 +156,37 @@ else
   node "$KELVORA_ROOT/tools/local-cloud/write-settings.js" --ini "$KELVORA_PREFERENCES" --base-url "$base"
 fi
 cd "$KELVORA_OUT_DIR"
-./kelvora "$@"
+# A TERM, INT or HUP goes on to Kelvora, which then exits as it would on its own; the EXIT
+# trap stops the local cloud after it.
+./kelvora "$@" &
+app=$!
+trap "kill -TERM $app 2>/dev/null || true" TERM INT HUP
+rc=0
+wait $app || rc=$?
+if kill -0 $app 2>/dev/null; then rc=0; wait $app || rc=$?; fi
+exit $rc
 '
 
+# Not exec: the Xvfb that this script started stops with the application. A TERM or INT to
+# this script goes on to the application, which then exits as it would on its own.
+run_app() {
+  "$@" &
+  local child=$!
+  trap 'kill -TERM "$child" 2>/dev/null || true' TERM INT HUP
+  local rc=0
+  wait "$child" || rc=$?
+  # A signal ends the first wait early; the second waits for the application itself.
+  if kill -0 "$child" 2>/dev/null; then rc=0; wait "$child" || rc=$?; fi
+  trap - TERM INT HUP
+  return "$rc"
+}
+rc=0
 if [ "$ISOLATED" -eq 1 ]; then
-  if [ -z "${DISPLAY:-}" ]; then
-    export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" \
-      unshare -n bash -c 'ip link set lo up && bash -c "$0" bash "$@"' "$LAUNCH" "${ARGS[@]}"
-  fi
-  exec unshare -n bash -c 'ip link set lo up && bash -c "$0" bash "$@"' "$LAUNCH" "${ARGS[@]}"
+  # The namespace reaches the X server through its socket file (its abstract socket belongs
+  # to the outer namespace), so the display and its authority file work from outside as well.
+  echo "isolated: DISPLAY=${DISPLAY:-} XAUTHORITY=${XAUTHORITY:-${HOME:-~}/.Xauthority}"
+  run_app unshare -n bash -c 'ip link set lo up && exec bash -c "$0" bash "$@"' "$LAUNCH" "${ARGS[@]}" || rc=$?
+else
+  run_app bash -c "$LAUNCH" bash "${ARGS[@]}" || rc=$?
 fi
-exec bash -c "$LAUNCH" bash "${ARGS[@]}"
+exit "$rc"

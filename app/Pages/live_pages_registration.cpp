@@ -1,5 +1,6 @@
 // The live-control pages' types for QML.
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/LiveControl/channel_fader_rows.h"
 #include "Pages/Device_Configuration/miniconsole_pages.h"
 #include "Pages/Patch/Controls/patch_interaction_page.h"
 
@@ -10,6 +11,7 @@ static void registerLivePageTypes() {
     qmlRegisterType<PatchInteractionPageHost>("Kelvora", 1, 0, "PatchInteractionPageHost");
     qmlRegisterType<NewMiniconsoleHost>("Kelvora", 1, 0, "NewMiniconsoleHost");
     qmlRegisterType<OldMiniconsoleHost>("Kelvora", 1, 0, "OldMiniconsoleHost");
+    qmlRegisterType<ChannelFaderRows>("Kelvora", 1, 0, "ChannelFaderRows");
     const char* made = "made by its page";
     qmlRegisterUncreatableType<PatchInteractionState>("Kelvora", 1, 0, "PatchInteractionState",
                                                       made);

@@ -84,76 +84,88 @@ Item {
             MouseArea { anchors.fill: parent; enabled: faderState.upEnabled; onClicked: faderState.stepUp() }
         }
 
+        // The rail holds the track with half a thumb of room at either end, so the thumb never
+        // hangs over a step button: a press anywhere on the thumb lands on the rail's drag.
         Item {
-            id: track
-            objectName: "fader-track"
+            id: rail
+            objectName: "fader-rail"
             width: parent.width
             height: parent.height - 15 - 15 - 40 - (faderState.showsLabel ? 30 : 0) - (faderState.showsToggle ? 30 : 0)
-            readonly property real thumbY: (1 - Math.max(0, Math.min(255, root.value)) / 255) * height
+            readonly property real thumbHalf: 15
 
-            // The bar of several fixtures' levels, behind the track.
-            Rectangle {
-                objectName: "fader-multi-bar"
-                visible: root.multiValues.length > 0
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                width: 50
-                height: Math.min(parent.height, faderState.multiBarLength)
-                radius: 25
-                color: KLColors.withAlpha(faderState.faderColor, 60)
-                Repeater {
-                    model: root.multiValues
-                    Rectangle {
-                        required property var modelData
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        width: 5
-                        height: Math.min(parent.height, faderState.stripLength(modelData.level))
-                        color: modelData.color
-                        Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: "white" }
+            Item {
+                id: track
+                objectName: "fader-track"
+                width: parent.width
+                y: rail.thumbHalf
+                height: Math.max(0, rail.height - 2 * rail.thumbHalf)
+                readonly property real thumbY: (1 - Math.max(0, Math.min(255, root.value)) / 255) * height
+
+                // The bar of several fixtures' levels, behind the track.
+                Rectangle {
+                    objectName: "fader-multi-bar"
+                    visible: root.multiValues.length > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    width: 50
+                    height: Math.min(parent.height, faderState.multiBarLength)
+                    radius: 25
+                    color: KLColors.withAlpha(faderState.faderColor, 60)
+                    Repeater {
+                        model: root.multiValues
+                        Rectangle {
+                            required property var modelData
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.bottom: parent.bottom
+                            width: 5
+                            height: Math.min(parent.height, faderState.stripLength(modelData.level))
+                            color: modelData.color
+                            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: "white" }
+                        }
                     }
                 }
-            }
-            // Tick marks: 50, 25, 50, 25, 50 long.
-            Repeater {
-                model: 5
+                // Tick marks: 50, 25, 50, 25, 50 long.
+                Repeater {
+                    model: 5
+                    Rectangle {
+                        required property int index
+                        width: index % 2 === 0 ? 50 : 25
+                        height: 1
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: index * (track.height - 1) / 4
+                        color: Qt.rgba(1, 1, 1, 0.08)
+                    }
+                }
+                // The line: black above the thumb, the active colour below it.
                 Rectangle {
-                    required property int index
-                    width: index % 2 === 0 ? 50 : 25
-                    height: 1
                     anchors.horizontalCenter: parent.horizontalCenter
-                    y: index * (track.height - 1) / 4
-                    color: Qt.rgba(1, 1, 1, 0.08)
+                    y: 0
+                    width: 2; radius: 1
+                    height: track.thumbY
+                    color: "black"
+                }
+                Rectangle {
+                    objectName: "fader-active-line"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: track.thumbY
+                    width: 2; radius: 1
+                    height: track.height - track.thumbY
+                    color: faderState.activeTrackColor
+                }
+                SliderThumbImage {
+                    objectName: "fader-thumb"
+                    width: 60; height: 2 * rail.thumbHalf
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: track.thumbY - height / 2
+                    color: faderState.thumbColor
                 }
             }
-            // The line: black above the thumb, the active colour below it.
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 0
-                width: 2; radius: 1
-                height: track.thumbY
-                color: "black"
-            }
-            Rectangle {
-                objectName: "fader-active-line"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: track.thumbY
-                width: 2; radius: 1
-                height: track.height - track.thumbY
-                color: faderState.activeTrackColor
-            }
-            SliderThumbImage {
-                objectName: "fader-thumb"
-                width: 60; height: 30
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: track.thumbY - height / 2
-                color: faderState.thumbColor
-            }
             MouseArea {
+                objectName: "fader-drag"
                 anchors.fill: parent
                 preventStealing: true
-                onPressed: (mouse) => faderState.dragTo(faderState.levelAtTrackPosition(mouse.y, track.height))
-                onPositionChanged: (mouse) => faderState.dragTo(faderState.levelAtTrackPosition(mouse.y, track.height))
+                onPressed: (mouse) => faderState.dragTo(faderState.levelAtTrackPosition(mouse.y - track.y, track.height))
+                onPositionChanged: (mouse) => faderState.dragTo(faderState.levelAtTrackPosition(mouse.y - track.y, track.height))
             }
         }
 

@@ -1,6 +1,6 @@
 # Shared helpers of the application shell: toast, online flag, page tracking, text helpers,
-# store helpers, the themes, and the lock-out of the playback pages (the shell's lock state;
-# the playback pages check the code).
+# store helpers, the themes, and the lock-out of the playback pages (its state, its two dialogs'
+# forms and the QML shell, overlay and dialogs the playback pages wrap themselves in).
 kl_add_module(shell_helpers
   SOURCES
     Controllers/Helpers/animated_list_model.h
@@ -28,6 +28,8 @@ kl_add_module(shell_helpers
     Models/Configuration/themes.cpp
     Controllers/ShowPlayback/playback_lockout.h
     Controllers/ShowPlayback/playback_lockout.cpp
+    Controllers/ShowPlayback/lockout_forms.h
+    Controllers/ShowPlayback/lockout_forms.cpp
   DEPS kl_core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_shell_helpers "shell_helpers_qml"
@@ -36,4 +38,10 @@ qt_add_resources(kl_shell_helpers "shell_helpers_qml"
   FILES
     Pages/Common/LoadingBar.qml
     Pages/Common/ToastHost.qml
+    Pages/Common/LockoutShell.qml
+    Pages/Common/LockoutOverlay.qml
+    Pages/Common/LockoutSetupDialog.qml
+    Pages/Common/LockoutUnlockDialog.qml
+    Pages/Common/LockoutCodeField.qml
+    Pages/Common/LockoutLockIcon.qml
 )

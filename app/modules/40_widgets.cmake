@@ -72,6 +72,7 @@ qt_add_resources(kl_widgets "widgets_qml"
     Views/DesktopTopInset.qml
     Views/KLChoiceChip.qml
     Views/KLWhiteFormField.qml
+    Views/KLThemedTextField.qml
     Views/KLAppBarTitle.qml
     Views/assets/images/thumb-fader-colorless.png
     Views/assets/icons/arrow_back.svg

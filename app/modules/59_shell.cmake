@@ -11,6 +11,8 @@ kl_add_module(shell
     Pages/Root/kelvora_app.cpp
     Pages/Root/sync_ports.h
     Pages/Root/sync_ports.cpp
+    Pages/Root/store_helper_hooks.h
+    Pages/Root/store_helper_hooks.cpp
     Pages/Welcome/welcome_page.h
     Pages/Welcome/welcome_page.cpp
   DEPS kl_pages_home kl_bluetooth kl_firmware kl_node_log kl_sync_up kl_cloud kl_core kl_shell_helpers kl_database kl_network kl_midi kl_timecode kl_artnet kl_model_show kl_model kl_widgets klengine Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2

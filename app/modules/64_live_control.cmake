@@ -18,8 +18,12 @@ kl_add_module(live_control
     Controllers/LiveControl/old_miniconsole.cpp
     Controllers/LiveControl/fader_rows_model.h
     Controllers/LiveControl/fader_rows_model.cpp
+    Controllers/LiveControl/channel_fader_rows.h
+    Controllers/LiveControl/channel_fader_rows.cpp
     Controllers/LiveControl/live_fixture_control.h
     Controllers/LiveControl/live_fixture_control.cpp
+    Controllers/LiveControl/console_rules.h
+    Controllers/LiveControl/console_rules.cpp
     Controllers/LiveControl/console_holders.h
     Controllers/LiveControl/console_holders.cpp
     Controllers/LiveControl/console_recording.h

@@ -1,5 +1,5 @@
 # The play-show page (route "play-show"): its state over the show player, the show's waveform
-# and its view, the session the route opens with, and the QML.
+# samples (drawn by the shared waveform view), the session the route opens with, and the QML.
 kl_add_module(pages_show
   SOURCES
     Controllers/ShowPlayback/show_waveform.h

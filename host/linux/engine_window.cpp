@@ -137,6 +137,14 @@ bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void EngineWindow::RequestClose() {
+    Trace(QStringLiteral("close-requested"));
+    if (_window)
+        _window->close();
+    else if (_exitOnClose)
+        QCoreApplication::exit(0);
+}
+
 void EngineWindow::OnClosing() {
     if (_viewController) {
         KLViewControllerRef c = _viewController;

@@ -25,6 +25,8 @@ public:
     bool OpenWindow(const QString& title, int x, int y, int width, int height);
     void CloseWindow();
     void SetExitOnClose(bool exitOnClose) { _exitOnClose = exitOnClose; }
+    // Asks the window to close as the user's close button does (the application decides).
+    void RequestClose();
     bool Show();
 
     // Diagnostics for tests: a trace of what the window did, written when KELVORA_HOST_TRACE

@@ -5,7 +5,50 @@
 #include "renderer_choice.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// TERM, INT and HUP close the window as the user would: the application runs its exit
+// sequence (the local database is closed last) and the loop ends with code 0. The handler only
+// writes to a socket that the loop watches; a second signal ends the process at once.
+int signalSockets[2] = {-1, -1};
+
+void restoreDefaultSignals() {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &dfl, nullptr);
+}
+
+void onStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalSockets[1], &byte, 1);
+    restoreDefaultSignals();
+}
+
+bool watchStopSignals(QObject* context, std::function<void()> onStop) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0) return false;
+    auto* notifier = new QSocketNotifier(signalSockets[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, onStop] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalSockets[0], &byte, 1);
+        notifier->setEnabled(false);
+        onStop();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+    return true;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
@@ -32,7 +75,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         window.SetExitOnClose(true);
+        if (!watchStopSignals(&window, [&window] { window.RequestClose(); }))
+            std::fprintf(stderr, "kelvora: stop signals end the process without its exit steps\n");
         exitCode = app.exec();
+        restoreDefaultSignals();
     }
     EngineWindow::Trace(QStringLiteral("exit %1").arg(exitCode));
     return exitCode;

@@ -5,6 +5,7 @@ kl_add_test(shell
     Controllers/Helpers/swipe_back_gesture_test.cpp
     Pages/Root/kelvora_root_test.cpp
     Pages/Root/kelvora_app_test.cpp
+    Pages/Root/store_helper_hooks_test.cpp
     Pages/Welcome/welcome_page_test.cpp
   DEPS kl_shell Qt6::Quick)
 # The application's QML types register themselves from static initialisers, as in app.so.

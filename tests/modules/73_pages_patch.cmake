@@ -6,5 +6,6 @@ kl_add_test(pages_patch
        Qt6::Quick Qt6::QuickControls2 Qt6::Qml Qt6::Test)
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_patch PRIVATE
-  "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_patch> "-Wl,--no-whole-archive" kl_pages_patch)
-add_dependencies(test_pages_patch kl_pages_patch)
+  "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_patch> $<TARGET_FILE:kl_pages_home>
+  "-Wl,--no-whole-archive" kl_pages_patch)
+add_dependencies(test_pages_patch kl_pages_patch kl_pages_home)

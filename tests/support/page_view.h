@@ -4,6 +4,7 @@
 // Suites that need more (helpers of their own, states they keep) derive from it.
 #include "Controllers/Helpers/qml_registry.h"
 #include "Models/Configuration/themes.h"
+#include "Views/Fonts/kl_fonts.h"
 #include "Views/Widgets/software_style_fixes.h"
 #include "support/qt_wait.h"
 
@@ -24,6 +25,7 @@ inline void prepareAppQml() {
         kl::KLThemes::applyMaterialStyle(); // the application's theme, popups included
         if (QQuickStyle::name() != QLatin1String("Material"))
             QQuickStyle::setStyle(QStringLiteral("Material"));
+        kl::useApplicationFont(); // as the application sets it, before any QML
         kl::runQmlRegistrations();
         // As the application's windows are: a page test's binary need not link the widgets'
         // registration, which installs it there.

@@ -127,7 +127,7 @@ QVariantMap buildContent() {
                          {{u"frameType"_s, u"text"_s},
                           {u"title"_s, u"You're all set!"_s},
                           {u"body"_s,
-                           u"That's the essentials. A good first step is heading to Configure to connect a device, or Patches & Shows to start building.\n\nYou can revisit help anytime via the help icons throughout the app."_s}}),
+                           u"That's the essentials. A good first step is heading to Configure to connect a device, or Patches & Shows to start building.\n\nYour edits are kept on this device and go up to your account when you press the red save button in the menu, and at launch.\n\nYou can revisit help anytime via the help icons throughout the app."_s}}),
                  }},
                 {u"show-queue-override-help"_s,
                  {
@@ -471,9 +471,54 @@ const QStringList& HomeOnboardingOverlayState::itemNames() {
     return names;
 }
 
+namespace {
+// The page behind each framed menu item; "blackout" is always on the menu.
+QString routeOfItem(const QString& item) {
+    if (item == u"patches-and-shows"_s) return u"patches"_s;
+    if (item == u"configure"_s) return u"configuration"_s;
+    if (item == u"products"_s) return u"products"_s;
+    // The step reads "Settings, FAQ & Feedback" and starts with the profile: it stands for
+    // the settings gear.
+    if (item == u"settings-row"_s) return u"user-settings"_s;
+    return {};
+}
+
+bool routeExists(const QString& route) {
+    const auto& pageUrl = homeShell().pageUrl;
+    // Without the shell's route table (a page on its own) every entry counts as there.
+    return !pageUrl || !pageUrl(route).isEmpty();
+}
+
+// The tour's steps for the menu this build has: a step that frames an entry whose page does
+// not exist would point at nothing, so it is left out, and the closing words send the user
+// only where they can go.
+QVariantList tourSteps() {
+    QVariantList out;
+    const QVariantList all = helpFrames(u"home-onboarding"_s);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QVariantMap step = all.at(i).toMap();
+        const auto frame = HelpFrame::fromMap(step);
+        if (frame.highlightElementIndex) {
+            const int index = *frame.highlightElementIndex;
+            const auto& names = HomeOnboardingOverlayState::itemNames();
+            const QString route =
+                index >= 0 && index < names.size() ? routeOfItem(names.at(index)) : QString();
+            if (!route.isEmpty() && !routeExists(route)) continue;
+        } else if (i == all.size() - 1 && !routeExists(u"configuration"_s)) {
+            QString body = frame.body;
+            body.replace(u"heading to Configure to connect a device, or Patches & Shows to start "
+                         u"building."_s,
+                         u"heading to Patches & Shows to start building."_s);
+            step[u"body"_s] = body;
+        }
+        out << step;
+    }
+    return out;
+}
+} // namespace
+
 HomeOnboardingOverlayState::HomeOnboardingOverlayState(QObject* parent)
-    : QObject(parent), _steps(helpFrames(u"home-onboarding"_s)),
-      _color(helpColor(u"home-onboarding"_s)) {}
+    : QObject(parent), _steps(tourSteps()), _color(helpColor(u"home-onboarding"_s)) {}
 
 HelpFrame HomeOnboardingOverlayState::frame() const {
     if (_index < 0 || _index >= stepCount()) return {};

@@ -1,82 +1,51 @@
 #include "Controllers/LiveControl/console_holders.h"
 
-#include <algorithm>
-
 namespace kl {
 
 namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
-std::vector<bool> withChannels(std::vector<bool> s, const std::vector<int>& channels, bool on) {
-    for (int c : channels)
-        if (c >= 0 && c < int(s.size())) s[std::size_t(c)] = on;
-    return s;
-}
 } // namespace
 
 ActiveChannelsBLoC::ActiveChannelsBLoC()
     : EventHolder(std::vector<bool>(513, false),
-                  [](const std::vector<bool>& s,
-                     const ActiveChannelsBLoCEvent& e) -> std::optional<std::vector<bool>> {
-                      return std::visit(
-                          Overloaded{[](const SetAllActiveChannelsBLoCEvent& a) {
-                                         return std::vector<bool>(513, a.value);
-                                     },
-                                     [](const SetSpecificActiveChannelsBLoCEvent& a) {
-                                         return withChannels(std::vector<bool>(513, false),
-                                                             a.channels, true);
-                                     },
-                                     [&s](const AddActiveChannelsBLoCEvent& a) {
-                                         return withChannels(s, a.channels, true);
-                                     },
-                                     [&s](const RemoveActiveChannelsBLoCEvent& a) {
-                                         return withChannels(s, a.channels, false);
-                                     },
-                                     [](const CopySpecificActiveChannelsBLoCEvent& a) {
-                                         return a.selection;
-                                     }},
-                          e);
+                  [](const std::vector<bool>& s, const ActiveChannelsBLoCEvent& e) {
+                      return std::optional<std::vector<bool>>(applyActiveChannelsEvent(s, e));
                   }) {}
 
 bool ActiveChannelsBLoC::hasActiveChannels() const {
-    return std::any_of(state().begin(), state().end(), [](bool b) { return b; });
+    return kl::hasActiveChannels(state());
 }
 
 MiniconsoleStateBLoC::MiniconsoleStateBLoC()
-    : EventHolder(MiniconsoleState{},
-                  [](const MiniconsoleState& s,
-                     const MiniconsoleStateEvent& e) -> std::optional<MiniconsoleState> {
-                      return std::visit(
-                          Overloaded{[](const MiniconsoleChangeWholeStateEvent& a)
-                                         -> std::optional<MiniconsoleState> { return a.state; },
-                                     [&s](const MiniconsoleChangeStateEvent& a)
-                                         -> std::optional<MiniconsoleState> {
-                                         return miniconsoleChangeState(s, a.n);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetThruEvent&) {
-                                         return miniconsoleSetThru(s);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetAndEvent&) {
-                                         return miniconsoleSetAnd(s);
-                                     },
-                                     [&s](const MiniconsoleChangeStateSetExceptEvent&) {
-                                         return miniconsoleSetExcept(s);
-                                     },
-                                     [&s](const MiniconsoleCHangeStateSetErrorEvent&)
-                                         -> std::optional<MiniconsoleState> {
-                                         MiniconsoleState out = s;
-                                         out.error = true;
-                                         return out;
-                                     },
-                                     [&s](const MiniconsoleChangeStateClearErrorEvent&)
-                                         -> std::optional<MiniconsoleState> {
-                                         MiniconsoleState out = s;
-                                         out.error = false;
-                                         return out;
-                                     }},
-                          e);
-                  }) {}
+    : EventHolder(
+          MiniconsoleState{},
+          [](const MiniconsoleState& s,
+             const MiniconsoleStateEvent& e) -> std::optional<MiniconsoleState> {
+              return std::visit(
+                  Overloaded{
+                      [](const MiniconsoleChangeWholeStateEvent& a)
+                          -> std::optional<MiniconsoleState> { return a.state; },
+                      [&s](
+                          const MiniconsoleChangeStateEvent& a) -> std::optional<MiniconsoleState> {
+                          return miniconsoleChangeState(s, a.n);
+                      },
+                      [&s](const MiniconsoleChangeStateSetThruEvent&) {
+                          return miniconsoleSetThru(s);
+                      },
+                      [&s](const MiniconsoleChangeStateSetAndEvent&) {
+                          return miniconsoleSetAnd(s);
+                      },
+                      [&s](const MiniconsoleChangeStateSetExceptEvent&) {
+                          return miniconsoleSetExcept(s);
+                      },
+                      [&s](const MiniconsoleCHangeStateSetErrorEvent&)
+                          -> std::optional<MiniconsoleState> { return miniconsoleSetError(s); },
+                      [&s](const MiniconsoleChangeStateClearErrorEvent&)
+                          -> std::optional<MiniconsoleState> { return miniconsoleClearError(s); }},
+                  e);
+          }) {}
 
 MiniconsoleChannelBLoC::MiniconsoleChannelBLoC()
     : EventHolder(0, [](const int&, const MiniconsoleChannelChangeEvent& e) {

@@ -11,12 +11,13 @@
 //   selection.add(AddActiveChannelsBLoCEvent{{7}});
 //   // ... after the event loop has run: selection.state()[7] == true
 //
-// The consoles apply the same rules (old_miniconsole.h) at once, in key order, which gives the
-// same values as queuing them here; these holders serve pages that keep such a value of their
-// own (the node configuration page's "miniconsoleAltOption" in a MiniconsoleBoolBLoC).
+// Their handlers are the shared rules of console_rules.h, which both consoles apply at once,
+// in key order (the same values as queuing them here); these holders serve pages that keep
+// such a value of their own (the node configuration page's "miniconsoleAltOption" in a
+// MiniconsoleBoolBLoC).
 // UI thread only.
 
-#include "Controllers/LiveControl/old_miniconsole.h"
+#include "Controllers/LiveControl/console_rules.h"
 
 #include <QObject>
 #include <deque>
@@ -83,27 +84,7 @@ private:
     std::deque<Event> _pending;
 };
 
-// ---- the new console's channel selection: 513 entries, entry 0 is no channel ----
-
-struct SetAllActiveChannelsBLoCEvent {
-    bool value;
-};
-struct SetSpecificActiveChannelsBLoCEvent {
-    std::vector<int> channels;
-};
-struct AddActiveChannelsBLoCEvent {
-    std::vector<int> channels;
-};
-struct RemoveActiveChannelsBLoCEvent {
-    std::vector<int> channels;
-};
-struct CopySpecificActiveChannelsBLoCEvent {
-    std::vector<bool> selection;
-};
-using ActiveChannelsBLoCEvent =
-    std::variant<SetAllActiveChannelsBLoCEvent, SetSpecificActiveChannelsBLoCEvent,
-                 AddActiveChannelsBLoCEvent, RemoveActiveChannelsBLoCEvent,
-                 CopySpecificActiveChannelsBLoCEvent>;
+// ---- the new console's channel selection (its events: console_rules.h) ----
 
 class ActiveChannelsBLoC : public EventHolder<std::vector<bool>, ActiveChannelsBLoCEvent, true> {
 public:

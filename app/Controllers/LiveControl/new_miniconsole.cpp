@@ -209,7 +209,7 @@ void NewMiniconsole::numberPressed(int d) {
         _valueMode = false;
         _channelMode = true;
         _entry = 0;
-        std::fill(_selection.begin(), _selection.end(), false);
+        select(SetAllActiveChannelsBLoCEvent{false});
     }
     _entry = std::min(_entry, 100000) * 10 + d;
     switch (target) {
@@ -244,18 +244,24 @@ void NewMiniconsole::numberPressed(int d) {
 void NewMiniconsole::setChannel(int n) {
     if (n < 1 || n > 512) return;
     if (_thruPending || _andPending || _exceptPending) {
-        std::vector<bool> next = _savedSelection;
-        next.resize(513, false);
-        if (_thruPending)
-            for (int c = _rangeStart; c <= n; ++c)
-                next[std::size_t(std::max(c, 1))] = true;
-        else
-            next[std::size_t(n)] = _andPending;
-        _selection = next;
+        // From the selection the modifier found: the range or the AND channel added, the
+        // EXCEPT channel taken out.
+        std::vector<bool> saved = _savedSelection;
+        saved.resize(513, false);
+        select(CopySpecificActiveChannelsBLoCEvent{std::move(saved)});
+        if (_thruPending) {
+            std::vector<int> range;
+            for (int c = std::max(_rangeStart, 1); c <= n; ++c)
+                range.push_back(c);
+            select(AddActiveChannelsBLoCEvent{std::move(range)});
+        } else if (_andPending) {
+            select(AddActiveChannelsBLoCEvent{{n}});
+        } else {
+            select(RemoveActiveChannelsBLoCEvent{{n}});
+        }
         return;
     }
-    std::fill(_selection.begin(), _selection.end(), false);
-    _selection[std::size_t(n)] = true;
+    select(SetSpecificActiveChannelsBLoCEvent{{n}});
 }
 
 void NewMiniconsole::andPressed() {
@@ -296,7 +302,7 @@ void NewMiniconsole::atPressed() {
 void NewMiniconsole::fullPressed() {
     if (_channelMode) {
         modifiersOff();
-        std::fill(_selection.begin(), _selection.end(), true);
+        select(SetAllActiveChannelsBLoCEvent{true});
     } else if (_valueMode) {
         _entry = 255;
         _liveSend = true;
@@ -314,7 +320,7 @@ void NewMiniconsole::clearPressed() {
     if (_universeMode) {
         setUniverse(0);
     } else if (_channelMode && hasSelection()) {
-        std::fill(_selection.begin(), _selection.end(), false);
+        select(SetAllActiveChannelsBLoCEvent{false});
     } else if (_channelMode) {
         _packet.blackout();
         setValue(0, true, true);
@@ -385,14 +391,17 @@ void NewMiniconsole::stepChannels(int direction) {
     _valueMode = false;
     _channelMode = true;
     _entry = 0;
-    _selection = *stepped;
+    select(CopySpecificActiveChannelsBLoCEvent{*stepped});
 }
 
 // ---- page controls ----
 
 void NewMiniconsole::tapChannel(int channel) {
     if (_closed || channel < 1 || channel > 512) return;
-    _selection[std::size_t(channel)] = !_selection[std::size_t(channel)];
+    if (_selection[std::size_t(channel)])
+        select(RemoveActiveChannelsBLoCEvent{{channel}});
+    else
+        select(AddActiveChannelsBLoCEvent{{channel}});
     _channelMode = true;
     _valueMode = _universeMode = false;
     modifiersOff();
@@ -433,7 +442,7 @@ void NewMiniconsole::choosePort(int port) {
 
 void NewMiniconsole::slidersClearSelection() {
     if (_closed) return;
-    std::fill(_selection.begin(), _selection.end(), false);
+    select(SetAllActiveChannelsBLoCEvent{false});
     _repeatTimer.cancel();
     emit changed();
 }
@@ -567,7 +576,7 @@ std::vector<int> NewMiniconsole::selectedList() const {
 }
 
 bool NewMiniconsole::hasSelection() const {
-    return std::any_of(_selection.begin(), _selection.end(), [](bool b) { return b; });
+    return hasActiveChannels(_selection);
 }
 
 QString NewMiniconsole::terminalText() const {

@@ -10,7 +10,9 @@
 //
 // The keypad's command language is a table of keys (kKeyRules in the .cpp): each key has its
 // label, when it is active, when it is highlighted and its handler, which acts at once on the
-// command state below. Digits take effect one by one (1 then 2 selects 1, then 12).
+// command state below. Digits take effect one by one (1 then 2 selects 1, then 12). The channel
+// selection changes only through the shared selection rules (console_rules.h), the same as
+// its event-driven holder's.
 //
 //   NewMiniconsole console(container, mac);
 //   console.start();                           // transport, universe of the selected port
@@ -20,6 +22,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/LiveControl/console_packet.h"
+#include "Controllers/LiveControl/console_rules.h"
 
 #include <QObject>
 #include <QStringList>
@@ -116,6 +119,9 @@ private:
     const KeyRule* rule(const QString& key) const;
 
     // ---- command language ----
+    void select(const ActiveChannelsBLoCEvent& event) {
+        _selection = applyActiveChannelsEvent(_selection, event);
+    }
     void numberPressed(int digit);
     void setChannel(int n);
     void andPressed();

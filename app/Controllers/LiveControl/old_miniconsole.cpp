@@ -30,57 +30,6 @@ void logged(const QString& failure, const std::function<void()>& fn) {
 }
 } // namespace
 
-// ---- the command line's rules ----
-
-MiniconsoleState miniconsoleChangeState(const MiniconsoleState& s, int n) {
-    if (n == 0) return {};
-    if (n == 1) return MiniconsoleState{.state = 1};
-    MiniconsoleState out = s;
-    out.state = n;
-    if (n == 3) out.currentModifier = 0;
-    return out;
-}
-
-std::optional<MiniconsoleState> miniconsoleSetThru(const MiniconsoleState& s) {
-    if (s.state != 1 && s.state != 2) return std::nullopt;
-    MiniconsoleState out = s;
-    out.state = 2;
-    out.thru = true;
-    out.currentModifier = 1;
-    return out;
-}
-
-std::optional<MiniconsoleState> miniconsoleSetAnd(const MiniconsoleState& s) {
-    if (s.state != 1 && s.state != 2) return std::nullopt;
-    MiniconsoleState out = s;
-    out.state = 2;
-    out.currentModifier = 2;
-    return out;
-}
-
-std::optional<MiniconsoleState> miniconsoleSetExcept(const MiniconsoleState& s) {
-    if ((s.state != 1 && s.state != 2) || !s.thru) return std::nullopt;
-    MiniconsoleState out = s;
-    out.state = 2;
-    out.except = true;
-    out.currentModifier = 3;
-    return out;
-}
-
-int miniconsoleUniverseUpdate(int u) {
-    return u >= 0 && u <= kMaxConsoleUniverse ? u : 0;
-}
-int miniconsoleUniverseIncrement(int current) {
-    return current < kMaxConsoleUniverse ? current + 1 : 0;
-}
-int miniconsoleUniverseDecrement(int current) {
-    return current > 0 ? current - 1 : kMaxConsoleUniverse;
-}
-
-QString miniconsoleNumberText(int n, int width) {
-    return QString::number(n).rightJustified(width, QLatin1Char('0'));
-}
-
 // ---- the console ----
 
 OldMiniconsole::OldMiniconsole(ProviderContainer& container, Mac mac, bool showPercent,
@@ -228,7 +177,7 @@ void OldMiniconsole::handleNumber(int n, bool dec, bool inc) {
 }
 
 void OldMiniconsole::flashError(int fieldIndex, int fallback, bool isLevel) {
-    _s.error = true;
+    _s = miniconsoleSetError(_s);
     _errorTimer = clock().singleShot(kErrorFlash, [this, fieldIndex, fallback, isLevel] {
         logged(QStringLiteral("Miniconsole state update failed"), [&] {
             if (_closed) return;
@@ -236,7 +185,7 @@ void OldMiniconsole::flashError(int fieldIndex, int fallback, bool isLevel) {
                 _level = fallback;
             else
                 _fields[std::size_t(fieldIndex)] = fallback;
-            _s.error = false;
+            _s = miniconsoleClearError(_s);
             emit changed();
         });
     });
@@ -428,7 +377,7 @@ void OldMiniconsole::revert() {
 void OldMiniconsole::wipeState() {
     stopRepeatPacket();
     _startTimer.cancel();
-    _s = {};
+    _s = miniconsoleChangeState(_s, 0);
     _fields = {};
     _level = 0;
 }

@@ -7,8 +7,8 @@
 // the command line and, when nothing is typed, blacks the universe out. The packet is sent
 // whole through the node command service, never through the DMX merge.
 //
-// MiniconsoleState and the pure transitions below are the command line's rules (what each
-// event does to it); the console applies them at once, in the order of the keys.
+// The command line's rules (MiniconsoleState and its transitions, console_rules.h) are the
+// ones its holders use; the console applies them at once, in the order of the keys.
 //
 //   OldMiniconsole console(container, mac, false, [](const QByteArray& dmxSlots) { ... });
 //   for (auto k : {"1", "@", "FULL"}) console.press(k);   // channel 1 at 255, live
@@ -17,6 +17,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/LiveControl/console_packet.h"
+#include "Controllers/LiveControl/console_rules.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -27,28 +28,6 @@
 namespace kl {
 
 class ProviderContainer;
-
-// The command line: state 0 idle, 1 first channel, 2 a modifier field, 3 level, 4 live;
-// currentModifier 0 none, 1 THRU, 2 AND, 3 EXCEPT.
-struct MiniconsoleState {
-    int state = 0;
-    bool thru = false;
-    bool except = false;
-    int currentModifier = 0;
-    bool error = false;
-};
-
-// The command line's events. Each gives the new record, or none when nothing changes.
-MiniconsoleState miniconsoleChangeState(const MiniconsoleState& s, int n);
-std::optional<MiniconsoleState> miniconsoleSetThru(const MiniconsoleState& s);
-std::optional<MiniconsoleState> miniconsoleSetAnd(const MiniconsoleState& s);
-std::optional<MiniconsoleState> miniconsoleSetExcept(const MiniconsoleState& s);
-// The universe field's events, within 0..32767 (32768 would be sent as universe 0).
-int miniconsoleUniverseUpdate(int u);
-int miniconsoleUniverseIncrement(int current);
-int miniconsoleUniverseDecrement(int current);
-// The decimal text padded on the left with "0" to the width; longer numbers unchanged.
-QString miniconsoleNumberText(int n, int width = 3);
 
 class OldMiniconsole : public QObject {
     Q_OBJECT

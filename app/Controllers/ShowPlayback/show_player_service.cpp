@@ -433,25 +433,26 @@ void ShowPlayerService::pause() {
 }
 
 void ShowPlayerService::stop() {
+    halt(0, 0);
+}
+
+void ShowPlayerService::halt(int atMs, std::size_t index) {
     stopTimers();
     _running = false;
     _overrides.clear();
     _inhibits.clear();
     rebuildEffectiveMasks();
-    _frameIndex = 0;
-    _pausedAtMs = 0;
     _stepTargetMs.reset();
     restoreForward();
+    // Set before the status goes out: a listener reads the position it then shows.
+    _frameIndex = index;
+    _pausedAtMs = atMs;
     internalBlackout();
     setStatus(ShowPlaybackStatus::stopped);
 }
 
 void ShowPlayerService::blackout() {
-    const int at = positionMs();
-    const auto index = _frameIndex;
-    stop();
-    _pausedAtMs = at;
-    _frameIndex = index;
+    halt(positionMs(), _frameIndex);
 }
 
 void ShowPlayerService::restoreForward() {

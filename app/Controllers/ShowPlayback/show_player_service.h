@@ -140,6 +140,9 @@ private:
     void onStepEnd();
     void jumpStep();
     void restoreForward();
+    // Stops and releases the show's channels, leaving the position at `atMs` and frame `index`
+    // before anyone hears of the stop.
+    void halt(int atMs, std::size_t index);
     void reanchor(double rate);
     Micros delayTo(int targetMs) const;
     // Waits out the rest of the way to targetMs; false when the timer woke far too early and

@@ -1,7 +1,5 @@
 #include "Controllers/ShowPlayback/show_waveform.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -173,38 +171,6 @@ ShowWaveform computeShowWaveform(const ShowData& show, const QColor& base, int s
         out.samples.push_back({std::clamp(intensity, 0.0, 1.0), color});
     }
     return out;
-}
-
-void paintShowWaveform(QPainter& painter, const QRectF& rect,
-                       const std::vector<ShowWaveformSample>& samples, const QColor& base) {
-    const double w = rect.width(), h = rect.height();
-    if (w <= 0 || h <= 0) return;
-    painter.save();
-    painter.translate(rect.topLeft());
-    painter.setPen(Qt::NoPen);
-    QColor line = base;
-    line.setAlphaF(0.45f);
-    painter.fillRect(QRectF(0, h / 2 - 0.5, w, 1), line);
-    if (!samples.empty()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double s = w / double(samples.size());
-        const double bar = std::max(1.0, 0.74 * s);
-        const double maxHalf = std::max(2.0, h / 2 - 3);
-        const double radius = std::min(3.0, bar / 2);
-        QColor empty = base;
-        empty.setAlphaF(0.5f);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const auto& smp = samples[i];
-            const double half = std::max(1.5, smp.intensity * maxHalf);
-            const QRectF r(double(i) * s + (s - bar) / 2, h / 2 - half, bar, 2 * half);
-            painter.setBrush(smp.intensity > 0 ? smp.color : empty);
-            if (bar >= 3)
-                painter.drawRoundedRect(r, radius, radius);
-            else
-                painter.drawRect(r);
-        }
-    }
-    painter.restore();
 }
 
 } // namespace kl

@@ -4,18 +4,16 @@
 // colour it shows (the brightness-weighted mean of its rows).
 //
 //   kl::ShowWaveform w = kl::computeShowWaveform(show, QColor("#2196F3"), 768);
-//   kl::paintShowWaveform(painter, rect, w.samples, baseColour);
+//
+// The shared waveform view (Views/ShowWaveformView.qml) draws the samples.
 //
 // Pure; any thread.
 
 #include "Models/Data/show.h"
 
 #include <QColor>
-#include <QRectF>
 #include <QString>
 #include <vector>
-
-class QPainter;
 
 namespace kl {
 
@@ -34,8 +32,5 @@ struct ShowWaveform {
 };
 
 ShowWaveform computeShowWaveform(const ShowData& show, const QColor& base, int sampleCount);
-// One bar per sample about a centre line; `base` draws the line and the empty bars.
-void paintShowWaveform(QPainter& painter, const QRectF& rect,
-                       const std::vector<ShowWaveformSample>& samples, const QColor& base);
 
 } // namespace kl

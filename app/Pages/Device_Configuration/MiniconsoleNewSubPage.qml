@@ -236,17 +236,23 @@ Item {
                 Layout.fillHeight: true
                 orientation: ListView.Horizontal
                 clip: true
-                model: page.mc ? page.mc.selectedChannels : []
+                objectName: "channelFaders"
+                // Rows only for another list of channels: a fader lives on while its value
+                // moves, so a drag keeps reaching it.
+                model: ChannelFaderRows {
+                    channels: page.mc ? page.mc.selectedChannels : []
+                }
                 spacing: 8
                 delegate: EffectsPanelDMXSlider {
-                    objectName: "channelFader"
+                    required property int channel
+                    objectName: "channelFader-" + channel
                     width: 70
                     height: ListView.view.height
-                    value: page.mc.slotValues[modelData - 1]
-                    name: "Ch: " + modelData
-                    isActive: page.mc.hasSelection
-                    isPercentage: page.mc.showPercent
-                    onChanged: (level) => page.mc.moveChannelFader(modelData, level)
+                    value: page.mc ? page.mc.slotValues[channel - 1] : 0
+                    name: "Ch: " + channel
+                    isActive: page.mc !== null && page.mc.hasSelection
+                    isPercentage: page.mc !== null && page.mc.showPercent
+                    onChanged: (level) => page.mc.moveChannelFader(channel, level)
                 }
             }
         }

@@ -49,6 +49,7 @@ Item {
                     minimumPixelSize: 12
                 }
                 ToolButton {
+                    objectName: "helpClose"
                     visible: help.controller.showClose
                     width: 36
                     height: 36
@@ -95,6 +96,7 @@ Item {
                     }
                 }
                 ToolButton {
+                    objectName: "helpForward"
                     enabled: !help.controller.isLast
                     opacity: enabled ? 1 : 0.35
                     contentItem: HomeIcon { name: "chevron_right" }

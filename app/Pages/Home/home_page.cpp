@@ -493,8 +493,9 @@ void HomePageState::onEngineError() {
 }
 
 void HomePageState::showEngineError(const QString& text) {
+    if (_engineErrorDialog && _engineErrorDialog->isOpen()) return;
     auto restart = _s.restartEngine;
-    KLDialogs::showActionDialog(_dialogContext, QStringLiteral("Retry"), KLColors::blackBackground,
+    _engineErrorDialog = KLDialogs::showActionDialog(_dialogContext, QStringLiteral("Retry"), KLColors::blackBackground,
                                 text, QStringLiteral("Art-Net Error"),
                                 {.action =
                                      [restart] {

@@ -14,6 +14,7 @@
 #include "Models/Data/common/date_time.h"
 #include "Models/Data/homepage_preferences.h"
 #include "Pages/Home/home_ports.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QFuture>
 #include <QObject>
@@ -131,6 +132,9 @@ private:
     void onLaunchSync(LaunchPromptStatus previous);
     void onEngineError();
     void showEngineError(const QString& text);
+    // The open "Art-Net Error" dialog: a failed self-heal reports the error again every 20 s,
+    // and one dialog at a time is enough.
+    QPointer<KLDialogController> _engineErrorDialog;
     void whatsNewCheck();
     void showLaunchSyncPrompt(const SyncReport& report);
     void handleSyncAccepted();

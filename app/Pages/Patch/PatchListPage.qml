@@ -5,6 +5,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kelvora 1.0
+import "../Help"
+import "../../Views"
 
 Page {
     id: page
@@ -24,6 +27,8 @@ Page {
             ToolButton {
                 objectName: "helpButton"
                 text: "?"
+                // Not a first-time run: the close button shows from the first frame.
+                onClicked: help.controller.show("patch-list", false, true)
             }
         }
     }
@@ -153,8 +158,9 @@ Page {
                 wrapMode: Text.Wrap
                 text: "What is a patch? Well, it can mean a lot of things, but we mean a collection of fixtures.\n\nThis could be a light in your bedroom, or a whole concert hall.\n\nTo get started, we just need a name: "
             }
-            TextField {
+            KLThemedTextField {
                 id: nameField
+                objectName: "patchNameField"
                 Layout.fillWidth: true
                 placeholderText: "Patch Name"
             }
@@ -200,7 +206,7 @@ Page {
         closePolicy: Popup.NoAutoClose
         anchors.centerIn: parent
         width: Math.min(page.width, 800)
-        TextField {
+        KLThemedTextField {
             id: renameField
             width: renameDialog.availableWidth
             placeholderText: "Patch Name"
@@ -272,5 +278,13 @@ Page {
                 createDialog.open();
             }
         }
+    }
+
+    // The help walkthrough above the whole page, title bar included.
+    HelpWalkthrough {
+        id: help
+        objectName: "patchListHelp"
+        parent: page
+        z: 100
     }
 }

@@ -188,7 +188,9 @@ Page {
                 delegate: RowLayout {
                     id: slotRow
                     required property var modelData
+                    // The whole width of the sheet, so the buttons sit at its right edge.
                     Layout.fillWidth: true
+                    Layout.preferredWidth: sheet.availableWidth - 32
                     Rectangle {
                         width: 12
                         height: 12
@@ -205,6 +207,9 @@ Page {
                             opacity: 0.7
                         }
                     }
+                    Item {
+                        Layout.fillWidth: true
+                    }
                     Button {
                         text: "Configure"
                         onClicked: {
@@ -213,6 +218,7 @@ Page {
                         }
                     }
                     Button {
+                        objectName: "sheetInteract"
                         text: "Interact"
                         onClicked: {
                             sheet.close();

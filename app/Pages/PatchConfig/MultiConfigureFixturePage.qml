@@ -56,6 +56,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         text: column.st.title
                         font.pixelSize: 20
+                        elide: Text.ElideRight
                     }
                     ToolButton {
                         objectName: "deleteButton"

@@ -52,6 +52,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         text: column.st.title
                         font.pixelSize: 20
+                        elide: Text.ElideRight
                     }
                     ToolButton {
                         objectName: "infoButton"

@@ -16,6 +16,8 @@ Rectangle {
     color: KLColors.greyListItem
     border.color: root.card && root.card.errorText.length > 0 ? KLColors.red : "transparent"
     border.width: 2
+    // Over the cards below while the name suggestions hang out of it.
+    z: nameField.z
 
     Connections {
         target: root.card
@@ -72,37 +74,45 @@ Rectangle {
                 Layout.fillWidth: true
                 placeholderText: "Channel Name / Function"
                 text: root.card.name
-                onTextEdited: root.card.setName(text)
+                onTextEdited: {
+                    picked = false;
+                    root.card.setName(text);
+                }
                 onAccepted: nextItemInFocusChain().forceActiveFocus()
-                // The names on offer, right under the field, on a dark sheet of their own.
-                Popup {
+                // Drawn over what follows the field (and over the next cards).
+                z: suggestions.visible ? 1 : 0
+                // A chosen name closes the list until the name is typed at again.
+                property bool picked: false
+                onActiveFocusChanged: picked = false
+                // The names on offer, right under the field, on a dark sheet of their own. It
+                // is part of the card, not a popup of the window: it moves with the field when
+                // the list scrolls and is cut off where the list is.
+                Rectangle {
                     id: suggestions
                     objectName: "channelSuggestions"
                     y: nameField.height
                     width: nameField.width
-                    visible: nameField.activeFocus && root.card.channelNames.length > 0
+                    visible: nameField.activeFocus && !nameField.picked && root.card.channelNames.length > 0
                     height: Math.min(200, list.contentHeight + 12)
-                    padding: 6
+                    color: KLColors.greyListItem
+                    radius: 4
+                    border.color: KLColors.darkGrey
                     Material.theme: Material.Dark
-                    background: Rectangle {
-                        objectName: "channelSuggestionsBackground"
-                        color: KLColors.greyListItem
-                        radius: 4
-                        border.color: KLColors.darkGrey
-                    }
                     ListView {
                         id: list
                         anchors.fill: parent
+                        anchors.margins: 6
                         clip: true
                         model: root.card.suggestionsFor(nameField.text)
                         delegate: ItemDelegate {
                             required property string modelData
                             width: ListView.view.width
                             text: modelData
+                            focusPolicy: Qt.NoFocus
                             onClicked: {
                                 nameField.text = modelData;
                                 root.card.setName(modelData);
-                                suggestions.close();
+                                nameField.picked = true;
                             }
                         }
                         footer: Label {

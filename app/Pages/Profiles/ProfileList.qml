@@ -36,6 +36,7 @@ Rectangle {
                     font.pixelSize: 20
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 14
+                    elide: Text.ElideRight
                 }
                 ToolButton {
                     objectName: "verifiedFilter"

@@ -18,8 +18,10 @@ Item {
     property url assetsUrl: ""
     property alias stackView: stack
 
-    Material.theme: Material.Dark
-    Material.accent: KLColors.blue
+    // The application's theme (KLThemes.mainTheme) for every page below the frame.
+    Material.theme: KLThemes.mainTheme.dark ? Material.Dark : Material.Light
+    Material.primary: KLThemes.mainTheme.primarySwatch
+    Material.accent: KLThemes.mainTheme.inputDecoration.focusedBorder.color
 
     onWidthChanged: frameState.frameWidth = width
     Component.onCompleted: frameState.frameWidth = width
@@ -82,7 +84,6 @@ Item {
             id: stack
             objectName: "navigatorStack"
             anchors.fill: parent
-            anchors.topMargin: 16
 
             // The kind of each route on the stack, bottom first: a page leaves the way it came.
             property var kinds: []
@@ -278,12 +279,35 @@ Item {
             anchors.fill: parent
             anchors.margins: 8
             visible: !root.frameState.locked
+            // Gives way to the cross as the menu opens: its dark lines vanish on the grey the
+            // bubble turns to.
+            opacity: 1 - 2 * root.frameState.menuPosition
             source: "qrc:/assets/lottie/menu_button.json"
             autoPlay: false
             property real progress: root.frameState.menuPosition
             onProgressChanged: gotoAndStop(Math.round(progress * (endFrame - startFrame)) + startFrame)
             onStatusChanged: if (status === LottieAnimation.Ready)
                 gotoAndStop(startFrame)
+        }
+        // The open menu's close button: a white cross on the grey bubble.
+        Item {
+            objectName: "appMenuClose"
+            anchors.fill: parent
+            visible: !root.frameState.locked && opacity > 0
+            opacity: 2 * root.frameState.menuPosition
+            Repeater {
+                model: [45, -45]
+                Rectangle {
+                    required property int modelData
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 3
+                    radius: 1.5
+                    rotation: modelData
+                    antialiasing: true
+                    color: "white"
+                }
+            }
         }
         Rectangle {
             objectName: "appMenuBadge"

@@ -20,6 +20,7 @@
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Pages/Root/store_helper_hooks.h"
 #include "Pages/Root/sync_ports.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
@@ -35,6 +36,7 @@
 #include "Providers/sync/app_startup_provider.h"
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
+#include "Views/Fonts/kl_fonts.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -104,6 +106,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _container.overrideValue(databaseControllerInstanceProvider,
                              std::make_shared<DatabaseController>());
     _firebase->init();
+    // From here on the store helpers reach this run's legacy data layer, node registry,
+    // dialogs and node commands (sign-out, the legacy node's running show).
+    _storeHooks = std::make_unique<ScopedStoreHelperHooks>(_container);
     _container.read(currentUserIdProvider);
     _container.read(graphqlClientProvider);
     // The first-run start-up follows the signed-in user's client from now on; once it is
@@ -116,9 +121,14 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
             [state, p = pending.get()] { state->setPendingMutations(p->count()); });
     installHomeShell(pending);
     auto lockout = _container.read(lockoutProvider);
-    connect(lockout.get(), &PlaybackLockout::changed, state,
-            [state, l = lockout.get()] { state->setLocked(l->locked()); });
+    // While locked the menu button opens the unlock dialog of the page on screen; engaging
+    // the lock closes an open menu.
+    connect(lockout.get(), &PlaybackLockout::changed, state, [state, l = lockout.get()] {
+        if (l->locked() && !state->locked() && !state->menu()->dismissed()) state->closeMenu();
+        state->setLocked(l->locked());
+    });
     state->setLocked(lockout->locked());
+    state->setOnLockedInteraction([l = lockout.get()] { l->requestUnlock(); });
     auto* nav = _navigator.get();
     installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [nav] {
@@ -152,6 +162,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         if (auto f = firebase.lock()) return f->signOut();
         return QtFuture::makeReadyFuture();
     };
+    services.clearUserData = [c] { StoreHelpers::clearUserData(*c); };
     services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {
         const QUrl url = pageUrl(route);
@@ -181,6 +192,7 @@ void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifie
 
 Kelvora::~Kelvora() {
     homeShell() = HomeShell{};
+    _storeHooks.reset();
     if (_navigator) _navigator->removeObserver(_tracker.get());
     if (_rootItem) delete _rootItem.data();
     if (AppNavigator::instance() == _navigator.get()) AppNavigator::setInstance(nullptr);
@@ -213,6 +225,8 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"patch-group-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"patch-fixture-interaction", "Pages/Patch/Controls/PatchInteractionPage.qml"},
         {"new-miniconsole", "Pages/Device_Configuration/MiniconsoleNewSubPage.qml"},
+        {"sync-status", "Pages/Settings/SyncStatusRoute.qml"},
+        {"upload-status", "Pages/Settings/UploadStatusRoute.qml"},
         {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
         {"user-settings", "Pages/Settings/UserSettingsRoute.qml"},
     };
@@ -262,9 +276,12 @@ bool Kelvora::run() {
 }
 
 namespace {
+// Emptied by the host's teardown. Never destroyed itself: an exit() that skips the teardown
+// (Qt's exit(1) when the X server goes away) must not delete the window's items from a static
+// destructor, under a window system that is gone; the process end takes them.
 std::unique_ptr<Kelvora>& appSlot() {
-    static std::unique_ptr<Kelvora> k;
-    return k;
+    static auto* k = new std::unique_ptr<Kelvora>();
+    return *k;
 }
 
 void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
@@ -309,6 +326,8 @@ void runApplication(engine::AppHost* host) {
         // (a popup does not take the theme of the page it opens from).
         KLThemes::applyMaterialStyle();
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        // One face for every text, the style's controls and dialogs included.
+        useApplicationFont();
         runQmlRegistrations();
 
         // 2. The cloud app; the rest of the body waits for it.

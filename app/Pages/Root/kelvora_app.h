@@ -20,6 +20,7 @@ class WelcomePageState;
 class ProviderContainer;
 class FirebaseController;
 class PendingMutationCountNotifier;
+class ScopedStoreHelperHooks;
 
 // The root application object: made once, lives for the whole run.
 class Kelvora : public QObject {
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<WelcomePageState> _welcome;
     std::unique_ptr<PageTracker> _tracker;
     std::shared_ptr<FirebaseController> _firebase;
+    std::unique_ptr<ScopedStoreHelperHooks> _storeHooks;
     QPointer<QQuickItem> _rootItem;
 };
 

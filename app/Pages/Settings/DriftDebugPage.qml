@@ -97,8 +97,10 @@ Rectangle {
                     return mutationsTab;
                 if (key === "sql")
                     return sqlTab;
-                if (key === "sync" || key === "upload")
-                    return statusTab;
+                if (key === "sync")
+                    return syncTab;
+                if (key === "upload")
+                    return uploadTab;
                 return linesTab;
             }
         }
@@ -129,13 +131,27 @@ Rectangle {
         }
     }
     Component {
-        id: statusTab
-        Item {
-            Label {
-                anchors.centerIn: parent
-                text: "This status page opens from the main menu."
-                color: KLColors.lightGrey
-            }
+        id: syncTab
+        // The sync status page itself, without its own header.
+        Loader {
+            id: syncView
+            objectName: "adminSyncView"
+            Component.onCompleted: setSource("qrc:/Pages/Settings/SyncStatusPage.qml", {
+                pageState: StatusPages.syncStatusState(syncView),
+                showHeader: false
+            })
+        }
+    }
+    Component {
+        id: uploadTab
+        // The upload status page itself, without its own header.
+        Loader {
+            id: uploadView
+            objectName: "adminUploadView"
+            Component.onCompleted: setSource("qrc:/Pages/Settings/UploadStatusPage.qml", {
+                pageState: StatusPages.uploadStatusState(uploadView),
+                showHeader: false
+            })
         }
     }
 

@@ -193,17 +193,21 @@ QFuture<QString> adminExportDocument(const SqlCache& cache) {
     }
 }
 
-Json adminMutationJson(const MutationEntity& m, bool payloadLast) {
+namespace {
+
+// The stored entity and the raw row carry the same columns; only the id and the two times
+// are typed differently, so the caller converts those.
+template <class M>
+Json mutationJson(const M& m, bool payloadLast, Json id, Json createdAt, Json lastSyncAttempt) {
     Json j = Json::object();
-    j["id"] = orNull(m.id);
+    j["id"] = std::move(id);
     j["entityType"] = s(m.entityType);
     j["operation"] = s(m.operation);
     j["entityLocalId"] = m.entityLocalId;
     j["entityServerId"] = orNull(m.entityServerId);
     if (!payloadLast) j["payloadJson"] = orNull(m.payloadJson);
-    j["createdAt"] = s(m.createdAt.toIso8601String());
-    j["lastSyncAttempt"] =
-        m.lastSyncAttempt ? Json(s(m.lastSyncAttempt->toIso8601String())) : Json(nullptr);
+    j["createdAt"] = std::move(createdAt);
+    j["lastSyncAttempt"] = std::move(lastSyncAttempt);
     j["syncAttempts"] = m.syncAttempts;
     j["lastSyncError"] = orNull(m.lastSyncError);
     j["syncPriority"] = m.syncPriority;
@@ -214,24 +218,16 @@ Json adminMutationJson(const MutationEntity& m, bool payloadLast) {
     return j;
 }
 
+} // namespace
+
+Json adminMutationJson(const MutationEntity& m, bool payloadLast) {
+    return mutationJson(m, payloadLast, orNull(m.id), s(m.createdAt.toIso8601String()),
+                        m.lastSyncAttempt ? Json(s(m.lastSyncAttempt->toIso8601String()))
+                                          : Json(nullptr));
+}
+
 Json adminMutationRowJson(const DriftMutation& m, bool payloadLast) {
-    Json j = Json::object();
-    j["id"] = m.id;
-    j["entityType"] = s(m.entityType);
-    j["operation"] = s(m.operation);
-    j["entityLocalId"] = m.entityLocalId;
-    j["entityServerId"] = orNull(m.entityServerId);
-    if (!payloadLast) j["payloadJson"] = orNull(m.payloadJson);
-    j["createdAt"] = iso(m.createdAt);
-    j["lastSyncAttempt"] = orNull(m.lastSyncAttempt);
-    j["syncAttempts"] = m.syncAttempts;
-    j["lastSyncError"] = orNull(m.lastSyncError);
-    j["syncPriority"] = m.syncPriority;
-    j["synced"] = m.synced;
-    j["superseded"] = m.superseded;
-    j["userId"] = orNull(m.userId);
-    if (payloadLast) j["payloadJson"] = orNull(m.payloadJson);
-    return j;
+    return mutationJson(m, payloadLast, m.id, iso(m.createdAt), orNull(m.lastSyncAttempt));
 }
 
 QString adminRowSummary(const Json& row, int index) {

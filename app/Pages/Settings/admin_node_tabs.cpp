@@ -100,7 +100,7 @@ QVariantList firmwareLines(const FirmwareSnapshot& s) {
 }
 
 FirmwareTabState::FirmwareTabState(ProviderContainer& container, QObject* parent)
-    : QObject(parent), _container(container) {
+    : NodeTabState(container, parent) {
     load();
 }
 
@@ -194,7 +194,7 @@ QVariantList serverLines(const ServerSnapshot& s, WallTime now) {
 }
 
 ServerTabState::ServerTabState(ProviderContainer& container, QObject* parent)
-    : QObject(parent), _container(container) {
+    : NodeTabState(container, parent) {
     if (auto err = _container.read(artnetEngineErrorProvider))
         connect(err.get(), &ArtnetEngineError::changed, this, &ServerTabState::refresh);
     refresh();
@@ -295,7 +295,7 @@ QVariantList bleLines(const BleSnapshot& s) {
 }
 
 BleRoutesTabState::BleRoutesTabState(ProviderContainer& container, QObject* parent)
-    : QObject(parent), _container(container) {
+    : NodeTabState(container, parent) {
     if (auto states = _container.read(bleConnectionStatesProvider))
         connect(states.get(), &BleConnectionStates::changed, this, &BleRoutesTabState::refresh);
     refresh();

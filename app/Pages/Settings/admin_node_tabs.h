@@ -66,60 +66,54 @@ struct BleSnapshot {
 };
 QVariantList bleLines(const BleSnapshot& s);
 
-class FirmwareTabState : public QObject {
+// What the three node tabs share: the list of lines the QML draws and the container the
+// snapshots are read from.
+class NodeTabState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+public:
+    QVariantList lines() const { return _lines; }
+
+signals:
+    void changed();
+
+protected:
+    explicit NodeTabState(ProviderContainer& container, QObject* parent)
+        : QObject(parent), _container(container) {}
+
+    ProviderContainer& _container;
+    QVariantList _lines;
+};
+
+class FirmwareTabState : public NodeTabState {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
 public:
     explicit FirmwareTabState(ProviderContainer& container = appContainer(),
                               QObject* parent = nullptr);
     bool loading() const { return _loading; }
-    QVariantList lines() const { return _lines; }
     Q_INVOKABLE void load();
     // key "remoteLogs" or "betaChannel".
     Q_INVOKABLE void toggle(const QString& key, bool value);
 
-signals:
-    void changed();
-
 private:
-    ProviderContainer& _container;
     bool _loading = true;
-    QVariantList _lines;
 };
 
-class ServerTabState : public QObject {
+class ServerTabState : public NodeTabState {
     Q_OBJECT
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
 public:
     explicit ServerTabState(ProviderContainer& container = appContainer(),
                             QObject* parent = nullptr);
-    QVariantList lines() const { return _lines; }
     Q_INVOKABLE void refresh();
-
-signals:
-    void changed();
-
-private:
-    ProviderContainer& _container;
-    QVariantList _lines;
 };
 
-class BleRoutesTabState : public QObject {
+class BleRoutesTabState : public NodeTabState {
     Q_OBJECT
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
 public:
     explicit BleRoutesTabState(ProviderContainer& container = appContainer(),
                                QObject* parent = nullptr);
-    QVariantList lines() const { return _lines; }
     Q_INVOKABLE void refresh();
-
-signals:
-    void changed();
-
-private:
-    ProviderContainer& _container;
-    QVariantList _lines;
 };
 
 } // namespace kl

@@ -952,28 +952,26 @@ void UserSettingsState::clearHomePageItem(const QString& key) {
     emit homepageChanged();
 }
 
-void UserSettingsState::chooseShow(int index) {
-    if (index < 0 || index >= int(_shows.size())) return;
-    _selectedShow = _shows[index].id;
-    _prefs.showSpecificShow = int(_shows[index].id);
+void UserSettingsState::chooseHomeItem(const std::vector<HomePreview>& items, int index,
+                                       std::optional<std::int64_t>& selected,
+                                       std::optional<int>& pref) {
+    if (index < 0 || index >= int(items.size())) return;
+    selected = items[index].id;
+    pref = int(items[index].id);
     storeHomepage();
     emit homepageChanged();
+}
+
+void UserSettingsState::chooseShow(int index) {
+    chooseHomeItem(_shows, index, _selectedShow, _prefs.showSpecificShow);
 }
 
 void UserSettingsState::choosePatch(int index) {
-    if (index < 0 || index >= int(_patches.size())) return;
-    _selectedPatch = _patches[index].id;
-    _prefs.showSpecificPatch = int(_patches[index].id);
-    storeHomepage();
-    emit homepageChanged();
+    chooseHomeItem(_patches, index, _selectedPatch, _prefs.showSpecificPatch);
 }
 
 void UserSettingsState::choosePanel(int index) {
-    if (index < 0 || index >= int(_panels.size())) return;
-    _selectedPanel = _panels[index].id;
-    _prefs.showSpecificPanel = int(_panels[index].id);
-    storeHomepage();
-    emit homepageChanged();
+    chooseHomeItem(_panels, index, _selectedPanel, _prefs.showSpecificPanel);
 }
 
 // ---- data sync ----

@@ -361,6 +361,8 @@ private:
     std::vector<user_settings::SourceCandidate> sourceItems() const;
     static QStringList labels(const std::vector<HomePreview>& items);
     static int indexOf(const std::vector<HomePreview>& items, std::optional<std::int64_t> id);
+    void chooseHomeItem(const std::vector<HomePreview>& items, int index,
+                        std::optional<std::int64_t>& selected, std::optional<int>& pref);
 
     UserSettingsServices _s;
     std::optional<AuthUser> _user;

@@ -62,7 +62,9 @@ UserSettingsServices defaultUserSettingsServices() {
         return f ? f->deleteUser() : noController();
     };
     s.wipeLocalData = [](bool clearShowBuffers) -> QFuture<void> {
-        // The legacy layer's own sign-out (nothing in this build), then the user's rows.
+        // The legacy layer's sign-out clears the preferences once its wipe is done; the wipe
+        // awaited here queues behind that one on the database worker, so when it ends the
+        // rows are gone either way.
         StoreHelpers::clearUserData(appContainer());
         QFuture<void> wipe = appContainer().read(databaseProvider)->handleUserLogout();
         if (!clearShowBuffers || !appStartupCacheHooks().clear) return wipe;

@@ -1,12 +1,11 @@
 #include "Pages/Show/play_show_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/views/show_player_provider.h"
 #include "Views/Decorations/kl_colors.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +40,7 @@ void PlayShowPageState::showLoaded(ShowPtr show) {
     _show = std::move(show);
     _waveform.reset();
     prime();
+    refreshWaveform();
     emit changed();
 }
 
@@ -234,6 +234,26 @@ const ShowWaveform& PlayShowPageState::waveformFor(int sampleCount) {
     return *_waveform;
 }
 
+void PlayShowPageState::setWaveformWidth(double width) {
+    if (width == _waveformWidth) return;
+    _waveformWidth = width;
+    refreshWaveform();
+}
+
+void PlayShowPageState::refreshWaveform() {
+    // The column around the waveform is 68 px wider than the waveform itself.
+    const int count = sampleCountFor(_waveformWidth + 68);
+    if (_show && _waveform && _waveformSamples == count && !_waveformList.isEmpty()) return;
+    QVariantList list;
+    if (_show && _waveformWidth > 0)
+        for (const auto& sample : waveformFor(count).samples)
+            list.append(QVariantMap{{QStringLiteral("intensity"), sample.intensity},
+                                    {QStringLiteral("color"), sample.color}});
+    if (list.isEmpty() && _waveformList.isEmpty()) return;
+    _waveformList = std::move(list);
+    emit waveformChanged();
+}
+
 void PlayShowPageState::togglePlay() {
     if (!_player) return;
     if (playing())
@@ -258,11 +278,13 @@ void PlayShowPageState::offsetStep(int direction) {
     _player->setChaseOffset(
         std::clamp(_player->chaseOffsetMs() + (direction < 0 ? -10 : 10), -1000, 1000));
 }
-bool PlayShowPageState::unlock(const QString& code) {
-    return _lockout && _lockout->unlock(code);
-}
-bool PlayShowPageState::lock(const QString& code, bool lockAll) {
-    return _lockout && _lockout->lock(code, lockAll);
+bool PlayShowPageState::back() {
+    if (locked()) {
+        _lockout->requestUnlock();
+        return false;
+    }
+    auto* nav = AppNavigator::instance();
+    return nav && nav->pop();
 }
 
 void PlayShowPageState::retry() {
@@ -281,35 +303,6 @@ QString PlayShowPageState::formatMs(int ms) {
 QString PlayShowPageState::formatOffset(int ms) {
     return (ms >= 1 ? QStringLiteral("+") : QString()) + QString::number(ms) +
            QStringLiteral(" ms");
-}
-
-// ---- Waveform view ------------------------------------------------------------------------
-
-ShowWaveformView::ShowWaveformView(QQuickItem* parent) : QQuickPaintedItem(parent) {}
-
-void ShowWaveformView::setPage(PlayShowPageState* p) {
-    if (_page == p) return;
-    _page = p;
-    emit pageChanged();
-    update();
-}
-
-void ShowWaveformView::setProgress(double p) {
-    if (p == _progress) return;
-    _progress = p;
-    emit progressChanged();
-    update();
-}
-
-void ShowWaveformView::paint(QPainter* painter) {
-    if (!_page) return;
-    const QRectF r(0, 0, width(), height());
-    const int count = _page->sampleCountFor(width() + 68);
-    paintShowWaveform(*painter, r, _page->waveformFor(count).samples, KLColors::lightGrey);
-    const double x = r.width() * std::clamp(_progress, 0.0, 1.0);
-    painter->fillRect(QRectF(x, 0, r.width() - x, r.height()),
-                      KLColors::withOpacity(KLColors::blackBackground, 0.55));
-    painter->fillRect(QRectF(x - 1, 0, 2, r.height()), Qt::white);
 }
 
 } // namespace kl

@@ -1,6 +1,7 @@
 #pragma once
 // The play-show page's state (PlayShowPage.qml draws it): the loaded show, its player's state,
-// the waveform with its playhead, the transport, the lock-out and the timecode chase with its
+// the waveform's samples for the shared waveform view (Views/ShowWaveformView.qml) and the
+// playhead's progress, the transport, the lock-out and the timecode chase with its
 // diagnostics. The page primes its player once the show has loaded (a new service attached,
 // the show baked or loaded from the cache), stops the show when another page covers it,
 // re-primes the output when the application returns to the foreground, and holds the
@@ -9,19 +10,19 @@
 // UI thread only.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Controllers/ShowPlayback/show_waveform.h"
 #include "Models/Data/show.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QVariantList>
 #include <optional>
 
 namespace kl {
 
 class ShowPlayer;
-class PlaybackLockout;
 class WakelockCoordinator;
 
 class PlayShowPageState : public QObject {
@@ -37,6 +38,7 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool loopOn READ loopOn NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(kl::PlaybackLockout* lockout READ lockout CONSTANT)
     Q_PROPERTY(bool chaseEnabled READ chaseEnabled NOTIFY changed)
     Q_PROPERTY(QString offsetText READ offsetText NOTIFY changed)
     Q_PROPERTY(QString lockIndicatorText READ lockIndicatorText NOTIFY changed)
@@ -44,6 +46,11 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(QString driftLine READ driftLine NOTIFY changed)
     Q_PROPERTY(QString maxLine READ maxLine NOTIFY changed)
     Q_PROPERTY(QString tcLine READ tcLine NOTIFY changed)
+    // The width the waveform has (the page binds it); the samples follow it and the show, and
+    // stay the same list while only the playhead moves.
+    Q_PROPERTY(
+        double waveformWidth READ waveformWidth WRITE setWaveformWidth NOTIFY waveformChanged)
+    Q_PROPERTY(QVariantList waveformSamples READ waveformSamples NOTIFY waveformChanged)
 public:
     static constexpr auto kTick = std::chrono::milliseconds(16);
 
@@ -72,6 +79,7 @@ public:
     bool playing() const;
     bool loopOn() const;
     bool locked() const;
+    PlaybackLockout* lockout() const { return _lockout.data(); }
     bool chaseEnabled() const;
     QString offsetText() const;
     QString lockIndicatorText() const;
@@ -83,6 +91,10 @@ public:
     // The waveform for an available width (computed again only when the count changes).
     Q_INVOKABLE int sampleCountFor(double availableWidth) const;
     const ShowWaveform& waveformFor(int sampleCount);
+    double waveformWidth() const { return _waveformWidth; }
+    void setWaveformWidth(double width);
+    // [{intensity, color}] for the current width; empty without a show.
+    QVariantList waveformSamples() const { return _waveformList; }
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void stop();
@@ -90,8 +102,9 @@ public:
     Q_INVOKABLE void toggleLoop();
     Q_INVOKABLE void setChase(bool on);
     Q_INVOKABLE void offsetStep(int direction);
-    Q_INVOKABLE bool unlock(const QString& code);
-    Q_INVOKABLE bool lock(const QString& code, bool lockAll);
+    // The back button: leaves the page unless the lock is on, which asks for the unlock
+    // dialog instead. True when the page left.
+    Q_INVOKABLE bool back();
     Q_INVOKABLE void retry();
 
     static QString formatMs(int ms);
@@ -99,11 +112,13 @@ public:
 
 signals:
     void changed();
+    void waveformChanged();
     void retryRequested();
 
 private:
     void prime();
     void onPlayerState();
+    void refreshWaveform();
 
     QPointer<ShowPlayer> _player;
     QPointer<PlaybackLockout> _lockout;
@@ -121,28 +136,8 @@ private:
     Timer _ticker;
     std::optional<ShowWaveform> _waveform;
     int _waveformSamples = 0;
-};
-
-// The waveform of the page's show with its playhead; the part after it is shaded.
-class ShowWaveformView : public QQuickPaintedItem {
-    Q_OBJECT
-    Q_PROPERTY(kl::PlayShowPageState* page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
-public:
-    explicit ShowWaveformView(QQuickItem* parent = nullptr);
-    PlayShowPageState* page() const { return _page; }
-    void setPage(PlayShowPageState* p);
-    double progress() const { return _progress; }
-    void setProgress(double p);
-    void paint(QPainter* painter) override;
-
-signals:
-    void pageChanged();
-    void progressChanged();
-
-private:
-    QPointer<PlayShowPageState> _page;
-    double _progress = 0;
+    double _waveformWidth = 0;
+    QVariantList _waveformList;
 };
 
 } // namespace kl

@@ -12,7 +12,6 @@ namespace kl {
 static void registerPlayShowTypes() {
     qmlRegisterUncreatableType<PlayShowPageState>("Kelvora", 1, 0, "PlayShowPageState",
                                                   "made by the page's owner");
-    qmlRegisterType<ShowWaveformView>("Kelvora", 1, 0, "ShowWaveformView");
     qmlRegisterType<PlayShowSession>("Kelvora", 1, 0, "PlayShowSession");
 }
 KL_REGISTER_QML(registerPlayShowTypes)

@@ -86,9 +86,13 @@ void ProviderContainer::release(const ProviderBase& p) {
 }
 
 namespace {
+// Emptied by the host's teardown (resetAppContainer). The slot itself is never destroyed: when
+// the process ends through exit() without that teardown (Qt ends it so when the X server goes
+// away), the window system is gone and tearing the application down from a static
+// destructor would crash; the process end takes it instead.
 std::unique_ptr<ProviderContainer>& appSlot() {
-    static std::unique_ptr<ProviderContainer> c;
-    return c;
+    static auto* c = new std::unique_ptr<ProviderContainer>();
+    return *c;
 }
 } // namespace
 

@@ -35,7 +35,7 @@ QString failureText(std::exception_ptr e) {
 const char* kLoadBrands = R"(query LoadBrands { brands { id name esta_manufacturer_code } })";
 const char* kGetChannelNames = R"(query GetChannelNames { channel_names { name } })";
 const char* kLoadMyPatches = R"(query LoadMyPatches($userId: String!) {
-  patches(where: {created_by_id: {_eq: $userId}}) { id name created_on updated_on }
+  patches(where: {created_by_id: {_eq: $userId}}) { id name created_by_id created_on updated_on }
 })";
 const char* kLoadMyProfiles = R"(query LoadMyProfiles($userId: String!) {
   fixture_profiles(where: {_or: [

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -50,6 +51,13 @@ bool loadApplicationFonts() {
 
 QString resolvedTextFamily() {
     return g_family;
+}
+
+void useApplicationFont() {
+    loadApplicationFonts();
+    QFont f = QGuiApplication::font();
+    f.setFamilies({QString::fromLatin1(kTextFamily)});
+    QGuiApplication::setFont(f);
 }
 
 const std::vector<std::pair<QString, QUrl>>& OrvanIcons::iconMap() {

@@ -28,6 +28,10 @@ inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
 bool loadApplicationFonts();
 // The family the text styles resolve to (the bundled face), empty before loading.
 QString resolvedTextFamily();
+// Loads the fonts and makes the text family the application's font, so controls that name no
+// family (the Material style's) draw in the same face as the application's own texts. Runs
+// before the first QML is loaded: the style takes its fonts from the application font then.
+void useApplicationFont();
 
 struct OrvanIcons {
     static constexpr const char* family = "OrvanIcons";

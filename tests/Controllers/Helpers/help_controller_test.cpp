@@ -99,3 +99,43 @@ TEST(HomeOnboarding, MovesWithTheMenuAndEnds) {
     EXPECT_EQ(closes, 2);
     shell = kl::HomeShell{};
 }
+
+// Steps that frame a menu entry whose page this build lacks are left out, and the closing
+// words name only entries that are there.
+TEST(HomeOnboarding, SkipsTheStepsOfEntriesThatAreNotThere) {
+    kl::ScopedVirtualClock vc;
+    struct Case {
+        QStringList routes;
+        QStringList titles;
+        bool mentionsConfigure;
+    };
+    const QString welcome = "Welcome to Kelvora!", patches = "Patches & Shows",
+                  configure = "Configure", products = "Products", blackout = "Blackout",
+                  settings = "Settings, FAQ & Feedback", done = "You're all set!";
+    const Case cases[] = {
+        {{"patches", "configuration", "products", "user-settings"},
+         {welcome, patches, configure, products, blackout, settings, done},
+         true},
+        {{"patches", "products", "help-faq", "feedback"},
+         {welcome, patches, products, blackout, done},
+         false},
+        {{}, {welcome, blackout, done}, false},
+    };
+    for (const auto& c : cases) {
+        kl::homeShell().pageUrl = [routes = c.routes](const QString& r) {
+            return routes.contains(r) ? QUrl("qrc:/x.qml") : QUrl();
+        };
+        kl::HomeOnboardingOverlayState tour;
+        EXPECT_EQ(tour.stepCount(), c.titles.size()) << c.routes.join(',').toStdString();
+        QStringList seen{tour.title()};
+        for (int i = 1; i < tour.stepCount(); ++i) {
+            tour.navigateTo(i);
+            vc->advance(350ms);
+            seen << tour.title();
+        }
+        EXPECT_EQ(seen, c.titles);
+        EXPECT_EQ(tour.body().contains("Configure"), c.mentionsConfigure);
+        EXPECT_TRUE(tour.body().contains("red save button")) << tour.body().toStdString();
+    }
+    kl::homeShell() = kl::HomeShell{};
+}

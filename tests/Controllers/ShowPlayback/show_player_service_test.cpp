@@ -134,7 +134,11 @@ TEST_F(PlayerTest, StopAndBlackoutReleaseTheShowsChannels) {
     p.play();
     advance(1234ms);
     sent.clear();
+    // What a listener reads when it hears of the stop is what it shows.
+    std::vector<int> heard;
+    p.onStatus = [&](ShowPlaybackStatus) { heard.push_back(p.positionMs()); };
     p.blackout();
+    EXPECT_EQ(heard, std::vector<int>{1234});
     EXPECT_EQ(p.positionMs(), 1234);
     EXPECT_EQ(p.status(), ShowPlaybackStatus::stopped);
     ASSERT_EQ(sent.size(), 2u);

@@ -266,7 +266,7 @@ TEST_F(HomeFixture, EngineErrorDialogRetriesAndCanBeSilenced) {
 }
 
 // The engine's first error may come before or after the home page starts listening: either
-// order shows the same one dialog.
+// order shows the same one dialog, and an error reported again while it is open adds none.
 TEST_F(HomeFixture, EngineErrorShowsWhicheverStartedFirst) {
     for (const bool errorFirst : {true, false}) {
         SCOPED_TRACE(errorFirst ? "error before the page" : "page before the error");
@@ -276,6 +276,10 @@ TEST_F(HomeFixture, EngineErrorShowsWhicheverStartedFirst) {
         if (errorFirst) engineError.set(kl::ArtnetEngine::kWifiErrorText);
         page.start();
         if (!errorFirst) engineError.set(kl::ArtnetEngine::kWifiErrorText);
+        kltest::settle();
+        // A failed self-heal clears and reports the error again: still one dialog.
+        engineError.set(std::nullopt);
+        engineError.set(kl::ArtnetEngine::kWifiErrorText);
         kltest::settle();
         ASSERT_EQ(window.host->openDialogs().size(), 1);
         EXPECT_EQ(window.host->top()->title(), "Art-Net Error");

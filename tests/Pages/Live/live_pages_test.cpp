@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -28,38 +29,15 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "Pages/Live/live_test_support.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
+using namespace kl::live_test;
 
 namespace {
-
-const QString kWorker = QStringLiteral("127.0.0.1");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
-
-FixturePtr fixture(int id, const QString& name, int universe, int start, QStringList channels) {
-    std::vector<FixtureProfileChannel> ch;
-    for (int i = 0; i < channels.size(); ++i) {
-        FixtureProfileChannel c;
-        c.name = channels[i];
-        c.channelNumber = i + 1;
-        c.setDMXAddress(start);
-        ch.push_back(c);
-    }
-    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", universe, start,
-                                     FixtureProfile(id, "Mode A", ch, 0, ""),
-                                     std::vector<FixtureProfile>{}, nullptr);
-}
 
 // The floating menu bubble of the frame covers x 50..100, y 16..66 on every page but home.
 // Answers every visible text or control of the page drawn under it.
@@ -218,6 +196,13 @@ protected:
         pad->apply();
         QCoreApplication::processEvents();
     }
+    // A new miniconsole to every node, started; the page it is shown on takes it over.
+    NewMiniconsoleHost* startedNewConsole() {
+        auto* host = new NewMiniconsoleHost;
+        host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
+        host->console()->start();
+        return host;
+    }
     void TearDown() override {
         container.reset();
         QCoreApplication::processEvents();
@@ -268,10 +253,48 @@ TEST_F(LivePages, PatchInteractionPageShowsEachTab) {
     view.grab("kelvora_patch_interaction_pan_tilt_moved.png");
 }
 
+// A name of a thousand letters is cut with an ellipsis between the back button with the menu
+// bubble and the bar's right end; the pan and tilt tab draws its graph's four edges and a
+// white Reset button.
+TEST_F(LivePages, PatchInteractionTitleIsCutAndThePadIsDrawnWhole) {
+    auto a = fixture(1, "Spot Left", 0, 1, {"Dimmer", "Pan", "Tilt"});
+    std::vector<FixturePtr> fixtures{a};
+    FixtureGroup group(3, QString(1000, QLatin1Char('W')), fixtures,
+                       buildCommonChannelListFromFixtureList(fixtures), 1);
+    auto* host = new PatchInteractionPageHost;
+    host->setState(std::make_unique<PatchInteractionState>(*container, group));
+    PageView view("qrc:/Pages/Patch/Controls/PatchInteractionPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    QQuickItem* title = view.item("pageTitle");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    const QRectF drawn = title->mapRectToScene(
+        QRectF(0, 0, title->property("contentWidth").toDouble(), title->height()));
+    EXPECT_GE(drawn.left(), 100); // clear of the back arrow and the bubble
+    EXPECT_LE(drawn.right(), 1280 - 100);
+
+    host->state()->setTab(2);
+    pump(30ms);
+    view.grab("kelvora_patch_interaction_pan_tilt_long_title.png");
+    const QImage shot = view.window.grabWindow();
+    QQuickItem* graph = view.item("panTiltGraph");
+    ASSERT_TRUE(graph);
+    const QRect g = graph->mapRectToScene(QRectF(0, 0, graph->width(), graph->height())).toRect();
+    const QPoint mid = g.center();
+    // Each edge's line is light against the black graph and the page around it.
+    for (const QPoint& p : {QPoint(g.left(), mid.y()), QPoint(g.right(), mid.y()),
+                            QPoint(mid.x() + 30, g.top()), QPoint(mid.x() + 30, g.bottom())})
+        EXPECT_GT(shot.pixelColor(p).lightness(), 100) << p.x() << "," << p.y();
+    QQuickItem* reset = view.item("panTiltReset");
+    ASSERT_TRUE(reset);
+    const QPointF r = reset->mapToScene({8, reset->height() / 2});
+    EXPECT_EQ(shot.pixelColor(r.toPoint()), QColor(Qt::white));
+}
+
 TEST_F(LivePages, NewMiniconsoleTakesTheKeyboard) {
-    auto* host = new NewMiniconsoleHost;
-    host->setConsole(std::make_unique<NewMiniconsole>(*container, Mac::broadcast));
-    host->console()->start();
+    auto* host = startedNewConsole();
     PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                   {{"host", QVariant::fromValue(host)}});
     ASSERT_TRUE(view.page);
@@ -290,6 +313,44 @@ TEST_F(LivePages, NewMiniconsoleTakesTheKeyboard) {
     view.grab("kelvora_new_miniconsole_live.png");
     console->press("SLIDERS");
     view.grab("kelvora_new_miniconsole_sliders.png");
+}
+
+// The sliders view's faders are dragged by a mouse through the window: every move of the drag
+// reaches the fader pressed, which stays the same object while its value changes.
+TEST_F(LivePages, NewMiniconsoleSlidersFollowAMouseDrag) {
+    auto* host = startedNewConsole();
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    NewMiniconsole* console = host->console();
+    view.type("1t4\n");
+    console->press("SEND");
+    console->press("SLIDERS");
+    pump(30ms);
+    QPointer<QQuickItem> fader = view.item("channelFader-3");
+    ASSERT_TRUE(fader);
+    QQuickItem* track = fader->findChild<QQuickItem*>("fader-track");
+    ASSERT_TRUE(track);
+    // From the thumb at 0 (its lower half, where the down step used to lie under it) up to
+    // three quarters of the track.
+    QQuickItem* thumb = fader->findChild<QQuickItem*>("fader-thumb");
+    ASSERT_TRUE(thumb);
+    const QPoint from = thumb->mapToScene({thumb->width() / 2, thumb->height() * 0.8}).toPoint();
+    const QPoint to = track->mapToScene({track->width() / 2, track->height() * 0.25}).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 16; ++i) {
+        QTest::mouseMove(&view.window, from + (to - from) * i / 16);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(fader) << "the fader under the pointer was made anew at step " << i;
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(view.item("channelFader-3"), fader.data());
+    const int level = console->slotValues().at(2).toInt();
+    EXPECT_GT(level, 150);
+    EXPECT_EQ(int(fader->property("value").toDouble()), level);
+    EXPECT_EQ(console->slotValues().at(1).toInt(), 0); // the others stay
+    view.grab("kelvora_new_miniconsole_sliders_dragged.png");
 }
 
 TEST_F(LivePages, MiniconsoleForAnUnknownNodeSaysItIsNotReachingIt) {
@@ -486,7 +547,7 @@ TEST_F(LivePages, NewMiniconsoleKeysThroughThePageSetTheChosenUniverseAtTheNode)
     pump(30ms);
     QQuickItem* third = nullptr;
     for (auto* f : view.items())
-        if (f->objectName() == "channelFader" && f->property("name") == "Ch: 3") third = f;
+        if (f->objectName() == "channelFader-3") third = f;
     ASSERT_TRUE(third);
     applyNumberPad(view, third, 77);
     EXPECT_EQ(console->slotValues().at(2).toInt(), 77);

@@ -21,39 +21,17 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "Pages/Live/live_test_support.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
 
 using namespace kl;
 using namespace std::chrono_literals;
+using namespace kl::live_test;
 
 namespace {
 
-const QString kWorker = QStringLiteral("127.0.0.1");
 const QString kBroadcast = QStringLiteral("127.0.0.3");
-
-class LoopbackNetworkInfo : public NetworkInfo {
-public:
-    std::optional<QString> wifiIp() override { return kWorker; }
-    std::optional<QString> wifiName() override { return std::nullopt; }
-    std::vector<NetworkInterfaceInfo> interfaces() override {
-        return {{"lo", {{kWorker, "255.255.255.0"}}}};
-    }
-};
-
-FixturePtr fixture(int id, const QString& name, int start, const QStringList& channels) {
-    std::vector<FixtureProfileChannel> ch;
-    for (int i = 0; i < channels.size(); ++i) {
-        FixtureProfileChannel c;
-        c.name = channels[i];
-        c.channelNumber = i + 1;
-        c.setDMXAddress(start);
-        ch.push_back(c);
-    }
-    return std::make_shared<Fixture>(id, name, std::nullopt, "Acme", 0, start,
-                                     FixtureProfile(id, "Mode A", ch, 0, ""),
-                                     std::vector<FixtureProfile>{}, nullptr);
-}
 
 // Presses, moves and releases of one pointer, a mouse button or a finger, in scene points.
 class Pointer {
@@ -141,8 +119,8 @@ protected:
         pump(200ms);
 
         // Two heads: the shared faders drive both, each section its own.
-        auto a = fixture(1, "Head Left", 1, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
-        auto b = fixture(2, "Head Right", 11, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+        auto a = fixture(1, "Head Left", 0, 1, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
+        auto b = fixture(2, "Head Right", 0, 11, {"Dimmer", "Red", "Green", "Blue", "Pan", "Tilt"});
         std::vector<FixturePtr> fixtures{a, b};
         FixtureGroup group(3, "Heads", fixtures, buildCommonChannelListFromFixtureList(fixtures),
                            1);
@@ -210,12 +188,14 @@ protected:
         QQuickItem* track = fader->findChild<QQuickItem*>("fader-track");
         EXPECT_TRUE(track);
         if (!track) return -1;
+        QQuickItem* thumbItem = fader->findChild<QQuickItem*>("fader-thumb");
+        EXPECT_TRUE(thumbItem);
+        if (!thumbItem) return -1;
         const double h = track->height();
-        const double value = fader->property("value").toDouble();
-        // On the thumb, inside the track: at either end half the thumb hangs over the step
-        // button beside it.
+        // On the thumb's lower part: at 0 that is below the track's end, where a step button
+        // must not catch the press.
         const QPoint thumb =
-            scenePoint(track, {track->width() / 2, std::clamp((1 - value / 255) * h, 3.0, h - 3)});
+            scenePoint(thumbItem, {thumbItem->width() / 2, thumbItem->height() * 0.85});
         const QPoint to = scenePoint(track, {track->width() / 2, (1 - target / 255) * h});
         QPointer<QQuickItem> pressed(fader);
         Pointer hand = pointer();

@@ -5,6 +5,7 @@
 
 #include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Models/Configuration/themes.h"
 #include "support/page_view.h"
 
 #include <QDir>
@@ -14,8 +15,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace kl;
@@ -96,6 +97,73 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
                                             "Could not delete Alpha: Please try again."}));
     QMetaObject::invokeMethod(view.find("createDialog"), "close");
     view.grab("kelvora_patch_list.png");
+}
+
+// The "?" of the title bar opens the patch list's walkthrough over the whole page, with its
+// close button from the first frame; a real click on each control drives it.
+TEST(PatchListPageTest, TheHelpButtonOpensTheWalkthrough) {
+    PatchListServices s;
+    PatchListState state(s);
+    PageView view("qrc:/Pages/Patch/PatchListPage.qml", &state);
+    state.setPreviews({{1, "Main Stage", 2, DateTime::nowUtc()}});
+    auto* help = qobject_cast<QQuickItem*>(view.find("patchListHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isVisible());
+    auto click = [&](const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(view.find(name));
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isVisible()) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre.toPoint());
+    };
+    auto title = [&] { return view.find("helpTitle")->property("text").toString(); };
+
+    click("helpButton");
+    ASSERT_TRUE(kltest::waitFor([&] { return help->isVisible(); }));
+    EXPECT_EQ(title(), "Your Patches");
+    // It covers the title bar too.
+    EXPECT_EQ(help->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    EXPECT_EQ(help->size(), QSizeF(1280, 720));
+    view.grab("kelvora_patch_list_help.png");
+    click("helpForward");
+    EXPECT_TRUE(kltest::waitFor([&] { return title() == "Creating a Patch"; }))
+        << title().toStdString();
+    click("helpClose");
+    EXPECT_TRUE(kltest::waitFor([&] { return !help->isVisible(); }));
+}
+
+// The patch name fields draw the main theme's underlines, dark when idle and blue while
+// focused; a field given the dark form theme draws grey and white.
+TEST(PatchListPageTest, TheNameFieldsFollowTheThemes) {
+    PatchListServices s;
+    PatchListState state(s);
+    PageView view("qrc:/Pages/Patch/PatchListPage.qml", &state);
+    const auto main = KLThemes::klMainTheme().inputDecoration;
+    const auto form = KLThemes::klDarkFormTheme().inputDecoration;
+    QMetaObject::invokeMethod(view.find("createDialog"), "open");
+    auto* field = qobject_cast<QQuickItem*>(view.find("patchNameField"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return field->isVisible(); }));
+    auto underline = [](QQuickItem* f) {
+        auto* line = f->findChild<QQuickItem*>("themedUnderline");
+        return line ? line->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(underline(field), main.enabledBorder.color);
+    field->forceActiveFocus();
+    ASSERT_TRUE(kltest::waitFor([&] { return field->hasActiveFocus(); }));
+    EXPECT_EQ(underline(field), main.focusedBorder.color);
+
+    QQmlComponent c(&view.engine);
+    c.setData("import QtQuick\nimport Kelvora 1.0\nimport \"qrc:/Views\"\n"
+              "KLThemedTextField { theme: KLThemes.darkFormTheme }",
+              QUrl("qrc:/Pages/Patch/DarkFormField.qml"));
+    std::unique_ptr<QQuickItem> dark(qobject_cast<QQuickItem*>(c.create()));
+    ASSERT_NE(dark, nullptr) << c.errorString().toStdString();
+    dark->setParentItem(view.window.contentItem());
+    EXPECT_EQ(underline(dark.get()), form.enabledBorder.color);
+    dark->forceActiveFocus();
+    ASSERT_TRUE(kltest::waitFor([&] { return dark->hasActiveFocus(); }));
+    EXPECT_EQ(underline(dark.get()), form.focusedBorder.color);
 }
 
 TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
@@ -181,6 +249,19 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));
     view.grab("kelvora_patch_map_sheet.png");
+    {
+        // Each fixture's buttons sit at the sheet's right edge, not next to its text.
+        QList<QQuickItem*> interact;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == "sheetInteract" && i->isVisible()) interact << i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view.window.contentItem());
+        ASSERT_FALSE(interact.isEmpty());
+        for (QQuickItem* b : interact)
+            EXPECT_GT(b->mapToScene({b->width(), 0}).x(), 1280 - 40);
+    }
     QMetaObject::invokeMethod(sheet, "close");
 
     state.selectUniverse(2);

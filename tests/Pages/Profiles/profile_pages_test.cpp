@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,66 @@ TEST_F(ProfilePages, CustomProfileFromABlankProfileIsOwnedByTheLibraryFixture) {
     const auto channels = row->toChannels();
     EXPECT_EQ(channels[11].name, "Channel 12");
     EXPECT_EQ((*channels[0].segments)[0].name, "Segment 1");
+    delete state;
+}
+
+// The channel-name suggestions hang under their field inside the channel list: scrolled, they
+// move with the field and are cut off where the list ends, never floating over the page.
+TEST_F(ProfilePages, ChannelNameSuggestionsStayUnderTheirFieldWhenTheListScrolls) {
+    auto tmpl = segmented(0, "Generic RGB", QString("System"));
+    tmpl.isTemplate = true;
+    auto ts = toSnapshot(tmpl);
+    ts.isTemplate = true;
+    await(db.c().fixtureProfileRepo->upsert(ts, WriteSource::server));
+    await(db.c().channelNameRepo->replaceAll({"Dimmer", "Red", "Green", "Blue"}));
+    Fixture patched = fixture;
+    patched.parentFixture = std::make_shared<Fixture>(fixture);
+    patched.id = 0;
+    auto* state = new CreateCustomProfilePageState(container, patched, editorServices());
+    PageView view("CreateCustomProfilePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->form().hasProfile(); }));
+    state->next();
+    ASSERT_EQ(state->step(), 1);
+    ASSERT_TRUE(until([&] { return !state->channelList()->card(1)->channelNames().isEmpty(); }));
+
+    // The second card's name field, focused as a tap does.
+    QQuickItem* list = nullptr;
+    QList<QQuickItem*> fields, sheets;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->objectName() == "channelName") fields << i;
+        if (i->objectName() == "channelSuggestions") sheets << i;
+        if (!list && i->inherits("QQuickFlickable") && i->property("tabState").isValid()) list = i;
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(view.page);
+    ASSERT_TRUE(list);
+    ASSERT_GE(fields.size(), 2);
+    ASSERT_EQ(sheets.size(), fields.size());
+    QQuickItem* field = fields[1];
+    QQuickItem* sheet = sheets[1];
+    field->forceActiveFocus();
+    settle();
+    ASSERT_TRUE(sheet->isVisible());
+
+    auto offset = [&] { return sheet->mapToItem(field, QPointF(0, 0)); };
+    const QPointF under = offset();
+    EXPECT_EQ(under, QPointF(0, field->height()));
+    // Part of the list, which clips: not an item of the window's overlay.
+    EXPECT_TRUE(list->isAncestorOf(sheet));
+    EXPECT_TRUE(list->clip());
+    view.grab("profile_channel_suggestions.png");
+
+    // Scrolled: the sheet goes up with the field, by as much as the list moved.
+    const double sheetTop = sheet->mapToItem(list, QPointF(0, 0)).y();
+    const double before = list->property("contentY").toDouble();
+    list->setProperty("contentY", before + 120);
+    settle();
+    const double moved = list->property("contentY").toDouble() - before;
+    EXPECT_GT(moved, 50);
+    EXPECT_EQ(offset(), under);
+    EXPECT_DOUBLE_EQ(sheet->mapToItem(list, QPointF(0, 0)).y(), sheetTop - moved);
+    view.grab("profile_channel_suggestions_scrolled.png");
     delete state;
 }
 

@@ -5,15 +5,22 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/store_helpers.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Views/Decorations/kl_colors.h"
+#include "Views/Fonts/kl_fonts.h"
 #include "support/qt_wait.h"
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+
+using kl::KLColors;
 
 namespace {
 class TestHost : public kl::engine::AppHost {
@@ -75,6 +82,11 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
 
     auto* app = kl::runningApplication();
     ASSERT_NE(app->rootItem(), nullptr);
+    // The store helpers reach this run's sign-out, node registry, dialogs and node commands.
+    EXPECT_TRUE(kl::StoreHelpers::hooks().legacyLogout);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().legacyShowPlayerState);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().showActionDialog);
+    EXPECT_TRUE(kl::StoreHelpers::hooks().sendArtCommandBurst);
     EXPECT_EQ(app->navigator()->currentName(), "/");
     auto* stack = app->rootItem()->findChild<QQuickItem*>("navigatorStack");
     ASSERT_NE(stack, nullptr);
@@ -97,6 +109,12 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));
 
+    // The Material controls draw in the application's own face, as its dialogs do.
+    auto* email = app->rootItem()->findChild<QQuickItem*>("emailField");
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(QFontInfo(email->property("font").value<QFont>()).family(), kl::resolvedTextFamily());
+    EXPECT_EQ(QFontInfo(QGuiApplication::font()).family(), kl::resolvedTextFamily());
+
     // A slide-left page enters from the right edge and leaves to the right when popped; a
     // slide-up page enters from the bottom.
     const QUrl somePage("qrc:/Pages/Help/OfflineModeHelp.qml");
@@ -108,6 +126,16 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
     EXPECT_EQ(entering->x(), 0);
     EXPECT_EQ(app->state()->currentPage(), "patch-map");
+    // The page meets the window's top edge: its title bar is drawn from the first row on, with
+    // no strip of the page layer above it.
+    EXPECT_EQ(entering->mapToScene({0, 0}).y(), 0);
+    {
+        const QImage page = host.win.grabWindow();
+        page.save(QDir::current().filePath("kelvora_page_top.png"));
+        for (int x : {200, 640, 1200})
+            for (int y : {0, 8, 15})
+                EXPECT_EQ(page.pixelColor(x, y), KLColors::greyListItem) << x << "," << y;
+    }
     app->navigator()->pop();
     ASSERT_TRUE(kltest::waitFor([&] { return entering->x() > 0; }, 1000));
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
@@ -141,6 +169,24 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(menu->property("currentRoute").toString(), app->state()->currentPage());
     EXPECT_EQ(menu->property("animation").value<QObject*>(), app->state()->menu());
     ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->value() >= 1.0; }));
+    {
+        // The open menu's bubble is its close button: a light cross on the grey circle. The
+        // bubble slides to its place with an animation of the scene graph (real time, not the
+        // application's clock), so the grab is taken again until the slide has ended.
+        const double bx = app->state()->bubbleMargin();
+        QImage open;
+        int light = 0;
+        kltest::waitFor([&] {
+            open = host.win.grabWindow();
+            light = 0;
+            for (int y = 16; y < 66; ++y)
+                for (int x = int(bx); x < int(bx) + 50; ++x)
+                    if (open.pixelColor(x, y).lightness() > 200) ++light;
+            return light > 60;
+        });
+        open.save(QDir::current().filePath("kelvora_menu_open.png"));
+        EXPECT_GT(light, 60) << "no cross drawn in the bubble";
+    }
     QMetaObject::invokeMethod(menu, "close");
     ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->dismissed(); }));
     EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), menu); // kept for next time
@@ -157,5 +203,6 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     host.teardown();
     host.teardown = nullptr;
     EXPECT_EQ(kl::runningApplication(), nullptr);
+    EXPECT_FALSE(kl::StoreHelpers::hooks().legacyShowPlayerState);
     kl::Logs::setMinVerbosity(level);
 }

@@ -20,6 +20,18 @@ using kltest::await;
 
 namespace {
 
+// The tabs' lines as "label=value", or the label alone where there is no value.
+QStringList texts(const QVariantList& lines) {
+    QStringList out;
+    for (const QVariant& l : lines) {
+        const QVariantMap m = l.toMap();
+        out << (m["value"].toString().isEmpty()
+                    ? m["label"].toString()
+                    : m["label"].toString() + "=" + m["value"].toString());
+    }
+    return out;
+}
+
 // ---- access ----
 
 IdTokenResult tokenWith(const QVariantMap& claims, const QByteArray& payload = {}) {
@@ -135,11 +147,7 @@ TEST_F(AdminDb, OverviewAndBrowseReadTheTwentyTables) {
 
     OverviewTabState overview(services());
     ASSERT_TRUE(kltest::waitFor([&] { return !overview.loading(); }));
-    QStringList shown;
-    for (const QVariant& l : overview.lines()) {
-        const QVariantMap m = l.toMap();
-        shown << m["label"].toString() + QLatin1Char('=') + m["value"].toString();
-    }
+    const QStringList shown = texts(overview.lines());
     EXPECT_TRUE(shown.contains("DB File Size=1.00 MB"));
     EXPECT_TRUE(shown.contains("Hive Migrated=false"));
     EXPECT_TRUE(shown.contains("Current User ID=u1"));
@@ -287,17 +295,6 @@ TEST_F(AdminDb, ExportFromTheMenuFillsTheClipboard) {
 }
 
 // ---- node tabs ----
-
-QStringList texts(const QVariantList& lines) {
-    QStringList out;
-    for (const QVariant& l : lines) {
-        const QVariantMap m = l.toMap();
-        out << (m["value"].toString().isEmpty()
-                    ? m["label"].toString()
-                    : m["label"].toString() + "=" + m["value"].toString());
-    }
-    return out;
-}
 
 TEST(AdminNodeTabs, FirmwareServerAndRoutesTexts) {
     QTemporaryDir dir;

@@ -1,7 +1,8 @@
 // The play-show page offscreen at 1280x720 over a show stored in a real SQLite file, its
 // player wired to a fake node on loopback: preparing, ready, playing with the wake lock held,
 // the page covered, the lock-out, the texts; grabs go to PNG files in the working directory.
-// Also the waveform and the lock-out code on their own.
+// Also the waveform on its own. The lock-out itself: play_show_lockout_test.cpp.
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
@@ -17,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "Controllers/Helpers/show_editing_support.h"
@@ -74,35 +76,6 @@ TEST(ShowWaveform, SamplesBrightnessAndColourOfTheRows) {
     const auto g = computeShowWaveform(showOf({{{green, 1000}}}), base, 200);
     EXPECT_EQ(g.samples[0].color, QColor(0, 255, 0));
     EXPECT_DOUBLE_EQ(g.samples[0].intensity, 1);
-}
-
-// ---- Lock-out ----
-
-TEST(PlaybackLockout, KeepsOnlyASaltedHashAndLimitsTries) {
-    ScopedVirtualClock vc;
-    QTemporaryDir dir;
-    setPreferencesPath(dir.filePath("p.ini"));
-    preferences().setValue("lockout-code", "4321"); // as an older build saved it
-    preferences().setValue("lockout-locked", true);
-    {
-        PlaybackLockout lock;
-        EXPECT_TRUE(lock.locked());
-        EXPECT_FALSE(preferences().contains("lockout-code"));
-        const QString stored = preferences().value("lockout-code-hash").toString();
-        EXPECT_FALSE(stored.isEmpty());
-        EXPECT_FALSE(stored.contains("4321"));
-        EXPECT_FALSE(lock.lock("12a4", false));
-        EXPECT_FALSE(lock.lock("1234\n", false)); // the whole code, not up to a line break
-        EXPECT_TRUE(lock.unlock("4321"));
-        EXPECT_TRUE(lock.lock("1234", true));
-        for (int i = 0; i < PlaybackLockout::kMaxFailures; ++i)
-            EXPECT_FALSE(lock.unlock("0000"));
-        EXPECT_TRUE(lock.coolingDown());
-        EXPECT_FALSE(lock.unlock("1234")); // refused while cooling down, even the right code
-        vc->advance(PlaybackLockout::kCoolDown);
-        EXPECT_TRUE(lock.unlock("1234"));
-    }
-    setPreferencesPath(QString());
 }
 
 // ---- The page ----
@@ -194,7 +167,7 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     EXPECT_EQ(text("playLabel"), "Play");
     EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
 
-    EXPECT_TRUE(state->lock("1234", false));
+    EXPECT_TRUE(lockout.engage("1234", false));
     EXPECT_EQ(text("lockLabel"), "Locked");
     grab("kelvora_play_show_locked.png");
 }
@@ -273,6 +246,107 @@ TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
     PlayShowSession none;
     none.setShow({{"name", "No id"}});
     EXPECT_EQ(none.pageState(), nullptr);
+}
+
+// The lock-out as a user meets it on the page: real clicks and keys on the window.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem* c : root->childItems())
+        if (auto* f = findItem(c, name)) return f;
+    return nullptr;
+}
+
+TEST_F(PlayShowPageTest, TheLockOutGuardsThePage) {
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    nav.push("patches", QUrl(), RouteKind::swipeable);
+    nav.push("play-show", QUrl(), RouteKind::slideLeft);
+    state->showLoaded(show);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    auto click = [&](const QString& name) {
+        QQuickItem* item = findItem(window.contentItem(), name);
+        if (!item) {
+            ADD_FAILURE() << "no " << name.toStdString();
+            return;
+        }
+        const QPoint at =
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+        kltest::waitFor([] { return false; }, 50);
+    };
+    auto typeText = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&window, *c);
+    };
+    auto opened = [&](const char* dialog) {
+        auto* d = page->findChild<QObject*>(dialog);
+        return d && d->property("opened").toBool();
+    };
+    auto gone = [&](const char* dialog) {
+        auto* d = page->findChild<QObject*>(dialog);
+        return d && !d->property("visible").toBool();
+    };
+
+    // The lock button opens the setup dialog; a code and Lock engage the lock.
+    click("lockButton");
+    ASSERT_TRUE(kltest::waitFor([&] { return opened("lockoutSetupDialog"); }));
+    QQuickItem* confirm = findItem(window.contentItem(), "lockout-setup-confirm");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(confirm->isEnabled());
+    typeText("12a345");
+    EXPECT_EQ(findItem(window.contentItem(), "lockout-code-field")->property("text"), "1234");
+    EXPECT_TRUE(confirm->isEnabled());
+    grab("kelvora_lockout_setup.png");
+    click("lockout-setup-confirm");
+    ASSERT_TRUE(kltest::waitFor([&] { return gone("lockoutSetupDialog"); }));
+    EXPECT_TRUE(lockout.locked());
+    EXPECT_FALSE(lockout.lockAll());
+    EXPECT_FALSE(findItem(window.contentItem(), "chaseSwitch")); // editing withheld
+
+    // Back is refused while locked and asks for the code instead.
+    click("leadingButton");
+    EXPECT_EQ(nav.depth(), 2);
+    ASSERT_TRUE(kltest::waitFor([&] { return opened("lockoutUnlockDialog"); }));
+    typeText("0000");
+    EXPECT_TRUE(lockout.locked());
+    EXPECT_EQ(findItem(window.contentItem(), "lockout-wrong-code")->property("text"), "Wrong code");
+    EXPECT_EQ(findItem(window.contentItem(), "lockout-code-field")->property("text"), "");
+    grab("kelvora_lockout_wrong_code.png");
+    typeText("1234");
+    EXPECT_FALSE(lockout.locked());
+    ASSERT_TRUE(kltest::waitFor([&] { return gone("lockoutUnlockDialog"); }));
+    EXPECT_FALSE(lockout.dialogOpen());
+
+    // Lock-all: nothing on the page responds; a tap or Enter opens one unlock dialog.
+    click("lockButton");
+    ASSERT_TRUE(kltest::waitFor([&] { return opened("lockoutSetupDialog"); }));
+    click("lockout-lock-all-switch");
+    typeText("4321");
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(kltest::waitFor([&] { return gone("lockoutSetupDialog"); }));
+    ASSERT_TRUE(lockout.lockAll());
+    QQuickItem* overlay = findItem(window.contentItem(), "lockout-overlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->hasActiveFocus());
+    grab("kelvora_lockout_lock_all.png");
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_TRUE(overlay->hasActiveFocus());
+    EXPECT_FALSE(opened("lockoutUnlockDialog"));
+    click("playButton"); // under the overlay: the show does not start
+    EXPECT_FALSE(state->playing());
+    ASSERT_TRUE(kltest::waitFor([&] { return opened("lockoutUnlockDialog"); }));
+    lockout.requestUnlock(); // a second request while one is open shows nothing more
+    EXPECT_TRUE(lockout.dialogOpen());
+    typeText("4321");
+    ASSERT_TRUE(kltest::waitFor([&] { return gone("lockoutUnlockDialog"); }));
+    EXPECT_FALSE(lockout.locked());
+
+    // Unlocked, back leaves the page.
+    click("leadingButton");
+    EXPECT_EQ(nav.depth(), 1);
+    AppNavigator::setInstance(nullptr);
 }
 
 } // namespace

@@ -9,8 +9,8 @@ class Clock {
   nowSeconds() { return Math.floor(this.nowMs() / 1000); }
   advance(seconds) { this.offsetMs += Math.round(Number(seconds) * 1000); }
   reset() { this.offsetMs = 0; }
-  // Change stamps are compared as text by the app, so every stamp this server hands out is
-  // strictly later than the one before, even within one millisecond.
+  // The app keeps the newest change stamp it has seen as a watermark, so every stamp this
+  // server hands out is strictly later than the one before, even within one millisecond.
   stampMicros() {
     let micros = this.nowMs() * 1000;
     if (micros <= this._lastMicros) micros = this._lastMicros + 1;

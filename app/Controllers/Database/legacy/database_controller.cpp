@@ -1,14 +1,22 @@
 #include "Controllers/Database/legacy/database_controller.h"
 
+#include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/cloud_options.h"
+#include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/graphql_client_service.h"
 
 #include <QNetworkAccessManager>
 #include <QPromise>
 
 namespace kl {
+
+namespace {
+// The cloud layer's text of a failure (the shell has one of the same name, of std::string).
+QString (*const failureText)(const std::exception_ptr&) = &errorText;
+} // namespace
 
 QFuture<void> DatabaseController::init(FirebaseController& controller, bool online) {
     Logs::info.print("Initializing DatabaseController...");
@@ -29,8 +37,44 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
         promise->finish();
     };
     whenDone(controller.auth().getIdToken(false), this, build, [build](std::exception_ptr e) {
-        Logs::error.print("Caught error in DB init", {.error = errorText(e)});
+        Logs::error.print("Caught error in DB init", {.error = failureText(e)});
         build(std::nullopt);
+    });
+    return future;
+}
+
+namespace {
+// What a sign-out keeps: the machine's own settings, not the user's.
+bool keptAtSignOut(const QString& key) {
+    return key.startsWith(QLatin1String("cloud/")) ||
+           key == QLatin1String(TcpReachabilityChecker::hostKey) ||
+           key == QLatin1String(TcpReachabilityChecker::portKey) ||
+           key == QLatin1String(TcpReachabilityChecker::timeoutKey);
+}
+} // namespace
+
+QFuture<void> DatabaseController::logout() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto future = promise->future();
+    auto finish = [this, promise] {
+        QSettings& settings = preferences();
+        for (const QString& key : settings.allKeys())
+            if (!keptAtSignOut(key)) settings.remove(key);
+        settings.sync();
+        _userId = QString();
+        _client.reset();
+        promise->finish();
+    };
+    auto& cache = SqlCache::instance();
+    if (!cache.initialized()) {
+        finish();
+        return future;
+    }
+    whenDone(cache.handleUserLogout(), this, finish, [finish](std::exception_ptr e) {
+        Logs::error.print("Could not wipe the local database at sign-out",
+                          {.error = failureText(e)});
+        finish();
     });
     return future;
 }

@@ -3,8 +3,8 @@
 // GraphQL client (or none) and the user id that its queries (UserQueryController) use. The
 // GraphQL client provider hands it the signed-in user's client through a bridge; init builds
 // its own client from the user's token, so the sign-in page can look for the user's server
-// record at once. This build has no legacy key-value store, so nothing else is opened.
-// UI thread only.
+// record at once; logout undoes what a signed-in user left behind. This build has no legacy
+// key-value store, so nothing else is opened. UI thread only.
 
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
@@ -30,6 +30,12 @@ public:
     // Online with a signed-in user: keeps the user's id and builds a client from the user's
     // ID token (none without a token). Never fails.
     QFuture<void> init(FirebaseController& controller, bool online);
+
+    // Sign-out: wipes the user's rows of the local database, then clears the preference store
+    // (all but the cloud endpoints of the run, group "cloud", and the reachability check's
+    // target, which belong to the machine, not the user), empties the user id and drops the
+    // client. A failed wipe is logged; the rest happens all the same. Never fails.
+    QFuture<void> logout();
 
 private:
     std::shared_ptr<GraphqlClient> _client;

@@ -212,7 +212,14 @@ MutationUploadService::createRow(const Kind& kind, Json object, QString document
     // A uniqueness violation on the client-UUID key means the row exists from an earlier
     // send whose answer was lost: attach that row instead of counting a success without id.
     if (!id && uuid) id = co_await lookupByClientUuid(kind.table, *uuid);
-    co_return id;
+    co_return requireCreated(kind, id);
+}
+
+std::int64_t MutationUploadService::requireCreated(const Kind& kind, ServerId id) {
+    // Without a row the server may hold nothing: counting the create as sent would drop the
+    // outbox row and leave the local row without a server id for good.
+    if (!id) throw CreateWithoutRowError(kind.table);
+    return *id;
 }
 
 QFuture<void> MutationUploadService::updateRow(const Kind& kind, std::int64_t serverId,
@@ -329,7 +336,7 @@ MutationUploadService::uploadFixture(std::int64_t localId, ServerId serverId, QS
         const Json data = co_await call6;
         ServerId id = idIn(data, "insert_fixtures_one");
         if (!id && uuid) id = co_await lookupByClientUuid(kFixture.table, *uuid);
-        if (id) co_await _cache->fixtureRepo->attachServerId(localId, *id);
+        co_await _cache->fixtureRepo->attachServerId(localId, requireCreated(kFixture, id));
         if (brand && snap->brandId) {
             const Json* row = json::find(data, "insert_fixtures_one");
             if (row && row->is_object())
@@ -539,16 +546,12 @@ MutationUploadService::uploadEffectsPanelShow(std::int64_t localId, ServerId ser
     const auto link = co_await repo->getShowLinkById(localId);
     if (!link) throw UploadStateError(notFound(kEffectsPanelShow, localId));
     if (operation == kCreate) {
+        // The same show may stand twice in one queue, so only the client UUID tells a resend
+        // (after a lost answer) from a second entry.
         ServerPayload p = co_await _payloads.effectsPanelShow(*link);
-        prepareForInsert(p.json, true, {}, false);
-        auto call11 =
-            mutate(QStringLiteral("mutation CreateEffectsPanelShow($object: "
-                                  "effects_panel_shows_insert_input!) { "
-                                  "insert_effects_panel_shows_one(object: $object) { id } }"),
-                   QStringLiteral("CreateEffectsPanelShow"), Json{{"object", std::move(p.json)}});
-        const Json data = co_await call11;
-        const ServerId id = idIn(data, "insert_effects_panel_shows_one");
-        if (id) co_await repo->attachShowLinkServerId(localId, *id);
+        prepareForInsert(p.json, true, {});
+        const ServerId id = co_await createRow(kEffectsPanelShow, std::move(p.json));
+        co_await repo->attachShowLinkServerId(localId, *id);
         co_return id;
     }
     ServerId sid = serverId;

@@ -3,6 +3,7 @@
 #include "Controllers/Database/sync/awaitable.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/payload_support.h"
 
 #include <utility>
 
@@ -57,6 +58,26 @@ std::optional<std::int64_t> intOf(const Json& row, const char* key) {
     if (!v || !v->is_number_integer()) return std::nullopt;
     return v->get<std::int64_t>();
 }
+// A change stamp as an instant. The server means a stamp without a zone as UTC.
+std::optional<DateTime> stampInstant(const QString& stamp) {
+    try {
+        const std::string text = stamp.trimmed().toStdString();
+        const DateTime t = payload::parseDateTime(text);
+        return t.isUtc() ? t : payload::parseDateTime(text + 'Z');
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The highest stamp as the new watermark, held at the present time when it lies beyond.
+std::optional<QString> watermarkOf(const std::optional<QString>& highest) {
+    if (!highest) return highest;
+    const auto at = stampInstant(*highest);
+    const DateTime now = DateTime::nowUtc();
+    if (at && *at > now) return QString::fromStdString(payload::formatDateTime(now));
+    return highest;
+}
+
 Json idList(const std::set<std::int64_t>& ids) {
     Json a = Json::array();
     for (auto id : ids)
@@ -128,6 +149,12 @@ RemoteChangeCheckService::RemoteChangeCheckService(RunQuery runQuery, QString us
 
 QString RemoteChangeCheckService::watermarkKey(const QString& table) {
     return QStringLiteral("sync_watermark_v1_") + table;
+}
+
+bool RemoteChangeCheckService::stampIsLater(const QString& a, const QString& b) {
+    const auto x = stampInstant(a), y = stampInstant(b);
+    if (x && y) return *x > *y;
+    return a > b;
 }
 
 QFuture<std::optional<Json>> RemoteChangeCheckService::fetchSummary() {
@@ -260,7 +287,8 @@ QFuture<EntityChangeSet> RemoteChangeCheckService::analyzeIdsAndStamps(
 
     const auto stored = co_await _metadata->get(watermarkKey(spec.table));
     for (const auto& [id, stamp] : stamps)
-        if (!set.newWatermark || stamp > *set.newWatermark) set.newWatermark = stamp;
+        if (!set.newWatermark || stampIsLater(stamp, *set.newWatermark)) set.newWatermark = stamp;
+    set.newWatermark = watermarkOf(set.newWatermark);
     std::vector<std::int64_t> candidates;
     if (spec.stampColumn) {
         if (!stored) {
@@ -270,7 +298,7 @@ QFuture<EntityChangeSet> RemoteChangeCheckService::analyzeIdsAndStamps(
         } else {
             for (auto id : ids) {
                 const auto it = stamps.find(id);
-                if (it != stamps.end() && it->second > *stored && local.count(id))
+                if (it != stamps.end() && stampIsLater(it->second, *stored) && local.count(id))
                     candidates.push_back(id);
             }
         }

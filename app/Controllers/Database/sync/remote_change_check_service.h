@@ -8,7 +8,10 @@
 // Per table a watermark (metadata "sync_watermark_v1_" + table) holds the highest stamp seen:
 // the first check of a table only seeds it; later checks fetch in detail only the rows whose
 // stamp passed it; it moves only when a check finds no change at all for the table, so
-// changes the user has not synced are offered again at the next launch.
+// changes the user has not synced are offered again at the next launch. Stamps are compared
+// as instants ("Z", an offset, or none, which the server means as UTC), and a watermark never
+// passes this device's present time: a row stamped in the future (a create sent with a
+// skewed clock or zone) would otherwise hide every edit made before that moment.
 //
 // Deletions of tables whose local rows carry no creator (fixture groups, panel item presets)
 // are confirmed with the server by id first: a row the server merely did not list under the
@@ -86,6 +89,9 @@ public:
 
     static QString normalizeMutationType(const QString& entityType);
     static QString watermarkKey(const QString& table);
+    // Whether change stamp `a` is later than `b`, as instants; the text order when either is
+    // no date-time.
+    static bool stampIsLater(const QString& a, const QString& b);
 
     struct Spec {
         QString table;

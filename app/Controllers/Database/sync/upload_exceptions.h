@@ -6,6 +6,9 @@
 //                                  foreign-key recovery, which reads the constraint name);
 //   EntityAlreadyCreatedException  a create of a row that already has a server id (the run
 //                                  sends it as an update of that id instead).
+//   CreateWithoutRowError          a create answered with no row, and no row of its client
+//                                  UUID on the server either (a failed attempt: the outbox
+//                                  row stays pending, the next run sends it again).
 // UploadStateError: a local row, or its server id, is missing (the run skips the row).
 // UploadArgumentError: an operation name that no upload knows (a failed attempt).
 
@@ -58,6 +61,15 @@ private:
                               "(serverId=") +
                QString::number(id) + QStringLiteral(") — replaying the insert would duplicate it");
     }
+};
+
+class CreateWithoutRowError : public std::runtime_error {
+public:
+    explicit CreateWithoutRowError(const QString& table)
+        : std::runtime_error(("the create in " + table +
+                              " was answered with no row, and no row of its client UUID exists "
+                              "on the server")
+                                 .toStdString()) {}
 };
 
 class UploadStateError : public std::runtime_error {

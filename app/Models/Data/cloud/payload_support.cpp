@@ -174,6 +174,9 @@ DateTime parseDateTime(std::string_view text) {
     for (std::size_t k = yearStart; k < c.i; ++k)
         year = year * 10 + (text[k] - '0');
     year *= sign;
+    // Outside these years no server date lies, and beyond a few hundred thousand the instant
+    // would not fit the microseconds of a DateTime.
+    if (year < kMinYear || year > kMaxYear) badDate(text);
     int month = 0, day = 0;
     c.take('-');
     if (!c.digits(2, month)) badDate(text);
@@ -239,7 +242,7 @@ DateTime parseDateTime(std::string_view text) {
 }
 
 std::string formatDateTime(const DateTime& t) {
-    const DateTime::Fields f = t.fields();
+    const DateTime::Fields f = t.toUtc().fields();
     char year[16];
     if (f.year >= -9999 && f.year <= 9999) {
         if (f.year < 0)
@@ -252,12 +255,11 @@ std::string formatDateTime(const DateTime& t) {
     }
     char buf[64];
     if (f.microsecond != 0)
-        std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03d%03d%s", year, f.month,
-                      f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond,
-                      t.isUtc() ? "Z" : "");
+        std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03d%03dZ", year, f.month,
+                      f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond);
     else
-        std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03d%s", year, f.month, f.day,
-                      f.hour, f.minute, f.second, f.millisecond, t.isUtc() ? "Z" : "");
+        std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03dZ", year, f.month, f.day,
+                      f.hour, f.minute, f.second, f.millisecond);
     return buf;
 }
 

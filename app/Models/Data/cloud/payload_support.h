@@ -54,11 +54,12 @@ std::optional<IdList> readIdList(const Json& row, std::string_view key);
 // anything else is encoded compactly with members in arrival order.
 std::optional<QString> jsonStringFromJson(const Json& v);
 
-// ISO-8601 as the server sends it: [+-]YYYY[YY]-MM-DD (hyphens optional), optionally "T" or
+// ISO-8601 as the server sends it: [+]YYYY[YY]-MM-DD (hyphens optional), optionally "T" or
 // " " and HH[[:]MM[[:]SS[(.|,)fraction]]], optionally "Z"/"z" or +-HH[[:]MM]. With a zone:
-// UTC; without: local. kl::FormatError on any other text.
+// UTC; without: local. kl::FormatError on any other text, and on a year outside 1..9999.
 DateTime parseDateTime(std::string_view text);
-// YYYY-MM-DDTHH:MM:SS.mmm[uuu][Z]; a sign and six year digits outside -9999..9999.
+// YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z, always in UTC whatever the value's zone: a server reads a
+// time without a zone as UTC. A sign and six year digits outside -9999..9999.
 std::string formatDateTime(const DateTime& t);
 
 // ---- field visitors ----

@@ -56,15 +56,16 @@ int daysInMonth(int y, int m) {
 
 std::int64_t utcMicros(int year, int month, int day, int hour, int minute, int second,
                        std::int64_t micros) {
-    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
-               kUsPerDay +
-           ((hour * 60LL + minute) * 60LL + second) * kUsPerSecond + micros;
+    const std::int64_t days =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t inDay = ((hour * 60LL + minute) * 60LL + second) * kUsPerSecond + micros;
+    return detail::saturatingMulAdd(days, kUsPerDay, inDay);
 }
 
 std::int64_t localMicros(int year, int month, int day, int hour, int minute, int second,
                          std::int64_t micros) {
     const QDateTime q(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
-    return q.toMSecsSinceEpoch() * 1000 + micros;
+    return detail::saturatingMulAdd(q.toMSecsSinceEpoch(), 1000, micros);
 }
 
 // A tiny cursor over the text being parsed.
@@ -125,7 +126,8 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
     if (!c.digits(4, year) || !c.eat('-') || !c.digits(2, month) || !c.eat('-') ||
         !c.digits(2, day))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+    if (year < kMinYear || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return std::nullopt;
 
     bool utc = false;
     std::int64_t offsetMinutes = 0;
@@ -187,7 +189,8 @@ DateTime DateTime::parse(std::string_view text) {
 }
 
 DateTime DateTime::fromQDateTime(const QDateTime& q) {
-    return fromMicrosecondsSinceEpoch(q.toMSecsSinceEpoch() * 1000, q.timeSpec() == Qt::UTC);
+    return fromMicrosecondsSinceEpoch(detail::saturatingMulAdd(q.toMSecsSinceEpoch(), 1000, 0),
+                                      q.timeSpec() == Qt::UTC);
 }
 
 QDateTime DateTime::toQDateTime() const {

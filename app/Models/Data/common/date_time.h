@@ -16,6 +16,9 @@
 // fraction with 1 to 6 digits (more are cut off at microseconds), then "Z"/"z" (UTC), an
 // offset "+HH:MM", "+HHMM" or "+HH" (converted to UTC), or nothing (local time).
 //
+// Only the years 1 to 9999 parse. Values that would leave the microseconds' range (about
+// 292,000 years either side of the epoch) stop at its ends instead of overflowing.
+//
 // Equality: same instant and same UTC flag. Ordering (<, <=, ...): by instant only.
 
 #include <QDateTime>
@@ -23,11 +26,31 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kl {
+
+namespace detail {
+// a * b + c, held at the ends of the 64-bit range where it would leave it.
+inline std::int64_t saturatingMulAdd(std::int64_t a, std::int64_t b, std::int64_t c) {
+    std::int64_t product = 0, sum = 0;
+    const bool negative = (a < 0) != (b < 0);
+    if (__builtin_mul_overflow(a, b, &product))
+        return negative ? std::numeric_limits<std::int64_t>::min()
+                        : std::numeric_limits<std::int64_t>::max();
+    if (__builtin_add_overflow(product, c, &sum))
+        return c < 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
+    return sum;
+}
+} // namespace detail
+
+// The range of years the text forms read.
+inline constexpr int kMinYear = 1;
+inline constexpr int kMaxYear = 9999;
 
 class DateTime {
 public:
@@ -41,7 +64,7 @@ public:
         return d;
     }
     static DateTime fromMillisecondsSinceEpoch(std::int64_t ms, bool isUtc = false) {
-        return fromMicrosecondsSinceEpoch(ms * 1000, isUtc);
+        return fromMicrosecondsSinceEpoch(detail::saturatingMulAdd(ms, 1000, 0), isUtc);
     }
     // A UTC value from calendar fields (month 1..12).
     static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
@@ -81,9 +104,11 @@ public:
     DateTime toLocal() const { return fromMicrosecondsSinceEpoch(_us, false); }
 
     DateTime addMicroseconds(std::int64_t us) const {
-        return fromMicrosecondsSinceEpoch(_us + us, _utc);
+        return fromMicrosecondsSinceEpoch(detail::saturatingMulAdd(_us, 1, us), _utc);
     }
-    DateTime addMilliseconds(std::int64_t ms) const { return addMicroseconds(ms * 1000); }
+    DateTime addMilliseconds(std::int64_t ms) const {
+        return addMicroseconds(detail::saturatingMulAdd(ms, 1000, 0));
+    }
     // this - other, in microseconds.
     std::int64_t differenceMicros(const DateTime& other) const { return _us - other._us; }
 

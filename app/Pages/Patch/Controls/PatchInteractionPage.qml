@@ -63,12 +63,19 @@ Item {
             font.pixelSize: 28
             onClicked: page.host.back()
         }
+        // Centred, and cut with an ellipsis clear of the back button and the menu bubble.
         Label {
+            objectName: "pageTitle"
             anchors.centerIn: parent
+            width: parent.width - 2 * 116
+            horizontalAlignment: Text.AlignHCenter
             text: page.pageState ? page.pageState.title : ""
+            textFormat: Text.PlainText
             font.pixelSize: 22
             font.bold: true
             color: "white"
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
     }
 
@@ -361,13 +368,16 @@ Item {
                         text: "PAN"; color: "white"; rotation: -90
                         anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                     }
+                    // Whole-pixel lines: the software renderer drops a half-pixel border's right
+                    // and bottom edges.
                     Rectangle {
+                        objectName: "panTiltGraph"
                         anchors { fill: parent; leftMargin: 40; rightMargin: 40; topMargin: 10; bottomMargin: 10 }
                         color: "black"
-                        border.color: Qt.rgba(1, 1, 1, 0.7); border.width: 0.5
+                        border.color: Qt.rgba(1, 1, 1, 0.7); border.width: 1
                         Rectangle { anchors.centerIn: parent; width: 20; height: 20; radius: 10; color: "transparent"; border.color: Qt.rgba(1, 1, 1, 0.7); border.width: 2 }
-                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 0.5; height: parent.height; color: Qt.rgba(1, 1, 1, 0.7) }
-                        Rectangle { anchors.verticalCenter: parent.verticalCenter; height: 0.5; width: parent.width; color: Qt.rgba(1, 1, 1, 0.7) }
+                        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 1; height: parent.height; color: Qt.rgba(1, 1, 1, 0.7) }
+                        Rectangle { anchors.verticalCenter: parent.verticalCenter; height: 1; width: parent.width; color: Qt.rgba(1, 1, 1, 0.7) }
                     }
                     Item {
                         width: 80; height: 40
@@ -390,9 +400,24 @@ Item {
                     }
                 }
                 Label { anchors.horizontalCenter: parent.horizontalCenter; text: "TILT"; color: "white" }
+                // White with black text, drawn by the page: the style's button colour does not
+                // take a background set on it here.
                 Button {
+                    id: resetButton
+                    objectName: "panTiltReset"
                     width: pad.width; text: "Reset"
-                    Material.background: "white"; Material.foreground: "black"
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 4
+                        color: resetButton.down ? "#DDDDDD" : "white"
+                    }
+                    contentItem: Text {
+                        text: resetButton.text
+                        font: resetButton.font
+                        color: "black"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     onClicked: tab.reset()
                 }
             }

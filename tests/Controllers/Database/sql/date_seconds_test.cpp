@@ -4,6 +4,7 @@
 
 #include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Database/sql/table_records.h"
+#include "support/zone_scope.h"
 
 #include <QTimeZone>
 #include <ctime>
@@ -16,28 +17,7 @@ using kltest::await;
 
 namespace {
 
-// Sets the process's time zone for the life of the object.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : _had(qEnvironmentVariableIsSet("TZ")) {
-        if (_had) _previous = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-        forgetLocalOffsets();
-    }
-    ~ZoneScope() {
-        if (_had)
-            qputenv("TZ", _previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-        forgetLocalOffsets();
-    }
-
-private:
-    bool _had;
-    QByteArray _previous;
-};
+using kltest::ZoneScope;
 
 constexpr const char* kZones[] = {
     "UTC",          "Europe/Berlin",  "America/New_York", "Australia/Lord_Howe",

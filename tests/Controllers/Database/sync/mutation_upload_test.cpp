@@ -435,3 +435,150 @@ TEST_F(MutationUpload, AnUpdateLeavesUntranslatedSoftLinksAndThePlaceholderFlagA
 
 } // namespace
 } // namespace kltest
+
+namespace kltest {
+namespace {
+
+// The local cloud behind a script that may change what an operation gets back: a made-up
+// answer without reaching the server, or the server's work done and the answer lost.
+struct ScriptedClient final : GraphqlClient {
+    using Script = std::function<std::optional<QFuture<GraphqlResponse>>(const GraphqlRequest&)>;
+    std::shared_ptr<GraphqlClient> server;
+    Script script;
+    std::map<QString, int> sent; // requests that reached the server, by operation name
+
+    QFuture<GraphqlResponse> forward(const GraphqlRequest& r) {
+        ++sent[r.operationName];
+        return server->execute(r);
+    }
+    QFuture<GraphqlResponse> execute(const GraphqlRequest& r) override {
+        if (script)
+            if (auto scripted = script(r)) return *scripted;
+        return forward(r);
+    }
+    // Committed on the server, then the connection closed before the answer.
+    QFuture<GraphqlResponse> dropAfterCommit(const GraphqlRequest& r) {
+        return forward(r).then([](const GraphqlResponse&) -> GraphqlResponse {
+            throw GraphqlRequestError(QStringLiteral("Connection closed before the answer"));
+        });
+    }
+    // Sent twice (as the network stack resends a POST whose kept-alive connection closed),
+    // the second answer handed back.
+    QFuture<GraphqlResponse> sendTwice(const GraphqlRequest& r) {
+        auto promise = std::make_shared<QPromise<GraphqlResponse>>();
+        promise->start();
+        forward(r).then([this, r, promise](const GraphqlResponse&) {
+            forward(r).then([promise](const GraphqlResponse& second) {
+                promise->addResult(second);
+                promise->finish();
+            });
+        });
+        return promise->future();
+    }
+};
+
+class ScriptedUpload : public MutationUpload {
+protected:
+    std::unique_ptr<MutationUploadNotifier> makeScriptedUploader() {
+        scripted->server = user.client;
+        MutationUploadNotifier::Services s;
+        auto client = scripted;
+        s.client = [client] { return readyFuture(std::shared_ptr<GraphqlClient>(client)); };
+        SqlCache* cache = &db->c();
+        s.cache = [cache] { return cache; };
+        const QString uid = user.uid;
+        s.userId = [uid] { return std::optional<QString>(uid); };
+        return std::make_unique<MutationUploadNotifier>(std::move(s));
+    }
+    std::shared_ptr<ScriptedClient> scripted = std::make_shared<ScriptedClient>();
+};
+
+TEST_F(ScriptedUpload, ACreateAnsweredWithNoRowStaysPendingWithItsAttemptCounted) {
+    auto& c = db->c();
+    const auto u = WriteSource::user;
+    const auto stage = await(c.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, user.uid));
+    const auto lone = await(c.patchRepo->upsert(PatchSnapshot{.name = "Lone"}, u, user.uid));
+    const auto spot = await(
+        c.fixtureRepo->upsert(FixtureSnapshot{.name = "Spot", .patchId = stage}, u, user.uid));
+    // The server answers these two creates with null, and holds no row of their client UUIDs
+    // (the lookups reach the real server).
+    scripted->script = [](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        const bool nulled = r.operationName == "CreateFixture" ||
+                            (r.operationName == "CreatePatch" &&
+                             r.variables.at("object").value("name", "") == "Lone");
+        if (!nulled) return std::nullopt;
+        const std::string field =
+            r.operationName == "CreateFixture" ? "insert_fixtures_one" : "insert_patches_one";
+        return readyFuture(GraphqlResponse{.data = Json{{field, nullptr}}});
+    };
+    const int patchesBefore = serverCount("patches"); // the System library's
+    const int fixturesBefore = serverCount("fixtures");
+    auto uploader = makeScriptedUploader();
+    const MutationUploadResult first = upload(*uploader);
+    EXPECT_EQ(first.uploaded, 1);
+    EXPECT_EQ(first.failed, 2);
+    EXPECT_EQ(scripted->sent["FindByClientUuid"], 2);
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& m : left)
+        EXPECT_EQ(m.syncAttempts, 1) << m.entityType.toStdString();
+    EXPECT_FALSE(await(c.patchRepo->getServerId(lone)).has_value());
+    EXPECT_FALSE(await(c.fixtureRepo->getServerId(spot)).has_value());
+    EXPECT_EQ(serverCount("patches") - patchesBefore, 1);
+    EXPECT_EQ(serverCount("fixtures") - fixturesBefore, 0);
+
+    // The next run with a server that answers: both reach it, once each.
+    scripted->script = nullptr;
+    const MutationUploadResult second = upload(*uploader);
+    EXPECT_EQ(second.uploaded, 2);
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_EQ(serverCount("patches") - patchesBefore, 2);
+    EXPECT_EQ(serverCount("fixtures") - fixturesBefore, 1);
+    EXPECT_TRUE(await(c.fixtureRepo->getServerId(spot)).has_value());
+}
+
+TEST_F(ScriptedUpload, AQueueEntryResentAfterALostAnswerMakesOneServerRow) {
+    auto& c = db->c();
+    const auto u = WriteSource::user;
+    const auto patch = await(c.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, user.uid));
+    const auto show = await(
+        c.showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = patch}, u, user.uid));
+    const auto panel = await(c.effectsPanelRepo->upsert(
+        EffectsPanelSnapshot{.patchLocalId = patch, .name = "Queue", .type = "show-queue"}, u,
+        user.uid));
+    // The same show twice in the queue: two entries, which no resend may merge or double.
+    const EffectsPanelShowSnapshot entry{.effectsPanelLocalId = panel, .showLocalId = show};
+    await(c.effectsPanelRepo->addShowsToPanel({entry, entry}, u, user.uid));
+
+    scripted->script = [this](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != "CreateEffectsPanelShow") return std::nullopt;
+        return scripted->dropAfterCommit(r);
+    };
+    auto uploader = makeScriptedUploader();
+    const MutationUploadResult first = upload(*uploader);
+    EXPECT_EQ(first.failed, 2);
+    EXPECT_EQ(db->pending().size(), 2u);
+    EXPECT_EQ(serverCount("effects_panel_shows"), 2); // committed, answers lost
+
+    // The resends, each sent twice on the wire.
+    scripted->script = [this](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != "CreateEffectsPanelShow") return std::nullopt;
+        return scripted->sendTwice(r);
+    };
+    const MutationUploadResult second = upload(*uploader);
+    EXPECT_EQ(second.uploaded, 2) << second.errors.join("; ").toStdString();
+    EXPECT_EQ(scripted->sent["CreateEffectsPanelShow"], 6);
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_EQ(serverCount("effects_panel_shows"), 2);
+    const auto links = await(c.effectsPanelRepo->getShowLinksForPanel(panel));
+    ASSERT_EQ(links.size(), 2u);
+    std::set<std::int64_t> serverIds;
+    for (const auto& l : links)
+        if (const auto sid = await(c.effectsPanelRepo->getShowLinkServerId(l.localId)))
+            serverIds.insert(*sid);
+    EXPECT_EQ(serverIds.size(), 2u);
+}
+
+} // namespace
+} // namespace kltest

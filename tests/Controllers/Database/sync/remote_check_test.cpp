@@ -6,6 +6,7 @@
 #include "Controllers/Database/sync/remote_change_check_service.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Database/sync/sync_json_diff.h"
+#include "Models/Data/cloud/payload_support.h"
 #include "Providers/sync/initial_download_runner.h"
 #include "Providers/sync/launch_sync_provider.h"
 
@@ -282,6 +283,66 @@ TEST_F(RemoteCheck, RowsStillWaitingForParentsAfterTheLastPassStopTheSyncToo) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].entityLocalId, chain.back());
     EXPECT_EQ(uploader->state().lastResult->stillDeferred, 1);
+}
+
+} // namespace
+} // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST_F(RemoteCheck, StampsCompareAsInstantsAndARowStampedInTheFutureHidesNoLaterEdit) {
+    // The same instant in the server's forms, and orders that the text order gets wrong.
+    struct Case {
+        const char* a;
+        const char* b;
+        bool later;
+    } cases[] = {
+        {"2026-12-19T16:00:00.000001+00:00", "2026-12-19T16:00:00Z", true},
+        {"2026-12-19T16:00:00Z", "2026-12-19T16:00:00.000+00:00", false},
+        {"2026-12-19T21:30:00+05:30", "2026-12-19T16:00:00.000000+00:00", false},
+        {"2026-12-19T16:00:01+00:00", "2026-12-19T21:30:00+05:30", true},
+        {"2026-12-19T15:00:00-02:00", "2026-12-19T16:00:00Z", true},
+        {"2026-12-19T16:00:00.5", "2026-12-19T16:00:00Z", true}, // no zone: UTC
+        {"not a date b", "not a date a", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoteChangeCheckService::stampIsLater(c.a, c.b), c.later)
+            << c.a << " vs " << c.b;
+
+    // A fixture created by an older client east of UTC: its stamp lies hours ahead.
+    const auto patchServer = *await(db->c().patchRepo->getServerId(patch));
+    const QString ahead = QString::fromStdString(payload::formatDateTime(
+        DateTime::nowUtc().addMicroseconds(5LL * 3600 * 1'000'000 + 30LL * 60 * 1'000'000)));
+    const Json made = other.run("mutation($o: fixtures_insert_input!) { insert_fixtures_one("
+                                "object: $o) { id updated_on } }",
+                                Json{{"o",
+                                      {{"name", "Skewed"},
+                                       {"patch_id", patchServer},
+                                       {"created_on", ahead.toStdString()},
+                                       {"updated_on", ahead.toStdString()}}}});
+    ASSERT_TRUE(made.contains("insert_fixtures_one")) << made.dump();
+    ASSERT_TRUE(RemoteChangeCheckService::stampIsLater(
+        QString::fromStdString(made["insert_fixtures_one"]["updated_on"].get<std::string>()),
+        QString::fromStdString(payload::formatDateTime(DateTime::nowUtc()))));
+
+    auto svc = service();
+    const auto first = await(svc.check({}));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(setOf(*first, "fixtures")->seeded);
+    const auto mark = await(db->c().metadataRepo->get("sync_watermark_v1_fixtures"));
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_FALSE(RemoteChangeCheckService::stampIsLater(
+        *mark, QString::fromStdString(payload::formatDateTime(DateTime::nowUtc()))))
+        << mark->toStdString();
+
+    // The other device renames a fixture now, which the server stamps below the skewed row.
+    other.run("mutation($id: Int!) { update_fixtures_by_pk(pk_columns: {id: $id}, _set: {name: "
+              "\"Left wash\"}) { id } }",
+              Json{{"id", f1Server}});
+    const auto second = await(svc.check({}));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(setOf(*second, "fixtures")->updatedIds, (std::set<std::int64_t>{f1Server}));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "Models/Data/cloud/show_payload.h"
 #include "Models/Data/cloud/timeline_frame_payload.h"
 #include "Models/Data/cloud/timeline_row_payload.h"
+#include "support/zone_scope.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -164,16 +165,36 @@ TEST(CloudPayloadJson, DateTimeFormsOfTheServer) {
         {"2024-05-01 12:30:00,5+02:00", "2024-05-01T10:30:00.500Z"},
         {"2024-05-01T12:30-0130", "2024-05-01T14:00:00.000Z"},
         {"2024-05-01T23:30:00.000001-01", "2024-05-02T00:30:00.000001Z"},
-        {"+012024-05-01T00:00:00Z", "+012024-05-01T00:00:00.000Z"},
+        {"+002024-05-01T00:00:00Z", "2024-05-01T00:00:00.000Z"},
+        {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00.000Z"},
+        {"9999-12-31T23:59:59.999999Z", "9999-12-31T23:59:59.999999Z"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(kl::payload::formatDateTime(kl::payload::parseDateTime(c.in)), c.out) << c.in;
-    // Without a zone the value is local and is written back without one.
-    const auto local = kl::payload::parseDateTime("2024-05-01T12:30:00.250");
-    EXPECT_FALSE(local.isUtc());
-    EXPECT_EQ(kl::payload::formatDateTime(local), "2024-05-01T12:30:00.250");
-    for (const char* bad : {"2024-5-1", "2024-05-01T1", "2024-05-01T12:30:00Q", "", "12:30"})
+    // Without a zone the value is local; it goes back out in UTC, as the server reads it.
+    {
+        kltest::ZoneScope east("Asia/Kolkata");
+        const auto local = kl::payload::parseDateTime("2026-12-19T21:22:37.250");
+        EXPECT_FALSE(local.isUtc());
+        EXPECT_EQ(kl::payload::formatDateTime(local), "2026-12-19T15:52:37.250Z");
+        EXPECT_EQ(kl::payload::formatDateTime(kl::DateTime::local(2026, 12, 19, 21, 22, 37)),
+                  "2026-12-19T15:52:37.000Z");
+    }
+    {
+        kltest::ZoneScope west("America/Los_Angeles");
+        EXPECT_EQ(kl::payload::formatDateTime(kl::DateTime::local(2026, 7, 1, 9, 0, 0, 0, 5)),
+                  "2026-07-01T16:00:00.000005Z");
+    }
+    // Malformed text, and years outside 1..9999 (six digits would overflow the instant).
+    for (const char* bad :
+         {"2024-5-1", "2024-05-01T1", "2024-05-01T12:30:00Q", "", "12:30",
+          "+012024-05-01T00:00:00Z", "+999999-12-31T23:59:59Z", "-292278-01-01T00:00:00Z",
+          "0000-01-01T00:00:00Z", "-0001-01-01", "99999999999999999999-01-01"})
         EXPECT_THROW(kl::payload::parseDateTime(bad), kl::FormatError) << bad;
+    // A server row with such a date is refused as a format error, not read.
+    EXPECT_THROW(
+        kl::payload::readDate(kl::Json{{"updated_on", "+200000-01-01T00:00:00Z"}}, "updated_on"),
+        kl::FormatError);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Models/Data/common/errors.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <unordered_set>
 
 using kl::DateTime;
@@ -49,7 +50,8 @@ TEST(DateTime, ParsesTheIsoForms) {
 TEST(DateTime, RejectsMalformedText) {
     for (const char* bad :
          {"", "2024", "2024-13-01", "2023-02-29", "2024-05-01T25:00:00", "2024-05-01T12:30:00.Z",
-          "2024-05-01T12:30:00Zjunk", "yesterday", "2024-05-01T12:30:00+2"}) {
+          "2024-05-01T12:30:00Zjunk", "yesterday", "2024-05-01T12:30:00+2", "0000-01-01T00:00:00Z",
+          "+12024-05-01T00:00:00Z"}) {
         EXPECT_FALSE(DateTime::tryParse(bad)) << bad;
         EXPECT_THROW(DateTime::parse(bad), kl::FormatError) << bad;
     }
@@ -85,4 +87,29 @@ TEST(DateTime, ConvertsToAndFromQDateTime) {
     EXPECT_EQ(q.timeSpec(), Qt::UTC);
     EXPECT_EQ(q.toMSecsSinceEpoch(), u.millisecondsSinceEpoch());
     EXPECT_EQ(DateTime::fromQDateTime(q), u);
+}
+
+TEST(DateTime, ValuesBeyondTheMicrosecondRangeStopAtItsEndsWithoutOverflow) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    const std::int64_t top = DateTime::utc(9999, 12, 31).microsecondsSinceEpoch();
+    const std::int64_t bottom = DateTime::utc(1).microsecondsSinceEpoch();
+    // Years past about 292,277 no longer fit; they must not wrap to the other end.
+    EXPECT_EQ(DateTime::utc(300000).microsecondsSinceEpoch(), Limits::max());
+    EXPECT_EQ(DateTime::utc(-300000).microsecondsSinceEpoch(), Limits::min());
+    EXPECT_GT(DateTime::utc(292000).microsecondsSinceEpoch(), top);
+    EXPECT_EQ(DateTime::fromMillisecondsSinceEpoch(Limits::max()).microsecondsSinceEpoch(),
+              Limits::max());
+    EXPECT_EQ(DateTime::fromMillisecondsSinceEpoch(Limits::min() / 2).microsecondsSinceEpoch(),
+              Limits::min());
+    EXPECT_EQ(DateTime::utc(2024).addMilliseconds(Limits::max()).microsecondsSinceEpoch(),
+              Limits::max());
+    EXPECT_EQ(DateTime::utc(2024).addMicroseconds(Limits::min()).microsecondsSinceEpoch(),
+              Limits::min() + DateTime::utc(2024).microsecondsSinceEpoch());
+    // A QDateTime can lie far beyond (a damaged stored value): it stops at the end too.
+    const QDateTime far(QDate(1000000, 1, 1), QTime(0, 0), Qt::UTC);
+    ASSERT_TRUE(far.isValid());
+    EXPECT_EQ(DateTime::fromQDateTime(far).microsecondsSinceEpoch(), Limits::max());
+    EXPECT_LT(DateTime::fromQDateTime(QDateTime(QDate(-1000000, 1, 1), QTime(0, 0), Qt::UTC))
+                  .microsecondsSinceEpoch(),
+              bottom);
 }
