@@ -1,3 +1,4 @@
+list(APPEND KL_LOOPBACK_SUITES pages_timeline)
 kl_add_test(pages_timeline
   SOURCES
     Controllers/Helpers/show_editing_support.h
