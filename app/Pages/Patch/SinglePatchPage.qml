@@ -273,10 +273,91 @@ Page {
                 anchors.centerIn: parent
                 visible: page.pageState.showsSubTab === 0 ? page.pageState.shows.length === 0
                                                           : page.pageState.queues.length === 0
-                text: page.pageState.showsSubTab === 0 ? "No shows yet." : "No show queues yet."
+                horizontalAlignment: Text.AlignHCenter
+                text: page.pageState.showsSubTab !== 0 ? "No show queues yet."
+                      : page.pageState.showList !== null ? page.pageState.showList.emptyText
+                      : "No shows yet."
+            }
+            // The timeline editor's list: sorted rows with delete, edit, play and open buttons.
+            ListView {
+                id: managedShows
+                objectName: "managedShowList"
+                readonly property var listState: page.pageState.showList
+                visible: listState !== null && page.pageState.showsSubTab === 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                clip: true
+                spacing: 8
+                model: visible ? listState.rows : []
+                delegate: ListRow {
+                    id: managedRow
+                    required property var modelData
+                    objectName: "showRow-" + modelData.id
+                    width: ListView.view.width
+                    implicitHeight: 80
+                    title: modelData.name
+                    subtitle: modelData.subtitle
+                    onTapped: managedShows.listState.tapRow(modelData.id)
+                    ToolButton {
+                        objectName: "deleteShowButton"
+                        implicitWidth: 40
+                        text: "\u2716"
+                        onClicked: {
+                            deleteDialog.showId = managedRow.modelData.id
+                            deleteDialog.open()
+                        }
+                    }
+                    ToolButton {
+                        objectName: "editShowButton"
+                        implicitWidth: 40
+                        text: "\u270E"
+                        onClicked: managedShows.listState.edit(managedRow.modelData.id)
+                    }
+                    ToolButton {
+                        objectName: "playShowButton"
+                        implicitWidth: 40
+                        text: "\u25B6"
+                        onClicked: managedShows.listState.play(managedRow.modelData.id)
+                    }
+                    ToolButton {
+                        objectName: "openShowButton"
+                        implicitWidth: 40
+                        text: "\u2630"
+                        onClicked: managedShows.listState.openTimeline(managedRow.modelData.id)
+                    }
+                }
+            }
+            Dialog {
+                id: deleteDialog
+                objectName: "deleteShowDialog"
+                property int showId: 0
+                anchors.centerIn: parent
+                modal: true
+                closePolicy: Popup.NoAutoClose
+                title: "Destroy this show?"
+                width: Math.min(parent.width - 48, 480)
+                Label {
+                    width: deleteDialog.availableWidth
+                    wrapMode: Text.Wrap
+                    text: managedShows.listState && deleteDialog.showId > 0
+                          ? managedShows.listState.deleteBody(deleteDialog.showId) : ""
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "deleteCancel"
+                        text: "Cancel"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                    Button {
+                        objectName: "deleteConfirm"
+                        text: "Delete"
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onAccepted: managedShows.listState.deleteShow(showId)
             }
             ListView {
                 objectName: "showList"
+                visible: !managedShows.visible
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
                 clip: true
                 spacing: 8

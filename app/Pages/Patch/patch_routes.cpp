@@ -7,6 +7,7 @@
 #include "Pages/Patch/patch_map_page.h"
 #include "Pages/Profiles/profile_routes.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/timeline_sessions.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/patch_action_providers.h"
 #include "Providers/auth_provider.h"
@@ -254,6 +255,9 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     auto* st = new SinglePatchPageState(c, patchId, name, std::move(s), parent);
     if (toAdd && toAdd->id > 0) st->setFixtureToAdd(std::move(toAdd));
     if (patchId <= 0) return st;
+    // The timeline editor's list of the patch's shows, when this build has its pages.
+    if (!Kelvora::pageUrl(QStringLiteral("single-show")).isEmpty())
+        st->setShowList(makeManagedShowList(c, patchId, st).release());
     auto* shows = hold(st, c, showSnapshotsForPatchProvider(patchId),
                        c.read(showSnapshotsForPatchProvider(patchId)));
     QObject::connect(shows, &SnapshotStreamNotifier::changed, st, [st, shows] {

@@ -207,6 +207,11 @@ QVariantList SinglePatchPageState::groups() const {
     return out;
 }
 
+void SinglePatchPageState::setShowList(QObject* list) {
+    _showList = list;
+    emit changed();
+}
+
 void SinglePatchPageState::setShows(QVariantList shows) {
     _shows = std::move(shows);
     recomputeRaised();

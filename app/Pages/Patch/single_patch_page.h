@@ -105,6 +105,9 @@ class SinglePatchPageState : public QObject {
     Q_PROPERTY(QString mainButtonReason READ mainButtonReason NOTIFY changed)
     Q_PROPERTY(bool raisedButtons READ raisedButtons NOTIFY changed)
     Q_PROPERTY(QString newGroupProposal READ newGroupProposal NOTIFY changed)
+    // The Shows tab's list of the timeline editor (sorted rows with their buttons); null in a
+    // build without it, where the plain rows of `shows` are drawn.
+    Q_PROPERTY(QObject* showList READ showList NOTIFY changed)
 public:
     SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
                          SinglePatchServices services, QObject* parent = nullptr);
@@ -168,6 +171,9 @@ public:
     Q_INVOKABLE void back();
     // The shows tab's list of the patch's shows and the panels tab's list.
     void setShows(QVariantList shows);
+    QObject* showList() const { return _showList; }
+    // Owned by the caller (usually a child of this state).
+    void setShowList(QObject* list);
     void setPanels(QVariantList panels);
     void setQueues(QVariantList queues);
 
@@ -190,6 +196,7 @@ private:
     SinglePatchServices _s;
     std::shared_ptr<PatchFormHolder> _form;
     std::shared_ptr<PatchValue> _stored;
+    QObject* _showList = nullptr;
     int _tab = 0;
     int _subTab = 0;
     bool _multi = false;

@@ -1,0 +1,608 @@
+// The timeline page of one show ("single-show"): the header, the rows with their scene cards
+// sized by duration and zoom, the playhead, the trash can for dragged scenes, the range slider
+// that zooms and pans the rows, and the player bar of the live preview. Everything it shows and
+// does comes from its TimelinePageState; the page only lays out and binds.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+
+Item {
+    id: page
+    objectName: "timelinePage"
+
+    required property TimelinePageState pageState
+
+    readonly property color primaryColor: "#1F8CF9"
+    readonly property color secondaryColor: "#0673E0"
+    readonly property color frameBackgroundColor: "#192732"
+    readonly property color greyListItem: "#2B3136"
+    readonly property color darkerBlack: "#081016"
+
+    Material.theme: Material.Dark
+    Material.accent: primaryColor
+
+    onWidthChanged: pageState.setViewport(width, height)
+    onHeightChanged: pageState.setViewport(width, height)
+    Component.onCompleted: pageState.setViewport(width, height)
+
+    Connections {
+        target: page.pageState
+        function onScrollRequested(x) { rowArea.contentX = x }
+    }
+
+    // The image under the pointer while a scene card is dragged; its top-left corner follows
+    // the pointer and names the scene it carries.
+    Item {
+        id: dragProxy
+        objectName: "dragProxy"
+        property int frameId: 0
+        property int rowId: 0
+        property string icon: ""
+        z: 100
+        visible: Drag.active
+        width: 120
+        height: 100
+        Drag.keys: ["scene"]
+        Drag.hotSpot.x: 0
+        Drag.hotSpot.y: 0
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: page.greyListItem
+            Text {
+                anchors.centerIn: parent
+                text: dragProxy.icon
+                color: "white"
+                font.pixelSize: 16
+            }
+        }
+    }
+
+    // ---- header ----
+    Rectangle {
+        id: header
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 56
+        color: page.primaryColor
+        ToolButton {
+            objectName: "backButton"
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter }
+            text: "\u2039"
+            font.pixelSize: 34
+            onClicked: page.pageState.back()
+        }
+        Item {
+            anchors.centerIn: parent
+            width: 400
+            height: parent.height
+            Label {
+                objectName: "title"
+                x: page.pageState.titleInset
+                width: parent.width - x
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: page.pageState.titleInset > 0 ? Text.AlignLeft : Text.AlignHCenter
+                elide: Text.ElideRight
+                text: page.pageState.title
+                font.pixelSize: 20
+                font.bold: true
+                color: "white"
+            }
+        }
+        // The show sheet is not in this version: shown dimmed, a tap says so.
+        ToolButton {
+            objectName: "showSheetButton"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
+            text: "\u2699"
+            font.pixelSize: 22
+            opacity: 0.4
+            onClicked: page.pageState.tapUnavailable("The show options")
+        }
+    }
+
+    // ---- body ----
+    Rectangle {
+        id: body
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: playerBar.top }
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#1B1B1B" }
+            GradientStop { position: 1; color: "#000000" }
+        }
+
+        BusyIndicator {
+            objectName: "loadingSpinner"
+            anchors.centerIn: parent
+            visible: page.pageState.body === "loading"
+            running: visible
+        }
+        Label {
+            objectName: "bodyMessage"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 720)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: page.pageState.body === "error" || page.pageState.body === "empty"
+            text: page.pageState.message
+            color: "white"
+            font.pixelSize: 16
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            visible: page.pageState.body === "rows"
+
+            // The presets strip is not in this version.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                color: page.darkerBlack
+                visible: page.pageState.dragMode
+                Label {
+                    objectName: "presetsUnavailable"
+                    anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                    text: "Presets are not available in this version yet."
+                    color: "#80FFFFFF"
+                    font.pixelSize: 13
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                Flickable {
+                    id: rowArea
+                    objectName: "rowArea"
+                    anchors.fill: parent
+                    contentWidth: page.pageState.rowBoxWidth
+                    contentHeight: page.pageState.rowBoxHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.HorizontalAndVerticalFlick
+                    interactive: !dragProxy.Drag.active
+                    onContentXChanged: page.pageState.scrolled(contentX, Math.max(contentWidth - width, 0), width)
+                    onWidthChanged: page.pageState.scrolled(contentX, Math.max(contentWidth - width, 0), width)
+                    onContentWidthChanged: page.pageState.scrolled(contentX, Math.max(contentWidth - width, 0), width)
+
+                    Column {
+                        width: rowArea.contentWidth
+                        Repeater {
+                            model: page.pageState.rows
+                            delegate: Item {
+                                id: rowItem
+                                required property var modelData
+                                objectName: modelData.key
+                                width: rowArea.contentWidth
+                                height: 150
+                                Rectangle { width: parent.width; height: 1; color: "black" }
+                                Row {
+                                    y: 50
+                                    height: 100
+                                    Repeater {
+                                        model: rowItem.modelData.frames
+                                        delegate: Loader {
+                                            id: slot
+                                            required property var modelData
+                                            width: modelData.width
+                                            height: 100
+                                            sourceComponent: modelData.placeholder ? placeholderCard : sceneCard
+                                            onLoaded: {
+                                                item.frame = Qt.binding(() => slot.modelData)
+                                                item.rowId = rowItem.modelData.id
+                                            }
+                                        }
+                                    }
+                                }
+                                // The name strip stays at the visible left edge.
+                                Rectangle {
+                                    objectName: "rowHeader"
+                                    x: rowArea.contentX
+                                    width: page.width
+                                    height: 50
+                                    color: "black"
+                                    Rectangle { width: parent.width; height: 1; color: page.greyListItem }
+                                    Label {
+                                        anchors { left: parent.left; right: rowSheet.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                                        text: rowItem.modelData.name
+                                        maximumLineCount: 2
+                                        wrapMode: Text.Wrap
+                                        elide: Text.ElideRight
+                                        color: "white"
+                                        font.pixelSize: 14
+                                    }
+                                    ToolButton {
+                                        id: rowSheet
+                                        objectName: "rowSheetButton"
+                                        anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                                        text: "\u22EE"
+                                        opacity: 0.4
+                                        onClicked: page.pageState.tapUnavailable("The row options")
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The playhead.
+                Rectangle {
+                    objectName: "playhead"
+                    readonly property double px: page.pageState.progress >= 0 ? page.pageState.playheadX(rowArea.width) : -1
+                    visible: px >= 0 && px <= rowArea.width
+                    x: px
+                    width: 1
+                    height: parent.height
+                    color: "#F44336"
+                }
+            }
+
+            // The trash can while a scene is dragged.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: page.pageState.dragging ? 72 : 0
+                visible: Layout.preferredHeight > 0
+                color: page.frameBackgroundColor
+                Behavior on Layout.preferredHeight { NumberAnimation { duration: 250 } }
+                DropArea {
+                    id: trash
+                    objectName: "trash"
+                    anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+                    keys: ["scene"]
+                    property bool hovered: false
+                    onEntered: (drag) => {
+                        drag.accepted = page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
+                        hovered = drag.accepted
+                    }
+                    onExited: hovered = false
+                    onDropped: (drop) => {
+                        hovered = false
+                        page.pageState.dropOnTrash(drop.source.frameId, drop.source.rowId)
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 8
+                        color: trash.hovered ? "#E57373" : "#F44336"
+                        Text {
+                            anchors.centerIn: parent
+                            text: "\u2716"
+                            color: "white"
+                            font.pixelSize: 24
+                        }
+                    }
+                }
+            }
+
+            // The range slider: the window of the show that the rows show.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 30
+                color: page.darkerBlack
+                RangeSlider {
+                    id: slider
+                    objectName: "timelineSlider"
+                    anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+                    from: 0
+                    to: Math.max(page.pageState.sliderMax, 0.0001)
+                    first.value: page.pageState.sliderStart
+                    second.value: page.pageState.sliderEnd
+                    first.onMoved: page.pageState.sliderMoved(first.value, second.value)
+                    second.onMoved: page.pageState.sliderMoved(first.value, second.value)
+                    background: Rectangle {
+                        x: slider.leftPadding
+                        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                        width: slider.availableWidth
+                        height: 15
+                        radius: 7
+                        color: "black"
+                        Rectangle {
+                            x: slider.first.visualPosition * parent.width
+                            width: (slider.second.visualPosition - slider.first.visualPosition) * parent.width
+                            height: parent.height
+                            radius: 7
+                            color: page.primaryColor
+                        }
+                    }
+                    first.handle: Rectangle {
+                        x: slider.leftPadding + slider.first.visualPosition * slider.availableWidth - width / 2
+                        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                        width: 18.6; height: 18.6; radius: 9.3
+                        color: page.primaryColor
+                        border.color: "white"; border.width: 3
+                    }
+                    second.handle: Rectangle {
+                        x: slider.leftPadding + slider.second.visualPosition * slider.availableWidth - width / 2
+                        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                        width: 18.6; height: 18.6; radius: 9.3
+                        color: page.primaryColor
+                        border.color: "white"; border.width: 3
+                    }
+                }
+                // Dragging the middle of the window pans it.
+                MouseArea {
+                    id: panHandle
+                    objectName: "panHandle"
+                    visible: page.pageState.panHandleVisible
+                    x: page.pageState.panHandleX
+                    width: page.pageState.panHandleWidth
+                    height: 30
+                    property real lastX: 0
+                    onPressed: (mouse) => lastX = mouse.x + x
+                    onPositionChanged: (mouse) => {
+                        const now = mouse.x + x
+                        page.pageState.panBy(now - lastX)
+                        lastX = now
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- player bar ----
+    Rectangle {
+        id: playerBar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 100
+        color: "black"
+        Rectangle {
+            objectName: "progressTrack"
+            x: 18; y: 8
+            width: parent.width - 36
+            height: 5
+            radius: 5
+            color: "#B3FFFFFF"
+            Rectangle {
+                objectName: "progressFill"
+                width: parent.width * Math.max(0, Math.min(1, page.pageState.progress))
+                height: parent.height
+                radius: 5
+                color: page.primaryColor
+            }
+        }
+        RowLayout {
+            anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 20 }
+            spacing: 16
+            Column {
+                ToolButton {
+                    objectName: "blackoutButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "\u25CF"
+                    font.pixelSize: 24
+                    onClicked: page.pageState.blackout()
+                }
+                Label { text: "Blackout"; color: "white"; font.pixelSize: 11; anchors.horizontalCenter: parent.horizontalCenter }
+            }
+            Column {
+                width: 100
+                ToolButton {
+                    objectName: "loopButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "\u21BB"
+                    font.pixelSize: 24
+                    opacity: page.pageState.repeatOn ? 1 : 0.3
+                    ToolTip.text: "Repeat show"
+                    ToolTip.visible: hovered
+                    onClicked: page.pageState.toggleRepeat()
+                }
+                Label { text: "Loop"; color: "white"; font.pixelSize: 11; anchors.horizontalCenter: parent.horizontalCenter }
+            }
+            Item {
+                width: 56; height: 56
+                BusyIndicator {
+                    objectName: "bufferingIndicator"
+                    anchors.fill: parent
+                    visible: !page.pageState.buffered
+                    running: visible
+                    Accessible.name: "Show is buffering"
+                }
+                ToolButton {
+                    objectName: "playButton"
+                    anchors.fill: parent
+                    visible: page.pageState.buffered
+                    text: page.pageState.playing ? "\u25A0" : "\u25B6"
+                    font.pixelSize: 32
+                    Material.foreground: page.primaryColor
+                    onClicked: page.pageState.togglePlay()
+                }
+            }
+            Label {
+                objectName: "timeText"
+                Layout.preferredWidth: 100
+                horizontalAlignment: Text.AlignRight
+                text: page.pageState.timeText
+                color: "#4DFFFFFF"
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    // ---- scene cards ----
+    Component {
+        id: sceneCard
+        Item {
+            id: card
+            property var frame: ({})
+            property int rowId: 0
+            property string target: ""
+            property bool hovered: false
+            objectName: "scene-" + frame.id
+            readonly property color textColor: frame.textColor !== undefined ? frame.textColor : "white"
+
+            // The face: a basic card outlined in the scene's colour, or a fade's gradient.
+            Rectangle {
+                anchors { fill: parent; margins: card.frame.fade ? 0 : 1 }
+                radius: 8
+                color: page.frameBackgroundColor
+                border.width: card.frame.fade ? 1 : 2
+                border.color: card.frame.fade ? "black" : (card.frame.color !== undefined ? card.frame.color : "black")
+                gradient: card.frame.fade ? fadeGradient : null
+                Gradient {
+                    id: fadeGradient
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: card.frame.fromColor !== undefined ? card.frame.fromColor : "black" }
+                    GradientStop { position: 1; color: card.frame.toColor !== undefined ? card.frame.toColor : "black" }
+                }
+            }
+            Text {
+                objectName: "typeIcon"
+                visible: card.frame.narrow === true
+                anchors.centerIn: parent
+                text: card.frame.icon !== undefined ? card.frame.icon : ""
+                color: card.textColor
+                font.pixelSize: 16
+            }
+            Item {
+                visible: card.frame.narrow !== true
+                anchors { fill: parent; margins: 15 }
+                Text {
+                    objectName: "sceneName"
+                    anchors { left: parent.left; right: wideIcon.left; top: parent.top }
+                    text: card.frame.name !== undefined ? card.frame.name : ""
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: card.textColor
+                    font.pixelSize: 14
+                }
+                Text {
+                    id: wideIcon
+                    anchors { right: parent.right; top: parent.top }
+                    text: card.frame.icon !== undefined ? card.frame.icon : ""
+                    color: card.textColor
+                    font.pixelSize: 16
+                }
+                Text {
+                    objectName: "sceneDuration"
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: 6
+                    text: card.frame.durationText !== undefined ? card.frame.durationText : ""
+                    color: card.textColor
+                    font.pixelSize: 22
+                }
+            }
+
+            // The whole card: another scene hovering takes the tap area away.
+            DropArea {
+                anchors.fill: parent
+                keys: ["scene"]
+                onEntered: (drag) => {
+                    drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                    card.hovered = drag.accepted
+                }
+                onExited: card.hovered = false
+                onDropped: card.hovered = false
+            }
+            Repeater {
+                model: ["before", "after"]
+                delegate: DropArea {
+                    id: zone
+                    required property string modelData
+                    objectName: modelData + "Zone"
+                    x: modelData === "before" ? 0 : card.width * 2 / 3
+                    width: card.width / 3
+                    height: 100
+                    keys: ["scene"]
+                    onEntered: (drag) => {
+                        drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                        if (drag.accepted) { card.hovered = true; card.target = zone.modelData }
+                    }
+                    onExited: { card.target = ""; card.hovered = false }
+                    onDropped: (drop) => {
+                        page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
+                        card.target = ""
+                        card.hovered = false
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 8
+                        visible: card.target === zone.modelData
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: zone.modelData === "before" ? "#CCFFFFFF" : "#00FFFFFF" }
+                            GradientStop { position: 1; color: zone.modelData === "before" ? "#00FFFFFF" : "#CCFFFFFF" }
+                        }
+                    }
+                }
+            }
+            // The tap area (scene sheet trigger) and the drag source.
+            MouseArea {
+                id: trigger
+                objectName: "sceneTrigger"
+                anchors.fill: parent
+                visible: !card.hovered
+                readonly property bool canDrag: page.pageState.dragMode && !page.pageState.multiSelect
+                drag.target: canDrag ? dragProxy : null
+                drag.threshold: 8
+                // The image's corner stays under the pointer from the first move on.
+                drag.smoothed: false
+                onPressed: (mouse) => {
+                    const p = mapToItem(page, mouse.x, mouse.y)
+                    dragProxy.x = p.x
+                    dragProxy.y = p.y
+                    dragProxy.width = card.width
+                    dragProxy.frameId = card.frame.id
+                    dragProxy.rowId = card.rowId
+                    dragProxy.icon = card.frame.icon !== undefined ? card.frame.icon : ""
+                }
+                onClicked: page.pageState.tapScene(card.frame.id, card.rowId)
+                onReleased: { if (dragProxy.Drag.active) dragProxy.Drag.drop() }
+                drag.onActiveChanged: {
+                    if (drag.active) {
+                        dragProxy.Drag.active = true
+                        page.pageState.dragStarted()
+                    } else {
+                        dragProxy.Drag.active = false
+                        page.pageState.dragEnded()
+                    }
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: dragProxy.Drag.active && dragProxy.frameId === card.frame.id && dragProxy.rowId === card.rowId
+                text: "\u25CE"
+                color: "#1F000000"
+                font.pixelSize: 24
+            }
+        }
+    }
+
+    // ---- empty time ----
+    Component {
+        id: placeholderCard
+        Item {
+            id: slotItem
+            property var frame: ({})
+            property int rowId: 0
+            property bool hovered: false
+            objectName: "placeholder-" + rowId
+            Rectangle {
+                anchors { fill: parent; margins: 1 }
+                radius: 8
+                color: slotItem.hovered ? "#4DFFFFFF" : page.frameBackgroundColor
+                border.width: slotItem.hovered ? 0 : 2
+                border.color: "black"
+                Text {
+                    anchors.centerIn: parent
+                    text: "+"
+                    color: slotItem.hovered ? "white" : page.primaryColor
+                    font.pixelSize: Math.min(slotItem.width / 1.5, 24)
+                }
+            }
+            DropArea {
+                anchors.fill: parent
+                keys: ["scene"]
+                onEntered: slotItem.hovered = true
+                onExited: slotItem.hovered = false
+                onDropped: (drop) => {
+                    page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
+                    slotItem.hovered = false
+                }
+            }
+            MouseArea {
+                objectName: "placeholderTrigger"
+                anchors.fill: parent
+                onClicked: page.pageState.tapUnavailable("Adding scenes")
+            }
+        }
+    }
+}

@@ -1,0 +1,617 @@
+#include "Pages/Show/single_show_page.h"
+
+#include "Controllers/Helpers/show_store.h"
+#include "Controllers/Helpers/text_helpers.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/views/show_editor_providers.h"
+#include "Providers/views/show_providers.h"
+#include "Providers/views/timeline_playback_provider.h"
+#include "Providers/views/timeline_ui_providers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kl {
+
+namespace {
+
+const QColor kRed(0xF4, 0x43, 0x36);
+
+const ChannelValueUpdateData* exactUpdate(const Effect* e, const QString& name) {
+    if (!e) return nullptr;
+    for (const auto& u : e->channelUpdates)
+        if (u.channelName == name) return &u;
+    return nullptr;
+}
+
+// The first update whose lower-cased name matches; "dimmer" also matches "intensity".
+int channelValue(const Effect* e, const QString& name) {
+    if (!e) return 0;
+    for (const auto& u : e->channelUpdates) {
+        const QString n = u.channelName.toLower();
+        if (n == name || (name == QLatin1String("dimmer") && n == QLatin1String("intensity")))
+            return u.value;
+    }
+    return 0;
+}
+
+// The end of a neighbour a fade runs from (last: its last sequence step, or that step's to-look)
+// or to (its first step, or that step's from-look).
+const Effect* fadeEnd(const Effect* look, bool last) {
+    if (!look) return nullptr;
+    if (look->sequenceList && !look->sequenceList->empty()) {
+        const EffectPtr& step = last ? look->sequenceList->back() : look->sequenceList->front();
+        const EffectPtr& inner = last ? step->fadeTo : step->fadeFrom;
+        return inner ? inner.get() : step.get();
+    }
+    return look;
+}
+
+struct Hsb {
+    int hue = 0;
+    int saturation = 100;
+    int brightness = 0;
+};
+
+Hsb hsbOf(const Effect* look) {
+    Hsb out;
+    if (!look) return out;
+    out.brightness = channelValue(look, QStringLiteral("brightness"));
+    out.hue = channelValue(look, QStringLiteral("color"));
+    if (const auto* s = exactUpdate(look, QStringLiteral("saturation"))) out.saturation = s->value;
+    return out;
+}
+
+QColor hsl(double hue, double saturation, double lightness) {
+    return QColor::fromHslF(std::clamp(std::fmod(hue, 360.0) / 360.0, 0.0, 1.0),
+                            std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0));
+}
+
+} // namespace
+
+QString timelineIconGlyph(const QString& key) {
+    static const std::pair<const char*, const char*> glyphs[] = {
+        {"graph", "\u2316"},
+        {"sliders", "\u2630"},
+        {"color", "\u25D0"},
+        {"fade", "\u25E9"},
+        {"delete", "\u2716"},
+        {"close", "\u2715"},
+        {"add", "+"},
+        {"edit", "\u270E"},
+        {"add-before", "\u23EE"},
+        {"add-after", "\u23ED"},
+        {"fade-to", "\u27A1"},
+        {"device-synced", "\u2714"},
+        {"device-not-found", "\u26A0"},
+        {"broadcast", "\u25C9"},
+        {"config", "\u2699"},
+        {"busy", "\u26A0"},
+        {"sequence", "\u22EF"},
+        {"presets", "\u229E"},
+        {"audio", "\u266B"},
+        {"effects-panel", "\u2637"},
+        {"animation", "\u2728"},
+        {"preset", "\u2661"},
+        {"preset-selected", "\u2665"},
+        {"checkbox", "\u2611"},
+        {"unchecked", "\u2610"},
+        {"duration", "\u23F1"},
+        {"copy", "\u2398"},
+    };
+    for (const auto& [k, g] : glyphs)
+        if (key == QLatin1String(k)) return QString::fromUtf8(g);
+    return {};
+}
+
+QColor sceneColor(const Effect* effect) {
+    const auto* color = exactUpdate(effect, QStringLiteral("color"));
+    if (!color) return QColor(Qt::black);
+    const auto* s = exactUpdate(effect, QStringLiteral("saturation"));
+    const auto* b = exactUpdate(effect, QStringLiteral("brightness"));
+    return hsl(color->value, s ? s->value / 100.0 : 1.0, b ? b->value / 100.0 : 0.5);
+}
+
+FadeLook fadeLook(const Effect& fade, const Effect* previous, const Effect* next) {
+    const Effect* from = fadeEnd(fade.fadeFrom ? fade.fadeFrom.get() : previous, true);
+    const Effect* to = fadeEnd(fade.fadeTo ? fade.fadeTo.get() : next, false);
+    const Hsb a = hsbOf(from);
+    const Hsb b = hsbOf(to);
+    FadeLook out;
+    out.from = hsl(a.hue, a.saturation / 100.0, a.brightness / 100.0);
+    out.to = hsl(b.hue, b.saturation / 100.0, b.brightness / 100.0);
+    out.text = a.brightness > 80 || b.brightness > 80 ? QColor(Qt::black) : QColor(Qt::white);
+    return out;
+}
+
+TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, QString name,
+                                     TimelinePageServices services, QObject* parent)
+    : QObject(parent), _container(container), _showId(showId), _name(std::move(name)),
+      _s(std::move(services)), _editor(container.watch(timelineEditorProvider(showId))),
+      _zoom(container.watch(timelineZoomProvider)),
+      _range(container.watch(timelineRangeSliderProvider)),
+      _selections(container.watch(timelineSelectionsProvider)),
+      _killSwitch(container.watch(timelineKillSwitchProvider)),
+      _multiSelect(container.watch(timelineMultiSelectProvider)),
+      _dragging(container.watch(timelineDraggingProvider)),
+      _dragMode(container.watch(timelineDragModeProvider)),
+      _progress(container.watch(timelineProgressProvider)),
+      _playback(container.watch(timelinePlaybackProvider)),
+      _slider(timeline::SliderModel::Rows{
+          .pixels = [this] { return _scrollPixels; },
+          .maxExtent = [this] { return _scrollMax; },
+          .viewport = [this] { return _scrollViewport; },
+          .jumpTo = [this](double px) { emit scrollRequested(px); },
+          .setZoom = [this](double z) { _zoom->setZoom(z); },
+          .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}) {
+    connect(_editor.get(), &TimelineEditorNotifier::stateChanged, this,
+            &TimelinePageState::onEditor);
+    connect(_editor.get(), &TimelineEditorNotifier::persistFailed, this,
+            [this](const QString& message) {
+                if (_s.toast)
+                    _s.toast(QStringLiteral("Could not save your change. ") + message, kRed);
+            });
+    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::rebuildRows);
+    connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
+            &TimelinePageState::rebuildRows);
+    connect(_multiSelect.get(), &TimelineFlagNotifier::changed, this, [this] {
+        rebuildRows();
+        emit dragChanged();
+    });
+    connect(_dragging.get(), &TimelineFlagNotifier::changed, this, &TimelinePageState::dragChanged);
+    connect(_dragMode.get(), &TimelineFlagNotifier::changed, this, &TimelinePageState::dragChanged);
+    connect(_progress.get(), &TimelineProgressNotifier::changed, this,
+            &TimelinePageState::progressChanged);
+    connect(_range.get(), &TimelineRangeSliderNotifier::changed, this,
+            &TimelinePageState::sliderChanged);
+    connect(_playback.get(), &TimelinePlaybackNotifier::stateChanged, this,
+            &TimelinePageState::onPlayerState);
+    connect(_killSwitch.get(), &TimelineFlagNotifier::changed, this, [this] {
+        if (!_killSwitch->value()) return;
+        if (playing()) {
+            _playback->stop();
+            resetProgress();
+        }
+        _killSwitch->set(false);
+    });
+    setUpPreview();
+    onEditor();
+}
+
+TimelinePageState::~TimelinePageState() {
+    _ticker.cancel();
+    if (_onShowPage) leave();
+}
+
+TimelineEditorNotifier* TimelinePageState::editor() const {
+    return _editor.get();
+}
+
+ShowPtr TimelinePageState::show() const {
+    return _editor->show();
+}
+
+QString TimelinePageState::title() const {
+    if (_editor->loading()) return QStringLiteral("Loading...");
+    if (!_editor->error().isEmpty()) return QStringLiteral("Error");
+    const ShowPtr s = show();
+    return s ? s->name : QString();
+}
+
+QString TimelinePageState::body() const {
+    if (_editor->loading()) return QStringLiteral("loading");
+    if (!_editor->error().isEmpty()) return QStringLiteral("error");
+    const ShowPtr s = show();
+    if (!s || s->timelineRows.empty()) return QStringLiteral("empty");
+    return QStringLiteral("rows");
+}
+
+QString TimelinePageState::message() const {
+    const QString b = body();
+    if (b == QLatin1String("error")) return QStringLiteral("Error loading show data.\n");
+    if (b != QLatin1String("empty")) return {};
+    // A show that cannot be loaded says why (not stored, or its patch is missing).
+    if (!show() && !_missingReason.isEmpty()) return _missingReason;
+    return QStringLiteral(
+        "It looks like you don't have any fixtures or groups configured for this show.");
+}
+
+double TimelinePageState::rowBoxHeight() const {
+    const ShowPtr s = show();
+    return timeline::rowBoxHeight(s ? int(s->timelineRows.size()) : 0, _height);
+}
+
+double TimelinePageState::zoom() const {
+    return _zoom->value();
+}
+
+bool TimelinePageState::dragging() const {
+    return _dragging->value();
+}
+
+bool TimelinePageState::dragMode() const {
+    return _dragMode->value();
+}
+
+bool TimelinePageState::multiSelect() const {
+    return _multiSelect->value();
+}
+
+double TimelinePageState::progress() const {
+    return _progress->value();
+}
+
+timeline::Window TimelinePageState::displayedWindow() const {
+    return _slider.displayed({_range->start(), _range->end()});
+}
+
+double TimelinePageState::panHandleWidth() const {
+    const auto h = _slider.panHandle(displayedWindow(), _width);
+    return h ? h->width : 0;
+}
+
+double TimelinePageState::panHandleX() const {
+    const auto h = _slider.panHandle(displayedWindow(), _width);
+    if (!h) return 0;
+    // The alignment scale (-1 .. +1) as a left edge on the strip.
+    return (h->alignX + 1) / 2 * (_width - h->width);
+}
+
+bool TimelinePageState::buffered() const {
+    return _playback->buffered();
+}
+
+bool TimelinePageState::playing() const {
+    return _playback->isPlaying();
+}
+
+bool TimelinePageState::repeatOn() const {
+    return _playback->repeat() == 1;
+}
+
+QString TimelinePageState::timeText() const {
+    const int total = _durationMs / 1000;
+    return timeline::playerTimeText(progress() * total) + QStringLiteral(" / ") +
+           timeline::playerTimeText(total);
+}
+
+QString TimelinePageState::sheetReason() const {
+    return QStringLiteral("Editing scenes is not available in this version yet.");
+}
+
+void TimelinePageState::setViewport(double width, double height) {
+    if (width <= 0 || height <= 0 || (width == _width && height == _height)) return;
+    _width = width;
+    _height = height;
+    rebuildRows();
+    emit sliderChanged();
+}
+
+void TimelinePageState::scrolled(double pixels, double maxExtent, double viewport) {
+    _scrollPixels = pixels;
+    _scrollMax = maxExtent;
+    _scrollViewport = viewport;
+    _slider.onScrolled();
+    emit progressChanged(); // the playhead follows the scroll
+}
+
+double TimelinePageState::playheadX(double areaWidth) const {
+    const double b = timeline::scrollFraction(_scrollPixels, 0, _scrollMax, _scrollViewport);
+    return timeline::playheadX(progress(), b, zoom(), areaWidth).value_or(-1);
+}
+
+void TimelinePageState::sliderMoved(double start, double end) {
+    _slider.updateRange({start, end});
+}
+
+void TimelinePageState::panBy(double dx) {
+    _slider.pan(displayedWindow(), dx, _width);
+}
+
+void TimelinePageState::onEditor() {
+    const ShowPtr s = show();
+    if (!_editor->loading() && !s && _editor->error().isEmpty() && _missingReason.isEmpty()) {
+        const ShowStore st = ShowStore::of(*_container.read(databaseProvider));
+        _guard.on(showUnavailableReason(st, _showId)).then([this](QFuture<QString> f) {
+            try {
+                _missingReason = f.result();
+            } catch (const std::exception& e) {
+                _missingReason = QString::fromUtf8(e.what());
+            }
+            emit changed();
+        });
+    }
+    if (s) {
+        _slider.showChanged(s->totalTime);
+        // The preview follows the edited show while it plays; an idle preview keeps the show it
+        // was prepared with (Play takes the current one).
+        if (_previewSetUp && (!_previewShow || playing())) {
+            const bool first = !_previewShow;
+            _previewShow = s;
+            if (!first) resetProgress();
+            const RowPtr r = s->timelineRows.empty() ? nullptr : s->timelineRows.front();
+            if (r && (r->fixture || r->fixtureGroup)) _playback->initiate(s, false);
+        }
+    }
+    rebuildRows();
+    emit changed();
+    emit sliderChanged();
+}
+
+void TimelinePageState::rebuildRows() {
+    QVariantList rows;
+    const ShowPtr s = show();
+    if (s) {
+        const int total = s->totalTime;
+        const double z = zoom();
+        const bool multi = multiSelect();
+        for (const auto& row : s->timelineRows) {
+            QVariantList frames;
+            const bool anyReal = std::any_of(row->frames.begin(), row->frames.end(),
+                                             [](const FramePtr& f) { return !f->isPlaceholder; });
+            const auto key = [&](int frameId) {
+                return QString::number(row->id) + QString::number(frameId);
+            };
+            if (!anyReal) {
+                frames << QVariantMap{{"id", 0},         {"rowId", row->id}, {"placeholder", true},
+                                      {"width", _width}, {"index", 0},       {"key", key(0)}};
+            } else {
+                for (std::size_t i = 0; i < row->frames.size(); ++i) {
+                    const FramePtr& f = row->frames[i];
+                    const double w = timeline::cardWidth(_width, f->duration, total, z);
+                    QVariantMap m{{"id", f->id},     {"rowId", row->id},
+                                  {"index", int(i)}, {"key", key(f->id)},
+                                  {"width", w},      {"placeholder", f->isPlaceholder}};
+                    if (!f->isPlaceholder) {
+                        const QString type = f->effect ? f->effect->type : QString();
+                        const bool selected = multi && _selections->contains(*f);
+                        m.insert("name", f->name);
+                        m.insert("type", type);
+                        m.insert("narrow", timeline::isNarrowCard(w));
+                        m.insert("durationText", zazezevuMillisecondsToNiceString(f->duration));
+                        m.insert("icon",
+                                 timelineIconGlyph(multi ? (selected ? QStringLiteral("checkbox")
+                                                                     : QStringLiteral("unchecked"))
+                                                         : type));
+                        m.insert("selected", selected);
+                        const bool fade = type == QLatin1String("fade") && f->effect;
+                        m.insert("fade", fade);
+                        if (fade) {
+                            const Effect* prev = i > 0 ? row->frames[i - 1]->effect.get() : nullptr;
+                            const Effect* next = i + 1 < row->frames.size()
+                                                     ? row->frames[i + 1]->effect.get()
+                                                     : nullptr;
+                            const FadeLook look = fadeLook(*f->effect, prev, next);
+                            m.insert("fromColor", look.from);
+                            m.insert("toColor", look.to);
+                            m.insert("textColor", look.text);
+                        } else {
+                            m.insert("color", sceneColor(f->effect.get()));
+                            m.insert("textColor", QColor(Qt::white));
+                        }
+                    }
+                    frames << m;
+                }
+            }
+            rows << QVariantMap{
+                {"id", row->id},
+                {"name", row->name},
+                {"key", QStringLiteral("row-container-") + QString::number(row->id)},
+                {"frames", frames}};
+        }
+    }
+    _rows = rows;
+    emit rowsChanged();
+}
+
+FramePtr TimelinePageState::findFrame(int frameId, int rowId) const {
+    const RowPtr r = findRow(rowId);
+    if (!r) return nullptr;
+    for (const auto& f : r->frames)
+        if (f->id == frameId && !f->isPlaceholder) return f;
+    return nullptr;
+}
+
+RowPtr TimelinePageState::findRow(int rowId) const {
+    const ShowPtr s = show();
+    if (!s) return nullptr;
+    for (const auto& r : s->timelineRows)
+        if (r->id == rowId) return r;
+    return nullptr;
+}
+
+void TimelinePageState::back() {
+    const ShowPtr s = show();
+    QVariantMap result;
+    if (s) {
+        const ShowPreviewData p = s->toPreview();
+        result = {{"id", p.id}, {"name", p.name}, {"totalTime", p.totalTime}};
+    }
+    if (_s.close) _s.close(result);
+}
+
+void TimelinePageState::leave() {
+    _playback->stop();
+    _playback->releaseOutput();
+    stopProgress();
+}
+
+void TimelinePageState::currentPageChanged(const QString& name) {
+    const bool now = name == QLatin1String("single-show");
+    if (_onShowPage && !now) leave();
+    _onShowPage = now;
+}
+
+void TimelinePageState::tapScene(int frameId, int rowId) {
+    if (multiSelect()) {
+        if (const FramePtr f = findFrame(frameId, rowId)) {
+            if (_selections->contains(*f))
+                _selections->removeFrame(*f);
+            else
+                _selections->addFrame(f);
+        }
+        return;
+    }
+    tapUnavailable(QStringLiteral("Editing scenes"));
+}
+
+void TimelinePageState::tapUnavailable(const QString& what) {
+    if (_s.toast)
+        _s.toast(what + QStringLiteral(" is not available in this version yet."),
+                 QColor(Qt::black));
+}
+
+void TimelinePageState::dragStarted() {
+    _dragging->set(true);
+}
+
+void TimelinePageState::dragEnded() {
+    _dragging->set(false);
+}
+
+bool TimelinePageState::cardAccepts(int dragFrameId, int dragRowId, int frameId, int rowId) const {
+    const FramePtr dragged = findFrame(dragFrameId, dragRowId);
+    const FramePtr target = findFrame(frameId, rowId);
+    return dragged && target && !dragged->sameFields(*target);
+}
+
+bool TimelinePageState::trashAccepts(int dragFrameId, int dragRowId) const {
+    const FramePtr f = findFrame(dragFrameId, dragRowId);
+    return f && (f->id != 0 || f->builtFromEffectId);
+}
+
+void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, int rowId,
+                                   const QString& label) {
+    if (!cardAccepts(dragFrameId, dragRowId, frameId, rowId)) return;
+    const FramePtr dragged = findFrame(dragFrameId, dragRowId);
+    const RowPtr row = findRow(rowId);
+    const FramePtr target = findFrame(frameId, rowId);
+    const auto it = std::find(row->frames.begin(), row->frames.end(), target);
+    const int index = int(it - row->frames.begin());
+    const int position = label == QLatin1String("before") ? index : index + 1;
+    auto moved = dragged->copy();
+    moved->layoutIndex = position;
+    moved->rowId = rowId;
+    _editor->updateFrame(moved);
+}
+
+void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId) {
+    const FramePtr dragged = findFrame(dragFrameId, dragRowId);
+    const RowPtr row = findRow(rowId);
+    if (!dragged || !row) return;
+    const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
+                                    [](const FramePtr& f) { return !f->isPlaceholder; }));
+    auto moved = dragged->copy();
+    moved->layoutIndex = dragged->rowId == rowId ? n - 1 : n;
+    moved->rowId = rowId;
+    _editor->updateFrame(moved);
+}
+
+void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
+    if (!trashAccepts(dragFrameId, dragRowId)) return;
+    _editor->removeFrame(dragFrameId, dragRowId);
+}
+
+// ---- the player bar ----
+
+void TimelinePageState::setUpPreview() {
+    if (_previewSetUp || !_s.makePlaybackService) return;
+    auto service = _s.makePlaybackService();
+    if (!service) return;
+    _previewSetUp = true;
+    _playback->setService(std::move(service));
+    if (const ShowPtr s = show()) {
+        _previewShow = s;
+        _playback->initiate(s, false);
+    }
+}
+
+void TimelinePageState::onPlayerState() {
+    const TimelinePlayerData st = _playback->state();
+    const int total = st.show ? st.show->totalTime : 0;
+    const int d = int(total * st.playbackRate);
+    const int id = st.show ? st.show->id : 0;
+    const bool changedShow = !_lastShowId || *_lastShowId != id;
+    if (d == _durationMs) {
+        if (!st.isPlaying || total == 0)
+            stopProgress();
+        else if (changedShow)
+            startProgress(0);
+        else if (!_running)
+            startProgress(progress());
+    } else {
+        const double from = changedShow ? 0 : progress();
+        stopProgress();
+        _durationMs = d;
+        if (st.isPlaying && d > 0) startProgress(from);
+    }
+    if (changedShow) _lastShowId = id;
+    emit playerChanged();
+    emit progressChanged();
+}
+
+void TimelinePageState::startProgress(double from) {
+    _progressFrom = std::clamp(from, 0.0, 1.0);
+    _progressStartMs = clock().monotonicMs();
+    _running = true;
+    _progress->set(_progressFrom);
+    _ticker = clock().periodic(kTick, [this] { tick(); });
+}
+
+void TimelinePageState::stopProgress() {
+    _running = false;
+    _ticker.cancel();
+}
+
+void TimelinePageState::resetProgress() {
+    stopProgress();
+    _progress->set(0);
+}
+
+void TimelinePageState::tick() {
+    if (!_running || _durationMs <= 0) return;
+    const double value =
+        _progressFrom + double(clock().monotonicMs() - _progressStartMs) / _durationMs;
+    if (value < 1) {
+        _progress->set(value);
+        return;
+    }
+    _progress->set(1);
+    stopProgress();
+    if (!playing()) return;
+    if (_playback->repeat() == 1) {
+        startProgress(0);
+        _playback->restart();
+    } else {
+        _playback->stop();
+    }
+}
+
+void TimelinePageState::togglePlay() {
+    if (playing()) {
+        _playback->stop();
+        resetProgress();
+        return;
+    }
+    if (const ShowPtr s = show()) {
+        _previewShow = s;
+        _playback->initiate(s, true);
+    } else {
+        _playback->play();
+    }
+}
+
+void TimelinePageState::toggleRepeat() {
+    _playback->setRepeat(_playback->repeat() == 0 ? 1 : 0);
+}
+
+void TimelinePageState::blackout() {
+    if (!_s.blackoutUniverse) return;
+    const ShowPtr s = _playback->state().show;
+    if (!s) return;
+    for (const auto& row : s->timelineRows)
+        for (const auto& f : row->fixtures())
+            if (f && f->universe) _s.blackoutUniverse(*f->universe);
+}
+
+} // namespace kl

@@ -1,0 +1,220 @@
+#pragma once
+// TimelinePageState: the timeline page of one show (route "single-show"): its header, the rows
+// with their scene cards laid out by duration and zoom, the playhead, the trash can for dragged
+// scenes, the range slider that zooms and pans the rows, and the player bar that previews the
+// show on the rig through the live timeline player.
+//
+// Every edit goes to the show's TimelineEditorNotifier (timelineEditorProvider), which shows it
+// at once and stores it on its serial queue; the page keeps nothing of its own. The view state
+// shared by the page's parts lives in the holders of timeline_ui_providers.h. Leaving the page
+// (another page pushed over it, or closing it) stops the preview and releases only the
+// preview's channels; the page's watches go with it, so its holders are disposed.
+//
+// The scene sheet, the show and row sheets and the presets strip are not in this version: the
+// controls that open them are shown disabled and a tap says so. UI thread only.
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
+#include "Models/Data/show.h"
+#include "Pages/Show/Timeline/timeline_layout.h"
+#include "Providers/core/state_container.h"
+
+#include <QColor>
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace kl {
+
+class TimelineEditorNotifier;
+class TimelineZoomNotifier;
+class TimelineRangeSliderNotifier;
+class TimelineSelectionsNotifier;
+class TimelineFlagNotifier;
+class TimelineProgressNotifier;
+class TimelinePlaybackNotifier;
+class TimelinePlaybackService;
+
+// The glyph of a TimelineConfig icon key (scene types among them); empty for none.
+QString timelineIconGlyph(const QString& key);
+// The colour of a scene's basic card: its "color" hue with saturation and brightness, else
+// black.
+QColor sceneColor(const Effect* effect);
+
+struct FadeLook {
+    QColor from;
+    QColor to;
+    QColor text;
+};
+// The two ends of a fade card; `previous` and `next` are the neighbouring scenes' effects.
+FadeLook fadeLook(const Effect& fade, const Effect* previous, const Effect* next);
+
+struct TimelinePageServices {
+    std::function<void(const QString& text, const QColor& color)> toast;
+    // Closes the page with the show's list row (an empty map: no result).
+    std::function<void(const QVariantMap& result)> close;
+    // Makes the live player of the preview; none: the page has no preview.
+    std::function<std::shared_ptr<TimelinePlaybackService>()> makePlaybackService;
+    // Blacks out one universe of the DMX output.
+    std::function<void(int universe)> blackoutUniverse;
+};
+
+class TimelinePageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(double titleInset READ titleInset NOTIFY changed)
+    // "loading", "error", "empty" or "rows".
+    Q_PROPERTY(QString body READ body NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY rowsChanged)
+    Q_PROPERTY(double rowBoxHeight READ rowBoxHeight NOTIFY rowsChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY rowsChanged)
+    Q_PROPERTY(bool dragging READ dragging NOTIFY dragChanged)
+    Q_PROPERTY(bool dragMode READ dragMode NOTIFY dragChanged)
+    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY dragChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(double sliderMax READ sliderMax NOTIFY sliderChanged)
+    Q_PROPERTY(double sliderStart READ sliderStart NOTIFY sliderChanged)
+    Q_PROPERTY(double sliderEnd READ sliderEnd NOTIFY sliderChanged)
+    Q_PROPERTY(bool panHandleVisible READ panHandleVisible NOTIFY sliderChanged)
+    Q_PROPERTY(double panHandleWidth READ panHandleWidth NOTIFY sliderChanged)
+    Q_PROPERTY(double panHandleX READ panHandleX NOTIFY sliderChanged)
+    Q_PROPERTY(bool buffered READ buffered NOTIFY playerChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playerChanged)
+    Q_PROPERTY(bool repeatOn READ repeatOn NOTIFY playerChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY progressChanged)
+    Q_PROPERTY(QString sheetReason READ sheetReason CONSTANT)
+public:
+    static constexpr auto kTick = std::chrono::milliseconds(16);
+
+    TimelinePageState(ProviderContainer& container, int showId, QString name,
+                      TimelinePageServices services, QObject* parent = nullptr);
+    ~TimelinePageState() override;
+
+    int showId() const { return _showId; }
+    ShowPtr show() const;
+    QString title() const;
+    double titleInset() const { return timeline::titleInset(title()); }
+    QString body() const;
+    QString message() const;
+    QVariantList rows() const { return _rows; }
+    double rowBoxWidth() const { return timeline::rowBoxWidth(_width, zoom()); }
+    double rowBoxHeight() const;
+    double zoom() const;
+    bool dragging() const;
+    bool dragMode() const;
+    bool multiSelect() const;
+    double progress() const;
+    double sliderMax() const { return _slider.max(); }
+    double sliderStart() const { return displayedWindow().start; }
+    double sliderEnd() const { return displayedWindow().end; }
+    bool panHandleVisible() const {
+        return _slider.panHandle(displayedWindow(), _width).has_value();
+    }
+    double panHandleWidth() const;
+    double panHandleX() const;
+    bool buffered() const;
+    bool playing() const;
+    bool repeatOn() const;
+    QString timeText() const;
+    QString sheetReason() const;
+
+    // The page's size in px.
+    Q_INVOKABLE void setViewport(double width, double height);
+    // The row area's horizontal scroll: position, maximum position and visible width.
+    Q_INVOKABLE void scrolled(double pixels, double maxExtent, double viewport);
+    // The x of the playhead in the row area (negative: none).
+    Q_INVOKABLE double playheadX(double areaWidth) const;
+
+    Q_INVOKABLE void sliderMoved(double start, double end);
+    Q_INVOKABLE void panBy(double dx);
+
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void currentPageChanged(const QString& name);
+    // A tap on a scene card or on empty time (the scene sheet's trigger).
+    Q_INVOKABLE void tapScene(int frameId, int rowId);
+    // A control whose page is not in this version: `what` is not available (a toast).
+    Q_INVOKABLE void tapUnavailable(const QString& what);
+
+    // Drag and drop of scene cards; frames are named by id and row id.
+    Q_INVOKABLE void dragStarted();
+    Q_INVOKABLE void dragEnded();
+    // Whether a target takes the dragged scene.
+    Q_INVOKABLE bool cardAccepts(int dragFrameId, int dragRowId, int frameId, int rowId) const;
+    Q_INVOKABLE bool trashAccepts(int dragFrameId, int dragRowId) const;
+    // label: "before" or "after".
+    Q_INVOKABLE void dropOnCard(int dragFrameId, int dragRowId, int frameId, int rowId,
+                                const QString& label);
+    Q_INVOKABLE void dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId);
+    Q_INVOKABLE void dropOnTrash(int dragFrameId, int dragRowId);
+
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void toggleRepeat();
+    Q_INVOKABLE void blackout();
+
+    // Tests and the bench: the editor behind the page.
+    TimelineEditorNotifier* editor() const;
+    const timeline::SliderModel& slider() const { return _slider; }
+
+signals:
+    void changed();
+    void rowsChanged();
+    void dragChanged();
+    void progressChanged();
+    void sliderChanged();
+    void playerChanged();
+    // The row area must scroll to this x.
+    void scrollRequested(double x);
+
+private:
+    void onEditor();
+    void rebuildRows();
+    timeline::Window displayedWindow() const;
+    FramePtr findFrame(int frameId, int rowId) const;
+    RowPtr findRow(int rowId) const;
+    void leave();
+    void setUpPreview();
+    void onPlayerState();
+    void startProgress(double from);
+    void stopProgress();
+    void resetProgress();
+    void tick();
+
+    ProviderContainer& _container;
+    int _showId;
+    QString _name;
+    TimelinePageServices _s;
+    Watch<TimelineEditorNotifier> _editor;
+    Watch<TimelineZoomNotifier> _zoom;
+    Watch<TimelineRangeSliderNotifier> _range;
+    Watch<TimelineSelectionsNotifier> _selections;
+    Watch<TimelineFlagNotifier> _killSwitch;
+    Watch<TimelineFlagNotifier> _multiSelect;
+    Watch<TimelineFlagNotifier> _dragging;
+    Watch<TimelineFlagNotifier> _dragMode;
+    Watch<TimelineProgressNotifier> _progress;
+    Watch<TimelinePlaybackNotifier> _playback;
+    QString _missingReason;
+    QVariantList _rows;
+    double _width = 1280;
+    double _height = 720;
+    double _scrollPixels = 0;
+    double _scrollMax = 0;
+    double _scrollViewport = 0;
+    timeline::SliderModel _slider;
+    bool _onShowPage = true;
+    bool _previewSetUp = false;
+    ShowPtr _previewShow;
+    std::optional<int> _lastShowId;
+    // The preview's clock: the progress runs over the show's playing time.
+    int _durationMs = 0;
+    double _progressFrom = 0;
+    std::int64_t _progressStartMs = 0;
+    bool _running = false;
+    Timer _ticker;
+    FutureGuard _guard;
+};
+
+} // namespace kl

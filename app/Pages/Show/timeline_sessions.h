@@ -1,0 +1,84 @@
+#pragma once
+// What the routes of the timeline editor open with: each session is declared by its route's
+// QML file with the route's properties and makes the page's state over the application's
+// container (or the one a test installs), wired to the navigator, the toasts and the DMX
+// output. The state (and with it every watch it holds) goes with the page.
+//
+//   "create-show"  ConfigureShowRoute.qml  {patchId}
+//   "edit-show"    ConfigureShowRoute.qml  {show: {id, name, ...}, patchId: 0}
+//   "single-show"  TimelineRoute.qml       {show: {id, name, ...}} (or {showId} from home)
+//
+// UI thread only.
+
+#include "Pages/Show/configure_show.h"
+#include "Pages/Show/show_list.h"
+#include "Pages/Show/single_show_page.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <memory>
+
+namespace kl {
+
+// The container the sessions read: the one a test installed, else appContainer().
+ProviderContainer& timelineContainer();
+void useTimelineContainer(ProviderContainer* container);
+
+// The show list of a patch's Shows tab, wired to the navigator and the toasts.
+std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,
+                                                   QObject* parent = nullptr);
+
+// Made once QML has set both properties (componentComplete), so the page never starts with a
+// patch id it was not given.
+class ConfigureShowSession : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QVariantMap show READ show WRITE setShow NOTIFY openedChanged)
+    Q_PROPERTY(int patchId READ patchId WRITE setPatchId NOTIFY openedChanged)
+    Q_PROPERTY(kl::ConfigureShowState* pageState READ pageState NOTIFY openedChanged)
+public:
+    explicit ConfigureShowSession(QObject* parent = nullptr);
+    ~ConfigureShowSession() override;
+    QVariantMap show() const { return _show; }
+    void setShow(const QVariantMap& show);
+    int patchId() const { return _patchId; }
+    void setPatchId(int id);
+    ConfigureShowState* pageState() const { return _state.get(); }
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void openedChanged();
+
+private:
+    QVariantMap _show;
+    int _patchId = 0;
+    std::unique_ptr<ConfigureShowState> _state;
+};
+
+class TimelineSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap show READ show WRITE setShow NOTIFY openedChanged)
+    Q_PROPERTY(int showId READ showId WRITE setShowId NOTIFY openedChanged)
+    Q_PROPERTY(kl::TimelinePageState* pageState READ pageState NOTIFY openedChanged)
+public:
+    explicit TimelineSession(QObject* parent = nullptr);
+    ~TimelineSession() override;
+    QVariantMap show() const { return _show; }
+    // The first show with an id above 0 opens the page; later ones are ignored.
+    void setShow(const QVariantMap& show);
+    int showId() const { return _state ? _state->showId() : 0; }
+    void setShowId(int id);
+    TimelinePageState* pageState() const { return _state.get(); }
+
+signals:
+    void openedChanged();
+
+private:
+    void open(int showId, const QString& name);
+    QVariantMap _show;
+    std::unique_ptr<TimelinePageState> _state;
+};
+
+} // namespace kl

@@ -1,0 +1,95 @@
+// The Shows tab of the patch page with the timeline editor in the build, over a real SQLite
+// file: its "+" opens "create-show", a tap on a row opens the show's timeline, and the delete
+// button asks first and removes the show, saying goodbye once it is gone. Real mouse events on
+// an offscreen window of 1280x720; the tab is grabbed to a PNG file.
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/toast.h"
+#include "Pages/Patch/patch_routes.h"
+#include "Pages/Show/timeline_sessions.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "support/page_view.h"
+
+using namespace kl;
+
+namespace {
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findVisible(c, name)) return f;
+    return nullptr;
+}
+
+QPoint centre(QQuickItem* i) {
+    return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+}
+
+TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
+    kltest::ShowDb db;
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("user-1");
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container.overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    toastMessenger().clear();
+    const int alpha = int(db.show(db.patchId, "Alpha", 77));
+
+    auto* state = makeSinglePatchState(container, db.patchId, "Stage", nullptr);
+    ASSERT_NE(state->showList(), nullptr);
+    {
+        kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", state);
+        ASSERT_NE(view.page, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return !state->loading() && state->hasFixtures(); }));
+        state->selectTab(1);
+        ASSERT_EQ(state->tab(), 1);
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return findVisible(view.page, QStringLiteral("showRow-%1").arg(alpha)) != nullptr;
+        }));
+        // "+" is no longer dimmed: it opens the configure-show page for this patch.
+        EXPECT_EQ(state->mainButtonReason(), "");
+        state->mainButton();
+        EXPECT_EQ(nav.currentName(), "create-show");
+        nav.pop();
+
+        auto* row = findVisible(view.page, QStringLiteral("showRow-%1").arg(alpha));
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row) - QPoint(200, 0));
+        EXPECT_EQ(nav.currentName(), "single-show");
+        nav.pop();
+        kltest::waitFor([] { return false; }, 200);
+        view.grab("kelvora_patch_shows_tab.png");
+
+        // Delete asks first; the show goes, and then the page says goodbye.
+        auto* del = findVisible(row, "deleteShowButton");
+        ASSERT_NE(del, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
+        QQuickItem* confirm = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            confirm = findVisible(view.window.contentItem(), "deleteConfirm");
+            return confirm != nullptr && confirm->isVisible();
+        }));
+        kltest::waitFor([] { return false; }, 300); // the dialog's opening transition
+        view.grab("kelvora_patch_shows_delete.png");
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(confirm));
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return toastMessenger().text() == QLatin1String("Goodbye Alpha");
+        })) << toastMessenger().text().toStdString();
+        EXPECT_EQ(
+            db.scalar(QString("SELECT count(*) FROM drift_shows WHERE local_id = %1").arg(alpha)),
+            "0");
+    }
+    delete state;
+    toastMessenger().clear();
+    AppNavigator::setInstance(nullptr);
+}
+
+} // namespace

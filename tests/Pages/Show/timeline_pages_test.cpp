@@ -1,0 +1,491 @@
+// The timeline editor's pages over a show stored in a real SQLite file, with the DMX output of
+// the application and a fake node on loopback: the show list of a patch (deleting asks first and
+// says goodbye only once the show is gone), the configure-show page (draft, patch, number pad,
+// validation, save and its failure), and the timeline page (rows and scene cards, drag and drop
+// with real mouse events, the slider, the preview on the node, leaving the page). Each page is
+// drawn offscreen at 1280x720 and grabbed to a PNG file in the working directory.
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/Timeline/timeline_playback_service.h"
+#include "Pages/Show/configure_show.h"
+#include "Pages/Show/show_list.h"
+#include "Pages/Show/single_show_page.h"
+#include "Pages/Show/timeline_sessions.h"
+#include "Providers/auth_provider.h"
+#include "Providers/network/fixture_dmx_service.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/views/show_editor_providers.h"
+#include "Providers/views/show_providers.h"
+#include "Providers/views/timeline_playback_provider.h"
+#include "Providers/views/timeline_ui_providers.h"
+
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "Providers/views/show_playback_test_support.h"
+#include "support/page_view.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Toast {
+    QString text;
+    QColor color;
+};
+
+class TimelinePages : public kltest::PlaybackOutput {
+protected:
+    kltest::ShowDb db;
+    std::shared_ptr<CurrentUserIdNotifier> user = std::make_shared<CurrentUserIdNotifier>();
+    std::vector<Toast> toasts;
+    int row = 0;
+    std::vector<int> frames;
+
+    void SetUp() override {
+        PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
+        container->overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+        user->setUserId("user-1");
+        container->overrideValue(currentUserIdProvider, user);
+        useTimelineContainer(container.get());
+    }
+    void TearDown() override {
+        useTimelineContainer(nullptr);
+        PlaybackOutput::TearDown();
+    }
+    // A row of four 1000 ms scenes (dimmer 40, 80, 120, 160).
+    void fourScenes() {
+        row = db.addRow(0, "Front");
+        for (int i = 0; i < 4; ++i)
+            frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 1000,
+                                         db.addEffect("S", 40 * (i + 1), 1000)));
+        // As if uploaded once: their changes and deletions go to the outbox.
+        for (int f : frames)
+            kltest::await(db.cache->timelineFrameRepo->attachServerId(f, 500 + f));
+    }
+    std::function<void(const QString&, const QColor&)> toastSink() {
+        return [this](const QString& t, const QColor& c) { toasts.push_back({t, c}); };
+    }
+    std::vector<std::string> outbox() {
+        std::vector<std::string> out;
+        for (const auto& m : db.pending())
+            out.push_back((m.entityType + ":" + m.operation).toStdString());
+        return out;
+    }
+    static void grab(kltest::PageView& view, const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        const QImage image = view.window.grabWindow();
+        EXPECT_EQ(image.size(), QSize(1280, 720));
+        image.save(QDir::current().filePath(file));
+    }
+    // By object name through the visual tree (list delegates have no QObject parent).
+    static QQuickItem* find(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* c : root->childItems())
+            if (QQuickItem* f = find(c, name)) return f;
+        return nullptr;
+    }
+    static QQuickItem* item(kltest::PageView& view, const QString& name) {
+        return find(view.page, name);
+    }
+    static QPoint centre(QQuickItem* i) {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+};
+
+// ---- the show list ----
+
+TEST_F(TimelinePages, TheShowListSortsAndDeletesOnlyAfterConfirmation) {
+    db.show(db.patchId, "beta");
+    // Uploaded once, so its deletion goes to the outbox.
+    const int alpha = int(db.show(db.patchId, "Alpha", 77));
+    ShowListServices s;
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    s.routeExists = [](const QString&) { return true; };
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    s.toast = toastSink();
+    ShowListState list(*container, db.patchId, ShowListState::Mode::management, s);
+    ASSERT_TRUE(kltest::waitFor([&] { return list.rows().size() == 3; }));
+    QStringList names;
+    for (const auto& r : list.rows())
+        names << r.toMap().value("name").toString();
+    EXPECT_EQ(names, (QStringList{"Alpha", "beta", "Show"}));
+    EXPECT_EQ(list.rows()[0].toMap().value("subtitle").toString(), "New!");
+
+    list.tapRow(alpha);
+    list.edit(alpha);
+    list.play(alpha);
+    ASSERT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(pushed[0].first, "single-show");
+    EXPECT_EQ(pushed[1].first, "edit-show");
+    EXPECT_EQ(pushed[1].second.value("patchId").toInt(), 0);
+    EXPECT_EQ(pushed[2].first, "play-show");
+    EXPECT_EQ(pushed[2].second.value("show").toMap().value("id").toInt(), alpha);
+
+    EXPECT_EQ(list.deleteBody(alpha), "Alpha will be gone forever.");
+    (void)db.pending();
+    const auto before = db.pending().size();
+    list.deleteShow(alpha);
+    EXPECT_TRUE(toasts.empty()); // not before the deletion has happened
+    ASSERT_TRUE(kltest::waitFor([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back().text, "Goodbye Alpha");
+    EXPECT_EQ(db.scalar(QString("SELECT count(*) FROM drift_shows WHERE local_id = %1").arg(alpha)),
+              "0");
+    ASSERT_EQ(db.pending().size(), before + 1);
+    EXPECT_EQ(outbox().back(), "show:delete");
+    EXPECT_TRUE(kltest::waitFor([&] { return list.rows().size() == 2; }));
+
+    // A deletion the store refuses says so, and the show stays.
+    kltest::RawDb(db.path).exec("CREATE TRIGGER boom BEFORE DELETE ON drift_shows BEGIN SELECT "
+                                "RAISE(ABORT, 'injected'); END");
+    const int kept = list.rows()[0].toMap().value("id").toInt();
+    list.deleteShow(kept);
+    ASSERT_TRUE(kltest::waitFor([&] { return toasts.size() == 2; }));
+    EXPECT_TRUE(toasts.back().text.startsWith("Could not delete beta"))
+        << toasts.back().text.toStdString();
+    EXPECT_EQ(list.rows().size(), 2);
+}
+
+// ---- configure show ----
+
+TEST_F(TimelinePages, ConfigureShowMakesAShowWithRowsAndOpensItsTimeline) {
+    QVariantMap opened;
+    ConfigureShowServices s;
+    s.toast = toastSink();
+    s.clearToasts = [this] { toasts.clear(); };
+    s.openTimeline = [&](const QVariantMap& show) { opened = show; };
+    auto state = std::make_unique<ConfigureShowState>(*container, std::nullopt, db.patchId, s);
+    ASSERT_TRUE(state->hasDraft());
+    EXPECT_EQ(state->title(), "New Show");
+    EXPECT_EQ(state->name(), "");
+    EXPECT_EQ(state->lengthText(), "1");
+    EXPECT_EQ(state->lengthSuffix(), "second");
+    EXPECT_TRUE(state->sections().isEmpty());
+
+    kltest::PageView view("qrc:/Pages/Show/ConfigureShowPage.qml", state.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return !state->sections().isEmpty(); }));
+    const QVariantMap section = state->sections()[0].toMap();
+    EXPECT_EQ(section.value("title").toString(), "Individual Fixtures");
+    const QVariantMap line = section.value("items").toList()[0].toMap();
+    EXPECT_EQ(line.value("name").toString(), "Dim");
+    EXPECT_FALSE(line.value("checked").toBool());
+
+    struct Pad {
+        double seconds;
+        int ms;
+        const char* text;
+        const char* suffix;
+    };
+    // Below 25 ms is raised to 25 ms.
+    for (auto p : {Pad{0.5, 500, "0.5", "second"}, Pad{2, 2000, "2.0", "seconds"},
+                   Pad{0.001, 25, "0.025", "second"}, Pad{0, 25, "0.025", "second"}}) {
+        state->applySceneLength(p.seconds);
+        EXPECT_EQ(state->draft()->defaultFrameTime, p.ms) << p.seconds;
+        EXPECT_EQ(state->lengthText(), p.text);
+        EXPECT_EQ(state->lengthSuffix(), p.suffix);
+    }
+    state->applySceneLength(1.5);
+
+    state->submit();
+    EXPECT_EQ(state->nameError(), "Please enter a name");
+    state->setName("Friday");
+    state->submit();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, "At least one fixture is required to make a show.");
+
+    // A real tap on the fixture's line: checked, unchecked, checked again: one row.
+    for (int i = 0; i < 3; ++i) {
+        // The list is drawn again after each tap: the line is looked up each time.
+        auto* lineItem = item(view, QStringLiteral("line-fixture-%1").arg(db.fixtureId));
+        ASSERT_NE(lineItem, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(lineItem));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state->draft()->timelineRows.size(), i % 2 == 0 ? 1u : 0u);
+    }
+    ASSERT_EQ(state->draft()->timelineRows.size(), 1u);
+    grab(view, "kelvora_configure_show.png");
+
+    // Save & Continue: disabled while the save runs, then the show is stored with its row.
+    auto* save = item(view, "saveButton");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(save));
+    EXPECT_TRUE(state->saving());
+    EXPECT_FALSE(save->isEnabled());
+    state->submit(); // a second tap while saving is ignored
+    ASSERT_TRUE(kltest::waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_FALSE(state->saving());
+    const int id = opened.value("id").toInt();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(opened.value("name").toString(), "Friday");
+    EXPECT_EQ(
+        db.scalar(
+            QString("SELECT default_frame_time FROM drift_shows WHERE local_id = %1").arg(id)),
+        "1500");
+    EXPECT_EQ(
+        db.scalar(
+            QString("SELECT count(*) FROM drift_timeline_rows WHERE show_local_id = %1").arg(id)),
+        "1");
+    const auto ops = outbox();
+    EXPECT_EQ(ops, (std::vector<std::string>{"show:create", "timeline_row:create"}));
+}
+
+TEST_F(TimelinePages, AFailedSaveSaysSoAndStaysOnThePage) {
+    bool opened = false;
+    ConfigureShowServices s;
+    s.toast = toastSink();
+    s.clearToasts = [] {};
+    s.openTimeline = [&](const QVariantMap&) { opened = true; };
+    ConfigureShowState state(*container, std::nullopt, db.patchId, s);
+    state.firstFrameShown();
+    ASSERT_TRUE(kltest::waitFor([&] { return !state.sections().isEmpty(); }));
+    state.setName("Doomed");
+    state.toggleFixture(db.fixtureId);
+    kltest::RawDb(db.path).exec("CREATE TRIGGER boom BEFORE INSERT ON drift_shows BEGIN SELECT "
+                                "RAISE(ABORT, 'disk full'); END");
+    state.submit();
+    ASSERT_TRUE(kltest::waitFor([&] { return !state.saving(); }));
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_TRUE(toasts.back().text.startsWith("Could not save the show."))
+        << toasts.back().text.toStdString();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_shows"), "1");
+}
+
+// ---- the timeline page ----
+
+class TimelinePageTest : public TimelinePages {
+protected:
+    std::unique_ptr<TimelinePageState> page;
+    QVariantMap closedWith;
+    bool closed = false;
+
+    void open() {
+        TimelinePageServices s;
+        s.toast = toastSink();
+        s.close = [this](const QVariantMap& r) {
+            closed = true;
+            closedWith = r;
+        };
+        s.makePlaybackService = [this] {
+            return std::make_shared<TimelinePlaybackService>(engine->controller(), true);
+        };
+        s.blackoutUniverse = [this](int u) {
+            container->read(dmxOutputServiceProvider)->blackoutUniverse(u);
+        };
+        page = std::make_unique<TimelinePageState>(*container, db.showId, "Show", s);
+        ASSERT_TRUE(kltest::waitFor([&] { return page->body() != "loading"; }));
+    }
+    std::vector<std::string> stored() { return db.storedFrames(row); }
+};
+
+TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
+    fourScenes();
+    open();
+    EXPECT_EQ(page->body(), "rows");
+    EXPECT_EQ(page->title(), "Show");
+    page->setViewport(1200, 720);
+    ASSERT_EQ(page->rows().size(), 1);
+    const QVariantMap r = page->rows()[0].toMap();
+    EXPECT_EQ(r.value("key").toString(), QString("row-container-%1").arg(row));
+    const QVariantList cards = r.value("frames").toList();
+    ASSERT_EQ(cards.size(), 4);
+    for (const auto& c : cards)
+        EXPECT_DOUBLE_EQ(c.toMap().value("width").toDouble(), 300);
+    EXPECT_EQ(cards[0].toMap().value("durationText").toString(), "1 second");
+    container->read(timelineZoomProvider)->setZoom(0.5);
+    EXPECT_DOUBLE_EQ(
+        page->rows()[0].toMap().value("frames").toList()[0].toMap().value("width").toDouble(), 600);
+    EXPECT_DOUBLE_EQ(page->rowBoxWidth(), 2400);
+    // The slider took the show: its whole length at zoom 1 once the show had loaded.
+    EXPECT_DOUBLE_EQ(page->sliderMax(), 4000);
+
+    page->tapScene(frames[0], row);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, "Editing scenes is not available in this version yet.");
+
+    page->back();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(closedWith.value("id").toInt(), db.showId);
+}
+
+TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
+    fourScenes();
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    grab(view, "kelvora_timeline_page.png");
+
+    // S0 dragged onto the "after" zone of S2: it becomes the third scene.
+    auto* from = item(view, QStringLiteral("scene-%1").arg(frames[0]));
+    auto* to = item(view, QStringLiteral("scene-%1").arg(frames[2]));
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    const QPoint start = centre(from);
+    const QPoint end = to->mapToScene(QPointF(to->width() * 5 / 6, 50)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(&view.window, start + (end - start) * i / 12);
+        QCoreApplication::processEvents();
+        if (i == 6) {
+            EXPECT_TRUE(page->dragging());
+        }
+    }
+    grab(view, "kelvora_timeline_dragging.png");
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
+    EXPECT_FALSE(page->dragging());
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S1:0", "S2:1", "S0:2", "S3:3"}));
+
+    // A real tap on a card says why the scene sheet does not open.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(item(view, QStringLiteral("scene-%1").arg(frames[3]))));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().text, "Editing scenes is not available in this version yet.");
+
+    // Dragged onto the trash can: deleted, and the outbox hands the deletion on.
+    auto* victim = item(view, QStringLiteral("scene-%1").arg(frames[1]));
+    const QPoint vs = centre(victim);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, vs);
+    for (int i = 1; i <= 6; ++i) {
+        QTest::mouseMove(&view.window, vs + QPoint(0, 4 * i));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(page->dragging());
+    kltest::waitFor([] { return false; }, 350); // the trash strip opens
+    auto* trash = item(view, "trash");
+    ASSERT_NE(trash, nullptr);
+    const QPoint tc = centre(trash);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(&view.window, vs + (tc - vs) * i / 8);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, tc);
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S2:0", "S0:1", "S3:2"}));
+    const auto ops = outbox();
+    EXPECT_NE(std::find(ops.begin(), ops.end(), "timeline_frame:delete"), ops.end()) << ops.size();
+}
+
+TEST_F(TimelinePageTest, TheSliderZoomsTheRowsUnderTheMouse) {
+    fourScenes();
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    auto* slider = item(view, "timelineSlider");
+    ASSERT_NE(slider, nullptr);
+    // The end thumb dragged from the right end to the middle: half the show, zoom 0.5.
+    const QPointF right = slider->mapToScene(QPointF(
+        slider->width() - slider->property("rightPadding").toDouble(), slider->height() / 2));
+    const QPointF middle = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2));
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, right.toPoint());
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(&view.window, (right + (middle - right) * i / 10.0).toPoint());
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, middle.toPoint());
+    EXPECT_NEAR(page->zoom(), 0.5, 0.03);
+    EXPECT_NEAR(page->sliderEnd(), 2000, 120);
+    EXPECT_NEAR(page->rowBoxWidth(), 2560, 160);
+    EXPECT_TRUE(page->panHandleVisible());
+    grab(view, "kelvora_timeline_zoomed.png");
+
+    // Dragging the pan handle to the right moves the window and scrolls the rows.
+    auto* handle = item(view, "panHandle");
+    ASSERT_NE(handle, nullptr);
+    const QPoint hc = centre(handle);
+    const double startBefore = page->sliderStart();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, hc);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(&view.window, hc + QPoint(20 * i, 0));
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, hc + QPoint(160, 0));
+    EXPECT_GT(page->sliderStart(), startBefore + 300);
+    auto* rows = item(view, "rowArea");
+    EXPECT_GT(rows->property("contentX").toDouble(), 100);
+}
+
+TEST_F(TimelinePageTest, ThePreviewPlaysOnTheNodeAndLeavingReleasesIt) {
+    fourScenes();
+    open();
+    // The live player prepares on timers of the virtual clock.
+    const auto waitAdvancing = [&](const std::function<bool()>& cond) {
+        return kltest::waitFor([&] {
+            vc->advance(5ms);
+            return cond();
+        });
+    };
+    ASSERT_TRUE(waitAdvancing([&] { return page->buffered(); }));
+    EXPECT_TRUE(page->repeatOn());
+    page->togglePlay();
+    ASSERT_TRUE(waitAdvancing([&] { return page->playing(); }));
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    vc->advance(1500ms);
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 80; })) << slot(1, 1);
+    // 1500 ms and the few steps of the waits above, of a 4000 ms show.
+    EXPECT_GT(page->progress(), 0.37);
+    EXPECT_LT(page->progress(), 0.5);
+    EXPECT_EQ(page->timeText(), "0:01 / 0:04");
+
+    // The kill switch stops a running preview and is lowered again.
+    container->read(timelineKillSwitchProvider)->set(true);
+    EXPECT_FALSE(page->playing());
+    EXPECT_FALSE(container->read(timelineKillSwitchProvider)->value());
+    EXPECT_DOUBLE_EQ(page->progress(), 0);
+
+    page->togglePlay();
+    ASSERT_TRUE(waitAdvancing([&] { return page->playing(); }));
+    // Another page over the timeline: the preview stops and its channels leave the output.
+    page->currentPageChanged("edit-sliders-frame");
+    EXPECT_FALSE(page->playing());
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+}
+
+TEST_F(TimelinePageTest, AShowWhosePatchIsMissingSaysWhy) {
+    fourScenes();
+    kltest::RawDb(db.path).exec(
+        QString("UPDATE drift_shows SET patch_local_id = 999 WHERE local_id = %1").arg(db.showId));
+    open();
+    EXPECT_EQ(page->body(), "empty");
+    ASSERT_TRUE(kltest::waitFor([&] { return page->message() == missingPatchReason(); }))
+        << page->message().toStdString();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    grab(view, "kelvora_timeline_missing_patch.png");
+}
+
+} // namespace
+
+namespace {
+
+// The route files open their pages over the container the sessions read.
+TEST_F(TimelinePages, TheRoutesOpenTheirPages) {
+    fourScenes();
+    kltest::PageView timeline(
+        "qrc:/Pages/Show/TimelineRoute.qml",
+        QVariantMap{{"show", QVariantMap{{"id", db.showId}, {"name", "Show"}}}});
+    ASSERT_NE(timeline.page, nullptr);
+    auto* session = timeline.page->findChild<TimelineSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->pageState(), nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return session->pageState()->body() == "rows"; }));
+    EXPECT_TRUE(kltest::waitFor([&] { return find(timeline.page, "timelinePage") != nullptr; }));
+
+    kltest::PageView configure("qrc:/Pages/Show/ConfigureShowRoute.qml",
+                               QVariantMap{{"patchId", db.patchId}});
+    ASSERT_NE(configure.page, nullptr);
+    auto* form = configure.page->findChild<ConfigureShowSession*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->pageState()->title(), "New Show");
+    EXPECT_TRUE(kltest::waitFor([&] { return !form->pageState()->sections().isEmpty(); }));
+}
+
+} // namespace
