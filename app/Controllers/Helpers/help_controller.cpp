@@ -136,18 +136,17 @@ QVariantMap buildContent() {
                           {u"title"_s, u"Creating an Override"_s},
                           {u"body"_s,
                            u"While your shows are playing in the queue, or even when they're not, you can create overrides which can control your patch's fixtures individually or separately..\n\nStart by selecting which fixtures you'd like to control in your override."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Override Type"_s},
-                          {u"body"_s,
-                           u"Next, select Fader or Button. Faders will appear as a slider, which will allow you to manually fade your selected channel values in.\n\nButtons on the other hand will jump between 0 and the set channel value."_s}}),
+                     frame({{u"frameType"_s, u"text"_s}, {u"title"_s, u"Override Type"_s}, {u"body"_s, u"Next, select Fader or Button. Faders will appear as a slider, which will allow you to manually fade your selected channel values in.\n\nButtons on the other hand will jump between 0 and the set channel value."_s}}),
                      frame(
                          {{u"frameType"_s, u"text"_s},
                           {u"title"_s, u"Style"_s},
                           {u"body"_s,
                            u"The Style picker sets the color and icon of the override on your effects panel.\n\nPurely cosmetic and for organizational purposes."_s}}),
                      frame(
-                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"Inhibitor"_s}, {u"body"_s, u"An Inhibitor scales its channels down proportionally instead of setting them — like a master fader for those channels.\n\nIt caps everything on the panel, including playing shows."_s}}),
+                         {{u"frameType"_s, u"text"_s},
+                          {u"title"_s, u"Inhibitor"_s},
+                          {u"body"_s,
+                           u"An Inhibitor scales its channels down proportionally instead of setting them — like a master fader for those channels.\n\nIt caps everything on the panel, including playing shows."_s}}),
                      frame(
                          {{u"frameType"_s, u"text"_s},
                           {u"title"_s, u"Flash Mode"_s},
@@ -177,7 +176,10 @@ QVariantMap buildContent() {
                           {u"body"_s,
                            u"Next, select Fader or Button. Faders will appear as a slider, which will allow you to manually fade your selected channel values in.\n\nButtons on the other hand will jump between 0 and the set channel value, with optional preset fade in/out times."_s}}),
                      frame(
-                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"Solo Mode"_s}, {u"body"_s, u"When using a queue that is in Solo Mode, it will ensure that it is the only queue on the panel that is active with Solo Mode.\n\nThis can be useful for pan/tilt queues that you don't want merging with other pan/tilt queues."_s}}),
+                         {{u"frameType"_s, u"text"_s},
+                          {u"title"_s, u"Solo Mode"_s},
+                          {u"body"_s,
+                           u"When using a queue that is in Solo Mode, it will ensure that it is the only queue on the panel that is active with Solo Mode.\n\nThis can be useful for pan/tilt queues that you don't want merging with other pan/tilt queues."_s}}),
                      frame(
                          {{u"frameType"_s, u"text"_s},
                           {u"title"_s, u"Category Solo"_s},
@@ -199,7 +201,10 @@ QVariantMap buildContent() {
                           {u"body"_s,
                            u"Your playback panel is separated into groups of categories. To make a new grouping, set your queue's category to something new."_s}}),
                      frame(
-                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"Flash Mode"_s}, {u"body"_s, u"Buttons are toggles by default: a tap turns the queue on, the next tap turns it off, and a press held for more than half a second lets go when you release it.\n\nFlash buttons only apply their queue while pressed; a quick tap keeps it on for the Minimum hold time in Settings > MIDI Control. A MIDI pad or pedal bound to the button follows the same setting, which you can also change from its MIDI options."_s}}),
+                         {{u"frameType"_s, u"text"_s},
+                          {u"title"_s, u"Flash Mode"_s},
+                          {u"body"_s,
+                           u"Buttons are toggles by default: a tap turns the queue on, the next tap turns it off, and a press held for more than half a second lets go when you release it.\n\nFlash buttons only apply their queue while pressed; a quick tap keeps it on for the Minimum hold time in Settings > MIDI Control. A MIDI pad or pedal bound to the button follows the same setting, which you can also change from its MIDI options."_s}}),
                      frame(
                          {{u"frameType"_s, u"text"_s},
                           {u"title"_s, u"Save as Preset"_s},
@@ -259,9 +264,7 @@ QVariantMap buildContent() {
                 {u"live-recording-miniconsole"_s,
                  {
                      frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"The Mini-Console"_s},
-                          {u"body"_s, u"Woah, lots of buttons.\n\nThere are countless resources on how to use a console, this is not that. Rather, this is just to get you started with Kelvora.\n\nIn this tutorial we'll just make a simple on-off playback file."_s}}),
+                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"The Mini-Console"_s}, {u"body"_s, u"Woah, lots of buttons.\n\nThere are countless resources on how to use a console, this is not that. Rather, this is just to get you started with Kelvora.\n\nIn this tutorial we'll just make a simple on-off playback file."_s}}),
                      frame(
                          {{u"frameType"_s, u"forced-walkthrough"_s},
                           {u"title"_s, u"Basic Commands"_s},

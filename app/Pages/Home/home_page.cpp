@@ -495,13 +495,14 @@ void HomePageState::onEngineError() {
 void HomePageState::showEngineError(const QString& text) {
     if (_engineErrorDialog && _engineErrorDialog->isOpen()) return;
     auto restart = _s.restartEngine;
-    _engineErrorDialog = KLDialogs::showActionDialog(_dialogContext, QStringLiteral("Retry"), KLColors::blackBackground,
-                                text, QStringLiteral("Art-Net Error"),
-                                {.action =
-                                     [restart] {
-                                         if (restart) restart();
-                                     },
-                                 .closeLabel = QStringLiteral("OK")});
+    _engineErrorDialog = KLDialogs::showActionDialog(_dialogContext, QStringLiteral("Retry"),
+                                                     KLColors::blackBackground, text,
+                                                     QStringLiteral("Art-Net Error"),
+                                                     {.action =
+                                                          [restart] {
+                                                              if (restart) restart();
+                                                          },
+                                                      .closeLabel = QStringLiteral("OK")});
 }
 
 // ---- the application's services ----

@@ -28,11 +28,11 @@ TEST_F(Lockout, TheCodeRuleTakesFourAsciiDigitsOnly) {
         const char16_t* code;
         bool valid;
     };
-    for (auto c : {Case{u"1234", true}, Case{u"0000", true}, Case{u"123", false},
-                   Case{u"12345", false}, Case{u"12a4", false}, Case{u"12-4", false},
-                   Case{u"123\n", false}, Case{u"1234\n", false},
-                   Case{u"\u0661\u0662\u0663\u0664", false}, // Arabic-Indic digits
-                   Case{u"１２３４", false}, Case{u"", false}})
+    for (auto c :
+         {Case{u"1234", true}, Case{u"0000", true}, Case{u"123", false}, Case{u"12345", false},
+          Case{u"12a4", false}, Case{u"12-4", false}, Case{u"123\n", false}, Case{u"1234\n", false},
+          Case{u"\u0661\u0662\u0663\u0664", false}, // Arabic-Indic digits
+          Case{u"１２３４", false}, Case{u"", false}})
         EXPECT_EQ(PlaybackLockout::isValidCode(QString::fromUtf16(c.code)), c.valid)
             << QString::fromUtf16(c.code).toStdString();
     EXPECT_EQ(lockoutFieldText("12a3456"), "1234");
