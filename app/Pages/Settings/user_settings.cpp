@@ -515,22 +515,26 @@ int UserSettingsState::refreshIndex() const {
     return 1; // 40 ticks
 }
 
+namespace {
+// The labels of a list of choices, in their order, for a drop-down.
+template <class Choices> QStringList labelsOf(const Choices& choices) {
+    QStringList out;
+    for (const auto& c : choices)
+        out << c.label;
+    return out;
+}
+} // namespace
+
 bool UserSettingsState::engineSettingsChanged() const {
     return _flushMs != 25 || _refreshTicks != 40 || !_fallback;
 }
 
 QStringList UserSettingsState::flushLabels() const {
-    QStringList out;
-    for (const auto& c : flushChoices())
-        out << c.label;
-    return out;
+    return labelsOf(flushChoices());
 }
 
 QStringList UserSettingsState::refreshLabels() const {
-    QStringList out;
-    for (const auto& c : refreshChoices())
-        out << c.label;
-    return out;
+    return labelsOf(refreshChoices());
 }
 
 void UserSettingsState::writeBool(const QString& key, bool value) {
@@ -787,17 +791,11 @@ QString UserSettingsState::lastMidiMessage() const {
 }
 
 QStringList UserSettingsState::channelLabels() const {
-    QStringList out;
-    for (const auto& c : channelChoices())
-        out << c.label;
-    return out;
+    return labelsOf(channelChoices());
 }
 
 QStringList UserSettingsState::minHoldLabels() const {
-    QStringList out;
-    for (const auto& c : minHoldChoices())
-        out << c.label;
-    return out;
+    return labelsOf(minHoldChoices());
 }
 
 void UserSettingsState::setMidiEnabled(bool on) {
