@@ -17,7 +17,8 @@ std::string s(const QString& t) {
 }
 
 Json iso(const QDateTime& t) {
-    return s(t.toString(Qt::ISODateWithMs));
+    // Exports leave the application, so they carry the zone (UTC with "Z").
+    return s(t.toUTC().toString(Qt::ISODateWithMs));
 }
 template <class T> Json orNull(const std::optional<T>& v) {
     if (!v) return nullptr;
