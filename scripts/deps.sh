@@ -5,7 +5,7 @@
 set -euo pipefail
 
 DEFAULT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang-format git
+  build-essential cmake ninja-build pkg-config clang-format git lld
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-connectivity-dev qt6-svg-dev qt6-lottie-dev qt6-httpserver-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates

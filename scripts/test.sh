@@ -34,6 +34,11 @@ CMAKE_ARGS=()
 if command -v ccache >/dev/null 2>&1; then
   CMAKE_ARGS+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# About two hundred test programs each link most of the application. Line tables are all a
+# failing test's stack needs, and keep the two build folders to a few GiB where full debug
+# information took tens; lld links them in a fraction of the time ld takes.
+LINK_FLAGS=""
+if command -v ld.lld >/dev/null 2>&1; then LINK_FLAGS="-fuse-ld=lld"; fi
 
 if [ "$SANITIZE" = 1 ]; then
   BUILD_DIR="${BUILD_DIR:-build-sanitize}"
@@ -41,11 +46,14 @@ if [ "$SANITIZE" = 1 ]; then
   # received number read as an id or a count), so that check is named on its own.
   SANITIZERS="address,undefined,float-cast-overflow"
   SAN_FLAGS="-fsanitize=$SANITIZERS -fno-omit-frame-pointer -fno-sanitize-recover=all"
+  # -O1 as the sanitizers' own guides advise: the checks stay whole and the tests run several
+  # times faster than unoptimised code.
   CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=Debug -DKELVORA_BUILD_BENCH=OFF
     "-DCMAKE_C_FLAGS=$SAN_FLAGS" "-DCMAKE_CXX_FLAGS=$SAN_FLAGS"
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$SANITIZERS"
-    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$SANITIZERS"
-    "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$SANITIZERS")
+    "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$SANITIZERS $LINK_FLAGS"
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$SANITIZERS $LINK_FLAGS"
+    "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=$SANITIZERS $LINK_FLAGS")
   # Any finding ends the process with an error, so the test fails. Leaks are reported at exit;
   # the suppressions cover only leaks inside the system's own libraries (Qt, fontconfig, the
   # GL stack), never ours. Allocation stacks are unwound in full (the system's libraries have
@@ -57,7 +65,10 @@ if [ "$SANITIZE" = 1 ]; then
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 else
   BUILD_DIR="${BUILD_DIR:-build}"
-  CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_EXE_LINKER_FLAGS=$LINK_FLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$LINK_FLAGS"
+    "-DCMAKE_MODULE_LINKER_FLAGS=$LINK_FLAGS")
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"

@@ -13,6 +13,7 @@ kl_add_module(pages_timeline
     Pages/Show/show_list.cpp
     Pages/Show/configure_show.h
     Pages/Show/configure_show.cpp
+    Pages/Show/editor_requests.h
     Pages/Show/single_show_page.h
     Pages/Show/single_show_page.cpp
     Pages/Show/timeline_sessions.h
