@@ -18,9 +18,8 @@ const QString kName = QStringLiteral("PlaybackFileSync");
 
 StoredObject objectFrom(const QVariant& v) {
     StoredObject o;
-    const QString updated = v.toMap().value(QStringLiteral("updated")).toString();
-    const QDateTime t = QDateTime::fromString(updated, Qt::ISODateWithMs);
-    if (t.isValid()) o.updatedMs = t.toMSecsSinceEpoch();
+    o.updatedMs =
+        PlaybackFileTransfer::storageTimeMs(v.toMap().value(QStringLiteral("updated")).toString());
     return o;
 }
 
@@ -130,6 +129,14 @@ QFuture<void> PlaybackFileTransfer::downloadPublicPlaybackFile(QString fileName,
         Logs::error.print(QStringLiteral("Failed to download public playback file: ") + fileName,
                           {.error = QString::fromUtf8(e.what()), .name = kName});
     }
+}
+
+std::optional<qint64> PlaybackFileTransfer::storageTimeMs(const QString& updated) {
+    QDateTime t = QDateTime::fromString(updated, Qt::ISODateWithMs);
+    if (!t.isValid()) return std::nullopt;
+    // Storage dates are UTC; one written without its zone must not be read in the machine's.
+    if (t.timeSpec() == Qt::LocalTime) t.setTimeSpec(Qt::UTC);
+    return t.toMSecsSinceEpoch();
 }
 
 QFuture<void> PlaybackFileTransfer::checkForOfflineUpdate(QString fileName, QString localFile) {

@@ -58,6 +58,8 @@ public:
     static bool isPlainBaseName(const QString& name);
     // Whole milliseconds, truncated towards minus infinity.
     static qint64 modifiedMs(const QString& localFile);
+    // A storage object's update time ("updated"), read as UTC when it names no zone.
+    static std::optional<qint64> storageTimeMs(const QString& updated);
 
     // Completes when the upload has ended (callers that must not wait drop the future).
     QFuture<void> uploadPlaybackFile(QString localFile, QString fileName);

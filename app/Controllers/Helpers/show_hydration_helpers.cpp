@@ -229,6 +229,11 @@ ShowPtr loadShowIn(const ShowStore& st, int showLocalId, bool patchRequired,
     return hydrateStoredShow(st, patch, show, options);
 }
 
+QString missingPatchReason() {
+    return QStringLiteral("This show's patch is not on this device, so the show cannot be opened. "
+                          "Please resync your online data from the settings page.");
+}
+
 QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId) {
     return store.reading([store, patch, showLocalId](SqlSession&) {
         return hydrateShowIn(store, patch, showLocalId);

@@ -56,6 +56,8 @@ ShowPtr hydrateShowIn(const ShowStore& store, const PatchPtr& patch, int showLoc
 // or when its patch is not and patchRequired (else the show comes without fixtures).
 ShowPtr loadShowIn(const ShowStore& store, int showLocalId, bool patchRequired,
                    HydrateOptions options = {});
+// What a page says of a stored show whose patch is not on this device.
+QString missingPatchReason();
 QFuture<ShowPtr> hydrateFullShowFromRepos(const ShowStore& store, PatchPtr patch, int showLocalId);
 
 } // namespace kl

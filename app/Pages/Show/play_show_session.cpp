@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/Helpers/show_store.h"
+#include "Models/Data/kl_exception.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/timecode_position.h"
@@ -77,7 +78,11 @@ void PlayShowSession::open(int showId, const QString& name) {
 
     _guard
         .on(store.reading([store, showId](SqlSession&) {
-            return loadShowIn(store, showId, /*patchRequired=*/false);
+            // A show without its patch would play to no fixtures at all: say why instead.
+            ShowPtr show = loadShowIn(store, showId, /*patchRequired=*/true);
+            if (!show && onWorker(store.shows->getById(showId)))
+                throw KLException(missingPatchReason());
+            return show;
         }))
         .then([this](ShowPtr show) {
             if (show)

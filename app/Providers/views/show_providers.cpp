@@ -1,5 +1,6 @@
 #include "Providers/views/show_providers.h"
 
+#include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Models/Data/flat/show_snapshot.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/snapshots/show_snapshot_provider.h"
@@ -59,11 +60,6 @@ Family<ShowPreviewsNotifier, int> showPreviewsForPatchProvider{
             followed(ref, showSnapshotsForPatchProvider(patchId)));
     },
     /*autoDispose=*/true};
-
-QString missingPatchReason() {
-    return QStringLiteral("This show's patch is not on this device, so the show cannot be opened. "
-                          "Please resync your online data from the settings page.");
-}
 
 QFuture<QString> showUnavailableReason(const ShowStore& store, int showId) {
     return store.reading([store, showId](SqlSession&) {

@@ -55,6 +55,5 @@ extern Family<ShowPreviewsNotifier, int> showPreviewsForPatchProvider;
 // it is not stored, a sentence naming the missing patch when its patch is gone, empty when
 // both are stored.
 QFuture<QString> showUnavailableReason(const ShowStore& store, int showId);
-QString missingPatchReason();
 
 } // namespace kl

@@ -248,6 +248,30 @@ TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
     EXPECT_EQ(none.pageState(), nullptr);
 }
 
+TEST_F(PlayShowPageTest, AShowWhosePatchIsMissingSaysWhyInsteadOfPlayingNothing) {
+    container->overrideValue(databaseProvider,
+                             std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container->overrideValue(showBufferCacheProvider,
+                             std::static_pointer_cast<ShowBufferCache>(cache));
+    kltest::RawDb(db.path).exec(
+        QString("UPDATE drift_shows SET patch_local_id = 999 WHERE local_id = %1").arg(db.showId));
+    PlayShowSession::useContainer(container.get());
+    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+    std::unique_ptr<QObject> route(
+        c.createWithInitialProperties({{"show", QVariantMap{{"id", db.showId}}}}));
+    ASSERT_NE(route, nullptr) << c.errorString().toStdString();
+    auto* session = route->findChild<PlayShowSession*>();
+    ASSERT_NE(session, nullptr);
+    PlayShowPageState* opened = session->pageState();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(kltest::waitFor([&] {
+        return opened->errorMessage().contains(missingPatchReason());
+    })) << opened->errorMessage().toStdString();
+    EXPECT_NE(opened->body(), "player");
+    route.reset();
+    PlayShowSession::useContainer(nullptr);
+}
+
 // The lock-out as a user meets it on the page: real clicks and keys on the window.
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
     if (!root) return nullptr;

@@ -7,6 +7,7 @@
 #include "Controllers/Firebase/cloud_fixture.h"
 #include "Controllers/Firebase/playback_file_transfer.h"
 #include "Providers/sync/playback_file_sync_provider.h"
+#include "support/zone_scope.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,21 @@ TEST_F(RecordingSync, HostileNamesAndUnreadableMetadataChangeNothing) {
     EXPECT_FALSE(PlaybackFileTransfer::isPlainBaseName(".."));
     EXPECT_FALSE(PlaybackFileTransfer::isPlainBaseName(QString("a") + QChar(1)));
     EXPECT_TRUE(PlaybackFileTransfer::isPlainBaseName("take 1.klr"));
+}
+
+} // namespace
+} // namespace kltest
+
+namespace kltest {
+namespace {
+
+TEST(RecordingStorageTime, ADateWithoutAZoneIsUtcWhateverTheMachinesZone) {
+    ZoneScope east("Asia/Tokyo");
+    const qint64 utc = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("2026-03-01T12:00:00.000Z"), utc);
+    EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("2026-03-01T12:00:00.000"), utc);
+    EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("2026-03-01T21:00:00+09:00"), utc);
+    EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("not a date"), std::nullopt);
 }
 
 } // namespace

@@ -287,7 +287,8 @@ MutationUploadService::uploadBrand(std::int64_t localId, ServerId serverId, QStr
     if (!snap) throw UploadStateError(notFound(kBrand, localId));
     // Brands are shared by name: a create or an update is the upsert by name.
     co_await ensureBrandSynced(localId);
-    co_return co_await _cache->brandRepo->getServerId(localId);
+    // An answer without the brand's row leaves the brand unsent: the outbox row stays.
+    co_return requireCreated(kBrand, co_await _cache->brandRepo->getServerId(localId));
 }
 
 QFuture<MutationUploadService::ServerId>

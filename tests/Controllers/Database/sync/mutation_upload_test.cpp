@@ -538,6 +538,32 @@ TEST_F(ScriptedUpload, ACreateAnsweredWithNoRowStaysPendingWithItsAttemptCounted
     EXPECT_TRUE(await(c.fixtureRepo->getServerId(spot)).has_value());
 }
 
+TEST_F(ScriptedUpload, ABrandUpsertAnsweredWithNoRowIsNotCountedAsSent) {
+    auto& c = db->c();
+    // Brands travel with their fixtures today; an outbox row of a brand of its own comes from
+    // older data, and goes the same upsert by name.
+    const auto brand =
+        await(c.brandRepo->upsert(BrandSnapshot{.name = "Lumen"}, WriteSource::user));
+    await(c.mutationRepo->add(MutationEntity(brand, "brand", "create", 0)));
+    ASSERT_EQ(db->pending().size(), 1u);
+    scripted->script = [](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != "CreateBrand") return std::nullopt;
+        return readyFuture(GraphqlResponse{.data = Json{{"insert_brands_one", nullptr}}});
+    };
+    auto uploader = makeScriptedUploader();
+    const MutationUploadResult first = upload(*uploader);
+    EXPECT_EQ(first.uploaded, 0);
+    EXPECT_EQ(first.failed, 1);
+    EXPECT_EQ(db->pending().size(), 1u);
+    EXPECT_FALSE(await(c.brandRepo->getServerId(brand)).has_value());
+
+    scripted->script = nullptr;
+    const MutationUploadResult second = upload(*uploader);
+    EXPECT_EQ(second.uploaded, 1);
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_TRUE(await(c.brandRepo->getServerId(brand)).has_value());
+}
+
 TEST_F(ScriptedUpload, AQueueEntryResentAfterALostAnswerMakesOneServerRow) {
     auto& c = db->c();
     const auto u = WriteSource::user;
