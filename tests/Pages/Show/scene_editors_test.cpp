@@ -764,3 +764,102 @@ TEST_F(SceneEditorsOnAShow, APresetIsEditedWithoutPreviewAndStoredBeforeThePageC
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "[{\"channelName\":\"red\",\"value\":60}]");
 }
+
+TEST_F(SceneEditorsOnAShow, TheRouteOpensItsEditorOnTheRequestAndAnswersIt) {
+    twoScenes();
+    openPage();
+    page->tapPlaceholder(row);
+    page->sceneSheet()->tap(3); // "Add Pan/Tilt Scene"
+    ASSERT_TRUE(request);
+    EXPECT_EQ(openedPage, "create-pt-frame");
+    std::optional<TimelineFrameData> answered;
+    bool heard = false;
+    // The sheet's own answer handler stays behind this one.
+    auto sheetAnswer = std::move(request->onResult);
+    request->onResult = [&](std::optional<TimelineFrameData> f) {
+        heard = true;
+        answered = f;
+        sheetAnswer(std::move(f));
+    };
+    FrameEditorRequest* r = request.release();
+    {
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/GraphEditorRoute.qml",
+                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+        ASSERT_NE(view.page, nullptr);
+        kltest::waitFor([] { return false; }, 200);
+        // The fixture has no pan and tilt: the text stands in for the pad.
+        QQuickItem* text = find(view.page, "noPanTiltText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isVisible());
+        click(view, find(view.page, "headerSaveFrame"));
+        EXPECT_TRUE(heard);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->name, "Pan / Tilt");
+    }
+    ASSERT_TRUE(settled());
+    const auto stored = storedScenes();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2],
+              "Pan / Tilt:2:[{\"channelName\":\"pan\",\"value\":0},{\"channelName\":\"tilt\","
+              "\"value\":0}]");
+}
+
+TEST_F(SceneEditorsOnAShow, TheColourWheelFollowsADragAndTheLightsFollowTheWheel) {
+    // An RGBW fixture on universe 1 from address 20: the extended-mixing switch is offered.
+    SceneEditorInput in;
+    in.fixtures = {fixture(8, "Wash", 1, 20, {"Dimmer", "Red", "Green", "Blue", "White"}, "rgbw")};
+    auto* editor = new ColorTimelineFormState(in, std::make_unique<EditorPreview>(*container),
+                                              probe.services());
+    {
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/ColorTimelineForm.qml", editor);
+        ASSERT_NE(view.page, nullptr);
+        kltest::waitFor([] { return false; }, 200);
+        EXPECT_TRUE(editor->colorTools());
+        EXPECT_TRUE(find(view.page, "extendedMixingRow")->isVisible());
+        EXPECT_TRUE(find(view.page, "dimmerFader")->isVisible());
+        EXPECT_TRUE(waitAdvancing([&] { return slot(1, 20) == 128; })) << slot(1, 20);
+        // A drag along the ring to its right-hand side: hue 0, red.
+        QQuickItem* ring = find(view.page, "hueRing");
+        ASSERT_NE(ring, nullptr);
+        const QPoint from = at(ring, 0.5, 0.04);
+        const QPoint to = at(ring, 0.96, 0.5);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 10);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+        EXPECT_TRUE(editor->hue() < 5 || editor->hue() > 355) << editor->hue();
+        EXPECT_TRUE(waitAdvancing([&] { return slot(1, 21) > slot(1, 23); }))
+            << slot(1, 21) << " " << slot(1, 23);
+        grab(view, "kelvora_color_wheel_editor.png");
+    }
+    delete editor;
+}
+
+TEST_F(SceneEditorsOnAShow, TheSceneSheetIsDrawnOverTheTimeline) {
+    twoScenes();
+    openPage();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      at(find(view.page, QStringLiteral("scene-%1").arg(frames[1])), 0.5, 0.5));
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    grab(view, "kelvora_scene_sheet.png");
+    // "Add Scene After" turns the sheet into the add list, titled after the scene.
+    QQuickItem* after = find(view.page, "sceneSheetEntry-2");
+    ASSERT_NE(after, nullptr);
+    click(view, after);
+    EXPECT_EQ(page->sceneSheet()->title(), "Add Scene After S1");
+    EXPECT_EQ(page->sceneSheet()->itemIndex(), 2);
+    kltest::waitFor([] { return false; }, 100);
+    grab(view, "kelvora_scene_sheet_adding.png");
+    // "Delete" on another scene removes it at once.
+    page->closeSceneSheet();
+    page->tapScene(frames[0], row);
+    page->sceneSheet()->tap(4);
+    EXPECT_EQ(page->sceneSheet(), nullptr);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(db.storedFrames(row), std::vector<std::string>{"S1:0"});
+}

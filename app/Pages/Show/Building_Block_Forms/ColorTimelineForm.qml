@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Shapes
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: page

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: frame
@@ -80,12 +81,11 @@ Item {
                 left: backButton.right; right: actions.left; top: parent.top; bottom: parent.bottom
                 leftMargin: 8; rightMargin: 16
             }
-            KLThemedTextField {
+            TextField {
                 id: nameField
                 objectName: "sceneNameField"
                 width: (form.width - 16) * 2 / 3
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: "Scene Name"
                 text: frame.formState.nameText
                 inputMethodHints: Qt.ImhNoPredictiveText
                 color: "white"
@@ -96,23 +96,34 @@ Item {
                     selectAll()
                 }
                 Label {
+                    anchors { left: parent.left; bottom: parent.top }
+                    text: "Scene Name"
+                    color: "#8FA3B3"
+                    font.pixelSize: 11
+                }
+                Label {
                     anchors { left: parent.left; top: parent.bottom }
                     text: frame.formState.nameError
                     color: "#F44336"
                     font.pixelSize: 12
                 }
             }
-            KLThemedTextField {
+            TextField {
                 id: holdField
                 objectName: "holdTimeField"
                 x: nameField.width + 16
                 width: form.width - x
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: "Hold Time"
                 readOnly: true
                 text: frame.formState.holdText
                 color: "white"
                 rightPadding: 22
+                Label {
+                    anchors { left: parent.left; bottom: parent.top }
+                    text: "Hold Time"
+                    color: "#8FA3B3"
+                    font.pixelSize: 11
+                }
                 Label {
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 4 }
                     text: "s"

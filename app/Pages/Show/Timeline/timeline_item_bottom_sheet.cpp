@@ -28,9 +28,13 @@ SceneSheetState::SceneSheetState(Setup setup, SceneSheetEditor editor, SceneShee
     _adding = _in.isPlaceholder;
     _sheetTitle = QStringLiteral("Adding New Scene");
     if (_in.row) {
-        if (_in.isPlaceholder)
-            _itemIndex = static_cast<int>(_in.row->frames.size()) - 1;
-        else if (_in.frame)
+        if (_in.isPlaceholder) {
+            // Right after the row's last scene: in place of its trailing placeholder frame
+            // when it has one, else at the end (a new scene must not go before the last one).
+            const auto& fs = _in.row->frames;
+            _itemIndex = static_cast<int>(fs.size()) -
+                         (!fs.empty() && fs.back() && fs.back()->isPlaceholder ? 1 : 0);
+        } else if (_in.frame)
             _itemIndex = indexIn(*_in.row, *_in.frame);
     }
     if (_itemIndex < 0) _itemIndex = 0;
