@@ -863,3 +863,23 @@ TEST_F(SceneEditorsOnAShow, TheSceneSheetIsDrawnOverTheTimeline) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(db.storedFrames(row), std::vector<std::string>{"S1:0"});
 }
+
+TEST_F(SceneEditorsOnAShow, EditPresetOpensTheEditorOfThePresetsType) {
+    const std::pair<const char*, const char*> kinds[] = {{"color", "colorTimelineForm"},
+                                                         {"graph", "graphTimelineForm"},
+                                                         {"sliders", "slidersTimelineForm"},
+                                                         {"animation", "slidersTimelineForm"}};
+    for (const auto& [type, form] : kinds) {
+        auto* r = new FrameEditorRequest;
+        r->fixtures = {fixture(7, "Par", 1, 1, {"Dimmer", "Red"})};
+        r->existingBlock = std::make_shared<EffectPreset>(
+            3, "Look", "Looks", Effect::make(0, "Look", type, ChannelUpdates{}, 1000));
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/PresetEditorRoute.qml",
+                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+        ASSERT_NE(view.page, nullptr);
+        kltest::waitFor([] { return false; }, 50);
+        EXPECT_NE(find(view.page, form), nullptr) << type;
+        // The page adopted the request: it goes with the page.
+        EXPECT_NE(r->parent(), nullptr) << type;
+    }
+}

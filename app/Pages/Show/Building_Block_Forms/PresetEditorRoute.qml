@@ -29,8 +29,9 @@ Item {
     }
     Loader {
         anchors.fill: parent
-        active: session.pageState !== null
-        sourceComponent: session.openedKind === "color" ? colorForm
+        // One binding, so the form is chosen with the state it is made for.
+        sourceComponent: session.pageState === null ? null
+                         : session.openedKind === "color" ? colorForm
                          : session.openedKind === "graph" ? graphForm : slidersForm
     }
 }

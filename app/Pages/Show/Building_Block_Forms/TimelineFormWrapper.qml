@@ -61,6 +61,7 @@ Item {
             width: visible ? implicitWidth : 0
             ToolButton {
                 objectName: "headerSaveAsPreset"
+                opacity: frame.formState.presetsAvailable ? 1 : 0.4
                 text: frame.formState.presetGlyph
                 font.pixelSize: 24
                 ToolTip.visible: hovered
@@ -181,6 +182,7 @@ Item {
             visible: !frame.presetMode
             Button {
                 objectName: "bottomSaveAsPreset"
+                opacity: frame.formState.presetsAvailable ? 1 : 0.4
                 text: frame.formState.presetGlyph + "  Save Preset"
                 onClicked: frame.formState.saveAsPreset()
             }
