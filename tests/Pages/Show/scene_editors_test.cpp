@@ -862,6 +862,13 @@ TEST_F(SceneEditorsOnAShow, TheSceneSheetIsDrawnOverTheTimeline) {
     EXPECT_EQ(page->sceneSheet(), nullptr);
     ASSERT_TRUE(settled());
     EXPECT_EQ(db.storedFrames(row), std::vector<std::string>{"S1:0"});
+    // "Select Multiple" starts the selection with the scene; taps then select, not open.
+    page->tapScene(frames[1], row);
+    page->sceneSheet()->tap(3);
+    EXPECT_EQ(page->sceneSheet(), nullptr);
+    EXPECT_TRUE(page->multiSelect());
+    page->tapPlaceholder(row);
+    EXPECT_EQ(page->sceneSheet(), nullptr);
 }
 
 TEST_F(SceneEditorsOnAShow, EditPresetOpensTheEditorOfThePresetsType) {
