@@ -332,24 +332,28 @@ private:
         return *id;
     }
 
-    // Writes one record's snapshot as a server write and records it; one savepoint per record,
-    // so a refused record leaves nothing behind.
+    // Writes one record's snapshot as a server write, with its server id in the same row,
+    // and records it. A record that writes more than its row (a group's members) gets a
+    // savepoint, so that a refused record leaves nothing behind; a single statement is
+    // atomic on its own.
     template <class Tr, class Snap>
     std::optional<std::int64_t>
     write(Entity& e, const BoxKey& key, const BoxValue& rec, const QString& name, int& counter,
           const std::function<Snap()>& build, const std::function<void(std::int64_t)>& after = {}) {
+        const auto serverId = e.serverIdOf(rec);
+        const auto store = [&](SqlSession& s) {
+            Snap snap = build();
+            snap.localId = 0;
+            auto c = Tr::toCompanion(snap);
+            if (serverId) c.serverId = qint64(*serverId);
+            const std::int64_t localId = EntityOps<Tr>::write(s, c);
+            if (after) after(localId);
+            return localId;
+        };
         try {
-            const std::int64_t id = _s.transaction([&](SqlSession& s) {
-                Snap snap = build();
-                snap.localId = 0;
-                const std::int64_t localId =
-                    EntityOps<Tr>::upsert(s, snap, WriteSource::server, std::nullopt, false);
-                if (auto sid = e.serverIdOf(rec)) EntityOps<Tr>::attach(s, localId, *sid);
-                if (after) after(localId);
-                return localId;
-            });
+            const std::int64_t id = after ? _s.transaction(store) : store(_s);
             e.local[key] = id;
-            e.server[key] = e.serverIdOf(rec);
+            e.server[key] = serverId;
             ++counter;
             return id;
         } catch (...) {
