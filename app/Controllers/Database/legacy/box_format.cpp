@@ -255,7 +255,7 @@ BoxValue Reader::valueOfTag(quint8 tag, int depth) {
         return v;
     default:
         if (tag >= kRecordTagBase && g_readRecord) {
-            BoxValue rec = g_readRecord(*this, tag - kRecordTagBase);
+            BoxValue rec = g_readRecord(*this, tag - kRecordTagBase, depth);
             return rec;
         }
         fail(QStringLiteral("Unknown value tag %1").arg(tag));

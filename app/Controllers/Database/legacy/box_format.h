@@ -157,7 +157,7 @@ quint32 crc32(const char* data, qsizetype size);
 // layouts so that the value reader can descend into records (tags 32 and up).
 class Reader;
 class Writer;
-using RecordBodyReader = BoxValue (*)(Reader& r, int type);
+using RecordBodyReader = BoxValue (*)(Reader& r, int type, int depth);
 using RecordBodyWriter = void (*)(Writer& w, const BoxValue& record);
 void setRecordCodec(RecordBodyReader read, RecordBodyWriter write);
 

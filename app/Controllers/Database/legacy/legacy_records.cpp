@@ -179,7 +179,7 @@ bool isListKind(BoxValue::Kind k) {
            k == K::textList || k == K::list;
 }
 
-BoxValue readBody(box::Reader& r, int type) {
+BoxValue readBody(box::Reader& r, int type, int depth) {
     if (type < 0 || type >= recordTypeCount)
         r.fail(QStringLiteral("Record type %1 has no adapter").arg(type));
     const Layout& layout = layouts()[std::size_t(type)];
@@ -202,7 +202,9 @@ BoxValue readBody(box::Reader& r, int type) {
             fields.push_back(BoxValue::integer(0));
             continue;
         }
-        BoxValue v = r.value(1);
+        // Records may nest through their lists: the depth carries on, so that a crafted file
+        // cannot recurse without end.
+        BoxValue v = r.value(depth + 1);
         switch (f.kind) {
         case F::integer:
             if (v.kind != K::integer) wrong(v);

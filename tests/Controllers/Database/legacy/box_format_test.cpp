@@ -179,6 +179,13 @@ TEST_F(BoxFormat, HostileValuesAreRefused) {
     BoxValue deep = Lst({});
     for (int k = 0; k < 100; ++k)
         deep = Lst({deep});
+    // Records nest through their list fields: a profile whose channels hold a profile...
+    BoxValue nested = L::emptyRecord(L::profileType);
+    for (int k = 0; k < 100; ++k) {
+        BoxValue outer = L::emptyRecord(L::profileType);
+        outer.items[L::profile::channels] = Lst({nested});
+        nested = outer;
+    }
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -220,6 +227,7 @@ TEST_F(BoxFormat, HostileValuesAreRefused) {
         {"null in a field that must not be null", tagged(patch)},
         {"record body cut short", tagged(L::emptyRecord(L::showType)).left(20)},
         {"nesting deeper than the limit", tagged(deep)},
+        {"records nested deeper than the limit", tagged(nested)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,4 +333,59 @@ TEST_F(BoxFormat, AnUndecodableRecordFailsTheBoxAndLeavesTheFileAlone) {
     EXPECT_EQ(readFile(path), file);
     // Nothing stays open or locked after the failure.
     EXPECT_THROW(store.box(QStringLiteral("patches")), std::logic_error);
+}
+
+// Every single-byte change and every cut of a real box file either reads or is refused with
+// an error: never a crash, never a read past the end.
+TEST_F(BoxFormat, NoByteChangeOrCutOfAFileCrashesTheReader) {
+    LegacySet set(dir.path());
+    buildFullSet(set);
+    set.write();
+    const QByteArray file =
+        readFile(CacheBoxStore(dir.path()).dataFilePath(QStringLiteral("fixtures")));
+    ASSERT_GT(file.size(), 100);
+    int refused = 0, read = 0;
+    const auto attempt = [&](const QByteArray& bytes) {
+        try {
+            const auto scan = box::scanFrames(bytes);
+            ++read;
+        } catch (const BoxFormatError&) {
+            ++refused;
+        }
+    };
+    for (qsizetype at = 0; at < file.size(); ++at) {
+        for (quint8 x : {quint8(0x01), quint8(0x80), quint8(0xff)}) {
+            QByteArray b = file;
+            b[at] = char(quint8(b[at]) ^ x);
+            attempt(b);
+        }
+        attempt(file.left(at));
+    }
+    EXPECT_EQ(read + refused, file.size() * 4);
+    EXPECT_GT(read, 0);
+
+    // Behind an intact checksum the value decoder itself meets the changed bytes: the first
+    // frame's record, changed byte by byte and cut at every length.
+    const quint32 length = quint32(quint8(file[0])) | quint32(quint8(file[1])) << 8;
+    const QByteArray value = file.mid(4 + 5, qsizetype(length) - 13);
+    int decoded = 0, rejected = 0;
+    const auto decode = [&](const QByteArray& bytes) {
+        box::Reader r(bytes.constData(), bytes.size());
+        try {
+            r.value();
+            ++decoded;
+        } catch (const BoxFormatError&) {
+            ++rejected;
+        }
+    };
+    for (qsizetype at = 0; at < value.size(); ++at) {
+        for (quint8 x : {quint8(0x01), quint8(0x80), quint8(0xff)}) {
+            QByteArray b = value;
+            b[at] = char(quint8(b[at]) ^ x);
+            decode(b);
+        }
+        decode(value.left(at));
+    }
+    EXPECT_EQ(decoded + rejected, value.size() * 4);
+    EXPECT_GT(rejected, value.size());
 }
