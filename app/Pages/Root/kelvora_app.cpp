@@ -325,9 +325,11 @@ QFuture<void> showMigration(ProviderContainer& container) {
     Kelvora* app = runningApplication();
     QObject* context = app && app->rootItem() ? static_cast<QObject*>(app->rootItem())
                                               : static_cast<QObject*>(migration.get());
-    return showMigrationModal(context, migration.get(), [] {
-        return ConnectionStatusSingleton::instance().checkConnection();
-    });
+    // The move is local: the older data goes into the local database and its pending edits
+    // into the outbox, which the upload sends once online. So the modal need not wait for the
+    // internet before it starts.
+    return showMigrationModal(context, migration.get(),
+                              [] { return QtFuture::makeReadyFuture(true); });
 }
 
 Kelvora* runningApplication() {

@@ -3,7 +3,9 @@
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Database/legacy/legacy_set.h"
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/clock.h"
 #include "Providers/legacy/migration_provider.h"
+#include "Views/Widgets/migration_modal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -316,4 +318,35 @@ TEST_F(MigrationHolder, SkipRecordsTheFlagAndKeepsTheFiles) {
     EXPECT_TRUE(migrated());
     EXPECT_EQ(one("SELECT COUNT(*) FROM drift_patches"), "0");
     EXPECT_EQ(LegacySet::digest(home.path()), before);
+}
+
+// What the migration modal shows while it follows the holder: the buttons, then the steps
+// with their bar, then it closes itself 800 ms after the end.
+TEST_F(MigrationHolder, TheModalFollowsTheRunAndClosesAfterIt) {
+    ScopedVirtualClock clock;
+    buildFullSet(set);
+    set.write();
+    MigrationNotifier m(shared, home.path());
+    ASSERT_TRUE(await(m.checkIfNeeded()));
+    MigrationModalState modal(&m, [] { return QtFuture::makeReadyFuture(true); });
+    modal.firstShown();
+    EXPECT_TRUE(modal.showsButtons());
+    std::vector<std::pair<QString, double>> shown;
+    QObject::connect(&modal, &MigrationModalState::changed, [&] {
+        if (modal.showsProgress())
+            shown.emplace_back(modal.progressMessage(), modal.progressFraction());
+    });
+    bool closed = false;
+    QObject::connect(&modal, &MigrationModalState::closeRequested, [&] { closed = true; });
+    modal.migrateData();
+    EXPECT_TRUE(waitFor([&] { return m.state().status == MigrationStatus::complete; }, 10000));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, QStringLiteral("Starting..."));
+    EXPECT_EQ(shown.back().first, QStringLiteral("Creating sync queue..."));
+    EXPECT_DOUBLE_EQ(shown.back().second, 1.0);
+    EXPECT_TRUE(modal.showsComplete());
+    clock->advance(Millis(799)); // converts to Micros
+    EXPECT_FALSE(closed);
+    clock->advance(Millis(1));
+    EXPECT_TRUE(closed);
 }
