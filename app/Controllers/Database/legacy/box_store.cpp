@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <future>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -165,7 +166,45 @@ bool CacheBoxStore::hasBox(const QString& boxName) const {
 std::shared_ptr<CacheBox> CacheBoxStore::openBox(const QString& name, Mode mode) {
     const QString lower = lowerAscii(name);
     if (auto it = _open.find(lower); it != _open.end()) return it->second;
+    auto b = load(lower, mode);
+    _open[lower] = b;
+    return b;
+}
 
+void CacheBoxStore::openBoxesForReading(const QStringList& names) {
+    // Each box is its own file: they are read and parsed side by side, then registered in
+    // order. The first failure (in name order) is the one reported; every box of the batch
+    // is closed again then.
+    std::vector<std::future<std::shared_ptr<CacheBox>>> loads;
+    for (const QString& name : names) {
+        const QString lower = lowerAscii(name);
+        if (_open.count(lower)) {
+            loads.push_back({});
+            continue;
+        }
+        loads.push_back(
+            std::async(std::launch::async, [this, lower] { return load(lower, Mode::readOnly); }));
+    }
+    std::vector<std::shared_ptr<CacheBox>> opened;
+    std::exception_ptr error;
+    for (auto& f : loads) {
+        if (!f.valid()) continue;
+        try {
+            opened.push_back(f.get());
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) {
+        for (auto& b : opened)
+            b->close();
+        std::rethrow_exception(error);
+    }
+    for (auto& b : opened)
+        _open[b->name()] = b;
+}
+
+std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) const {
     const QString dataPath = dataFilePath(lower);
     const QString compactPath = dataPath + QLatin1Char('c');
     auto b = std::shared_ptr<CacheBox>(new CacheBox());
@@ -221,7 +260,6 @@ std::shared_ptr<CacheBox> CacheBoxStore::openBox(const QString& name, Mode mode)
             throw std::runtime_error("The box's damaged tail cannot be cut off");
         }
     }
-    _open[lower] = b;
     return b;
 }
 

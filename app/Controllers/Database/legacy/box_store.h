@@ -78,11 +78,15 @@ public:
     // Opens (or returns the open) box. Fails (BoxFormatError for content it cannot read,
     // std::runtime_error for a locked or unreadable file) and leaves nothing open.
     std::shared_ptr<CacheBox> openBox(const QString& name, Mode mode);
+    // Opens several boxes for reading at once, each parsed on a thread of its own; all or
+    // none (the first failure is thrown and the others are closed again).
+    void openBoxesForReading(const QStringList& names);
     // The open box of that name; fails when there is none.
     std::shared_ptr<CacheBox> box(const QString& name) const;
     void closeAll();
 
 private:
+    std::shared_ptr<CacheBox> load(const QString& lowerName, Mode mode) const;
     QString _dir;
     std::map<QString, std::shared_ptr<CacheBox>> _open;
 };

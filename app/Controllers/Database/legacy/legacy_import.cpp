@@ -219,7 +219,6 @@ struct Entity {
     int localIdField = -1; // none for brands
     // Imported in this run, by record identity (the box key).
     std::map<BoxKey, std::int64_t> local;
-    std::map<BoxKey, std::optional<std::int64_t>> server;
     // Server ids already in the local table before the run.
     std::set<std::int64_t> existing;
     // The first record (key order) whose id or local id equals an id; 0 matches nothing.
@@ -353,7 +352,6 @@ private:
         try {
             const std::int64_t id = after ? _s.transaction(store) : store(_s);
             e.local[key] = id;
-            e.server[key] = serverId;
             ++counter;
             return id;
         } catch (...) {
@@ -881,23 +879,48 @@ void Importer::importPanelShows() {
 }
 
 void Importer::persistIdMaps() {
-    int sum = 0;
+    // Keyed by legacy id for the download; two records under one id: the first (key order)
+    // is the one the download will meet. Written in chunks of rows per statement, values
+    // bound, never pasted.
+    struct Pair {
+        const QString* type;
+        qint64 legacyId;
+        qint64 localId;
+    };
+    std::vector<Pair> pairs;
     for (const Entity* e :
          {&_brands, &_patches, &_profiles, &_fixtures, &_groups, &_shows, &_rows, &_frames,
           &_effects, &_presets, &_panels, &_panelItems, &_queuePanels, &_queueItems, &_files}) {
-        // Keyed by legacy id for the download; two records under one id: the first (key
-        // order) is the one the download will meet.
+        // Only ids the server gave: a record made offline still carries its own temporary
+        // id, which an unrelated server row may share, and the download must not take that
+        // row for this one.
         std::set<qint64> seen;
         for (const auto& [key, localId] : e->local) {
-            const qint64 legacyId = intOf(*e->record(key), e->idField);
-            if (!seen.insert(legacyId).second) continue;
-            _s.insertOnConflictUpdate(DriftHiveIdMapCompanion{
-                .entityType = e->typeKey, .hiveId = legacyId, .driftLocalId = qint64(localId)});
-            ++sum;
+            const auto serverId = e->serverIdOf(*e->record(key));
+            if (serverId && seen.insert(*serverId).second)
+                pairs.push_back({&e->typeKey, *serverId, localId});
         }
     }
-    logDebug(
-        QStringLiteral("Persisted %1 Hive ID → Drift localId mappings to DriftHiveIdMap").arg(sum));
+    constexpr std::size_t kChunk = 300;
+    for (std::size_t at = 0; at < pairs.size(); at += kChunk) {
+        const std::size_t n = std::min(kChunk, pairs.size() - at);
+        QString sql = QStringLiteral(
+            "INSERT INTO drift_hive_id_map (entity_type, hive_id, drift_local_id) VALUES ");
+        sql::SqlArgs args;
+        args.reserve(n * 3);
+        for (std::size_t k = 0; k < n; ++k) {
+            const Pair& p = pairs[at + k];
+            sql += k ? QStringLiteral(",(?,?,?)") : QStringLiteral("(?,?,?)");
+            args.emplace_back(*p.type);
+            args.emplace_back(p.legacyId);
+            args.emplace_back(p.localId);
+        }
+        sql += QStringLiteral(" ON CONFLICT(entity_type, hive_id) DO UPDATE SET drift_local_id = "
+                              "excluded.drift_local_id");
+        _s.execute(sql, args, {sql::TableUpdate{QStringLiteral("drift_hive_id_map")}});
+    }
+    logDebug(QStringLiteral("Persisted %1 Hive ID → Drift localId mappings to DriftHiveIdMap")
+                 .arg(pairs.size()));
 }
 
 // --- replay rows ---
@@ -1159,8 +1182,10 @@ LegacyMigrationReport Importer::run() {
         return _report;
     }
     report(QStringLiteral("Checking data..."), 0);
+    QStringList names;
     for (int t = 0; t < L::recordTypeCount; ++t)
-        _store.openBox(L::boxNameOf(t), CacheBoxStore::Mode::readOnly);
+        names << L::boxNameOf(t);
+    _store.openBoxesForReading(names);
     for (int t = 0; t < L::recordTypeCount; ++t)
         for (const auto& d : _store.box(L::boxNameOf(t))->damaged())
             _report.damaged.push_back(

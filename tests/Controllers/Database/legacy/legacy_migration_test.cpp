@@ -116,6 +116,8 @@ TEST_F(LegacyMigration, EveryEntityKindArrivesWithItsLinks) {
     EXPECT_EQ(one("SELECT drift_local_id FROM drift_hive_id_map WHERE entity_type = 'fixture' "
                   "AND hive_id = 301"),
               parent);
+    // A record made offline keeps no entry: its temporary id is no server id.
+    EXPECT_EQ(one("SELECT COUNT(*) FROM drift_hive_id_map WHERE entity_type = 'patch'"), "1");
     EXPECT_EQ(r.stats.total(), 21);
 }
 
