@@ -5,7 +5,6 @@ kl_add_test(sync_up
     Controllers/Database/sync/sync_test_support.h
     Controllers/Database/sync/mutation_upload_test.cpp
     Controllers/Database/sync/remote_check_test.cpp
-    Controllers/Database/legacy/legacy_migration_test.cpp
     Providers/sync/app_startup_test.cpp
     Providers/sync/two_devices_test.cpp
   DEPS kl_sync_up kl_sync_down kl_cloud kl_repos kl_database PkgConfig::SQLITE3 Qt6::Network Qt6::Test)

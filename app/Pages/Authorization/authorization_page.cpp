@@ -456,7 +456,7 @@ AuthorizationServices defaultAuthorizationServices() {
     s.createUserData = [controller] { return controller()->createKelvoraUserData(); };
     s.refreshGraphqlClient = [] { return appContainer().read(graphqlClientProvider)->refresh(); };
     s.migrationCheckIfNeeded = [] { return migrationCheck(appContainer()); };
-    s.showMigrationModal = [] { return QtFuture::makeReadyFuture(); };
+    s.showMigrationModal = [] { return showMigration(appContainer()); };
     s.setPreference = [](const QString& key, const QVariant& value) {
         preferences().setValue(key, value);
         preferences().sync();

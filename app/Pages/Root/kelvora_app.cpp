@@ -1,8 +1,9 @@
 #include "Pages/Root/kelvora_app.h"
+
+#include "Providers/legacy/migration_provider.h"
 #include "Providers/settings/standard_rgb_color_mode_provider.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
-#include "Controllers/Database/legacy/legacy_migration.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
@@ -113,7 +114,18 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     _container.read(graphqlClientProvider);
     // The first-run start-up follows the signed-in user's client from now on; once it is
     // complete, the home page runs the launch-time remote change check and shows its prompt.
-    _container.read(appStartupProvider);
+    auto startup = _container.read(appStartupProvider);
+    // It waits for "hive_migrated" and looks again on every change of the migration.
+    try {
+        auto migration = _container.read(migrationProvider);
+        std::weak_ptr<AppStartup> weakStartup = startup;
+        QObject::connect(migration.get(), &MigrationModalSource::stateChanged, migration.get(),
+                         [weakStartup] {
+                             if (auto s = weakStartup.lock()) s->migrationChanged();
+                         });
+    } catch (...) {
+        kl::reportError(std::current_exception());
+    }
     // The standard-RGB switch is read back before anything converts a colour.
     _container.read(standardRgbColorModeProvider);
     auto pending = _container.read(pendingMutationCountProvider);
@@ -145,6 +157,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         });
     };
     services.migrationCheckIfNeeded = [c] { return migrationCheck(*c); };
+    services.showMigrationModal = [c] { return showMigration(*c); };
     services.graphqlClientReady = [c] {
         return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
             return c != nullptr;
@@ -299,19 +312,31 @@ void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const Q
 } // namespace
 
 QFuture<bool> migrationCheck(ProviderContainer& container) {
-    std::shared_ptr<SqlCache> cache;
+    std::shared_ptr<MigrationNotifier> migration;
     try {
-        cache = container.read(databaseProvider);
+        migration = container.read(migrationProvider);
     } catch (...) {
         kl::reportError(std::current_exception());
         return QtFuture::makeReadyFuture(false);
     }
     auto* c = &container;
-    return legacyMigrationCheckIfNeeded(cache.get()).then([c, cache](bool needed) {
+    return migration->checkIfNeeded().then([c, migration](bool needed) {
         // The start-up exists once the root object has read it; before that it starts fresh.
         if (auto startup = c->peek(appStartupProvider)) startup->migrationChanged();
         return needed;
     });
+}
+
+QFuture<void> showMigration(ProviderContainer& container) {
+    std::shared_ptr<MigrationNotifier> migration = container.read(migrationProvider);
+    Kelvora* app = runningApplication();
+    QObject* context = app && app->rootItem() ? static_cast<QObject*>(app->rootItem())
+                                              : static_cast<QObject*>(migration.get());
+    // The move is local: the older data goes into the local database and its pending edits
+    // into the outbox, which the upload sends once online. So the modal need not wait for the
+    // internet before it starts.
+    return showMigrationModal(context, migration.get(),
+                              [] { return QtFuture::makeReadyFuture(true); });
 }
 
 Kelvora* runningApplication() {

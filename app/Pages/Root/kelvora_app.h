@@ -54,9 +54,11 @@ private:
     QPointer<QQuickItem> _rootItem;
 };
 
-// The legacy migration check of the welcome and sign-in pages: records that there is nothing
-// to migrate and lets the first-run start-up, which waits for that record, go on.
+// The legacy migration check of the welcome and sign-in pages: true when the user has to
+// choose (the migration modal is then shown with showMigration, which ends once it closed).
+// Lets the first-run start-up, which waits for "hive_migrated", look again on every change.
 QFuture<bool> migrationCheck(ProviderContainer& container);
+QFuture<void> showMigration(ProviderContainer& container);
 
 // What the entry runs (its steps in order); the root object is kept by the function.
 void runApplication(engine::AppHost* host);

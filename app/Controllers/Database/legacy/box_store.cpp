@@ -1,0 +1,278 @@
+#include "Controllers/Database/legacy/box_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace kl {
+
+namespace {
+// Box names are lower-cased in ASCII only, as the older versions did.
+QString lowerAscii(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+int takeLock(const QString& path) {
+#ifdef Q_OS_UNIX
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("The box's lock file cannot be opened");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw std::runtime_error("The box is locked by another process");
+    }
+    return fd;
+#else
+    Q_UNUSED(path);
+    return -1;
+#endif
+}
+
+void releaseLock(int fd, const QString& path) {
+#ifdef Q_OS_UNIX
+    if (fd >= 0) {
+        QFile::remove(path);
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(path);
+#endif
+}
+} // namespace
+
+// --- CacheBox ---
+
+CacheBox::~CacheBox() {
+    close();
+}
+
+std::vector<BoxValue> CacheBox::values() const {
+    std::vector<BoxValue> out;
+    out.reserve(_entries.size());
+    for (const auto& [k, v] : _entries)
+        out.push_back(v);
+    return out;
+}
+
+const BoxValue* CacheBox::get(const BoxKey& key) const {
+    auto it = _entries.find(key);
+    return it == _entries.end() ? nullptr : &it->second;
+}
+
+void CacheBox::apply(const BoxKey& key, std::optional<BoxValue> value) {
+    auto it = _entries.find(key);
+    if (value) {
+        if (it != _entries.end()) {
+            ++_deleted;
+            it->second = std::move(*value);
+        } else {
+            _entries.emplace(key, std::move(*value));
+        }
+        if (key.isInt() && qint64(key.toInt()) > _highestInt) _highestInt = key.toInt();
+    } else if (it != _entries.end()) {
+        _entries.erase(it);
+        ++_deleted;
+    }
+}
+
+void CacheBox::requireWritable() const {
+    if (!_writable || !_data) throw std::logic_error("The box is not open for writing");
+}
+
+void CacheBox::putAll(const std::vector<std::pair<BoxKey, BoxValue>>& entries) {
+    requireWritable();
+    QByteArray frames;
+    for (const auto& [key, value] : entries) {
+        box::Writer w;
+        w.value(value);
+        frames.append(box::encodeFrame(key, w.take()));
+    }
+    const qint64 at = _data->size();
+    if (!_data->seek(at) || _data->write(frames) != frames.size() || !_data->flush()) {
+        _data->resize(at);
+        throw std::runtime_error("The box's data file cannot be written");
+    }
+    for (const auto& [key, value] : entries)
+        apply(key, value);
+}
+
+void CacheBox::put(const BoxKey& key, const BoxValue& value) {
+    putAll({{key, value}});
+}
+
+quint32 CacheBox::add(const BoxValue& value) {
+    const quint32 key = quint32(_highestInt + 1);
+    put(BoxKey(key), value);
+    return key;
+}
+
+int CacheBox::clear() {
+    requireWritable();
+    const int n = length();
+    if (!_data->resize(0)) throw std::runtime_error("The box's data file cannot be cleared");
+    _entries.clear();
+    _highestInt = -1;
+    _deleted = 0;
+    return n;
+}
+
+void CacheBox::close() {
+    if (_data) _data->close();
+    _data.reset();
+    releaseLock(_lockFd, _lockPath);
+    _lockFd = -1;
+}
+
+// --- CacheBoxStore ---
+
+QString CacheBoxStore::dataExtension() {
+    return QStringLiteral(".hive");
+}
+
+CacheBoxStore::CacheBoxStore(QString directory) {
+    while (directory.endsWith(QLatin1Char('\\')) || directory.endsWith(QLatin1Char('/')))
+        directory.chop(1);
+    _dir = std::move(directory);
+}
+
+CacheBoxStore::~CacheBoxStore() {
+    closeAll();
+}
+
+QString CacheBoxStore::dataFilePath(const QString& boxName) const {
+    return QDir(_dir).filePath(lowerAscii(boxName) + dataExtension());
+}
+
+QString CacheBoxStore::lockFilePath(const QString& boxName) const {
+    return QDir(_dir).filePath(lowerAscii(boxName) + QStringLiteral(".lock"));
+}
+
+bool CacheBoxStore::hasBox(const QString& boxName) const {
+    const QString data = dataFilePath(boxName);
+    return QFileInfo::exists(data) || QFileInfo::exists(data + QLatin1Char('c'));
+}
+
+std::shared_ptr<CacheBox> CacheBoxStore::openBox(const QString& name, Mode mode) {
+    const QString lower = lowerAscii(name);
+    if (auto it = _open.find(lower); it != _open.end()) return it->second;
+    auto b = load(lower, mode);
+    _open[lower] = b;
+    return b;
+}
+
+void CacheBoxStore::openBoxesForReading(const QStringList& names) {
+    // Each box is its own file: they are read and parsed side by side, then registered in
+    // order. The first failure (in name order) is the one reported; every box of the batch
+    // is closed again then.
+    std::vector<std::future<std::shared_ptr<CacheBox>>> loads;
+    for (const QString& name : names) {
+        const QString lower = lowerAscii(name);
+        if (_open.count(lower)) {
+            loads.push_back({});
+            continue;
+        }
+        loads.push_back(
+            std::async(std::launch::async, [this, lower] { return load(lower, Mode::readOnly); }));
+    }
+    std::vector<std::shared_ptr<CacheBox>> opened;
+    std::exception_ptr error;
+    for (auto& f : loads) {
+        if (!f.valid()) continue;
+        try {
+            opened.push_back(f.get());
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) {
+        for (auto& b : opened)
+            b->close();
+        std::rethrow_exception(error);
+    }
+    for (auto& b : opened)
+        _open[b->name()] = b;
+}
+
+std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) const {
+    const QString dataPath = dataFilePath(lower);
+    const QString compactPath = dataPath + QLatin1Char('c');
+    auto b = std::shared_ptr<CacheBox>(new CacheBox());
+    b->_name = lower;
+    b->_dataPath = dataPath;
+    b->_lockPath = lockFilePath(lower);
+    b->_writable = mode == Mode::readWrite;
+
+    QByteArray bytes;
+    if (mode == Mode::readWrite) {
+        if (!QDir().mkpath(_dir)) throw std::runtime_error("The box folder cannot be created");
+        if (QFileInfo::exists(dataPath))
+            QFile::remove(compactPath);
+        else if (QFileInfo::exists(compactPath))
+            QFile::rename(compactPath, dataPath);
+        b->_lockFd = takeLock(b->_lockPath);
+        b->_data = std::make_unique<QFile>(dataPath);
+        if (!b->_data->open(QIODevice::ReadWrite)) {
+            b->close();
+            throw std::runtime_error("The box's data file cannot be opened");
+        }
+        bytes = b->_data->readAll();
+    } else {
+        // Reading leaves every file as it is: an interrupted compaction is read from the
+        // compaction file, a missing box reads as empty.
+        QString source = dataPath;
+        if (!QFileInfo::exists(dataPath) && QFileInfo::exists(compactPath)) source = compactPath;
+        if (QFileInfo::exists(source)) {
+            if (QDir(_dir).exists()) b->_lockFd = takeLock(b->_lockPath);
+            QFile f(source);
+            if (!f.open(QIODevice::ReadOnly)) {
+                b->close();
+                throw std::runtime_error("The box's data file cannot be read");
+            }
+            bytes = f.readAll();
+        }
+    }
+
+    box::FileScan scan;
+    try {
+        scan = box::scanFrames(bytes);
+    } catch (...) {
+        b->close();
+        throw;
+    }
+    for (auto& frame : scan.frames)
+        b->apply(frame.key, std::move(frame.value));
+    b->_damaged = std::move(scan.damaged);
+    if (mode == Mode::readWrite && scan.goodEnd < bytes.size()) {
+        // Writing after a damaged tail would hide the new frames behind it.
+        if (!b->_data->resize(scan.goodEnd)) {
+            b->close();
+            throw std::runtime_error("The box's damaged tail cannot be cut off");
+        }
+    }
+    return b;
+}
+
+std::shared_ptr<CacheBox> CacheBoxStore::box(const QString& name) const {
+    auto it = _open.find(lowerAscii(name));
+    if (it == _open.end()) throw std::logic_error("Box " + name.toStdString() + " is not open");
+    return it->second;
+}
+
+void CacheBoxStore::closeAll() {
+    for (auto& [name, b] : _open)
+        b->close();
+    _open.clear();
+}
+
+} // namespace kl

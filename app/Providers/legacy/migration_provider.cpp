@@ -1,0 +1,224 @@
+#include "Providers/legacy/migration_provider.h"
+
+#include "Controllers/Database/sql/repos/metadata_repo.h"
+#include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/guarded_zone.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/toast.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QStandardPaths>
+
+namespace kl {
+
+namespace {
+const QString kLog = QStringLiteral("MigrationProvider");
+
+QString& folderOverride() {
+    static QString path;
+    return path;
+}
+
+QString exceptionText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+QString legacyBoxFolder() {
+    if (!folderOverride().isEmpty()) return folderOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void setLegacyBoxFolder(const QString& path) {
+    folderOverride() = path;
+}
+
+QString toString(MigrationStatus s) {
+    static const char* const names[] = {"idle", "notNeeded", "pendingUserAction", "running",
+                                        "complete"};
+    return QStringLiteral("MigrationStatus.") + QLatin1String(names[int(s)]);
+}
+
+QString MigrationProgress::toString() const {
+    return QStringLiteral("MigrationProgress(%1/%2: %3)").arg(step).arg(total).arg(message);
+}
+
+MigrationNotifier::MigrationNotifier(std::shared_ptr<SqlCache> cache, QString folder,
+                                     QObject* parent)
+    : MigrationModalSource(parent), _cache(std::move(cache)), _folder(std::move(folder)) {}
+
+MigrationModalStatus MigrationNotifier::status() const {
+    return MigrationModalStatus(int(_state.status));
+}
+
+std::optional<MigrationModalProgress> MigrationNotifier::progress() const {
+    if (!_state.progress) return std::nullopt;
+    return MigrationModalProgress{_state.progress->message, _state.progress->step,
+                                  _state.progress->total};
+}
+
+void MigrationNotifier::setState(MigrationState s) {
+    if (s == _state) return;
+    _state = std::move(s);
+    emit stateChanged();
+}
+
+void MigrationNotifier::tellUser(const QString& text) {
+    try {
+        toast(text, {.duration = Millis(6000)});
+    } catch (...) {
+        // No message area (a run without a window): the log line below is what remains.
+    }
+    Logs::warn.print(text, {.name = kLog});
+}
+
+QFuture<bool> MigrationNotifier::checkIfNeeded() {
+    if (_pendingCheck) return *_pendingCheck;
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    _pendingCheck = future;
+    const auto finish = [this, promise](std::optional<bool> answer, std::exception_ptr error) {
+        _pendingCheck.reset();
+        if (error)
+            promise->setException(error);
+        else
+            promise->addResult(*answer);
+        promise->finish();
+    };
+    const QString folder = _folder;
+    _guard.on(_cache->isHiveMigrated())
+        .then([this, folder, finish](bool migrated) {
+            if (migrated) {
+                setState({MigrationStatus::notNeeded, std::nullopt});
+                Logs::info.print("Migration already complete", {.name = kLog});
+                finish(false, nullptr);
+                return;
+            }
+            // The box is read on the database worker, off the UI thread.
+            _guard
+                .on(_cache->db().run(
+                    [folder](sql::SqlSession&) { return countLegacyMutations(folder); }))
+                .then([this, finish](int count) {
+                    Logs::debug.print(QStringLiteral("Hive mutation box: %1 entries").arg(count),
+                                      {.name = kLog});
+                    if (count > 0) {
+                        setState({MigrationStatus::pendingUserAction, std::nullopt});
+                        Logs::info.print("Migration needed — pending mutations found, waiting "
+                                         "for user action",
+                                         {.name = kLog});
+                        finish(true, nullptr);
+                        return;
+                    }
+                    Logs::info.print("No pending Hive mutations — marking migration complete "
+                                     "(cloud download will populate Drift)",
+                                     {.name = kLog});
+                    _guard.on(_cache->metadataRepo->setHiveMigrated())
+                        .then([this, finish] {
+                            setState({MigrationStatus::notNeeded, std::nullopt});
+                            finish(false, nullptr);
+                        })
+                        .onFailed([finish](const std::exception&) {
+                            finish(std::nullopt, std::current_exception());
+                        });
+                })
+                .onFailed([this, finish](const std::exception& e) {
+                    // An unreadable or locked box is not "nothing to migrate": nothing is
+                    // recorded, so the next start asks again.
+                    _lastError = exceptionText(e);
+                    Logs::error.print("Failed to check Hive mutations",
+                                      {.error = _lastError, .name = kLog});
+                    tellUser(QStringLiteral("Your data from the older version could not be "
+                                            "read. It will be tried again at the next start."));
+                    finish(false, nullptr);
+                });
+        })
+        .onFailed(
+            [finish](const std::exception&) { finish(std::nullopt, std::current_exception()); });
+    return future;
+}
+
+QFuture<void> MigrationNotifier::run() {
+    if (_state.status == MigrationStatus::running) return QtFuture::makeReadyFuture();
+    setState(_state.copyWith(MigrationStatus::running));
+    _lastError.clear();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QPointer<MigrationNotifier> self(this);
+    // Progress is reported on the database worker and published on the UI thread.
+    MigrationProgressFn progress = [self](const QString& message, int step) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, message, step] {
+                if (self && self->_state.status == MigrationStatus::running)
+                    self->setState(
+                        self->_state.copyWith(std::nullopt, MigrationProgress{message, step}));
+            },
+            Qt::QueuedConnection);
+    };
+    const auto done = [this, promise] {
+        // Queued behind the last progress report, so that the bar never moves after the end.
+        QMetaObject::invokeMethod(
+            this,
+            [this, promise] {
+                setState(_state.copyWith(MigrationStatus::complete));
+                Logs::success.print("Migration provider complete", {.name = kLog});
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    };
+    Logs::info.print("Starting Hive → Drift migration", {.name = QStringLiteral("Migration")});
+    _guard.on(runLegacyMigration(_cache->db(), _folder, progress))
+        .then([this, done](LegacyMigrationReport r) {
+            Logs::success.print(QStringLiteral("Migration finished: ") + r.outcome,
+                                {.name = QStringLiteral("Migration")});
+            if (r.stats.failed > 0 || !r.damaged.empty())
+                tellUser(QStringLiteral("Your older data was moved, but %1 item(s) could not be "
+                                        "read or stored.")
+                             .arg(r.stats.failed + int(r.damaged.size())));
+            _report = std::move(r);
+            done();
+        })
+        .onFailed([this, done](const std::exception& e) {
+            // Nothing of the run was kept (one transaction), and "hive_migrated" is not
+            // written: the next start offers the migration again.
+            _lastError = exceptionText(e);
+            Logs::error.print("Migration failed from MigrationProvider",
+                              {.error = _lastError, .name = kLog});
+            tellUser(QStringLiteral("Your data from the older version could not be moved. It "
+                                    "will be tried again at the next start."));
+            done();
+        });
+    return future;
+}
+
+QFuture<void> MigrationNotifier::skip() {
+    if (_state.status == MigrationStatus::running) return QtFuture::makeReadyFuture();
+    Logs::info.print("User chose to skip migration", {.name = kLog});
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    _guard.on(_cache->metadataRepo->setHiveMigrated())
+        .then([this, promise] {
+            setState(_state.copyWith(MigrationStatus::complete));
+            Logs::success.print("Migration skipped by user", {.name = kLog});
+            promise->finish();
+        })
+        .onFailed([promise](const std::exception& e) {
+            Logs::error.print("Could not record the skipped migration",
+                              {.error = exceptionText(e), .name = kLog});
+            promise->finish();
+        });
+    return future;
+}
+
+Provider<MigrationNotifier> migrationProvider{
+    "migrationProvider", [](Ref& ref) {
+        return std::make_shared<MigrationNotifier>(ref.read(databaseProvider), legacyBoxFolder());
+    }};
+
+} // namespace kl

@@ -1,0 +1,95 @@
+#pragma once
+// The one-time migration of the older box store as state of the container: whether it must
+// be offered (checkIfNeeded), the run with its progress (runMigration) and the skip. The
+// migration modal reads it through MigrationModalSource; the first-run start-up waits for
+// "hive_migrated" and retries on every change. UI thread only; the run itself is one job on
+// the database worker (legacy_import.h).
+//
+//   auto m = container.read(migrationProvider);
+//   m->checkIfNeeded().then([](bool ask) { ... open the modal when ask ... });
+
+#include "Controllers/Database/legacy/legacy_import.h"
+#include "Controllers/Helpers/future_guard.h"
+#include "Providers/core/state_container.h"
+#include "Views/Widgets/migration_modal.h"
+
+#include <QFuture>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kl {
+
+class SqlCache;
+
+enum class MigrationStatus { idle, notNeeded, pendingUserAction, running, complete };
+QString toString(MigrationStatus s); // "MigrationStatus.running"
+
+struct MigrationProgress {
+    QString message;
+    int step = 0;
+    int total = kMigrationSteps;
+    QString toString() const; // "MigrationProgress(3/19: Importing Profiles...)"
+    bool operator==(const MigrationProgress&) const = default;
+};
+
+struct MigrationState {
+    MigrationStatus status = MigrationStatus::idle;
+    std::optional<MigrationProgress> progress;
+    // Only given arguments replace a field, so the progress is never cleared here.
+    MigrationState copyWith(std::optional<MigrationStatus> s,
+                            std::optional<MigrationProgress> p = std::nullopt) const {
+        return {s ? *s : status, p ? p : progress};
+    }
+    bool operator==(const MigrationState&) const = default;
+};
+
+class MigrationNotifier : public MigrationModalSource {
+    Q_OBJECT
+public:
+    // `folder`: where the older box files live (the documents folder).
+    MigrationNotifier(std::shared_ptr<SqlCache> cache, QString folder, QObject* parent = nullptr);
+
+    const MigrationState& state() const { return _state; }
+    // Why the last check or run did not finish, empty when it did.
+    const QString& lastError() const { return _lastError; }
+    std::optional<LegacyMigrationReport> lastReport() const { return _report; }
+
+    // True exactly when the user has to choose (status pendingUserAction). One check at a
+    // time: overlapping calls share it. A box that cannot be read or is locked records
+    // nothing, tells the user and answers false, so the next start asks again.
+    QFuture<bool> checkIfNeeded();
+    // Runs the migration unless one runs; ends at complete. "hive_migrated" is written only
+    // by a run that read every box; a failed run tells the user and leaves it to the next
+    // start.
+    QFuture<void> run();
+    // Records "hive_migrated" without importing; the older files stay as they are.
+    QFuture<void> skip();
+
+    // MigrationModalSource
+    MigrationModalStatus status() const override;
+    std::optional<MigrationModalProgress> progress() const override;
+    void runMigration() override { run(); }
+    void skipMigration() override { skip(); }
+
+private:
+    void setState(MigrationState s);
+    void tellUser(const QString& text);
+
+    std::shared_ptr<SqlCache> _cache;
+    QString _folder;
+    MigrationState _state;
+    QString _lastError;
+    std::optional<LegacyMigrationReport> _report;
+    std::optional<QFuture<bool>> _pendingCheck;
+    FutureGuard _guard;
+};
+
+// The folder of the older box files: the documents folder unless replaced (tests; an empty
+// path restores it).
+QString legacyBoxFolder();
+void setLegacyBoxFolder(const QString& path);
+
+extern Provider<MigrationNotifier> migrationProvider;
+
+} // namespace kl

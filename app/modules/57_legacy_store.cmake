@@ -1,0 +1,18 @@
+# The older key-value box store and the one-time move out of it: the box file format with
+# its bounded reader and our own writer, the record layouts, the import into the local
+# database with the replay rows of pending offline edits, and the migration state holder
+# that the migration modal follows.
+kl_add_module(legacy_store
+  SOURCES
+    Controllers/Database/legacy/box_format.h
+    Controllers/Database/legacy/box_format.cpp
+    Controllers/Database/legacy/box_store.h
+    Controllers/Database/legacy/box_store.cpp
+    Controllers/Database/legacy/legacy_records.h
+    Controllers/Database/legacy/legacy_records.cpp
+    Controllers/Database/legacy/legacy_import.h
+    Controllers/Database/legacy/legacy_import.cpp
+    Providers/legacy/migration_provider.h
+    Providers/legacy/migration_provider.cpp
+  DEPS kl_repos kl_database kl_widgets kl_shell_helpers kl_model_show kl_model kl_core
+)
