@@ -23,7 +23,7 @@ namespace {
 const Mac kNode{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
 
 qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
         .count();
 }
 
@@ -117,8 +117,10 @@ TEST_F(RecordAndPlay, ConsoleRecordingPlaysBackWithItsTiming) {
         run(700ms);
         keys(console, "REDRUM 2 @ 5 0 GO_BABY_GO");
         run(1200ms);
-        keys(console, "REDRUM 1 @ 1 0");
-        run(900ms);
+        keys(console, "REDRUM 3 @ FULL");
+        run(600ms);
+        keys(console, "REDRUM REDRUM"); // stops, then blacks out
+        run(300ms);
         console.close();
     }
     container->read(consoleRecordingProvider)->clearRecorder();
@@ -200,7 +202,8 @@ TEST_F(RecordAndPlay, StepsStopAndDeviceChoice) {
     run(30ms);
     EXPECT_EQ(channelAt(arrivals, nowMs(), 1), 10); // the first frame about 2000 ms later
     EXPECT_NEAR(double(arrivals.back().at - t0), 2000.0, 13.0);
-    EXPECT_DOUBLE_EQ(player.calculateProgressOfCurrentFrame(0), 0.0);
+    // The first frame is current: it starts after the 2000 ms delay of 3000.
+    EXPECT_DOUBLE_EQ(player.calculateProgressOfCurrentFrame(0), 2000.0 / 3000.0);
 
     // Stop sends nothing and rewinds.
     arrivals.clear();

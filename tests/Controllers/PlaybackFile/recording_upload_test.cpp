@@ -255,10 +255,13 @@ TEST_F(Upload, FailuresShowTheFailureText) {
         blocks.clear();
         if (c.script) script = c.script;
         container->read(otaProgressProvider)->reset();
+        registerNode(legacyReply()); // a silent node ages out of the registry meanwhile
         PlaybackFileUploadState up(services());
         up.setTarget(ShowPlaybackFileInfo(c.file), kNode);
         up.press();
+        EXPECT_EQ(up.dialogTitle(), "Nice Choice!") << c.what;
         up.confirm();
+        EXPECT_EQ(up.dialogTitle(), "Uploading...") << c.what;
         for (int i = 0; i < 50; ++i) {
             QThreadPool::globalInstance()->waitForDone(5);
             run(2ms);
@@ -330,15 +333,18 @@ TEST_F(Upload, ShowPlayerCardCommandsAndPolls) {
         ASSERT_EQ(commands.size(), 3u) << p.action; // a burst of 3
         const auto o = QJsonDocument::fromJson(commands.front()).object();
         EXPECT_EQ(o.value("Action").toInt(), p.action);
-        if (p.member) EXPECT_EQ(o.value(p.member).toInt(), p.value) << p.action;
+        if (p.member) {
+            EXPECT_EQ(o.value(p.member).toInt(), p.value) << p.action;
+        }
         EXPECT_GE(polls, 1); // the refresh 233 ms later
     }
     // While the node plays, the card polls it every 250 ms; once it is stopped, never.
     card.start();
     polls = 0;
-    run(1000ms);
-    EXPECT_GE(polls, 4);
+    run(1010ms);
+    EXPECT_EQ(polls, 4);
     registerNode(legacyReply(false, 1));
+    run(20ms); // the last poll on its way
     polls = 0;
     run(1000ms);
     EXPECT_EQ(polls, 0);

@@ -175,7 +175,7 @@ TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
     view.click("startButton");
     EXPECT_EQ(state.view(), "recording");
     const qint64 started =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
+        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
             .count();
     auto handOff = container->read(consoleRecordingProvider);
     QByteArray dmx(512, 0);
