@@ -6,6 +6,8 @@ kl_add_module(pages_recordings
   SOURCES
     Pages/Playback_Files/playback_file_pages.h
     Pages/Playback_Files/playback_file_pages.cpp
+    Pages/Playback_Files/recording_page_stores.h
+    Pages/Playback_Files/recording_page_stores.cpp
     Pages/Playback_Files/recording_pages_registration.cpp
   DEPS kl_recordings kl_show_providers kl_live_control kl_pages_home kl_sync_up kl_cloud
        kl_firmware kl_network kl_repos kl_widgets kl_shell_helpers kl_core Qt6::Gui Qt6::Qml

@@ -1,5 +1,6 @@
 #include "Controllers/PlaybackFile/show_player_card.h"
 
+#include "Controllers/Helpers/legacy_node_state.h"
 #include "Controllers/PlaybackFile/playback_file_upload.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/artnet/profiles/proprietary_node_info.h"
@@ -14,10 +15,6 @@ constexpr int kFrame = 199;
 constexpr int kRepeat = 202;
 constexpr int kPlayOnStart = 203;
 } // namespace
-
-bool checkIdleUIState(int s) {
-    return s != 0 && s != 17 && s != 18 && s != 21 && s != 257 && s != 258 && s != 259;
-}
 
 ShowPlayerCardState::ShowPlayerCardState(Mac mac, ShowPlayerServices services, QObject* parent)
     : QObject(parent), _mac(std::move(mac)), _s(std::move(services)) {}

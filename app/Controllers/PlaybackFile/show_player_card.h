@@ -35,9 +35,6 @@ struct ShowPlayerServices {
     std::function<std::optional<QHostAddress>()> broadcastAddress;
 };
 
-// The recorder states in which the node or the recording card is busy.
-bool checkIdleUIState(int recorderState);
-
 class ShowPlayerCardState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString message READ message NOTIFY changed)

@@ -11,7 +11,7 @@ RecordingCard {
     description: "Manage your Dravo recording files. Record live DMX sessions using the built-in mini-console and save them to your Dravo device."
     Button {
         objectName: "viewRecordings"
-        text: "\u25B6  View Recordings"
+        text: "View Recordings"
         Material.background: RecordingStyle.primaryColor
         onClicked: card.viewRecordings()
     }

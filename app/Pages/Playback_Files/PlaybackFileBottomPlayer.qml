@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Kelvora 1.0
 import QtQuick.Controls.Material
 
 Rectangle {

@@ -2,6 +2,7 @@
 // dimmed otherwise; a press goes to the upload state (which then shows its dialog).
 import QtQuick
 import QtQuick.Controls
+import Kelvora 1.0
 
 ToolButton {
     id: button

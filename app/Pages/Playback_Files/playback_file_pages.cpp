@@ -13,7 +13,7 @@
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_poll_reply_packet.h"
 #include "Pages/Home/home_ports.h"
-#include "Providers/actions/show_action_providers.h"
+#include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/auth_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
@@ -24,7 +24,6 @@
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
-#include "Providers/views/show_editor_providers.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -730,8 +729,7 @@ void RecordPlaybackFileState::afterFileWritten(const QString& fileName,
                                                const ShowPlaybackFileInfo& info) {
     _savedFileName = fileName;
     QPointer<RecordPlaybackFileState> self(this);
-    _s.container->read(playbackFileActionsProvider)
-        ->upsertFromDomain(info)
+    storeRecordingInfo(*_s.container, info)
         .then(this,
               [self, fileName](const PlaybackFileSnapshot& row) {
                   if (self) self->afterRowStored(row, fileName);
@@ -788,8 +786,7 @@ QString PlaybackFileDetailsState::lengthText() const {
 }
 
 void PlaybackFileDetailsState::toggleEditMode() {
-    auto form = _s.container->read(playbackFileFormProvider(fileId()));
-    const auto& f = form->file();
+    const auto f = recordingFormOf(*_s.container, fileId());
     _notesField = f ? f->notes : _info.notes;
     _titleField = f ? f->title : _info.title;
     _editing = !_editing;
@@ -802,24 +799,19 @@ void PlaybackFileDetailsState::saveOrEdit() {
     const QString t = _titleField.trimmed();
     const QString n = _notesField.trimmed();
     if (t == _info.title && n == _info.notes) return toggleEditMode();
-    auto form = _s.container->read(playbackFileFormProvider(fileId()));
-    if (t != _info.title) {
-        form->updateTitle(t);
-        _info.title = t;
-    }
-    if (n != _info.notes) {
-        form->updateNotes(n);
-        _info.notes = n;
-    }
+    const std::optional<QString> newTitle = t != _info.title ? std::optional<QString>(t) : std::nullopt;
+    const std::optional<QString> newNotes = n != _info.notes ? std::optional<QString>(n) : std::nullopt;
+    _info.title = t;
+    _info.notes = n;
     // Not awaited: a failure ends in the error handler, the page keeps what the user saved.
-    _s.container->read(playbackFileActionsProvider)->updateNameAndNotes(fileId(), t, n);
+    renameRecording(*_s.container, fileId(), newTitle, newNotes, t, n);
     toggleEditMode();
 }
 
 void PlaybackFileDetailsState::deleteRecording() {
     if (!canEdit()) return;
     // The row goes (queued for the cloud); the file stays in the folder.
-    _s.container->read(playbackFileActionsProvider)->deletePlaybackFile(fileId());
+    deleteRecordingRow(*_s.container, fileId());
     back();
 }
 

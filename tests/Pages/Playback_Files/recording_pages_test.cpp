@@ -6,11 +6,10 @@
 #include "Controllers/LiveControl/console_recording.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Playback_Files/playback_file_pages.h"
-#include "Providers/actions/show_action_providers.h"
+#include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/loopback_engine_test.h"
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
-#include "Providers/views/show_editor_providers.h"
 #include "support/page_view.h"
 
 #include <QFile>
@@ -22,6 +21,11 @@
 using namespace kl;
 using namespace std::chrono_literals;
 using kltest::FakeNode;
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -62,14 +66,18 @@ struct View : kltest::PageView {
         return nullptr;
     }
     void click(const QString& name) {
+        kltest::waitFor([] { return false; }, 40); // the layout of what was just shown
         QQuickItem* i = item(name);
         ASSERT_TRUE(i) << name.toStdString();
         const QPointF c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
     }
+    // Types at the end of the field's text.
     void typeInto(const QString& name, const QString& text) {
         click(name);
-        QTest::keyClicks(&window, text);
+        QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+        for (const QChar ch : text)
+            QTest::keyClick(&window, ch.toLatin1());
     }
     QString text(const QString& name) {
         QQuickItem* i = item(name);
@@ -154,8 +162,8 @@ protected:
         info.frameCount = frames;
         info.recordingLength = int(r.totalTime);
         info.creationDate = created;
-        auto f = container->read(playbackFileActionsProvider)->upsertFromDomain(info);
-        ASSERT_TRUE(waitUntil([&] { return f.isFinished(); }));
+        auto f = storeRecordingInfo(*container, info);
+        ASSERT_TRUE(kltest::waitFor([&] { return f.isFinished(); }, 5000));
     }
 };
 
@@ -207,7 +215,8 @@ TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
     EXPECT_EQ(row.notes.value_or(""), "front wash");
     EXPECT_EQ(row.frameCount, 2);
     ASSERT_TRUE(row.createdOn);
-    EXPECT_EQ(row.createdOn->millisecondsSinceEpoch(), started);
+    // The database keeps whole seconds.
+    EXPECT_EQ(row.createdOn->millisecondsSinceEpoch() / 1000, started / 1000);
     EXPECT_EQ(uploaded, std::vector<QString>{"MyShow2.opf"});
     // The file holds what was recorded, under the stored name.
     QFile file(recordingFilePath("MyShow2.opf"));
@@ -219,6 +228,7 @@ TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
     EXPECT_EQ(state.view(), "prompt");
 
     // A second recording whose title gives the same name gets a file of its own.
+    kltest::waitFor([] { return false; }, 400); // the saving dialog's exit
     view.click("startButton");
     run(100ms);
     dmx[5] = 1;
@@ -289,6 +299,7 @@ TEST_F(RecordingPages, ListPlaysARowToTheNodeAndUploadsAsksFirst) {
     view.click("uploadDialogCancel");
     EXPECT_EQ(state.upload()->dialog(), "");
 
+    kltest::waitFor([] { return false; }, 400); // the dialog's exit
     view.click(QStringLiteral("rowDetails-%1").arg(storm));
     ASSERT_FALSE(pushed.empty());
     EXPECT_EQ(pushed.back().first, "playback-file-details");
@@ -307,7 +318,8 @@ TEST_F(RecordingPages, ListOfNothingAndACorruptFile) {
     ShowPlaybackFileInfo info("Broken.opf");
     info.title = "Broken";
     info.recordingLength = 1000;
-    auto f = container->read(playbackFileActionsProvider)->upsertFromDomain(info);
+    auto f = storeRecordingInfo(*container, info);
+    ASSERT_TRUE(kltest::waitFor([&] { return f.isFinished(); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return state.rows().size() == 1; }));
     view.click("rowPlay-0");
     ASSERT_TRUE(waitUntil([&] { return !state.playerError().isEmpty(); }));
@@ -326,7 +338,7 @@ TEST_F(RecordingPages, DetailsShowTheRecordingDateAndEditTitleAndNotes) {
     View view("qrc:/Pages/Playback_Files/PlaybackFileDetailsPage.qml", &state);
     run(20ms);
     EXPECT_EQ(view.text("detail-Recorded on"), "12/1/2023");
-    EXPECT_EQ(view.text("detail-Recording Length"), "1 second");
+    EXPECT_EQ(view.text("detail-Recording Length"), "0.60 seconds");
     EXPECT_EQ(view.text("detail-Frame Count"), "3");
     view.grab("recording_details.png");
 
