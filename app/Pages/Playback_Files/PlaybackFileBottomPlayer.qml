@@ -45,7 +45,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: RecordingStyle.repeatGlyph
                 font.pixelSize: 24
-                palette.buttonText: bar.listState && bar.listState.isRepeating ? "white" : RecordingStyle.dimmed
+                Material.foreground: bar.listState && bar.listState.isRepeating ? "white" : RecordingStyle.dimmed
                 ToolTip.visible: hovered
                 ToolTip.text: "Repeat show"
                 onClicked: bar.listState.toggleRepeat()
@@ -55,7 +55,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: RecordingStyle.previousGlyph
                 font.pixelSize: 18
-                palette.buttonText: bar.listState && bar.listState.progress > 0 ? "white" : RecordingStyle.dimmed
+                Material.foreground: bar.listState && bar.listState.progress > 0 ? "white" : RecordingStyle.dimmed
                 ToolTip.visible: hovered
                 ToolTip.text: "Go to previous scene"
                 onClicked: bar.listState.previous()

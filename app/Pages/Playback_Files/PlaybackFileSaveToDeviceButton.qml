@@ -2,6 +2,7 @@
 // dimmed otherwise; a press goes to the upload state (which then shows its dialog).
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kelvora 1.0
 
 ToolButton {
@@ -10,7 +11,7 @@ ToolButton {
     signal pressedUpload
     text: RecordingStyle.uploadGlyph
     font.pixelSize: 22
-    palette.buttonText: upload && upload.capable ? "white" : RecordingStyle.dimmed
+    Material.foreground: upload && upload.capable ? "white" : RecordingStyle.dimmed
     ToolTip.visible: hovered
     ToolTip.text: "Upload to Dravo"
     onClicked: button.pressedUpload()

@@ -2,6 +2,7 @@
 // progress of the transfer with its "Cancel" and, once done, its next step.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 
@@ -55,11 +56,18 @@ Popup {
                 onClicked: dialog.upload.cancel()
             }
             Button {
+                id: uploadAction
                 objectName: "uploadDialogAction"
                 visible: dialog.kind === "info" || dialog.kind === "confirm"
                 text: dialog.upload ? dialog.upload.actionLabel : ""
-                palette.buttonText: RecordingStyle.primaryColor
-                background: Rectangle { radius: 8; color: "white" }
+                contentItem: Label {
+                    text: uploadAction.text
+                    color: RecordingStyle.primaryColor
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { radius: 8; color: "white"; implicitWidth: 88; implicitHeight: 40 }
                 onClicked: dialog.upload.confirm()
             }
         }

@@ -2,6 +2,7 @@
 // button that closes and then runs what ask() was given.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 Popup {
@@ -37,10 +38,17 @@ Popup {
                 onClicked: confirm.close()
             }
             Button {
+                id: confirmActionButton
                 objectName: "confirmAction"
                 text: confirm.actionLabel
-                palette.buttonText: RecordingStyle.primaryColor
-                background: Rectangle { radius: 8; color: "white" }
+                contentItem: Label {
+                    text: confirmActionButton.text
+                    color: RecordingStyle.primaryColor
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { radius: 8; color: "white"; implicitWidth: 88; implicitHeight: 40 }
                 onClicked: {
                     const action = confirm.onAction;
                     confirm.close();

@@ -38,7 +38,7 @@ RecordingCard {
             objectName: "showRepeat"
             text: RecordingStyle.repeatGlyph
             font.pixelSize: 22
-            palette.buttonText: card.cardState.repeat ? "white" : RecordingStyle.dimmed
+            Material.foreground: card.cardState.repeat ? "white" : RecordingStyle.dimmed
             ToolTip.visible: hovered
             ToolTip.text: "Repeat"
             onClicked: card.cardState.pressRepeat()
@@ -46,7 +46,7 @@ RecordingCard {
         ToolButton {
             objectName: "showStop"
             text: RecordingStyle.stopGlyph
-            palette.buttonText: card.cardState.started ? "white" : RecordingStyle.dimmed
+            Material.foreground: card.cardState.started ? "white" : RecordingStyle.dimmed
             ToolTip.visible: hovered
             ToolTip.text: "Stop"
             onClicked: card.cardState.pressStop()
@@ -84,7 +84,7 @@ RecordingCard {
             objectName: "showAutoPlay"
             text: "auto"
             font.pixelSize: 12
-            palette.buttonText: card.cardState.playOnStart ? "white" : RecordingStyle.dimmed
+            Material.foreground: card.cardState.playOnStart ? "white" : RecordingStyle.dimmed
             ToolTip.visible: hovered
             ToolTip.text: "Play when Dravo boots up"
             onClicked: card.cardState.pressAutoPlay()
