@@ -799,8 +799,10 @@ void PlaybackFileDetailsState::saveOrEdit() {
     const QString t = _titleField.trimmed();
     const QString n = _notesField.trimmed();
     if (t == _info.title && n == _info.notes) return toggleEditMode();
-    const std::optional<QString> newTitle = t != _info.title ? std::optional<QString>(t) : std::nullopt;
-    const std::optional<QString> newNotes = n != _info.notes ? std::optional<QString>(n) : std::nullopt;
+    const std::optional<QString> newTitle =
+        t != _info.title ? std::optional<QString>(t) : std::nullopt;
+    const std::optional<QString> newNotes =
+        n != _info.notes ? std::optional<QString>(n) : std::nullopt;
     _info.title = t;
     _info.notes = n;
     // Not awaited: a failure ends in the error handler, the page keeps what the user saved.

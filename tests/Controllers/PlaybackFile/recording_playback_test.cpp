@@ -23,7 +23,8 @@ namespace {
 const Mac kNode{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
 
 qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               kl::clock().now().time_since_epoch())
         .count();
 }
 
