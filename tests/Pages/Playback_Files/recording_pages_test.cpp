@@ -12,6 +12,7 @@
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
 #include "support/page_view.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -130,8 +131,12 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    bool waitUntil(const std::function<bool()>& done, int rounds = 400) {
-        for (int i = 0; i < rounds && !done(); ++i)
+    // Virtual time runs along, but the bound is real time: the file and database work runs
+    // on threads of its own, at whatever speed the machine has.
+    bool waitUntil(const std::function<bool()>& done, int realMs = 10000) {
+        QElapsedTimer real;
+        real.start();
+        while (!done() && real.elapsed() < realMs)
             run(5ms);
         return done();
     }
