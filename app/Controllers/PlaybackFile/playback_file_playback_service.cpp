@@ -36,6 +36,11 @@ QFuture<void> PlaybackFilePlaybackService::initiate(const ShowPlaybackFileInfo& 
     _frameTimer.cancel();
     _index = 0;
     const int generation = ++_generation;
+    if (!isRecordingFileName(info.filename)) {
+        // Never handed to the reader: a name from a row or the cloud is not a path.
+        initiateWithBytes(info, {});
+        return QtFuture::makeReadyFuture();
+    }
     if (!_services.readFile) return QtFuture::makeReadyFuture();
     QPointer<PlaybackFilePlaybackService> self(this);
     return _services.readFile(info.filename).then(this, [self, info, generation](QByteArray bytes) {

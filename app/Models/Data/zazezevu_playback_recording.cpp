@@ -226,7 +226,9 @@ RecordingReadResult readZazezevuPlaybackFile(const QByteArray& bytes,
 }
 
 bool isRecordingFileName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+\\.opf$"));
+    // Anchored at both ends: "$" alone would let a name end in a line feed.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]+\\.opf")));
     return name.size() <= PlaybackFileRecording::kNameSize && re.match(name).hasMatch();
 }
 

@@ -243,4 +243,17 @@ TEST_F(RecordAndPlay, CorruptFileIsShownAndNothingPlays) {
     EXPECT_TRUE(player.state().error.startsWith("corrupt recording: "));
     EXPECT_FALSE(player.state().isPlaying);
     EXPECT_TRUE(arrivals.empty());
+
+    // A name that is not a plain recording name never reaches the file reader.
+    PlaybackServices s = services();
+    std::vector<QString> asked;
+    s.readFile = [&asked](const QString& name) {
+        asked.push_back(name);
+        return QtFuture::makeReadyFuture(QByteArray());
+    };
+    PlaybackFilePlaybackService guarded(s);
+    for (const char* name : {"../../etc/passwd", "a/b.opf", "x.opf\n"})
+        guarded.initiate(ShowPlaybackFileInfo(QString::fromLatin1(name)));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(guarded.state().error.startsWith("corrupt recording: "));
 }

@@ -193,7 +193,7 @@ TEST(RecordingFileNames, OnlyPlainRecordingNamesPass) {
     for (const char* ok : {"MyShow2.opf", "a_b.opf", "Mar52024Show_2.opf"})
         EXPECT_TRUE(isRecordingFileName(QString::fromLatin1(ok))) << ok;
     for (const char* bad : {"", ".opf", "../x.opf", "a/b.opf", "x.OPF", "x.opf.exe", "a b.opf",
-                            "C:x.opf", "x\n.opf", "é.opf"})
+                            "C:x.opf", "x\n.opf", "x.opf\n", "é.opf"})
         EXPECT_FALSE(isRecordingFileName(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(isRecordingFileName(QString(62, 'a') + ".opf"));
     EXPECT_TRUE(recordingFilePath(QStringLiteral("../x.opf")).isEmpty());
