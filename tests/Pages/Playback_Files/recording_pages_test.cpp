@@ -9,6 +9,7 @@
 #include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/loopback_engine_test.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
 #include "support/page_view.h"
 
@@ -389,4 +390,35 @@ TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
     run(20ms);
     EXPECT_TRUE(broadcastView.item("playAll"));
     broadcastView.grab("recording_cards_broadcast.png");
+}
+
+// The route files build their states over the application's container, as the navigator
+// opens them.
+TEST_F(RecordingPages, RoutesBuildTheirPagesOverTheApplicationsContainer) {
+    resetAppContainer();
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    ShowPlaybackFileInfo info(QStringLiteral("Storm.opf"));
+    info.title = QStringLiteral("Storm");
+    const std::tuple<const char*, QVariantMap, const char*> routes[] = {
+        {"playback-file-list", {{"mac", kNode.toString()}}, "playbackFileListPage"},
+        {"create-playback-file", {}, "recordNewPlaybackFilePage"},
+        {"playback-file-details", {{"file", recordingRowOf(info)}}, "playbackFileDetailsPage"},
+        {"dravo-recording-cards", {{"mac", ""}}, "dravoRecordingCardsPage"},
+    };
+    for (const auto& [route, props, pageName] : routes) {
+        const QUrl url = recordingPageUrl(QString::fromLatin1(route));
+        ASSERT_FALSE(url.isEmpty()) << route;
+        kltest::PageView routeView(url.toString(), props);
+        run(50ms);
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String(pageName)) found = i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(routeView.window.contentItem());
+        EXPECT_TRUE(found) << route;
+    }
+    resetAppContainer();
 }
