@@ -49,6 +49,10 @@ QVariantList MainMenuState::entries() const {
         out << entry(QStringLiteral("Configure"), QStringLiteral("wrench"),
                      QStringLiteral("configuration"), QStringLiteral("configure"),
                      on("configuration"));
+    // Until the node pages exist, the legacy node's recording cards have an entry of their own.
+    if (!exists("configuration") && exists("dravo-recording-cards"))
+        out << entry(QStringLiteral("Dravo Recordings"), QStringLiteral("wrench"),
+                     QStringLiteral("dravo-recording-cards"), {}, on("dravo-recording-cards"));
     if (_online && exists("products"))
         out << entry(QStringLiteral("Products"), QStringLiteral("box"), QStringLiteral("products"),
                      QStringLiteral("products"), on("products"));

@@ -249,6 +249,10 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"upload-status", "Pages/Settings/UploadStatusRoute.qml"},
         {"old-miniconsole", "Pages/Device_Configuration/MiniconsoleSubPage.qml"},
         {"user-settings", "Pages/Settings/UserSettingsRoute.qml"},
+        {"playback-file-list", "Pages/Playback_Files/PlaybackFileListRoute.qml"},
+        {"create-playback-file", "Pages/Playback_Files/RecordNewPlaybackFileRoute.qml"},
+        {"playback-file-details", "Pages/Playback_Files/PlaybackFileDetailsRoute.qml"},
+        {"dravo-recording-cards", "Pages/Playback_Files/DravoRecordingCardsRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

@@ -1,0 +1,45 @@
+// The title bar of a recording page: a back button (when shown), the centred title, and the
+// page's actions at the right.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Rectangle {
+    id: bar
+    property string title: ""
+    property bool showBack: true
+    default property alias actions: actionRow.data
+    signal back
+    height: 56
+    color: RecordingStyle.secondaryColor
+
+    ToolButton {
+        objectName: "recordingBack"
+        visible: bar.showBack
+        anchors.left: parent.left
+        anchors.leftMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        text: "\u2190"
+        font.pixelSize: 22
+        onClicked: bar.back()
+    }
+    Label {
+        anchors.centerIn: parent
+        width: parent.width - 320
+        horizontalAlignment: Text.AlignHCenter
+        text: bar.title
+        color: "white"
+        font.pixelSize: 20
+        font.bold: true
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 14
+        elide: Text.ElideRight
+    }
+    RowLayout {
+        id: actionRow
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+    }
+}

@@ -1,0 +1,424 @@
+// The recording pages offscreen at 1280x720 over the real database and output path on
+// loopback: each page grabbed to PNG; taps and typing go through the window as a hand makes
+// them; saving writes a real file and a real row; playing sends ArtDmx to a fake legacy node
+// at 127.0.0.2.
+#include "Controllers/Helpers/recording_readers.h"
+#include "Controllers/LiveControl/console_recording.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
+#include "Pages/Playback_Files/playback_file_pages.h"
+#include "Pages/Playback_Files/recording_page_stores.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/loopback_engine_test.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/snapshots/playback_file_snapshot_provider.h"
+#include "support/page_view.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace std::chrono_literals;
+using kltest::FakeNode;
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const Mac kNode{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x61};
+
+QByteArray legacyReply() {
+    kltest::ReplySpec spec;
+    spec.mac = kNode;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.swOut = {2};
+    spec.shortName = "Stage Dravo";
+    QByteArray b = kltest::pollReplyBytes(spec);
+    b.replace(108, 8, "Zazezevu");
+    b[116] = 52;
+    b[120] = 2;
+    b[121] = 1;
+    b.replace(122, 5, "Storm");
+    b[197] = 13;
+    return b;
+}
+
+struct View : kltest::PageView {
+    View(const char* url, QObject* state) : kltest::PageView(QString::fromUtf8(url), state) {}
+    QList<QQuickItem*> items() {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            out << i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(window.contentItem());
+        return out;
+    }
+    QQuickItem* item(const QString& name) {
+        for (QQuickItem* i : items())
+            if (i->objectName() == name && i->isVisible()) return i;
+        return nullptr;
+    }
+    void click(const QString& name) {
+        kltest::waitFor([] { return false; }, 40); // the layout of what was just shown
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name.toStdString();
+        const QPointF c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+    // Types at the end of the field's text.
+    void typeInto(const QString& name, const QString& text) {
+        click(name);
+        QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+        for (const QChar ch : text)
+            QTest::keyClick(&window, ch.toLatin1());
+    }
+    QString text(const QString& name) {
+        QQuickItem* i = item(name);
+        return i ? i->property("text").toString() : QStringLiteral("<none>");
+    }
+};
+
+class RecordingPages : public kltest::LoopbackEngineTest {
+protected:
+    FakeNode broadcast{kltest::kEngineBroadcast};
+    FakeNode node{"127.0.0.2"};
+    QTemporaryDir docs;
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    std::vector<QString> popped, toasts;
+    std::vector<QString> uploaded;
+    int pops = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(broadcast.bound && node.bound);
+        LoopbackEngineTest::SetUp();
+        setRecordingDocumentsFolder(docs.path());
+        startEngine();
+    }
+    void TearDown() override {
+        setRecordingDocumentsFolder({});
+        LoopbackEngineTest::TearDown();
+    }
+    RecordingPageServices services() {
+        RecordingPageServices s;
+        s.container = container.get();
+        s.push = [this](const QString& r, const QVariantMap& p) { pushed.push_back({r, p}); };
+        s.popUntil = [this](const QString& r) { popped.push_back(r); };
+        s.pop = [this] { ++pops; };
+        s.uploadToCloud = [this](const QString&, const QString& name) { uploaded.push_back(name); };
+        s.toast = [this](const QString& t) { toasts.push_back(t); };
+        return s;
+    }
+    void registerNode() {
+        const QByteArray r = legacyReply();
+        container->read(discoveredNodesProvider)
+            ->handlePollReply(kNode,
+                              std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(r)));
+    }
+    // Socket events, the pool's file work and virtual time together.
+    void run(std::chrono::milliseconds total, std::chrono::milliseconds step = 5ms) {
+        for (auto t = 0ms; t < total; t += step) {
+            QThreadPool::globalInstance()->waitForDone(2);
+            QCoreApplication::processEvents();
+            vc->advance(step);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Virtual time runs along, but the bound is real time: the file and database work runs
+    // on threads of its own, at whatever speed the machine has.
+    bool waitUntil(const std::function<bool()>& done, int realMs = 10000) {
+        QElapsedTimer real;
+        real.start();
+        while (!done() && real.elapsed() < realMs)
+            run(5ms);
+        return done();
+    }
+    std::vector<PlaybackFileSnapshot> rows() {
+        auto stream = container->read(playbackFileSnapshotStreamProvider);
+        return stream->value().value_or(std::vector<PlaybackFileSnapshot>{});
+    }
+    // A stored recording with its file, as a finished save leaves them.
+    void storeRecording(const QString& title, const QString& file, int frames, qint64 created) {
+        PlaybackFileRecording r;
+        r.filename = file;
+        r.startingDMX = QByteArray(512, 0);
+        for (int i = 1; i <= frames; ++i) {
+            PlaybackFileRecordingFrame f;
+            f.holdTime = 200;
+            f.dmxValues = QByteArray(512, 0);
+            f.dmxValues[0] = char(i * 20);
+            f.frameDifferences = {{1, i * 20}};
+            f.diffCount = 1;
+            r.frames.push_back(f);
+        }
+        r.frameCount = frames;
+        r.totalTime = 200 * frames;
+        ASSERT_TRUE(writeRecordingFileAtomically(file, r.toZazezevuPlaybackFile()));
+        ShowPlaybackFileInfo info(file);
+        info.title = title;
+        info.notes = QStringLiteral("Notes of ") + title;
+        info.frameCount = frames;
+        info.recordingLength = int(r.totalTime);
+        info.creationDate = created;
+        auto f = storeRecordingInfo(*container, info);
+        ASSERT_TRUE(kltest::waitFor([&] { return f.isFinished(); }, 5000));
+    }
+};
+
+} // namespace
+
+TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
+    registerNode();
+    auto keep = container->watch(playbackFileSnapshotStreamProvider);
+    RecordPlaybackFileState state(services());
+    View view("qrc:/Pages/Playback_Files/RecordNewPlaybackFilePage.qml", &state);
+    view.page->setProperty("consoleUrl", QUrl()); // the console's own hand-off stands in
+    run(50ms);
+    EXPECT_EQ(state.view(), "prompt");
+    EXPECT_EQ(state.deviceMac(), kNode.toString()); // the first legacy node, chosen at open
+    view.grab("recording_prompt.png");
+
+    view.click("startButton");
+    EXPECT_EQ(state.view(), "recording");
+    const qint64 started =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
+            .count();
+    auto handOff = container->read(consoleRecordingProvider);
+    QByteArray dmx(512, 0);
+    run(500ms);
+    dmx[0] = char(255);
+    handOff->addFrameFromDMX(dmx);
+    handOff->addFrameFromDMX(dmx); // a repeat adds nothing
+    run(1500ms);
+    dmx[1] = 40;
+    handOff->addFrameFromDMX(dmx);
+    run(1000ms);
+    view.grab("recording_console.png");
+    view.click("stopRecording");
+    EXPECT_FALSE(handOff->recording()); // the hand-off is released with the stop
+    EXPECT_EQ(state.view(), "finished");
+    EXPECT_EQ(view.text("sceneCount"), "2 Frames");
+    EXPECT_EQ(view.text("recordingLength"), "3 seconds");
+    view.typeInto("titleField", "My Show #2!");
+    view.typeInto("notesField", "  front wash  ");
+    view.grab("recording_finished.png");
+
+    view.click("saveButton");
+    ASSERT_TRUE(waitUntil([&] { return !popped.empty(); }));
+    EXPECT_EQ(popped.back(), "playback-file-list");
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    const auto row = rows().front();
+    EXPECT_EQ(row.name, "My Show #2!");
+    EXPECT_EQ(row.filename, "MyShow2.opf");
+    EXPECT_EQ(row.notes.value_or(""), "front wash");
+    EXPECT_EQ(row.frameCount, 2);
+    ASSERT_TRUE(row.createdOn);
+    // The database keeps whole seconds.
+    EXPECT_EQ(row.createdOn->millisecondsSinceEpoch() / 1000, started / 1000);
+    EXPECT_EQ(uploaded, std::vector<QString>{"MyShow2.opf"});
+    // The file holds what was recorded, under the stored name.
+    QFile file(recordingFilePath("MyShow2.opf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto read = readZazezevuPlaybackFile(file.readAll(), {});
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.recording->frameCount, 2);
+    EXPECT_EQ(quint8(read.recording->frames[2].dmxValues[1]), 40);
+    EXPECT_EQ(state.view(), "prompt");
+
+    // A second recording whose title gives the same name gets a file of its own.
+    kltest::waitFor([] { return false; }, 400); // the saving dialog's exit
+    view.click("startButton");
+    run(100ms);
+    dmx[5] = 1;
+    handOff->addFrameFromDMX(dmx);
+    run(100ms);
+    view.click("stopRecording");
+    view.typeInto("titleField", "My Show 2");
+    view.click("saveButton");
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 2; }));
+    QStringList names;
+    for (const auto& r : rows())
+        names << r.filename;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"MyShow2.opf", "MyShow2_2.opf"}));
+}
+
+TEST_F(RecordingPages, StartWithoutANodeSaysSoAndABlankTitleTakesTheDate) {
+    RecordPlaybackFileState state(services());
+    View view("qrc:/Pages/Playback_Files/RecordNewPlaybackFilePage.qml", &state);
+    view.page->setProperty("consoleUrl", QUrl());
+    run(20ms);
+    view.click("startText");
+    EXPECT_EQ(toasts, std::vector<QString>{"No device selected"});
+    EXPECT_EQ(state.view(), "prompt");
+    EXPECT_EQ(view.text("devicePicker"), "");
+    const qint64 mar5 = QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch();
+    EXPECT_EQ(RecordPlaybackFileState::defaultTitle(mar5), "Mar 5, 2024 Show");
+}
+
+TEST_F(RecordingPages, ListPlaysARowToTheNodeAndUploadsAsksFirst) {
+    registerNode();
+    const qint64 created = QDateTime(QDate(2023, 12, 1), QTime(20, 0)).toMSecsSinceEpoch();
+    storeRecording("Storm", "Storm.opf", 3, created);
+    storeRecording("Calm", "Calm.opf", 2, created);
+    PlaybackFileListState state(kNode, services());
+    View view("qrc:/Pages/Playback_Files/PlaybackFileListPage.qml", &state);
+    ASSERT_TRUE(waitUntil([&] { return state.rows().size() == 2; }));
+    EXPECT_EQ(state.deviceMac(), kNode.toString());
+    EXPECT_FALSE(state.barVisible());
+    view.grab("recording_list.png");
+
+    node.received.clear();
+    const int storm = state.rows()[0].toMap()["title"].toString() == "Storm" ? 0 : 1;
+    view.click(QStringLiteral("rowPlay-%1").arg(storm));
+    ASSERT_TRUE(waitUntil([&] { return state.isPlaying(); }));
+    run(300ms);
+    node.settle(10);
+    int artDmx = 0;
+    for (const auto& d : node.received)
+        if (d.data().size() == 530 && quint8(d.data()[9]) == 0x50) {
+            ++artDmx;
+            EXPECT_EQ(kltest::universeOf(d.data()), 2);
+        }
+    EXPECT_GE(artDmx, 2);
+    EXPECT_EQ(view.text("playerTitle"), "Storm");
+    EXPECT_GT(state.progress(), 0.0);
+    view.grab("recording_list_playing.png");
+
+    // The bar runs to the end and stops (repeat off).
+    run(800ms);
+    EXPECT_FALSE(state.isPlaying());
+    EXPECT_DOUBLE_EQ(state.progress(), 0.0);
+
+    view.click(QStringLiteral("rowUpload-%1").arg(storm));
+    EXPECT_EQ(state.upload()->dialogTitle(), "Nice Choice!");
+    run(50ms);
+    view.grab("recording_upload_offer.png");
+    view.click("uploadDialogCancel");
+    EXPECT_EQ(state.upload()->dialog(), "");
+
+    kltest::waitFor([] { return false; }, 400); // the dialog's exit
+    view.click(QStringLiteral("rowDetails-%1").arg(storm));
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back().first, "playback-file-details");
+    EXPECT_EQ(pushed.back().second["file"].toMap()["title"].toString(), "Storm");
+}
+
+TEST_F(RecordingPages, ListOfNothingAndACorruptFile) {
+    PlaybackFileListState state(kNode, services());
+    View view("qrc:/Pages/Playback_Files/PlaybackFileListPage.qml", &state);
+    ASSERT_TRUE(waitUntil([&] { return !state.loading(); }));
+    EXPECT_EQ(view.text("listMessage"), "No Results");
+    EXPECT_EQ(view.text("noDevicesText"), "No devices");
+    view.grab("recording_list_empty.png");
+
+    ASSERT_TRUE(writeRecordingFileAtomically("Broken.opf", QByteArray(700, 1)));
+    ShowPlaybackFileInfo info("Broken.opf");
+    info.title = "Broken";
+    info.recordingLength = 1000;
+    auto f = storeRecordingInfo(*container, info);
+    ASSERT_TRUE(kltest::waitFor([&] { return f.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.rows().size() == 1; }));
+    view.click("rowPlay-0");
+    ASSERT_TRUE(waitUntil([&] { return !state.playerError().isEmpty(); }));
+    EXPECT_TRUE(state.playerError().startsWith("corrupt recording: "));
+    EXPECT_TRUE(view.text("playerTitle").startsWith("corrupt recording: "));
+    EXPECT_FALSE(state.isPlaying());
+    view.grab("recording_list_corrupt.png");
+}
+
+TEST_F(RecordingPages, DetailsShowTheRecordingDateAndEditTitleAndNotes) {
+    const qint64 created = QDateTime(QDate(2023, 12, 1), QTime(20, 0)).toMSecsSinceEpoch();
+    storeRecording("Storm", "Storm.opf", 3, created);
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    const ShowPlaybackFileInfo info = PlaybackFileSnapshotToEntity::toEntity(rows().front());
+    PlaybackFileDetailsState state(recordingInfoOfRow(recordingRowOf(info)), services());
+    View view("qrc:/Pages/Playback_Files/PlaybackFileDetailsPage.qml", &state);
+    run(20ms);
+    EXPECT_EQ(view.text("detail-Recorded on"), "12/1/2023");
+    EXPECT_EQ(view.text("detail-Recording Length"), "0.60 seconds");
+    EXPECT_EQ(view.text("detail-Frame Count"), "3");
+    view.grab("recording_details.png");
+
+    view.click("editButton");
+    EXPECT_TRUE(state.editing());
+    // Saving with only blanks added stores nothing.
+    view.typeInto("titleEdit", "  ");
+    view.click("editButton");
+    EXPECT_FALSE(state.editing());
+    view.click("editButton");
+    view.typeInto("notesEdit", " and thunder");
+    view.grab("recording_details_edit.png");
+    view.click("editButton");
+    EXPECT_EQ(state.notes(), "Notes of Storm and thunder");
+    EXPECT_EQ(state.title(), "Storm");
+    ASSERT_TRUE(waitUntil([&] {
+        return !rows().empty() && rows().front().notes.value_or("") == "Notes of Storm and thunder";
+    }));
+    EXPECT_EQ(rows().front().name, "Storm");
+
+    view.click("deleteRecording");
+    run(50ms);
+    view.click("confirmAction");
+    EXPECT_EQ(pops, 1);
+    ASSERT_TRUE(waitUntil([&] { return rows().empty(); }));
+    EXPECT_TRUE(QFile::exists(recordingFilePath("Storm.opf"))); // the file stays
+}
+
+TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
+    registerNode();
+    RecordingNodeCardsState state(kNode, services());
+    View view("qrc:/Pages/Playback_Files/DravoRecordingCardsPage.qml", &state);
+    run(50ms);
+    EXPECT_EQ(view.text("showPlayerMessage"), "Currently playing: Storm");
+    view.grab("recording_cards.png");
+    view.click("viewRecordings");
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back().first, "playback-file-list");
+    EXPECT_EQ(pushed.back().second["mac"].toString(), kNode.toString());
+
+    RecordingNodeCardsState all(Mac::broadcast, services());
+    View broadcastView("qrc:/Pages/Playback_Files/DravoRecordingCardsPage.qml", &all);
+    run(20ms);
+    EXPECT_TRUE(broadcastView.item("playAll"));
+    broadcastView.grab("recording_cards_broadcast.png");
+}
+
+// The route files build their states over the application's container, as the navigator
+// opens them.
+TEST_F(RecordingPages, RoutesBuildTheirPagesOverTheApplicationsContainer) {
+    resetAppContainer();
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    ShowPlaybackFileInfo info(QStringLiteral("Storm.opf"));
+    info.title = QStringLiteral("Storm");
+    const std::tuple<const char*, QVariantMap, const char*> routes[] = {
+        {"playback-file-list", {{"mac", kNode.toString()}}, "playbackFileListPage"},
+        {"create-playback-file", {}, "recordNewPlaybackFilePage"},
+        {"playback-file-details", {{"file", recordingRowOf(info)}}, "playbackFileDetailsPage"},
+        {"dravo-recording-cards", {{"mac", ""}}, "dravoRecordingCardsPage"},
+    };
+    for (const auto& [route, props, pageName] : routes) {
+        const QUrl url = recordingPageUrl(QString::fromLatin1(route));
+        ASSERT_FALSE(url.isEmpty()) << route;
+        kltest::PageView routeView(url.toString(), props);
+        run(50ms);
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String(pageName)) found = i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(routeView.window.contentItem());
+        EXPECT_TRUE(found) << route;
+    }
+    resetAppContainer();
+}
