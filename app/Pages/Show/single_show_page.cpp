@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Providers/repos/database_provider.h"
+#include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/show_providers.h"
 #include "Providers/views/timeline_playback_provider.h"
@@ -151,6 +152,34 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
                 if (_s.toast)
                     _s.toast(QStringLiteral("Could not save your change. ") + message, kRed);
             });
+    connectParts();
+}
+
+TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode mode,
+                                     TimelinePageServices services, QObject* parent)
+    : QObject(parent), _container(container), _showId(0), _s(std::move(services)),
+      _sequence(container.watch(sequenceEditorProvider)), _routeName(mode.routeName),
+      _zoom(container.watch(timelineZoomProvider)),
+      _range(container.watch(timelineRangeSliderProvider)),
+      _selections(container.watch(timelineSelectionsProvider)),
+      _killSwitch(container.watch(timelineKillSwitchProvider)),
+      _multiSelect(container.watch(timelineMultiSelectProvider)),
+      _dragging(container.watch(timelineDraggingProvider)),
+      _dragMode(container.watch(timelineDragModeProvider)),
+      _progress(container.watch(timelineProgressProvider)),
+      _playback(container.watch(timelinePlaybackProvider)),
+      _slider(timeline::SliderModel::Rows{
+          .pixels = [this] { return _scrollPixels; },
+          .maxExtent = [this] { return _scrollMax; },
+          .viewport = [this] { return _scrollViewport; },
+          .jumpTo = [this](double px) { emit scrollRequested(px); },
+          .setZoom = [this](double z) { _zoom->setZoom(z); },
+          .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}) {
+    connect(_sequence.get(), &SequenceEditorNotifier::changed, this, &TimelinePageState::onEditor);
+    connectParts();
+}
+
+void TimelinePageState::connectParts() {
     connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::rebuildRows);
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
             &TimelinePageState::rebuildRows);
@@ -187,20 +216,32 @@ TimelineEditorNotifier* TimelinePageState::editor() const {
     return _editor.get();
 }
 
+SequenceEditorNotifier* TimelinePageState::sequenceEditor() const {
+    return _sequence.get();
+}
+
 ShowPtr TimelinePageState::show() const {
-    return _editor->show();
+    return _sequence ? _sequence->show() : _editor->show();
+}
+
+bool TimelinePageState::loading() const {
+    return _editor && _editor->loading();
+}
+
+QString TimelinePageState::loadError() const {
+    return _editor ? _editor->error() : QString();
 }
 
 QString TimelinePageState::title() const {
-    if (_editor->loading()) return QStringLiteral("Loading...");
-    if (!_editor->error().isEmpty()) return QStringLiteral("Error");
+    if (loading()) return QStringLiteral("Loading...");
+    if (!loadError().isEmpty()) return QStringLiteral("Error");
     const ShowPtr s = show();
     return s ? s->name : QString();
 }
 
 QString TimelinePageState::body() const {
-    if (_editor->loading()) return QStringLiteral("loading");
-    if (!_editor->error().isEmpty()) return QStringLiteral("error");
+    if (loading()) return QStringLiteral("loading");
+    if (!loadError().isEmpty()) return QStringLiteral("error");
     const ShowPtr s = show();
     if (!s || s->timelineRows.empty()) return QStringLiteral("empty");
     return QStringLiteral("rows");
@@ -310,7 +351,7 @@ void TimelinePageState::panBy(double dx) {
 
 void TimelinePageState::onEditor() {
     const ShowPtr s = show();
-    if (!_editor->loading() && !s && _editor->error().isEmpty() && _missingReason.isEmpty()) {
+    if (_editor && !loading() && !s && loadError().isEmpty() && _missingReason.isEmpty()) {
         const ShowStore st = ShowStore::of(*_container.read(databaseProvider));
         _guard.on(showUnavailableReason(st, _showId)).then([this](QFuture<QString> f) {
             try {
@@ -325,7 +366,8 @@ void TimelinePageState::onEditor() {
         _slider.showChanged(s->totalTime);
         // The preview follows the edited show while it plays; an idle preview keeps the show it
         // was prepared with (Play takes the current one).
-        if (_previewSetUp && (!_previewShow || playing())) {
+        // In sequence mode it always takes the latest sequence.
+        if (_previewSetUp && (!_previewShow || playing() || _sequence)) {
             const bool first = !_previewShow;
             _previewShow = s;
             if (!first) resetProgress();
@@ -437,7 +479,7 @@ void TimelinePageState::leave() {
 }
 
 void TimelinePageState::currentPageChanged(const QString& name) {
-    const bool now = name == QLatin1String("single-show");
+    const bool now = name == _routeName;
     if (_onShowPage && !now) leave();
     _onShowPage = now;
 }
@@ -492,7 +534,10 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
     auto moved = dragged->copy();
     moved->layoutIndex = position;
     moved->rowId = rowId;
-    _editor->updateFrame(moved);
+    if (_sequence)
+        _sequence->updateFrame(moved);
+    else
+        _editor->updateFrame(moved);
 }
 
 void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId) {
@@ -504,12 +549,18 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
     auto moved = dragged->copy();
     moved->layoutIndex = dragged->rowId == rowId ? n - 1 : n;
     moved->rowId = rowId;
-    _editor->updateFrame(moved);
+    if (_sequence)
+        _sequence->updateFrame(moved);
+    else
+        _editor->updateFrame(moved);
 }
 
 void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
     if (!trashAccepts(dragFrameId, dragRowId)) return;
-    _editor->removeFrame(dragFrameId, dragRowId);
+    if (_sequence)
+        _sequence->removeFrame(dragFrameId, dragRowId);
+    else
+        _editor->removeFrame(dragFrameId, dragRowId);
 }
 
 // ---- the player bar ----
