@@ -1,6 +1,15 @@
-# The scene editors: the editors of one timeline scene and their routes.
+# The scene editors: the frame every editor page puts around its body (name, hold time, saving
+# as a frame or a preset), the session that opens an editor on its route's request and the
+# editor layer's preview that the editors drive while open; the editors themselves.
 kl_add_module(pages_scene_editors
   SOURCES
+    Pages/Show/Building_Block_Forms/timeline_form_wrapper.h
+    Pages/Show/Building_Block_Forms/timeline_form_wrapper.cpp
+    Pages/Show/Building_Block_Forms/scene_editor_session.h
+    Pages/Show/Building_Block_Forms/scene_editor_session.cpp
+    Pages/Show/Building_Block_Forms/editor_preview.h
+    Pages/Show/Building_Block_Forms/editor_preview.cpp
+    Pages/Show/Building_Block_Forms/scene_editors_registration.cpp
     # The animation, fade and sequence editors.
     Pages/Show/Building_Block_Forms/animation_timeline_form.h
     Pages/Show/Building_Block_Forms/animation_timeline_form.cpp
@@ -11,9 +20,14 @@ kl_add_module(pages_scene_editors
     Pages/Show/Building_Block_Forms/animation_fade_sequence_sessions.h
     Pages/Show/Building_Block_Forms/animation_fade_sequence_sessions.cpp
     Pages/Show/Building_Block_Forms/scene_editors_b_registration.cpp
-  DEPS kl_pages_timeline kl_shell kl_widgets kl_show_providers kl_show_playback kl_show_actions
-       kl_show_editing kl_network kl_artnet kl_repos kl_database kl_model_show kl_model
-       kl_shell_helpers kl_core Qt6::Gui Qt6::Qml Qt6::Quick
+  DEPS kl_pages_timeline kl_widgets kl_shell kl_show_providers kl_show_actions kl_show_editing
+       kl_live_control kl_network kl_artnet kl_model_show kl_model kl_shell_helpers kl_core
+       Qt6::Gui Qt6::Qml Qt6::Quick
+)
+qt_add_resources(kl_pages_scene_editors "pages_scene_editors_qml" PREFIX "/"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}
+  FILES
+    Pages/Show/Building_Block_Forms/TimelineFormWrapper.qml
 )
 qt_add_resources(kl_pages_scene_editors "pages_scene_editors_b_qml" PREFIX "/"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}
