@@ -17,8 +17,8 @@ kl_add_module(pages_scene_editors
     Pages/Show/Building_Block_Forms/fade_timeline_form.cpp
     Pages/Show/Building_Block_Forms/sequence_timeline_form.h
     Pages/Show/Building_Block_Forms/sequence_timeline_form.cpp
-    Pages/Show/Building_Block_Forms/animation_fade_sequence_sessions.h
-    Pages/Show/Building_Block_Forms/animation_fade_sequence_sessions.cpp
+    Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.h
+    Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.cpp
     Pages/Show/Building_Block_Forms/scene_editors_b_registration.cpp
   DEPS kl_pages_timeline kl_widgets kl_shell kl_show_providers kl_show_actions kl_show_editing
        kl_live_control kl_network kl_artnet kl_model_show kl_model kl_shell_helpers kl_core
@@ -35,4 +35,10 @@ qt_add_resources(kl_pages_scene_editors "pages_scene_editors_b_qml" PREFIX "/"
     # The animation, fade and sequence editors.
     Pages/Show/Building_Block_Forms/AnimationChannelList.qml
     Pages/Show/Building_Block_Forms/FadeChannelList.qml
+    Pages/Show/Building_Block_Forms/AnimationTimelineForm.qml
+    Pages/Show/Building_Block_Forms/FadeTimelineForm.qml
+    Pages/Show/Building_Block_Forms/SequenceTimelineForm.qml
+    Pages/Show/Building_Block_Forms/AnimationFrameRoute.qml
+    Pages/Show/Building_Block_Forms/FadeFrameRoute.qml
+    Pages/Show/Building_Block_Forms/SequenceFrameRoute.qml
 )

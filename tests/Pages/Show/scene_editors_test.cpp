@@ -4,6 +4,8 @@
 // leaving without saving leaves the show and the store as they were, the animation preview on
 // the node on virtual time, and the sequence editor's state holder.
 #include "Controllers/Helpers/show_data_helpers.h"
+#include "Controllers/Timeline/timeline_playback_service.h"
+#include "Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.h"
 #include "Pages/Show/Building_Block_Forms/animation_timeline_form.h"
 #include "Pages/Show/Building_Block_Forms/fade_timeline_form.h"
 #include "Pages/Show/Building_Block_Forms/sequence_timeline_form.h"
@@ -17,7 +19,11 @@
 
 #include "Controllers/Helpers/show_editing_support.h"
 #include "Providers/views/show_playback_test_support.h"
+#include "support/page_view.h"
 #include "support/qt_wait.h"
+
+#include <QImage>
+#include <QTest>
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -483,6 +489,167 @@ TEST_F(SceneEditors, AFadeBesideASequenceOrAFadeTakesTheirFacingLooks) {
     // Before the sequence: its first child.
     FadeTimelineFormState before(r, config(), 0, nullptr, false);
     EXPECT_EQ(before.toTile().value("name").toString(), "first");
+}
+
+// ---- the pages, drawn at 1280 x 720 and driven with the mouse ----
+
+class SceneEditorPages : public SceneEditors {
+protected:
+    std::optional<std::optional<TimelineFrameData>> answer; // set once the page closed
+    std::vector<FormQuestion> questions;
+    std::vector<QString> toasts;
+
+    FrameEditorRequest* request(FramePtr frame, int insertIndex = 0) {
+        auto* r = new FrameEditorRequest;
+        r->showId = db.showId;
+        r->row = shownRow();
+        r->settings = config();
+        r->frame = std::move(frame);
+        r->insertIndex = insertIndex;
+        return r;
+    }
+    SceneEditorPageServices services() {
+        SceneEditorPageServices s;
+        s.frame.toast = [this](const QString& t) { toasts.push_back(t); };
+        s.frame.close = [this](std::optional<TimelineFrameData> f) { answer = std::move(f); };
+        s.frame.ask = [this](FormQuestion q) { questions.push_back(std::move(q)); };
+        s.timeline.makePlaybackService = [this] {
+            return std::make_shared<TimelinePlaybackService>(engine->controller(), true);
+        };
+        return s;
+    }
+    static void grab(kltest::PageView& view, const QString& file) {
+        kltest::waitFor([] { return false; }, 300);
+        const QImage image = view.window.grabWindow();
+        EXPECT_EQ(image.size(), QSize(1280, 720));
+        image.save(QDir::current().filePath(file));
+    }
+    static QQuickItem* find(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* c : root->childItems())
+            if (QQuickItem* f = find(c, name)) return f;
+        return nullptr;
+    }
+    static QPoint centre(QQuickItem* i) {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
+    void click(kltest::PageView& view, QQuickItem* i) {
+        ASSERT_NE(i, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(i));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(SceneEditorPages, TheAnimationPageIsTappedIntoAnAnimationAndSaved) {
+    row = db.addRow(0, "Front");
+    load();
+    AnimationEditorPage page(*container, request(nullptr), services());
+    kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/AnimationTimelineForm.qml",
+                          QVariantMap{{"pageState", QVariant::fromValue(&page)}});
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 100);
+    // Shown: the preview session holds the output.
+    EXPECT_TRUE(container->read(editorDmxSessionProvider)->active());
+
+    auto* dimmer = find(view.page, "channel-Dimmer");
+    ASSERT_NE(dimmer, nullptr);
+    click(view, find(dimmer, "channelHeader"));
+    EXPECT_TRUE(page.form()->records()[0].isExpanded);
+    page.form()->selectCurve("Dimmer", "Linear");
+    grab(view, "kelvora_animation_editor.png");
+    click(view, find(view.page, "testButton"));
+    EXPECT_TRUE(page.form()->testRunning());
+    run(200ms);
+    EXPECT_GT(slot(1, 1), 0);
+    grab(view, "kelvora_animation_editor_testing.png");
+
+    page.formState()->saveFrame();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->effect->type, "animation");
+    editor->addFrame(std::make_shared<TimelineFrameData>(**answer), 0, row);
+    drain();
+    EXPECT_EQ(db.storedFrames(row).size(), 1u);
+}
+
+TEST_F(SceneEditorPages, LeavingTheAnimationPageWithNopeDropsTheEditAndTheLayer) {
+    row = db.addRow(0, "Front");
+    load();
+    {
+        AnimationEditorPage page(*container, request(nullptr), services());
+        page.form()->pageShown();
+        page.form()->sliderMoved("Dimmer", 120);
+        EXPECT_TRUE(kltest::waitFor([&] {
+            vc->advance(25ms);
+            return slot(1, 1) == 120;
+        }));
+        page.formState()->back();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].title, "Save?");
+        questions[0].onNo();
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(*answer);
+    }
+    EXPECT_FALSE(container->read(editorDmxSessionProvider)->active());
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->advance(25ms);
+        return slot(1, 1) == 0;
+    }));
+    EXPECT_TRUE(db.storedFrames(row).empty());
+    EXPECT_TRUE(db.pending().empty() || !has(outbox(), "timeline_frame:insert"));
+}
+
+TEST_F(SceneEditorPages, TheFadePageChoosesAnEndFromItsTile) {
+    row = db.addRow(0, "Front");
+    frames.push_back(db.addFrame(row, 0, "A", 1000, db.addEffect("A", 40)));
+    frames.push_back(db.addFrame(row, 1, "B", 1000, db.addEffect("B", 200)));
+    load();
+    FadeEditorPage page(request(nullptr, 1), services());
+    kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/FadeTimelineForm.qml",
+                          QVariantMap{{"pageState", QVariant::fromValue(&page)}});
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 100);
+    grab(view, "kelvora_fade_editor.png");
+    // The channel's switch, tapped: off ("all" minus the only channel).
+    click(view, find(view.page, "fadeChannel-Dimmer"));
+    EXPECT_TRUE(page.form()->selection().isEmpty());
+    click(view, find(view.page, "fadeFromTile"));
+    kltest::waitFor([] { return false; }, 400);
+    grab(view, "kelvora_fade_editor_options.png");
+    QQuickItem* root = view.window.contentItem();
+    while (root->parentItem())
+        root = root->parentItem(); // the drawer sits in the window's overlay
+    click(view, find(root, "neighbourOption"));
+    EXPECT_TRUE(page.form()->edited());
+    page.formState()->saveFrame();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->effect->type, "fade");
+}
+
+TEST_F(SceneEditorPages, TheSequencePageShowsItsChildrenOnTheTimeline) {
+    row = db.addRow(0, "Front");
+    frames.push_back(db.addFrame(row, 0, "A", 1000, db.addEffect("A", 40)));
+    load();
+    auto seqFrame = std::make_shared<TimelineFrameData>(
+        0, "Seq",
+        Effect::make(0, "Seq", "sequence", ChannelUpdates{}, 2000, std::nullopt,
+                     std::vector<EffectPtr>{
+                         shownFrame(frames[0])->buildSequenceEffect(),
+                         Effect::make(0, "B", "sliders", ChannelUpdates{{"Dimmer", 90}}, 1000, 1)}),
+        false, 1, 2000);
+    seqFrame->rowId = row;
+    SequenceEditorPage page(*container, request(seqFrame), services());
+    kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SequenceTimelineForm.qml",
+                          QVariantMap{{"pageState", QVariant::fromValue(&page)}});
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return page.timeline()->rows().size() == 1; }));
+    kltest::waitFor([] { return false; }, 200);
+    EXPECT_EQ(page.timeline()->rows()[0].toMap().value("frames").toList().size(), 2);
+    grab(view, "kelvora_sequence_editor.png");
+    EXPECT_EQ(page.formState()->holdText(), "2.0");
+    page.formState()->saveFrame();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->effect->sequenceList->size(), 2u);
 }
 
 } // namespace
