@@ -5,6 +5,7 @@
 // the node on virtual time, and the sequence editor's state holder.
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
+#include "Models/Data/kl_exception.h"
 #include "Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.h"
 #include "Pages/Show/Building_Block_Forms/animation_timeline_form.h"
 #include "Pages/Show/Building_Block_Forms/fade_timeline_form.h"
@@ -89,8 +90,8 @@ protected:
     }
     // The channel values of a stored effect as text.
     QString storedUpdates(int effectId) {
-        return db.scalar(QString("SELECT channel_updates FROM effects WHERE id = %1").arg(effectId))
-            .toString();
+        return db.scalar(
+            QString("SELECT channel_updates FROM drift_effects WHERE local_id = %1").arg(effectId));
     }
     // Runs the virtual clock in display-frame steps, letting the node's socket be read.
     void run(std::chrono::milliseconds total) {
@@ -116,6 +117,13 @@ ShowPtr sequenceShow(std::vector<FramePtr> children, int rowId = 7) {
                                       1000, 1000, 1.0, true);
 }
 
+// As the callers hand frames in: the layout index and the row set.
+FramePtr at(FramePtr f, int layoutIndex, int rowId = 7) {
+    f->layoutIndex = layoutIndex;
+    f->rowId = rowId;
+    return f;
+}
+
 std::vector<std::string> order(const SequenceEditorNotifier& s) {
     std::vector<std::string> out;
     for (const auto& f : s.children())
@@ -135,9 +143,9 @@ TEST(SequenceEditor, InsertsMovesAndRemovesWithTemporaryIds) {
     EXPECT_EQ(order(seq), (std::vector<std::string>{"A:0:-1", "B:1:40", "C:2:-2"}));
     EXPECT_EQ(seq.show()->totalTime, 3000);
 
-    seq.addFrame(child(0, "N", 500, 0), 1, 7);
+    seq.addFrame(at(child(0, "N", 500, 0), 1), 1, 7);
     EXPECT_EQ(order(seq), (std::vector<std::string>{"A:0:-1", "N:1:-3", "B:2:40", "C:3:-2"}));
-    seq.addFrame(child(0, "Z", 500, 0), 99, 7);
+    seq.addFrame(at(child(0, "Z", 500, 0), 99), 99, 7);
     EXPECT_EQ(order(seq).back(), "Z:4:-4");
     EXPECT_EQ(seq.show()->totalTime, 4000);
 
@@ -152,7 +160,7 @@ TEST(SequenceEditor, InsertsMovesAndRemovesWithTemporaryIds) {
     seq.removeFrame(-3, 7);
     EXPECT_EQ(order(seq), (std::vector<std::string>{"C:0:-2", "A:1:-1", "B:2:40", "Z:3:-4"}));
     // A removed id is not given again.
-    seq.addFrame(child(0, "Q", 500, 0), 0, 7);
+    seq.addFrame(at(child(0, "Q", 500, 0), 0), 0, 7);
     EXPECT_EQ(order(seq).front(), "Q:0:-5");
 
     const int before = published;
@@ -207,8 +215,8 @@ TEST_F(SceneEditors, ASequenceIsSavedFromItsChildrenAndNopeLeavesTheShowAlone) {
         EXPECT_EQ(page.holdTimeMs(), 1000);
         page.pageShown();
         EXPECT_EQ(page.editor()->show()->timelineRows[0]->id, -1);
-        page.editor()->addFrame(shownFrame(frames[0])->copy(), 0, -1);
-        page.editor()->addFrame(shownFrame(frames[0])->copy(), 1, -1);
+        page.editor()->addFrame(at(shownFrame(frames[0])->copy(), 0, -1), 0, -1);
+        page.editor()->addFrame(at(child(0, "Fresh", 1000, 1), 1, -1), 1, -1);
         EXPECT_EQ(page.holdTimeMs(), 2000);
         const FramePtr saved = page.createTimelineItem("Seq", page.holdTimeMs());
         ASSERT_EQ(saved->effect->type, "sequence");
@@ -222,8 +230,8 @@ TEST_F(SceneEditors, ASequenceIsSavedFromItsChildrenAndNopeLeavesTheShowAlone) {
     }
     // The page gone, the holder went too: the next editor starts empty.
     EXPECT_EQ(container->peek(sequenceEditorProvider), nullptr);
-    EXPECT_TRUE(has(outbox(), "effect:insert") || has(outbox(), "effect:upsert"))
-        << outbox().size();
+    EXPECT_TRUE(has(outbox(), "timeline_frame:create"));
+    EXPECT_TRUE(has(outbox(), "effect:create"));
     const FramePtr seqFrame = shownRow()->frames[1];
     ASSERT_EQ(seqFrame->effect->type, "sequence");
     ASSERT_EQ(seqFrame->effect->sequenceList->size(), 2u);
@@ -238,7 +246,7 @@ TEST_F(SceneEditors, ASequenceIsSavedFromItsChildrenAndNopeLeavesTheShowAlone) {
         SequenceTimelineFormState page(*container, shownRow(), config(), stored);
         EXPECT_EQ(page.holdTimeMs(), 2000);
         page.pageShown();
-        page.holdTimeChanged(1000);
+        page.setHoldTime(1000);
         EXPECT_EQ(page.holdTimeMs(), 1000);
         page.editor()->removeFrame(page.children()[0]->id, row);
         EXPECT_EQ(page.children().size(), 1u);
@@ -313,7 +321,7 @@ TEST_F(SceneEditors, AnAnimationNeedsACurveAndIsSavedWithItsRecords) {
     EXPECT_GT(shown->id, 0);
     EXPECT_TRUE(storedUpdates(shown->effect->id).contains("Sin"))
         << storedUpdates(shown->effect->id).toStdString();
-    EXPECT_TRUE(has(outbox(), "timeline_frame:insert") || has(outbox(), "timeline_frame:upsert"));
+    EXPECT_TRUE(has(outbox(), "timeline_frame:create"));
 
     // Edited again and left without saving: the shown frame keeps its records.
     editor.reset();
@@ -413,9 +421,9 @@ TEST_F(SceneEditors, AFadeTakesItsEndsFromItsNeighbours) {
     } cases[] = {
         {0, false, "Empty Frame", "A"}, // at the start: inserted before A
         {1, false, "A", "B"},           // between A and B
-        {1, true, "A", "placeholder"},  // replacing the frame at 1: the next one is the end
-        {2, false, "B", "placeholder"}, // before the row's closing placeholder
-        {3, false, "placeholder", "Empty Frame"},
+        {1, true, "A", "Empty Frame"},  // replacing the frame at 1: nothing after it
+        {2, false, "B", "Empty Frame"}, // at the end
+        {0, true, "Empty Frame", "B"},  // replacing A
     };
     for (const auto& c : cases) {
         FadeTimelineFormState page(r, config(), c.position, nullptr, c.replaces);
@@ -596,7 +604,7 @@ TEST_F(SceneEditorPages, LeavingTheAnimationPageWithNopeDropsTheEditAndTheLayer)
         return slot(1, 1) == 0;
     }));
     EXPECT_TRUE(db.storedFrames(row).empty());
-    EXPECT_TRUE(db.pending().empty() || !has(outbox(), "timeline_frame:insert"));
+    EXPECT_FALSE(has(outbox(), "timeline_frame:create"));
 }
 
 TEST_F(SceneEditorPages, TheFadePageChoosesAnEndFromItsTile) {

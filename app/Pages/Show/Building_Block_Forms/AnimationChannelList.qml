@@ -27,35 +27,34 @@ ListView {
         radius: 8
         color: "#2B3136"
 
-        RowLayout {
+        Item {
             id: headerRow
             objectName: "channelHeader"
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            anchors.leftMargin: 16
             height: 56
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
+            Column {
+                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                 Label { text: panel.modelData.name; color: "white"; font.pixelSize: 16; font.bold: true }
                 Label { objectName: "channelSubtitle"; text: panel.modelData.subtitle; color: "#B3FFFFFF"; font.pixelSize: 12 }
             }
+            Label {
+                id: arrow
+                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                text: panel.modelData.expanded ? "\u25B2" : "\u25BC"
+                color: "white"
+            }
+            MouseArea {
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: clearButton.left }
+                onClicked: list.pageState.toggleExpanded(panel.modelData.name)
+            }
             ToolButton {
+                id: clearButton
                 objectName: "clearChannel"
+                anchors { right: arrow.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 text: "\u2716"
                 enabled: panel.modelData.canClear
                 onClicked: list.pageState.clearChannel(panel.modelData.name)
             }
-            Label {
-                text: panel.modelData.expanded ? "\u25B2" : "\u25BC"
-                color: "white"
-                Layout.rightMargin: 16
-            }
-        }
-        MouseArea {
-            anchors { left: parent.left; right: parent.right; top: parent.top }
-            anchors.rightMargin: 110
-            height: headerRow.height
-            onClicked: list.pageState.toggleExpanded(panel.modelData.name)
         }
 
         RowLayout {
@@ -64,7 +63,8 @@ ListView {
             anchors { left: parent.left; right: parent.right; top: headerRow.bottom; margins: 16 }
             spacing: 24
             ColumnLayout {
-                Layout.preferredWidth: 360
+                Layout.preferredWidth: 420
+                Layout.maximumWidth: 420
                 spacing: 8
                 ComboBox {
                     objectName: "curveSelector"
@@ -135,7 +135,7 @@ ListView {
                     objectName: "visualiser"
                     visible: panel.modelData.hasCurve
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 120
+                    Layout.preferredHeight: 160
                     radius: 8
                     readonly property int level: list.pageState.levels[panel.modelData.name] || 0
                     color: Qt.rgba(level / 255, level / 255, level / 255, 1)

@@ -40,7 +40,8 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Layout.preferredHeight: 120
+        Layout.fillHeight: false
+        Layout.preferredHeight: 160
         spacing: 16
         EndTile { objectName: "fadeFromTile"; start: true; tile: body.pageState.fromTile }
         Label { text: "\u2192"; color: "white"; font.pixelSize: 32 }
@@ -52,7 +53,7 @@ ColumnLayout {
         property bool start: true
         property var tile: ({})
         Layout.fillWidth: true
-        Layout.fillHeight: true
+        Layout.preferredHeight: 160
         radius: 8
         color: "#2B3136"
         ColumnLayout {

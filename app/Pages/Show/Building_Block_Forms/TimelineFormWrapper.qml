@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: frame

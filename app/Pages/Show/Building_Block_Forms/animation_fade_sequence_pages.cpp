@@ -162,7 +162,7 @@ SequenceEditorPage::SequenceEditorPage(ProviderContainer& container, FrameEditor
         return form->createPreset(c, n, ms);
     };
     cfg.holdTimeMs = _form->holdTimeMs();
-    cfg.onHoldTimeChanged = [form](int ms) { form->holdTimeChanged(ms); };
+    cfg.onHoldTimeChanged = [form](int ms) { form->setHoldTime(ms); };
     _frame = new TimelineFormWrapperState(std::move(cfg), std::move(services.frame), this);
     TimelineFormWrapperState* frame = _frame;
     connect(_form, &SequenceTimelineFormState::holdTimeChanged, _frame, [frame, form] {

@@ -20,6 +20,13 @@ int toMs(Micros d) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// The loop time in seconds as a decimal number ("1.0", "0.75").
+QString loopText(int loopTimeMs) {
+    QString t = QString::number(loopTimeMs / 1000.0, 'g', 10);
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
+    return t;
+}
+
 AnimationChannelFunction newRecord(const QString& name) {
     AnimationChannelFunction r;
     r.channelName = name;
@@ -136,7 +143,7 @@ QVariantList AnimationTimelineFormState::channels() const {
                            {"hasCurve", bool(r.curve)},
                            {"curveName", r.curve ? r.curve->name : QString()},
                            {"loopSeconds", r.loopTime / 1000.0},
-                           {"loopText", QString::number(r.loopTime / 1000.0)},
+                           {"loopText", loopText(r.loopTime)},
                            {"mirror", mirrorOf(r.channelName)},
                            {"min", r.minValue},
                            {"max", r.maxValue},

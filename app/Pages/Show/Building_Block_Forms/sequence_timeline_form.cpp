@@ -55,7 +55,7 @@ void SequenceTimelineFormState::onPublished() {
     }
 }
 
-void SequenceTimelineFormState::holdTimeChanged(int ms) {
+void SequenceTimelineFormState::setHoldTime(int ms) {
     if (ms != _holdTimeMs) {
         _holdTimeMs = ms;
         emit holdTimeChanged();

@@ -42,7 +42,7 @@ public:
     // After the page's first frame: the holder takes the sequence show.
     Q_INVOKABLE void pageShown();
     // The hold time set on the frame's pad (ms).
-    Q_INVOKABLE void holdTimeChanged(int ms);
+    Q_INVOKABLE void setHoldTime(int ms);
 
     EffectPtr createEffect(const QString& name, int durationMs, bool creatingPreset = false) const;
     FramePtr createTimelineItem(const QString& name, int durationMs) const;
