@@ -1,6 +1,11 @@
 # The scene editors: the frame every editor page puts around its body (name, hold time, saving
-# as a frame or a preset), the session that opens an editor on its route's request and the
-# editor layer's preview that the editors drive while open; the editors themselves.
+# as a frame or a preset), the session that opens an editor on its route's request, the sliders,
+# colour and pan and tilt editors with their live preview on the editor layer of the DMX
+# output, and the DMX value slider (routes "create-custom-frame", "create-color-frame",
+# "create-pt-frame", "edit-sliders-frame", "edit-color-frame", "edit-graph-frame",
+# "edit-preset").
+# The animation, fade and sequence editors: routes "create-animation-frame", "create-fade-frame",
+# "create-sequence-frame", "edit-animation-frame", "edit-fade-frame", "edit-sequence-frame".
 kl_add_module(pages_scene_editors
   SOURCES
     Pages/Show/Building_Block_Forms/timeline_form_wrapper.h
@@ -9,7 +14,13 @@ kl_add_module(pages_scene_editors
     Pages/Show/Building_Block_Forms/scene_editor_session.cpp
     Pages/Show/Building_Block_Forms/editor_preview.h
     Pages/Show/Building_Block_Forms/editor_preview.cpp
+    Pages/Show/Building_Block_Forms/sliders_editor_body.h
+    Pages/Show/Building_Block_Forms/sliders_editor_body.cpp
+    Pages/Show/Building_Block_Forms/scene_editor_forms.h
+    Pages/Show/Building_Block_Forms/scene_editor_forms.cpp
     Pages/Show/Building_Block_Forms/scene_editors_registration.cpp
+    Views/Widgets/Timeline/dmx_slider.h
+    Views/Widgets/Timeline/dmx_slider.cpp
     # The animation, fade and sequence editors.
     Pages/Show/Building_Block_Forms/animation_timeline_form.h
     Pages/Show/Building_Block_Forms/animation_timeline_form.cpp
@@ -28,6 +39,15 @@ qt_add_resources(kl_pages_scene_editors "pages_scene_editors_qml" PREFIX "/"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
     Pages/Show/Building_Block_Forms/TimelineFormWrapper.qml
+    Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml
+    Pages/Show/Building_Block_Forms/ColorEditorRoute.qml
+    Pages/Show/Building_Block_Forms/GraphEditorRoute.qml
+    Pages/Show/Building_Block_Forms/PresetEditorRoute.qml
+    Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml
+    Pages/Show/Building_Block_Forms/SlidersEditorView.qml
+    Pages/Show/Building_Block_Forms/ColorTimelineForm.qml
+    Pages/Show/Building_Block_Forms/GraphTimelineForm.qml
+    Views/Widgets/Timeline/DMXSlider.qml
 )
 qt_add_resources(kl_pages_scene_editors "pages_scene_editors_b_qml" PREFIX "/"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}

@@ -1,5 +1,6 @@
 #include "Pages/Show/single_show_page.h"
 
+#include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Providers/repos/database_provider.h"
@@ -9,6 +10,7 @@
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -316,10 +318,6 @@ QString TimelinePageState::timeText() const {
            timeline::playerTimeText(total);
 }
 
-QString TimelinePageState::sheetReason() const {
-    return QStringLiteral("Editing scenes is not available in this version yet.");
-}
-
 void TimelinePageState::setViewport(double width, double height) {
     if (width <= 0 || height <= 0 || (width == _width && height == _height)) return;
     _width = width;
@@ -494,7 +492,99 @@ void TimelinePageState::tapScene(int frameId, int rowId) {
         }
         return;
     }
-    tapUnavailable(QStringLiteral("Editing scenes"));
+    const RowPtr r = findRow(rowId);
+    if (const FramePtr f = findFrame(frameId, rowId)) openSheet(f, r, false);
+}
+
+void TimelinePageState::tapPlaceholder(int rowId) {
+    if (multiSelect()) return;
+    if (const RowPtr r = findRow(rowId))
+        openSheet(TimelineFrameData::generatePlaceholder(0, 0), r, true);
+}
+
+SceneSheetEditor TimelinePageState::showSheetEditor() const {
+    SceneSheetEditor editor;
+    QPointer<TimelineEditorNotifier> ed(_editor.get());
+    editor.addFrame = [ed](const FramePtr& f, int position, int rowId) {
+        return ed ? ed->addFrame(f, position, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.removeFrame = [ed](int frameId, int rowId) {
+        return ed ? ed->removeFrame(frameId, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.updateFrame = [ed](const FramePtr& f) {
+        return ed ? ed->updateFrame(f) : QtFuture::makeReadyFuture();
+    };
+    return editor;
+}
+
+// Inside a sequence the sheet's edits go to the sequence being edited, at once; a row the
+// sequence does not hold is a failed future, as a failed store step would be.
+SceneSheetEditor TimelinePageState::sequenceSheetEditor() const {
+    SceneSheetEditor editor;
+    QPointer<SequenceEditorNotifier> seq(_sequence.get());
+    const auto run = [](const std::function<void()>& edit) -> QFuture<void> {
+        try {
+            edit();
+        } catch (const std::exception& e) {
+            Logs::warn.print(QStringLiteral("Sequence edit refused: ") +
+                                 QString::fromUtf8(e.what()),
+                             {.name = QStringLiteral("Timeline")});
+            return QtFuture::makeExceptionalFuture(std::current_exception());
+        }
+        return QtFuture::makeReadyFuture();
+    };
+    editor.addFrame = [seq, run](const FramePtr& f, int position, int rowId) {
+        return run([&] {
+            if (seq) seq->addFrame(f, position, rowId);
+        });
+    };
+    editor.removeFrame = [seq, run](int frameId, int rowId) {
+        return run([&] {
+            if (seq) seq->removeFrame(frameId, rowId);
+        });
+    };
+    editor.updateFrame = [seq, run](const FramePtr& f) {
+        return run([&] {
+            if (seq) seq->updateFrame(f);
+        });
+    };
+    return editor;
+}
+
+void TimelinePageState::openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder) {
+    const ShowPtr s = show();
+    if (!s || !row) return;
+    closeSceneSheet();
+    SceneSheetState::Setup setup;
+    setup.frame = frame;
+    setup.row = row;
+    setup.isPlaceholder = isPlaceholder;
+    setup.showId = _showId;
+    setup.settings = ShowConfig{s->defaultFrameTime, s->defaultUniverse, s->patch, s->bpmMode};
+    SceneSheetEditor editor = _sequence ? sequenceSheetEditor() : showSheetEditor();
+    setup.insideSequence = bool(_sequence);
+    SceneSheetServices sv;
+    sv.routeExists = _s.routeExists;
+    sv.openEditor = _s.openEditor;
+    sv.toast = [this](const QString& text) {
+        if (_s.toast) _s.toast(text, QColor(Qt::black));
+    };
+    sv.close = [this] { closeSceneSheet(); };
+    sv.killSwitch = [this] { _killSwitch->set(true); };
+    sv.selectMultiple = [this](const FramePtr& f) {
+        _multiSelect->set(true);
+        _selections->addFrame(f);
+    };
+    _sheet = new SceneSheetState(std::move(setup), std::move(editor), std::move(sv), this);
+    emit sceneSheetChanged();
+}
+
+void TimelinePageState::closeSceneSheet() {
+    if (!_sheet) return;
+    // Its own entries close it: it goes once their call has returned.
+    _sheet->deleteLater();
+    _sheet = nullptr;
+    emit sceneSheetChanged();
 }
 
 void TimelinePageState::tapUnavailable(const QString& what) {

@@ -14,12 +14,15 @@
 // that SequenceEditorNotifier (sequenceEditorProvider) publishes, sends drops and deletions there,
 // and its preview plays that show and follows each change.
 //
-// The scene sheet, the show and row sheets and the presets strip are not in this version: the
-// controls that open them are shown disabled and a tap says so. UI thread only.
+// A tap on a scene card or on empty time opens the scene sheet (SceneSheetState), which opens
+// the scene editors and hands their answers to the show's editor. The show and row sheets and
+// the presets strip are not in this version: the controls that open them are shown disabled
+// and a tap says so. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
+#include "Pages/Show/Timeline/timeline_item_bottom_sheet.h"
 #include "Pages/Show/Timeline/timeline_layout.h"
 #include "Providers/core/state_container.h"
 
@@ -63,6 +66,11 @@ struct TimelinePageServices {
     std::function<std::shared_ptr<TimelinePlaybackService>()> makePlaybackService;
     // Blacks out one universe of the DMX output.
     std::function<void(int universe)> blackoutUniverse;
+    // The scene sheet's editor pages: whether a route has a page, and pushing one (see
+    // SceneSheetServices).
+    std::function<bool(const QString& route)> routeExists;
+    std::function<void(const QString& route, const QString& pageRoute, FrameEditorRequest* request)>
+        openEditor;
 };
 
 class TimelinePageState : public QObject {
@@ -90,7 +98,8 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playerChanged)
     Q_PROPERTY(bool repeatOn READ repeatOn NOTIFY playerChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY progressChanged)
-    Q_PROPERTY(QString sheetReason READ sheetReason CONSTANT)
+    // The open scene sheet, or none.
+    Q_PROPERTY(QObject* sceneSheet READ sceneSheet NOTIFY sceneSheetChanged)
     Q_PROPERTY(bool sequenceMode READ sequenceMode CONSTANT)
 public:
     struct SequenceMode {
@@ -135,7 +144,7 @@ public:
     bool playing() const;
     bool repeatOn() const;
     QString timeText() const;
-    QString sheetReason() const;
+    SceneSheetState* sceneSheet() const { return _sheet; }
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
@@ -151,6 +160,9 @@ public:
     Q_INVOKABLE void currentPageChanged(const QString& name);
     // A tap on a scene card or on empty time (the scene sheet's trigger).
     Q_INVOKABLE void tapScene(int frameId, int rowId);
+    // A tap on a row's empty time (its placeholder slot).
+    Q_INVOKABLE void tapPlaceholder(int rowId);
+    Q_INVOKABLE void closeSceneSheet();
     // A control whose page is not in this version: `what` is not available (a toast).
     Q_INVOKABLE void tapUnavailable(const QString& what);
 
@@ -182,11 +194,14 @@ signals:
     void progressChanged();
     void sliderChanged();
     void playerChanged();
+    void sceneSheetChanged();
     // The row area must scroll to this x.
     void scrollRequested(double x);
 
 private:
     void connectParts();
+    SceneSheetEditor showSheetEditor() const;
+    SceneSheetEditor sequenceSheetEditor() const;
     bool loading() const;
     QString loadError() const;
     void onEditor();
@@ -195,6 +210,7 @@ private:
     FramePtr findFrame(int frameId, int rowId) const;
     RowPtr findRow(int rowId) const;
     void leave();
+    void openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder);
     void setUpPreview();
     void onPlayerState();
     void startProgress(double from);
@@ -236,6 +252,7 @@ private:
     std::int64_t _progressStartMs = 0;
     bool _running = false;
     Timer _ticker;
+    SceneSheetState* _sheet = nullptr;
     FutureGuard _guard;
 };
 

@@ -61,6 +61,7 @@ Item {
             width: visible ? implicitWidth : 0
             ToolButton {
                 objectName: "headerSaveAsPreset"
+                opacity: frame.formState.presetsAvailable ? 1 : 0.4
                 text: frame.formState.presetGlyph
                 font.pixelSize: 24
                 ToolTip.visible: hovered
@@ -81,12 +82,11 @@ Item {
                 left: backButton.right; right: actions.left; top: parent.top; bottom: parent.bottom
                 leftMargin: 8; rightMargin: 16
             }
-            KLThemedTextField {
+            TextField {
                 id: nameField
                 objectName: "sceneNameField"
                 width: (form.width - 16) * 2 / 3
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: "Scene Name"
                 text: frame.formState.nameText
                 inputMethodHints: Qt.ImhNoPredictiveText
                 color: "white"
@@ -97,23 +97,34 @@ Item {
                     selectAll()
                 }
                 Label {
+                    anchors { left: parent.left; bottom: parent.top }
+                    text: "Scene Name"
+                    color: "#8FA3B3"
+                    font.pixelSize: 11
+                }
+                Label {
                     anchors { left: parent.left; top: parent.bottom }
                     text: frame.formState.nameError
                     color: "#F44336"
                     font.pixelSize: 12
                 }
             }
-            KLThemedTextField {
+            TextField {
                 id: holdField
                 objectName: "holdTimeField"
                 x: nameField.width + 16
                 width: form.width - x
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: "Hold Time"
                 readOnly: true
                 text: frame.formState.holdText
                 color: "white"
                 rightPadding: 22
+                Label {
+                    anchors { left: parent.left; bottom: parent.top }
+                    text: "Hold Time"
+                    color: "#8FA3B3"
+                    font.pixelSize: 11
+                }
                 Label {
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 4 }
                     text: "s"
@@ -171,6 +182,7 @@ Item {
             visible: !frame.presetMode
             Button {
                 objectName: "bottomSaveAsPreset"
+                opacity: frame.formState.presetsAvailable ? 1 : 0.4
                 text: frame.formState.presetGlyph + "  Save Preset"
                 onClicked: frame.formState.saveAsPreset()
             }

@@ -65,6 +65,20 @@ SceneEditorPageServices defaultSceneEditorPageServices(ProviderContainer& contai
         return std::make_shared<TimelinePlaybackService>(engine ? engine->controller() : nullptr,
                                                          trackingEnabled());
     };
+    // The sequence's own frame sheet opens the scene editors as the timeline's does.
+    s.timeline.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
+    s.timeline.openEditor = [](const QString& route, const QString& pageRoute,
+                               FrameEditorRequest* r) {
+        auto* nav = AppNavigator::instance();
+        const QUrl url = Kelvora::pageUrl(pageRoute);
+        if (!nav || url.isEmpty()) {
+            delete r; // answers nothing
+            return;
+        }
+        r->setParent(nav); // held by the navigator until the page adopts it
+        nav->push(route, url, RouteKind::slideUp,
+                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
+    };
     s.timeline.blackoutUniverse = [cp](int universe) {
         cp->read(dmxOutputServiceProvider)->blackoutUniverse(universe);
     };

@@ -50,10 +50,13 @@ void SceneEditorSession::setRequest(QObject* request) {
     if (_state || request == _request) return;
     _request = request;
     emit openedChanged();
+    // A request that arrives after the page was made still opens it.
+    if (_complete) componentComplete();
 }
 
 void SceneEditorSession::componentComplete() {
-    if (_state) return;
+    _complete = true;
+    if (_state || !_request) return;
     auto* request = qobject_cast<FrameEditorRequest*>(_request.data());
     _openedKind = _kind;
     if (_kind == QLatin1String("preset") && request && request->existingBlock)

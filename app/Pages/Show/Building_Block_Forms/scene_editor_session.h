@@ -64,6 +64,7 @@ private:
     QString _openedKind;
     QPointer<QObject> _request;
     QObject* _state = nullptr;
+    bool _complete = false;
 };
 
 } // namespace kl

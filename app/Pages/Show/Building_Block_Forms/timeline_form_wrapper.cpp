@@ -77,6 +77,9 @@ TimelineFormServices defaultTimelineFormServices(ProviderContainer& container,
                   {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
         return true;
     };
+    s.createPresetAvailable = [] {
+        return !Kelvora::pageUrl(QStringLiteral("create-preset")).isEmpty();
+    };
     ProviderContainer* c = &container;
     s.upsertPreset = [c](const EffectPreset& preset) -> QFuture<void> {
         return c->read(effectPresetActionsProvider)
@@ -261,7 +264,8 @@ void TimelineFormWrapperState::saveAsPreset() {
     if (!_s.openCreatePreset(request)) {
         request->onResult = nullptr;
         delete request;
-        if (_s.toast) _s.toast(QStringLiteral("Saving presets is not available in this version."));
+        if (_s.toast)
+            _s.toast(QStringLiteral("Saving presets is not available in this version yet."));
     }
 }
 

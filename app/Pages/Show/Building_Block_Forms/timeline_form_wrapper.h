@@ -67,6 +67,8 @@ struct TimelineFormServices {
     std::function<void(double seconds, std::function<void(double)> apply)> openHoldPad;
     // Pushes the preset category page in its create mode; false when this build has none.
     std::function<bool(PresetCreateRequest* request)> openCreatePreset;
+    // Whether this build has that page (its buttons are dimmed otherwise); none: it has.
+    std::function<bool()> createPresetAvailable;
     // Stores an edited preset; the future fails when the store does.
     std::function<QFuture<void>(const EffectPreset& preset)> upsertPreset;
 };
@@ -98,6 +100,7 @@ class TimelineFormWrapperState : public QObject {
     // The edited preset is being stored: its save button waits.
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool edited READ edited NOTIFY changed)
+    Q_PROPERTY(bool presetsAvailable READ presetsAvailable CONSTANT)
 public:
     TimelineFormWrapperState(TimelineFormConfig config, TimelineFormServices services,
                              QObject* parent = nullptr);
@@ -113,6 +116,9 @@ public:
     QString presetIcon() const;
     QString presetGlyph() const;
     bool saving() const { return _saving; }
+    bool presetsAvailable() const {
+        return !_s.createPresetAvailable || _s.createPresetAvailable();
+    }
     // The body's changes or the user's own (the name field tapped, a hold time applied).
     bool edited() const { return _bodyEdited || _edited; }
     std::optional<int> createdPresetId() const { return _createdPresetId; }
