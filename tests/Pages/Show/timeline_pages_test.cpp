@@ -516,6 +516,15 @@ TEST_F(TimelinePageTest, InSequenceModeTheRowsAreTheSequenceBeingEdited) {
     EXPECT_EQ(seq->children()[1]->id, -3);
     EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
 
+    // The frame sheet of a child edits the sequence too: its delete removes the child there.
+    inner.tapScene(-3, -1);
+    auto* sheet = qobject_cast<SceneSheetState*>(inner.sceneSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->remove();
+    ASSERT_EQ(seq->children().size(), 1u);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
+    seq->addFrame(showRow->frames[2]->copy(), 1, -1); // S2 back after S0
+
     // The preview plays the published sequence: S0 then S2.
     const auto waitAdvancing = [&](const std::function<bool()>& cond) {
         return kltest::waitFor([&] {

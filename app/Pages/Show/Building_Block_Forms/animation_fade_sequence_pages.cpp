@@ -105,8 +105,8 @@ AnimationEditorPage::AnimationEditorPage(ProviderContainer& container, FrameEdit
     cfg.onHoldTimeChanged = [form](int ms) { form->setHoldTime(ms); };
     _frame = new TimelineFormWrapperState(std::move(cfg), std::move(services.frame), this);
     TimelineFormWrapperState* frame = _frame;
-    connect(_form, &AnimationTimelineFormState::channelsChanged, _frame,
-            [frame] { frame->setBodyEdited(true); });
+    connect(_form, &AnimationTimelineFormState::editedChanged, _frame,
+            [frame, form] { frame->setBodyEdited(form->edited()); });
 }
 
 AnimationEditorPage::~AnimationEditorPage() {

@@ -182,7 +182,14 @@ void AnimationTimelineFormState::setHoldTime(int ms) {
 
 // ---- the panels ----
 
+void AnimationTimelineFormState::markEdited() {
+    if (_edited) return;
+    _edited = true;
+    emit editedChanged();
+}
+
 void AnimationTimelineFormState::changed(const QString& channel) {
+    markEdited();
     const AnimationChannelFunction* r = record(channel);
     if (r && r->isExpanded && r->curve) rebuildTemplate(channel);
     emit channelsChanged();
@@ -248,6 +255,7 @@ void AnimationTimelineFormState::clearChannel(const QString& channel) {
     _fixed.erase(channel);
     _sliderPosition.erase(channel);
     disposeTemplate(channel);
+    markEdited();
     emit channelsChanged();
 }
 
@@ -256,6 +264,7 @@ void AnimationTimelineFormState::sliderMoved(const QString& channel, double valu
     value = std::clamp(value, 0.0, 255.0);
     _sliderPosition[channel] = value;
     _fixed[channel] = int(value);
+    markEdited();
     writeAndShow(channel, int(value));
     emit channelsChanged();
 }

@@ -54,6 +54,8 @@ public:
     int holdTimeMs() const { return _holdTimeMs; }
     QStringList curveNames() const;
     QString defaultName() const { return QStringLiteral("Animation"); }
+    // A value that is saved changed (opening or closing a panel is not a change).
+    bool edited() const { return _edited; }
 
     // The listed records, in list order (tests and the page).
     const std::vector<AnimationChannelFunction>& records() const { return _records; }
@@ -93,6 +95,7 @@ signals:
     void levelsChanged();
     void testChanged();
     void holdTimeChanged();
+    void editedChanged();
 
 private:
     AnimationChannelFunction* record(const QString& channel);
@@ -107,6 +110,7 @@ private:
     void writeChannel(const QString& channel, int value);
     void writeAndShow(const QString& channel, int value);
     void changed(const QString& channel);
+    void markEdited();
     // Null when no channel has a template.
     EffectPtr buildEffect(const QString& name, int durationMs) const;
 
@@ -131,6 +135,7 @@ private:
     std::map<QString, double> _sliderPosition;
     QVariantMap _levels;
     bool _testRunning = false;
+    bool _edited = false;
     Timer _testTimer;
 };
 
