@@ -10,6 +10,7 @@
 #include "Pages/Show/Building_Block_Forms/animation_timeline_form.h"
 #include "Pages/Show/Building_Block_Forms/fade_timeline_form.h"
 #include "Pages/Show/Building_Block_Forms/sequence_timeline_form.h"
+#include "Pages/Show/timeline_sessions.h"
 #include "Providers/auth_provider.h"
 #include "Providers/network/fixture_dmx_service.h"
 #include "Providers/repos/database_provider.h"
@@ -658,6 +659,41 @@ TEST_F(SceneEditorPages, TheSequencePageShowsItsChildrenOnTheTimeline) {
     page.formState()->saveFrame();
     ASSERT_TRUE(answer && *answer);
     EXPECT_EQ((*answer)->effect->sequenceList->size(), 2u);
+}
+
+// The route files open their editors over the container the sessions read, on a request the
+// page adopts; a page closed unanswered answers nothing.
+TEST_F(SceneEditorPages, TheRoutesOpenTheirEditorsOnTheirRequest) {
+    row = db.addRow(0, "Front");
+    load();
+    useTimelineContainer(container.get());
+    const std::pair<const char*, const char*> routes[] = {
+        {"AnimationFrameRoute.qml", "animationTimelineForm"},
+        {"FadeFrameRoute.qml", "fadeTimelineForm"},
+        {"SequenceFrameRoute.qml", "sequenceTimelineForm"},
+    };
+    for (const auto& [file, pageName] : routes) {
+        int answers = 0;
+        bool saved = true;
+        {
+            FrameEditorRequest* r = request(nullptr);
+            r->onResult = [&](std::optional<TimelineFrameData> f) {
+                ++answers;
+                saved = f.has_value();
+            };
+            kltest::PageView view(QStringLiteral("qrc:/Pages/Show/Building_Block_Forms/") + file,
+                                  QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+            ASSERT_NE(view.page, nullptr) << file;
+            EXPECT_TRUE(kltest::waitFor([&] { return find(view.page, pageName) != nullptr; }))
+                << file;
+            EXPECT_EQ(answers, 0);
+        }
+        EXPECT_EQ(answers, 1) << file;
+        EXPECT_FALSE(saved) << file;
+    }
+    useTimelineContainer(nullptr);
+    // The animation page's preview went with it.
+    EXPECT_FALSE(container->read(editorDmxSessionProvider)->active());
 }
 
 } // namespace
