@@ -862,6 +862,13 @@ TEST_F(SceneEditorsOnAShow, TheSceneSheetIsDrawnOverTheTimeline) {
     EXPECT_EQ(page->sceneSheet(), nullptr);
     ASSERT_TRUE(settled());
     EXPECT_EQ(db.storedFrames(row), std::vector<std::string>{"S1:0"});
+    // "Select Multiple" starts the selection with the scene; taps then select, not open.
+    page->tapScene(frames[1], row);
+    page->sceneSheet()->tap(3);
+    EXPECT_EQ(page->sceneSheet(), nullptr);
+    EXPECT_TRUE(page->multiSelect());
+    page->tapPlaceholder(row);
+    EXPECT_EQ(page->sceneSheet(), nullptr);
 }
 
 TEST_F(SceneEditorsOnAShow, EditPresetOpensTheEditorOfThePresetsType) {
@@ -882,4 +889,38 @@ TEST_F(SceneEditorsOnAShow, EditPresetOpensTheEditorOfThePresetsType) {
         // The page adopted the request: it goes with the page.
         EXPECT_NE(r->parent(), nullptr) << type;
     }
+}
+
+TEST(SceneSheet, SplitReplacesASequenceByItsChildrenInOrder) {
+    std::vector<std::string> calls;
+    SceneSheetEditor editor;
+    editor.removeFrame = [&](int frameId, int rowId) {
+        calls.push_back("remove " + std::to_string(frameId) + " row " + std::to_string(rowId));
+        return QtFuture::makeReadyFuture();
+    };
+    editor.addFrame = [&](const FramePtr& f, int position, int rowId) {
+        calls.push_back("add " + f->name.toStdString() + " at " + std::to_string(position) +
+                        " row " + std::to_string(rowId) + " " + std::to_string(f->duration) +
+                        " ms, ids " + std::to_string(f->id) + "/" + std::to_string(f->effect->id));
+        return QtFuture::makeReadyFuture();
+    };
+    auto a = Effect::make(31, "A", "sliders", ChannelUpdates{{"red", 1}}, 500);
+    auto b = Effect::make(32, "B", "color", ChannelUpdates{{"color", 90}}, 1500);
+    auto seq = Effect::make(30, "Seq", "sequence", ChannelUpdates{}, 2000);
+    seq->sequenceList = std::vector<EffectPtr>{a, b};
+    auto frame = std::make_shared<TimelineFrameData>(8, "Seq", seq, false, 1, 2000);
+    auto row = std::make_shared<TimelineRowData>(
+        4, nullptr, nullptr, std::vector<FramePtr>{sceneFrame(7, "S", 1000), frame}, "Row", 0);
+    bool closed = false;
+    SceneSheetServices services;
+    services.close = [&] { closed = true; };
+    SceneSheetState sheet({frame, row, false, 1, ShowConfig{}, false}, editor, services);
+    EXPECT_EQ(sheet.itemIndex(), 1);
+    EXPECT_EQ(sheet.entries()[1].toMap().value("label").toString(), "Split Sequence");
+    sheet.tap(1);
+    ASSERT_TRUE(kltest::waitFor([&] { return closed; }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"remove 8 row 4", "add A at 1 row 4 500 ms, ids 0/0",
+                                               "add B at 2 row 4 1500 ms, ids 0/0"}));
+    // The show's own sequence keeps its children's ids.
+    EXPECT_EQ(a->id, 31);
 }
