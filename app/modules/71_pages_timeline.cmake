@@ -22,6 +22,8 @@ kl_add_module(pages_timeline
     Pages/Show/timeline_sessions.h
     Pages/Show/timeline_sessions.cpp
     Pages/Show/timeline_registration.cpp
+    Providers/views/sequence_editor_provider.h
+    Providers/views/sequence_editor_provider.cpp
   DEPS kl_shell kl_show_providers kl_show_playback kl_show_actions kl_show_editing kl_network
        kl_artnet kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick

@@ -4,6 +4,8 @@
 # output, and the DMX value slider (routes "create-custom-frame", "create-color-frame",
 # "create-pt-frame", "edit-sliders-frame", "edit-color-frame", "edit-graph-frame",
 # "edit-preset").
+# The animation, fade and sequence editors: routes "create-animation-frame", "create-fade-frame",
+# "create-sequence-frame", "edit-animation-frame", "edit-fade-frame", "edit-sequence-frame".
 kl_add_module(pages_scene_editors
   SOURCES
     Pages/Show/Building_Block_Forms/timeline_form_wrapper.h
@@ -19,6 +21,16 @@ kl_add_module(pages_scene_editors
     Pages/Show/Building_Block_Forms/scene_editors_registration.cpp
     Views/Widgets/Timeline/dmx_slider.h
     Views/Widgets/Timeline/dmx_slider.cpp
+    # The animation, fade and sequence editors.
+    Pages/Show/Building_Block_Forms/animation_timeline_form.h
+    Pages/Show/Building_Block_Forms/animation_timeline_form.cpp
+    Pages/Show/Building_Block_Forms/fade_timeline_form.h
+    Pages/Show/Building_Block_Forms/fade_timeline_form.cpp
+    Pages/Show/Building_Block_Forms/sequence_timeline_form.h
+    Pages/Show/Building_Block_Forms/sequence_timeline_form.cpp
+    Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.h
+    Pages/Show/Building_Block_Forms/animation_fade_sequence_pages.cpp
+    Pages/Show/Building_Block_Forms/scene_editors_b_registration.cpp
   DEPS kl_pages_timeline kl_widgets kl_shell kl_show_providers kl_show_actions kl_show_editing
        kl_live_control kl_network kl_artnet kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
@@ -36,4 +48,17 @@ qt_add_resources(kl_pages_scene_editors "pages_scene_editors_qml" PREFIX "/"
     Pages/Show/Building_Block_Forms/ColorTimelineForm.qml
     Pages/Show/Building_Block_Forms/GraphTimelineForm.qml
     Views/Widgets/Timeline/DMXSlider.qml
+)
+qt_add_resources(kl_pages_scene_editors "pages_scene_editors_b_qml" PREFIX "/"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}
+  FILES
+    # The animation, fade and sequence editors.
+    Pages/Show/Building_Block_Forms/AnimationChannelList.qml
+    Pages/Show/Building_Block_Forms/FadeChannelList.qml
+    Pages/Show/Building_Block_Forms/AnimationTimelineForm.qml
+    Pages/Show/Building_Block_Forms/FadeTimelineForm.qml
+    Pages/Show/Building_Block_Forms/SequenceTimelineForm.qml
+    Pages/Show/Building_Block_Forms/AnimationFrameRoute.qml
+    Pages/Show/Building_Block_Forms/FadeFrameRoute.qml
+    Pages/Show/Building_Block_Forms/SequenceFrameRoute.qml
 )

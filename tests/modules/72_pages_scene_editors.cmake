@@ -3,6 +3,9 @@ kl_add_test(pages_scene_editors
   SOURCES
     Controllers/Helpers/show_editing_support.h
     Pages/Show/scene_editors_test.cpp
+    # The animation, fade and sequence editors.
+    Providers/views/show_playback_test_support.h
+    Pages/Show/animation_fade_sequence_test.cpp
   DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2 Qt6::Test Qt6::Network)
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_scene_editors PRIVATE

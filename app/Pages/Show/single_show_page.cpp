@@ -1,8 +1,10 @@
 #include "Pages/Show/single_show_page.h"
 
+#include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Providers/repos/database_provider.h"
+#include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/show_providers.h"
 #include "Providers/views/timeline_playback_provider.h"
@@ -152,6 +154,34 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
                 if (_s.toast)
                     _s.toast(QStringLiteral("Could not save your change. ") + message, kRed);
             });
+    connectParts();
+}
+
+TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode mode,
+                                     TimelinePageServices services, QObject* parent)
+    : QObject(parent), _container(container), _showId(0), _s(std::move(services)),
+      _sequence(container.watch(sequenceEditorProvider)), _routeName(mode.routeName),
+      _zoom(container.watch(timelineZoomProvider)),
+      _range(container.watch(timelineRangeSliderProvider)),
+      _selections(container.watch(timelineSelectionsProvider)),
+      _killSwitch(container.watch(timelineKillSwitchProvider)),
+      _multiSelect(container.watch(timelineMultiSelectProvider)),
+      _dragging(container.watch(timelineDraggingProvider)),
+      _dragMode(container.watch(timelineDragModeProvider)),
+      _progress(container.watch(timelineProgressProvider)),
+      _playback(container.watch(timelinePlaybackProvider)),
+      _slider(timeline::SliderModel::Rows{
+          .pixels = [this] { return _scrollPixels; },
+          .maxExtent = [this] { return _scrollMax; },
+          .viewport = [this] { return _scrollViewport; },
+          .jumpTo = [this](double px) { emit scrollRequested(px); },
+          .setZoom = [this](double z) { _zoom->setZoom(z); },
+          .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}) {
+    connect(_sequence.get(), &SequenceEditorNotifier::changed, this, &TimelinePageState::onEditor);
+    connectParts();
+}
+
+void TimelinePageState::connectParts() {
     connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::rebuildRows);
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
             &TimelinePageState::rebuildRows);
@@ -188,20 +218,32 @@ TimelineEditorNotifier* TimelinePageState::editor() const {
     return _editor.get();
 }
 
+SequenceEditorNotifier* TimelinePageState::sequenceEditor() const {
+    return _sequence.get();
+}
+
 ShowPtr TimelinePageState::show() const {
-    return _editor->show();
+    return _sequence ? _sequence->show() : _editor->show();
+}
+
+bool TimelinePageState::loading() const {
+    return _editor && _editor->loading();
+}
+
+QString TimelinePageState::loadError() const {
+    return _editor ? _editor->error() : QString();
 }
 
 QString TimelinePageState::title() const {
-    if (_editor->loading()) return QStringLiteral("Loading...");
-    if (!_editor->error().isEmpty()) return QStringLiteral("Error");
+    if (loading()) return QStringLiteral("Loading...");
+    if (!loadError().isEmpty()) return QStringLiteral("Error");
     const ShowPtr s = show();
     return s ? s->name : QString();
 }
 
 QString TimelinePageState::body() const {
-    if (_editor->loading()) return QStringLiteral("loading");
-    if (!_editor->error().isEmpty()) return QStringLiteral("error");
+    if (loading()) return QStringLiteral("loading");
+    if (!loadError().isEmpty()) return QStringLiteral("error");
     const ShowPtr s = show();
     if (!s || s->timelineRows.empty()) return QStringLiteral("empty");
     return QStringLiteral("rows");
@@ -307,7 +349,7 @@ void TimelinePageState::panBy(double dx) {
 
 void TimelinePageState::onEditor() {
     const ShowPtr s = show();
-    if (!_editor->loading() && !s && _editor->error().isEmpty() && _missingReason.isEmpty()) {
+    if (_editor && !loading() && !s && loadError().isEmpty() && _missingReason.isEmpty()) {
         const ShowStore st = ShowStore::of(*_container.read(databaseProvider));
         _guard.on(showUnavailableReason(st, _showId)).then([this](QFuture<QString> f) {
             try {
@@ -322,7 +364,8 @@ void TimelinePageState::onEditor() {
         _slider.showChanged(s->totalTime);
         // The preview follows the edited show while it plays; an idle preview keeps the show it
         // was prepared with (Play takes the current one).
-        if (_previewSetUp && (!_previewShow || playing())) {
+        // In sequence mode it always takes the latest sequence.
+        if (_previewSetUp && (!_previewShow || playing() || _sequence)) {
             const bool first = !_previewShow;
             _previewShow = s;
             if (!first) resetProgress();
@@ -434,7 +477,7 @@ void TimelinePageState::leave() {
 }
 
 void TimelinePageState::currentPageChanged(const QString& name) {
-    const bool now = name == QLatin1String("single-show");
+    const bool now = name == _routeName;
     if (_onShowPage && !now) leave();
     _onShowPage = now;
 }
@@ -459,6 +502,55 @@ void TimelinePageState::tapPlaceholder(int rowId) {
         openSheet(TimelineFrameData::generatePlaceholder(0, 0), r, true);
 }
 
+SceneSheetEditor TimelinePageState::showSheetEditor() const {
+    SceneSheetEditor editor;
+    QPointer<TimelineEditorNotifier> ed(_editor.get());
+    editor.addFrame = [ed](const FramePtr& f, int position, int rowId) {
+        return ed ? ed->addFrame(f, position, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.removeFrame = [ed](int frameId, int rowId) {
+        return ed ? ed->removeFrame(frameId, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.updateFrame = [ed](const FramePtr& f) {
+        return ed ? ed->updateFrame(f) : QtFuture::makeReadyFuture();
+    };
+    return editor;
+}
+
+// Inside a sequence the sheet's edits go to the sequence being edited, at once; a row the
+// sequence does not hold is a failed future, as a failed store step would be.
+SceneSheetEditor TimelinePageState::sequenceSheetEditor() const {
+    SceneSheetEditor editor;
+    QPointer<SequenceEditorNotifier> seq(_sequence.get());
+    const auto run = [](const std::function<void()>& edit) -> QFuture<void> {
+        try {
+            edit();
+        } catch (const std::exception& e) {
+            Logs::warn.print(QStringLiteral("Sequence edit refused: ") +
+                                 QString::fromUtf8(e.what()),
+                             {.name = QStringLiteral("Timeline")});
+            return QtFuture::makeExceptionalFuture(std::current_exception());
+        }
+        return QtFuture::makeReadyFuture();
+    };
+    editor.addFrame = [seq, run](const FramePtr& f, int position, int rowId) {
+        return run([&] {
+            if (seq) seq->addFrame(f, position, rowId);
+        });
+    };
+    editor.removeFrame = [seq, run](int frameId, int rowId) {
+        return run([&] {
+            if (seq) seq->removeFrame(frameId, rowId);
+        });
+    };
+    editor.updateFrame = [seq, run](const FramePtr& f) {
+        return run([&] {
+            if (seq) seq->updateFrame(f);
+        });
+    };
+    return editor;
+}
+
 void TimelinePageState::openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder) {
     const ShowPtr s = show();
     if (!s || !row) return;
@@ -469,18 +561,8 @@ void TimelinePageState::openSheet(const FramePtr& frame, const RowPtr& row, bool
     setup.isPlaceholder = isPlaceholder;
     setup.showId = _showId;
     setup.settings = ShowConfig{s->defaultFrameTime, s->defaultUniverse, s->patch, s->bpmMode};
-    SceneSheetEditor editor;
-    auto* e = _editor.get();
-    QPointer<TimelineEditorNotifier> ed(e);
-    editor.addFrame = [ed](const FramePtr& f, int position, int rowId) {
-        return ed ? ed->addFrame(f, position, rowId) : QtFuture::makeReadyFuture();
-    };
-    editor.removeFrame = [ed](int frameId, int rowId) {
-        return ed ? ed->removeFrame(frameId, rowId) : QtFuture::makeReadyFuture();
-    };
-    editor.updateFrame = [ed](const FramePtr& f) {
-        return ed ? ed->updateFrame(f) : QtFuture::makeReadyFuture();
-    };
+    SceneSheetEditor editor = _sequence ? sequenceSheetEditor() : showSheetEditor();
+    setup.insideSequence = bool(_sequence);
     SceneSheetServices sv;
     sv.routeExists = _s.routeExists;
     sv.openEditor = _s.openEditor;
@@ -542,7 +624,10 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
     auto moved = dragged->copy();
     moved->layoutIndex = position;
     moved->rowId = rowId;
-    _editor->updateFrame(moved);
+    if (_sequence)
+        _sequence->updateFrame(moved);
+    else
+        _editor->updateFrame(moved);
 }
 
 void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId) {
@@ -554,12 +639,18 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
     auto moved = dragged->copy();
     moved->layoutIndex = dragged->rowId == rowId ? n - 1 : n;
     moved->rowId = rowId;
-    _editor->updateFrame(moved);
+    if (_sequence)
+        _sequence->updateFrame(moved);
+    else
+        _editor->updateFrame(moved);
 }
 
 void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
     if (!trashAccepts(dragFrameId, dragRowId)) return;
-    _editor->removeFrame(dragFrameId, dragRowId);
+    if (_sequence)
+        _sequence->removeFrame(dragFrameId, dragRowId);
+    else
+        _editor->removeFrame(dragFrameId, dragRowId);
 }
 
 // ---- the player bar ----

@@ -10,6 +10,10 @@
 // (another page pushed over it, or closing it) stops the preview and releases only the
 // preview's channels; the page's watches go with it, so its holders are disposed.
 //
+// In sequence mode (the sequence editor's body) the page has no header: it draws the one-row show
+// that SequenceEditorNotifier (sequenceEditorProvider) publishes, sends drops and deletions there,
+// and its preview plays that show and follows each change.
+//
 // A tap on a scene card or on empty time opens the scene sheet (SceneSheetState), which opens
 // the scene editors and hands their answers to the show's editor. The show and row sheets and
 // the presets strip are not in this version: the controls that open them are shown disabled
@@ -31,6 +35,7 @@
 namespace kl {
 
 class TimelineEditorNotifier;
+class SequenceEditorNotifier;
 class TimelineZoomNotifier;
 class TimelineRangeSliderNotifier;
 class TimelineSelectionsNotifier;
@@ -95,12 +100,23 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(QString timeText READ timeText NOTIFY progressChanged)
     // The open scene sheet, or none.
     Q_PROPERTY(QObject* sceneSheet READ sceneSheet NOTIFY sceneSheetChanged)
+    Q_PROPERTY(bool sequenceMode READ sequenceMode CONSTANT)
 public:
+    struct SequenceMode {
+        // The route of the page that shows the timeline (its preview stops when another page
+        // covers it).
+        QString routeName;
+    };
     static constexpr auto kTick = std::chrono::milliseconds(16);
 
     TimelinePageState(ProviderContainer& container, int showId, QString name,
                       TimelinePageServices services, QObject* parent = nullptr);
+    // The timeline of the sequence being edited (show id 0).
+    TimelinePageState(ProviderContainer& container, SequenceMode mode,
+                      TimelinePageServices services, QObject* parent = nullptr);
     ~TimelinePageState() override;
+
+    bool sequenceMode() const { return bool(_sequence); }
 
     int showId() const { return _showId; }
     ShowPtr show() const;
@@ -166,8 +182,9 @@ public:
     Q_INVOKABLE void toggleRepeat();
     Q_INVOKABLE void blackout();
 
-    // Tests and the bench: the editor behind the page.
+    // Tests and the bench: the editor behind the page (none in sequence mode).
     TimelineEditorNotifier* editor() const;
+    SequenceEditorNotifier* sequenceEditor() const;
     const timeline::SliderModel& slider() const { return _slider; }
 
 signals:
@@ -182,6 +199,11 @@ signals:
     void scrollRequested(double x);
 
 private:
+    void connectParts();
+    SceneSheetEditor showSheetEditor() const;
+    SceneSheetEditor sequenceSheetEditor() const;
+    bool loading() const;
+    QString loadError() const;
     void onEditor();
     void rebuildRows();
     timeline::Window displayedWindow() const;
@@ -201,6 +223,8 @@ private:
     QString _name;
     TimelinePageServices _s;
     Watch<TimelineEditorNotifier> _editor;
+    Watch<SequenceEditorNotifier> _sequence;
+    QString _routeName = QStringLiteral("single-show");
     Watch<TimelineZoomNotifier> _zoom;
     Watch<TimelineRangeSliderNotifier> _range;
     Watch<TimelineSelectionsNotifier> _selections;

@@ -14,6 +14,7 @@
 #include "Providers/auth_provider.h"
 #include "Providers/network/fixture_dmx_service.h"
 #include "Providers/repos/database_provider.h"
+#include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/show_providers.h"
 #include "Providers/views/timeline_playback_provider.h"
@@ -456,6 +457,87 @@ TEST_F(TimelinePageTest, ThePreviewPlaysOnTheNodeAndLeavingReleasesIt) {
     page->currentPageChanged("edit-sliders-frame");
     EXPECT_FALSE(page->playing());
     EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+}
+
+// The sequence editor's timeline: no header, the sequence holder's one row, a real drag to the
+// trash removes the child there (not in the store), and the preview plays the sequence.
+TEST_F(TimelinePageTest, InSequenceModeTheRowsAreTheSequenceBeingEdited) {
+    fourScenes();
+    open(); // the show's own timeline, under the sequence editor
+    page->currentPageChanged("edit-sequence-frame");
+    const RowPtr showRow = page->show()->timelineRows[0];
+    Watch<SequenceEditorNotifier> seq = container->watch(sequenceEditorProvider);
+    std::vector<FramePtr> children;
+    for (int i = 0; i < 3; ++i) {
+        auto c = showRow->frames[i]->copy();
+        c->id = 0; // never stored: temporary ids
+        children.push_back(c);
+    }
+    auto seqRow =
+        std::make_shared<TimelineRowData>(-1, nullptr, showRow->fixture, children, "Timeline", 0);
+    seq->initialize(std::make_shared<ShowData>(0, "Sequence", page->show()->patch,
+                                               std::vector<RowPtr>{seqRow}, false, 1, 1000, 3000,
+                                               1.0, true));
+    TimelinePageServices s;
+    s.toast = toastSink();
+    s.makePlaybackService = [this] {
+        return std::make_shared<TimelinePlaybackService>(engine->controller(), true);
+    };
+    TimelinePageState inner(*container, TimelinePageState::SequenceMode{"edit-sequence-frame"}, s);
+    EXPECT_TRUE(inner.sequenceMode());
+    EXPECT_EQ(inner.body(), "rows");
+    ASSERT_EQ(inner.rows().size(), 1);
+    EXPECT_EQ(inner.rows()[0].toMap().value("frames").toList().size(), 3);
+
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", &inner);
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    EXPECT_FALSE(item(view, "backButton")->isVisible());
+    grab(view, "kelvora_timeline_sequence_mode.png");
+
+    auto* victim = item(view, "scene--2");
+    ASSERT_NE(victim, nullptr);
+    const QPoint vs = centre(victim);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, vs);
+    for (int i = 1; i <= 6; ++i) {
+        QTest::mouseMove(&view.window, vs + QPoint(0, 4 * i));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(inner.dragging());
+    kltest::waitFor([] { return false; }, 350);
+    const QPoint tc = centre(item(view, "trash"));
+    for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(&view.window, vs + (tc - vs) * i / 8);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, tc);
+    ASSERT_EQ(seq->children().size(), 2u);
+    EXPECT_EQ(seq->children()[0]->id, -1);
+    EXPECT_EQ(seq->children()[1]->id, -3);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
+
+    // The frame sheet of a child edits the sequence too: its delete removes the child there.
+    inner.tapScene(-3, -1);
+    auto* sheet = qobject_cast<SceneSheetState*>(inner.sceneSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->remove();
+    ASSERT_EQ(seq->children().size(), 1u);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
+    seq->addFrame(showRow->frames[2]->copy(), 1, -1); // S2 back after S0
+
+    // The preview plays the published sequence: S0 then S2.
+    const auto waitAdvancing = [&](const std::function<bool()>& cond) {
+        return kltest::waitFor([&] {
+            vc->advance(5ms);
+            return cond();
+        });
+    };
+    ASSERT_TRUE(waitAdvancing([&] { return inner.buffered(); }));
+    inner.togglePlay();
+    ASSERT_TRUE(waitAdvancing([&] { return inner.playing(); }));
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    vc->advance(1200ms);
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 120; })) << slot(1, 1);
 }
 
 TEST_F(TimelinePageTest, AShowWhosePatchIsMissingSaysWhy) {

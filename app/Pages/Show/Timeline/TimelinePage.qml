@@ -64,7 +64,9 @@ Item {
     Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        // The sequence editor's timeline sits inside the editor's own frame: no header.
+        visible: !page.pageState.sequenceMode
+        height: visible ? 56 : 0
         color: page.primaryColor
         ToolButton {
             objectName: "backButton"
