@@ -174,6 +174,9 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
         }
         _killSwitch->set(false);
     });
+    _selectionOptions = std::make_unique<TimelineMultipleSelectionState>(container, showId);
+    _sheets = std::make_unique<TimelineSheetsState>(container, showId, _s.sheets);
+    _presets = std::make_unique<TimelinePresetsState>(container, showId, _s.presets);
     setUpPreview();
     onEditor();
 }
@@ -510,6 +513,26 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
 void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
     if (!trashAccepts(dragFrameId, dragRowId)) return;
     _editor->removeFrame(dragFrameId, dragRowId);
+}
+
+void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,
+                                         const QString& label) {
+    const RowPtr row = findRow(rowId);
+    const FramePtr target = findFrame(frameId, rowId);
+    const FramePtr scene = _presets->payload(presetId);
+    if (!row || !target || !scene) return;
+    const auto it = std::find(row->frames.begin(), row->frames.end(), target);
+    const int index = int(it - row->frames.begin());
+    _editor->addFrame(scene, label == QLatin1String("before") ? index : index + 1, rowId);
+}
+
+void TimelinePageState::dropPresetOnPlaceholder(int presetId, int rowId) {
+    const RowPtr row = findRow(rowId);
+    const FramePtr scene = _presets->payload(presetId);
+    if (!row || !scene) return;
+    const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
+                                    [](const FramePtr& f) { return !f->isPlaceholder; }));
+    _editor->addFrame(scene, n, rowId);
 }
 
 // ---- the player bar ----

@@ -10,13 +10,17 @@
 // (another page pushed over it, or closing it) stops the preview and releases only the
 // preview's channels; the page's watches go with it, so its holders are disposed.
 //
-// The scene sheet, the show and row sheets and the presets strip are not in this version: the
-// controls that open them are shown disabled and a tap says so. UI thread only.
+// The page's parts with state of their own are children of this state: the multiple-selection
+// options, the show and row sheets, and the presets strip, whose cards dropped on a row become
+// scenes there. The scene sheet is not in this version: a tap on a scene says so. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
+#include "Pages/Show/Timeline/timeline_bottom_sheet.h"
+#include "Pages/Show/Timeline/timeline_building_blocks.h"
 #include "Pages/Show/Timeline/timeline_layout.h"
+#include "Pages/Show/Timeline/timeline_multiple_selection.h"
 #include "Providers/core/state_container.h"
 
 #include <QColor>
@@ -58,6 +62,9 @@ struct TimelinePageServices {
     std::function<std::shared_ptr<TimelinePlaybackService>()> makePlaybackService;
     // Blacks out one universe of the DMX output.
     std::function<void(int universe)> blackoutUniverse;
+    // The show sheet's and the presets strip's own (each may be left empty).
+    TimelineSheetServices sheets;
+    TimelinePresetsServices presets;
 };
 
 class TimelinePageState : public QObject {
@@ -86,6 +93,9 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(bool repeatOn READ repeatOn NOTIFY playerChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY progressChanged)
     Q_PROPERTY(QString sheetReason READ sheetReason CONSTANT)
+    Q_PROPERTY(kl::TimelineMultipleSelectionState* selectionOptions READ selectionOptions CONSTANT)
+    Q_PROPERTY(kl::TimelineSheetsState* sheets READ sheets CONSTANT)
+    Q_PROPERTY(kl::TimelinePresetsState* presets READ presets CONSTANT)
 public:
     static constexpr auto kTick = std::chrono::milliseconds(16);
 
@@ -120,6 +130,9 @@ public:
     bool repeatOn() const;
     QString timeText() const;
     QString sheetReason() const;
+    TimelineMultipleSelectionState* selectionOptions() const { return _selectionOptions.get(); }
+    TimelineSheetsState* sheets() const { return _sheets.get(); }
+    TimelinePresetsState* presets() const { return _presets.get(); }
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
@@ -149,6 +162,10 @@ public:
                                 const QString& label);
     Q_INVOKABLE void dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId);
     Q_INVOKABLE void dropOnTrash(int dragFrameId, int dragRowId);
+    // A preset card of the strip dropped before or after a scene, or on a row's empty time:
+    // a scene built from the preset goes there.
+    Q_INVOKABLE void dropPresetOnCard(int presetId, int frameId, int rowId, const QString& label);
+    Q_INVOKABLE void dropPresetOnPlaceholder(int presetId, int rowId);
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void toggleRepeat();
@@ -214,6 +231,9 @@ private:
     std::int64_t _progressStartMs = 0;
     bool _running = false;
     Timer _ticker;
+    std::unique_ptr<TimelineMultipleSelectionState> _selectionOptions;
+    std::unique_ptr<TimelineSheetsState> _sheets;
+    std::unique_ptr<TimelinePresetsState> _presets;
     FutureGuard _guard;
 };
 

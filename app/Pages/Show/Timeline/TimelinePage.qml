@@ -39,6 +39,7 @@ Item {
         objectName: "dragProxy"
         property int frameId: 0
         property int rowId: 0
+        property int presetId: 0
         property string icon: ""
         z: 100
         visible: Drag.active
@@ -90,14 +91,9 @@ Item {
                 color: "white"
             }
         }
-        // The show sheet is not in this version: shown dimmed, a tap says so.
-        ToolButton {
-            objectName: "showSheetButton"
+        TimelineBottomSheet {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
-            text: "\u2699"
-            font.pixelSize: 22
-            opacity: 0.4
-            onClicked: page.pageState.tapUnavailable("The show options")
+            sheets: page.pageState.sheets
         }
     }
 
@@ -133,19 +129,11 @@ Item {
             spacing: 0
             visible: page.pageState.body === "rows"
 
-            // The presets strip is not in this version.
-            Rectangle {
+            TimelinePresets {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 36
-                color: page.darkerBlack
-                visible: page.pageState.dragMode
-                Label {
-                    objectName: "presetsUnavailable"
-                    anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                    text: "Presets are not available in this version yet."
-                    color: "#80FFFFFF"
-                    font.pixelSize: 13
-                }
+                Layout.preferredHeight: implicitHeight
+                presets: page.pageState.presets
+                dragLayer: page
             }
 
             Item {
@@ -212,13 +200,11 @@ Item {
                                         color: "white"
                                         font.pixelSize: 14
                                     }
-                                    ToolButton {
+                                    TimelineRowBottomSheet {
                                         id: rowSheet
-                                        objectName: "rowSheetButton"
                                         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                                        text: "\u22EE"
-                                        opacity: 0.4
-                                        onClicked: page.pageState.tapUnavailable("The row options")
+                                        sheets: page.pageState.sheets
+                                        rowId: rowItem.modelData.id
                                     }
                                 }
                             }
@@ -238,6 +224,12 @@ Item {
                 }
             }
 
+            TimelineMultipleSelection {
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                selection: page.pageState.selectionOptions
+            }
+
             // The trash can while a scene is dragged.
             Rectangle {
                 Layout.fillWidth: true
@@ -252,7 +244,7 @@ Item {
                     keys: ["scene"]
                     property bool hovered: false
                     onEntered: (drag) => {
-                        drag.accepted = page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
+                        drag.accepted = !drag.source.presetId && page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
                         hovered = drag.accepted
                     }
                     onExited: hovered = false
@@ -486,7 +478,8 @@ Item {
                 anchors.fill: parent
                 keys: ["scene"]
                 onEntered: (drag) => {
-                    drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                    drag.accepted = drag.source.presetId > 0
+                                    || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
                     card.hovered = drag.accepted
                 }
                 onExited: card.hovered = false
@@ -503,12 +496,16 @@ Item {
                     height: 100
                     keys: ["scene"]
                     onEntered: (drag) => {
-                        drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                        drag.accepted = drag.source.presetId > 0
+                                        || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
                         if (drag.accepted) { card.hovered = true; card.target = zone.modelData }
                     }
                     onExited: { card.target = ""; card.hovered = false }
                     onDropped: (drop) => {
-                        page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
+                        if (drop.source.presetId > 0)
+                            page.pageState.dropPresetOnCard(drop.source.presetId, card.frame.id, card.rowId, zone.modelData)
+                        else
+                            page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
                         card.target = ""
                         card.hovered = false
                     }
@@ -594,7 +591,10 @@ Item {
                 onEntered: slotItem.hovered = true
                 onExited: slotItem.hovered = false
                 onDropped: (drop) => {
-                    page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
+                    if (drop.source.presetId > 0)
+                        page.pageState.dropPresetOnPlaceholder(drop.source.presetId, slotItem.rowId)
+                    else
+                        page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
                     slotItem.hovered = false
                 }
             }
