@@ -151,7 +151,7 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
                 if (_s.toast)
                     _s.toast(QStringLiteral("Could not save your change. ") + message, kRed);
             });
-    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::rebuildRows);
+    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::zoomChanged);
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
             &TimelinePageState::rebuildRows);
     connect(_multiSelect.get(), &TimelineFlagNotifier::changed, this, [this] {
@@ -287,6 +287,7 @@ void TimelinePageState::setViewport(double width, double height) {
     _width = width;
     _height = height;
     rebuildRows();
+    emit zoomChanged();
     emit sliderChanged();
 }
 
@@ -362,15 +363,18 @@ void TimelinePageState::rebuildRows() {
                 for (std::size_t i = 0; i < row->frames.size(); ++i) {
                     const FramePtr& f = row->frames[i];
                     const double w = timeline::cardWidth(_width, f->duration, total, z);
-                    QVariantMap m{{"id", f->id},     {"rowId", row->id},
-                                  {"index", int(i)}, {"key", key(f->id)},
-                                  {"width", w},      {"placeholder", f->isPlaceholder}};
+                    QVariantMap m{{"id", f->id},
+                                  {"rowId", row->id},
+                                  {"index", int(i)},
+                                  {"key", key(f->id)},
+                                  {"width", w},
+                                  {"fraction", double(f->duration) / std::max(total, 1)},
+                                  {"placeholder", f->isPlaceholder}};
                     if (!f->isPlaceholder) {
                         const QString type = f->effect ? f->effect->type : QString();
                         const bool selected = multi && _selections->contains(*f);
                         m.insert("name", f->name);
                         m.insert("type", type);
-                        m.insert("narrow", timeline::isNarrowCard(w));
                         m.insert("durationText", zazezevuMillisecondsToNiceString(f->duration));
                         m.insert("icon",
                                  timelineIconGlyph(multi ? (selected ? QStringLiteral("checkbox")

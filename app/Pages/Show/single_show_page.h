@@ -75,9 +75,12 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY rowsChanged)
+    // A zoom changes these alone: the cards take their widths from them (fraction of the show
+    // times the row box's width), so the rows are not built again.
+    Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY zoomChanged)
+    Q_PROPERTY(double narrowCardWidth READ narrowCardWidth CONSTANT)
     Q_PROPERTY(double rowBoxHeight READ rowBoxHeight NOTIFY rowsChanged)
-    Q_PROPERTY(double zoom READ zoom NOTIFY rowsChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY dragChanged)
     Q_PROPERTY(bool dragMode READ dragMode NOTIFY dragChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY dragChanged)
@@ -111,6 +114,7 @@ public:
     QString message() const;
     QVariantList rows() const { return _rows; }
     double rowBoxWidth() const { return timeline::rowBoxWidth(_width, zoom()); }
+    double narrowCardWidth() const { return timeline::kNarrowCard; }
     double rowBoxHeight() const;
     double zoom() const;
     bool dragging() const;
@@ -178,6 +182,7 @@ public:
 signals:
     void changed();
     void rowsChanged();
+    void zoomChanged();
     void dragChanged();
     void progressChanged();
     void sliderChanged();

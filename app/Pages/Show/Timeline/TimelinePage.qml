@@ -165,15 +165,26 @@ Item {
                                 width: rowArea.contentWidth
                                 height: 150
                                 Rectangle { width: parent.width; height: 1; color: "black" }
-                                Row {
+                                // Only the cards in view (and a screen either side) exist: a
+                                // list over the visible strip that follows the rows' scroll.
+                                ListView {
+                                    objectName: "rowCards"
+                                    x: rowArea.contentX
                                     y: 50
+                                    width: rowArea.width
                                     height: 100
-                                    Repeater {
-                                        model: rowItem.modelData.frames
-                                        delegate: Loader {
+                                    orientation: ListView.Horizontal
+                                    interactive: false
+                                    boundsBehavior: Flickable.StopAtBounds
+                                    cacheBuffer: Math.max(0, rowArea.width)
+                                    contentX: rowArea.contentX
+                                    model: rowItem.modelData.frames
+                                    delegate: Loader {
                                             id: slot
                                             required property var modelData
-                                            width: modelData.width
+                                            // A card's share of the show; an empty row's slot spans the page.
+                                            width: modelData.fraction !== undefined
+                                                   ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
                                             height: 100
                                             sourceComponent: modelData.placeholder ? placeholderCard : sceneCard
                                             onLoaded: {
@@ -181,7 +192,6 @@ Item {
                                                 item.rowId = rowItem.modelData.id
                                             }
                                         }
-                                    }
                                 }
                                 // The name strip stays at the visible left edge.
                                 Rectangle {
@@ -438,14 +448,14 @@ Item {
             }
             Text {
                 objectName: "typeIcon"
-                visible: card.frame.narrow === true
+                visible: card.width < page.pageState.narrowCardWidth
                 anchors.centerIn: parent
                 text: card.frame.icon !== undefined ? card.frame.icon : ""
                 color: card.textColor
                 font.pixelSize: 16
             }
             Item {
-                visible: card.frame.narrow !== true
+                visible: card.width >= page.pageState.narrowCardWidth
                 anchors { fill: parent; margins: 15 }
                 Text {
                     objectName: "sceneName"
