@@ -656,3 +656,41 @@ TEST_F(TimelineSheets, TheRecordingFileHasTheNodeLayout) {
 }
 
 } // namespace
+
+namespace {
+
+// The routes open their pages over the request they were pushed with; a page that goes away
+// unanswered answers nothing, once.
+TEST_F(TimelineSheets, TheRoutesOpenOverTheirRequests) {
+    twoRows();
+    int answers = 0;
+    std::optional<EffectPresetPtr> answer;
+    auto* create = new PresetCreateRequest;
+    create->defaultName = "Fade";
+    create->onResult = [&](std::optional<EffectPresetPtr> p) {
+        ++answers;
+        answer = p;
+    };
+    {
+        kltest::PageView route("qrc:/Pages/Show/PresetCategoryRoute.qml",
+                               QVariantMap{{"request", QVariant::fromValue<QObject*>(create)}});
+        ASSERT_NE(route.page, nullptr);
+        auto* session = route.page->findChild<PresetCategorySession*>();
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->pageState(), nullptr);
+        EXPECT_TRUE(session->pageState()->saveMode());
+        EXPECT_EQ(session->pageState()->categoryName(), ""); // not the colour editor
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(answer.has_value() && *answer);
+
+    kltest::PageView sync("qrc:/Pages/Show/DeviceSyncRoute.qml",
+                          QVariantMap{{"showId", db.showId}});
+    ASSERT_NE(sync.page, nullptr);
+    auto* session = sync.page->findChild<DeviceSyncSession*>();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(session->pageState(), nullptr);
+    EXPECT_TRUE(kltest::waitFor([&] { return session->pageState()->lines().size() == 1; }));
+}
+
+} // namespace
