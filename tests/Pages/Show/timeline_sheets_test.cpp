@@ -585,6 +585,32 @@ TEST_F(TimelineSheets, TheShowSheetOpensFromTheHeader) {
     ASSERT_NE(drag, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(drag));
     EXPECT_FALSE(page->dragMode());
+
+    // The row's gear: its sheet, "Clear Scenes", then the question; "Yep" empties the row.
+    QQuickItem* gear = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        gear = find(view.page, "rowSheetButton");
+        return gear && !find(view.window.contentItem(), "showOptionsSheet");
+    }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(gear));
+    QQuickItem* rowSheet = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(50ms);
+        rowSheet = find(view.window.contentItem(), "rowOptionsSheet");
+        return rowSheet != nullptr;
+    }));
+    grab(view, "kelvora_timeline_row_sheet.png");
+    auto* clear = find(rowSheet, "clearRowLine");
+    ASSERT_NE(clear, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(clear));
+    KLDialogHost* host = KLDialogHost::forContext(view.page);
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return host->top() && host->top()->title() == "Tabula Rasa"; }));
+    EXPECT_TRUE(db.storedFrames(row).size() == 4u); // nothing before the answer
+    host->top()->pressAction();
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return !page->editor()->busy() && db.storedFrames(row).empty(); }));
 }
 
 // ---- the device sync list ----

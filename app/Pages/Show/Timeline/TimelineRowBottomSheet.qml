@@ -22,7 +22,7 @@ ToolButton {
     onClicked: KLDialogs.showSafeBottomSheet(button, rowSheet,
                                              { backgroundColor: "#0673E0", isScrollControlled: true,
                                                properties: { opener: button,
-                                                             title: content.title } })
+                                                             title: button.sheets.rowName(button.rowId) } })
 
     function askClear() {
         KLDialogs.showActionDialog(button, "Yep", "#1F8CF9",
