@@ -177,13 +177,16 @@ ChannelUpdates splitColorChannels(const ChannelUpdates& updates) {
 
 // ---- Recording ----
 
-QString recordingFileName(const QString& showName) {
+QString recordingFileName(const QString& showName, int showId) {
     QString base;
     for (QChar c : showName) {
         const char16_t u = c.unicode();
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) base += c;
     }
-    return base + QStringLiteral(".opf");
+    // A name of other characters alone would give the bare ".opf", and two shows whose names
+    // reduce alike would write over each other's file: the id keeps every show's file apart.
+    if (base.isEmpty()) base = QStringLiteral("show");
+    return base + QLatin1Char('_') + QString::number(showId) + QStringLiteral(".opf");
 }
 
 namespace {
@@ -323,7 +326,7 @@ Values animationValues(const Effect& effect, std::int64_t elapsedMs) {
 ShowRecording buildShowRecording(const ShowData& show, std::int64_t startTimeMs) {
     ShowRecording rec;
     rec.title = show.name;
-    rec.fileName = recordingFileName(show.name);
+    rec.fileName = recordingFileName(show.name, show.id);
     rec.initialTime = startTimeMs;
     std::vector<int> table(512, 0);
     const std::int64_t end = show.maxFrameTime();

@@ -131,8 +131,9 @@ struct ShowRecording {
     std::optional<int> metadataId;
 };
 
-// The recording's file name: the show name's letters and digits, then ".opf".
-QString recordingFileName(const QString& showName);
+// The recording's file name: the show name's ASCII letters and digits ("show" when it has
+// none), "_", the show's id, then ".opf"; so two shows never share a file.
+QString recordingFileName(const QString& showName, int showId);
 // Renders the show into a recording of one 512-channel universe: a frame at every moment a
 // channel changes, at most 13 ms apart while a fade, animation or sequence runs. Works on deep
 // copies: the show's own effects are not changed.

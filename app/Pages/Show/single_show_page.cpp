@@ -182,7 +182,7 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode 
 }
 
 void TimelinePageState::connectParts() {
-    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::rebuildRows);
+    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::zoomChanged);
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
             &TimelinePageState::rebuildRows);
     connect(_multiSelect.get(), &TimelineFlagNotifier::changed, this, [this] {
@@ -205,6 +205,12 @@ void TimelinePageState::connectParts() {
         }
         _killSwitch->set(false);
     });
+    // The sequence editor's timeline has no header, sheets or presets of its own.
+    if (!_sequence) {
+        _selectionOptions = std::make_unique<TimelineMultipleSelectionState>(_container, _showId);
+        _sheets = std::make_unique<TimelineSheetsState>(_container, _showId, _s.sheets);
+        _presets = std::make_unique<TimelinePresetsState>(_container, _showId, _s.presets);
+    }
     setUpPreview();
     onEditor();
 }
@@ -323,6 +329,7 @@ void TimelinePageState::setViewport(double width, double height) {
     _width = width;
     _height = height;
     rebuildRows();
+    emit zoomChanged();
     emit sliderChanged();
 }
 
@@ -399,15 +406,18 @@ void TimelinePageState::rebuildRows() {
                 for (std::size_t i = 0; i < row->frames.size(); ++i) {
                     const FramePtr& f = row->frames[i];
                     const double w = timeline::cardWidth(_width, f->duration, total, z);
-                    QVariantMap m{{"id", f->id},     {"rowId", row->id},
-                                  {"index", int(i)}, {"key", key(f->id)},
-                                  {"width", w},      {"placeholder", f->isPlaceholder}};
+                    QVariantMap m{{"id", f->id},
+                                  {"rowId", row->id},
+                                  {"index", int(i)},
+                                  {"key", key(f->id)},
+                                  {"width", w},
+                                  {"fraction", double(f->duration) / std::max(total, 1)},
+                                  {"placeholder", f->isPlaceholder}};
                     if (!f->isPlaceholder) {
                         const QString type = f->effect ? f->effect->type : QString();
                         const bool selected = multi && _selections->contains(*f);
                         m.insert("name", f->name);
                         m.insert("type", type);
-                        m.insert("narrow", timeline::isNarrowCard(w));
                         m.insert("durationText", zazezevuMillisecondsToNiceString(f->duration));
                         m.insert("icon",
                                  timelineIconGlyph(multi ? (selected ? QStringLiteral("checkbox")
@@ -651,6 +661,26 @@ void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
         _sequence->removeFrame(dragFrameId, dragRowId);
     else
         _editor->removeFrame(dragFrameId, dragRowId);
+}
+
+void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,
+                                         const QString& label) {
+    const RowPtr row = findRow(rowId);
+    const FramePtr target = findFrame(frameId, rowId);
+    const FramePtr scene = _presets ? _presets->payload(presetId) : nullptr;
+    if (!row || !target || !scene) return;
+    const auto it = std::find(row->frames.begin(), row->frames.end(), target);
+    const int index = int(it - row->frames.begin());
+    _editor->addFrame(scene, label == QLatin1String("before") ? index : index + 1, rowId);
+}
+
+void TimelinePageState::dropPresetOnPlaceholder(int presetId, int rowId) {
+    const RowPtr row = findRow(rowId);
+    const FramePtr scene = _presets ? _presets->payload(presetId) : nullptr;
+    if (!row || !scene) return;
+    const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
+                                    [](const FramePtr& f) { return !f->isPlaceholder; }));
+    _editor->addFrame(scene, n, rowId);
 }
 
 // ---- the player bar ----

@@ -15,15 +15,19 @@
 // and its preview plays that show and follows each change.
 //
 // A tap on a scene card or on empty time opens the scene sheet (SceneSheetState), which opens
-// the scene editors and hands their answers to the show's editor. The show and row sheets and
-// the presets strip are not in this version: the controls that open them are shown disabled
-// and a tap says so. UI thread only.
+// the scene editors and hands their answers to the show's editor. The page's other parts with
+// state of their own are children of this state: the multiple-selection options, the show and
+// row sheets, and the presets strip, whose cards dropped on a row become scenes there (none of
+// them in sequence mode). UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
 #include "Pages/Show/Timeline/timeline_item_bottom_sheet.h"
+#include "Pages/Show/Timeline/timeline_bottom_sheet.h"
+#include "Pages/Show/Timeline/timeline_building_blocks.h"
 #include "Pages/Show/Timeline/timeline_layout.h"
+#include "Pages/Show/Timeline/timeline_multiple_selection.h"
 #include "Providers/core/state_container.h"
 
 #include <QColor>
@@ -71,6 +75,9 @@ struct TimelinePageServices {
     std::function<bool(const QString& route)> routeExists;
     std::function<void(const QString& route, const QString& pageRoute, FrameEditorRequest* request)>
         openEditor;
+    // The show sheet's and the presets strip's own (each may be left empty).
+    TimelineSheetServices sheets;
+    TimelinePresetsServices presets;
 };
 
 class TimelinePageState : public QObject {
@@ -81,9 +88,12 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-    Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY rowsChanged)
+    // A zoom changes these alone: the cards take their widths from them (fraction of the show
+    // times the row box's width), so the rows are not built again.
+    Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY zoomChanged)
+    Q_PROPERTY(double narrowCardWidth READ narrowCardWidth CONSTANT)
     Q_PROPERTY(double rowBoxHeight READ rowBoxHeight NOTIFY rowsChanged)
-    Q_PROPERTY(double zoom READ zoom NOTIFY rowsChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY dragChanged)
     Q_PROPERTY(bool dragMode READ dragMode NOTIFY dragChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY dragChanged)
@@ -101,6 +111,9 @@ class TimelinePageState : public QObject {
     // The open scene sheet, or none.
     Q_PROPERTY(QObject* sceneSheet READ sceneSheet NOTIFY sceneSheetChanged)
     Q_PROPERTY(bool sequenceMode READ sequenceMode CONSTANT)
+    Q_PROPERTY(kl::TimelineMultipleSelectionState* selectionOptions READ selectionOptions CONSTANT)
+    Q_PROPERTY(kl::TimelineSheetsState* sheets READ sheets CONSTANT)
+    Q_PROPERTY(kl::TimelinePresetsState* presets READ presets CONSTANT)
 public:
     struct SequenceMode {
         // The route of the page that shows the timeline (its preview stops when another page
@@ -126,6 +139,7 @@ public:
     QString message() const;
     QVariantList rows() const { return _rows; }
     double rowBoxWidth() const { return timeline::rowBoxWidth(_width, zoom()); }
+    double narrowCardWidth() const { return timeline::kNarrowCard; }
     double rowBoxHeight() const;
     double zoom() const;
     bool dragging() const;
@@ -145,6 +159,9 @@ public:
     bool repeatOn() const;
     QString timeText() const;
     SceneSheetState* sceneSheet() const { return _sheet; }
+    TimelineMultipleSelectionState* selectionOptions() const { return _selectionOptions.get(); }
+    TimelineSheetsState* sheets() const { return _sheets.get(); }
+    TimelinePresetsState* presets() const { return _presets.get(); }
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
@@ -177,6 +194,10 @@ public:
                                 const QString& label);
     Q_INVOKABLE void dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId);
     Q_INVOKABLE void dropOnTrash(int dragFrameId, int dragRowId);
+    // A preset card of the strip dropped before or after a scene, or on a row's empty time:
+    // a scene built from the preset goes there.
+    Q_INVOKABLE void dropPresetOnCard(int presetId, int frameId, int rowId, const QString& label);
+    Q_INVOKABLE void dropPresetOnPlaceholder(int presetId, int rowId);
 
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void toggleRepeat();
@@ -190,6 +211,7 @@ public:
 signals:
     void changed();
     void rowsChanged();
+    void zoomChanged();
     void dragChanged();
     void progressChanged();
     void sliderChanged();
@@ -253,6 +275,9 @@ private:
     bool _running = false;
     Timer _ticker;
     SceneSheetState* _sheet = nullptr;
+    std::unique_ptr<TimelineMultipleSelectionState> _selectionOptions;
+    std::unique_ptr<TimelineSheetsState> _sheets;
+    std::unique_ptr<TimelinePresetsState> _presets;
     FutureGuard _guard;
 };
 

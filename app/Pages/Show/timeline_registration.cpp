@@ -16,6 +16,18 @@ static void registerTimelineTypes() {
                                                 "made by the timeline page");
     qmlRegisterType<ConfigureShowSession>("Kelvora", 1, 0, "ConfigureShowSession");
     qmlRegisterType<TimelineSession>("Kelvora", 1, 0, "TimelineSession");
+    qmlRegisterUncreatableType<TimelineMultipleSelectionState>(
+        "Kelvora", 1, 0, "TimelineMultipleSelectionState", "made by the timeline page");
+    qmlRegisterUncreatableType<TimelineSheetsState>("Kelvora", 1, 0, "TimelineSheetsState",
+                                                    "made by the timeline page");
+    qmlRegisterUncreatableType<TimelinePresetsState>("Kelvora", 1, 0, "TimelinePresetsState",
+                                                     "made by the timeline page");
+    qmlRegisterUncreatableType<TimelineDeviceSyncListState>(
+        "Kelvora", 1, 0, "TimelineDeviceSyncListState", "made by its session");
+    qmlRegisterUncreatableType<TimelinePresetsCategoryListState>(
+        "Kelvora", 1, 0, "TimelinePresetsCategoryListState", "made by its session");
+    qmlRegisterType<DeviceSyncSession>("Kelvora", 1, 0, "DeviceSyncSession");
+    qmlRegisterType<PresetCategorySession>("Kelvora", 1, 0, "PresetCategorySession");
 }
 KL_REGISTER_QML(registerTimelineTypes)
 } // namespace kl

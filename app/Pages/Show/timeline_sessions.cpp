@@ -1,13 +1,22 @@
 #include "Pages/Show/timeline_sessions.h"
 
+#include "Controllers/Database/sql/repos/playback_file_repo.h"
+#include "Controllers/Firebase/playback_file_transfer.h"
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/Timeline/node_recording_file.h"
+#include "Providers/auth_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/fixture_dmx_service.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/repos/repo_providers.h"
+
+#include <QPromise>
 
 namespace kl {
 
@@ -26,8 +35,9 @@ void pushPage(const QString& route, const QVariantMap& props, bool replace = fal
     const QUrl url = Kelvora::pageUrl(route);
     if (!nav || url.isEmpty()) return;
     // The configure page closes on a swipe from the screen's edge; the others slide in.
-    const RouteKind kind =
-        route == QLatin1String("edit-show") ? RouteKind::swipeable : RouteKind::slideLeft;
+    const RouteKind kind = route == QLatin1String("edit-show")     ? RouteKind::swipeable
+                           : route == QLatin1String("device-sync") ? RouteKind::slideUp
+                                                                   : RouteKind::slideLeft;
     if (replace)
         nav->replace(route, url, kind, props);
     else
@@ -42,6 +52,53 @@ bool trackingEnabled() {
     if (p.contains(QStringLiteral("show-stale-channel-clear")))
         return !p.value(QStringLiteral("show-stale-channel-clear")).toBool();
     return true;
+}
+
+// The request goes with the page that adopts it; a route this build lacks answers nothing.
+void pushRequest(const QString& route, QObject* request, RouteKind kind) {
+    auto* nav = AppNavigator::instance();
+    const QUrl url = Kelvora::pageUrl(route);
+    if (!nav || url.isEmpty()) {
+        delete request;
+        return;
+    }
+    nav->push(route, url, kind, {{QStringLiteral("request"), QVariant::fromValue(request)}});
+}
+
+// What a recording converted from a show needs: the node file's writer, the upload to the
+// user's cloud folder (not awaited) and the stored record (a user write). Kept alive by the
+// conversion's continuation until it has ended.
+struct RecordingParts final : PlaybackFileUploader, PlaybackFileStore {
+    NodeRecordingFileEncoder encoder;
+    std::shared_ptr<PlatformRecordingStorage> storage =
+        std::make_shared<PlatformRecordingStorage>();
+    std::unique_ptr<PlaybackFileTransfer> transfer;
+    std::shared_ptr<PlaybackFileRepository> repo;
+    std::optional<QString> userId;
+
+    void uploadPlaybackFile(const QString& filePath, const QString& fileName) override {
+        transfer->uploadPlaybackFile(filePath, fileName);
+    }
+    QFuture<int> upsertUserWrite(const PlaybackFileSnapshot& snapshot) override {
+        return repo->upsert(snapshot, WriteSource::user, userId).then([](std::int64_t id) {
+            return int(id);
+        });
+    }
+};
+
+QFuture<QString> convertShowToRecording(ProviderContainer& c, const ShowData& show) {
+    auto parts = std::make_shared<RecordingParts>();
+    auto users = c.read(currentUserIdProvider);
+    const QString uid = users ? users->userId() : QString();
+    if (!uid.isEmpty()) parts->userId = uid;
+    PlaybackFileTransfer::Services t;
+    t.online = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
+    t.uid = [uid] { return uid; };
+    t.storage = [storage = parts->storage] { return storage.get(); };
+    parts->transfer = std::make_unique<PlaybackFileTransfer>(std::move(t));
+    parts->repo = c.read(playbackFileRepoProvider);
+    auto result = convertToRecording(show, parts->encoder, *parts, *parts);
+    return result.then([parts](QFuture<QString> f) { return f.result(); });
 }
 
 std::optional<ShowPreviewData> previewFromMap(const QVariantMap& m) {
@@ -147,10 +204,83 @@ void TimelineSession::open(int showId, const QString& name) {
         nav->push(route, url, RouteKind::slideUp,
                   {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
     };
+    s.sheets.toast = showToast;
+    s.sheets.online = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
+    s.sheets.openDeviceSync = [](int id) {
+        pushPage(QStringLiteral("device-sync"), {{QStringLiteral("showId"), id}});
+    };
+    s.sheets.blackoutUniverse = s.blackoutUniverse;
+    s.sheets.convertToRecording = [cp](const ShowData& show) {
+        return convertShowToRecording(*cp, show);
+    };
+    s.presets.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
+    s.presets.pushRequest = [](const QString& route, QObject* request) {
+        pushRequest(route, request,
+                    route == QLatin1String("edit-preset") ? RouteKind::slideLeft
+                                                          : RouteKind::slideUp);
+    };
+    s.presets.toast = showToast;
     _state = std::make_unique<TimelinePageState>(c, showId, name, std::move(s));
     auto* state = _state.get();
     connect(&appCurrentPage(), &AppCurrentPage::valueChanged, state,
             [state] { state->currentPageChanged(appCurrentPage().value()); });
+    emit openedChanged();
+}
+
+// ---- the device sync list ----
+
+DeviceSyncSession::DeviceSyncSession(QObject* parent) : QObject(parent) {}
+DeviceSyncSession::~DeviceSyncSession() = default;
+
+void DeviceSyncSession::setShowId(int id) {
+    if (_state) return;
+    _showId = id;
+    emit openedChanged();
+}
+
+void DeviceSyncSession::componentComplete() {
+    if (_state) return;
+    DeviceSyncServices s;
+    // Completes once the device sync list is the top page again.
+    s.openFixture = [](int fixtureId, int patchId) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        auto* watcher = new QObject;
+        QObject::connect(&appCurrentPage(), &AppCurrentPage::valueChanged, watcher,
+                         [promise, watcher] {
+                             if (appCurrentPage().value() != QLatin1String("device-sync")) return;
+                             promise->finish();
+                             watcher->deleteLater();
+                         });
+        pushPage(QStringLiteral("edit-fixture"), {{QStringLiteral("fixtureId"), fixtureId},
+                                                  {QStringLiteral("patchId"), patchId},
+                                                  {QStringLiteral("newMode"), false}});
+        return promise->future();
+    };
+    s.close = [] {
+        if (auto* nav = AppNavigator::instance()) nav->pop();
+    };
+    _state = std::make_unique<TimelineDeviceSyncListState>(timelineContainer(), _showId,
+                                                           std::nullopt, std::move(s));
+    emit openedChanged();
+}
+
+// ---- the preset category page ----
+
+PresetCategorySession::PresetCategorySession(QObject* parent) : QObject(parent) {}
+PresetCategorySession::~PresetCategorySession() = default;
+
+void PresetCategorySession::setRequest(QObject* request) {
+    if (_state) return;
+    _request = request;
+    emit openedChanged();
+}
+
+void PresetCategorySession::componentComplete() {
+    if (_state) return;
+    _state = std::make_unique<TimelinePresetsCategoryListState>(timelineContainer(), _request, [] {
+        if (auto* nav = AppNavigator::instance()) nav->pop();
+    });
     emit openedChanged();
 }
 

@@ -7,9 +7,15 @@
 //   "create-show"  ConfigureShowRoute.qml  {patchId}
 //   "edit-show"    ConfigureShowRoute.qml  {show: {id, name, ...}, patchId: 0}
 //   "single-show"  TimelineRoute.qml       {show: {id, name, ...}} (or {showId} from home)
+//   "device-sync"  DeviceSyncRoute.qml     {showId}
+//   "select-preset-category", "create-preset"
+//                  PresetCategoryRoute.qml {request: a PresetCategoryRequest or a
+//                                           PresetCreateRequest}
 //
 // UI thread only.
 
+#include "Pages/Show/Timeline/timeline_building_blocks_category_list.h"
+#include "Pages/Show/Timeline/timeline_device_sync_list.h"
 #include "Pages/Show/configure_show.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
@@ -79,6 +85,53 @@ private:
     void open(int showId, const QString& name);
     QVariantMap _show;
     std::unique_ptr<TimelinePageState> _state;
+};
+
+// The device sync list of a show; opened once QML has set the show id.
+class DeviceSyncSession : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(int showId READ showId WRITE setShowId NOTIFY openedChanged)
+    Q_PROPERTY(kl::TimelineDeviceSyncListState* pageState READ pageState NOTIFY openedChanged)
+public:
+    explicit DeviceSyncSession(QObject* parent = nullptr);
+    ~DeviceSyncSession() override;
+    int showId() const { return _showId; }
+    void setShowId(int id);
+    TimelineDeviceSyncListState* pageState() const { return _state.get(); }
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void openedChanged();
+
+private:
+    int _showId = 0;
+    std::unique_ptr<TimelineDeviceSyncListState> _state;
+};
+
+// The preset category page over the request it was pushed with (no request: selection mode
+// that answers nobody).
+class PresetCategorySession : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QObject* request READ request WRITE setRequest NOTIFY openedChanged)
+    Q_PROPERTY(kl::TimelinePresetsCategoryListState* pageState READ pageState NOTIFY openedChanged)
+public:
+    explicit PresetCategorySession(QObject* parent = nullptr);
+    ~PresetCategorySession() override;
+    QObject* request() const { return _request; }
+    void setRequest(QObject* request);
+    TimelinePresetsCategoryListState* pageState() const { return _state.get(); }
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void openedChanged();
+
+private:
+    QObject* _request = nullptr;
+    std::unique_ptr<TimelinePresetsCategoryListState> _state;
 };
 
 } // namespace kl

@@ -163,8 +163,17 @@ TEST(ShowRecordingTest, SequencesExpandAndFileNameIsFiltered) {
     auto seqFrame = std::make_shared<TimelineFrameData>(1, "Seq", seq, false, 0, 200);
     ShowData show(0, "My Show #2", nullptr, {row(1, fx, {seqFrame})}, false, 0, 100, 0);
     const auto rec = buildShowRecording(show, kStart);
-    EXPECT_EQ(rec.fileName, "MyShow2.opf");
-    EXPECT_EQ(recordingFileName("My Show #2"), "MyShow2.opf");
+    EXPECT_EQ(rec.fileName, "MyShow2_0.opf");
+    // Names that reduce to nothing, or to the same letters, still give each show its own file.
+    struct Case {
+        const char* name;
+        int id;
+        const char* file;
+    };
+    for (auto c :
+         {Case{"My Show #2", 7, "MyShow2_7.opf"}, Case{"My-Show 2", 8, "MyShow2_8.opf"},
+          Case{"###", 9, "show_9.opf"}, Case{"", 3, "show_3.opf"}, Case{"Fête", 4, "Fte_4.opf"}})
+        EXPECT_EQ(recordingFileName(c.name, c.id), c.file) << c.name;
     EXPECT_EQ(rec.startValues[0], 10);
     ASSERT_FALSE(rec.frames.empty());
     EXPECT_EQ(rec.frames.back().values[0], 20);
@@ -214,12 +223,12 @@ TEST(ShowRecordingTest, ConvertToRecordingWritesUploadsAndStores) {
     FakeStore store;
     auto result = convertToRecording(show, encoder, uploader, store);
     ASSERT_TRUE(kltest::waitFor([&] { return result.isFinished(); }));
-    EXPECT_EQ(result.result(), "Intro.opf");
-    QFile file(dir.path() + "/Intro.opf");
+    EXPECT_EQ(result.result(), "Intro_0.opf");
+    QFile file(dir.path() + "/Intro_0.opf");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("REC:Intro.opf"));
+    EXPECT_EQ(file.readAll(), QByteArray("REC:Intro_0.opf"));
     ASSERT_EQ(uploader.uploaded.size(), 1u);
-    EXPECT_EQ(uploader.uploaded[0], dir.path() + "/Intro.opf|Intro.opf");
+    EXPECT_EQ(uploader.uploaded[0], dir.path() + "/Intro_0.opf|Intro_0.opf");
     ASSERT_EQ(store.stored.size(), 1u);
     EXPECT_EQ(store.stored[0].localId, 0);
     EXPECT_EQ(store.stored[0].name, "Intro");

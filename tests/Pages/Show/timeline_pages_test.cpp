@@ -300,10 +300,15 @@ TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
     for (const auto& c : cards)
         EXPECT_DOUBLE_EQ(c.toMap().value("width").toDouble(), 300);
     EXPECT_EQ(cards[0].toMap().value("durationText").toString(), "1 second");
+    // A zoom leaves the rows as they are: a card is its share of the show in the row box.
+    const QVariantList before = page->rows();
     container->read(timelineZoomProvider)->setZoom(0.5);
-    EXPECT_DOUBLE_EQ(
-        page->rows()[0].toMap().value("frames").toList()[0].toMap().value("width").toDouble(), 600);
+    EXPECT_EQ(page->rows(), before);
     EXPECT_DOUBLE_EQ(page->rowBoxWidth(), 2400);
+    EXPECT_DOUBLE_EQ(
+        page->rows()[0].toMap().value("frames").toList()[0].toMap().value("fraction").toDouble() *
+            page->rowBoxWidth(),
+        600);
     // The slider took the show: its whole length at zoom 1 once the show had loaded.
     EXPECT_DOUBLE_EQ(page->sliderMax(), 4000);
 

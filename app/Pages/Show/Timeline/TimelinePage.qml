@@ -39,6 +39,7 @@ Item {
         objectName: "dragProxy"
         property int frameId: 0
         property int rowId: 0
+        property int presetId: 0
         property string icon: ""
         z: 100
         visible: Drag.active
@@ -92,14 +93,9 @@ Item {
                 color: "white"
             }
         }
-        // The show sheet is not in this version: shown dimmed, a tap says so.
-        ToolButton {
-            objectName: "showSheetButton"
+        TimelineBottomSheet {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
-            text: "\u2699"
-            font.pixelSize: 22
-            opacity: 0.4
-            onClicked: page.pageState.tapUnavailable("The show options")
+            sheets: page.pageState.sheets
         }
     }
 
@@ -135,19 +131,11 @@ Item {
             spacing: 0
             visible: page.pageState.body === "rows"
 
-            // The presets strip is not in this version.
-            Rectangle {
+            TimelinePresets {
                 Layout.fillWidth: true
-                Layout.preferredHeight: 36
-                color: page.darkerBlack
-                visible: page.pageState.dragMode
-                Label {
-                    objectName: "presetsUnavailable"
-                    anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                    text: "Presets are not available in this version yet."
-                    color: "#80FFFFFF"
-                    font.pixelSize: 13
-                }
+                Layout.preferredHeight: implicitHeight
+                presets: page.pageState.presets
+                dragLayer: page
             }
 
             Item {
@@ -179,15 +167,26 @@ Item {
                                 width: rowArea.contentWidth
                                 height: 150
                                 Rectangle { width: parent.width; height: 1; color: "black" }
-                                Row {
+                                // Only the cards in view (and a screen either side) exist: a
+                                // list over the visible strip that follows the rows' scroll.
+                                ListView {
+                                    objectName: "rowCards"
+                                    x: rowArea.contentX
                                     y: 50
+                                    width: rowArea.width
                                     height: 100
-                                    Repeater {
-                                        model: rowItem.modelData.frames
-                                        delegate: Loader {
+                                    orientation: ListView.Horizontal
+                                    interactive: false
+                                    boundsBehavior: Flickable.StopAtBounds
+                                    cacheBuffer: Math.max(0, rowArea.width)
+                                    contentX: rowArea.contentX
+                                    model: rowItem.modelData.frames
+                                    delegate: Loader {
                                             id: slot
                                             required property var modelData
-                                            width: modelData.width
+                                            // A card's share of the show; an empty row's slot spans the page.
+                                            width: modelData.fraction !== undefined
+                                                   ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
                                             height: 100
                                             sourceComponent: modelData.placeholder ? placeholderCard : sceneCard
                                             onLoaded: {
@@ -195,7 +194,6 @@ Item {
                                                 item.rowId = rowItem.modelData.id
                                             }
                                         }
-                                    }
                                 }
                                 // The name strip stays at the visible left edge.
                                 Rectangle {
@@ -214,13 +212,11 @@ Item {
                                         color: "white"
                                         font.pixelSize: 14
                                     }
-                                    ToolButton {
+                                    TimelineRowBottomSheet {
                                         id: rowSheet
-                                        objectName: "rowSheetButton"
                                         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                                        text: "\u22EE"
-                                        opacity: 0.4
-                                        onClicked: page.pageState.tapUnavailable("The row options")
+                                        sheets: page.pageState.sheets
+                                        rowId: rowItem.modelData.id
                                     }
                                 }
                             }
@@ -240,6 +236,12 @@ Item {
                 }
             }
 
+            TimelineMultipleSelection {
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                selection: page.pageState.selectionOptions
+            }
+
             // The trash can while a scene is dragged.
             Rectangle {
                 Layout.fillWidth: true
@@ -254,7 +256,7 @@ Item {
                     keys: ["scene"]
                     property bool hovered: false
                     onEntered: (drag) => {
-                        drag.accepted = page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
+                        drag.accepted = !drag.source.presetId && page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
                         hovered = drag.accepted
                     }
                     onExited: hovered = false
@@ -448,14 +450,14 @@ Item {
             }
             Text {
                 objectName: "typeIcon"
-                visible: card.frame.narrow === true
+                visible: card.width < page.pageState.narrowCardWidth
                 anchors.centerIn: parent
                 text: card.frame.icon !== undefined ? card.frame.icon : ""
                 color: card.textColor
                 font.pixelSize: 16
             }
             Item {
-                visible: card.frame.narrow !== true
+                visible: card.width >= page.pageState.narrowCardWidth
                 anchors { fill: parent; margins: 15 }
                 Text {
                     objectName: "sceneName"
@@ -488,7 +490,8 @@ Item {
                 anchors.fill: parent
                 keys: ["scene"]
                 onEntered: (drag) => {
-                    drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                    drag.accepted = drag.source.presetId > 0
+                                    || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
                     card.hovered = drag.accepted
                 }
                 onExited: card.hovered = false
@@ -505,12 +508,16 @@ Item {
                     height: 100
                     keys: ["scene"]
                     onEntered: (drag) => {
-                        drag.accepted = page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
+                        drag.accepted = drag.source.presetId > 0
+                                        || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
                         if (drag.accepted) { card.hovered = true; card.target = zone.modelData }
                     }
                     onExited: { card.target = ""; card.hovered = false }
                     onDropped: (drop) => {
-                        page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
+                        if (drop.source.presetId > 0)
+                            page.pageState.dropPresetOnCard(drop.source.presetId, card.frame.id, card.rowId, zone.modelData)
+                        else
+                            page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
                         card.target = ""
                         card.hovered = false
                     }
@@ -596,7 +603,10 @@ Item {
                 onEntered: slotItem.hovered = true
                 onExited: slotItem.hovered = false
                 onDropped: (drop) => {
-                    page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
+                    if (drop.source.presetId > 0)
+                        page.pageState.dropPresetOnPlaceholder(drop.source.presetId, slotItem.rowId)
+                    else
+                        page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
                     slotItem.hovered = false
                 }
             }

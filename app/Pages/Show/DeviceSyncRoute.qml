@@ -1,0 +1,20 @@
+// The route "device-sync" ({showId}): the device sync list of the show.
+import QtQuick
+import Kelvora 1.0
+import "Timeline"
+
+Item {
+    id: route
+    objectName: "deviceSyncRoute"
+    property int showId: 0
+
+    DeviceSyncSession {
+        id: session
+        showId: route.showId
+    }
+    Loader {
+        anchors.fill: parent
+        active: session.pageState !== null
+        sourceComponent: TimelineDeviceSyncList { pageState: session.pageState }
+    }
+}

@@ -1,0 +1,199 @@
+// The timeline page: a show of 20 rows and 2,000 scenes opened to its first drawn frame, and a
+// zoom step and a scroll step drawn again, each against the same page over a show of one row
+// (100 scenes) in the same run; on the software renderer, offscreen, at 1280x720.
+//
+// Targets: the first frame under 300 ms; a redraw under one 60 Hz frame (16.7 ms).
+// Counters: *_ms for the large show, *_one_row_ms for the small one, and their ratios.
+// Run it inside a private network namespace (the page's preview reaches the DMX output):
+//   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
+#include "Controllers/Database/sql/repos/repositories.h"
+#include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Helpers/show_store.h"
+#include "Models/Configuration/themes.h"
+#include "Pages/Show/single_show_page.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/views/timeline_ui_providers.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace kl;
+
+namespace {
+
+template <class T> T wait(QFuture<T> f) {
+    while (!f.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>) return f.result();
+}
+
+struct Store {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlCache> cache;
+    int showId = 0;
+
+    Store(int rows, int scenesPerRow) {
+        registerRepositories();
+        cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("k.db")});
+        cache->init();
+        const auto s = WriteSource::server;
+        const auto patch = wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
+        const auto fixture = wait(cache->fixtureRepo->upsert(
+            FixtureSnapshot{
+                .name = "Dim", .startingDmxAddress = 1, .patchId = patch, .universe = 1},
+            s));
+        showId = int(wait(cache->showRepo->upsert(
+            ShowSnapshot{.name = "Bench", .defaultFrameTime = 1000, .patchLocalId = patch}, s)));
+        for (int r = 0; r < rows; ++r) {
+            const auto row = wait(cache->timelineRowRepo->upsert(
+                TimelineRowSnapshot{.showLocalId = showId,
+                                    .fixtureLocalId = fixture,
+                                    .layoutIndex = r,
+                                    .name = QStringLiteral("Row %1").arg(r)},
+                s));
+            for (int i = 0; i < scenesPerRow; ++i) {
+                const auto effect = wait(cache->effectRepo->upsert(
+                    EffectSnapshot{.name = "S",
+                                   .type = "color",
+                                   .channelUpdates =
+                                       QStringLiteral(R"([{"channelName":"color","value":%1}])")
+                                           .arg((i * 37) % 360),
+                                   .duration = 500 + (i % 4) * 250},
+                    s));
+                wait(cache->timelineFrameRepo->upsert(
+                    TimelineFrameSnapshot{.effectLocalId = effect,
+                                          .timelineRowLocalId = row,
+                                          .name = QStringLiteral("Scene %1").arg(i),
+                                          .layoutIndex = i,
+                                          .duration = 500 + (i % 4) * 250},
+                    s));
+            }
+        }
+    }
+};
+
+// Waits for the window's next frame after `change`; answers the time in ms.
+double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
+    bool swapped = false;
+    auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer t;
+    t.start();
+    change();
+    window.update();
+    while (!swapped && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(c);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Times {
+    double load = 0; // the show read from the store into the page's state
+    double firstFrame = 0;
+    double zoom = 0;
+    double scroll = 0;
+};
+
+Times measure(Store& store) {
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(store.cache.get(), [](SqlCache*) {}));
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("bench");
+    container.overrideValue(currentUserIdProvider, user);
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+
+    Times t;
+    std::unique_ptr<TimelinePageState> page;
+    QQuickItem* item = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    page = std::make_unique<TimelinePageState>(container, store.showId, "Bench",
+                                               TimelinePageServices{});
+    while (page->body() == QLatin1String("loading") && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    t.load = double(clock.nsecsElapsed()) / 1e6;
+    frameAfter(window, [&] {
+        QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
+        item = qobject_cast<QQuickItem*>(
+            c.createWithInitialProperties({{"pageState", QVariant::fromValue(page.get())}}));
+        if (!item) return;
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+    });
+    // From the page's state being made (the show loads) to its first frame on the window.
+    t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
+    auto zoom = container.read(timelineZoomProvider);
+    QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
+    for (int i = 0; i < 5; ++i) // settle
+        frameAfter(window, [] {});
+    double zs = 0, ss = 0;
+    constexpr int kSteps = 10;
+    for (int i = 0; i < kSteps; ++i) {
+        zs += frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); });
+        ss += frameAfter(window, [&] {
+            if (rows) rows->setProperty("contentX", 200.0 * (i + 1));
+        });
+    }
+    t.zoom = zs / kSteps;
+    t.scroll = ss / kSteps;
+    delete item;
+    page.reset();
+    return t;
+}
+
+void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
+    static Store big(20, 100);
+    static Store small(1, 100);
+    Times b, s;
+    for (auto _ : state) {
+        s = measure(small);
+        b = measure(big);
+        state.SetIterationTime((b.firstFrame + b.zoom + b.scroll) / 1000);
+    }
+    state.counters["first_frame_ms"] = b.firstFrame;
+    state.counters["first_frame_one_row_ms"] = s.firstFrame;
+    state.counters["load_ms"] = b.load;
+    state.counters["load_one_row_ms"] = s.load;
+    state.counters["first_frame_ratio"] = s.firstFrame > 0 ? b.firstFrame / s.firstFrame : 0;
+    state.counters["zoom_redraw_ms"] = b.zoom;
+    state.counters["zoom_redraw_one_row_ms"] = s.zoom;
+    state.counters["zoom_ratio"] = s.zoom > 0 ? b.zoom / s.zoom : 0;
+    state.counters["scroll_redraw_ms"] = b.scroll;
+    state.counters["scroll_redraw_one_row_ms"] = s.scroll;
+    state.counters["scroll_ratio"] = s.scroll > 0 ? b.scroll / s.scroll : 0;
+    state.counters["target_first_frame_ms"] = 300;
+    state.counters["target_redraw_ms"] = 16.7;
+}
+BENCHMARK(BM_TimelinePageOpenAndRedraw)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    KLThemes::applyMaterialStyle();
+    if (QQuickStyle::name() != QLatin1String("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    runQmlRegistrations();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
