@@ -74,7 +74,7 @@ Item {
                 ToolButton {
                     objectName: "overrideSavePreset"
                     visible: page.landscape
-                    text: "\u{1F516}"
+                    text: "\u2606"
                     ToolTip.text: "Save as preset"
                     ToolTip.visible: hovered
                     onClicked: page.pageState.saveAsPreset()
@@ -82,7 +82,7 @@ Item {
                 Button {
                     objectName: "overrideSave"
                     visible: page.landscape
-                    text: "\u{1F4BE} Save"
+                    text: "\u2713 Save"
                     flat: true
                     Material.foreground: "white"
                     onClicked: page.pageState.save()
@@ -247,11 +247,11 @@ Item {
                 anchors.centerIn: parent
                 spacing: 16
                 Button {
-                    text: "\u{1F516} Save Preset"
+                    text: "\u2606 Save Preset"
                     onClicked: page.pageState.saveAsPreset()
                 }
                 Button {
-                    text: "\u{1F4BE} " + page.pageState.saveLabel
+                    text: "\u2713 " + page.pageState.saveLabel
                     Material.background: page.blue
                     onClicked: page.pageState.save()
                 }

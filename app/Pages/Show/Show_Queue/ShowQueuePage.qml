@@ -97,7 +97,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "showQueueOptions"
-                    text: page.pageState.coverage === "ok" ? "\u2699" : "\u26A0"
+                    text: page.pageState.coverage === "ok" ? "\u2699\uFE0E" : "\u26A0\uFE0E"
                     font.pixelSize: 26
                     Material.foreground: page.pageState.coverage === "ok" ? "white" : "#FFB74D"
                     onClicked: optionsSheet.open()
@@ -311,7 +311,7 @@ Item {
                     y: overridesBody.height - height
                     width: overridesBody.width
                     height: 12
-                    visible: !page.pageState.isEditMode
+                    visible: !page.pageState.isEditMode && page.pageState.overrideCount > 0
                     policy: ScrollBar.AlwaysOn
                     interactive: true
                 }
@@ -451,7 +451,7 @@ Item {
                     spacing: 24
                     ToolButton {
                         objectName: "queueRepeat"
-                        text: page.pageState.repeat === 2 ? "\u{1F502}" : "\u{1F501}"
+                        text: page.pageState.repeat === 2 ? "\u21BB\u00B9" : "\u21BB"
                         font.pixelSize: 30
                         opacity: page.pageState.repeat === 0 ? 0.3 : 1
                         ToolTip.text: "Repeat"
@@ -460,7 +460,7 @@ Item {
                     }
                     ToolButton {
                         objectName: "queuePlay"
-                        text: page.pageState.playing ? "\u25A0" : "\u25B6"
+                        text: page.pageState.playing ? "\u25A0" : "\u25BA"
                         font.pixelSize: 40
                         onClicked: page.pageState.playPressed()
                     }
@@ -511,7 +511,7 @@ Item {
             ItemDelegate {
                 objectName: "newEffectAddOverride"
                 width: parent.width
-                text: "\u2728  Add Override"
+                text: "\u2726  Add Override"
                 onClicked: page.pageState.addOverrideFlow(true)
             }
         }
@@ -559,9 +559,9 @@ Item {
             ItemDelegate {
                 objectName: "optionsDevices"
                 width: parent.width
-                text: page.pageState.coverage === "ok" ? "\u2699  Manage Fixtures"
-                    : page.pageState.coverage === "warn" ? "\u26A0  Paired device offline"
-                    : "\u26A0  Missing device on universe!"
+                text: page.pageState.coverage === "ok" ? "\u2699\uFE0E  Manage Fixtures"
+                    : page.pageState.coverage === "warn" ? "\u26A0\uFE0E  Paired device offline"
+                    : "\u26A0\uFE0E  Missing device on universe!"
                 Material.foreground: page.pageState.coverage === "ok" ? "white"
                     : page.pageState.coverage === "warn" ? "#FFB74D" : "#F44336"
                 background: Rectangle {

@@ -3,18 +3,20 @@
 namespace kl {
 
 QString tileGlyph(const QString& iconName) {
+    // Plain text symbols (never the colour emoji forms), so a tile can draw them in its colour.
     static const std::pair<const char*, const char16_t*> table[] = {
-        {"magic", u"\u2728"}, {"flash", u"\u26A1"}, {"timeline", u"\u2630"},
-        {"left", u"\u2190"},  {"right", u"\u2192"}, {"up", u"\u2191"},
-        {"down", u"\u2193"},  {"heart", u"\u2665"}, {"split", u"\u2442"},
-        {"play", u"\u25B6"},  {"audio", u"\u266A"}, {"star", u"\u2605"},
-        {"bolt", u"\u21AF"},  {"fire", u"\u2668"},  {"snow", u"\u2744"},
-        {"sun", u"\u2600"},   {"moon", u"\u263E"},  {"cloud", u"\u2601"},
-        {"waves", u"\u2248"}, {"party", u"\u2736"}, {"spotlight", u"\u25C9"},
+        {"magic", u"\u2726"}, {"flash", u"\u03DF"},       {"timeline", u"\u2630"},
+        {"left", u"\u2190"},  {"right", u"\u2192"},       {"up", u"\u2191"},
+        {"down", u"\u2193"},  {"heart", u"\u2665\uFE0E"}, {"split", u"\u21C6"},
+        {"play", u"\u25BA"},  {"audio", u"\u266A"},       {"star", u"\u2605"},
+        {"bolt", u"\u21AF"},  {"fire", u"\u2668\uFE0E"},  {"snow", u"\u273B"},
+        {"sun", u"\u263C"},   {"moon", u"\u263E"},        {"cloud", u"\u2601\uFE0E"},
+        {"waves", u"\u2248"}, {"party", u"\u2736"},       {"spotlight", u"\u25C9"},
     };
+
     for (const auto& [name, glyph] : table)
         if (iconName == QLatin1String(name)) return QString::fromUtf16(glyph);
-    return QString::fromUtf16(u"\u2728");
+    return QString::fromUtf16(u"\u2726");
 }
 
 TileStylePickerState::TileStylePickerState(EffectsPanelUIData style, QString previewName,
