@@ -460,6 +460,29 @@ TEST_F(ShowQueuePageTest, OverrideTilesSwitchTheWireAtOnceUnderARealPointer) {
         return del != nullptr;
     }));
     view.grab("show_queue_edit_mode.png");
+
+    // A card dragged onto another swaps exactly those two.
+    QQuickItem* from = findVisible(view.page, "overrideCard_Red Bump");
+    QQuickItem* onto = findVisible(view.page, "overrideCard_Master");
+    ASSERT_TRUE(from && onto);
+    const QPoint a = centre(from), b = centre(onto);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(&view.window, a + (b - a) * i / 10);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, b);
+    auto names = [&] {
+        std::string out;
+        for (const auto& o : page->overrides())
+            out += o.toMap()["name"].toString().toStdString() + ",";
+        return out;
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return names() == "Master,Flash,Red Bump,"; })) << names();
+    ASSERT_TRUE(kltest::waitFor([&] {
+        del = findVisible(view.page, "overrideDelete_Red Bump");
+        return del != nullptr && centre(del).x() > b.x() - 60;
+    }));
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
     settle();
     EXPECT_FALSE(page->activeOverrides()->contains(latched->id));
