@@ -4,9 +4,11 @@
 // roads. Pages are grabbed offscreen at 1280x720 to PNG files in the working directory.
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Show_Queue/override_editor.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 #include "Pages/Show/Show_Queue/show_queue_page.h"
+#include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
 #include "Pages/Show/Show_Queue/tap_tempo.h"
 #include "Providers/auth_provider.h"
@@ -513,6 +515,44 @@ TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     EXPECT_TRUE(again.queue()->panelItems[0]->latch);
 }
 
+TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {
+    ASSERT_FALSE(Kelvora::pageUrl("single-effects-panel").isEmpty());
+    ASSERT_FALSE(Kelvora::pageUrl("add-show-to-panel").isEmpty());
+    ASSERT_FALSE(Kelvora::pageUrl("create-custom-override").isEmpty());
+    ShowQueueSession::useContainer(container.get());
+    kltest::PageView view(Kelvora::pageUrl("single-effects-panel").toString(),
+                          QVariantMap{{"panelId", queueId}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        row = findVisible(view.page, "showRow_0");
+        return row && row->height() > 0;
+    }));
+    auto* state = view.page->findChild<ShowQueueSession*>()->pageState();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row));
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return state->player()->state().status == QueuePlayerStatus::playing; }));
+    EXPECT_EQ(state->currentIndex(), 0);
+    state->toggleTempoSection();
+    QQuickItem* record = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        record = findVisible(view.page, "tempoRecord");
+        return record && record->height() > 60;
+    }));
+    kltest::waitFor([] { return false; }, 300);                          // the section has opened
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(record)); // "Record\n New Tempo"
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(record));
+        vc->advance(500ms);
+    }
+    EXPECT_EQ(state->tapTempo()->tempo(), 120);
+    vc->advance(2600ms); // 3 s after the last tap the tempo is stored
+    ASSERT_TRUE(kltest::waitFor([&] { return state->tempo() == 120; }));
+    EXPECT_DOUBLE_EQ(state->player()->userRate(), 2.0);
+    view.grab("show_queue_tempo.png");
+    ShowQueueSession::useContainer(nullptr);
+}
+
 TEST_F(ShowQueuePageTest, AnUnknownQueueSaysSoAndAnEmptyQueueInvites) {
     page = std::make_unique<EffectsPanelState>(*container, 9999, ShowQueuePageServices{});
     ASSERT_TRUE(kltest::waitFor([&] { return page->screen() != "loading"; }));
@@ -537,6 +577,40 @@ TEST_F(ShowQueuePageTest, AnUnknownQueueSaysSoAndAnEmptyQueueInvites) {
     }));
     EXPECT_EQ(page->overrideCount(), 0);
     view.grab("show_queue_empty.png");
+}
+
+TEST_F(ShowQueuePageTest, TheAddShowFlowAppendsTheChosenShowAndReturnsToTheQueue) {
+    const int third = int(db.show(db.patchId, "Encore"));
+    std::function<void(std::optional<QVariantMap>)> answer;
+    int chosenFor = 0, popped = 0;
+    ShowQueuePageServices s;
+    s.chooseShow = [&](int patchId, std::function<void(std::optional<QVariantMap>)> done) {
+        chosenFor = patchId;
+        answer = std::move(done);
+    };
+    s.popToQueue = [&] { ++popped; };
+    open(std::move(s));
+    page->addShowFlow();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(chosenFor, db.patchId);
+    answer(std::nullopt); // back from the list: nothing added
+    EXPECT_EQ(popped, 1);
+    page->addShowFlow();
+    answer(QVariantMap{{"id", third}, {"name", "Encore"}});
+    ASSERT_TRUE(kltest::waitFor([&] { return page->queue()->shows.size() == 3 && popped == 2; }));
+    EXPECT_EQ(page->queue()->shows[2]->name, "Encore");
+    // The first show added while none is current becomes current without a position.
+    ASSERT_TRUE(kltest::waitFor([&] { return page->hasCurrent(); }));
+    EXPECT_EQ(page->currentShow()->id, third);
+    EXPECT_EQ(page->currentIndex(), -1);
+    EXPECT_EQ(page->bottomBarHeight(), 100);
+    page->playPressed(); // no position: nothing plays
+    EXPECT_NE(page->player()->state().status, QueuePlayerStatus::preparing);
+    // A show that is gone from the store adds nothing.
+    page->addShowFlow();
+    answer(QVariantMap{{"id", 4242}});
+    ASSERT_TRUE(kltest::waitFor([&] { return popped == 3; }));
+    EXPECT_EQ(page->queue()->shows.size(), 3u);
 }
 
 TEST_F(ShowQueuePageTest, TheAddOverrideFlowStopsThePlayerAndAppendsTheEditorsAnswer) {
