@@ -1,6 +1,7 @@
 # The timeline editor: the read side of the show lists, the timeline's shared view state, the
 # show list of a patch, the configure-show page (routes "create-show", "edit-show") and the
-# timeline page (route "single-show") with its rows, scene cards, slider and player bar.
+# timeline page (route "single-show") with its rows, scene cards, scene sheet, slider and player
+# bar.
 kl_add_module(pages_timeline
   SOURCES
     Providers/views/show_providers.h
@@ -9,6 +10,8 @@ kl_add_module(pages_timeline
     Providers/views/timeline_ui_providers.cpp
     Pages/Show/Timeline/timeline_layout.h
     Pages/Show/Timeline/timeline_layout.cpp
+    Pages/Show/Timeline/timeline_item_bottom_sheet.h
+    Pages/Show/Timeline/timeline_item_bottom_sheet.cpp
     Pages/Show/show_list.h
     Pages/Show/show_list.cpp
     Pages/Show/configure_show.h
@@ -29,4 +32,5 @@ qt_add_resources(kl_pages_timeline "pages_timeline_qml" PREFIX "/" BASE ${CMAKE_
     Pages/Show/ConfigureShowPage.qml
     Pages/Show/TimelineRoute.qml
     Pages/Show/Timeline/TimelinePage.qml
+    Pages/Show/Timeline/SceneSheet.qml
 )

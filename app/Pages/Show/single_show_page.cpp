@@ -8,6 +8,7 @@
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -275,10 +276,6 @@ QString TimelinePageState::timeText() const {
            timeline::playerTimeText(total);
 }
 
-QString TimelinePageState::sheetReason() const {
-    return QStringLiteral("Editing scenes is not available in this version yet.");
-}
-
 void TimelinePageState::setViewport(double width, double height) {
     if (width <= 0 || height <= 0 || (width == _width && height == _height)) return;
     _width = width;
@@ -452,7 +449,60 @@ void TimelinePageState::tapScene(int frameId, int rowId) {
         }
         return;
     }
-    tapUnavailable(QStringLiteral("Editing scenes"));
+    const RowPtr r = findRow(rowId);
+    if (const FramePtr f = findFrame(frameId, rowId)) openSheet(f, r, false);
+}
+
+void TimelinePageState::tapPlaceholder(int rowId) {
+    if (multiSelect()) return;
+    if (const RowPtr r = findRow(rowId))
+        openSheet(TimelineFrameData::generatePlaceholder(0, 0), r, true);
+}
+
+void TimelinePageState::openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder) {
+    const ShowPtr s = show();
+    if (!s || !row) return;
+    closeSceneSheet();
+    SceneSheetState::Setup setup;
+    setup.frame = frame;
+    setup.row = row;
+    setup.isPlaceholder = isPlaceholder;
+    setup.showId = _showId;
+    setup.settings = ShowConfig{s->defaultFrameTime, s->defaultUniverse, s->patch, s->bpmMode};
+    SceneSheetEditor editor;
+    auto* e = _editor.get();
+    QPointer<TimelineEditorNotifier> ed(e);
+    editor.addFrame = [ed](const FramePtr& f, int position, int rowId) {
+        return ed ? ed->addFrame(f, position, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.removeFrame = [ed](int frameId, int rowId) {
+        return ed ? ed->removeFrame(frameId, rowId) : QtFuture::makeReadyFuture();
+    };
+    editor.updateFrame = [ed](const FramePtr& f) {
+        return ed ? ed->updateFrame(f) : QtFuture::makeReadyFuture();
+    };
+    SceneSheetServices sv;
+    sv.routeExists = _s.routeExists;
+    sv.openEditor = _s.openEditor;
+    sv.toast = [this](const QString& text) {
+        if (_s.toast) _s.toast(text, QColor(Qt::black));
+    };
+    sv.close = [this] { closeSceneSheet(); };
+    sv.killSwitch = [this] { _killSwitch->set(true); };
+    sv.selectMultiple = [this](const FramePtr& f) {
+        _multiSelect->set(true);
+        _selections->addFrame(f);
+    };
+    _sheet = new SceneSheetState(std::move(setup), std::move(editor), std::move(sv), this);
+    emit sceneSheetChanged();
+}
+
+void TimelinePageState::closeSceneSheet() {
+    if (!_sheet) return;
+    // Its own entries close it: it goes once their call has returned.
+    _sheet->deleteLater();
+    _sheet = nullptr;
+    emit sceneSheetChanged();
 }
 
 void TimelinePageState::tapUnavailable(const QString& what) {

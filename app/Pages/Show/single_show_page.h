@@ -10,12 +10,15 @@
 // (another page pushed over it, or closing it) stops the preview and releases only the
 // preview's channels; the page's watches go with it, so its holders are disposed.
 //
-// The scene sheet, the show and row sheets and the presets strip are not in this version: the
-// controls that open them are shown disabled and a tap says so. UI thread only.
+// A tap on a scene card or on empty time opens the scene sheet (SceneSheetState), which opens
+// the scene editors and hands their answers to the show's editor. The show and row sheets and
+// the presets strip are not in this version: the controls that open them are shown disabled
+// and a tap says so. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
+#include "Pages/Show/Timeline/timeline_item_bottom_sheet.h"
 #include "Pages/Show/Timeline/timeline_layout.h"
 #include "Providers/core/state_container.h"
 
@@ -58,6 +61,11 @@ struct TimelinePageServices {
     std::function<std::shared_ptr<TimelinePlaybackService>()> makePlaybackService;
     // Blacks out one universe of the DMX output.
     std::function<void(int universe)> blackoutUniverse;
+    // The scene sheet's editor pages: whether a route has a page, and pushing one (see
+    // SceneSheetServices).
+    std::function<bool(const QString& route)> routeExists;
+    std::function<void(const QString& route, const QString& pageRoute, FrameEditorRequest* request)>
+        openEditor;
 };
 
 class TimelinePageState : public QObject {
@@ -85,7 +93,8 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playerChanged)
     Q_PROPERTY(bool repeatOn READ repeatOn NOTIFY playerChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY progressChanged)
-    Q_PROPERTY(QString sheetReason READ sheetReason CONSTANT)
+    // The open scene sheet, or none.
+    Q_PROPERTY(QObject* sceneSheet READ sceneSheet NOTIFY sceneSheetChanged)
 public:
     static constexpr auto kTick = std::chrono::milliseconds(16);
 
@@ -119,7 +128,7 @@ public:
     bool playing() const;
     bool repeatOn() const;
     QString timeText() const;
-    QString sheetReason() const;
+    SceneSheetState* sceneSheet() const { return _sheet; }
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
@@ -135,6 +144,9 @@ public:
     Q_INVOKABLE void currentPageChanged(const QString& name);
     // A tap on a scene card or on empty time (the scene sheet's trigger).
     Q_INVOKABLE void tapScene(int frameId, int rowId);
+    // A tap on a row's empty time (its placeholder slot).
+    Q_INVOKABLE void tapPlaceholder(int rowId);
+    Q_INVOKABLE void closeSceneSheet();
     // A control whose page is not in this version: `what` is not available (a toast).
     Q_INVOKABLE void tapUnavailable(const QString& what);
 
@@ -165,6 +177,7 @@ signals:
     void progressChanged();
     void sliderChanged();
     void playerChanged();
+    void sceneSheetChanged();
     // The row area must scroll to this x.
     void scrollRequested(double x);
 
@@ -175,6 +188,7 @@ private:
     FramePtr findFrame(int frameId, int rowId) const;
     RowPtr findRow(int rowId) const;
     void leave();
+    void openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder);
     void setUpPreview();
     void onPlayerState();
     void startProgress(double from);
@@ -214,6 +228,7 @@ private:
     std::int64_t _progressStartMs = 0;
     bool _running = false;
     Timer _ticker;
+    SceneSheetState* _sheet = nullptr;
     FutureGuard _guard;
 };
 

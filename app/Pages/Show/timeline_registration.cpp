@@ -12,6 +12,8 @@ static void registerTimelineTypes() {
                                                    "made by its session");
     qmlRegisterUncreatableType<TimelinePageState>("Kelvora", 1, 0, "TimelinePageState",
                                                   "made by its session");
+    qmlRegisterUncreatableType<SceneSheetState>("Kelvora", 1, 0, "SceneSheetState",
+                                                "made by the timeline page");
     qmlRegisterType<ConfigureShowSession>("Kelvora", 1, 0, "ConfigureShowSession");
     qmlRegisterType<TimelineSession>("Kelvora", 1, 0, "TimelineSession");
 }

@@ -134,6 +134,19 @@ void TimelineSession::open(int showId, const QString& name) {
     s.blackoutUniverse = [cp](int universe) {
         cp->read(dmxOutputServiceProvider)->blackoutUniverse(universe);
     };
+    s.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
+    s.openEditor = [](const QString& route, const QString& pageRoute, FrameEditorRequest* r) {
+        auto* nav = AppNavigator::instance();
+        const QUrl url = Kelvora::pageUrl(pageRoute);
+        if (!nav || url.isEmpty()) {
+            delete r; // answers nothing
+            return;
+        }
+        // Held by the navigator until the page adopts it.
+        r->setParent(nav);
+        nav->push(route, url, RouteKind::slideUp,
+                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
+    };
     _state = std::make_unique<TimelinePageState>(c, showId, name, std::move(s));
     auto* state = _state.get();
     connect(&appCurrentPage(), &AppCurrentPage::valueChanged, state,

@@ -306,9 +306,11 @@ TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
     // The slider took the show: its whole length at zoom 1 once the show had loaded.
     EXPECT_DOUBLE_EQ(page->sliderMax(), 4000);
 
+    // A tap opens the scene's sheet.
     page->tapScene(frames[0], row);
-    ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].text, "Editing scenes is not available in this version yet.");
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(), "S0");
+    page->closeSceneSheet();
 
     page->back();
     EXPECT_TRUE(closed);
@@ -344,11 +346,17 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
     ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
     EXPECT_EQ(stored(), (std::vector<std::string>{"S1:0", "S2:1", "S0:2", "S3:3"}));
 
-    // A real tap on a card says why the scene sheet does not open.
+    // A real tap on a card opens its scene sheet; its close button closes it.
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       centre(item(view, QStringLiteral("scene-%1").arg(frames[3]))));
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts.back().text, "Editing scenes is not available in this version yet.");
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(), "S3");
+    kltest::waitFor([] { return false; }, 100);
+    QQuickItem* closeButton = item(view, QStringLiteral("sceneSheetClose"));
+    ASSERT_NE(closeButton, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(closeButton));
+    EXPECT_EQ(page->sceneSheet(), nullptr);
+    kltest::waitFor([] { return false; }, 50);
 
     // Dragged onto the trash can: deleted, and the outbox hands the deletion on.
     auto* victim = item(view, QStringLiteral("scene-%1").arg(frames[1]));

@@ -601,8 +601,22 @@ Item {
             MouseArea {
                 objectName: "placeholderTrigger"
                 anchors.fill: parent
-                onClicked: page.pageState.tapUnavailable("Adding scenes")
+                onClicked: page.pageState.tapPlaceholder(slotItem.rowId)
             }
+        }
+    }
+
+    // ---- the scene sheet ----
+    Loader {
+        objectName: "sceneSheetLoader"
+        anchors.fill: parent
+        z: 200
+        active: page.pageState.sceneSheet !== null
+        sourceComponent: SceneSheet {
+            sheetState: page.pageState.sceneSheet
+            primaryColor: page.primaryColor
+            secondaryColor: page.secondaryColor
+            onDismissed: page.pageState.closeSceneSheet()
         }
     }
 }

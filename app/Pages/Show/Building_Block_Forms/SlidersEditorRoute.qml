@@ -1,0 +1,25 @@
+// The route of the sliders scene editor: its session adopts the opener's "request" and makes the
+// page's state; the page draws it.
+import QtQuick
+import Kelvora 1.0
+
+Item {
+    id: route
+    objectName: "slidersEditorRoute"
+
+    property QtObject request: null
+
+    SceneEditorSession {
+        id: session
+        kind: "sliders"
+        request: route.request
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: session.pageState !== null
+        sourceComponent: SlidersTimelineForm {
+            pageState: session.pageState
+        }
+    }
+}
