@@ -631,15 +631,15 @@ TEST_F(ShowQueuePageTest, TheAddOverrideFlowStopsThePlayerAndAppendsTheEditorsAn
     EXPECT_EQ(request->fixtures.size(), 2u);
 
     std::vector<QString> toasts;
-    OverrideChannelsBody body(int(request->existingNames.size()));
+    SlidersOverrideBody body(std::make_unique<EditorPreview>(), int(request->existingNames.size()));
     EffectsPanelFormWrapperState editor(
         request.get(), &body,
         {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [] {}});
     EXPECT_EQ(editor.name(), "Custom Effect");
     editor.save();
     EXPECT_EQ(toasts.back(), "You need to select at least one thing to effect.");
-    ASSERT_FALSE(body.channels().isEmpty());
-    body.setValue("red", 180.4);
+    ASSERT_TRUE(body.sliders()->hasChannels());
+    body.sliders()->moveFader(1, 180.4); // Dimmer, Red
     editor.setKind(false);
     editor.save();
     ASSERT_TRUE(kltest::waitFor([&] { return page->overrideCount() == 1; }));
@@ -668,7 +668,7 @@ TEST(OverrideEditor, TheNameIsCheckedOnBothSaveRoads) {
     request.onResult = [&](std::optional<EffectsPanelItemPtr> r) { answer = r; };
     std::vector<QString> toasts;
     int closed = 0;
-    OverrideChannelsBody body(2);
+    SlidersOverrideBody body(std::make_unique<EditorPreview>(), 2);
     EffectsPanelFormWrapperState editor(
         &request, &body,
         {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [&] { ++closed; }});
@@ -726,13 +726,13 @@ TEST(OverrideEditor, ThePageAndItsStyleDialogDrawOffscreen) {
                                                     std::vector<ShowPtr>{}, 60, 1, patch, "");
     OverrideEditorRequest request;
     request.setTargetsFrom(queue);
-    OverrideChannelsBody body(0);
+    SlidersOverrideBody body(std::make_unique<EditorPreview>(), 0);
     EffectsPanelFormWrapperState editor(&request, &body, {.toast = {}, .close = [] {}});
     kltest::PageView view("qrc:/Pages/Show/Show_Queue/OverrideEditorPage.qml", &editor);
     ASSERT_NE(view.page, nullptr);
     QQuickItem* red = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
-        red = findVisible(view.page, "channelFader_red");
+        red = findVisible(view.page, "fader-1");
         return red && red->height() > 0;
     }));
     view.grab("override_editor.png");

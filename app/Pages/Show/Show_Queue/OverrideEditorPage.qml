@@ -7,6 +7,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../../../Views"
+import "../Building_Block_Forms"
 
 Item {
     id: page
@@ -201,37 +202,18 @@ Item {
             }
         }
 
-        // The hosted body: one fader per channel of the target.
-        ListView {
-            id: channels
-            objectName: "overrideChannels"
+        // The hosted body: the sliders scene editor's faders over the target.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            orientation: ListView.Horizontal
-            clip: true
-            spacing: 10
-            leftMargin: 16
-            model: page.pageState.body.channels
-            delegate: Column {
-                required property var modelData
-                width: 80
-                height: channels.height
-                spacing: 4
-                EffectsPanelDMXSlider {
-                    objectName: "channelFader_" + modelData.key
-                    width: 80
-                    height: channels.height - 24
-                    name: modelData.name
-                    value: modelData.value
-                    isActive: modelData.included
-                    hasToggle: true
-                    onChanged: function(level) { page.pageState.body.setValue(modelData.key, level) }
-                    onToggled: function(on) { page.pageState.body.setIncluded(modelData.key, on) }
-                }
+            SlidersEditorView {
+                id: sliders
+                anchors.fill: parent
+                body: page.pageState.body.sliders
             }
             Label {
                 anchors.centerIn: parent
-                visible: channels.count === 0
+                visible: !page.pageState.body.sliders.hasChannels
                 text: "Pick a fixture or a group to set its channels."
                 color: "#9E9E9E"
             }

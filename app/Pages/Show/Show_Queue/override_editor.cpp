@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/toast.h"
+#include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
 
@@ -15,9 +16,6 @@ namespace {
 const QString kDefaultName = QStringLiteral("Custom Effect");
 const QString kNothing = QStringLiteral("You need to select at least one thing to effect.");
 
-QString keyOf(const QString& channelName) {
-    return channelName.trimmed().toLower();
-}
 } // namespace
 
 void OverrideEditorRequest::setTargetsFrom(const EffectsPanelPtr& queue) {
@@ -37,86 +35,40 @@ void OverrideEditorRequest::setTargetsFrom(const EffectsPanelPtr& queue) {
         existingNames << i->name;
 }
 
-// ---- the plain body ----
+// ---- the sliders body ----
 
-OverrideChannelsBody::OverrideChannelsBody(int layoutIndex, QObject* parent)
-    : OverrideEditorBody(parent), _layoutIndex(layoutIndex) {}
-
-OverrideChannelsBody::Channel* OverrideChannelsBody::find(const QString& key) {
-    for (auto& c : _channels)
-        if (c.key == key) return &c;
-    return nullptr;
+SlidersOverrideBody::SlidersOverrideBody(std::unique_ptr<EditorPreview> preview, int layoutIndex,
+                                         QObject* parent)
+    : OverrideEditorBody(parent), _sliders(std::make_unique<SlidersEditorBody>(std::move(preview))),
+      _layoutIndex(layoutIndex) {
+    connect(_sliders.get(), &SlidersEditorBody::changed, this, &OverrideEditorBody::changed);
 }
 
-void OverrideChannelsBody::selectTarget(FixtureGroupPtr group, FixturePtr fixture) {
-    for (const auto& c : _channels)
-        if (c.included) {
-            std::erase_if(_kept, [&](const Channel& k) { return k.key == c.key; });
-            _kept.push_back(c);
-        }
+SlidersOverrideBody::~SlidersOverrideBody() = default;
+
+void SlidersOverrideBody::selectTarget(FixtureGroupPtr group, FixturePtr fixture) {
     std::vector<FixturePtr> targets;
-    if (group)
+    std::vector<FixtureProfileChannel> channels;
+    if (group) {
         targets = group->fixtures;
-    else if (fixture && fixture->id != 0)
+        channels = buildUniqueChannelListFromFixtureList(targets);
+    } else if (fixture && fixture->id != 0) {
         targets = {fixture};
-    _channels.clear();
-    for (const auto& ch : buildUniqueChannelListFromFixtureList(targets)) {
-        const QString key = keyOf(ch.name);
-        if (find(key)) continue;
-        Channel c{key, ch.name.trimmed(), 0, false};
-        for (const auto& k : _kept)
-            if (k.key == key) c = k;
-        _channels.push_back(c);
+        if (fixture->activeProfile) channels = fixture->activeProfile->channels;
     }
-    emit changed();
+    _sliders->selectTargets(targets, std::move(channels));
 }
 
-QVariantList OverrideChannelsBody::channels() const {
-    QVariantList out;
-    for (const auto& c : _channels)
-        out.push_back(QVariantMap{
-            {"key", c.key}, {"name", c.name}, {"value", c.value}, {"included", c.included}});
-    return out;
-}
-
-void OverrideChannelsBody::setValue(const QString& key, double value) {
-    auto* c = find(key);
-    if (!c) return;
-    c->value = std::clamp(int(std::lround(value)), 0, 255);
-    c->included = true;
-    _edited = true;
-    emit changed();
-}
-
-void OverrideChannelsBody::setIncluded(const QString& key, bool on) {
-    auto* c = find(key);
-    if (!c) return;
-    c->included = on;
-    _edited = true;
-    if (!on) std::erase_if(_kept, [&](const Channel& k) { return k.key == key; });
-    emit changed();
-}
-
-EffectsPanelItemPtr OverrideChannelsBody::buildOverrideItem(const QString& name, bool fader,
-                                                            bool flash, FixtureGroupPtr group,
-                                                            FixturePtr fixture,
-                                                            const EffectsPanelUIData& style) {
-    ChannelUpdates updates;
-    std::vector<QString> seen;
-    auto add = [&](const Channel& c) {
-        if (!c.included || std::find(seen.begin(), seen.end(), c.key) != seen.end()) return;
-        seen.push_back(c.key);
-        updates.emplace_back(c.key, c.value);
-    };
-    for (const auto& c : _channels)
-        add(c);
-    for (const auto& c : _kept)
-        add(c);
+EffectsPanelItemPtr SlidersOverrideBody::buildOverrideItem(const QString& name, bool fader,
+                                                           bool flash, FixtureGroupPtr group,
+                                                           FixturePtr fixture,
+                                                           const EffectsPanelUIData& style) {
+    ChannelUpdates updates = _sliders->sceneUpdates();
     if (updates.empty()) return nullptr;
-    // "All Fixtures" (the patch as a group, id -1) is stored as no target at all.
+    // "All Fixtures" (the patch as a group, id -1) is stored as no target at all; the
+    // placeholder "None" stays: an override on it targets nothing.
     if (group && group->id == -1) group.reset();
-    // The placeholder "None" stays: an override on it targets nothing.
-    auto effect = Effect::make(0, name, QStringLiteral("sliders"), updates, 0);
+    auto effect = Effect::make(0, name, QStringLiteral("sliders"), std::move(updates), 0);
     auto item = std::make_shared<EffectsPanelItem>(0, name, _layoutIndex, effect, fader, flash,
                                                    fixture, group, style);
     item->inhibitor = style.inhibit;
@@ -369,7 +321,9 @@ void OverrideEditorSession::setRequest(QObject* request) {
             return appContainer().read(panelItemPresetActionsProvider)->savePreset(snap);
         };
     }
-    _body = std::make_unique<OverrideChannelsBody>(int(r->existingNames.size()));
+    _body = std::make_unique<SlidersOverrideBody>(
+        std::make_unique<EditorPreview>(ShowQueueSession::container()),
+        int(r->existingNames.size()));
     _state = std::make_unique<EffectsPanelFormWrapperState>(r, _body.get(), std::move(s));
     emit opened();
 }

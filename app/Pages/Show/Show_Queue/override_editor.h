@@ -11,12 +11,14 @@
 //   pushStatePage("create-custom-override", qml, new OverrideEditorSession(request), slideUp);
 //
 // The body is a part of its own (OverrideEditorBody): the frame asks it to build the override
-// from the frame's choices and tells it each new target. OverrideChannelsBody is the plain
-// body used here: one fader per channel of the target's fixtures. UI thread only.
+// from the frame's choices and tells it each new target. SlidersOverrideBody hosts the sliders
+// scene editor's body. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/effects_panel_data.h"
 #include "Models/Data/flat/panel_item_preset_snapshot.h"
+#include "Pages/Show/Building_Block_Forms/editor_preview.h"
+#include "Pages/Show/Building_Block_Forms/sliders_editor_body.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
 #include "Pages/Show/editor_requests.h"
 
@@ -59,34 +61,27 @@ signals:
     void changed();
 };
 
-// The plain body: one fader per channel of the target's fixtures (one per name, in the order
-// first seen); a moved fader includes its channel. Channels stay included across targets.
-class OverrideChannelsBody : public OverrideEditorBody {
+// The sliders scene editor's body in the override editor: one fader per channel of the
+// target's fixtures, previewed live on them through the editor layer. Channels stay included
+// across targets.
+class SlidersOverrideBody : public OverrideEditorBody {
     Q_OBJECT
-    Q_PROPERTY(QVariantList channels READ channels NOTIFY changed)
+    Q_PROPERTY(kl::SlidersEditorBody* sliders READ sliders CONSTANT)
 public:
-    OverrideChannelsBody(int layoutIndex, QObject* parent = nullptr);
-    bool edited() const override { return _edited; }
+    // The new override's layout index: the number of the queue's overrides.
+    SlidersOverrideBody(std::unique_ptr<EditorPreview> preview, int layoutIndex,
+                        QObject* parent = nullptr);
+    ~SlidersOverrideBody() override;
+    SlidersEditorBody* sliders() const { return _sliders.get(); }
+    bool edited() const override { return _sliders->edited(); }
     void selectTarget(FixtureGroupPtr group, FixturePtr fixture) override;
     EffectsPanelItemPtr buildOverrideItem(const QString& name, bool fader, bool flash,
                                           FixtureGroupPtr group, FixturePtr fixture,
                                           const EffectsPanelUIData& style) override;
-    // {key, name, value, included}
-    QVariantList channels() const;
-    Q_INVOKABLE void setValue(const QString& key, double value);
-    Q_INVOKABLE void setIncluded(const QString& key, bool on);
 
 private:
-    struct Channel {
-        QString key, name;
-        int value = 0;
-        bool included = false;
-    };
-    Channel* find(const QString& key);
+    std::unique_ptr<SlidersEditorBody> _sliders;
     int _layoutIndex;
-    bool _edited = false;
-    std::vector<Channel> _channels; // shown
-    std::vector<Channel> _kept;     // included on an earlier target
 };
 
 struct OverrideEditorServices {
@@ -199,7 +194,7 @@ signals:
 
 private:
     QPointer<OverrideEditorRequest> _request;
-    std::unique_ptr<OverrideChannelsBody> _body;
+    std::unique_ptr<SlidersOverrideBody> _body;
     std::unique_ptr<EffectsPanelFormWrapperState> _state;
 };
 

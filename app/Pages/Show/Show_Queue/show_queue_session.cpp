@@ -121,8 +121,8 @@ static void registerShowQueueTypes() {
         "Kelvora", 1, 0, "EffectsPanelFormWrapperState", "made by the route's session");
     qmlRegisterUncreatableType<OverrideEditorBody>("Kelvora", 1, 0, "OverrideEditorBody",
                                                    "made by the route's session");
-    qmlRegisterUncreatableType<OverrideChannelsBody>("Kelvora", 1, 0, "OverrideChannelsBody",
-                                                     "made by the route's session");
+    qmlRegisterUncreatableType<SlidersOverrideBody>("Kelvora", 1, 0, "SlidersOverrideBody",
+                                                    "made by the route's session");
     qmlRegisterUncreatableType<TileStylePickerState>("Kelvora", 1, 0, "TileStylePickerState",
                                                      "made by the editor");
     qmlRegisterType<ShowQueueSession>("Kelvora", 1, 0, "ShowQueueSession");
