@@ -439,6 +439,29 @@ TEST_F(ShowQueuePageTest, OverrideTilesSwitchTheWireAtOnceUnderARealPointer) {
     settle();
     EXPECT_EQ(slot(1, 1), 0);
 
+    // A finger on the fader drives the fader, not the play surface: the level follows it.
+    QQuickItem* master = findVisible(view.page, "overrideFader_Master");
+    ASSERT_NE(master, nullptr);
+    const QPoint low =
+        master->mapToScene(QPointF(master->width() / 2, master->height() * 0.6)).toPoint();
+    const QPoint high =
+        master->mapToScene(QPointF(master->width() / 2, master->height() * 0.2)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, low);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(&view.window, low + (high - low) * i / 8);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, high);
+    settle();
+    ASSERT_TRUE(page->activeOverrides()->contains(fader->id));
+    const int level = *page->activeOverrides()->valueOf(fader->id);
+    EXPECT_GT(level, 0);
+    EXPECT_EQ(slot(1, 2), level);
+    EXPECT_FALSE(page->activeOverrides()->contains(latched->id)); // nothing else fired
+    page->activeOverrides()->removeOverride(fader->id);
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
     // Over a playing show an override wins its channel; stopping keeps it.
     page->playShow(0);
     ASSERT_TRUE(playing(0));
