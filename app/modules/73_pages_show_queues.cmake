@@ -16,6 +16,8 @@ kl_add_module(pages_show_queues
     Pages/Show/Show_Queue/style_picker.cpp
     Pages/Show/Show_Queue/override_editor.h
     Pages/Show/Show_Queue/override_editor.cpp
+    Pages/Show/Show_Queue/show_queue_list.h
+    Pages/Show/Show_Queue/show_queue_list.cpp
     Pages/Show/Show_Queue/show_queue_session.h
     Pages/Show/Show_Queue/show_queue_session.cpp
   DEPS kl_pages_scene_editors kl_pages_timeline kl_play_surface kl_shell kl_show_providers kl_show_playback
@@ -33,4 +35,5 @@ qt_add_resources(kl_pages_show_queues "pages_show_queues_qml" PREFIX "/"
     Pages/Show/Show_Queue/OverrideEditorRoute.qml
     Pages/Show/Show_Queue/OverrideEditorPage.qml
     Pages/Show/Show_Queue/StylePickerDialog.qml
+    Pages/Show/Show_Queue/ShowQueueList.qml
 )

@@ -7,6 +7,7 @@
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Show_Queue/override_editor.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
+#include "Pages/Show/Show_Queue/show_queue_list.h"
 #include "Pages/Show/Show_Queue/show_queue_page.h"
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
@@ -674,6 +675,88 @@ TEST_F(ShowQueuePageTest, TheAddOverrideFlowStopsThePlayerAndAppendsTheEditorsAn
     EXPECT_FALSE(saved->fixtureGroup);
     ASSERT_EQ(saved->effect->channelUpdates.size(), 1u);
     EXPECT_EQ(saved->effect->channelUpdates[0].value, 180);
+}
+
+// ---- the list of a patch's show queues ----
+
+TEST(ShowQueueList, CountsFollowTheStoreAndRowsRenameAndDeleteUnderARealPointer) {
+    kltest::ShowDb db;
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("user-1");
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container.overrideValue(currentUserIdProvider, user);
+    auto queue = [&](const char* name) {
+        return int(kltest::await(db.cache->effectsPanelRepo->upsert(
+            EffectsPanelSnapshot{.patchLocalId = db.patchId, .name = name, .type = "show-queue"},
+            WriteSource::server)));
+    };
+    std::vector<int> opened;
+    ShowQueueListState list(container, db.patchId,
+                            {.openQueue = [&](int id) { opened.push_back(id); }});
+    ASSERT_TRUE(kltest::waitFor([&] { return !list.loading(); }));
+    EXPECT_TRUE(list.rows().isEmpty());
+    const int beta = queue("beta");
+    queue("Alpha");
+    queue("gamma");
+    kltest::await(db.cache->effectsPanelRepo->addShowsToPanel(
+        {{.effectsPanelLocalId = beta, .showLocalId = db.showId, .orderIndex = 0}},
+        WriteSource::server));
+    auto names = [&] {
+        std::string out;
+        for (const auto& r : list.rows())
+            out += r.toMap()["name"].toString().toStdString() + ":" +
+                   r.toMap()["subtitle"].toString().toStdString() + ",";
+        return out;
+    };
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return names() == "Alpha:0 effects,beta:1 effects,gamma:0 effects,";
+    })) << names();
+    EXPECT_EQ(list.rename(beta, ""), "Please enter a name");
+    EXPECT_EQ(list.deleteBody(beta), "beta will be gone forever.");
+
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueueList.qml",
+                          QVariantMap{{"listState", QVariant::fromValue(&list)}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* rename = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        rename = findVisible(view.page, QString("showQueueRename_%1").arg(beta));
+        return rename && rename->width() > 0;
+    }));
+    view.grab("show_queue_list.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(rename));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        field = findVisible(view.window.contentItem(), "showQueueNameField");
+        return field != nullptr;
+    }));
+    field->setProperty("text", "Encore");
+    QQuickItem* update = findVisible(view.window.contentItem(), "showQueueRenameConfirm");
+    ASSERT_NE(update, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(update));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return names() == "Alpha:0 effects,Encore:1 effects,gamma:0 effects,";
+    })) << names();
+    kltest::waitFor([] { return false; }, 300); // the dialog has closed
+    QQuickItem* del = findVisible(view.page, QString("showQueueDelete_%1").arg(beta));
+    ASSERT_NE(del, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        confirm = findVisible(view.window.contentItem(), "showQueueDeleteConfirm");
+        return confirm && confirm->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(confirm));
+    ASSERT_TRUE(kltest::waitFor([&] { return names() == "Alpha:0 effects,gamma:0 effects,"; }))
+        << names();
+    QQuickItem* row =
+        findVisible(view.page, "showQueueRow_" + list.rows()[0].toMap()["id"].toString());
+    ASSERT_NE(row, nullptr);
+    kltest::waitFor([] { return false; }, 300);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 // ---- the override editor ----

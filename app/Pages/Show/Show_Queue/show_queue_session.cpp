@@ -6,6 +6,7 @@
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Show_Queue/override_editor.h"
 #include "Pages/Show/Show_Queue/override_tile.h"
+#include "Pages/Show/Show_Queue/show_queue_list.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 
 #include <QtQml>
@@ -125,6 +126,8 @@ static void registerShowQueueTypes() {
                                                     "made by the route's session");
     qmlRegisterUncreatableType<TileStylePickerState>("Kelvora", 1, 0, "TileStylePickerState",
                                                      "made by the editor");
+    qmlRegisterUncreatableType<ShowQueueListState>("Kelvora", 1, 0, "ShowQueueListState",
+                                                   "made by the patch page");
     qmlRegisterType<ShowQueueSession>("Kelvora", 1, 0, "ShowQueueSession");
     qmlRegisterType<SelectShowSession>("Kelvora", 1, 0, "SelectShowSession");
     qmlRegisterType<OverrideEditorSession>("Kelvora", 1, 0, "OverrideEditorSession");
