@@ -601,6 +601,21 @@ TEST_F(ShowQueuePageTest, AnUnknownQueueSaysSoAndAnEmptyQueueInvites) {
     }));
     EXPECT_EQ(page->overrideCount(), 0);
     view.grab("show_queue_empty.png");
+
+    // The options: a fixture on a universe without a route is missing on the network.
+    EXPECT_EQ(page->coverage(), "error");
+    QQuickItem* options = findVisible(view.page, "showQueueOptions");
+    ASSERT_NE(options, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(options));
+    QQuickItem* moveRemove = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        moveRemove = findVisible(view.window.contentItem(), "optionsMoveRemove");
+        return moveRemove && moveRemove->width() > 0 &&
+               findVisible(view.window.contentItem(), "optionsStatus");
+    }));
+    view.grab("show_queue_options.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(moveRemove));
+    ASSERT_TRUE(kltest::waitFor([&] { return page->isEditMode(); }));
 }
 
 TEST_F(ShowQueuePageTest, TheAddShowFlowAppendsTheChosenShowAndReturnsToTheQueue) {

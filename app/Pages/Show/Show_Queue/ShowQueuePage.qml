@@ -100,7 +100,10 @@ Item {
                     text: page.pageState.coverage === "ok" ? "\u2699\uFE0E" : "\u26A0\uFE0E"
                     font.pixelSize: 26
                     Material.foreground: page.pageState.coverage === "ok" ? "white" : "#FFB74D"
-                    onClicked: optionsSheet.open()
+                    onClicked: {
+                        page.pageState.optionsOpened()
+                        optionsSheet.open()
+                    }
                 }
             }
         }
@@ -557,6 +560,15 @@ Item {
                 }
             }
             ItemDelegate {
+                objectName: "optionsStatus"
+                width: parent.width
+                text: page.pageState.isOnline ? "\u25CE  Online" : "\u2298  Offline"
+                onClicked: {
+                    optionsSheet.close()
+                    statusInfo.open()
+                }
+            }
+            ItemDelegate {
                 objectName: "optionsDevices"
                 width: parent.width
                 text: page.pageState.coverage === "ok" ? "\u2699\uFE0E  Manage Fixtures"
@@ -580,6 +592,39 @@ Item {
                     optionsSheet.close()
                     page.pageState.blackoutAll()
                 }
+            }
+        }
+    }
+
+    Popup {
+        id: statusInfo
+        objectName: "connectivityInfo"
+        parent: Overlay.overlay
+        x: (page.width - width) / 2
+        y: (page.height - height) / 2
+        width: 560
+        modal: true
+        padding: 20
+        background: Rectangle { color: "#2C2C2C"; radius: 8 }
+        contentItem: Column {
+            spacing: 16
+            Label {
+                text: page.pageState.isOnline ? "Connected Online" : "Saving Locally"
+                color: page.blue
+                font.pixelSize: 20
+                font.bold: true
+            }
+            Label {
+                width: 520
+                wrapMode: Text.WordWrap
+                color: "white"
+                text: "All of your changes are saved automatically, regardless of connectivity.\n\nIf you're online, your changes will be saved to the cloud. This is ideal in case your device decides to clear the app's cache, or if you want to use Kelvora on multiple devices."
+            }
+            Button {
+                anchors.right: parent.right
+                text: "Continue"
+                flat: true
+                onClicked: statusInfo.close()
             }
         }
     }

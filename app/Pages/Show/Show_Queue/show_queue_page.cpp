@@ -1,5 +1,6 @@
 #include "Pages/Show/Show_Queue/show_queue_page.h"
 
+#include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/Helpers/text_helpers.h"
@@ -35,6 +36,10 @@ EffectsPanelState::EffectsPanelState(ProviderContainer& container, int queueId,
     if (auto routes = container.read(universeRoutesProvider))
         connect(routes.get(), &UniverseRoutesNotifier::changed, this,
                 &EffectsPanelState::coverageChanged);
+    auto& connection = ConnectionStatusSingleton::instance();
+    _online = _onlineSeen = connection.hasConnection();
+    connect(&connection, &ConnectionStatusSingleton::connectionChanged, this,
+            [this] { _onlineSeen = ConnectionStatusSingleton::instance().hasConnection(); });
     _lastStatus = _player->state().status;
     onQueueChanged();
 }
@@ -435,6 +440,12 @@ void EffectsPanelState::addOverrideFlow(bool stopFirst) {
         if (self && item && *item) self->saveOverride(*item);
     };
     _s.openOverrideEditor(request);
+}
+
+void EffectsPanelState::optionsOpened() {
+    if (_online == _onlineSeen) return;
+    _online = _onlineSeen;
+    emit onlineChanged();
 }
 
 void EffectsPanelState::openDeviceSync() {

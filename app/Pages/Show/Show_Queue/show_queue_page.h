@@ -67,6 +67,7 @@ class EffectsPanelState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(kl::EffectsPanelTapTempoState* tapTempo READ tapTempo NOTIFY queueChanged)
     Q_PROPERTY(QString coverage READ coverage NOTIFY coverageChanged)
+    Q_PROPERTY(bool isOnline READ isOnline NOTIFY onlineChanged)
 
 public:
     EffectsPanelState(ProviderContainer& container, int queueId, ShowQueuePageServices services,
@@ -95,6 +96,10 @@ public:
     EffectsPanelTapTempoState* tapTempo();
     // The reach of the patch's fixtures on the network: "ok", "warn" or "error".
     QString coverage() const;
+    // The connectivity as last told; the options sheet reads it when it opens.
+    bool isOnline() const { return _online; }
+    // The options sheet opens: it shows the connectivity held now.
+    Q_INVOKABLE void optionsOpened();
 
     EffectsPanelPtr queue() const;
     ShowPtr currentShow() const { return _currentShow; }
@@ -140,6 +145,7 @@ signals:
     void playerChanged();
     void progressChanged();
     void coverageChanged();
+    void onlineChanged();
 
 private:
     void onQueueChanged();
@@ -180,6 +186,8 @@ private:
     bool _pushPending = false;
     int _pushes = 0;
     bool _loggedError = false;
+    bool _online = false;
+    bool _onlineSeen = false; // the value last told, stored without redrawing
     FutureGuard _guard;
 };
 
