@@ -6,8 +6,8 @@
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Show_Queue/override_editor.h"
 #include "Pages/Show/Show_Queue/override_tile.h"
-#include "Pages/Show/Show_Queue/show_queue_list.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
+#include "Pages/Show/Show_Queue/show_queue_list.h"
 
 #include <QtQml>
 
