@@ -106,11 +106,14 @@ QFuture<void> ShowQueueEditorNotifier::build() {
         .then([this](EffectsPanelPtr q) {
             _queue = std::move(q);
             _loading = false;
+            _loadError.clear();
             emit stateChanged();
         })
-        .onFailed([this](const std::exception&) {
+        .onFailed([this](const std::exception& e) {
             _queue.reset();
             _loading = false;
+            _loadError = QString::fromUtf8(e.what());
+            if (_loadError.isEmpty()) _loadError = QStringLiteral("unknown error");
             emit stateChanged();
         });
 }

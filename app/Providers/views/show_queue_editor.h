@@ -37,6 +37,8 @@ public:
     EffectsPanelPtr queue() const { return _queue; }
     bool loading() const { return _loading; }
     bool hasQueue() const { return bool(_queue); }
+    // Why the last load failed; empty after a load that ran (found or not).
+    QString loadError() const { return _loadError; }
     int tempo() const { return _queue ? _queue->tempo : 0; }
     int repeat() const { return _queue ? _queue->repeat : 0; }
     int showCount() const { return _queue ? int(_queue->shows.size()) : 0; }
@@ -78,6 +80,7 @@ private:
     std::optional<QString> _userId;
     EffectsPanelPtr _queue;
     bool _loading = true;
+    QString _loadError;
     bool _reloadWhenIdle = false;
     PersistQueue _steps_queue;
     FutureGuard _guard; // last: its continuations never outlive the editor

@@ -1,0 +1,85 @@
+// The route "add-show-to-panel" ({patchId, request}): "Select A Show", the patch's shows; a tap
+// hands the show back to the show-queue page, which closes this page.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora 1.0
+
+Item {
+    id: route
+    objectName: "selectShowRoute"
+
+    property int patchId: 0
+    property var request: null
+
+    Material.theme: Material.Dark
+    Material.accent: "#1F8CF9"
+
+    SelectShowSession {
+        id: session
+        patchId: route.patchId
+        request: route.request
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#121212"
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 56
+        color: "#1F8CF9"
+        ToolButton {
+            objectName: "selectShowBack"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2039"
+            font.pixelSize: 28
+            onClicked: KLNavigation.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Select A Show"
+            font.pixelSize: 20
+            font.bold: true
+            color: "white"
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "selectShowList"
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        model: session.listState ? session.listState.rows : []
+        delegate: ItemDelegate {
+            objectName: "selectShowRow_" + modelData.id
+            width: list.width
+            height: 64
+            contentItem: Column {
+                spacing: 2
+                Label {
+                    text: modelData.name
+                    color: "white"
+                    font.pixelSize: 17
+                }
+                Label {
+                    text: modelData.subtitle
+                    color: "#9E9E9E"
+                    font.pixelSize: 13
+                }
+            }
+            onClicked: session.listState.tapRow(modelData.id)
+        }
+    }
+
+    Label {
+        anchors.centerIn: parent
+        visible: session.listState !== null && !session.listState.loading && list.count === 0
+        text: session.listState ? session.listState.emptyText : ""
+        color: "#BDBDBD"
+    }
+}

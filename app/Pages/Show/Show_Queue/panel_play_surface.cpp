@@ -1,0 +1,254 @@
+#include "Pages/Show/Show_Queue/panel_play_surface.h"
+
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <cmath>
+
+namespace kl {
+
+namespace {
+constexpr auto kHoldRelease = std::chrono::microseconds(500'000);
+
+bool inside(const QQuickItem* item, QPointF scenePos) {
+    if (!item || !item->window() || item->width() <= 0 || item->height() <= 0) return false;
+    const QPointF p = item->mapFromScene(scenePos);
+    if (std::isnan(p.x()) || std::isnan(p.y())) return false;
+    return p.x() >= 0 && p.x() < item->width() && p.y() >= 0 && p.y() < item->height();
+}
+} // namespace
+
+bool PlaySurfaceKey::containsGlobal(QPointF scenePos) const {
+    return inside(globalKey.data(), scenePos);
+}
+
+void PanelPlaySurfaceCoordinator::registerTile(int itemId, PlaySurfaceKey key) {
+    if (auto* old = find(_tileKeys, itemId)) {
+        key.pointers.insert(old->pointers.begin(), old->pointers.end());
+        *old = std::move(key);
+    } else {
+        _tileKeys.emplace_back(itemId, std::move(key));
+    }
+    erase(_blockers, itemId);
+}
+
+void PanelPlaySurfaceCoordinator::registerBlocker(int itemId, QQuickItem* box) {
+    if (auto* b = find(_blockers, itemId))
+        *b = box;
+    else
+        _blockers.emplace_back(itemId, box);
+    erase(_tileKeys, itemId);
+}
+
+void PanelPlaySurfaceCoordinator::unregisterTile(int itemId) {
+    erase(_blockers, itemId);
+    auto* found = find(_tileKeys, itemId);
+    if (found) {
+        PlaySurfaceKey key = std::move(*found);
+        erase(_tileKeys, itemId);
+        if (!key.latch && !key.pointers.empty()) {
+            key.pointers.clear();
+            if (key.isActive && key.isActive() && key.deactivate) key.deactivate();
+        } else if (key.latch && key.latchHoldReleases) {
+            const WallTime now = clock().now();
+            for (const auto& [pointer, tile] : _pointerKey) {
+                if (tile != itemId) continue;
+                const auto* down = find(_pointerDownTime, pointer);
+                if (!down || now - *down < kHoldRelease) continue;
+                if (key.isActive && key.isActive()) {
+                    if (key.deactivate) key.deactivate();
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<int> gone;
+    for (const auto& [pointer, tile] : _pointerKey)
+        if (tile == itemId) gone.push_back(pointer);
+    for (int p : gone) {
+        erase(_pointerKey, p);
+        erase(_pointerDownTime, p);
+    }
+    std::erase_if(_pointerDownKey, [itemId](const auto& e) { return e.second == itemId; });
+}
+
+bool PanelPlaySurfaceCoordinator::isOverBlocker(QPointF scenePos) const {
+    for (const auto& [id, box] : _blockers)
+        if (inside(box.data(), scenePos)) return true;
+    return false;
+}
+
+std::optional<int> PanelPlaySurfaceCoordinator::keyIdAt(QPointF scenePos) const {
+    for (const auto& [id, key] : _tileKeys)
+        if (key.containsGlobal(scenePos)) return id;
+    return std::nullopt;
+}
+
+void PanelPlaySurfaceCoordinator::enterMomentary(PlaySurfaceKey& key, int pointerId) {
+    const bool wasEmpty = key.pointers.empty();
+    key.pointers.insert(pointerId);
+    if (wasEmpty && key.activate) key.activate();
+}
+
+void PanelPlaySurfaceCoordinator::leaveMomentary(PlaySurfaceKey& key, int pointerId) {
+    key.pointers.erase(pointerId);
+    if (key.pointers.empty() && key.isActive && key.isActive() && key.deactivate) key.deactivate();
+}
+
+bool PanelPlaySurfaceCoordinator::pointerDown(int pointerId, QPointF scenePos) {
+    if (isOverBlocker(scenePos)) return false;
+    const auto id = keyIdAt(scenePos);
+    erase(_pointerKey, pointerId);
+    erase(_pointerDownKey, pointerId);
+    erase(_pointerDownTime, pointerId);
+    _pointerKey.emplace_back(pointerId, id);
+    _pointerDownKey.emplace_back(pointerId, id);
+    _pointerDownTime.emplace_back(pointerId, clock().now());
+    if (!id) return true;
+    // The callbacks may re-register tiles: look the key up again after each.
+    auto* key = find(_tileKeys, *id);
+    if (selectionHaptic) selectionHaptic();
+    if (key->latch) {
+        const bool on = key->isActive && key->isActive();
+        auto cb = on ? key->deactivate : key->activate;
+        if (cb) cb();
+    } else {
+        enterMomentary(*key, pointerId);
+    }
+    return true;
+}
+
+void PanelPlaySurfaceCoordinator::pointerMove(int pointerId, QPointF scenePos) {
+    auto* current = find(_pointerKey, pointerId);
+    if (!current) return;
+    const auto next = keyIdAt(scenePos);
+    if (next == *current) return;
+    const auto previous = *current;
+    *current = next;
+    if (previous)
+        if (auto* key = find(_tileKeys, *previous); key && !key->latch)
+            leaveMomentary(*key, pointerId);
+    if (next)
+        if (auto* key = find(_tileKeys, *next); key && !key->latch) {
+            if (selectionHaptic) selectionHaptic();
+            enterMomentary(*key, pointerId);
+        }
+}
+
+void PanelPlaySurfaceCoordinator::pointerUpOrCancel(int pointerId) {
+    const auto* currentP = find(_pointerKey, pointerId);
+    if (!currentP) return;
+    const std::optional<int> current = *currentP;
+    const auto* downP = find(_pointerDownKey, pointerId);
+    const bool downHere = downP && *downP == current;
+    const auto* timeP = find(_pointerDownTime, pointerId);
+    const bool held = timeP && clock().now() - *timeP >= kHoldRelease;
+    erase(_pointerKey, pointerId);
+    erase(_pointerDownKey, pointerId);
+    erase(_pointerDownTime, pointerId);
+    if (!current) return;
+    auto* key = find(_tileKeys, *current);
+    if (!key) return;
+    if (!key->latch) {
+        leaveMomentary(*key, pointerId);
+        return;
+    }
+    if (key->latchHoldReleases && downHere && held && key->isActive && key->isActive() &&
+        key->deactivate)
+        key->deactivate();
+}
+
+// ---- the layer over the tiles ----
+
+PlaySurfaceArea::PlaySurfaceArea(QQuickItem* parent) : QQuickItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+}
+
+void PlaySurfaceArea::setSurface(QObject* s) {
+    if (_surface == s) return;
+    _surface = s;
+    emit surfaceChanged();
+}
+
+PanelPlaySurfaceCoordinator* PlaySurfaceArea::coordinator() const {
+    auto* owner = dynamic_cast<PlaySurfaceOwner*>(_surface.data());
+    return owner ? owner->playSurface() : nullptr;
+}
+
+void PlaySurfaceArea::mousePressEvent(QMouseEvent* e) {
+    auto* c = coordinator();
+    if (!c || !c->pointerDown(kMousePointer, e->scenePosition())) {
+        e->ignore(); // a blocker below handles it
+        return;
+    }
+    _mouseTracked = true;
+    e->accept();
+}
+
+void PlaySurfaceArea::mouseMoveEvent(QMouseEvent* e) {
+    if (auto* c = coordinator(); c && _mouseTracked) {
+        c->pointerMove(kMousePointer, e->scenePosition());
+        emit pointerMoved(e->scenePosition().x());
+    }
+}
+
+void PlaySurfaceArea::mouseReleaseEvent(QMouseEvent*) {
+    mouseUngrabEvent();
+}
+
+void PlaySurfaceArea::mouseUngrabEvent() {
+    if (!_mouseTracked) return;
+    _mouseTracked = false;
+    if (auto* c = coordinator()) c->pointerUpOrCancel(kMousePointer);
+}
+
+void PlaySurfaceArea::touchEvent(QTouchEvent* e) {
+    auto* c = coordinator();
+    if (!c) {
+        e->ignore();
+        return;
+    }
+    bool any = false;
+    for (qsizetype i = 0; i < e->pointCount(); ++i) {
+        QEventPoint& p = e->point(i);
+        bool mine = false;
+        switch (p.state()) {
+        case QEventPoint::Pressed:
+            // A finger over a blocker goes on to the item below it.
+            if (c->pointerDown(p.id(), p.scenePosition())) {
+                _touches.insert(p.id());
+                mine = true;
+            }
+            break;
+        case QEventPoint::Updated:
+        case QEventPoint::Stationary:
+            if (_touches.contains(p.id())) {
+                if (p.state() == QEventPoint::Updated) {
+                    c->pointerMove(p.id(), p.scenePosition());
+                    emit pointerMoved(p.scenePosition().x());
+                }
+                mine = true;
+            }
+            break;
+        case QEventPoint::Released:
+            if (_touches.erase(p.id())) {
+                c->pointerUpOrCancel(p.id());
+                mine = true;
+            }
+            break;
+        default:
+            break;
+        }
+        p.setAccepted(mine);
+        any = any || mine;
+    }
+    e->setAccepted(any);
+}
+
+void PlaySurfaceArea::touchUngrabEvent() {
+    auto* c = coordinator();
+    for (int id : std::exchange(_touches, {}))
+        if (c) c->pointerUpOrCancel(id);
+}
+
+} // namespace kl
