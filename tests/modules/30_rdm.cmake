@@ -1,0 +1,4 @@
+kl_add_test(rdm
+  SOURCES
+    Models/Data/rdm/rdm_frame_test.cpp
+  DEPS kl_rdm kl_model kl_core)
