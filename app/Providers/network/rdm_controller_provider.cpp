@@ -530,16 +530,24 @@ rdm::Task<std::optional<RDMPacket>> RdmController::get(RDMUid uid, int pid,
 rdm::Task<std::optional<RDMPacket>> RdmController::set(RDMUid uid, int pid, QByteArray pd,
                                                        bool readBack) {
     auto self = shared_from_this();
+    std::optional<QByteArray> back;
+    const int selector = readBackSelector(pid);
+    // A GET that needs a selector the SET did not carry cannot read the value back.
+    if (readBack && !actionPid(pid) && selector <= int(pd.size())) back = pd.left(selector);
+    co_return co_await setWithReadBack(uid, pid, pd, back);
+}
+
+rdm::Task<std::optional<RDMPacket>>
+RdmController::setWithReadBack(RDMUid uid, int pid, QByteArray pd,
+                               std::optional<QByteArray> readBackPd) {
+    auto self = shared_from_this();
     invalidateReceipt(uid, pid);
     const RdmTransactionResult r =
         co_await sendRdm(rdm::SET_COMMAND, pid, 0, uid, pd, {}, std::nullopt, std::nullopt);
     if (!r.response) co_return std::nullopt;
     // Only an ACK means the change took; a NACK is handed back with its reason as it is.
-    if (!readBack || !r.isAck() || actionPid(pid)) co_return r.response;
-    const int selector = readBackSelector(pid);
-    if (selector > int(pd.size())) co_return r.response;
-    const std::optional<QByteArray> getPd =
-        selector > 0 ? std::optional<QByteArray>(pd.left(selector)) : std::nullopt;
+    if (!readBackPd || !r.isAck() || pid == rdm_pid::LOCK_PIN) co_return r.response;
+    const std::optional<QByteArray> getPd = readBackPd->isEmpty() ? std::nullopt : readBackPd;
     const RdmTransactionResult back =
         co_await sendRdm(rdm::GET_COMMAND, pid, 0, uid, getPd, {}, std::nullopt, std::nullopt);
     if (back.response) co_return back.response;

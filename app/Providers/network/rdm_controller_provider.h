@@ -96,6 +96,10 @@ public:
     // a GET of the same PID (with the SET's selector bytes where the GET needs them).
     rdm::Task<std::optional<RDMPacket>> set(RDMUid uid, int pid, QByteArray pd,
                                             bool readBack = true);
+    // The same with the read-back chosen by the caller: the GET's parameter data (empty for
+    // a plain GET), or none for no read-back. Only an acknowledged SET is read back.
+    rdm::Task<std::optional<RDMPacket>> setWithReadBack(RDMUid uid, int pid, QByteArray pd,
+                                                        std::optional<QByteArray> readBackPd);
 
     rdm::Task<void> discoverAll();
     rdm::Task<std::vector<RDMUid>> discoverPort(int port);

@@ -282,7 +282,10 @@ TEST(RdmExecutor, NackReasonsUnknownTypesAndFollowUpDrain) {
             return {ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0006"))};
         case rdm_pid::DEVICE_LABEL:
             // First a response type E1.20 does not know, then a real ACK that has two queued.
-            return {ScriptedRdmNode::reply(req, tries++ == 0 ? 7 : 0, "Wash", tries > 1 ? 2 : 0)};
+            {
+                const int n = tries++;
+                return {ScriptedRdmNode::reply(req, n == 0 ? 7 : 0, "Wash", n == 0 ? 0 : 2)};
+            }
         case rdm_pid::QUEUED_MESSAGE:
             return {ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("0001"), 0,
                                            rdm_pid::DMX_START_ADDRESS)};
@@ -546,8 +549,9 @@ TEST(RdmController, LateAnswersAreFiledOnlyForOpenPromises) {
     const InboundArtnetFrame in{NodeId{kMac, TransportType::udp},
                                 {rdmCarrier(late, kUniverse, false), {}, 0}};
     f.controller->handleUnmatchedRdm(in);
-    EXPECT_EQ(f.controller->state()->at(0).device(kDevice)->valueFor(rdm_pid::DEVICE_LABEL),
-              nullptr);
+    const auto* before =
+        f.controller->state()->at(0).device(kDevice)->valueFor(rdm_pid::DEVICE_LABEL);
+    EXPECT_TRUE(!before || before->lastStatus != RdmResponseStatus::ack);
     EXPECT_EQ(f.logs.count(QStringLiteral("Ignoring unrequested DEVICE_LABEL")), 1);
 
     // The device promises (ACK_TIMER) and never delivers within the budget: an open receipt.

@@ -61,7 +61,7 @@ TEST(RdmRecords, KeysEqualityAndSummaryMerge) {
     RdmPidValue w = v;
     w.response = ack(0x0200, "x");
     EXPECT_EQ(v, w);
-    EXPECT_EQ(RdmDeviceState::fresh(kUid).toString().right(9), QStringLiteral("pids: 0)"));
+    EXPECT_TRUE(RdmDeviceState::fresh(kUid).toString().endsWith(QStringLiteral(", pids: 0)")));
 
     RdmDeviceSummary s{QStringLiteral("Spot"), 0x42, 33, 12, 0, 1, 0, 0x0101};
     const auto merged =
