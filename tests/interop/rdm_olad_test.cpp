@@ -65,8 +65,8 @@ struct Olad {
     QString ns(const QStringList& command, int* code = nullptr) {
         QString out;
         const int rc = run(QStringLiteral("nsenter"),
-                           QStringList{QStringLiteral("-t"), QString::number(pid), QStringLiteral("-n"),
-                                       QStringLiteral("--")} +
+                           QStringList{QStringLiteral("-t"), QString::number(pid),
+                                       QStringLiteral("-n"), QStringLiteral("--")} +
                                command,
                            &out);
         if (code) *code = rc;
@@ -76,10 +76,13 @@ struct Olad {
     void start() {
         ASSERT_TRUE(dir.isValid());
         const QString cfg = dir.path();
-        for (const char* off : {"e131", "espnet", "ftdidmx", "gpio", "kinet", "karate", "milinst",
-                                "opendmx", "openpixelcontrol", "osc", "pathport", "renard",
-                                "sandnet", "shownet", "spi", "stageprofi", "uartdmx", "usbdmx",
-                                "usbserial", "dmx4linux", "nanoleaf"})
+        for (const char* off : {"e131",       "espnet",    "ftdidmx",
+                                "gpio",       "kinet",     "karate",
+                                "milinst",    "opendmx",   "openpixelcontrol",
+                                "osc",        "pathport",  "renard",
+                                "sandnet",    "shownet",   "spi",
+                                "stageprofi", "uartdmx",   "usbdmx",
+                                "usbserial",  "dmx4linux", "nanoleaf"})
             ASSERT_TRUE(writeFile(cfg + QStringLiteral("/ola-") + QString::fromLatin1(off) +
                                       QStringLiteral(".conf"),
                                   "enabled = false\n"));
@@ -91,12 +94,12 @@ struct Olad {
                                        QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                        QFileDevice::WriteOther | QFileDevice::ExeOther);
         // olad refuses to run as root: it runs as nobody when we are root.
-        const QString drop = geteuid() == 0
-                                 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ")
-                                 : QString();
+        const QString drop =
+            geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ")
+                           : QString();
         const QString script =
             QStringLiteral("while ! ip link show kl1 >/dev/null 2>&1; do sleep 0.05; done; "
-                           "ip link set lo up && ip addr add 10.77.0.2/24 dev kl1 && "
+                           "ip link set lo up && ip addr add 10.77.0.2/24 brd + dev kl1 && "
                            "ip link set kl1 up && exec ") +
             drop + QStringLiteral("olad -c ") + cfg +
             QStringLiteral(" -l 2 --no-http --no-register-with-dns-sd");
@@ -112,7 +115,8 @@ struct Olad {
                        QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"));
             },
             5000));
-        ASSERT_EQ(run(QStringLiteral("ip"), {"link", "set", "kl1", "netns", QString::number(pid)}), 0);
+        ASSERT_EQ(run(QStringLiteral("ip"), {"link", "set", "kl1", "netns", QString::number(pid)}),
+                  0);
         // Wait for olad's RPC, then patch the dummy responders and Art-Net port 0 to universe 1.
         int code = -1;
         ASSERT_TRUE(kltest::waitFor(
@@ -132,9 +136,11 @@ struct Olad {
 
 void inner() {
     ASSERT_EQ(run(QStringLiteral("ip"), {"link", "set", "lo", "up"}), 0);
-    ASSERT_EQ(run(QStringLiteral("ip"), {"link", "add", "kl0", "type", "veth", "peer", "name", "kl1"}),
+    ASSERT_EQ(
+        run(QStringLiteral("ip"), {"link", "add", "kl0", "type", "veth", "peer", "name", "kl1"}),
+        0);
+    ASSERT_EQ(run(QStringLiteral("ip"), {"addr", "add", "10.77.0.1/24", "brd", "+", "dev", "kl0"}),
               0);
-    ASSERT_EQ(run(QStringLiteral("ip"), {"addr", "add", "10.77.0.1/24", "dev", "kl0"}), 0);
     ASSERT_EQ(run(QStringLiteral("ip"), {"link", "set", "kl0", "up"}), 0);
 
     Olad olad;
@@ -167,7 +173,8 @@ void inner() {
             const bool matched = manager.handleIncoming({data, from, port});
             if (oladMac && !matched && op == 0x8300)
                 stray->add({NodeId{*oladMac, TransportType::udp}, {data, from, port}});
-            if (oladMac && op == 0x8100) tod->add({NodeId{*oladMac, TransportType::udp}, {data, from, port}});
+            if (oladMac && op == 0x8100)
+                tod->add({NodeId{*oladMac, TransportType::udp}, {data, from, port}});
         }
     });
     ASSERT_TRUE(kltest::waitFor(
@@ -228,7 +235,8 @@ void inner() {
     ASSERT_TRUE(changed.result());
     EXPECT_EQ(changed.result()->commandClass(), rdm::GET_COMMAND_RESPONSE);
     EXPECT_EQ(changed.result()->pdU16(0), wanted);
-    const auto* v = controller->state()->at(0).device(*target)->valueFor(rdm_pid::DMX_START_ADDRESS);
+    const auto* v =
+        controller->state()->at(0).device(*target)->valueFor(rdm_pid::DMX_START_ADDRESS);
     ASSERT_TRUE(v && v->response);
     EXPECT_EQ(v->response->pdU16(0), wanted);
 
@@ -255,9 +263,10 @@ TEST(OladInterop, DiscoversReadsAndChangesDummyResponders) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KL_OLAD_INNER"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("-n"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=OladInterop.DiscoversReadsAndChangesDummyResponders")});
+    child.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-n"), QCoreApplication::applicationFilePath(),
+         QStringLiteral("--gtest_filter=OladInterop.DiscoversReadsAndChangesDummyResponders")});
     ASSERT_TRUE(child.waitForStarted(5000));
     ASSERT_TRUE(child.waitForFinished(240000));
     EXPECT_EQ(child.exitCode(), 0) << "the run inside the namespace failed (its output is above)";
