@@ -4,8 +4,12 @@
 //
 //   PidTask<void> RDM_X::send(RdmPidLink* link) {
 //       auto keep = self();                         // the object outlives the chain
-//       co_await RDM_PID_CLASS::send(link);
-//       for (int n = 1; n <= count; ++n) co_await description(n)->send(link);
+//       auto own = RDM_PID_CLASS::send(link);
+//       co_await own;
+//       for (int n = 1; n <= count; ++n) {
+//           auto next = description(n)->send(link);
+//           co_await next;
+//       }
 //   }
 //
 // A PidTask<T> is a QFuture<T> whose body may co_await any QFuture<U> or PidTask<U>. The body
@@ -13,6 +17,9 @@
 // (the link's answer, handled on the UI thread), with no event loop in between, so tests on
 // virtual time see each step as soon as the answer is given. An exception that escapes the
 // body fails the future.
+//
+// Await only named locals (`auto pending = obj->send(link); co_await pending;`): GCC 12 can
+// destroy a temporary of the awaiting expression twice when the coroutine suspends in it.
 
 #include <QFuture>
 #include <QPromise>

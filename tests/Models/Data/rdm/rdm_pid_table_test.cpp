@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -230,8 +231,11 @@ TEST(RdmPidTable, AgreesWithThePublishedParameters) {
 
 TEST(RdmPidTable, ProductCategoriesEveryLabelInRange) {
     const RDM_TEST_DATA table;
-    const auto& item = table.find(0x0060)->get->response.items.at(2);
-    ASSERT_EQ(item.name, "product_category");
+    const auto& items = table.find(0x0060)->get->response.items;
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [](const auto& f) { return f.name == "product_category"; });
+    ASSERT_NE(found, items.end());
+    const auto& item = *found;
     ASSERT_TRUE(item.labels && item.ranges);
     ASSERT_EQ(item.labels->size(), 61u);
     EXPECT_EQ(item.labels->front(), (RdmPidLabel{0, "Not declared"}));

@@ -48,14 +48,19 @@ PidTask<void> RDM_PID_CLASS::send(RdmPidLink* link) {
         responseReceived = false;
         co_return;
     }
+    // Everything the wait needs is a named local: GCC 12 mishandles temporaries that live
+    // across a co_await inside one expression.
     const QByteArray data = requestData();
-    std::optional<RDMPacket> answer;
+    QFuture<std::optional<RDMPacket>> pending;
     if (packet.commandClass() == rdm::SET_COMMAND) {
-        answer = co_await link->set(_mac, _uid, pid, data, readBackData());
+        const std::optional<QByteArray> readBack = readBackData();
+        pending = link->set(_mac, _uid, pid, data, readBack);
     } else {
-        answer = co_await link->get(_mac, _uid, pid,
-                                    data.isEmpty() ? std::nullopt : std::optional(data));
+        const std::optional<QByteArray> getData =
+            data.isEmpty() ? std::nullopt : std::optional(data);
+        pending = link->get(_mac, _uid, pid, getData);
     }
+    const std::optional<RDMPacket> answer = co_await pending;
     response = answer;
     responseReceived = answer.has_value();
 }
@@ -144,7 +149,8 @@ PidTask<std::optional<bool>> RDM_PID_CLASS::sendChange(std::shared_ptr<RDM_PID_C
                                                        const RDM_PID_CLASS& from, RdmPidLink* link,
                                                        bool report) {
     change->testMode = from.testMode;
-    co_await change->send(link);
+    auto pending1 = change->send(link);
+    co_await pending1;
     if (!report) co_return std::nullopt;
     co_return change->acknowledged();
 }
@@ -161,7 +167,8 @@ QByteArray RDM_PID_CLASS::dummyGetData(const QVariantMap* state) const {
 PidTask<std::optional<RDMPidResult>> RDM_PID_CLASS::testGet(RDMRawPidDefinition definition,
                                                             RdmPidLink* link) {
     auto keep = self();
-    co_await send(link);
+    auto pending2 = send(link);
+    co_await pending2;
     if (!responseReceived) co_return std::nullopt;
     co_return testResponse(definition);
 }

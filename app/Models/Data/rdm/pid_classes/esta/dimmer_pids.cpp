@@ -72,11 +72,14 @@ RDM_DIMMER_INFO::RDM_DIMMER_INFO(RDMUid uid, Mac mac)
 
 PidTask<void> RDM_DIMMER_INFO::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     minimumLevel = makeFollowUp<RDM_MINIMUM_LEVEL>(*this, uid(), mac());
-    co_await minimumLevel->send(link);
+    auto pending2 = minimumLevel->send(link);
+    co_await pending2;
     maximumLevel = makeFollowUp<RDM_MAXIMUM_LEVEL>(*this, uid(), mac());
-    co_await maximumLevel->send(link);
+    auto pending3 = maximumLevel->send(link);
+    co_await pending3;
 }
 
 QByteArray RDM_DIMMER_INFO::dummyGetData(const QVariantMap* state) const {
@@ -106,7 +109,8 @@ PidTask<std::optional<RDMPidResult>> RDM_CURVE_DESCRIPTION::testGet(RDMRawPidDef
     RDMPidResult result{self(), {}, {}, true};
     for (int i = 0; i < 10; ++i) {
         auto one = std::make_shared<RDM_CURVE_DESCRIPTION>(uid(), mac(), i);
-        co_await one->send(link);
+        auto pending4 = one->send(link);
+        co_await pending4;
         result.items.push_back(
             {QStringLiteral("Curve ") + n(i), one->curveDescription(), true, {}});
     }
@@ -143,7 +147,8 @@ RDM_MODULATION_FREQUENCY_DESCRIPTION::testGet(RDMRawPidDefinition, RdmPidLink* l
     RDMPidResult result{self(), {}, {}, true};
     for (int i = 0; i < 10; ++i) {
         auto one = std::make_shared<RDM_MODULATION_FREQUENCY_DESCRIPTION>(uid(), mac(), i);
-        co_await one->send(link);
+        auto pending5 = one->send(link);
+        co_await pending5;
         if (!one->responseReceived)
             throw KLException("No answer to MODULATION_FREQUENCY_DESCRIPTION", false);
         result.items.push_back(
@@ -192,19 +197,22 @@ QString RDM_CURVE::pidDescription() const {
 
 PidTask<void> RDM_CURVE::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending6 = RDM_PID_CLASS::send(link);
+    co_await pending6;
     if (isSet || !acknowledged()) co_return;
     const int count = curveCount();
     for (int c = 1; c <= count; ++c) {
         auto d = makeFollowUp<RDM_CURVE_DESCRIPTION>(*this, uid(), mac(), c);
-        co_await d->send(link);
+        auto pending7 = d->send(link);
+        co_await pending7;
         if (d->acknowledged()) descriptions.push_back(d);
     }
 }
 
 PidTask<std::optional<bool>> RDM_CURVE::onChange(const QVariant& value, RdmPidLink* link) {
     auto change = std::make_shared<RDM_CURVE>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending8 = sendChange(change, *this, link, false);
+    co_return co_await pending8;
 }
 
 QByteArray RDM_CURVE::dummyGetData(const QVariantMap* state) const {
@@ -251,12 +259,14 @@ QString RDM_OUTPUT_RESPONSE_TIME::pidDescription() const {
 
 PidTask<void> RDM_OUTPUT_RESPONSE_TIME::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending9 = RDM_PID_CLASS::send(link);
+    co_await pending9;
     if (isSet || !acknowledged()) co_return;
     const int count = numberOfResponseTimeOptions();
     for (int s = 1; s <= count; ++s) {
         auto d = makeFollowUp<RDM_OUTPUT_RESPONSE_TIME_DESCRIPTION>(*this, uid(), mac(), s);
-        co_await d->send(link);
+        auto pending10 = d->send(link);
+        co_await pending10;
         descriptions.push_back(d->acknowledged() ? d : nullptr);
     }
 }
@@ -264,7 +274,8 @@ PidTask<void> RDM_OUTPUT_RESPONSE_TIME::send(RdmPidLink* link) {
 PidTask<std::optional<bool>> RDM_OUTPUT_RESPONSE_TIME::onChange(const QVariant& value,
                                                                 RdmPidLink* link) {
     auto change = std::make_shared<RDM_OUTPUT_RESPONSE_TIME>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending11 = sendChange(change, *this, link, false);
+    co_return co_await pending11;
 }
 
 QString RDM_OUTPUT_RESPONSE_TIME::toString() const {
@@ -307,12 +318,14 @@ QString RDM_MODULATION_FREQUENCY::pidDescription() const {
 
 PidTask<void> RDM_MODULATION_FREQUENCY::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending12 = RDM_PID_CLASS::send(link);
+    co_await pending12;
     if (isSet || !acknowledged()) co_return;
     const int count = numberModulationFrequencies();
     for (int s = 1; s <= count; ++s) {
         auto d = makeFollowUp<RDM_MODULATION_FREQUENCY_DESCRIPTION>(*this, uid(), mac(), s);
-        co_await d->send(link);
+        auto pending13 = d->send(link);
+        co_await pending13;
         descriptions.push_back(d);
     }
 }
@@ -320,7 +333,8 @@ PidTask<void> RDM_MODULATION_FREQUENCY::send(RdmPidLink* link) {
 PidTask<std::optional<bool>> RDM_MODULATION_FREQUENCY::onChange(const QVariant& value,
                                                                 RdmPidLink* link) {
     auto change = std::make_shared<RDM_MODULATION_FREQUENCY>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending14 = sendChange(change, *this, link, false);
+    co_return co_await pending14;
 }
 
 QString RDM_MODULATION_FREQUENCY::toString() const {

@@ -35,7 +35,8 @@ PidTask<std::optional<RDMPidResult>> RDM_DMX_PERSONALITY_DESCRIPTION::testGet(RD
     RDMPidResult result{self(), {}, {}, true};
     for (int i = 0; i < 10; ++i) {
         auto one = std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(uid(), mac(), i);
-        co_await one->send(link);
+        auto pending1 = one->send(link);
+        co_await pending1;
         const QVariant value = !one->responseReceived ? QVariant(QStringLiteral("No Data"))
                                : one->acknowledged()  ? QVariant(one->description())
                                                       : QVariant(one->outcomeText());
@@ -88,13 +89,15 @@ QString RDM_DMX_PERSONALITY::pidDescription() const {
 
 PidTask<void> RDM_DMX_PERSONALITY::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending2 = RDM_PID_CLASS::send(link);
+    co_await pending2;
     // Only an acknowledged answer says how many personalities there are.
     if (isSet || !acknowledged()) co_return;
     const int count = personalityCount();
     for (int p = 1; p <= count; ++p) {
         auto d = makeFollowUp<RDM_DMX_PERSONALITY_DESCRIPTION>(*this, uid(), mac(), p);
-        co_await d->send(link);
+        auto pending3 = d->send(link);
+        co_await pending3;
         descriptions.push_back(d);
     }
 }
@@ -102,7 +105,8 @@ PidTask<void> RDM_DMX_PERSONALITY::send(RdmPidLink* link) {
 PidTask<std::optional<bool>> RDM_DMX_PERSONALITY::onChange(const QVariant& value,
                                                            RdmPidLink* link) {
     auto change = std::make_shared<RDM_DMX_PERSONALITY>(uid(), mac(), true, value.toInt() + 1);
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending4 = sendChange(change, *this, link, false);
+    co_return co_await pending4;
 }
 
 QString RDM_DMX_PERSONALITY::toString() const {
@@ -136,7 +140,8 @@ PidTask<std::optional<bool>> RDM_DMX_START_ADDRESS::onChange(const QVariant& val
     const int v = value.toInt(&ok);
     if (ok) address = v;
     auto change = std::make_shared<RDM_DMX_START_ADDRESS>(uid(), mac(), true, address);
-    co_return co_await sendChange(change, *this, link, true);
+    auto pending5 = sendChange(change, *this, link, true);
+    co_return co_await pending5;
 }
 
 QString RDM_DMX_START_ADDRESS::toString() const {
@@ -266,10 +271,12 @@ QString RDM_SLOT_INFO::slotLabelName(int id) {
 
 PidTask<void> RDM_SLOT_INFO::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending6 = RDM_PID_CLASS::send(link);
+    co_await pending6;
     if (!responseReceived) throw KLException("No answer to SLOT_INFO", false);
     auto defaults = makeFollowUp<RDM_DEFAULT_SLOT_VALUE>(*this, uid(), mac());
-    co_await defaults->send(link);
+    auto pending7 = defaults->send(link);
+    co_await pending7;
     const int count = pdl() / 5;
     if (count > 0 && !defaults->responseReceived)
         throw KLException("No answer to DEFAULT_SLOT_VALUE", false);
@@ -279,7 +286,8 @@ PidTask<void> RDM_SLOT_INFO::send(RdmPidLink* link) {
         const int type = u8(5 * k + 2);
         const int label = u16(5 * k + 3);
         auto description = makeFollowUp<RDM_SLOT_DESCRIPTION>(*this, uid(), mac(), offset);
-        co_await description->send(link);
+        auto pending8 = description->send(link);
+        co_await pending8;
         if (!description->responseReceived)
             throw KLException("No answer to SLOT_DESCRIPTION", false);
         int defaultValue = 0;
@@ -297,7 +305,8 @@ QByteArray RDM_SLOT_INFO::dummyGetData(const QVariantMap*) const {
 
 PidTask<std::optional<RDMPidResult>> RDM_SLOT_INFO::testGet(RDMRawPidDefinition, RdmPidLink* link) {
     auto keep = self();
-    co_await send(link);
+    auto pending9 = send(link);
+    co_await pending9;
     RDMPidResult result{self(), {}, {}, true};
     for (const auto& s : slotInfos)
         result.items.push_back({QStringLiteral("Slot ") + n(s.slotNumber), s.toString(), true, {}});

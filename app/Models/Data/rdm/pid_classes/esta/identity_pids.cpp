@@ -92,7 +92,8 @@ QString RDM_PRODUCT_DETAIL_ID_LIST::idToString(int id) {
 
 PidTask<void> RDM_PRODUCT_DETAIL_ID_LIST::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     if (!acknowledged()) co_return;
     for (int i = 0; 2 * i + 1 < pdl(); ++i)
         detailIds << idToString(u16(2 * i));
@@ -101,7 +102,8 @@ PidTask<void> RDM_PRODUCT_DETAIL_ID_LIST::send(RdmPidLink* link) {
 PidTask<std::optional<RDMPidResult>> RDM_PRODUCT_DETAIL_ID_LIST::testGet(RDMRawPidDefinition,
                                                                          RdmPidLink* link) {
     auto keep = self();
-    co_await send(link);
+    auto pending2 = send(link);
+    co_await pending2;
     RDMPidResult result{self(), {}, {}, true};
     for (const auto& id : detailIds)
         result.items.push_back({QStringLiteral("Detail ID"), id, true, {}});
@@ -162,7 +164,8 @@ QVariant RDM_DEVICE_LABEL::currentValue() const {
 
 PidTask<std::optional<bool>> RDM_DEVICE_LABEL::onChange(const QVariant& value, RdmPidLink* link) {
     auto change = std::make_shared<RDM_DEVICE_LABEL>(uid(), mac(), true, value.toString());
-    co_return co_await sendChange(change, *this, link, true);
+    auto pending3 = sendChange(change, *this, link, true);
+    co_return co_await pending3;
 }
 
 QByteArray RDM_DEVICE_LABEL::dummyGetData(const QVariantMap* state) const {
@@ -186,7 +189,8 @@ RDM_FACTORY_DEFAULTS::RDM_FACTORY_DEFAULTS(RDMUid uid, Mac mac, bool isSet_)
 
 PidTask<std::optional<bool>> RDM_FACTORY_DEFAULTS::onChange(const QVariant&, RdmPidLink* link) {
     auto change = std::make_shared<RDM_FACTORY_DEFAULTS>(uid(), mac(), true);
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending4 = sendChange(change, *this, link, false);
+    co_return co_await pending4;
 }
 
 QString RDM_FACTORY_DEFAULTS::toString() const {
@@ -251,10 +255,12 @@ QString RDM_LANGUAGE::languageName(const QString& code) {
 
 PidTask<void> RDM_LANGUAGE::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending5 = RDM_PID_CLASS::send(link);
+    co_await pending5;
     if (isSet || !acknowledged()) co_return;
     auto capabilities = makeFollowUp<RDM_LANGUAGE_CAPABILITIES>(*this, uid(), mac());
-    co_await capabilities->send(link);
+    auto pending6 = capabilities->send(link);
+    co_await pending6;
     if (!capabilities->acknowledged()) co_return;
     const QString codes = capabilities->text(0).trimmed();
     for (int i = 0; i < codes.size(); i += 2)
@@ -265,7 +271,8 @@ PidTask<std::optional<bool>> RDM_LANGUAGE::onChange(const QVariant& value, RdmPi
     const int position = value.toInt();
     if (position < 0 || position >= availableLanguages.size()) co_return std::nullopt;
     auto change = std::make_shared<RDM_LANGUAGE>(uid(), mac(), true, availableLanguages[position]);
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending7 = sendChange(change, *this, link, false);
+    co_return co_await pending7;
 }
 
 QByteArray RDM_LANGUAGE::dummyGetData(const QVariantMap* state) const {
@@ -290,9 +297,11 @@ RDM_BOOT_SOFTWARE_VERSION_ID::RDM_BOOT_SOFTWARE_VERSION_ID(RDMUid uid, Mac mac)
 
 PidTask<void> RDM_BOOT_SOFTWARE_VERSION_ID::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending8 = RDM_PID_CLASS::send(link);
+    co_await pending8;
     auto labelObject = makeFollowUp<RDM_BOOT_SOFTWARE_VERSION_LABEL>(*this, uid(), mac());
-    co_await labelObject->send(link);
+    auto pending9 = labelObject->send(link);
+    co_await pending9;
     if (labelObject->acknowledged()) label = labelObject->bootSoftwareVersionLabel();
 }
 
@@ -333,7 +342,8 @@ RDM_IDENTIFY_DEVICE::RDM_IDENTIFY_DEVICE(RDMUid uid, Mac mac, bool isSet_, int n
 PidTask<std::optional<bool>> RDM_IDENTIFY_DEVICE::onChange(const QVariant& value,
                                                            RdmPidLink* link) {
     auto change = std::make_shared<RDM_IDENTIFY_DEVICE>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, true);
+    auto pending10 = sendChange(change, *this, link, true);
+    co_return co_await pending10;
 }
 
 QString RDM_IDENTIFY_DEVICE::toString() const {
@@ -363,7 +373,8 @@ QString RDM_RESET_DEVICE::pidDescription() const {
 
 PidTask<std::optional<bool>> RDM_RESET_DEVICE::onChange(const QVariant& value, RdmPidLink* link) {
     auto change = std::make_shared<RDM_RESET_DEVICE>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending11 = sendChange(change, *this, link, false);
+    co_return co_await pending11;
 }
 
 } // namespace kl

@@ -186,25 +186,33 @@ RDM_LIST_INTERFACES::RDM_LIST_INTERFACES(RDMUid uid, Mac mac)
 PidTask<void> RDM_LIST_INTERFACES::send(RdmPidLink* link) {
     auto keep = self();
     interfaces.clear();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     if (!acknowledged()) throw KLException("No answer to LIST_INTERFACES: " + outcomeText(), false);
     const int count = pdl() / 6;
     for (int i = 0; i < count; ++i) {
         const quint32 id = u32(6 * i);
         auto label = makeFollowUp<RDM_INTERFACE_LABEL>(*this, uid(), mac(), id);
-        co_await label->send(link);
+        auto pending2 = label->send(link);
+        co_await pending2;
         auto hardware = makeFollowUp<RDM_INTERFACE_HARDWARE_ADDRESS_TYPE1>(*this, uid(), mac(), id);
-        co_await hardware->send(link);
+        auto pending3 = hardware->send(link);
+        co_await pending3;
         auto dhcp = makeFollowUp<RDM_IPV4_DHCP_MODE>(*this, uid(), mac(), id);
-        co_await dhcp->send(link);
+        auto pending4 = dhcp->send(link);
+        co_await pending4;
         auto zeroconf = makeFollowUp<RDM_IPV4_ZEROCONF_MODE>(*this, uid(), mac(), id);
-        co_await zeroconf->send(link);
+        auto pending5 = zeroconf->send(link);
+        co_await pending5;
         auto current = makeFollowUp<RDM_IPV4_CURRENT_ADDRESS>(*this, uid(), mac(), id);
-        co_await current->send(link);
+        auto pending6 = current->send(link);
+        co_await pending6;
         auto fixed = makeFollowUp<RDM_IPV4_STATIC_ADDRESS>(*this, uid(), mac(), id);
-        co_await fixed->send(link);
+        auto pending7 = fixed->send(link);
+        co_await pending7;
         auto route = makeFollowUp<RDM_IPV4_DEFAULT_ROUTE>(*this, uid(), mac());
-        co_await route->send(link);
+        auto pending8 = route->send(link);
+        co_await pending8;
         for (const RDM_PID_CLASS* answer : {static_cast<const RDM_PID_CLASS*>(label.get()),
                                             static_cast<const RDM_PID_CLASS*>(hardware.get()),
                                             static_cast<const RDM_PID_CLASS*>(dhcp.get()),
@@ -270,18 +278,21 @@ std::optional<QByteArray> RDM_DNS_IPV4_NAME_SERVER::readBackData() const {
 PidTask<void> RDM_DNS_IPV4_NAME_SERVER::send(RdmPidLink* link) {
     auto keep = self();
     if (isSet) {
-        co_await RDM_PID_CLASS::send(link);
+        auto pending9 = RDM_PID_CLASS::send(link);
+        co_await pending9;
         co_return;
     }
     addresses.clear();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending10 = RDM_PID_CLASS::send(link);
+    co_await pending10;
     if (!acknowledged())
         throw KLException("No answer to DNS_IPV4_NAME_SERVER: " + outcomeText(), false);
     addresses[u8(0)] = address();
     if (serverIndex != 0) co_return;
     for (int index = 1; index <= 2; ++index) {
         auto other = makeFollowUp<RDM_DNS_IPV4_NAME_SERVER>(*this, uid(), mac(), index);
-        co_await other->send(link);
+        auto pending11 = other->send(link);
+        co_await pending11;
         for (const auto& [k, v] : other->addresses)
             addresses[k] = v;
     }
@@ -309,7 +320,8 @@ QVariant RDM_DNS_HOSTNAME::currentValue() const {
 
 PidTask<std::optional<bool>> RDM_DNS_HOSTNAME::onChange(const QVariant& value, RdmPidLink* link) {
     auto change = std::make_shared<RDM_DNS_HOSTNAME>(uid(), mac(), true, value.toString());
-    co_return co_await sendChange(change, *this, link, true);
+    auto pending12 = sendChange(change, *this, link, true);
+    co_return co_await pending12;
 }
 
 RDM_DNS_DOMAIN_NAME::RDM_DNS_DOMAIN_NAME(RDMUid uid, Mac mac, bool isSet_, QString newDomain)
@@ -330,7 +342,8 @@ QVariant RDM_DNS_DOMAIN_NAME::currentValue() const {
 PidTask<std::optional<bool>> RDM_DNS_DOMAIN_NAME::onChange(const QVariant& value,
                                                            RdmPidLink* link) {
     auto change = std::make_shared<RDM_DNS_DOMAIN_NAME>(uid(), mac(), true, value.toString());
-    co_return co_await sendChange(change, *this, link, true);
+    auto pending13 = sendChange(change, *this, link, true);
+    co_return co_await pending13;
 }
 
 } // namespace kl

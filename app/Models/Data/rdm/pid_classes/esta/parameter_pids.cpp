@@ -41,7 +41,8 @@ RDM_SUPPORTED_PARAMETERS::RDM_SUPPORTED_PARAMETERS(RDMUid uid, Mac mac)
 
 PidTask<void> RDM_SUPPORTED_PARAMETERS::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     pids.clear();
     // Whole pairs only: an odd last byte is not half a PID.
     for (int i = 0; 2 * i + 1 < pdl(); ++i) {

@@ -172,12 +172,14 @@ QString RDM_LOCK_STATE::pidDescription() const {
 
 PidTask<void> RDM_LOCK_STATE::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     if (isSet || !acknowledged()) co_return;
     const int count = lockStateCount();
     for (int state = 1; state <= count; ++state) {
         auto d = makeFollowUp<RDM_LOCK_STATE_DESCRIPTION>(*this, uid(), mac(), state);
-        co_await d->send(link);
+        auto pending2 = d->send(link);
+        co_await pending2;
         descriptions.push_back(d);
     }
 }

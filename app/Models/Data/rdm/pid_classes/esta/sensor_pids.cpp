@@ -77,7 +77,8 @@ PidTask<std::optional<RDMPidResult>> RDM_SENSOR_DEFINITION::testGet(RDMRawPidDef
     RDMPidResult result{self(), {}, {}, true};
     for (int i = 0; i < 5; ++i) {
         auto one = std::make_shared<RDM_SENSOR_DEFINITION>(uid(), mac(), i);
-        co_await one->send(link);
+        auto pending1 = one->send(link);
+        co_await pending1;
         if (!one->acknowledged()) {
             result.items.push_back(
                 {QStringLiteral("Sensor ") + n(i),
@@ -116,10 +117,12 @@ RDM_SENSOR_VALUE::RDM_SENSOR_VALUE(RDMUid uid, Mac mac, int sensorNumber_)
 
 PidTask<void> RDM_SENSOR_VALUE::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending2 = RDM_PID_CLASS::send(link);
+    co_await pending2;
     if (!responseReceived) co_return;
     definition = makeFollowUp<RDM_SENSOR_DEFINITION>(*this, uid(), mac(), sensorNumber);
-    co_await definition->send(link);
+    auto pending3 = definition->send(link);
+    co_await pending3;
 }
 
 PidTask<std::optional<RDMPidResult>> RDM_SENSOR_VALUE::testGet(RDMRawPidDefinition def,
@@ -128,7 +131,8 @@ PidTask<std::optional<RDMPidResult>> RDM_SENSOR_VALUE::testGet(RDMRawPidDefiniti
     RDMPidResult result{self(), {}, {}, true};
     for (int i = 0; i < 5; ++i) {
         auto one = std::make_shared<RDM_SENSOR_VALUE>(uid(), mac(), i);
-        co_await one->send(link);
+        auto pending4 = one->send(link);
+        co_await pending4;
         if (!one->acknowledged()) {
             result.items.push_back(
                 {QStringLiteral("Sensor ") + n(i),

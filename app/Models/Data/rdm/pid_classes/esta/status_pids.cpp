@@ -37,7 +37,8 @@ RDM_QUEUED_MESSAGE::RDM_QUEUED_MESSAGE(RDMUid uid, Mac mac)
 
 PidTask<void> RDM_QUEUED_MESSAGE::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     if (!response) co_return;
     if (!acknowledged()) {
         messageText = outcomeText();
@@ -83,7 +84,8 @@ PidTask<void> RDM_STATUS_MESSAGES::fetchMessages(RdmPidLink* link, int statusTyp
     auto keep = self();
     responseReceived = false;
     buildRDMPacket(QByteArray(1, char(statusType & 0xFF)));
-    co_await RDM_PID_CLASS::send(link);
+    auto pending2 = RDM_PID_CLASS::send(link);
+    co_await pending2;
     if (!acknowledged()) co_return;
     const auto built = buildMessages(link);
     if (statusType == 1) lastMessage = built.empty() ? nullptr : built.front();
@@ -184,7 +186,8 @@ PidTask<std::optional<bool>> RDM_SUB_DEVICE_STATUS_REPORT_THRESHOLD::onChange(co
                                                                               RdmPidLink* link) {
     auto change =
         std::make_shared<RDM_SUB_DEVICE_STATUS_REPORT_THRESHOLD>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending3 = sendChange(change, *this, link, false);
+    co_return co_await pending3;
 }
 
 QString RDM_SUB_DEVICE_STATUS_REPORT_THRESHOLD::toString() const {
@@ -221,10 +224,12 @@ void RDM_PROXIED_DEVICES::parseResponse() {
 
 PidTask<void> RDM_PROXIED_DEVICES::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending4 = RDM_PID_CLASS::send(link);
+    co_await pending4;
     parseResponse();
     auto count = makeFollowUp<RDM_PROXIED_DEVICE_COUNT>(*this, uid(), mac());
-    co_await count->send(link);
+    auto pending5 = count->send(link);
+    co_await pending5;
     if (count->acknowledged()) {
         deviceCount = count->u16(0);
         listChanged = count->u8(2) == 1;
@@ -234,7 +239,8 @@ PidTask<void> RDM_PROXIED_DEVICES::send(RdmPidLink* link) {
 PidTask<std::optional<RDMPidResult>> RDM_PROXIED_DEVICES::testGet(RDMRawPidDefinition,
                                                                   RdmPidLink* link) {
     auto keep = self();
-    co_await send(link);
+    auto pending6 = send(link);
+    co_await pending6;
     RDMPidResult result{self(), {}, {}, true};
     for (const auto& u : uids)
         result.items.push_back({QStringLiteral("Proxied Device"), u.toString(), true, {}});

@@ -48,12 +48,14 @@ QString RDM_ORVAN_FAN_SPEED::pidDescription() const {
 
 PidTask<void> RDM_ORVAN_FAN_SPEED::send(RdmPidLink* link) {
     auto keep = self();
-    co_await RDM_PID_CLASS::send(link);
+    auto pending1 = RDM_PID_CLASS::send(link);
+    co_await pending1;
     if (isSet || !acknowledged()) co_return;
     const int count = numberFanSpeeds();
     for (int speed = 1; speed <= count; ++speed) {
         auto d = makeFollowUp<RDM_ORVAN_FAN_SPEED_DESCRIPTION>(*this, uid(), mac(), speed);
-        co_await d->send(link);
+        auto pending2 = d->send(link);
+        co_await pending2;
         descriptions.push_back(d->acknowledged() ? d : nullptr);
     }
 }
@@ -61,7 +63,8 @@ PidTask<void> RDM_ORVAN_FAN_SPEED::send(RdmPidLink* link) {
 PidTask<std::optional<bool>> RDM_ORVAN_FAN_SPEED::onChange(const QVariant& value,
                                                            RdmPidLink* link) {
     auto change = std::make_shared<RDM_ORVAN_FAN_SPEED>(uid(), mac(), true, value.toInt());
-    co_return co_await sendChange(change, *this, link, false);
+    auto pending3 = sendChange(change, *this, link, false);
+    co_return co_await pending3;
 }
 
 QString RDM_ORVAN_FAN_SPEED::toString() const {
