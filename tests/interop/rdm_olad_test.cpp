@@ -62,13 +62,13 @@ struct Olad {
         }
     }
 
-    QString ns(const QStringList& command, int* code = nullptr) {
+    QString ns(const QStringList& command, int* code = nullptr, int ms = 15000) {
         QString out;
         const int rc = run(QStringLiteral("nsenter"),
                            QStringList{QStringLiteral("-t"), QString::number(pid),
                                        QStringLiteral("-n"), QStringLiteral("--")} +
                                command,
-                           &out);
+                           &out, ms);
         if (code) *code = rc;
         return out;
     }
@@ -121,12 +121,13 @@ struct Olad {
         int code = -1;
         ASSERT_TRUE(kltest::waitFor(
             [&] {
-                const QString info = ns({QStringLiteral("ola_dev_info")}, &code);
+                // A client that asks before olad listens may hang: each try is short.
+                const QString info = ns({QStringLiteral("ola_dev_info")}, &code, 3000);
                 return code == 0 && info.contains(QStringLiteral("ArtNet")) &&
                        info.contains(QStringLiteral("Dummy"));
             },
-            20000))
-            << process.readAll().toStdString();
+            40000))
+            << "olad: " << process.readAll().toStdString();
         ns({"ola_patch", "-d", "1", "-p", "0", "-u", "1"}, &code);
         ASSERT_EQ(code, 0);
         ns({"ola_patch", "-d", "2", "-p", "0", "-i", "-u", "1"}, &code);
