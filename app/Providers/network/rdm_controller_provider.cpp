@@ -613,6 +613,7 @@ void RdmController::handleUnsolicited(const RDMUid& uid, const RDMPacket& frame)
         return n;
     });
     if (const auto read = rdmSummaryFromFrame(frame)) mergeSummary(*port, uid, *read);
+    if (frame.pid() == rdm_pid::PROXIED_DEVICE_COUNT) enumerateProxy(*port, uid);
 }
 
 // ---- summaries and capabilities ----
@@ -878,10 +879,33 @@ rdm::Task<std::vector<RDMUid>> RdmController::discoverPort(int port) {
     updatePort(port,
                {port, universe, std::move(next), RdmDiscoveryStatus::complete, clock().now()});
 
+    // Leftover answers in the proxies' outboxes are filed before anything is asked.
+    int budget = 40, drained = 0;
+    for (const auto& uid : uids) {
+        if (budget <= 0 || !isProxyManufacturer(uid)) continue;
+        const int got = co_await drainProxyQueue(uid, budget);
+        if (got == 0) break;
+        drained += got;
+        budget -= got;
+    }
+    if (drained > 0) {
+        Logs::info.print(QStringLiteral("Pre-scan drain collected ") + QString::number(drained) +
+                             QStringLiteral(" leftover repl") +
+                             (drained == 1 ? QStringLiteral("y") : QStringLiteral("ies")),
+                         kLog);
+        logConsole(QStringLiteral("— cleared proxy outbox: ") + QString::number(drained) +
+                   QStringLiteral(" leftover answer(s) filed —"));
+    }
+
     // Summary round 1.
     for (const auto& uid : uids) {
         if (scanCancelled(generation)) co_return {};
         co_await fetchSummary(port, uid, true);
+    }
+    // Proxies and the devices behind them.
+    for (const auto& uid : uids) {
+        if (scanCancelled(generation)) co_return {};
+        if (isProxyManufacturer(uid)) co_await enumerateProxy(port, uid);
     }
     // Capability probes, unless the node is saturated.
     std::vector<RDMUid> leaves;
@@ -893,7 +917,10 @@ rdm::Task<std::vector<RDMUid>> RdmController::discoverPort(int port) {
     if (busyStrikes() < 2) {
         for (const auto& uid : leaves) {
             if (scanCancelled(generation)) co_return {};
-            co_await fetchCapabilities(port, uid);
+            const auto pids = co_await fetchCapabilities(port, uid);
+            if (pids &&
+                std::find(pids->begin(), pids->end(), rdm_pid::PROXIED_DEVICE_COUNT) != pids->end())
+                co_await enumerateProxy(port, uid);
         }
     } else if (!leaves.empty()) {
         Logs::info.print(QStringLiteral("Node saturated — skipping proxy probes for ") +
@@ -949,6 +976,78 @@ rdm::Task<std::vector<RDMUid>> RdmController::discoverPort(int port) {
                QString::number(uids.size()) +
                QStringLiteral(" device(s) still missing summary fields —"));
     co_return uids;
+}
+
+rdm::Task<int> RdmController::drainProxyQueue(RDMUid uid, int maximum) {
+    auto self = shared_from_this();
+    if (!reachable(nodeState())) co_return 0;
+    const auto port = findPortForUid(uid);
+    const int universe = port ? _state->at(*port).universe : 0;
+    co_return co_await executor()->drain(uid, maximum, sendFunctionFor(universe));
+}
+
+rdm::Task<void> RdmController::enumerateProxy(int port, RDMUid proxy, int depth) {
+    auto self = shared_from_this();
+    if (_enumeratingProxies.count(proxy.value())) co_return;
+    _enumeratingProxies.insert(proxy.value());
+    struct Done {
+        RdmController* c;
+        qint64 v;
+        ~Done() { c->_enumeratingProxies.erase(v); }
+    } done{this, proxy.value()};
+
+    const RdmTransactionResult countResult =
+        co_await getResult(proxy, rdm_pid::PROXIED_DEVICE_COUNT, std::nullopt, 0, {},
+                           Micros(std::chrono::seconds(3)), 2);
+    // PROXIED_DEVICE_COUNT is a count (2 bytes) and a change flag (1 byte).
+    if (!countResult.isAck() || countResult.data().size() <= 2) co_return;
+    const QByteArray countData = countResult.data();
+    const int count = (quint8(countData[0]) << 8) | quint8(countData[1]);
+    std::vector<RDMUid> children;
+    if (count > 0) {
+        const RdmTransactionResult list = co_await getResult(proxy, rdm_pid::PROXIED_DEVICES);
+        if (!list.isAck()) {
+            Logs::warn.print(QStringLiteral("Proxy ") + proxy.toString() +
+                                 QStringLiteral(" reported ") + QString::number(count) +
+                                 QStringLiteral(" devices but the PROXIED_DEVICES read failed — "
+                                                "keeping previous knowledge"),
+                             kLog);
+            co_return;
+        }
+        const QByteArray data = list.data(); // assembled when it spanned several frames
+        for (int i = 0; i + 6 <= data.size(); i += 6)
+            children.push_back(RDMUid::fromBytes(data.mid(i, 6)));
+    }
+    Logs::info.print(QStringLiteral("Proxy ") + proxy.toString() + QStringLiteral(" represents ") +
+                         QString::number(children.size()) +
+                         QStringLiteral(" device(s) (reported count: ") + QString::number(count) +
+                         QLatin1Char(')'),
+                     kLog);
+    const auto it = _state->find(port);
+    if (it == _state->end()) co_return;
+    RdmPortState next = it->second;
+    std::vector<RDMUid> needSummary;
+    for (auto& d : next.devices)
+        if (d.uid == proxy) d.proxiedChildren = children;
+    for (const auto& child : children) {
+        if (child == proxy) continue;
+        auto found = std::find_if(next.devices.begin(), next.devices.end(),
+                                  [&](const RdmDeviceState& d) { return d.uid == child; });
+        if (found == next.devices.end()) {
+            next.devices.push_back(RdmDeviceState::fresh(child, proxy));
+            needSummary.push_back(child);
+        } else {
+            if (found->proxyUid != proxy) found->proxyUid = proxy;
+            if (!found->summary) needSummary.push_back(child);
+        }
+    }
+    updatePort(port, std::move(next));
+    for (const auto& child : needSummary)
+        co_await fetchSummary(port, child, true);
+    if (depth == 0)
+        for (const auto& child : children)
+            if (child != proxy && isProxyManufacturer(child))
+                co_await enumerateProxy(port, child, 1);
 }
 
 void RdmController::handleTodData(const InboundArtnetFrame& in) {

@@ -106,6 +106,13 @@ public:
     rdm::Task<void> refreshSummary(RDMUid uid);
     rdm::Task<void> fetchSummary(int port, RDMUid uid, bool quickScan = false);
     rdm::Task<std::optional<std::vector<int>>> fetchCapabilities(int port, RDMUid uid);
+    // The devices behind a proxy (a wireless DMX receiver): PROXIED_DEVICE_COUNT, then
+    // PROXIED_DEVICES (its whole list, assembled from ACK_OVERFLOW), each child added to the
+    // port with the proxy as its proxyUid and its summary read; proxies among the children
+    // are enumerated once more (depth 1), no further.
+    rdm::Task<void> enumerateProxy(int port, RDMUid proxy, int depth = 0);
+    // Collects up to `maximum` queued messages from the device; the number filed.
+    rdm::Task<int> drainProxyQueue(RDMUid uid, int maximum);
     // Empties every port (the device list's refresh); a running scan stops at its next check.
     void clearDevices();
 

@@ -576,3 +576,41 @@ TEST(RdmController, ConsoleDurations) {
     EXPECT_EQ(RdmController::consoleDuration(1000ms), QStringLiteral("1.0s"));
     EXPECT_EQ(RdmController::consoleDuration(1234ms), QStringLiteral("1.2s"));
 }
+
+TEST(RdmDiscovery, DevicesBehindAProxyComeFromItsWholeList) {
+    Fixture f;
+    const RDMUid proxy = RDMUid::fromParts(0x4C55, 1);
+    const RDMUid c1 = RDMUid::fromParts(0x0101, 10), c2 = RDMUid::fromParts(0x0101, 11);
+    int listFrame = 0;
+    f.node.script = [&](const RDMPacket& req,
+                        const kltest::SeenRequest&) -> std::vector<RDMPacket> {
+        const RDMUid to = req.destinationUid();
+        switch (req.pid()) {
+        case rdm_pid::QUEUED_MESSAGE:
+            return {ScriptedRdmNode::reply(req, 0, {}, 0, rdm_pid::STATUS_MESSAGES)};
+        case rdm_pid::PROXIED_DEVICE_COUNT:
+            if (to != proxy) return {ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0000"))};
+            return {ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("000200"))};
+        case rdm_pid::PROXIED_DEVICES:
+            // The list comes in two frames: ACK_OVERFLOW, then the final ACK.
+            {
+                const bool first = listFrame++ == 0;
+                return {ScriptedRdmNode::reply(req, first ? 3 : 0,
+                                               first ? c1.toBytes() : c2.toBytes())};
+            }
+        case rdm_pid::DEVICE_LABEL:
+            return {ScriptedRdmNode::reply(req, 0, to == c1 ? "Child 1" : "Other")};
+        default:
+            return {ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0000"))};
+        }
+    };
+    f.discover({proxy});
+    const RdmPortState& port = f.controller->state()->at(0);
+    ASSERT_EQ(port.devices.size(), 3u);
+    EXPECT_EQ(port.device(proxy)->proxiedChildren, (std::vector<RDMUid>{c1, c2}));
+    ASSERT_TRUE(port.device(c1) && port.device(c2));
+    EXPECT_EQ(port.device(c1)->proxyUid, proxy);
+    ASSERT_TRUE(port.device(c1)->summary);
+    EXPECT_EQ(port.device(c1)->summary->label, QStringLiteral("Child 1"));
+    EXPECT_EQ(listFrame, 2);
+}
