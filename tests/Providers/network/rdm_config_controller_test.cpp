@@ -5,6 +5,7 @@
 #include "Providers/network/rdm_config_controller_provider.h"
 
 #include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
+#include "Models/Data/rdm/rdm_patch_result.h"
 #include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
 
@@ -166,4 +167,13 @@ TEST(RdmConfigController, MinimalSilentAndClosedPages) {
         p.load();
         EXPECT_TRUE(p.link->asked.empty());
     }
+}
+
+TEST(ProductCategoryNames, ExactFamilyOrNumber) {
+    EXPECT_EQ(ProductCategoryNames::nameFor(0x0101), QStringLiteral("Fixed fixture"));
+    EXPECT_EQ(ProductCategoryNames::nameFor(0x0106), QStringLiteral("Fixture"));
+    EXPECT_EQ(ProductCategoryNames::nameFor(0x6001), QStringLiteral("0x6001"));
+    EXPECT_EQ(ProductCategoryNames::nameFor(0x0000), QStringLiteral("Not declared"));
+    EXPECT_EQ(ProductCategoryNames::nameFor(std::nullopt), std::nullopt);
+    EXPECT_EQ(ProductCategoryNames::all().size(), 61u);
 }
