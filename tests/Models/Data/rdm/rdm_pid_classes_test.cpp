@@ -665,3 +665,37 @@ TEST(RdmPidDecoders, AnswersOfTheFamilies) {
     pan->response = ack(0x0600, bytes({2}));
     EXPECT_EQ(pan->toString(), "PAN INVERT\nInvert: OFF\n");
 }
+
+// ---- the audit's entry points ----
+
+TEST(RdmPidAudit, TestGetChecksTheAnswerOrListsTheEntries) {
+    ScriptedLink link;
+    link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::DEVICE_INFO)
+            return ack(s.pid, bytes({1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0}));
+        const int n = quint8(s.pd->at(0));
+        if (n > 3) return std::nullopt;
+        return ack(s.pid, bytes({n, 0, 4}) + "Mode");
+    };
+    auto info = std::make_shared<RDM_DEVICE_INFO>(kUid, kMac);
+    const auto checked =
+        run(info->testGet(*RDMRawPidDefinition::lookup(rdm_pid::DEVICE_INFO), &link));
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(checked->informational);
+    EXPECT_EQ(checked->items.size(), 11u);
+    // A footprint of 0 lies outside 1-512.
+    EXPECT_TRUE(checked->failed());
+
+    auto descriptions = std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(kUid, kMac, -1);
+    const auto listed = run(descriptions->testGet({}, &link));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->informational);
+    ASSERT_EQ(listed->items.size(), 10u);
+    EXPECT_EQ(listed->items[1].value, "Mode");
+    EXPECT_EQ(listed->items[9].value, "No Data");
+    EXPECT_FALSE(listed->failed());
+
+    // Without an answer there is nothing to judge.
+    link.answer = [](const Sent&) { return std::optional<RDMPacket>(); };
+    EXPECT_FALSE(run(std::make_shared<RDM_DEVICE_INFO>(kUid, kMac)->testGet({}, &link)));
+}
