@@ -594,3 +594,108 @@ TEST(RdmPidTestMode, EveryClassAnswersAndDecodesItsDummyAnswer) {
         (void)obj->options();
     }
 }
+
+// ---- decoders of single answers ----
+
+TEST(RdmPidDecoders, AnswersOfTheFamilies) {
+    auto sensor = std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0);
+    sensor->response = ack(0x0201, bytes({0x00, 0xFF, 0xF6, 0x00, 0x00, 0x01, 0x2C, 0x00, 0x00}));
+    EXPECT_EQ(sensor->presentValue(), -10);
+    EXPECT_EQ(sensor->highestValue(), 300);
+    auto definition = std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0);
+    definition->response = ack(0x0200, bytes({0, 0, 1, 0,   0x80, 0x00, 0x7F, 0xFF, 0,   0,
+                                              0, 0, 1, ' ', ' ',  ' ',  'T',  'e',  'm', 'p'}));
+    EXPECT_EQ(definition->rangeMinimum(), -32768);
+    EXPECT_EQ(definition->rangeMaximum(), 32767);
+    EXPECT_TRUE(definition->recordedValueSupport());
+    EXPECT_EQ(definition->description(), "Temp");
+
+    auto details = std::make_shared<RDM_PRODUCT_DETAIL_ID_LIST>(kUid, kMac);
+    ScriptedLink link;
+    link.answer = [](const Sent&) -> std::optional<RDMPacket> {
+        return ack(0x0070, bytes({0x00, 0x04, 0x03, 0x03, 0x12}));
+    };
+    run(details->send(&link));
+    EXPECT_EQ(details->detailIds, QStringList({"PRODUCT_DETAIL_LED", "PRODUCT_DETAIL_C02"}));
+
+    auto language = std::make_shared<RDM_LANGUAGE>(kUid, kMac);
+    link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
+        return s.pid == rdm_pid::LANGUAGE ? ack(s.pid, "fr") : ack(s.pid, "enfrde");
+    };
+    run(language->send(&link));
+    const RdmOptions languages{{0, "English"}, {1, "French"}, {2, "German"}};
+    EXPECT_EQ(language->options(), languages);
+    EXPECT_EQ(language->currentValue(), 1);
+
+    auto description = std::make_shared<RDM_PARAMETER_DESCRIPTION>(kUid, kMac, 0x8001);
+    QByteArray pd(20, '\0');
+    pd[3] = 6;
+    description->response = ack(0x0051, pd + "Fan RPM");
+    EXPECT_EQ(description->description(), "Fan RPM");
+    auto manufacturer = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(0x8001, kUid, kMac, false,
+                                                                       QVariant(), description);
+    manufacturer->response = ack(0x8001, bytes({0xFF, 0x38}));
+    EXPECT_EQ(manufacturer->currentValue(), -200);
+
+    auto fan = std::make_shared<RDM_ORVAN_FAN_SPEED>(kUid, kMac);
+    link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::ORVAN_FAN_SPEED) return ack(s.pid, bytes({2, 3}));
+        const int n = quint8(s.pd->at(0));
+        if (n == 2) return std::nullopt;
+        return ack(s.pid, bytes({n}) + (n == 1 ? "Low" : "High"));
+    };
+    run(fan->send(&link));
+    const RdmOptions speeds{{1, "Low"}, {3, "High"}};
+    EXPECT_EQ(fan->options(), speeds);
+    EXPECT_EQ(fan->currentValue(), 2);
+
+    auto frequency = std::make_shared<RDM_MODULATION_FREQUENCY>(kUid, kMac);
+    link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::MODULATION_FREQUENCY) return ack(s.pid, bytes({1, 2}));
+        return ack(s.pid, bytes({9, 0, 0, 0x03, 0xE8}) + "1 kHz"); // echoes another number
+    };
+    run(frequency->send(&link));
+    const RdmOptions frequencies{{1, "1 kHz"}, {2, "1 kHz"}}; // keyed by the number asked for
+    EXPECT_EQ(frequency->options(), frequencies);
+
+    auto lamp = std::make_shared<RDM_LAMP_STATE>(kUid, kMac);
+    lamp->response = ack(0x0403, bytes({0x7F}));
+    EXPECT_EQ(lamp->currentValue(), 127);
+    auto pan = std::make_shared<RDM_PAN_INVERT>(kUid, kMac);
+    pan->response = ack(0x0600, bytes({2}));
+    EXPECT_EQ(pan->toString(), "PAN INVERT\nInvert: OFF\n");
+}
+
+// ---- the audit's entry points ----
+
+TEST(RdmPidAudit, TestGetChecksTheAnswerOrListsTheEntries) {
+    ScriptedLink link;
+    link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::DEVICE_INFO)
+            return ack(s.pid, bytes({1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0}));
+        const int n = quint8(s.pd->at(0));
+        if (n > 3) return std::nullopt;
+        return ack(s.pid, bytes({n, 0, 4}) + "Mode");
+    };
+    auto info = std::make_shared<RDM_DEVICE_INFO>(kUid, kMac);
+    const auto checked =
+        run(info->testGet(*RDMRawPidDefinition::lookup(rdm_pid::DEVICE_INFO), &link));
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(checked->informational);
+    EXPECT_EQ(checked->items.size(), 11u);
+    // A footprint of 0 lies outside 1-512.
+    EXPECT_TRUE(checked->failed());
+
+    auto descriptions = std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(kUid, kMac, -1);
+    const auto listed = run(descriptions->testGet({}, &link));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->informational);
+    ASSERT_EQ(listed->items.size(), 10u);
+    EXPECT_EQ(listed->items[1].value, "Mode");
+    EXPECT_EQ(listed->items[9].value, "No Data");
+    EXPECT_FALSE(listed->failed());
+
+    // Without an answer there is nothing to judge.
+    link.answer = [](const Sent&) { return std::optional<RDMPacket>(); };
+    EXPECT_FALSE(run(std::make_shared<RDM_DEVICE_INFO>(kUid, kMac)->testGet({}, &link)));
+}
