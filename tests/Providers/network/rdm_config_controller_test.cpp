@@ -8,6 +8,7 @@
 #include "Models/Data/rdm/rdm_patch_result.h"
 #include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
+#include "Providers/network/rdm_audit.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -176,4 +177,21 @@ TEST(ProductCategoryNames, ExactFamilyOrNumber) {
     EXPECT_EQ(ProductCategoryNames::nameFor(0x0000), QStringLiteral("Not declared"));
     EXPECT_EQ(ProductCategoryNames::nameFor(std::nullopt), std::nullopt);
     EXPECT_EQ(ProductCategoryNames::all().size(), 61u);
+}
+
+TEST(RdmAuditOfObjects, ReadsEachObjectsAnswer) {
+    // DEVICE_INFO answered by the test responder, DMX_START_ADDRESS refused.
+    auto info = RdmPidFactory::pidToClass(rdm_pid::DEVICE_INFO, kUid, kNode.mac);
+    info->response = RDMTestResponder::buildRDMDummyResponse(kUid, rdm_pid::DEVICE_INFO);
+    info->responseReceived = true;
+    auto address = RdmPidFactory::pidToClass(rdm_pid::DMX_START_ADDRESS, kUid, kNode.mac);
+    address->response = nack(rdm_pid::DMX_START_ADDRESS, rdm::NR_HARDWARE_FAULT);
+    address->responseReceived = true;
+    const auto findings = analyzeRdmAudit(
+        {RDMPidResult{info, {}, {}, false}, RDMPidResult{address, {}, {}, false}}, {0x0082});
+    ASSERT_GE(findings.size(), 5u);
+    EXPECT_EQ(findings[1].message, QStringLiteral("DEVICE_INFO responds"));
+    EXPECT_EQ(findings[4].message, QStringLiteral("DMX_START_ADDRESS responds")); // a NACK responds
+    for (const auto& f : findings) // but its data is no address
+        EXPECT_FALSE(f.message.startsWith(QStringLiteral("DMX_START_ADDRESS (")));
 }
