@@ -679,6 +679,7 @@ rdm::Task<void> RdmController::fetchSummary(int port, RDMUid uid, bool quickScan
         const auto it = _state->find(port);
         return it == _state->end() ? nullptr : it->second.device(uid);
     };
+    if (quickScan) co_await awaitReceiptWindow(port);
     RdmDeviceSummary read;
     const RdmDeviceState* d = device();
     const bool skipInfo =
@@ -960,6 +961,8 @@ rdm::Task<std::vector<RDMUid>> RdmController::discoverPort(int port) {
             break;
         }
     }
+    if (receiptsPending(port)) co_await collectDeliveries(port, generation);
+    if (scanCancelled(generation)) co_return {};
     // Promises never kept mark their PIDs.
     for (const auto& uid : uids) {
         const auto it = _state->find(port);
@@ -995,6 +998,7 @@ rdm::Task<void> RdmController::enumerateProxy(int port, RDMUid proxy, int depth)
         qint64 v;
         ~Done() { c->_enumeratingProxies.erase(v); }
     } done{this, proxy.value()};
+    co_await awaitReceiptWindow(port);
 
     const RdmTransactionResult countResult =
         co_await getResult(proxy, rdm_pid::PROXIED_DEVICE_COUNT, std::nullopt, 0, {},
@@ -1048,6 +1052,99 @@ rdm::Task<void> RdmController::enumerateProxy(int port, RDMUid proxy, int depth)
         for (const auto& child : children)
             if (child != proxy && isProxyManufacturer(child))
                 co_await enumerateProxy(port, child, 1);
+}
+
+int RdmController::outstandingReceipts(int port) const {
+    const auto it = _state->find(port);
+    if (it == _state->end()) return 0;
+    const WallTime now = clock().now();
+    int n = 0;
+    for (const auto& d : it->second.devices)
+        for (const auto& [key, v] : d.pidValues)
+            if (v.lastStatus == RdmResponseStatus::ackTimer &&
+                now - v.lastAttemptAt < kReceiptFresh)
+                ++n;
+    return n;
+}
+
+std::optional<std::pair<RDMUid, RdmPidValue>> RdmController::oldestFreshReceipt(int port) const {
+    const auto it = _state->find(port);
+    if (it == _state->end()) return std::nullopt;
+    const WallTime now = clock().now();
+    std::optional<std::pair<RDMUid, RdmPidValue>> best;
+    for (const auto& d : it->second.devices)
+        for (const auto& [key, v] : d.pidValues)
+            if (v.lastStatus == RdmResponseStatus::ackTimer &&
+                now - v.lastAttemptAt < kReceiptFresh &&
+                (!best || v.lastAttemptAt < best->second.lastAttemptAt))
+                best = std::make_pair(d.uid, v);
+    return best;
+}
+
+bool RdmController::receiptsPending(int port) const {
+    const auto it = _state->find(port);
+    if (it == _state->end()) return false;
+    for (const auto& d : it->second.devices) {
+        const bool noFootprint = !d.summary || !d.summary->footprint;
+        const bool noLabel = !d.summary || !d.summary->label;
+        if ((noFootprint && hasFreshReceipt(d, rdm_pid::DEVICE_INFO)) ||
+            (noLabel && hasFreshReceipt(d, rdm_pid::DEVICE_LABEL)))
+            return true;
+    }
+    return false;
+}
+
+rdm::Task<void> RdmController::awaitReceiptWindow(int port) {
+    auto self = shared_from_this();
+    if (outstandingReceipts(port) == 0) co_return;
+    logConsole(QStringLiteral("— order window full (1 cooking): waiting at the mailbox —"));
+    const auto end = clock().monotonic() + kReceiptWindowWait;
+    int pass = 0, reasks = 0;
+    while (clock().monotonic() < end && outstandingReceipts(port) > 0) {
+        const auto oldest = oldestFreshReceipt(port);
+        if (!oldest) break;
+        co_await drainProxyQueue(oldest->first, 4);
+        if (outstandingReceipts(port) == 0) break;
+        if (++pass % 3 == 0 && reasks < 2) {
+            ++reasks;
+            const auto again =
+                co_await get(oldest->first, oldest->second.pid, std::nullopt,
+                             oldest->second.subDevice, {}, Micros(std::chrono::seconds(3)), 1);
+            // The answer the window waited for fills the summary as a late one would.
+            if (again)
+                if (const auto read = rdmSummaryFromFrame(*again))
+                    mergeSummary(port, oldest->first, *read);
+        }
+        co_await rdm::sleepFor(std::chrono::seconds(1));
+    }
+}
+
+rdm::Task<void> RdmController::collectDeliveries(int port, int generation) {
+    auto self = shared_from_this();
+    Logs::info.print(QStringLiteral("Collection phase: waiting on pending deliveries (up to 180s)"),
+                     kLog);
+    logConsole(QStringLiteral("— deliveries still cooking: collecting (up to 180s) —"));
+    const auto end = clock().monotonic() + kCollectionBudget;
+    int pass = 0;
+    while (clock().monotonic() < end && !scanCancelled(generation) && receiptsPending(port)) {
+        const auto oldest = oldestFreshReceipt(port);
+        if (!oldest) break;
+        co_await drainProxyQueue(oldest->first, 4);
+        if (!receiptsPending(port)) break;
+        if (++pass % 5 == 0) {
+            const auto again =
+                co_await get(oldest->first, oldest->second.pid, std::nullopt,
+                             oldest->second.subDevice, {}, Micros(std::chrono::seconds(3)), 1);
+            if (again)
+                if (const auto read = rdmSummaryFromFrame(*again))
+                    mergeSummary(port, oldest->first, *read);
+            if (!receiptsPending(port)) break;
+        }
+        co_await rdm::sleepFor(std::chrono::seconds(2));
+    }
+    logConsole(receiptsPending(port)
+                   ? QStringLiteral("— collection budget spent; the rest will file as it arrives —")
+                   : QStringLiteral("— all pending deliveries collected —"));
 }
 
 void RdmController::handleTodData(const InboundArtnetFrame& in) {

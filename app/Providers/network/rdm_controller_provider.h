@@ -127,6 +127,12 @@ public:
     // The first port (in port order) holding the UID, or none.
     std::optional<int> findPortForUid(const RDMUid& uid) const;
     bool hasFreshReceipt(const RdmDeviceState& device, int pid) const;
+    // Fresh ACK_TIMER promises over the port's devices, and the oldest of them.
+    int outstandingReceipts(int port) const;
+    std::optional<std::pair<RDMUid, RdmPidValue>> oldestFreshReceipt(int port) const;
+
+    static constexpr Micros kReceiptWindowWait = std::chrono::seconds(25);
+    static constexpr Micros kCollectionBudget = std::chrono::seconds(180);
 
     // "answered in 1.2s" etc.: whole ms up to 999, else seconds with one decimal.
     static QString consoleDuration(Micros elapsed);
@@ -162,6 +168,9 @@ private:
     bool knownUnsupported(int port, const RDMUid& uid, int pid) const;
     std::vector<RDMUid> incompleteDevices(int port, const std::vector<RDMUid>& tod) const;
     void logConsole(const QString& text, RdmLogKind kind = RdmLogKind::info);
+    rdm::Task<void> awaitReceiptWindow(int port);
+    rdm::Task<void> collectDeliveries(int port, int generation);
+    bool receiptsPending(int port) const;
     bool scanCancelled(int generation) const { return _scanGeneration != generation; }
 
     Deps _d;

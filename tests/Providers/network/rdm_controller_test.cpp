@@ -614,3 +614,42 @@ TEST(RdmDiscovery, DevicesBehindAProxyComeFromItsWholeList) {
     EXPECT_EQ(port.device(c1)->summary->label, QStringLiteral("Child 1"));
     EXPECT_EQ(listFrame, 2);
 }
+
+TEST(RdmDiscovery, APromisedSummaryIsWaitedForAtTheReceiptWindow) {
+    Fixture f;
+    f.node.script = [&](const RDMPacket& req,
+                        const kltest::SeenRequest& seen) -> std::vector<RDMPacket> {
+        switch (req.pid()) {
+        case rdm_pid::DEVICE_INFO: {
+            // Promised (10 s) for its first 30 s, longer than the quick scan waits; asked
+            // again after that, the device answers.
+            if (seen.at < 30s)
+                return {ScriptedRdmNode::reply(req, 1, QByteArray::fromHex("0064"))};
+            QByteArray info(19, 0);
+            info[11] = 6;  // footprint 6
+            info[15] = 10; // address 10
+            return {ScriptedRdmNode::reply(req, 0, info)};
+        }
+        case rdm_pid::DEVICE_LABEL:
+            return {ScriptedRdmNode::reply(req, 0, "Slow")};
+        case rdm_pid::QUEUED_MESSAGE:
+            return {ScriptedRdmNode::reply(req, 0, {}, 0, rdm_pid::STATUS_MESSAGES)};
+        default:
+            return {ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0000"))};
+        }
+    };
+    f.discover();
+    const auto* d = f.controller->state()->at(0).device(kDevice);
+    ASSERT_TRUE(d && d->summary);
+    EXPECT_EQ(d->summary->footprint, 6);
+    EXPECT_EQ(d->summary->address, 10);
+    EXPECT_EQ(d->summary->label, QStringLiteral("Slow"));
+    EXPECT_FALSE(d->hasDiscrepancy());
+    EXPECT_EQ(d->valueFor(rdm_pid::DEVICE_INFO)->lastStatus, RdmResponseStatus::ack);
+    bool waited = false;
+    for (const auto& e : *f.console->state())
+        waited =
+            waited ||
+            e.text == QStringLiteral("— order window full (1 cooking): waiting at the mailbox —");
+    EXPECT_TRUE(waited);
+}
