@@ -623,8 +623,7 @@ TEST(RdmDiscovery, APromisedSummaryIsWaitedForAtTheReceiptWindow) {
         case rdm_pid::DEVICE_INFO: {
             // Promised (10 s) for its first 30 s, longer than the quick scan waits; asked
             // again after that, the device answers.
-            if (seen.at < 30s)
-                return {ScriptedRdmNode::reply(req, 1, QByteArray::fromHex("0064"))};
+            if (seen.at < 30s) return {ScriptedRdmNode::reply(req, 1, QByteArray::fromHex("0064"))};
             QByteArray info(19, 0);
             info[11] = 6;  // footprint 6
             info[15] = 10; // address 10
