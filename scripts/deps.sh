@@ -17,6 +17,7 @@ DEFAULT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-cantarell fonts-urw-base35 fonts-noto-color-emoji
   xvfb xauth iproute2 util-linux dbus
+  ola
 )
 # The local cloud needs node and npm; a node that came from elsewhere is kept as it is.
 if ! command -v node >/dev/null 2>&1; then

@@ -17,7 +17,7 @@ kl_add_module(pages_patch_config
     Pages/PatchConfig/patch_config_routes.h
     Pages/PatchConfig/patch_config_routes.cpp
     Pages/PatchConfig/patch_config_registration.cpp
-  DEPS kl_pages_profiles kl_patch_forms kl_network kl_artnet kl_widgets kl_shell_helpers
+  DEPS kl_pages_profiles kl_patch_forms kl_rdm_network kl_rdm kl_network kl_artnet kl_widgets kl_shell_helpers
        kl_repos kl_model kl_core Qt6::Gui Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_pages_patch_config "pages_patch_config_qml" PREFIX "/"

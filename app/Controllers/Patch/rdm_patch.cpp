@@ -26,23 +26,6 @@ QString num(const std::optional<int>& v) {
 
 } // namespace
 
-QString RDMUid::toString() const {
-    const std::array<unsigned, 6> b{unsigned(manufacturer >> 8),    unsigned(manufacturer & 0xff),
-                                    unsigned(device >> 24),         unsigned((device >> 16) & 0xff),
-                                    unsigned((device >> 8) & 0xff), unsigned(device & 0xff)};
-    QString out = QStringLiteral("0x");
-    for (unsigned x : b)
-        out += QString::number(x, 16);
-    return out;
-}
-
-QString RDMUid::toFormattedString() const {
-    return QStringLiteral("%1:%2")
-        .arg(manufacturer, 4, 16, QLatin1Char('0'))
-        .arg(device, 8, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
 std::vector<RdmPatchResult> matchRdmDevicesToFixtures(const std::vector<FixtureSnapshot>& library,
                                                       const std::map<int, RdmPortState>& ports,
                                                       const ProfilesOf& profilesOf,
@@ -141,7 +124,7 @@ void RdmPatchNotifier::setStatus(Status s, const QString& error) {
     emit changed();
 }
 
-QFuture<void> RdmPatchNotifier::scanNode(RdmController& controller) {
+QFuture<void> RdmPatchNotifier::scanNode(RdmScanSource& controller) {
     setStatus(Status::loading);
     auto fail = [this](const QString& e) {
         Logs::error.print(QStringLiteral("scanNode failed: ") + e, {.name = kLogger});

@@ -7,7 +7,7 @@
 //   auto made = co_await rdm.patchSelected({uid});
 //
 // The RDM controller itself belongs to the node layer; this side speaks to it through
-// RdmController, so the matcher and the state can run against a scripted controller.
+// RdmScanSource, so the matcher and the state can run against a scripted controller.
 //
 // A device's reported address and footprint are used only when the fixture lies inside one
 // universe (address 1..512, footprint 1.., address + footprint - 1 <= 512); any other report
@@ -16,6 +16,7 @@
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/flat/fixture_profile_snapshot.h"
 #include "Models/Data/flat/fixture_snapshot.h"
+#include "Models/Data/rdm/rdm_state.h"
 
 #include <QFuture>
 #include <QObject>
@@ -32,39 +33,10 @@ namespace kl {
 class FixtureActionsNotifier;
 struct ShowStore;
 
-// A 48-bit RDM UID: manufacturer id (16 bits) and device id (32 bits).
-struct RDMUid {
-    std::uint16_t manufacturer = 0;
-    std::uint32_t device = 0;
-    auto operator<=>(const RDMUid&) const = default;
-    // "0x" and the six wire bytes, each unpadded lower-case hexadecimal.
-    QString toString() const;
-    // "MMMM:DDDDDDDD".
-    QString toFormattedString() const;
-};
-
-struct RdmDeviceSummary {
-    std::optional<QString> label;
-    std::optional<int> deviceModelId;
-    std::optional<int> address;
-    std::optional<int> footprint;
-};
-
-struct RdmDeviceState {
-    RDMUid uid;
-    std::optional<RdmDeviceSummary> summary;
-};
-
-struct RdmPortState {
-    int port = 0;
-    int universe = 0;
-    std::vector<RdmDeviceState> devices; // in discovery order
-};
-
 // The node's RDM controller as this side needs it.
-class RdmController {
+class RdmScanSource {
 public:
-    virtual ~RdmController() = default;
+    virtual ~RdmScanSource() = default;
     // Discovery on every port of the node, one after another.
     virtual QFuture<void> discoverAll() = 0;
     virtual std::map<int, RdmPortState> ports() const = 0;
@@ -105,7 +77,7 @@ public:
     const std::vector<RdmPatchResult>& results() const { return _results; }
 
     // Never fails: a failure becomes the error state.
-    QFuture<void> scanNode(RdmController& controller);
+    QFuture<void> scanNode(RdmScanSource& controller);
     // The matched results among `selected`, patched one by one; the created fixtures.
     QFuture<std::vector<FixtureSnapshot>> patchSelected(const std::set<RDMUid>& selected);
 

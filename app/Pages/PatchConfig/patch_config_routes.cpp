@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Profiles/profile_routes.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/rdm_controller_provider.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
@@ -51,11 +52,23 @@ EditParentFixtureServices editParentServices(PatchPageDone onResult) {
     return s;
 }
 
+// The node's own RDM controller, as the auto-patch scans with it.
+class NodeRdmScan : public RdmScanSource {
+public:
+    explicit NodeRdmScan(std::shared_ptr<RdmController> c) : _c(std::move(c)) {}
+    QFuture<void> discoverAll() override { return _c->discoverAll().future(); }
+    std::map<int, RdmPortState> ports() const override { return *_c->state(); }
+
+private:
+    std::shared_ptr<RdmController> _c;
+};
+
 RdmPatchServices rdmServices(PatchPageDone onResult) {
     RdmPatchServices s;
     static_cast<PatchPageServices&>(s) = defaultPatchPageServices(std::move(onResult));
-    s.controllerFor = [](const NodeId& node) -> std::shared_ptr<RdmController> {
-        return rdmSource() ? rdmSource()(node) : nullptr;
+    s.controllerFor = [](const NodeId& node) -> std::shared_ptr<RdmScanSource> {
+        if (rdmSource()) return rdmSource()(node);
+        return std::make_shared<NodeRdmScan>(appContainer().read(rdmControllerProvider(node)));
     };
     return s;
 }

@@ -37,8 +37,8 @@ void openRdmPatch(int patchId, PatchPageDone onResult = {});
 void openEditParentFixture(int fixtureId, PatchPageDone onResult = {});
 
 // The node's RDM controller, for the RDM auto-patch page; set by the RDM layer once it runs.
-// Until then every scan ends with "RDM is not available for this device".
-using RdmControllerSource = std::function<std::shared_ptr<RdmController>(const NodeId&)>;
+// Without one set, the page scans with the node's own RdmController.
+using RdmControllerSource = std::function<std::shared_ptr<RdmScanSource>(const NodeId&)>;
 void setRdmControllerSource(RdmControllerSource source);
 
 // The real dialogs, number pad and toasts; `onResult` after the page's route is popped.

@@ -21,7 +21,7 @@ QString modelText(const std::optional<int>& id) {
 }
 
 // A controller for a node that has none: its scan fails with the reason.
-class NoRdmController : public RdmController {
+class NoRdmController : public RdmScanSource {
 public:
     QFuture<void> discoverAll() override {
         QPromise<void> p;

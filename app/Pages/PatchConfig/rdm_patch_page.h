@@ -10,7 +10,7 @@
 //   page.patch();                             // closes with "changed" once something is stored
 //
 // The node's RDM controller comes from the services (controllerFor), so the page runs against
-// any RdmController; without one for the node, the scan ends in the error view. UI thread only.
+// any RdmScanSource; without one for the node, the scan ends in the error view. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Patch/rdm_patch.h"
@@ -28,7 +28,7 @@ class DiscoveredNodesNotifier;
 
 struct RdmPatchServices : PatchPageServices {
     // The node's RDM controller; null when the node has none.
-    std::function<std::shared_ptr<RdmController>(const NodeId& node)> controllerFor;
+    std::function<std::shared_ptr<RdmScanSource>(const NodeId& node)> controllerFor;
 };
 
 class RdmPatchPageState : public PatchConfigPageState {
@@ -95,7 +95,7 @@ private:
     // Shared with a patch run in progress, so that leaving the page mid-run still stores the
     // whole selection (only the page's own reaction is dropped).
     std::shared_ptr<RdmPatchNotifier> _rdm;
-    std::shared_ptr<RdmController> _controller;
+    std::shared_ptr<RdmScanSource> _controller;
     std::optional<NodeId> _selectedNode;
     std::set<RDMUid> _selected;
     bool _hasScanned = false;

@@ -29,7 +29,7 @@ FixtureProfileSnapshot prof(std::int64_t id, int n, std::int64_t owner) {
 
 RdmDeviceState device(std::uint32_t id, std::optional<int> model, std::optional<int> address,
                       std::optional<int> footprint) {
-    return {RDMUid{0x4a4c, id},
+    return {RDMUid::fromParts(0x4a4c, id),
             RdmDeviceSummary{QString("D%1").arg(id), model, address, footprint}};
 }
 
@@ -52,7 +52,7 @@ TEST(RdmPatchTest, MatchesByModelAndFootprintAndSortsByUniverseAndAddress) {
     ports[0] = {0,
                 2,
                 {device(1, 0x10, 100, 8), device(2, 0x20, 1, 4), device(3, std::nullopt, 50, 4),
-                 RdmDeviceState{RDMUid{1, 9}, std::nullopt}}};
+                 RdmDeviceState{RDMUid::fromParts(1, 9), std::nullopt}}};
     ports[1] = {1,
                 1,
                 {device(4, 0x30, 200, 6), device(5, 0x99, 300, 2), device(6, 0x10, 510, 8),
@@ -77,7 +77,7 @@ TEST(RdmPatchTest, MatchesByModelAndFootprintAndSortsByUniverseAndAddress) {
     };
     ASSERT_EQ(r.size(), want.size()); // the device without a summary gives no result
     for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(r[i].uid.device, want[i].device) << i;
+        EXPECT_EQ(r[i].uid.deviceId(), want[i].device) << i;
         EXPECT_EQ(r[i].universe, want[i].universe) << i;
         EXPECT_EQ(r[i].address, want[i].address) << i;
         EXPECT_EQ(r[i].matched(), bool(want[i].profile)) << i;
@@ -85,8 +85,8 @@ TEST(RdmPatchTest, MatchesByModelAndFootprintAndSortsByUniverseAndAddress) {
             EXPECT_EQ(r[i].profile->localId, *want[i].profile) << i;
         }
     }
-    EXPECT_EQ(RDMUid({0x4a4c, 1}).toString(), "0x4a4c0001");
-    EXPECT_EQ(RDMUid({0x4a4c, 1}).toFormattedString(), "4A4C:00000001");
+    EXPECT_EQ(RDMUid::fromParts(0x4a4c, 1).toString(), "0x4a4c0001");
+    EXPECT_EQ(RDMUid::fromParts(0x4a4c, 1).toFormattedString(), "4A4C:00000001");
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "Device 0x4a4c0005 (D5): no parent fixture with rdmDeviceModel 0x0099"),
               log.end());
@@ -113,8 +113,9 @@ TEST(RdmPatchTest, ScanAndPatchTheSelectionAgainstAScriptedController) {
     ASSERT_EQ(rdm.status(), RdmPatchNotifier::Status::data);
     ASSERT_EQ(rdm.results().size(), 3u);
 
-    const auto made = await(rdm.patchSelected(
-        {RDMUid{0x4a4c, 1}, RDMUid{0x4a4c, 2}, RDMUid{0x4a4c, 3}})); // 3 is not matched
+    const auto made =
+        await(rdm.patchSelected({RDMUid::fromParts(0x4a4c, 1), RDMUid::fromParts(0x4a4c, 2),
+                                 RDMUid::fromParts(0x4a4c, 3)})); // 3 is not matched
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].startingDmxAddress, 1); // result order: by address
     EXPECT_EQ(made[0].uniqueDmxId, QString("2"));
@@ -128,7 +129,7 @@ TEST(RdmPatchTest, ScanAndPatchTheSelectionAgainstAScriptedController) {
     await(rdm.scanNode(node));
     EXPECT_EQ(rdm.status(), RdmPatchNotifier::Status::error);
     EXPECT_EQ(rdm.errorText(), "port timed out");
-    EXPECT_TRUE(await(rdm.patchSelected({RDMUid{0x4a4c, 1}})).empty());
+    EXPECT_TRUE(await(rdm.patchSelected({RDMUid::fromParts(0x4a4c, 1)})).empty());
 }
 
 // A notifier that goes in the middle of a patch lets the run go: the future it handed out ends
@@ -154,7 +155,7 @@ TEST(RdmPatchTest, ANotifierGoneMidPatchEndsItsFuture) {
     std::atomic<bool> secondHeld{false};
     auto a = db.cache->db().transaction(
         [g = first.get_future().share()](kl::sql::SqlSession&) { g.wait(); });
-    auto made = rdm->patchSelected({RDMUid{0x4a4c, 1}, RDMUid{0x4a4c, 2}});
+    auto made = rdm->patchSelected({RDMUid::fromParts(0x4a4c, 1), RDMUid::fromParts(0x4a4c, 2)});
     auto b = db.cache->db().transaction(
         [g = second.get_future().share(), &secondHeld](kl::sql::SqlSession&) {
             secondHeld = true;

@@ -9,7 +9,7 @@
 
 namespace kltest {
 
-struct ScriptedRdmController : kl::RdmController {
+struct ScriptedRdmController : kl::RdmScanSource {
     std::map<int, kl::RdmPortState> script;
     bool fail = false;
     int discoveries = 0;

@@ -560,7 +560,7 @@ namespace {
 
 RdmDeviceState device(std::uint32_t id, std::optional<QString> label, std::optional<int> model,
                       int address, int footprint) {
-    return {RDMUid{0x4a4c, id}, RdmDeviceSummary{label, model, address, footprint}};
+    return {RDMUid::fromParts(0x4a4c, id), RdmDeviceSummary{label, model, address, footprint}};
 }
 
 using ScriptedController = kltest::ScriptedRdmController;
@@ -589,7 +589,7 @@ TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
                               device(3, {}, std::nullopt, 50, 4), device(4, "Tail", 0x10, 510, 8)}};
     RdmPatchServices s;
     static_cast<PatchPageServices&>(s) = services();
-    s.controllerFor = [&](const NodeId& id) -> std::shared_ptr<RdmController> {
+    s.controllerFor = [&](const NodeId& id) -> std::shared_ptr<RdmScanSource> {
         return id.mac == rack.mac ? controller : nullptr;
     };
     RdmPatchPageState state(*container, int(patchId), s);

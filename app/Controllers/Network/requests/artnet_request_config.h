@@ -30,6 +30,9 @@ struct ArtnetRequestConfig {
     QString description;
     // An extra test of a candidate answer: (request bytes, answer bytes).
     std::function<bool(const QByteArray&, const QByteArray&)> verifyResponse;
+    // RDM: a reply whose checksum is zero may be read without comparing it (only the maker's
+    // nodes, which send frames so).
+    bool acceptZeroRdmChecksum = false;
 };
 
 } // namespace kl

@@ -60,7 +60,15 @@ std::optional<QHostAddress> programmedIp(const QByteArray& request) {
 
 bool matchesRdm(const ArtnetDatagram& datagram, const ArtnetRequestConfig& config,
                 const std::optional<Mac>& sourceMac) {
-    if (!ArtnetRequestMatcher::isWellFormedRdmFrame(datagram.data)) return false;
+    if (!ArtnetRequestMatcher::isWellFormedRdmFrame(datagram.data, config.acceptZeroRdmChecksum))
+        return false;
+    if (!ArtnetRequestMatcher::sameRdmUniverse(config.packet, datagram.data)) {
+        if (Logs::debug.enabled())
+            Logs::debug.print(QStringLiteral("ArtRdm for another universe ignored (") +
+                                  config.description + QLatin1Char(')'),
+                              kLog);
+        return false;
+    }
     const QByteArray answer = ArtnetRDMPacket(QByteArrayView(datagram.data)).rdm();
     const QByteArray request = ArtnetRDMPacket(QByteArrayView(config.packet)).rdm();
     const int pid = framePid(answer);
@@ -191,6 +199,8 @@ bool ArtnetRequestMatcher::matches(const ArtnetDatagram& datagram,
         return !config.verifyResponse || config.verifyResponse(config.packet, datagram.data);
     }
     if (opcode == toInt(ArtnetOpCode::rdm)) return matchesRdm(datagram, config, sourceMac);
+    if (opcode == toInt(ArtnetOpCode::todData) && !sameRdmUniverse(config.packet, datagram.data))
+        return false;
     if (!config.verifyResponse) return true;
     return config.verifyResponse(config.packet, datagram.data);
 }
@@ -227,7 +237,20 @@ bool ArtnetRequestMatcher::addressChangeApplied(const QByteArray& request,
     return asked.acnPriority() == 255 || reply.acnPriority() == asked.acnPriority();
 }
 
-bool ArtnetRequestMatcher::isWellFormedRdmFrame(const QByteArray& bytes) {
+bool ArtnetRequestMatcher::sameRdmUniverse(const QByteArray& request, const QByteArray& reply) {
+    const auto byteAt = [](const QByteArray& b, int i) { return i < b.size() ? quint8(b[i]) : -1; };
+    const int requestOp = artnetGetOpCode(request);
+    // ArtRdm and ArtTodData carry Net at 21 and Address at 23; ArtTodRequest its first
+    // Address at 24.
+    const int requestAddress =
+        requestOp == toInt(ArtnetOpCode::todRequest) ? byteAt(request, 24) : byteAt(request, 23);
+    if (requestOp != toInt(ArtnetOpCode::todRequest) && requestOp != toInt(ArtnetOpCode::rdm))
+        return true;
+    return (byteAt(request, 21) & 0x7F) == (byteAt(reply, 21) & 0x7F) &&
+           requestAddress == byteAt(reply, 23);
+}
+
+bool ArtnetRequestMatcher::isWellFormedRdmFrame(const QByteArray& bytes, bool acceptZeroChecksum) {
     const int length = int(bytes.size());
     if (length < 48) {
         Logs::debug.print(QStringLiteral("RDM frame too short (") + QString::number(length) +
@@ -251,7 +274,7 @@ bool ArtnetRequestMatcher::isWellFormedRdmFrame(const QByteArray& bytes) {
     if (messageLength >= 24) {
         const int stamped =
             (frameByte(frame, messageLength) << 8) | frameByte(frame, messageLength + 1);
-        if (stamped != 0) {
+        if (stamped != 0 || !acceptZeroChecksum) {
             int computed = 0;
             for (int i = 0; i < messageLength; ++i)
                 computed += frameByte(frame, i);
@@ -269,16 +292,25 @@ bool ArtnetRequestMatcher::isWellFormedRdmFrame(const QByteArray& bytes) {
     return true;
 }
 
+namespace {
+// The first parameter-data bytes of an ArtRdm's frame, wherever the frame starts.
+QByteArray leadingPd(const QByteArray& carrier, int n) {
+    const int pdAt = carrier.size() > 24 && quint8(carrier[24]) == kRdmSubStartCode ? 47 : 48;
+    if (carrier.size() < pdAt + n) return {};
+    return carrier.mid(pdAt, n);
+}
+} // namespace
+
 bool ArtnetRequestMatcher::verifySlotResponse8Bit(const QByteArray& request,
                                                   const QByteArray& answer) {
-    if (request.size() <= 48 || answer.size() <= 48) return false;
-    return request[48] == answer[48];
+    const QByteArray a = leadingPd(request, 1);
+    return !a.isEmpty() && a == leadingPd(answer, 1);
 }
 
 bool ArtnetRequestMatcher::verifySlotResponse16Bit(const QByteArray& request,
                                                    const QByteArray& answer) {
-    if (request.size() <= 49 || answer.size() <= 49) return false;
-    return request[48] == answer[48] && request[49] == answer[49];
+    const QByteArray a = leadingPd(request, 2);
+    return !a.isEmpty() && a == leadingPd(answer, 2);
 }
 
 } // namespace kl

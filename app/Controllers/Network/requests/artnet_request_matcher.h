@@ -17,11 +17,17 @@ public:
     static bool matches(const ArtnetDatagram& datagram, const ArtnetRequestConfig& config,
                         const std::optional<Mac>& sourceMac);
 
-    // A received ArtRdm whose frame can be read without running past what arrived.
-    static bool isWellFormedRdmFrame(const QByteArray& bytes);
+    // A received ArtRdm whose frame can be read without running past what arrived and whose
+    // E1.20 checksum is right; a zero checksum passes only with `acceptZeroChecksum`.
+    static bool isWellFormedRdmFrame(const QByteArray& bytes, bool acceptZeroChecksum = false);
+
+    // Whether a reply (ArtRdm or ArtTodData) is for the port-address the request (ArtRdm or
+    // ArtTodRequest) asked about.
+    static bool sameRdmUniverse(const QByteArray& request, const QByteArray& reply);
 
     // Ready-made slot checks for RDM SET requests: the first one or two parameter-data bytes
-    // of the answer equal the request's.
+    // of the answer equal the request's (in either carrier form, with or without the start
+    // code at byte 24).
     static bool verifySlotResponse8Bit(const QByteArray& request, const QByteArray& answer);
     static bool verifySlotResponse16Bit(const QByteArray& request, const QByteArray& answer);
 

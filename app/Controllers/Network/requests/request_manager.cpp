@@ -71,9 +71,7 @@ int RequestManager::assignTransactionNumber() {
 }
 
 QFuture<RequestResult> RequestManager::send(ArtnetRequestConfig config) {
-    if (config.opCode == toInt(ArtnetOpCode::rdm) && config.packet.size() > kTnOffset) {
-        config.packet[kTnOffset] = char(assignTransactionNumber());
-    }
+    if (config.opCode == toInt(ArtnetOpCode::rdm)) stampRdmTransaction(config.packet);
     auto request = std::make_shared<PendingRequest>(std::move(config));
     QFuture<RequestResult> future = request->future();
     _pending.push_back(request);
@@ -152,6 +150,26 @@ void RequestManager::dequeueBle(const std::shared_ptr<PendingRequest>& request) 
         q = _bleQueues.find(mac);
         if (q == _bleQueues.end()) return;
     }
+}
+
+void RequestManager::stampRdmTransaction(QByteArray& packet) {
+    if (packet.size() <= 24) return;
+    // The standard Art-Net 4 form carries the frame without its start code (sub-start code
+    // at 24) and gets its E1.20 checksum over the stamped frame; the maker's form keeps its
+    // start code at 24 and is sent as it was built.
+    const bool standard = quint8(packet[24]) == kRdmSubStartCode;
+    const int at = standard ? kTnOffset - 1 : kTnOffset;
+    if (packet.size() <= at) return;
+    packet[at] = char(assignTransactionNumber());
+    if (!standard) return;
+    const int messageLength = quint8(packet[25]);
+    const int checksumAt = 24 + messageLength - 1;
+    if (messageLength < 24 || checksumAt + 1 >= packet.size()) return;
+    int sum = kRdmStartCode;
+    for (int i = 24; i < checksumAt; ++i)
+        sum += quint8(packet[i]);
+    packet[checksumAt] = char((sum >> 8) & 0xFF);
+    packet[checksumAt + 1] = char(sum & 0xFF);
 }
 
 int RequestManager::extractTn(const QByteArray& bytes) {

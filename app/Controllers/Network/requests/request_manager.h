@@ -87,6 +87,9 @@ public:
 
 private:
     int assignTransactionNumber();
+    // Writes the next transaction number into an ArtRdm (and, in the standard form, the
+    // frame's checksum after it).
+    void stampRdmTransaction(QByteArray& packet);
     void sendAndScheduleRetry(const std::shared_ptr<PendingRequest>& request, bool isRetry);
     void dequeueBle(const std::shared_ptr<PendingRequest>& request);
     void removePending(const std::shared_ptr<PendingRequest>& request);

@@ -347,9 +347,11 @@ TEST(RequestManager, RdmFrameValidation) {
     QByteArray pdl232 = rdmDatagram(s);
     pdl232[24 + 23] = char(232);
     EXPECT_FALSE(ArtnetRequestMatcher::isWellFormedRdmFrame(pdl232));
+    // A zero checksum passes only for the nodes known to send it (the maker's).
     RdmSpec noSum = s;
     noSum.stampChecksum = false;
-    EXPECT_TRUE(ArtnetRequestMatcher::isWellFormedRdmFrame(rdmDatagram(noSum)));
+    EXPECT_FALSE(ArtnetRequestMatcher::isWellFormedRdmFrame(rdmDatagram(noSum)));
+    EXPECT_TRUE(ArtnetRequestMatcher::isWellFormedRdmFrame(rdmDatagram(noSum), true));
     // PDL pointing past the end of the datagram.
     RdmSpec withPd = s;
     withPd.pd = QByteArray(8, 1);

@@ -33,6 +33,9 @@ public:
     virtual bool supportsRDM(const ArtnetPollReplyPacket& reply) const {
         return reply.status1RdmCapable();
     }
+    // The maker's own ArtRdm form: the frame with its start code at byte 24, no checksum; such
+    // nodes may answer with a zero checksum. Other nodes get standard Art-Net 4 ArtRdm.
+    virtual bool rdmMakerWireForm() const { return true; }
     virtual std::optional<ProprietaryNodeInfo>
     parseProprietaryFields(const ArtnetPollReplyPacket&) const {
         return std::nullopt;

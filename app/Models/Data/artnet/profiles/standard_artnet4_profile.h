@@ -15,6 +15,7 @@ public:
     bool supportsPortConfig() const override { return true; }
     bool supportsIndication() const override { return true; }
     bool supportsNodeReport() const override { return true; }
+    bool rdmMakerWireForm() const override { return false; }
 
 protected:
     StandardArtNet4Profile() = default;
@@ -28,6 +29,7 @@ public:
     bool supportsBle() const override { return true; }
     bool supportsOta() const override { return true; }
     bool supportsOrvanLog() const override { return true; }
+    bool rdmMakerWireForm() const override { return true; }
 
 protected:
     ZazezevuWirelessProfile() = default;

@@ -1,0 +1,5 @@
+# olad as a peer: runs in network namespaces the test makes itself.
+kl_add_test(rdm_interop
+  SOURCES
+    interop/rdm_olad_test.cpp
+  DEPS kl_rdm_network kl_rdm kl_network kl_artnet kl_model kl_core Qt6::Network)
