@@ -21,6 +21,7 @@
 #include "Providers/views/timeline_ui_providers.h"
 
 #include <QImage>
+#include <QSemaphore>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -216,10 +217,17 @@ TEST_F(TimelinePages, ConfigureShowMakesAShowWithRowsAndOpensItsTimeline) {
     // Save & Continue: disabled while the save runs, then the show is stored with its row.
     auto* save = item(view, "saveButton");
     ASSERT_NE(save, nullptr);
+    // The database's worker is held, so the save is certain to be still running below.
+    QSemaphore gate;
+    auto held = db.store.reading([&gate](SqlSession&) {
+        gate.acquire();
+        return 0;
+    });
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(save));
     EXPECT_TRUE(state->saving());
     EXPECT_FALSE(save->isEnabled());
     state->submit(); // a second tap while saving is ignored
+    gate.release();
     ASSERT_TRUE(kltest::waitFor([&] { return !opened.isEmpty(); }));
     EXPECT_FALSE(state->saving());
     const int id = opened.value("id").toInt();
