@@ -17,7 +17,7 @@ kl_add_module(pages_patch
     Pages/Patch/patch_routes.h
     Pages/Patch/patch_routes.cpp
     Pages/Patch/patch_pages_registration.cpp
-  DEPS kl_pages_timeline kl_patch_providers kl_patch_forms kl_pages_profiles kl_shell kl_sync_up kl_sync_down
+  DEPS kl_pages_show_queues kl_pages_timeline kl_patch_providers kl_patch_forms kl_pages_profiles kl_shell kl_sync_up kl_sync_down
        kl_show_actions kl_cloud kl_repos kl_shell_helpers kl_model kl_core Qt6::Gui Qt6::Qml
        Qt6::Quick
 )

@@ -10,5 +10,7 @@ kl_add_test(pages_timeline
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_timeline PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_timeline> $<TARGET_FILE:kl_pages_patch>
-  $<TARGET_FILE:kl_widgets> "-Wl,--no-whole-archive" kl_pages_patch kl_pages_timeline kl_widgets)
-add_dependencies(test_pages_timeline kl_pages_timeline kl_pages_patch kl_widgets)
+  $<TARGET_FILE:kl_pages_show_queues> $<TARGET_FILE:kl_widgets> "-Wl,--no-whole-archive"
+  kl_pages_patch kl_pages_show_queues kl_pages_timeline kl_widgets)
+add_dependencies(test_pages_timeline kl_pages_timeline kl_pages_patch kl_pages_show_queues
+  kl_widgets)

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../Show/Show_Queue" as Queues
 
 Page {
     id: page
@@ -272,7 +273,8 @@ Page {
             Label {
                 anchors.centerIn: parent
                 visible: page.pageState.showsSubTab === 0 ? page.pageState.shows.length === 0
-                                                          : page.pageState.queues.length === 0
+                                                          : page.pageState.queueList === null
+                                                            && page.pageState.queues.length === 0
                 horizontalAlignment: Text.AlignHCenter
                 text: page.pageState.showsSubTab !== 0 ? "No show queues yet."
                       : page.pageState.showList !== null ? page.pageState.showList.emptyText
@@ -355,9 +357,22 @@ Page {
                 }
                 onAccepted: managedShows.listState.deleteShow(showId)
             }
+            // The show-queue pages' own list of the patch's queues.
+            Loader {
+                id: managedQueues
+                readonly property var listState: page.pageState.queueList
+                active: listState !== null && page.pageState.showsSubTab !== 0
+                visible: active
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top }
+                sourceComponent: Component {
+                    Queues.ShowQueueList {
+                        listState: managedQueues.listState
+                    }
+                }
+            }
             ListView {
                 objectName: "showList"
-                visible: !managedShows.visible
+                visible: !managedShows.visible && !managedQueues.visible
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
                 clip: true
                 spacing: 8

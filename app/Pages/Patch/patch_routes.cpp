@@ -7,6 +7,7 @@
 #include "Pages/Patch/patch_map_page.h"
 #include "Pages/Profiles/profile_routes.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/Show_Queue/show_queue_list.h"
 #include "Pages/Show/timeline_sessions.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/patch_action_providers.h"
@@ -258,6 +259,14 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
     // The timeline editor's list of the patch's shows, when this build has its pages.
     if (!Kelvora::pageUrl(QStringLiteral("single-show")).isEmpty())
         st->setShowList(makeManagedShowList(c, patchId, st).release());
+    if (!Kelvora::pageUrl(QStringLiteral("single-effects-panel")).isEmpty())
+        st->setQueueList(new ShowQueueListState(
+            c, patchId,
+            {.openQueue =
+                 [](int id) {
+                     pushRoute(QStringLiteral("single-effects-panel"), {{"panelId", id}});
+                 }},
+            st));
     auto* shows = hold(st, c, showSnapshotsForPatchProvider(patchId),
                        c.read(showSnapshotsForPatchProvider(patchId)));
     QObject::connect(shows, &SnapshotStreamNotifier::changed, st, [st, shows] {

@@ -212,6 +212,11 @@ void SinglePatchPageState::setShowList(QObject* list) {
     emit changed();
 }
 
+void SinglePatchPageState::setQueueList(QObject* list) {
+    _queueList = list;
+    emit changed();
+}
+
 void SinglePatchPageState::setShows(QVariantList shows) {
     _shows = std::move(shows);
     recomputeRaised();

@@ -108,6 +108,9 @@ class SinglePatchPageState : public QObject {
     // The Shows tab's list of the timeline editor (sorted rows with their buttons); null in a
     // build without it, where the plain rows of `shows` are drawn.
     Q_PROPERTY(QObject* showList READ showList NOTIFY changed)
+    // The show-queue pages' list of the patch's queues (counts, rename, delete), when this
+    // build has those pages; else the plain rows of `queues`.
+    Q_PROPERTY(QObject* queueList READ queueList NOTIFY changed)
 public:
     SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
                          SinglePatchServices services, QObject* parent = nullptr);
@@ -172,6 +175,8 @@ public:
     // The shows tab's list of the patch's shows and the panels tab's list.
     void setShows(QVariantList shows);
     QObject* showList() const { return _showList; }
+    QObject* queueList() const { return _queueList; }
+    void setQueueList(QObject* list);
     // Owned by the caller (usually a child of this state).
     void setShowList(QObject* list);
     void setPanels(QVariantList panels);
@@ -197,6 +202,7 @@ private:
     std::shared_ptr<PatchFormHolder> _form;
     std::shared_ptr<PatchValue> _stored;
     QObject* _showList = nullptr;
+    QObject* _queueList = nullptr;
     int _tab = 0;
     int _subTab = 0;
     bool _multi = false;

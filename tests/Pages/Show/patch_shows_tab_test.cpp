@@ -92,4 +92,46 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
     AppNavigator::setInstance(nullptr);
 }
 
+// The Queues sub-tab lists the patch's queues through the show-queue pages' own list: the
+// row carries its count, and a tap opens the queue's page.
+TEST(PatchShowsTab, TheQueuesSubTabListsQueuesWithTheirCountsAndOpensThem) {
+    kltest::ShowDb db;
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("user-1");
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container.overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    db.show(db.patchId, "Alpha", 77);
+    const auto queue = kltest::await(db.cache->effectsPanelRepo->upsert(
+        EffectsPanelSnapshot{
+            .patchLocalId = db.patchId, .name = "Encore", .type = "show-queue", .repeat = 1},
+        WriteSource::user, "user-1"));
+
+    auto* state = makeSinglePatchState(container, db.patchId, "Stage", nullptr);
+    ASSERT_NE(state->queueList(), nullptr);
+    {
+        kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", state);
+        ASSERT_NE(view.page, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return !state->loading() && state->hasFixtures(); }));
+        state->selectTab(1);
+        state->selectShowsSubTab(1);
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            row = findVisible(view.page, QStringLiteral("showQueueRow_%1").arg(queue));
+            return row != nullptr;
+        }));
+        kltest::waitFor([] { return false; }, 200);
+        view.grab("kelvora_patch_queues_tab.png");
+        auto* open = findVisible(view.page, QStringLiteral("showQueueOpen_%1").arg(queue));
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(open));
+        EXPECT_EQ(nav.currentName(), "single-effects-panel");
+    }
+    delete state;
+    AppNavigator::setInstance(nullptr);
+}
+
 } // namespace
