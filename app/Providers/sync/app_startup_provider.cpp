@@ -80,6 +80,22 @@ QFuture<void> AppStartup::runStartup(QString userId, int generation) {
     try {
         if (_services.loadColorPreference) _services.loadColorPreference();
         const SqlCache* cache = _services.cache();
+        // The rows on this device may be another account's (that user never signed out):
+        // shown to this user, or their pending edits sent with this user's token, they would
+        // land in the wrong account. They go first; the server keeps what the other user sent.
+        auto storedUser = cache->getCurrentUserId();
+        const std::optional<QString> previousUser = co_await storedUser;
+        if (!current(generation)) co_return;
+        if (previousUser && !previousUser->isEmpty() && *previousUser != userId) {
+            log(Logs::info, QStringLiteral("Another account's data was on this device: cleared"));
+            auto wiped = cache->wipeDatabase();
+            co_await wiped;
+            if (_services.clearCache) {
+                auto cleared = _services.clearCache();
+                co_await cleared;
+            }
+            if (!current(generation)) co_return;
+        }
         auto setUser = cache->setCurrentUserId(userId);
         co_await setUser;
         auto migratedCheck = cache->isHiveMigrated();

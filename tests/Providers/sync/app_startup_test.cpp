@@ -146,5 +146,31 @@ TEST_F(AppStartupTest, AnIncompleteDownloadIsNotRecordedAsAFullSync) {
                                                        AppStartupStatus::complete}));
 }
 
+TEST_F(AppStartupTest, AnotherAccountsRowsAreClearedBeforeThisUsersStartUp) {
+    // The device last held another account, which never signed out: its patch and its
+    // pending edit must neither show nor go to this user's account.
+    await(db->c().setCurrentUserId("someone-else"));
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Theirs"}, WriteSource::user,
+                                    "someone-else"));
+    ASSERT_EQ(db->pending().size(), 1u);
+    auto startup = makeStartup();
+    startup->start();
+    ASSERT_TRUE(waitFor([&] { return download.calls == 1; }));
+    EXPECT_TRUE(await(db->c().patchRepo->getAll()).empty());
+    EXPECT_TRUE(db->pending().empty());
+    EXPECT_EQ(serverCount("patches"), 0);
+    EXPECT_EQ(await(db->c().getCurrentUserId()), std::optional<QString>(user.uid));
+    EXPECT_TRUE(await(db->c().isHiveMigrated()));
+
+    // The same user again: nothing of theirs goes.
+    download.finish(InitialDownloadOutcome{.ingested = 0});
+    ASSERT_TRUE(waitFor([&] { return startup->state().status == AppStartupStatus::complete; }));
+    await(db->c().patchRepo->upsert(PatchSnapshot{.name = "Mine"}, WriteSource::user, user.uid));
+    auto again = makeStartup();
+    again->start();
+    ASSERT_TRUE(waitFor([&] { return again->state().status == AppStartupStatus::complete; }));
+    EXPECT_EQ(await(db->c().patchRepo->getAll()).size(), 1u);
+}
+
 } // namespace
 } // namespace kltest
