@@ -45,7 +45,10 @@ if [ "$SANITIZE" = 1 ]; then
   # "undefined" leaves out a double converted to an integer it does not fit (a stored or
   # received number read as an id or a count), so that check is named on its own.
   SANITIZERS="address,undefined,float-cast-overflow"
+  # GCC's "may be used uninitialized" reasons over the sanitizers' own instrumentation and
+  # warns of optional and variant members that are always set; the normal build keeps it.
   SAN_FLAGS="-fsanitize=$SANITIZERS -fno-omit-frame-pointer -fno-sanitize-recover=all"
+  SAN_FLAGS="$SAN_FLAGS -Wno-maybe-uninitialized"
   # -O1 as the sanitizers' own guides advise: the checks stay whole and the tests run several
   # times faster than unoptimised code.
   CMAKE_ARGS+=(-DCMAKE_BUILD_TYPE=Debug -DKELVORA_BUILD_BENCH=OFF

@@ -9,6 +9,7 @@
 #include "support/qt_wait.h"
 
 #include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -33,6 +34,24 @@ inline void prepareAppQml() {
         return true;
     }();
     (void)once;
+}
+
+// An item by object name through the visual tree (list delegates have no QObject parent).
+inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findItem(c, name)) return f;
+    return nullptr;
+}
+
+// Saves the window as a PNG of 1280x720 in the working folder once animations had time to
+// settle.
+inline void grabPage(QQuickWindow& window, const QString& file, int settleMs = 300) {
+    waitFor([] { return false; }, settleMs);
+    const QImage image = window.grabWindow();
+    EXPECT_EQ(image.size(), QSize(1280, 720));
+    image.save(QDir::current().filePath(file));
 }
 
 struct PageView {

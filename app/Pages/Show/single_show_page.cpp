@@ -74,7 +74,7 @@ QColor hsl(double hue, double saturation, double lightness) {
 
 QString timelineIconGlyph(const QString& key) {
     static const std::pair<const char*, const char*> glyphs[] = {
-        {"graph", "\u2316"},
+        {"graph", "\u2295"},
         {"sliders", "\u2630"},
         {"color", "\u25D0"},
         {"fade", "\u25E9"},

@@ -75,12 +75,7 @@ protected:
     void drain() {
         ASSERT_TRUE(kltest::waitFor([&] { return !editor->busy(); }));
     }
-    std::vector<std::string> outbox() {
-        std::vector<std::string> out;
-        for (const auto& m : db.pending())
-            out.push_back((m.entityType + ":" + m.operation).toStdString());
-        return out;
-    }
+    std::vector<std::string> outbox() { return db.outboxOps(); }
     static bool has(const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     }
@@ -528,17 +523,10 @@ protected:
         return s;
     }
     static void grab(kltest::PageView& view, const QString& file) {
-        kltest::waitFor([] { return false; }, 300);
-        const QImage image = view.window.grabWindow();
-        EXPECT_EQ(image.size(), QSize(1280, 720));
-        image.save(QDir::current().filePath(file));
+        kltest::grabPage(view.window, file);
     }
     static QQuickItem* find(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* c : root->childItems())
-            if (QQuickItem* f = find(c, name)) return f;
-        return nullptr;
+        return kltest::findItem(root, name);
     }
     static QPoint centre(QQuickItem* i) {
         return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();

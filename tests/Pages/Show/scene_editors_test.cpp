@@ -497,24 +497,12 @@ protected:
             out.push_back((r[0] + ":" + r[1] + ":" + r[2]).toStdString());
         return out;
     }
-    std::vector<std::string> outbox() {
-        std::vector<std::string> out;
-        for (const auto& m : db.pending())
-            out.push_back((m.entityType + ":" + m.operation).toStdString());
-        return out;
-    }
+    std::vector<std::string> outbox() { return db.outboxOps(); }
     static void grab(kltest::PageView& view, const QString& file) {
-        kltest::waitFor([] { return false; }, 300);
-        const QImage image = view.window.grabWindow();
-        EXPECT_EQ(image.size(), QSize(1280, 720));
-        image.save(QDir::current().filePath(file));
+        kltest::grabPage(view.window, file);
     }
     static QQuickItem* find(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* c : root->childItems())
-            if (QQuickItem* f = find(c, name)) return f;
-        return nullptr;
+        return kltest::findItem(root, name);
     }
     static QPoint at(QQuickItem* i, double fx, double fy) {
         return i->mapToScene(QPointF(i->width() * fx, i->height() * fy)).toPoint();

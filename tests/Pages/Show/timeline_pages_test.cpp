@@ -73,25 +73,12 @@ protected:
     std::function<void(const QString&, const QColor&)> toastSink() {
         return [this](const QString& t, const QColor& c) { toasts.push_back({t, c}); };
     }
-    std::vector<std::string> outbox() {
-        std::vector<std::string> out;
-        for (const auto& m : db.pending())
-            out.push_back((m.entityType + ":" + m.operation).toStdString());
-        return out;
-    }
+    std::vector<std::string> outbox() { return db.outboxOps(); }
     static void grab(kltest::PageView& view, const QString& file) {
-        kltest::waitFor([] { return false; }, 300);
-        const QImage image = view.window.grabWindow();
-        EXPECT_EQ(image.size(), QSize(1280, 720));
-        image.save(QDir::current().filePath(file));
+        kltest::grabPage(view.window, file);
     }
-    // By object name through the visual tree (list delegates have no QObject parent).
     static QQuickItem* find(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* c : root->childItems())
-            if (QQuickItem* f = find(c, name)) return f;
-        return nullptr;
+        return kltest::findItem(root, name);
     }
     static QQuickItem* item(kltest::PageView& view, const QString& name) {
         return find(view.page, name);

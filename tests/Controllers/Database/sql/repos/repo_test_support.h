@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kltest {
 
@@ -31,6 +33,13 @@ struct RepoDb {
     kl::SqlCache& c() { return *cache; }
     kl::DriftMutationRepo& outbox() { return *cache->mutationRepo; }
     std::vector<kl::MutationEntity> pending() { return await(outbox().listPendingOrdered()); }
+    // The pending outbox rows as "entity:operation", in order.
+    std::vector<std::string> outboxOps() {
+        std::vector<std::string> out;
+        for (const auto& m : pending())
+            out.push_back((m.entityType + ":" + m.operation).toStdString());
+        return out;
+    }
     // Rows as text through a plain connection of its own (WAL lets it read committed data).
     std::vector<std::vector<QString>> rows(const QString& sql) { return RawDb(path).rows(sql); }
     QString scalar(const QString& sql) { return RawDb(path).scalar(sql); }
