@@ -674,15 +674,15 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         await(db.c().showRepo->upsert(ShowSnapshot{.name = "Opening", .patchLocalId = id},
                                       WriteSource::server));
         ASSERT_TRUE(until([&] { return state->shows().size() == 1; }));
-        // No show queue or cue panel page in this build: "+" says so and stores no row that
-        // nothing could open.
+        // The show-queue pages are in this build: the Queues sub-tab's "+" is offered. No cue
+        // panel page is: there "+" says so and stores no row that nothing could open.
         state->selectTab(1);
         state->selectShowsSubTab(1);
         EXPECT_TRUE(state->mainButtonVisible());
-        EXPECT_FALSE(state->mainButtonReason().isEmpty());
-        EXPECT_EQ(state->mainButton(), "");
+        EXPECT_TRUE(state->mainButtonReason().isEmpty());
         view.grab("kelvora_single_patch_queues.png");
         state->selectTab(2);
+        EXPECT_FALSE(state->mainButtonReason().isEmpty());
         EXPECT_EQ(state->mainButton(), "");
         settle();
         EXPECT_TRUE(state->queues().isEmpty());
