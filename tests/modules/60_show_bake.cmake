@@ -9,6 +9,7 @@ kl_add_test(show_editing
     Controllers/Helpers/show_hydration_test.cpp
     Providers/views/timeline_editor_test.cpp
     Providers/views/show_queue_editor_test.cpp
+    Providers/views/persist_queue_test.cpp
   DEPS kl_show_editing kl_show_bake kl_repos kl_database kl_model_show kl_model kl_shell_helpers
        PkgConfig::SQLITE3 Qt6::Test)
 kl_add_test(show_actions

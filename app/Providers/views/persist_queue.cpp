@@ -17,9 +17,9 @@ QString describeError(std::exception_ptr e) {
     return {};
 }
 
-PersistQueue::PersistQueue(QObject* context, QString errorText,
+PersistQueue::PersistQueue(QObject* /*context*/, QString errorText,
                            std::function<void(std::exception_ptr)> failed)
-    : _context(context), _errorText(std::move(errorText)), _failed(std::move(failed)) {}
+    : _errorText(std::move(errorText)), _failed(std::move(failed)) {}
 
 PersistQueue::~PersistQueue() {
     *_alive = false;
@@ -62,8 +62,14 @@ void PersistQueue::next() {
             continue;
         }
         auto alive = _alive;
-        f.then(_context, [this, alive, done = e.done](QFuture<void> r) {
-             if (!*alive) return;
+        // The step's promise ends even when the queue has gone meanwhile, so nothing that
+        // waits on it (a flush, a page's save) waits for ever.
+        auto closed = [](const std::shared_ptr<QPromise<void>>& done) {
+            done->setException(std::make_exception_ptr(std::runtime_error("editor closed")));
+            done->finish();
+        };
+        f.then(_relay.get(), [this, alive, closed, relay = _relay, done = e.done](QFuture<void> r) {
+             if (!*alive) return closed(done);
              std::exception_ptr error;
              try {
                  r.waitForFinished();
@@ -72,8 +78,8 @@ void PersistQueue::next() {
              }
              finished(done, error);
              next();
-         }).onCanceled(_context, [this, alive, done = e.done] {
-            if (!*alive) return;
+         }).onCanceled(_relay.get(), [this, alive, closed, relay = _relay, done = e.done] {
+            if (!*alive) return closed(done);
             finished(done, std::make_exception_ptr(std::runtime_error("step cancelled")));
             next();
         });

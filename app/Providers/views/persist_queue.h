@@ -9,6 +9,8 @@
 // A failing step is logged at level error with `errorText`, its own future fails with the
 // step's error, `failed` is called, and the queue goes on with the next step.
 
+#include "Controllers/Helpers/future_guard.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -25,8 +27,9 @@ class PersistQueue {
 public:
     using Step = std::function<QFuture<void>()>;
 
-    // `context` must outlive the queue's continuations (the editor that owns it);
-    // `failed` runs on the UI thread after a failed step.
+    // `context` is the editor that owns the queue; it may go while a step still runs: the
+    // queue's continuations run on a relay of the queue's own, which lives until the last of
+    // them has run. `failed` runs on the UI thread after a failed step.
     PersistQueue(QObject* context, QString errorText,
                  std::function<void(std::exception_ptr)> failed = {});
     ~PersistQueue();
@@ -48,7 +51,7 @@ private:
     void next();
     void finished(const std::shared_ptr<QPromise<void>>& done, std::exception_ptr error);
 
-    QObject* _context;
+    future_guard_detail::RelayPtr _relay = future_guard_detail::makeRelay();
     QString _errorText;
     std::function<void(std::exception_ptr)> _failed;
     std::deque<Entry> _queue;

@@ -1,0 +1,56 @@
+// The editors' serial queue when its owner goes while a step still runs: the step's answer
+// arrives later and must neither reach the gone owner nor leave its waiters hanging.
+
+#include "Providers/views/persist_queue.h"
+
+#include "support/qt_wait.h"
+
+#include <QObject>
+#include <QPromise>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace kl;
+
+namespace {
+
+TEST(PersistQueue, AStepEndingAfterTheQueueAndItsOwnerWentEndsItsWaitersAndTouchesNothing) {
+    auto step = std::make_shared<QPromise<void>>();
+    step->start();
+    int failures = 0;
+    QFuture<void> stored;
+    {
+        auto owner = std::make_unique<QObject>();
+        PersistQueue queue(owner.get(), QStringLiteral("Could not save"),
+                           [&failures](std::exception_ptr) { ++failures; });
+        stored = queue.enqueue([step] { return step->future(); });
+        EXPECT_TRUE(queue.processing());
+        owner.reset(); // the editor goes first, then its queue
+    }
+    step->finish(); // the store answers afterwards
+    ASSERT_TRUE(kltest::waitFor([&] { return stored.isFinished(); }));
+    EXPECT_THROW(stored.waitForFinished(), std::runtime_error);
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(PersistQueue, StepsRunOneAfterAnotherAndAFlushWaitsForThem) {
+    QObject owner;
+    PersistQueue queue(&owner, QStringLiteral("Could not save"));
+    auto first = std::make_shared<QPromise<void>>();
+    first->start();
+    int second = 0;
+    auto a = queue.enqueue([first] { return first->future(); });
+    auto b = queue.enqueue([&second] {
+        ++second;
+        return QtFuture::makeReadyFuture();
+    });
+    auto flushed = queue.flush();
+    EXPECT_EQ(second, 0); // waits for the first
+    first->finish();
+    ASSERT_TRUE(kltest::waitFor([&] { return flushed.isFinished(); }));
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(a.isFinished());
+    EXPECT_TRUE(b.isFinished());
+}
+
+} // namespace
