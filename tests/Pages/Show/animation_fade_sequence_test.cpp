@@ -502,9 +502,12 @@ protected:
     std::optional<std::optional<TimelineFrameData>> answer; // set once the page closed
     std::vector<FormQuestion> questions;
     std::vector<QString> toasts;
+    QObject requests;
 
+    // Pages made here directly do not adopt their request as the route's session does: the
+    // fixture holds them.
     FrameEditorRequest* request(FramePtr frame, int insertIndex = 0) {
-        auto* r = new FrameEditorRequest;
+        auto* r = new FrameEditorRequest(&requests);
         r->showId = db.showId;
         r->row = shownRow();
         r->settings = config();
