@@ -5,14 +5,18 @@
 #   scripts/test.sh              RelWithDebInfo build in build/, all tests, then the Wine tests
 #   scripts/test.sh --sanitize   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 #                                in build-sanitize/; all tests, stopping at the first finding
+#   scripts/test.sh --sanitize --no-page-tests
+#                                the same without the QML page suites (CI's second pass)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SANITIZE=0
+PAGE_TESTS=1
 for arg in "$@"; do
   case "$arg" in
     --sanitize) SANITIZE=1 ;;
-    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+    --no-page-tests) PAGE_TESTS=0 ;;
+    *) echo "usage: $0 [--sanitize] [--no-page-tests]" >&2; exit 2 ;;
   esac
 done
 
@@ -74,6 +78,7 @@ else
     "-DCMAKE_MODULE_LINKER_FLAGS=$LINK_FLAGS")
 fi
 
+if [ "$PAGE_TESTS" = 0 ]; then CMAKE_ARGS+=(-DKL_SKIP_PAGE_TESTS=ON); else CMAKE_ARGS+=(-DKL_SKIP_PAGE_TESTS=OFF); fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
