@@ -86,7 +86,8 @@ buildPresetCategories(const std::vector<EffectPresetSnapshot>& presets,
 
 EffectPresetCategoryListNotifier::EffectPresetCategoryListNotifier(
     ProviderContainer& container, std::shared_ptr<SnapshotStreamNotifier> presets, QObject* parent)
-    : QObject(parent), _container(container), _presets(std::move(presets)) {
+    : QObject(parent), _container(container), _presets(std::move(presets)),
+      _effects(container.read(effectRepoProvider)) {
     connect(_presets.get(), &SnapshotStreamNotifier::changed, this,
             &EffectPresetCategoryListNotifier::build);
     build();
@@ -114,8 +115,7 @@ void EffectPresetCategoryListNotifier::build() {
     Logs::info.print(
         QStringLiteral("EffectPresetCategoryList: %1 preset snapshots from DB").arg(presets.size()),
         {.name = kLog});
-    auto effects = _container.read(effectRepoProvider);
-    _guard.on(effects->getAll())
+    _guard.on(_effects->getAll())
         .then([this, generation, presets](const std::vector<EffectSnapshot>& all) {
             if (generation != _generation) return; // a newer build is on its way
             _categories = buildPresetCategories(presets, all, storedLastUse);

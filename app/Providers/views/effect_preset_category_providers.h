@@ -30,6 +30,8 @@
 
 namespace kl {
 
+class EffectRepository;
+
 class SnapshotStreamNotifier;
 struct EffectPresetSnapshot;
 struct EffectSnapshot;
@@ -81,6 +83,8 @@ private:
 
     ProviderContainer& _container;
     std::shared_ptr<SnapshotStreamNotifier> _presets;
+    // Read once: a stream may announce a change while the container is being torn down.
+    std::shared_ptr<EffectRepository> _effects;
     std::vector<PresetCategoryPtr> _categories;
     bool _loading = true;
     bool _hasData = false;
