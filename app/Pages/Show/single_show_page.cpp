@@ -130,23 +130,7 @@ FadeLook fadeLook(const Effect& fade, const Effect* previous, const Effect* next
 TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, QString name,
                                      TimelinePageServices services, QObject* parent)
     : QObject(parent), _container(container), _showId(showId), _name(std::move(name)),
-      _s(std::move(services)), _editor(container.watch(timelineEditorProvider(showId))),
-      _zoom(container.watch(timelineZoomProvider)),
-      _range(container.watch(timelineRangeSliderProvider)),
-      _selections(container.watch(timelineSelectionsProvider)),
-      _killSwitch(container.watch(timelineKillSwitchProvider)),
-      _multiSelect(container.watch(timelineMultiSelectProvider)),
-      _dragging(container.watch(timelineDraggingProvider)),
-      _dragMode(container.watch(timelineDragModeProvider)),
-      _progress(container.watch(timelineProgressProvider)),
-      _playback(container.watch(timelinePlaybackProvider)),
-      _slider(timeline::SliderModel::Rows{
-          .pixels = [this] { return _scrollPixels; },
-          .maxExtent = [this] { return _scrollMax; },
-          .viewport = [this] { return _scrollViewport; },
-          .jumpTo = [this](double px) { emit scrollRequested(px); },
-          .setZoom = [this](double z) { _zoom->setZoom(z); },
-          .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}) {
+      _s(std::move(services)), _editor(container.watch(timelineEditorProvider(showId))) {
     connect(_editor.get(), &TimelineEditorNotifier::stateChanged, this,
             &TimelinePageState::onEditor);
     connect(_editor.get(), &TimelineEditorNotifier::persistFailed, this,
@@ -160,23 +144,7 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
 TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode mode,
                                      TimelinePageServices services, QObject* parent)
     : QObject(parent), _container(container), _showId(0), _s(std::move(services)),
-      _sequence(container.watch(sequenceEditorProvider)), _routeName(mode.routeName),
-      _zoom(container.watch(timelineZoomProvider)),
-      _range(container.watch(timelineRangeSliderProvider)),
-      _selections(container.watch(timelineSelectionsProvider)),
-      _killSwitch(container.watch(timelineKillSwitchProvider)),
-      _multiSelect(container.watch(timelineMultiSelectProvider)),
-      _dragging(container.watch(timelineDraggingProvider)),
-      _dragMode(container.watch(timelineDragModeProvider)),
-      _progress(container.watch(timelineProgressProvider)),
-      _playback(container.watch(timelinePlaybackProvider)),
-      _slider(timeline::SliderModel::Rows{
-          .pixels = [this] { return _scrollPixels; },
-          .maxExtent = [this] { return _scrollMax; },
-          .viewport = [this] { return _scrollViewport; },
-          .jumpTo = [this](double px) { emit scrollRequested(px); },
-          .setZoom = [this](double z) { _zoom->setZoom(z); },
-          .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}) {
+      _sequence(container.watch(sequenceEditorProvider)), _routeName(mode.routeName) {
     connect(_sequence.get(), &SequenceEditorNotifier::changed, this, &TimelinePageState::onEditor);
     connectParts();
 }

@@ -29,6 +29,8 @@
 #include "Pages/Show/Timeline/timeline_layout.h"
 #include "Pages/Show/Timeline/timeline_multiple_selection.h"
 #include "Providers/core/state_container.h"
+#include "Providers/views/timeline_playback_provider.h"
+#include "Providers/views/timeline_ui_providers.h"
 
 #include <QColor>
 #include <QObject>
@@ -247,15 +249,16 @@ private:
     Watch<TimelineEditorNotifier> _editor;
     Watch<SequenceEditorNotifier> _sequence;
     QString _routeName = QStringLiteral("single-show");
-    Watch<TimelineZoomNotifier> _zoom;
-    Watch<TimelineRangeSliderNotifier> _range;
-    Watch<TimelineSelectionsNotifier> _selections;
-    Watch<TimelineFlagNotifier> _killSwitch;
-    Watch<TimelineFlagNotifier> _multiSelect;
-    Watch<TimelineFlagNotifier> _dragging;
-    Watch<TimelineFlagNotifier> _dragMode;
-    Watch<TimelineProgressNotifier> _progress;
-    Watch<TimelinePlaybackNotifier> _playback;
+    // The shared view state, the same for both modes.
+    Watch<TimelineZoomNotifier> _zoom = _container.watch(timelineZoomProvider);
+    Watch<TimelineRangeSliderNotifier> _range = _container.watch(timelineRangeSliderProvider);
+    Watch<TimelineSelectionsNotifier> _selections = _container.watch(timelineSelectionsProvider);
+    Watch<TimelineFlagNotifier> _killSwitch = _container.watch(timelineKillSwitchProvider);
+    Watch<TimelineFlagNotifier> _multiSelect = _container.watch(timelineMultiSelectProvider);
+    Watch<TimelineFlagNotifier> _dragging = _container.watch(timelineDraggingProvider);
+    Watch<TimelineFlagNotifier> _dragMode = _container.watch(timelineDragModeProvider);
+    Watch<TimelineProgressNotifier> _progress = _container.watch(timelineProgressProvider);
+    Watch<TimelinePlaybackNotifier> _playback = _container.watch(timelinePlaybackProvider);
     QString _missingReason;
     QVariantList _rows;
     double _width = 1280;
@@ -263,7 +266,13 @@ private:
     double _scrollPixels = 0;
     double _scrollMax = 0;
     double _scrollViewport = 0;
-    timeline::SliderModel _slider;
+    timeline::SliderModel _slider{timeline::SliderModel::Rows{
+        .pixels = [this] { return _scrollPixels; },
+        .maxExtent = [this] { return _scrollMax; },
+        .viewport = [this] { return _scrollViewport; },
+        .jumpTo = [this](double px) { emit scrollRequested(px); },
+        .setZoom = [this](double z) { _zoom->setZoom(z); },
+        .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}};
     bool _onShowPage = true;
     bool _previewSetUp = false;
     ShowPtr _previewShow;
