@@ -7,16 +7,22 @@
 #                                in build-sanitize/; all tests, stopping at the first finding
 #   scripts/test.sh --sanitize --no-page-tests
 #                                the same without the QML page suites (CI's second pass)
+#   --build-only, --tests-only   one half of a pass (CI builds the second pass beside the
+#                                first pass's tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SANITIZE=0
 PAGE_TESTS=1
+DO_BUILD=1
+DO_TESTS=1
 for arg in "$@"; do
   case "$arg" in
     --sanitize) SANITIZE=1 ;;
     --no-page-tests) PAGE_TESTS=0 ;;
-    *) echo "usage: $0 [--sanitize] [--no-page-tests]" >&2; exit 2 ;;
+    --build-only) DO_TESTS=0 ;;
+    --tests-only) DO_BUILD=0 ;;
+    *) echo "usage: $0 [--sanitize] [--no-page-tests] [--build-only | --tests-only]" >&2; exit 2 ;;
   esac
 done
 
@@ -79,8 +85,11 @@ else
 fi
 
 if [ "$PAGE_TESTS" = 0 ]; then CMAKE_ARGS+=(-DKL_SKIP_PAGE_TESTS=ON); else CMAKE_ARGS+=(-DKL_SKIP_PAGE_TESTS=OFF); fi
-cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ "$DO_BUILD" = 1 ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
+if [ "$DO_TESTS" = 0 ]; then exit 0; fi
 
 # QML is checked by qmllint as part of the build's checks.
 if [ "$SANITIZE" = 0 ] && [ -x /usr/lib/qt6/bin/qmllint ]; then
