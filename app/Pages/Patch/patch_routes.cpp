@@ -37,17 +37,12 @@ private:
     std::function<void()> _f;
 };
 
-// Keeps `value` while `owner` lives, then lets the container drop it when nobody else holds it.
-template <class T>
-T* hold(QObject* owner, ProviderContainer& c, const Provider<T>& p, std::shared_ptr<T> value) {
-    T* raw = value.get();
-    ProviderContainer* cp = &c;
-    const Provider<T>* pp = &p;
-    new OnDestroy(owner, [value, cp, pp]() mutable {
-        value.reset();
-        cp->release(*pp);
-    });
-    return raw;
+// The page state watches `p` for as long as it lives; the last watch of an autoDispose
+// holder lets the container drop it, and what it was built from with it.
+template <class T> T* watchFor(QObject* owner, ProviderContainer& c, const Provider<T>& p) {
+    auto w = std::make_shared<Watch<T>>(c.watch(p));
+    new OnDestroy(owner, [w] { w->reset(); });
+    return w->get();
 }
 
 // The route table's pages for a label of the Parts, in the order they are looked for.
@@ -153,7 +148,7 @@ PatchListState* makePatchListState(ProviderContainer& c, QObject* parent,
     s.openPatch = [toAdd](const PatchPreviewData& p) { openSinglePatch(p.id, p.name, toAdd); };
     s.toast = [](const QString& t) { toast(t); };
     auto* st = new PatchListState(std::move(s), parent);
-    auto* previews = hold(st, c, patchPreviewsProvider, c.read(patchPreviewsProvider));
+    auto* previews = watchFor(st, c, patchPreviewsProvider);
     auto feed = [st, previews] {
         if (previews->hasError())
             st->setError(previews->errorText());
@@ -267,24 +262,21 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
                      pushRoute(QStringLiteral("single-effects-panel"), {{"panelId", id}});
                  }},
             st));
-    auto* shows = hold(st, c, showSnapshotsForPatchProvider(patchId),
-                       c.read(showSnapshotsForPatchProvider(patchId)));
+    auto* shows = watchFor(st, c, showSnapshotsForPatchProvider(patchId));
     QObject::connect(shows, &SnapshotStreamNotifier::changed, st, [st, shows] {
         QVariantList rows;
         for (const auto& sh : shows->value().value_or(std::vector<ShowSnapshot>{}))
             rows.push_back(QVariantMap{{"id", qint64(sh.localId)}, {"name", sh.name}});
         st->setShows(rows);
     });
-    auto* panels = hold(st, c, queuePlaybackPanelsByPatchStreamProvider(patchId),
-                        c.read(queuePlaybackPanelsByPatchStreamProvider(patchId)));
+    auto* panels = watchFor(st, c, queuePlaybackPanelsByPatchStreamProvider(patchId));
     QObject::connect(panels, &SnapshotStreamNotifier::changed, st, [st, panels] {
         QVariantList rows;
         for (const auto& p : panels->value().value_or(std::vector<QueuePlaybackPanelSnapshot>{}))
             rows.push_back(QVariantMap{{"id", qint64(p.localId)}, {"name", p.name}});
         st->setPanels(rows);
     });
-    auto* queues = hold(st, c, effectsPanelsByPatchStreamProvider(patchId),
-                        c.read(effectsPanelsByPatchStreamProvider(patchId)));
+    auto* queues = watchFor(st, c, effectsPanelsByPatchStreamProvider(patchId));
     QObject::connect(queues, &SnapshotStreamNotifier::changed, st, [st, queues] {
         QVariantList rows;
         for (const auto& q : queues->value().value_or(std::vector<EffectsPanelSnapshot>{}))
@@ -314,7 +306,7 @@ PatchMapState* makePatchMapState(ProviderContainer& c, int patchId, std::optiona
         st->setFixtures({});
         return st;
     }
-    auto* patch = hold(st, c, patchProvider(patchId), c.read(patchProvider(patchId)));
+    auto* patch = watchFor(st, c, patchProvider(patchId));
     auto feed = [st, patch] {
         if (patch->hasError())
             st->setError(patch->errorText());

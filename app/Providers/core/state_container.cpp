@@ -28,18 +28,27 @@ std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
             value = o != _overrides.end() ? o->second(ref) : p.createErased(ref);
         } catch (...) {
             _building.pop_back();
+            _pendingReads.erase(&p);
             throw;
         }
         _building.pop_back();
         Entry e;
         e.value = std::move(value);
         e.onDispose = std::move(ref._onDispose);
+        if (auto r = _pendingReads.find(&p); r != _pendingReads.end()) {
+            e.reads = std::move(r->second);
+            _pendingReads.erase(r);
+        }
         it = _entries.emplace(&p, std::move(e)).first;
         _order.push_back(&p);
         emit providerBuilt(QString::fromStdString(p.name()));
     }
-    if (!_building.empty() && _building.back() != &p)
+    if (!_building.empty() && _building.back() != &p) {
         it->second.dependants.insert(_building.back());
+        // The reader is still being built, so its entry does not exist yet: what it read is
+        // kept aside and moved into the entry when the entry is made.
+        _pendingReads[_building.back()].insert(&p);
+    }
     return it->second.value;
 }
 
@@ -53,6 +62,7 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     if (it == _entries.end()) return;
     auto callbacks = std::move(it->second.onDispose);
     auto value = std::move(it->second.value);
+    auto reads = std::move(it->second.reads);
     _entries.erase(it);
     _order.erase(std::remove(_order.begin(), _order.end(), &p), _order.end());
     for (auto& cb : callbacks) {
@@ -65,6 +75,19 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     }
     value.reset();
     emit providerDisposed(QString::fromStdString(p.name()));
+    // Only now, with this holder's own hold on them gone, can what it read be unused.
+    for (auto* r : reads) {
+        auto dep = _entries.find(r);
+        if (dep == _entries.end()) continue;
+        dep->second.dependants.erase(&p);
+        releaseUnused(*r);
+    }
+}
+
+void ProviderContainer::releaseUnused(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end() || !p.autoDispose() || !it->second.dependants.empty()) return;
+    release(p);
 }
 
 std::shared_ptr<int> ProviderContainer::addWatch(const ProviderBase& p) {

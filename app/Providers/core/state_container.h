@@ -19,7 +19,9 @@
 //
 // Holders are kept until the container is destroyed, or until dispose(provider) is called;
 // a holder marked autoDispose is disposed by release() when its last user lets go. Disposal
-// runs the callbacks registered with Ref::onDispose, dependants first.
+// runs the callbacks registered with Ref::onDispose, dependants first. A disposed holder lets
+// go of what it read: an autoDispose holder it was built from goes with it when nothing else
+// (a watch, another holder, a shared pointer held elsewhere) still uses it.
 // A screen that uses a holder for as long as it is open watches it: every watch of one
 // provider shares one holder, and an autoDispose holder is disposed when its last watch goes:
 //   kl::Watch<TimelineEditorNotifier> editor = container.watch(timelineEditorProvider(showId));
@@ -184,10 +186,15 @@ private:
         std::shared_ptr<int> watches = std::make_shared<int>(0);
         std::vector<std::function<void()>> onDispose;
         std::set<const ProviderBase*> dependants;
+        // What this holder read while it was built: its own dependencies.
+        std::set<const ProviderBase*> reads;
     };
+    // After a holder that read `p` went: drops `p` if it is autoDispose and unused.
+    void releaseUnused(const ProviderBase& p);
     std::map<const ProviderBase*, Entry> _entries;
     std::map<const ProviderBase*, std::function<std::shared_ptr<void>(Ref&)>> _overrides;
     std::vector<const ProviderBase*> _building;
+    std::map<const ProviderBase*, std::set<const ProviderBase*>> _pendingReads;
     std::vector<const ProviderBase*> _order; // build order, for disposal at destruction
 };
 

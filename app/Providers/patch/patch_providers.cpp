@@ -9,24 +9,9 @@
 #include "Providers/snapshots/fixture_snapshot_provider.h"
 #include "Providers/snapshots/patch_snapshot_provider.h"
 
-#include <QMetaObject>
-
 namespace kl {
 
 namespace {
-
-// Reads a holder this one is built from, and lets go of it once this one is disposed (after
-// this one is gone, so the last hold really is the container's).
-template <class T> std::shared_ptr<T> use(Ref& ref, const Provider<T>& p) {
-    auto v = ref.read(p);
-    ProviderContainer* c = &ref.container();
-    const Provider<T>* pp = &p;
-    ref.onDispose([c, pp] {
-        QMetaObject::invokeMethod(
-            c, [c, pp] { c->release(*pp); }, Qt::QueuedConnection);
-    });
-    return v;
-}
 
 ShowStore storeOf(Ref& ref) {
     return ShowStore::of(*ref.read(databaseProvider));
@@ -34,7 +19,7 @@ ShowStore storeOf(Ref& ref) {
 
 // Hydration reads brands and profiles too, so their tables wake the fixture views.
 std::vector<StreamTrigger> hydrationTriggers(Ref& ref) {
-    return {use(ref, fixtureProfileSnapshotStreamProvider), use(ref, brandSnapshotStreamProvider)};
+    return {ref.read(fixtureProfileSnapshotStreamProvider), ref.read(brandSnapshotStreamProvider)};
 }
 
 template <class... S> std::vector<StreamTrigger> with(std::vector<StreamTrigger> v, S... more) {
@@ -96,9 +81,9 @@ Family<PatchValue, std::int64_t> patchProvider{
     [](Ref& ref, const std::int64_t& id) {
         return std::make_shared<PatchValue>(
             storeOf(ref), [id](const ShowStore& st) { return assemblePatchIn(st, id); },
-            with(hydrationTriggers(ref), use(ref, patchSnapshotStreamByIdProvider(id)),
-                 use(ref, fixtureSnapshotsByPatchIdStreamProvider(id)),
-                 use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
+            with(hydrationTriggers(ref), ref.read(patchSnapshotStreamByIdProvider(id)),
+                 ref.read(fixtureSnapshotsByPatchIdStreamProvider(id)),
+                 ref.read(fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
     },
     true};
 
@@ -110,16 +95,16 @@ Family<PatchValue, std::int64_t> patchWithRelationsProvider{
             [id](const ShowStore& st) {
                 return patchFrom(st, onWorker(st.patches->getByIdWithRelations(id)));
             },
-            with(hydrationTriggers(ref), use(ref, patchSnapshotStreamByIdWithRelationsProvider(id)),
-                 use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
+            with(hydrationTriggers(ref), ref.read(patchSnapshotStreamByIdWithRelationsProvider(id)),
+                 ref.read(fixtureGroupSnapshotsByPatchIdStreamProvider(id))));
     },
     true};
 
 Provider<PatchPreviewsValue> patchPreviewsProvider{
     "patchPreviewsProvider",
     [](Ref& ref) {
-        auto patches = use(ref, patchSnapshotStreamProvider);
-        auto counts = use(ref, patchFixtureCountsProvider);
+        auto patches = ref.read(patchSnapshotStreamProvider);
+        auto counts = ref.read(patchFixtureCountsProvider);
         return std::make_shared<PatchPreviewsValue>(
             storeOf(ref),
             [](const ShowStore& st) {
@@ -140,7 +125,7 @@ Family<FixtureValue, std::int64_t> fixtureProvider{
     [](Ref& ref, const std::int64_t& id) {
         return std::make_shared<FixtureValue>(
             storeOf(ref), [id](const ShowStore& st) { return hydrateFixtureByIdIn(st, id); },
-            with(hydrationTriggers(ref), use(ref, fixtureSnapshotStreamByIdProvider(id))));
+            with(hydrationTriggers(ref), ref.read(fixtureSnapshotStreamByIdProvider(id))));
     },
     true};
 
@@ -149,7 +134,7 @@ Family<FixtureListValue, std::int64_t> fixturesByPatchIdProvider{
     [](Ref& ref, const std::int64_t& id) {
         return std::make_shared<FixtureListValue>(
             storeOf(ref), [id](const ShowStore& st) { return hydrateFixturesOfPatchIn(st, id); },
-            with(hydrationTriggers(ref), use(ref, fixtureSnapshotsByPatchIdStreamProvider(id))));
+            with(hydrationTriggers(ref), ref.read(fixtureSnapshotsByPatchIdStreamProvider(id))));
     },
     true};
 
@@ -158,8 +143,8 @@ Provider<FixturePreviewsValue> parentFixturePreviewsProvider{
     [](Ref& ref) {
         return std::make_shared<FixturePreviewsValue>(
             storeOf(ref), [](const ShowStore& st) { return parentFixturePreviewsIn(st); },
-            std::vector<StreamTrigger>{use(ref, parentFixtureSnapshotsStreamProvider),
-                                       use(ref, brandSnapshotStreamProvider)});
+            std::vector<StreamTrigger>{ref.read(parentFixtureSnapshotsStreamProvider),
+                                       ref.read(brandSnapshotStreamProvider)});
     },
     true};
 
@@ -169,8 +154,8 @@ Family<FixtureGroupValue, std::int64_t> fixtureGroupWithFixturesProvider{
         return std::make_shared<FixtureGroupValue>(
             storeOf(ref), [id](const ShowStore& st) { return groupIn(st, id, nullptr); },
             with(hydrationTriggers(ref),
-                 use(ref, fixtureGroupSnapshotStreamByIdWithFixturesProvider(id)),
-                 use(ref, fixtureSnapshotStreamProvider)));
+                 ref.read(fixtureGroupSnapshotStreamByIdWithFixturesProvider(id)),
+                 ref.read(fixtureSnapshotStreamProvider)));
     },
     true};
 
@@ -182,8 +167,8 @@ Family<FixtureGroupListValue, std::int64_t> fixtureGroupsByPatchIdProvider{
             [id](const ShowStore& st) {
                 return groupsOfPatchIn(st, id, hydrateFixturesOfPatchIn(st, id));
             },
-            with(hydrationTriggers(ref), use(ref, fixtureGroupSnapshotsByPatchIdStreamProvider(id)),
-                 use(ref, fixtureSnapshotsByPatchIdStreamProvider(id))));
+            with(hydrationTriggers(ref), ref.read(fixtureGroupSnapshotsByPatchIdStreamProvider(id)),
+                 ref.read(fixtureSnapshotsByPatchIdStreamProvider(id))));
     },
     true};
 
@@ -198,7 +183,7 @@ Provider<BrandsValue> brandsProvider{
                     out.push_back({b.name, b.localId});
                 return out;
             },
-            std::vector<StreamTrigger>{use(ref, brandSnapshotStreamProvider)});
+            std::vector<StreamTrigger>{ref.read(brandSnapshotStreamProvider)});
     },
     true};
 
@@ -212,7 +197,7 @@ Family<BrandValue, std::int64_t> brandByBrandIdProvider{
                 if (!b) return std::nullopt;
                 return Brand{b->name, b->localId};
             },
-            std::vector<StreamTrigger>{use(ref, brandSnapshotStreamProvider)});
+            std::vector<StreamTrigger>{ref.read(brandSnapshotStreamProvider)});
     },
     true};
 
@@ -236,9 +221,9 @@ void FixtureListFilterNotifier::follow() {
 Provider<FixtureListFilterNotifier> fixtureListFilterProvider{
     "fixtureListFilterProvider",
     [](Ref& ref) {
-        auto user = use(ref, currentUserIdProvider);
+        auto user = ref.read(currentUserIdProvider);
         auto holder = std::make_shared<FixtureListFilterNotifier>(
-            use(ref, parentFixturePreviewsProvider), [user] { return user->userId(); });
+            ref.read(parentFixturePreviewsProvider), [user] { return user->userId(); });
         QObject::connect(user.get(), &CurrentUserIdNotifier::userIdChanged, holder.get(),
                          [h = holder.get(), user] { h->setUserId(user->userId()); });
         return holder;
@@ -267,7 +252,7 @@ void PatchFormHolder::reseed() {
 Family<PatchFormHolder, std::optional<std::int64_t>> patchFormProvider{
     "patchFormProvider",
     [](Ref& ref, const std::optional<std::int64_t>& id) {
-        return std::make_shared<PatchFormHolder>(id ? use(ref, patchProvider(*id)) : nullptr);
+        return std::make_shared<PatchFormHolder>(id ? ref.read(patchProvider(*id)) : nullptr);
     },
     true};
 
@@ -287,7 +272,7 @@ Family<FixtureGroupFormHolder, std::optional<std::int64_t>> fixtureGroupFormProv
     "fixtureGroupFormProvider",
     [](Ref& ref, const std::optional<std::int64_t>& id) {
         return std::make_shared<FixtureGroupFormHolder>(
-            id ? use(ref, fixtureGroupWithFixturesProvider(*id)) : nullptr);
+            id ? ref.read(fixtureGroupWithFixturesProvider(*id)) : nullptr);
     },
     true};
 

@@ -9,13 +9,6 @@ namespace kl {
 
 namespace {
 using ShowList = SnapshotStream<std::vector<ShowSnapshot>>;
-
-template <class T>
-std::shared_ptr<SnapshotStreamNotifier> followed(Ref& ref, const Provider<T>& stream) {
-    auto watch = std::make_shared<Watch<T>>(ref.container().watch(stream));
-    ref.onDispose([watch] { watch->reset(); });
-    return watch->shared();
-}
 } // namespace
 
 ShowPreviewData previewOfSnapshot(const ShowSnapshot& s) {
@@ -49,7 +42,7 @@ void ShowPreviewsNotifier::take() {
 Provider<ShowPreviewsNotifier> showPreviewsProvider{
     "showPreviewsProvider",
     [](Ref& ref) {
-        return std::make_shared<ShowPreviewsNotifier>(followed(ref, showSnapshotStreamProvider));
+        return std::make_shared<ShowPreviewsNotifier>(ref.read(showSnapshotStreamProvider));
     },
     /*autoDispose=*/true};
 
@@ -57,7 +50,7 @@ Family<ShowPreviewsNotifier, int> showPreviewsForPatchProvider{
     "showPreviewsForPatchProvider",
     [](Ref& ref, const int& patchId) {
         return std::make_shared<ShowPreviewsNotifier>(
-            followed(ref, showSnapshotsForPatchProvider(patchId)));
+            ref.read(showSnapshotsForPatchProvider(patchId)));
     },
     /*autoDispose=*/true};
 

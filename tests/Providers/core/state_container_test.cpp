@@ -79,3 +79,50 @@ TEST(StateContainer, WatchesShareOneHolderAndTheLastOneDisposesIt) {
     { auto kept = c.watch(counterProvider); }
     EXPECT_TRUE(c.contains(counterProvider));
 }
+
+namespace {
+kl::Provider<Counter> sharedStreamProvider{"sharedStreamProvider",
+                                           [](kl::Ref&) { return std::make_shared<Counter>(); },
+                                           /*autoDispose=*/true};
+kl::Family<int, int> readerFamily{"readerFamily",
+                                  [](kl::Ref& ref, const int& n) {
+                                      auto stream = ref.read(sharedStreamProvider);
+                                      // Keeps what it read, as a view over a stream does.
+                                      return std::shared_ptr<int>(new int(n),
+                                                                  [stream](int* v) { delete v; });
+                                  },
+                                  /*autoDispose=*/true};
+} // namespace
+
+TEST(StateContainer, ADisposedHolderLetsGoOfWhatItRead) {
+    kl::ProviderContainer c;
+    auto first = c.watch(readerFamily(1));
+    auto second = c.watch(readerFamily(2));
+    ASSERT_TRUE(c.contains(sharedStreamProvider));
+
+    // Another reader still uses the stream.
+    first.reset();
+    EXPECT_FALSE(c.contains(readerFamily(1)));
+    EXPECT_TRUE(c.contains(sharedStreamProvider));
+
+    // The last reader goes, and the stream with it.
+    second.reset();
+    EXPECT_FALSE(c.contains(readerFamily(2)));
+    EXPECT_FALSE(c.contains(sharedStreamProvider));
+
+    // A stream that is watched on its own, or held elsewhere, stays.
+    auto own = c.watch(sharedStreamProvider);
+    c.watch(readerFamily(3)).reset();
+    EXPECT_TRUE(c.contains(sharedStreamProvider));
+    own.reset();
+    EXPECT_FALSE(c.contains(sharedStreamProvider));
+
+    auto held = c.read(sharedStreamProvider);
+    c.watch(readerFamily(4)).reset();
+    EXPECT_TRUE(c.contains(sharedStreamProvider));
+
+    // Holders that are not autoDispose are never dropped this way.
+    c.read(derivedProvider);
+    c.dispose(derivedProvider);
+    EXPECT_TRUE(c.contains(counterProvider));
+}
