@@ -131,8 +131,9 @@ QFuture<bool> FirebaseController::checkClaims() {
                 promise->finish();
                 return;
             }
-            auto registered =
-                registerUserClaims(uid).then(this, [this] { return _auth->reload(); });
+            auto registered = _guard.on(registerUserClaims(uid))
+                                  .then([this] { return _auth->reload(); })
+                                  .future();
             whenDone(
                 registered.unwrap(), this,
                 [promise](std::optional<AuthUser>) {
@@ -250,8 +251,9 @@ void FirebaseController::claimTry(std::shared_ptr<QPromise<bool>> promise, QStri
                     std::make_exception_ptr(KLException(QStringLiteral("No current user"))));
                 return;
             }
-            auto registered = registerUserClaims(user->uid)
-                                  .then(this, [this] { return _auth->reload(); })
+            auto registered = _guard.on(registerUserClaims(user->uid))
+                                  .then([this] { return _auth->reload(); })
+                                  .future()
                                   .unwrap();
             whenDone(
                 registered, this, [next](std::optional<AuthUser>) { next(); },
@@ -433,13 +435,13 @@ QFuture<void> FirebaseController::createKelvoraUserData() {
     QJsonObject body{{"id", user->uid},
                      {"email", user->email ? QJsonValue(*user->email) : QJsonValue()}};
     const QString url = joinUrl(cloudSettings().userApiUrl, "/users/create-user");
-    return currentIdToken()
-        .then(this,
-              [this, url, body](const QString& token) {
-                  return postJson(url, "application/json; charset=UTF-8", token,
-                                  QJsonDocument(body).toJson(QJsonDocument::Compact))
-                      .then([](const HttpReply&) {});
-              })
+    return _guard.on(currentIdToken())
+        .then([this, url, body](const QString& token) {
+            return postJson(url, "application/json; charset=UTF-8", token,
+                            QJsonDocument(body).toJson(QJsonDocument::Compact))
+                .then([](const HttpReply&) {});
+        })
+        .future()
         .unwrap();
 }
 
@@ -451,22 +453,21 @@ QFuture<void> FirebaseController::deleteUser() {
     const QString url = joinUrl(settings.userApiUrl, "/users/delete");
     const QByteArray body = QJsonDocument(QJsonObject{{"superSecretKey", settings.deleteGuardWord}})
                                 .toJson(QJsonDocument::Compact);
-    return currentIdToken()
-        .then(this,
-              [this, url, body](const QString& token) {
-                  return postJson(url, "application/json; charset=UTF-8", token, body)
-                      .then(this,
-                            [this](const HttpReply& reply) {
-                                // Only an accepted deletion ends the session: on a refusal
-                                // the account still exists, and so do its data and sign-in.
-                                if (reply.status < 200 || reply.status > 299)
-                                    throw KLException(
-                                        QStringLiteral("Account deletion failed (HTTP %1)")
-                                            .arg(reply.status));
-                                return signOut();
-                            })
-                      .unwrap();
-              })
+    return _guard.on(currentIdToken())
+        .then([this, url, body](const QString& token) {
+            return _guard.on(postJson(url, "application/json; charset=UTF-8", token, body))
+                .then([this](const HttpReply& reply) {
+                    // Only an accepted deletion ends the session: on a refusal
+                    // the account still exists, and so do its data and sign-in.
+                    if (reply.status < 200 || reply.status > 299)
+                        throw KLException(
+                            QStringLiteral("Account deletion failed (HTTP %1)").arg(reply.status));
+                    return signOut();
+                })
+                .future()
+                .unwrap();
+        })
+        .future()
         .unwrap();
 }
 

@@ -126,6 +126,7 @@ private:
     std::vector<std::shared_ptr<Timer>> _waits;
     int _authListener = 0;
     bool _initialized = false;
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 // The one controller of the run; the root object overrides it with the controller it made.

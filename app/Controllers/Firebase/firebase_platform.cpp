@@ -60,7 +60,7 @@ QFuture<QVariant> FirebaseAuthClient::call(const QString& method, const QVariant
 }
 
 QFuture<std::optional<AuthUser>> FirebaseAuthClient::fetchCurrentUser() {
-    return call(s("currentUser")).then(this, [this](const QVariant& v) {
+    return _guard.on(call(s("currentUser"))).then([this](const QVariant& v) {
         auto user = AuthUser::fromVariant(v);
         deliver(user);
         return user;
@@ -69,8 +69,9 @@ QFuture<std::optional<AuthUser>> FirebaseAuthClient::fetchCurrentUser() {
 
 QFuture<AuthUser> FirebaseAuthClient::signInWithEmailAndPassword(const QString& email,
                                                                  const QString& password) {
-    return call(s("signInWithEmailAndPassword"), {{s("email"), email}, {s("password"), password}})
-        .then(this, [this](const QVariant& v) {
+    return _guard
+        .on(call(s("signInWithEmailAndPassword"), {{s("email"), email}, {s("password"), password}}))
+        .then([this](const QVariant& v) {
             auto user = AuthUser::fromVariant(v);
             if (!user) throw KLException(QStringLiteral("Null Email and Password User"));
             deliver(user);
@@ -80,9 +81,10 @@ QFuture<AuthUser> FirebaseAuthClient::signInWithEmailAndPassword(const QString& 
 
 QFuture<AuthUser> FirebaseAuthClient::createUserWithEmailAndPassword(const QString& email,
                                                                      const QString& password) {
-    return call(s("createUserWithEmailAndPassword"),
-                {{s("email"), email}, {s("password"), password}})
-        .then(this, [this](const QVariant& v) {
+    return _guard
+        .on(call(s("createUserWithEmailAndPassword"),
+                 {{s("email"), email}, {s("password"), password}}))
+        .then([this](const QVariant& v) {
             auto user = AuthUser::fromVariant(v);
             if (!user) throw KLException(QStringLiteral("Null Sign Up User"));
             deliver(user);
@@ -95,7 +97,7 @@ QFuture<void> FirebaseAuthClient::sendPasswordResetEmail(const QString& email) {
 }
 
 QFuture<void> FirebaseAuthClient::signOut() {
-    return call(s("signOut")).then(this, [this](const QVariant&) { deliver(std::nullopt); });
+    return _guard.on(call(s("signOut"))).then([this](const QVariant&) { deliver(std::nullopt); });
 }
 
 QFuture<std::optional<QString>> FirebaseAuthClient::getIdToken(bool forceRefresh) {

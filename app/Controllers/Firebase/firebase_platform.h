@@ -10,6 +10,7 @@
 //
 // The client keeps the last user the service reported, so currentUser() answers at once.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/platform_channels.h"
 
 #include <QFuture>
@@ -86,6 +87,7 @@ private:
     int _subscription = 0;
     int _nextListener = 1;
     std::vector<std::pair<int, AuthStateListener>> _listeners;
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 class FirestoreClient {
