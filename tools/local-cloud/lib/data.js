@@ -81,28 +81,19 @@ class DataService {
         name: typeof ch === 'string' ? ch : ch.name, DMXAddress: i + 1, lastValue: 0, channelNumber: i + 1,
         segments: (typeof ch === 'string' ? [] : ch.segments || []),
       }));
-      for (const f of SEED.fixtures) {
-        const fixtureId = insert('fixtures', { name: f.name, brand_id: brandIds[f.brand], shared: true, verified: true });
+      // One fixture with its profiles; the first profile is the active one.
+      const seedFixture = (name, brand, profiles, isTemplate) => {
+        const fixtureId = insert('fixtures', { name, brand_id: brandIds[brand], shared: true, verified: true });
         let first = null;
-        for (const p of f.profiles) {
-          const channels = channelsOf(p);
-          const id = insert('fixture_profiles', { name: p.name, channels, color_mode: p.colorMode ?? null, fixture_id: fixtureId,
-            shared: true, verified: true, is_template: false });
+        for (const p of profiles) {
+          const id = insert('fixture_profiles', { name: p.name, channels: channelsOf(p), color_mode: p.colorMode ?? null,
+            fixture_id: fixtureId, shared: true, verified: true, is_template: isTemplate });
           if (first === null) first = id;
         }
         this.db.run('UPDATE fixtures SET active_profile_id = ? WHERE id = ?', [first, fixtureId]);
-      }
-      if (SEED.templates) {
-        const t = SEED.templates;
-        const fixtureId = insert('fixtures', { name: t.fixture, brand_id: brandIds[t.brand], shared: true, verified: true });
-        let first = null;
-        for (const p of t.profiles) {
-          const id = insert('fixture_profiles', { name: p.name, channels: channelsOf(p), color_mode: p.colorMode,
-            fixture_id: fixtureId, shared: true, verified: true, is_template: true });
-          if (first === null) first = id;
-        }
-        this.db.run('UPDATE fixtures SET active_profile_id = ? WHERE id = ?', [first, fixtureId]);
-      }
+      };
+      for (const f of SEED.fixtures) seedFixture(f.name, f.brand, f.profiles, false);
+      if (SEED.templates) seedFixture(SEED.templates.fixture, SEED.templates.brand, SEED.templates.profiles, true);
       for (const e of SEED.effects) {
         const effectId = insert('effects', { name: e.name, effect_type: e.type, channel_updates: e.channelUpdates, duration: e.duration });
         insert('effect_presets', { effect_id: effectId, name: e.name, category: e.category, duration: e.duration, shared: true });
