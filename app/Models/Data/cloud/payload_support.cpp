@@ -400,20 +400,25 @@ QFuture<std::optional<IdList>> listServer(const IdMapper& m, std::optional<IdLis
     co_return out;
 }
 
-QFuture<QString> remapEffectsFixtureIdsToServer(const IdMapper& fixtures,
-                                                std::optional<QString> effectsJson) {
-    if (!effectsJson) co_return QStringLiteral("[]");
-    const auto doc = json::tryParseText(effectsJson->toStdString());
-    if (!doc || !doc->is_array()) co_return *effectsJson;
-    std::vector<std::int64_t> ids;
+IdList fixtureIdsOfEffects(const Json& effects) {
+    IdList ids;
     std::set<std::int64_t> seen;
-    for (const Json& e : *doc) {
+    for (const Json& e : effects) {
         if (!e.is_object()) continue;
         const auto it = e.find("fixture_id");
         if (it == e.end() || !it->is_number_integer()) continue;
         const auto id = it->get<std::int64_t>();
         if (seen.insert(id).second) ids.push_back(id);
     }
+    return ids;
+}
+
+QFuture<QString> remapEffectsFixtureIdsToServer(const IdMapper& fixtures,
+                                                std::optional<QString> effectsJson) {
+    if (!effectsJson) co_return QStringLiteral("[]");
+    const auto doc = json::tryParseText(effectsJson->toStdString());
+    if (!doc || !doc->is_array()) co_return *effectsJson;
+    const IdList ids = fixtureIdsOfEffects(*doc);
     if (ids.empty()) co_return *effectsJson;
     const IdMap map = co_await fixtures.mapLocalToServerIds(ids);
     for (const std::int64_t id : ids)

@@ -163,6 +163,8 @@ QFuture<std::optional<std::int64_t>> softServer(const IdMapper& m,
 // without a server id raises.
 QFuture<std::optional<IdList>> listServer(const IdMapper& m, std::optional<IdList> localIds,
                                           QString dependency, bool emptyAsList = false);
+// The distinct integer "fixture_id"s of an effects document's object entries, in order.
+IdList fixtureIdsOfEffects(const Json& effects);
 // The fixture ids ("fixture_id" of each object entry) of an effects document, local to
 // server; every id must translate. No document gives "[]"; a document that is not an array,
 // or holds no integer id, passes unchanged.

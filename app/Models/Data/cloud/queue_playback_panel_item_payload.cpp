@@ -17,19 +17,10 @@ bool isIntegerId(const Json& v) {
 } // namespace
 
 IdList effectsFixtureIds(const std::optional<QString>& effectsJson) {
-    IdList ids;
-    if (!effectsJson) return ids;
+    if (!effectsJson) return {};
     const auto doc = json::tryParseText(effectsJson->toStdString());
-    if (!doc || !doc->is_array()) return ids;
-    std::set<std::int64_t> seen;
-    for (const auto& e : *doc) {
-        if (!e.is_object()) continue;
-        auto it = e.find("fixture_id");
-        if (it == e.end() || !isIntegerId(*it)) continue;
-        const auto id = it->get<std::int64_t>();
-        if (seen.insert(id).second) ids.push_back(id);
-    }
-    return ids;
+    if (!doc || !doc->is_array()) return {};
+    return fixtureIdsOfEffects(*doc);
 }
 
 std::optional<QString> remapEffectsFixtureIdsToLocal(const std::optional<QString>& effectsJson,
