@@ -48,18 +48,12 @@ void PlayShowSession::setShow(const QVariantMap& show) {
 void PlayShowSession::open(int showId, const QString& name) {
     ProviderContainer& c = container();
     const ShowStore store = ShowStore::of(*c.read(databaseProvider));
-    auto timecode = c.read(timecodePositionProvider);
     ProviderContainer* cp = &c;
     _player = std::make_unique<ShowPlayer>(ShowPlayerDeps{
         .mixer = c.read(timelineLayerMixerProvider),
         .cache = c.read(showBufferCacheProvider),
         .store = store,
-        .timecode = [timecode]() -> std::optional<TimecodeReading> {
-            const TimecodeState& s = timecode->state();
-            if (!s.receivedAt) return std::nullopt;
-            return TimecodeReading{.positionMs = s.positionMs,
-                                   .receivedAtMs = s.receivedAt->time_since_epoch().count() / 1000};
-        },
+        .timecode = timecodeReaderOf(c.read(timecodePositionProvider)),
         .dropout = c.read(timecodeDropoutProvider),
         .engineStarted = [cp] { return cp->read(artnetEngineProvider)->isIsolateAlive(); }});
     _lockout = c.read(lockoutProvider);

@@ -350,19 +350,12 @@ void QueueShowPlayer::warmNext(std::shared_ptr<std::vector<QueueShowRef>> refs, 
 Provider<QueueShowPlayer> queueShowPlayerProvider{
     "queueShowPlayerProvider",
     [](Ref& ref) {
-        auto timecode = ref.read(timecodePositionProvider);
-        return std::make_shared<QueueShowPlayer>(QueueShowPlayerDeps{
-            .mixer = ref.read(timelineLayerMixerProvider),
-            .cache = ref.read(showBufferCacheProvider),
-            .store = ShowStore::of(*ref.read(databaseProvider)),
-            .timecode = [timecode]() -> std::optional<TimecodeReading> {
-                const TimecodeState& s = timecode->state();
-                if (!s.receivedAt) return std::nullopt;
-                return TimecodeReading{.positionMs = s.positionMs,
-                                       .receivedAtMs =
-                                           s.receivedAt->time_since_epoch().count() / 1000};
-            },
-            .dropout = ref.read(timecodeDropoutProvider)});
+        return std::make_shared<QueueShowPlayer>(
+            QueueShowPlayerDeps{.mixer = ref.read(timelineLayerMixerProvider),
+                                .cache = ref.read(showBufferCacheProvider),
+                                .store = ShowStore::of(*ref.read(databaseProvider)),
+                                .timecode = timecodeReaderOf(ref.read(timecodePositionProvider)),
+                                .dropout = ref.read(timecodeDropoutProvider)});
     },
     true};
 

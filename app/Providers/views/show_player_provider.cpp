@@ -3,12 +3,23 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/ShowPlayback/bake_or_load.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/timecode_position.h"
 #include "Providers/network/timecode_settings.h"
 
 #include <QPromise>
 #include <algorithm>
 
 namespace kl {
+
+std::function<std::optional<TimecodeReading>()>
+timecodeReaderOf(std::shared_ptr<TimecodePosition> position) {
+    return [position = std::move(position)]() -> std::optional<TimecodeReading> {
+        const TimecodeState& s = position->state();
+        if (!s.receivedAt) return std::nullopt;
+        return TimecodeReading{.positionMs = s.positionMs,
+                               .receivedAtMs = s.receivedAt->time_since_epoch().count() / 1000};
+    };
+}
 namespace {
 const QString kLogger = QStringLiteral("ShowPlayer");
 

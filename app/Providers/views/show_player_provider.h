@@ -20,6 +20,7 @@
 #include "Providers/views/timeline_layer_mixer.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,12 @@ namespace kl {
 
 class DmxOutput;
 class TimecodeDropout;
+class TimecodePosition;
+
+// The players' view of the timecode input: its last position and when that came, or nothing
+// before the first frame.
+std::function<std::optional<TimecodeReading>()>
+timecodeReaderOf(std::shared_ptr<TimecodePosition> position);
 
 enum class ShowPlayerStatus { preparing, ready, playing, paused, stopped, completed, error };
 QString nameOf(ShowPlayerStatus s); // "ShowPlayerStatus.ready"
