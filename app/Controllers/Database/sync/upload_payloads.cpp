@@ -25,30 +25,12 @@ namespace kl {
 
 namespace {
 
-// A repository's own lookups behind the mapper interface: single ids one statement each,
-// lists in one batch.
-template <class Repo> class RepoIdMapper final : public IdMapper {
-public:
-    explicit RepoIdMapper(const Repo* repo) : _repo(repo) {}
-    QFuture<std::optional<std::int64_t>> toServerId(std::int64_t localId) const override {
-        return _repo->getServerId(localId);
-    }
-    QFuture<std::optional<std::int64_t>> toLocalId(std::int64_t serverId) const override {
-        return _repo->getLocalId(serverId);
-    }
-    QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const override {
-        return _repo->mapLocalToServerIds(std::move(localIds));
-    }
-    QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override {
-        return _repo->mapServerToLocalIds(std::move(serverIds));
-    }
-
-private:
-    const Repo* _repo;
-};
-
-template <class Repo> RepoIdMapper<Repo> over(const std::shared_ptr<Repo>& repo) {
-    return RepoIdMapper<Repo>(repo.get());
+// A repository's batch lookups behind the mapper interface (a single id is a batch of one).
+template <class Repo> BatchedDriftIdMapper over(const std::shared_ptr<Repo>& repo) {
+    const Repo* r = repo.get();
+    return BatchedDriftIdMapper(
+        [r](std::vector<std::int64_t> ids) { return r->mapServerToLocalIds(std::move(ids)); },
+        [r](std::vector<std::int64_t> ids) { return r->mapLocalToServerIds(std::move(ids)); });
 }
 
 template <class P> ServerPayload rendered(const P& p) {
@@ -65,18 +47,18 @@ struct UploadPayloads::Mappers {
           timelineRows(over(c.timelineRowRepo)), timelineFrames(over(c.timelineFrameRepo)),
           effects(over(c.effectRepo)), effectPresets(over(c.effectPresetRepo)),
           effectsPanels(over(c.effectsPanelRepo)), queuePanels(over(c.queuePlaybackPanelRepo)) {}
-    decltype(over(std::declval<SqlCache>().brandRepo)) brands;
-    decltype(over(std::declval<SqlCache>().patchRepo)) patches;
-    decltype(over(std::declval<SqlCache>().fixtureProfileRepo)) profiles;
-    decltype(over(std::declval<SqlCache>().fixtureRepo)) fixtures;
-    decltype(over(std::declval<SqlCache>().fixtureGroupRepo)) fixtureGroups;
-    decltype(over(std::declval<SqlCache>().showRepo)) shows;
-    decltype(over(std::declval<SqlCache>().timelineRowRepo)) timelineRows;
-    decltype(over(std::declval<SqlCache>().timelineFrameRepo)) timelineFrames;
-    decltype(over(std::declval<SqlCache>().effectRepo)) effects;
-    decltype(over(std::declval<SqlCache>().effectPresetRepo)) effectPresets;
-    decltype(over(std::declval<SqlCache>().effectsPanelRepo)) effectsPanels;
-    decltype(over(std::declval<SqlCache>().queuePlaybackPanelRepo)) queuePanels;
+    BatchedDriftIdMapper brands;
+    BatchedDriftIdMapper patches;
+    BatchedDriftIdMapper profiles;
+    BatchedDriftIdMapper fixtures;
+    BatchedDriftIdMapper fixtureGroups;
+    BatchedDriftIdMapper shows;
+    BatchedDriftIdMapper timelineRows;
+    BatchedDriftIdMapper timelineFrames;
+    BatchedDriftIdMapper effects;
+    BatchedDriftIdMapper effectPresets;
+    BatchedDriftIdMapper effectsPanels;
+    BatchedDriftIdMapper queuePanels;
 };
 
 UploadPayloads::UploadPayloads(const SqlCache& c)
