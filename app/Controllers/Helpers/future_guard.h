@@ -118,6 +118,19 @@ public:
         }
     }
 
+    // fn takes nothing and gives a T; it runs when the future is cancelled.
+    template <class F> Guarded<T> onCanceled(F&& fn) {
+        using namespace future_guard_detail;
+        using Fn = std::decay_t<F>;
+        RelayPtr relay = _relay;
+        Relay* context = relay.get();
+        return wrap(
+            _future.onCanceled(context, [relay, fn = Fn(std::forward<F>(fn))]() mutable -> T {
+                if (!relay->alive) return dropped<T>();
+                return std::invoke(fn);
+            }));
+    }
+
     QFuture<T> future() const { return _future; }
     operator QFuture<T>() const { return _future; }
 

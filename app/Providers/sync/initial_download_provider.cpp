@@ -582,7 +582,7 @@ void InitialDownloadNotifier::nextPhase(const RunPtr& run) {
         afterQuery(run, std::nullopt, failureText(std::current_exception()));
         return;
     }
-    f.then(this, [this, run](QFuture<GraphqlResponse> done) {
+    _guard.on(f).then([this, run](QFuture<GraphqlResponse> done) {
         try {
             afterQuery(run, done.result(), {});
         } catch (...) {
@@ -649,7 +649,7 @@ void InitialDownloadNotifier::afterQuery(const RunPtr& run, std::optional<Graphq
         advance();
         return;
     }
-    w.then(this, [this, run, complete, key = p.key, advance](QFuture<void> done) {
+    _guard.on(w).then([this, run, complete, key = p.key, advance](QFuture<void> done) {
         try {
             done.waitForFinished();
         } catch (...) {
@@ -715,11 +715,13 @@ void InitialDownloadNotifier::afterFrame(std::function<void()> next) {
     }
     // Whether the frame future finishes or is cancelled, the run goes on.
     auto once = std::make_shared<std::function<void()>>(std::move(next));
-    f.then(this, [once](QFuture<void>) {
-         if (*once) std::exchange(*once, nullptr)();
-     }).onCanceled(this, [once] {
-        if (*once) std::exchange(*once, nullptr)();
-    });
+    _guard.on(f)
+        .then([once](QFuture<void>) {
+            if (*once) std::exchange(*once, nullptr)();
+        })
+        .onCanceled([once] {
+            if (*once) std::exchange(*once, nullptr)();
+        });
 }
 
 QFuture<void> InitialDownloadNotifier::frameDrawn() {
@@ -761,7 +763,7 @@ void InitialDownloadNotifier::startIngest(const RunPtr& run) {
         endRun(run, std::nullopt, failureText(std::current_exception()));
         return;
     }
-    f.then(this, [this, run, ingest](QFuture<FullSyncIngestResult> done) {
+    _guard.on(f).then([this, run, ingest](QFuture<FullSyncIngestResult> done) {
         try {
             endRun(run, done.result(), {});
         } catch (...) {

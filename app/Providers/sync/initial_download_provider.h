@@ -19,6 +19,7 @@
 // Logger "InitialDownload". UI thread only; one run at a time is the caller's concern (the
 // state is shared by overlapping runs).
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
 #include "Providers/sync/sync_ingest_provider.h"
@@ -105,6 +106,7 @@ private:
     void setState(InitialDownloadState s);
     Services _services;
     InitialDownloadState _state;
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 // One instance for the whole run of the application.
