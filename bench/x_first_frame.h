@@ -123,6 +123,16 @@ private:
         std::free(g);
         createDamage(window);
         xcb_flush(_c);
+        // What was drawn between the map and the damage object reports no damage: the window
+        // is judged once now, so a program that draws at once is not missed.
+        if (!oneColour(_watched.back())) found(std::chrono::steady_clock::now());
+    }
+
+    void found(TimePoint at) {
+        std::lock_guard lock(_mutex);
+        if (_frame) return;
+        _frame = at;
+        _cv.notify_all();
     }
 
     // Whether the window's pixels are all one colour (or cannot be read: it went meanwhile).
@@ -172,6 +182,11 @@ private:
                         if (!_mapped) _mapped = std::chrono::steady_clock::now();
                     }
                     if (!m->override_redirect || _watched.empty()) watch(m->window);
+                    std::lock_guard lock(_mutex);
+                    if (_frame) {
+                        std::free(e);
+                        return;
+                    }
                 } else if (type == XCB_CONFIGURE_NOTIFY) {
                     auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
                     for (Watched& w : _watched)
@@ -191,11 +206,11 @@ private:
             if (!damaged) continue;
             for (const Watched& w : _watched) {
                 if (w.window != *damaged || oneColour(w)) continue;
-                std::lock_guard lock(_mutex);
-                _frame = at;
-                _cv.notify_all();
-                return;
+                found(at);
+                break;
             }
+            std::lock_guard lock(_mutex);
+            if (_frame) return;
         }
     }
 
