@@ -1,8 +1,10 @@
 // The floor of a start-up on this toolkit: the least a Qt Quick Controls program does before
 // its first frame (the Material style, a stack view with one labelled page, the renderer
 // chosen the way kelvora chooses it without a GPU). bench_startup runs it in the same
-// iterations as kelvora and QLC+. Like kelvora it writes "shown" and "rss_kb N" to the file
-// named by KELVORA_HOST_TRACE when its first frame is on screen.
+// iterations as kelvora and times both the same way, from the X server's side. Its page is a
+// dark Material pane with a label that is drawn, so that its first frame, like kelvora's, is
+// more than one colour. Like kelvora it writes "shown" and "rss_kb N" to the file named by
+// KELVORA_HOST_TRACE when its first frame is on screen.
 #include "renderer_choice.h"
 
 #include <QFile>
@@ -26,9 +28,14 @@ int main(int argc, char** argv) {
                       "import QtQuick.Controls\n"
                       "import QtQuick.Controls.Material\n"
                       "StackView {\n"
-                      "    anchors.fill: parent\n"
                       "    Material.theme: Material.Dark\n"
-                      "    initialItem: Label { text: \"Kelvora\" }\n"
+                      "    initialItem: Pane {\n"
+                      "        Label {\n"
+                      "            anchors.centerIn: parent\n"
+                      "            text: \"Kelvora\"\n"
+                      "            font.pixelSize: 32\n"
+                      "        }\n"
+                      "    }\n"
                       "}\n",
                       QUrl());
     auto* root = qobject_cast<QQuickItem*>(component.create());
@@ -36,8 +43,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", component.errorString().toLocal8Bit().constData());
         return 1;
     }
+    // Sized from the window itself, so that the page and its label have the window's size
+    // whatever the order in which they are created and parented.
     root->setParentItem(window.contentItem());
     window.resize(1280, 720);
+    root->setSize(window.size());
+    QObject::connect(&window, &QWindow::widthChanged, root,
+                     [root, &window] { root->setSize(window.size()); });
+    QObject::connect(&window, &QWindow::heightChanged, root,
+                     [root, &window] { root->setSize(window.size()); });
     bool traced = false;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&traced] {
         if (traced) return;

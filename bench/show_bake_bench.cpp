@@ -1,10 +1,21 @@
 // Show bake throughput: a one-hour show on 8 universes (24 rows of three fixtures each, a new
 // scene every 2 s, every other one a 2 s fade), and writing and reading its ".spb" file.
 // Target: the bake at 1000x real time or better on one core (under 3.6 s for the hour).
+// BM_CacheSaveToDisk / BM_CacheLoadFromDisk: the buffer cache's own save (with its fsync) and
+// load of that file against plain stdio of the same bytes in the same iterations: fwrite,
+// fflush and fsync of the encoded bytes, and fread of the file into one buffer. Target: each
+// at most 1.3x.
+#include "Controllers/ShowPlayback/show_buffer_cache.h"
 #include "Models/Data/show_playback_buffer.h"
 #include "Models/Data/show_playback_buffer_codec.h"
+#include "bench_ratio.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +118,84 @@ void BM_SpbDecode(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * file.size()));
 }
 BENCHMARK(BM_SpbDecode)->Unit(benchmark::kMillisecond);
+
+const QByteArray kPrint(32, 'p');
+
+// The plain save: the same bytes, already encoded, through stdio and flushed to the disk.
+bool plainSave(const QString& path, const QByteArray& bytes) {
+    std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f) ==
+                        std::size_t(bytes.size()) &&
+                    std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The plain load: the whole file into one buffer.
+std::unique_ptr<char[]> plainLoad(const QString& path, std::size_t size) {
+    std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+    if (!f) return nullptr;
+    std::unique_ptr<char[]> out(new char[size]); // not zeroed first, as a read needs
+    const std::size_t got = std::fread(out.get(), 1, size, f);
+    std::fclose(f);
+    return got == size ? std::move(out) : nullptr;
+}
+
+void BM_CacheSaveToDisk(benchmark::State& state) {
+    QTemporaryDir dir;
+    kl::FileShowBufferCache cache([&dir] { return dir.path(); });
+    const kl::ShowBufferCacheKey key{1, kPrint};
+    const QByteArray bytes = kl::encodeSpb(baked(), kPrint, 1);
+    const QString plain = QDir(cache.folder()).filePath("plain.bin");
+    klbench::RatioMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Both start with nothing dirty in the page cache and no file to replace.
+        QFile::remove(plain);
+        cache.deleteFor(1);
+        ::sync();
+        state.ResumeTiming();
+        meter.baseline(state, [&] {
+            if (!plainSave(plain, bytes)) state.SkipWithError("plain save failed");
+        });
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
+        meter.ours([&] { cache.save(key, baked()); });
+    }
+    if (QFileInfo(cache.fileFor(1)).size() != bytes.size())
+        state.SkipWithError("the cache wrote another size");
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes.size()));
+    meter.report(state, 1.3);
+}
+BENCHMARK(BM_CacheSaveToDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_CacheLoadFromDisk(benchmark::State& state) {
+    QTemporaryDir dir;
+    kl::FileShowBufferCache cache([&dir] { return dir.path(); });
+    const kl::ShowBufferCacheKey key{1, kPrint};
+    cache.save(key, baked());
+    const QString path = cache.fileFor(1);
+    const auto size = std::size_t(QFileInfo(path).size());
+    // Both read the same file, warm in the page cache.
+    benchmark::DoNotOptimize(plainLoad(path, size));
+    klbench::RatioMeter meter;
+    for (auto _ : state) {
+        std::unique_ptr<char[]> plainBytes;
+        std::optional<kl::ShowPlaybackBuffer> loaded;
+        meter.baseline(state, [&] { plainBytes = plainLoad(path, size); });
+        meter.ours([&] { loaded = cache.load(key); });
+        state.PauseTiming();
+        if (!plainBytes || !loaded || loaded->frames.size() != baked().frames.size())
+            state.SkipWithError("a load failed");
+        plainBytes.reset();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * size));
+    meter.report(state, 1.3);
+}
+BENCHMARK(BM_CacheLoadFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

@@ -1,17 +1,22 @@
 // Start-up of kelvora: the time from starting the program to its first frame on screen, and
 // its resident memory at that frame and 2 s later. Under Xvfb when it is installed (the
 // renderer is then chosen the way it is on a desktop without a GPU), else offscreen. When the
-// Debian qlcplus program is installed it runs in the same iterations as the outside reference:
-// its time until its window maps and its memory 2 s later give the ratios.
+// Debian qlcplus program is installed it runs in the same iterations as the outside reference.
+// Under Xvfb every program is timed the same way, from the X server's side: to the first
+// damage of its window after the map whose contents are not one colour (x_first_frame.h), so
+// a window mapped transparent or a black first frame does not count, and no program is timed
+// by what it traces of itself. Offscreen, the programs' own first-frame trace is the clock.
 //
-// Targets: resident memory 2 s after the first frame at most 0.7x QLC+'s, start-up at most
-// 0.3x QLC+'s, and no growth while the application sits on its first page (from 2 s to 4 s).
-// The floor of the toolkit runs in the same iterations too: a bare Qt Quick Controls window
-// (bench_bare_quick_window) to its first frame. floor_ratio is kelvora's start-up over that
-// floor's, and floor_vs_qlc the floor's over QLC+'s: no start-up on this toolkit and machine
-// gets below floor_vs_qlc.
-// Run it inside a private network namespace (QLC+ looks for Art-Net nodes on start):
+// Targets: resident memory 2 s after the first frame at most 0.6x QLC+'s, the first frame at
+// most 1.1x the toolkit's floor (floor_ratio) in the same run, and no growth while the application
+// sits on its first page (from 2 s to 4 s). The floor of the toolkit runs in the same iterations
+// too: a bare Qt Quick Controls window (bench_bare_quick_window) to its first frame. floor_ratio is
+// kelvora's start-up over that floor's, and floor_vs_qlc the floor's over QLC+'s: no start-up on
+// this toolkit and machine gets below floor_vs_qlc. Run it inside a private network namespace (QLC+
+// looks for Art-Net nodes on start):
 //   unshare -n sh -c 'ip link set lo up; ./bench_startup'
+#include "x_first_frame.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,7 +84,8 @@ Display& display() {
 }
 
 struct Start {
-    double mapMs = -1;    // to the first frame (ours) or the mapped window (QLC+)
+    double mapMs = -1;    // to the first frame that is not one colour
+    double windowMs = -1; // to the map of the first window (under Xvfb)
     double rssFirst = -1; // MB at that moment (ours only)
     double rss2s = -1;    // MB 2 s later
     double rss4s = -1;    // MB 4 s later (ours only): sitting on the page it then shows
@@ -108,6 +114,17 @@ void stop(QProcess& p) {
     }
 }
 
+double msSince(std::chrono::steady_clock::time_point t0, std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - t0).count();
+}
+
+// The first frame and the first map as the X server saw them.
+void xSideTimes(klbench::XFirstFrameWatch& watch, std::chrono::steady_clock::time_point t0,
+                Start& s) {
+    if (const auto at = watch.waitFirstFrame(std::chrono::seconds(20))) s.mapMs = msSince(t0, *at);
+    if (const auto at = watch.mapped()) s.windowMs = msSince(t0, *at);
+}
+
 // A program that traces its first frame the way kelvora does: kelvora with the renderer it
 // chooses itself, or with OpenGL forced (how it started before it chose), or the bare window.
 // settle: also sample 4 s after the first frame (the page it then sits on).
@@ -121,23 +138,31 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
+    std::optional<klbench::XFirstFrameWatch> watch;
+    if (!display().name().isEmpty()) watch.emplace(display().name().toStdString());
+    if (watch && !watch->ok()) return std::nullopt;
     QElapsedTimer t;
     t.start();
+    const auto t0 = std::chrono::steady_clock::now();
     p.start(QString::fromUtf8(program), {});
     Start s;
+    // The program's own trace gives its memory at its first frame (and, offscreen, the time).
+    bool traced = false;
     while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
         QFile f(trace);
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray text = f.readAll();
             if (text.contains("shown\n") && text.contains("rss_kb ")) {
-                s.mapMs = double(t.nsecsElapsed()) / 1e6;
+                if (!watch) s.mapMs = double(t.nsecsElapsed()) / 1e6;
                 const int at = text.indexOf("rss_kb ");
                 s.rssFirst = text.mid(at + 7).split('\n').first().toDouble() / 1024.0;
+                traced = true;
                 break;
             }
         }
         QThread::usleep(200);
     }
+    if (watch && traced) xSideTimes(*watch, t0, s);
     if (s.mapMs < 0) {
         stop(p);
         return std::nullopt;
@@ -152,33 +177,20 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     return s;
 }
 
-// QLC+ from its Debian package, timed until its main window maps (xdotool).
+// QLC+ from its Debian package, timed the same way from the X server's side.
 std::optional<Start> startReference() {
     const QString qlc = QStandardPaths::findExecutable(QStringLiteral("qlcplus"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (qlc.isEmpty() || xdotool.isEmpty() || display().name().isEmpty()) return std::nullopt;
+    if (qlc.isEmpty() || display().name().isEmpty()) return std::nullopt;
     QTemporaryDir dir;
     QProcess p;
     p.setProcessEnvironment(baseEnvironment(dir));
     p.setWorkingDirectory(dir.path());
-    QElapsedTimer t;
-    t.start();
+    klbench::XFirstFrameWatch watch(display().name().toStdString());
+    if (!watch.ok()) return std::nullopt;
+    const auto t0 = std::chrono::steady_clock::now();
     p.start(qlc, {});
     Start s;
-    while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
-        QProcess search;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display().name());
-        search.setProcessEnvironment(env);
-        search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--pid"), QString::number(p.processId())});
-        search.waitForFinished(2000);
-        if (search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty()) {
-            s.mapMs = double(t.nsecsElapsed()) / 1e6;
-            break;
-        }
-        QThread::msleep(5);
-    }
+    xSideTimes(watch, t0, s);
     if (s.mapMs < 0) {
         stop(p);
         return std::nullopt;
@@ -191,8 +203,8 @@ std::optional<Start> startReference() {
 }
 
 void runStartup(benchmark::State& state, bool forceOpenGl) {
-    double map = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0, bareMap = 0,
-           bareRss = 0;
+    double map = 0, window = 0, first = 0, later = 0, settled = 0, refMap = 0, refRss = 0,
+           bareMap = 0, bareWindow = 0, bareRss = 0;
     int refRuns = 0, bareRuns = 0;
     for (auto _ : state) {
         const auto s = startTraced(KELVORA_BIN, forceOpenGl, true);
@@ -202,6 +214,7 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
         }
         state.SetIterationTime(s->mapMs / 1000.0);
         map += s->mapMs;
+        window += s->windowMs;
         first += s->rssFirst;
         later += s->rss2s;
         settled += s->rss4s;
@@ -212,6 +225,7 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
         }
         if (const auto b = startTraced(BARE_QUICK_BIN, forceOpenGl, false)) {
             bareMap += b->mapMs;
+            bareWindow += b->windowMs;
             bareRss += b->rss2s;
             ++bareRuns;
         }
@@ -224,16 +238,20 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
     state.counters["rss_after_first_frame_MB"] = (later - first) / n;
     state.counters["rss_growth_on_page_MB"] = (settled - later) / n;
     state.counters["xvfb"] = display().name().isEmpty() ? 0 : 1;
+    state.counters["first_frame_ms"] = map / n;
+    if (!display().name().isEmpty()) state.counters["window_map_ms"] = window / n;
     if (refRuns > 0) {
         state.counters["qlc_map_ms"] = refMap / refRuns;
         state.counters["qlc_rss_2s_MB"] = refRss / refRuns;
-        state.counters["rss_ratio"] = (later / n) / (refRss / refRuns);   // target <= 0.7
+        state.counters["rss_ratio"] = (later / n) / (refRss / refRuns);   // target <= 0.6
         state.counters["startup_ratio"] = (map / n) / (refMap / refRuns); // target <= 0.3
     }
     if (bareRuns > 0) {
         state.counters["bare_map_ms"] = bareMap / bareRuns;
         state.counters["bare_rss_2s_MB"] = bareRss / bareRuns;
-        state.counters["floor_ratio"] = (map / n) / (bareMap / bareRuns);
+        if (!display().name().isEmpty())
+            state.counters["bare_window_map_ms"] = bareWindow / bareRuns;
+        state.counters["floor_ratio"] = (map / n) / (bareMap / bareRuns); // target <= 1.1
         if (refRuns > 0) state.counters["floor_vs_qlc"] = (bareMap / bareRuns) / (refMap / refRuns);
     }
 }

@@ -4,9 +4,12 @@
 // them changed on the server since the last check.
 //
 // Targets: at least 500 mutations per second end to end; the check under 1 s. The work runs
-// on the database worker and the server, so the timings are real time. BM_RoundTrip is the
-// floor under the run (one bare insert per round trip through the same HTTP client), and
-// BM_DatabaseHop the unit of its local work (a mutation takes about three hops).
+// on the database worker and the server, so the timings are real time. The floor under the
+// run is a plain client: one blocking keep-alive socket that posts each request and reads its
+// whole answer, nothing of ours in the way. BM_UploadRun times it over as many bare inserts as
+// the run has rows, in the same iterations (rows_vs_plain: the run's rows per second over the
+// plain client's round trips, target at least 0.7); BM_RoundTrip the application's own HTTP
+// client against it (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Database/sync/awaitable.h"
@@ -23,7 +26,14 @@
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bench_ratio.h"
 
 using namespace kl;
 
@@ -47,11 +57,79 @@ template <class T> T wait(QFuture<T> f) {
         f.waitForFinished();
 }
 
+// The plain client: HTTP/1.1 over one kept-alive loopback socket, each request written whole
+// and its answer read to the end of its Content-Length before the next goes.
+class PlainClient {
+public:
+    PlainClient(const QUrl& url, const QString& token) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(url.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(_fd);
+            _fd = -1;
+        }
+        _head = "POST " + url.path().toUtf8() +
+                " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(url.port()) +
+                "\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token.toUtf8() +
+                "\r\nContent-Length: ";
+    }
+    ~PlainClient() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    // The answer's body, or empty when the connection failed.
+    QByteArray post(const QByteArray& body) {
+        if (_fd < 0) return {};
+        const QByteArray req = _head + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        for (qsizetype sent = 0; sent < req.size();) {
+            const ssize_t n = ::send(_fd, req.constData() + sent, size_t(req.size() - sent), 0);
+            if (n <= 0) return {};
+            sent += n;
+        }
+        QByteArray in;
+        qsizetype headEnd = -1, length = -1;
+        char buf[16384];
+        while (headEnd < 0 || in.size() < headEnd + length) {
+            const ssize_t n = ::recv(_fd, buf, sizeof buf, 0);
+            if (n <= 0) return {};
+            in.append(buf, n);
+            if (headEnd < 0 && (headEnd = in.indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = in.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                if (at < 0) return {};
+                length = head.mid(at + 15).split('\r').first().trimmed().toLongLong();
+                headEnd += 4;
+            }
+        }
+        return in.mid(headEnd, length);
+    }
+
+private:
+    int _fd = -1;
+    QByteArray _head;
+};
+
+const QByteArray kBareInsert =
+    R"({"query":"mutation($o: patches_insert_input!) { insert_patches_one(object: $o) { id } }",)"
+    R"("variables":{"o":{"name":"Bare"}}})";
+
+// n bare inserts through the plain client; false when one of them did not come back with an id.
+bool plainRoundTrips(PlainClient& plain, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!plain.post(kBareInsert).contains("\"id\"")) return false;
+    return true;
+}
+
 struct Device {
     QTemporaryDir dir;
     std::unique_ptr<SqlCache> cache;
     std::shared_ptr<HttpGraphqlClient> client;
     QString uid;
+    QString token;
     std::unique_ptr<MutationUploadNotifier> uploader;
 
     explicit Device(const QString& email) {
@@ -64,6 +142,7 @@ struct Device {
             wait(cache->db().customSelect(QStringLiteral("PRAGMA synchronous = FULL")));
         const QJsonObject j = g_cloud->signUp(email, QStringLiteral("secret1"));
         uid = j.value("localId").toString();
+        token = j.value("idToken").toString();
         client = std::make_shared<HttpGraphqlClient>(QUrl(g_cloud->graphqlUrl()),
                                                      j.value("idToken").toString(),
                                                      std::make_shared<QNetworkAccessManager>());
@@ -99,12 +178,18 @@ struct Device {
 void BM_UploadRun(benchmark::State& state) {
     constexpr int kRows = 2000;
     int round = 0;
+    klbench::RatioMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         auto device = std::make_unique<Device>(QStringLiteral("upload%1@example.com").arg(round++));
         device->write(100, kRows - 100);
+        PlainClient plain(QUrl(g_cloud->graphqlUrl()), device->token);
         state.ResumeTiming();
-        const MutationUploadResult r = wait(device->uploader->uploadAll());
+        meter.baseline(state, [&] {
+            if (!plainRoundTrips(plain, kRows)) state.SkipWithError("a plain round trip failed");
+        });
+        MutationUploadResult r;
+        meter.ours([&] { r = wait(device->uploader->uploadAll()); });
         state.PauseTiming();
         if (r.uploaded != kRows) state.SkipWithError("not every row was uploaded");
         device.reset();
@@ -112,6 +197,11 @@ void BM_UploadRun(benchmark::State& state) {
     }
     state.counters["mutations_per_s"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    meter.report(state, 0);
+    state.counters.erase("target");
+    // Rows per second over the plain client's round trips per second.
+    state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
+    state.counters["rows_vs_plain_target"] = 0.7;
 }
 
 // One awaited read on the database worker, resumed on this thread: the unit of the run's
@@ -131,18 +221,30 @@ void BM_DatabaseHop(benchmark::State& state) {
         benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The floor under the upload run: the same number of round trips of bare inserts.
+// Bare inserts through the application's HTTP client against the plain client, in turns.
 void BM_RoundTrip(benchmark::State& state) {
     Device device(QStringLiteral("roundtrip@example.com"));
+    PlainClient plain(QUrl(g_cloud->graphqlUrl()), device.token);
     const GraphqlRequest insert{
         .document = "mutation($o: patches_insert_input!) { insert_patches_one(object: $o) { id } }",
         .variables = Json{{"o", {{"name", "Bare"}}}},
         .isMutation = true};
-    for (auto _ : state)
-        for (int i = 0; i < 200; ++i)
-            wait(device.client->execute(insert));
+    klbench::RatioMeter meter;
+    for (auto _ : state) {
+        meter.baseline(state, [&] {
+            if (!plainRoundTrips(plain, 200)) state.SkipWithError("a plain round trip failed");
+        });
+        meter.ours([&] {
+            for (int i = 0; i < 200; ++i)
+                if (wait(device.client->execute(insert)).hasError())
+                    state.SkipWithError("an insert failed");
+        });
+    }
     state.counters["mutations_per_s"] =
         benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
+    meter.report(state, 0);
+    state.counters.erase("target");
+    state.counters["client_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
 }
 
 void BM_RemoteChangeCheck(benchmark::State& state) {
@@ -184,7 +286,7 @@ void BM_RemoteChangeCheck(benchmark::State& state) {
 
 BENCHMARK(BM_UploadRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DatabaseHop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_RemoteChangeCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {

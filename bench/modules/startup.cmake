@@ -6,7 +6,8 @@ if(TARGET kelvora AND TARGET app)
   target_link_libraries(bench_bare_quick_window PRIVATE Qt6::Quick Qt6::QuickControls2)
 
   add_executable(bench_startup startup_bench.cpp)
-  target_link_libraries(bench_startup PRIVATE benchmark::benchmark Qt6::Core)
+  # The X server's view of the first frames is read over libxcb.
+  target_link_libraries(bench_startup PRIVATE benchmark::benchmark Qt6::Core xcb)
   target_compile_definitions(bench_startup PRIVATE KELVORA_BIN="$<TARGET_FILE:kelvora>"
                              BARE_QUICK_BIN="$<TARGET_FILE:bench_bare_quick_window>")
   add_dependencies(bench_startup kelvora app bench_bare_quick_window)

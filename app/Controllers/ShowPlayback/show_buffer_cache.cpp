@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 namespace kl {
@@ -45,6 +48,61 @@ std::optional<SpbHeader> probeHeader(const QString& path) {
     }
 }
 
+// Reads up to n bytes; fewer only at the end of the file, -1 on an error.
+qint64 readFully(QFile& f, char* into, qint64 n) {
+    qint64 have = 0;
+    while (have < n) {
+        const qint64 got = f.read(into + have, n - have);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        have += got;
+    }
+    return have;
+}
+
+// Reads n bytes from offset `at` into `into`; fewer only at the end of the file, -1 on an
+// error. A large file is read in a few parts side by side: copying tens of megabytes out of
+// the page cache is most of a load's time, and it is shared by as many cores.
+qint64 readRest(QFile& f, char* into, qint64 at, qint64 n) {
+    constexpr qint64 kBytesPerThread = qint64(8) << 20;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = int(std::clamp<qint64>(n / kBytesPerThread, 1, std::min(4u, cores)));
+    if (parts == 1) return readFully(f, into, n);
+    const int fd = f.handle();
+    // Each part reads its own range with pread, so that no part moves the file's offset.
+    auto readPart = [fd, into, at](qint64 from, qint64 len) -> qint64 {
+        qint64 have = 0;
+        while (have < len) {
+            const ssize_t got =
+                ::pread(fd, into + from + have, std::size_t(len - have), off_t(at + from + have));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return -1;
+            if (got == 0) break;
+            have += got;
+        }
+        return have;
+    };
+    const qint64 step = n / parts;
+    std::vector<qint64> got(std::size_t(parts), 0);
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < parts; ++k) {
+        const qint64 from = k * step, len = k + 1 == parts ? n - from : step;
+        helpers.emplace_back([&got, &readPart, k, from, len] { got[k] = readPart(from, len); });
+    }
+    got[0] = readPart(0, step);
+    for (auto& t : helpers)
+        t.join();
+    // A short part (the file shrank meanwhile) ends what was read.
+    qint64 total = 0;
+    for (int k = 0; k < parts; ++k) {
+        if (got[k] < 0) return -1;
+        const qint64 len = k + 1 == parts ? n - k * step : step;
+        total += got[k];
+        if (got[k] < len) break;
+    }
+    return total;
+}
+
 bool currentVersions(const SpbHeader& h) {
     return h.formatVersion == ShowPlaybackBufferCodec::formatVersion &&
            h.codecVersion == ShowPlaybackBufferCodec::codecVersion;
@@ -74,15 +132,33 @@ std::optional<ShowPlaybackBuffer> FileShowBufferCache::load(const ShowBufferCach
     const QString id = QString::number(key.showLocalId);
     try {
         if (!QFileInfo::exists(path)) return std::nullopt;
-        const auto header = probeHeader(path);
+        // One open and one buffer: the header is judged from the file's first bytes, and the
+        // rest is read in behind them only when the file is the one asked for.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw IoError(f.errorString().toStdString());
+        const qint64 size = f.size();
+        QByteArray bytes(std::min<qint64>(size, kHeaderProbeBytes), Qt::Uninitialized);
+        qint64 have = readFully(f, bytes.data(), bytes.size());
+        if (have < 0) throw IoError(f.errorString().toStdString());
+        bytes.truncate(have);
+        std::optional<SpbHeader> header;
+        try {
+            header = readSpbHeader(bytes);
+        } catch (const SpbCorruptError&) {
+        }
         if (!header || !currentVersions(*header) || header->showId != key.showLocalId ||
             header->fingerprint != key.fingerprint) {
+            f.close();
             safeDelete(path);
             return std::nullopt;
         }
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) throw IoError(f.errorString().toStdString());
-        const QByteArray bytes = f.readAll();
+        if (size > have) {
+            bytes.resize(size);
+            const qint64 rest = readRest(f, bytes.data() + have, have, size - have);
+            if (rest < 0) throw IoError(f.errorString().toStdString());
+            bytes.truncate(have + rest);
+        }
         f.close();
         try {
             return decodeSpb(bytes);
@@ -102,15 +178,25 @@ void FileShowBufferCache::save(const ShowBufferCacheKey& key, const ShowPlayback
     QString temp;
     try {
         const QDir dir(folder());
-        const QByteArray bytes = encodeSpb(buffer, key.fingerprint, key.showLocalId);
         const auto micros =
             std::chrono::duration_cast<Micros>(clock().now().time_since_epoch()).count();
         temp = dir.filePath(QStringLiteral("show_%1.%2.tmp").arg(id).arg(micros));
         QFile f(temp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw IoError(f.errorString().toStdString());
-        if (f.write(bytes) != bytes.size() || !f.flush())
-            throw IoError(f.errorString().toStdString());
+        // Encoded piece by piece straight into the file: a show's tens of megabytes are
+        // neither held twice nor copied through the file's own buffer.
+        const bool written =
+            writeSpb(buffer, key.fingerprint, key.showLocalId, [&f](const char* data, qsizetype n) {
+                while (n > 0) {
+                    const qint64 put = f.write(data, n);
+                    if (put <= 0) return false;
+                    data += put;
+                    n -= put;
+                }
+                return true;
+            });
+        if (!written) throw IoError(f.errorString().toStdString());
         // The bytes reach the disk before the name does, so a crash leaves the old file or
         // the whole new one.
         if (::fsync(f.handle()) != 0) throw IoError("fsync failed");

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace kl {
 
@@ -11,16 +14,39 @@ namespace {
 const QByteArray kHead = QByteArrayLiteral("KLVSPBUF");
 const QByteArray kTail = QByteArrayLiteral("ENDSPBUF");
 constexpr int kSnapshotStride = 2 + ShowPlaybackBuffer::kChannels;
+constexpr qsizetype kDiffStride = 5;
 
-// Writes into a byte array sized in advance; the frames are most of a file, so each field is
-// stored through a pointer rather than appended.
-class Writer {
+// Fills a buffer that stays in the processor's cache and hands it to the sink whenever it is
+// full: a 70 MB file is never held twice, and each field is stored through a pointer rather
+// than appended. Callers make room before they store; the frames' diffs go in runs that fit.
+class ChunkWriter {
 public:
-    explicit Writer(qsizetype size) : _out(size, Qt::Uninitialized), _p(_out.data()) {}
-    void bytes(const QByteArray& b) {
-        std::memcpy(_p, b.constData(), std::size_t(b.size()));
-        _p += b.size();
+    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+
+    explicit ChunkWriter(const SpbSink& sink)
+        : _buf(new char[kChunk]), _p(_buf.get()), _end(_buf.get() + kChunk), _sink(sink) {}
+
+    // n is at most kChunk.
+    void room(qsizetype n) {
+        if (_end - _p < n) flush();
     }
+    void flush() {
+        if (_ok && _p > _buf.get()) _ok = _sink(_buf.get(), _p - _buf.get());
+        _p = _buf.get();
+    }
+    bool ok() const { return _ok; }
+
+    void bytes(const char* data, qsizetype n) {
+        while (n > 0) {
+            room(1);
+            const qsizetype take = std::min(n, qsizetype(_end - _p));
+            std::memcpy(_p, data, std::size_t(take));
+            _p += take;
+            data += take;
+            n -= take;
+        }
+    }
+    void bytes(const QByteArray& b) { bytes(b.constData(), b.size()); }
     void u8(std::uint32_t v) { *_p++ = char(v & 0xFF); }
     void u16(std::uint32_t v) {
         _p[0] = char(v & 0xFF);
@@ -28,18 +54,39 @@ public:
         _p += 2;
     }
     void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            _p[i] = char((v >> (8 * i)) & 0xFF);
+        _p[0] = char(v & 0xFF);
+        _p[1] = char((v >> 8) & 0xFF);
+        _p[2] = char((v >> 16) & 0xFF);
+        _p[3] = char((v >> 24) & 0xFF);
         _p += 4;
     }
-    QByteArray take() {
-        Q_ASSERT(_p == _out.data() + _out.size());
-        return std::move(_out);
+    // The diffs of one frame, in runs that fit the buffer.
+    void diffs(const std::vector<ShowDiff>& diffs) {
+        constexpr qsizetype kRun = kChunk / kDiffStride;
+        const ShowDiff* d = diffs.data();
+        qsizetype left = qsizetype(diffs.size());
+        while (left > 0) {
+            const qsizetype run = std::min(left, kRun);
+            room(run * kDiffStride);
+            char* p = _p;
+            for (const ShowDiff* e = d + run; d != e; ++d, p += kDiffStride) {
+                p[0] = char(d->universe & 0xFF);
+                p[1] = char((d->universe >> 8) & 0xFF);
+                p[2] = char(d->channel & 0xFF);
+                p[3] = char((d->channel >> 8) & 0xFF);
+                p[4] = char(d->value & 0xFF);
+            }
+            _p = p;
+            left -= run;
+        }
     }
 
 private:
-    QByteArray _out;
+    std::unique_ptr<char[]> _buf;
     char* _p;
+    char* _end;
+    const SpbSink& _sink;
+    bool _ok = true;
 };
 
 class Reader {
@@ -87,6 +134,11 @@ public:
         _pos += n;
         return out;
     }
+    // Steps over n bytes that were checked to be there.
+    void skip(qint64 n) {
+        need(n);
+        _pos += n;
+    }
     void expectMagic(const QByteArray& magic, const char* label) {
         need(magic.size());
         const qint64 at = _pos;
@@ -104,6 +156,7 @@ public:
                     .arg(stride)
                     .arg(remaining()));
     }
+    qint64 pos() const { return _pos; }
     qint64 remaining() const { return _b.size() - _pos; }
     bool atEnd() const { return _pos == _b.size(); }
 
@@ -112,57 +165,180 @@ private:
     qint64 _pos = 0;
 };
 
+// The diff records of one frame as a random-access range, so that a frame's vector is
+// allocated once and each diff built in place from its five bytes.
+class DiffRecordIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ShowDiff;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ShowDiff*;
+    using reference = ShowDiff;
+
+    DiffRecordIterator() = default;
+    explicit DiffRecordIterator(const unsigned char* p) : _p(p) {}
+    ShowDiff operator*() const {
+        return ShowDiff{.universe = int(_p[0] | (unsigned(_p[1]) << 8)),
+                        .channel = int(_p[2] | (unsigned(_p[3]) << 8)),
+                        .value = int(_p[4])};
+    }
+    ShowDiff operator[](difference_type n) const { return *(*this + n); }
+    DiffRecordIterator& operator++() {
+        _p += kDiffStride;
+        return *this;
+    }
+    DiffRecordIterator operator++(int) {
+        auto old = *this;
+        ++*this;
+        return old;
+    }
+    DiffRecordIterator& operator--() {
+        _p -= kDiffStride;
+        return *this;
+    }
+    DiffRecordIterator operator--(int) {
+        auto old = *this;
+        --*this;
+        return old;
+    }
+    DiffRecordIterator& operator+=(difference_type n) {
+        _p += n * kDiffStride;
+        return *this;
+    }
+    DiffRecordIterator& operator-=(difference_type n) {
+        _p -= n * kDiffStride;
+        return *this;
+    }
+    friend DiffRecordIterator operator+(DiffRecordIterator a, difference_type n) { return a += n; }
+    friend DiffRecordIterator operator+(difference_type n, DiffRecordIterator a) { return a += n; }
+    friend DiffRecordIterator operator-(DiffRecordIterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const DiffRecordIterator& a, const DiffRecordIterator& b) {
+        return (a._p - b._p) / kDiffStride;
+    }
+    friend auto operator<=>(const DiffRecordIterator&, const DiffRecordIterator&) = default;
+
+private:
+    const unsigned char* _p = nullptr;
+};
+
 std::uint32_t nonNegative(int v) {
     return v < 0 ? 0u : std::uint32_t(v);
 }
 
+// Where a frame's diff records start in the file, and how many there are.
+struct FrameRecords {
+    qint64 at = 0;
+    std::uint32_t count = 0;
+};
+
+// Builds the frames' diffs from records whose bounds were all checked. A large file is split
+// across a few threads by its diff bytes: the records are independent, and building some
+// hundred megabytes of diffs is most of a load.
+void fillDiffs(const QByteArray& bytes, const std::vector<FrameRecords>& records,
+               std::vector<ShowFrame>& frames, qint64 diffBytes) {
+    const auto* base = reinterpret_cast<const unsigned char*>(bytes.constData());
+    auto fill = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const DiffRecordIterator first(base + records[i].at);
+            frames[i].diffs.assign(first, first + records[i].count);
+        }
+    };
+    constexpr qint64 kBytesPerThread = qint64(8) << 20;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts =
+        unsigned(std::clamp<qint64>(diffBytes / kBytesPerThread, 1, std::min(4u, cores)));
+    if (parts <= 1) {
+        fill(0, records.size());
+        return;
+    }
+    // Cut where each part holds about the same number of diff bytes.
+    std::vector<std::size_t> cuts{0};
+    qint64 seen = 0;
+    for (std::size_t i = 0; i < records.size() && cuts.size() < parts; ++i) {
+        seen += qint64(records[i].count) * kDiffStride;
+        if (seen >= diffBytes * qint64(cuts.size()) / parts) cuts.push_back(i + 1);
+    }
+    cuts.push_back(records.size());
+    std::vector<std::thread> helpers;
+    helpers.reserve(cuts.size() - 2);
+    for (std::size_t k = 1; k + 1 < cuts.size(); ++k)
+        helpers.emplace_back(fill, cuts[k], cuts[k + 1]);
+    fill(cuts[0], cuts[1]);
+    for (auto& t : helpers)
+        t.join();
+}
+
 } // namespace
 
-QByteArray encodeSpb(const ShowPlaybackBuffer& buf, const QByteArray& fingerprint, qint64 showId) {
+qsizetype spbSize(const ShowPlaybackBuffer& buf, const QByteArray& fingerprint) {
     qsizetype size = 44 + fingerprint.size() + 2 * qsizetype(buf.universes.size()) +
                      kSnapshotStride * qsizetype(buf.initial.size());
     for (const auto& f : buf.frames)
-        size += 8 + 5 * qsizetype(f.diffs.size());
-    Writer w(size);
+        size += 8 + kDiffStride * qsizetype(f.diffs.size());
+    return size;
+}
 
+bool writeSpb(const ShowPlaybackBuffer& buf, const QByteArray& fingerprint, qint64 showId,
+              const SpbSink& sink) {
+    ChunkWriter w(sink);
     w.bytes(kHead);
+    w.room(8);
     w.u16(ShowPlaybackBufferCodec::formatVersion);
     w.u16(ShowPlaybackBufferCodec::codecVersion);
     w.u32(std::uint32_t(showId));
+    w.room(2);
     w.u16(std::uint32_t(fingerprint.size()));
     w.bytes(fingerprint);
+    w.room(10);
     w.u32(nonNegative(buf.totalMs));
     w.u16(std::uint32_t(buf.tickMs));
     w.u32(nonNegative(buf.leadInMs));
 
     std::vector<int> universes = buf.universes;
     std::sort(universes.begin(), universes.end());
+    w.room(2);
     w.u16(std::uint32_t(universes.size()));
-    for (int u : universes)
+    for (int u : universes) {
+        w.room(2);
         w.u16(std::uint32_t(u));
+    }
 
     // initial is ordered by universe already.
+    w.room(2);
     w.u16(std::uint32_t(buf.initial.size()));
+    static const QByteArray zeros(ShowPlaybackBuffer::kChannels, '\0');
     for (const auto& [u, bytes] : buf.initial) {
+        w.room(2);
         w.u16(std::uint32_t(u));
-        QByteArray cells = bytes.left(ShowPlaybackBuffer::kChannels);
-        if (cells.size() < ShowPlaybackBuffer::kChannels)
-            cells.append(QByteArray(ShowPlaybackBuffer::kChannels - cells.size(), '\0'));
-        w.bytes(cells);
+        const qsizetype have = std::min<qsizetype>(bytes.size(), ShowPlaybackBuffer::kChannels);
+        w.bytes(bytes.constData(), have);
+        w.bytes(zeros.constData(), ShowPlaybackBuffer::kChannels - have);
     }
 
+    w.room(4);
     w.u32(std::uint32_t(buf.frames.size()));
     for (const auto& f : buf.frames) {
+        w.room(8);
         w.u32(nonNegative(f.durationMs));
         w.u32(std::uint32_t(f.diffs.size()));
-        for (const auto& d : f.diffs) {
-            w.u16(std::uint32_t(d.universe));
-            w.u16(std::uint32_t(d.channel));
-            w.u8(std::uint32_t(d.value));
-        }
+        w.diffs(f.diffs);
+        if (!w.ok()) return false;
     }
     w.bytes(kTail);
-    return w.take();
+    w.flush();
+    return w.ok();
+}
+
+QByteArray encodeSpb(const ShowPlaybackBuffer& buf, const QByteArray& fingerprint, qint64 showId) {
+    QByteArray out(spbSize(buf, fingerprint), Qt::Uninitialized);
+    char* p = out.data();
+    writeSpb(buf, fingerprint, showId, [&p](const char* data, qsizetype n) {
+        std::memcpy(p, data, std::size_t(n));
+        p += n;
+        return true;
+    });
+    Q_ASSERT(p == out.data() + out.size());
+    return out;
 }
 
 SpbHeader readSpbHeader(const QByteArray& firstBytes) {
@@ -184,7 +360,7 @@ ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
         throw SpbCorruptError(QStringLiteral("format version %1 != 1").arg(format));
     r.u16(); // codec version, judged by the cache from the header
     r.u32(); // show id
-    r.bytes(r.u16());
+    r.skip(r.u16());
 
     ShowPlaybackBuffer out;
     out.totalMs = r.milliseconds("total time");
@@ -207,34 +383,32 @@ ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
         out.initial[u] = r.bytes(ShowPlaybackBuffer::kChannels);
     }
 
+    // The frames' headers first: every count and time is judged, in file order, before a
+    // single diff is built, so a damaged file still fails with the first fault it holds.
     const std::uint32_t frameCount = r.u32();
     r.guardCount(frameCount, 8);
-    out.frames.reserve(frameCount);
+    std::vector<FrameRecords> records(frameCount);
+    out.frames.resize(frameCount);
     // Where the frames end; the player schedules each frame's start as an int too.
     qint64 endMs = out.leadInMs;
+    qint64 diffBytes = 0;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
-        ShowFrame f;
-        f.durationMs = r.milliseconds("frame duration");
-        endMs += f.durationMs;
+        out.frames[i].durationMs = r.milliseconds("frame duration");
+        endMs += out.frames[i].durationMs;
         if (endMs > std::numeric_limits<int>::max())
             throw SpbCorruptError(QStringLiteral("frames end at %1 ms, out of range").arg(endMs));
         const std::uint32_t diffCount = r.u32();
-        r.guardCount(diffCount, 5);
-        f.diffs.reserve(diffCount);
-        for (std::uint32_t k = 0; k < diffCount; ++k) {
-            ShowDiff d;
-            d.universe = int(r.u16());
-            d.channel = int(r.u16());
-            d.value = int(r.u8());
-            f.diffs.push_back(d);
-        }
-        out.frames.push_back(std::move(f));
+        r.guardCount(diffCount, kDiffStride);
+        records[i] = {r.pos(), diffCount};
+        r.skip(qint64(diffCount) * kDiffStride);
+        diffBytes += qint64(diffCount) * kDiffStride;
     }
 
     r.expectMagic(kTail, "tail");
     if (!r.atEnd())
         throw SpbCorruptError(
             QStringLiteral("trailing garbage (%1 bytes after tail)").arg(r.remaining()));
+    fillDiffs(bytes, records, out.frames, diffBytes);
     return out;
 }
 

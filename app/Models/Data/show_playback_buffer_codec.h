@@ -8,15 +8,17 @@
 //   u32 N | N x (u32 durationMs | u32 D | D x (u16 universe, u16 channel, u8 value))
 //   "ENDSPBUF"
 //
-// Works on byte arrays only; the buffer cache owns the files. Errors: decodeSpb and
+// Works on byte arrays and byte sinks only; the buffer cache owns the files. Errors: decodeSpb and
 // readSpbHeader throw SpbCorruptError for anything damaged or foreign, never a partial buffer.
 // Every count is checked against the bytes that remain before anything is reserved for it, so
-// a forged count cannot make the reader allocate more than the file could hold.
+// a forged count cannot make the reader allocate more than the file could hold. A large file's
+// diffs are built on a few short-lived threads of the decoder's own once every count is judged.
 
 #include "Models/Data/show_playback_buffer.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace kl {
@@ -46,6 +48,14 @@ struct ShowPlaybackBufferCodec {
 // written as their low 16 / 16 / 32 bits, negative durations and lead-in as 0.
 QByteArray encodeSpb(const ShowPlaybackBuffer& buffer, const QByteArray& fingerprint,
                      qint64 showId);
+// Takes the next piece of a file's bytes; false stops the writing.
+using SpbSink = std::function<bool(const char* data, qsizetype size)>;
+// The same bytes as encodeSpb, handed to `sink` in pieces of at most 1 MB so that a file is
+// written while it is encoded and never held whole. False when the sink refused a piece.
+bool writeSpb(const ShowPlaybackBuffer& buffer, const QByteArray& fingerprint, qint64 showId,
+              const SpbSink& sink);
+// The size of the file encodeSpb makes.
+qsizetype spbSize(const ShowPlaybackBuffer& buffer, const QByteArray& fingerprint);
 // Magic and the identifying fields only; the versions are not judged here.
 SpbHeader readSpbHeader(const QByteArray& firstBytes);
 // The whole file; checks the format version, reads past codec version, show id and

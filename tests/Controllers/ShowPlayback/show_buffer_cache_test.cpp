@@ -195,6 +195,29 @@ TEST_F(CacheTest, LoadKeepsOnlyAMatchingFileAndDeletesTheRest) {
     }
 }
 
+// A show file of tens of megabytes is read in parts side by side and written in pieces: the
+// buffer comes back whole, and a file cut short is refused like a small one.
+TEST_F(CacheTest, ALargeBufferSavesAndLoadsWhole) {
+    ShowPlaybackBuffer big = buffer(0);
+    for (int i = 0; i < 20000; ++i) {
+        ShowFrame f{25, {}};
+        for (int k = 0; k < 120; ++k)
+            f.diffs.push_back({1, 1 + (i + k) % 512, (i * 7 + k) % 256});
+        big.frames.push_back(std::move(f));
+    }
+    big.totalMs = 25 * 20000;
+    cache->save({8, fp('a')}, big);
+    ASSERT_GT(QFileInfo(cache->fileFor(8)).size(), 8 << 20);
+    const auto back = cache->load({8, fp('a')});
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == big);
+
+    const QByteArray good = encodeSpb(big, fp('a'), 8);
+    put("show_8.spb", good.left(good.size() - 3));
+    EXPECT_FALSE(cache->load({8, fp('a')}));
+    EXPECT_FALSE(has("show_8.spb"));
+}
+
 TEST_F(CacheTest, SweepLeavesCurrentFilesAndSavesInProgress) {
     const QByteArray current = encodeSpb(buffer(), fp('x'), 5);
     put("show_5.spb", current); // stale fingerprint, but current versions: the load judges it

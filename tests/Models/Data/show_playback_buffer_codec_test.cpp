@@ -149,3 +149,42 @@ TEST(SpbCodecTest, ForgedAndForeignFilesAreRefused) {
     EXPECT_EQ(e.toString(), "SpbCorruptError: x");
     EXPECT_STREQ(e.what(), "SpbCorruptError: x");
 }
+
+// A show of some tens of megabytes: its file is written in pieces and its diffs are built in
+// parts side by side; neither may change a byte or the order of a frame's diffs.
+TEST(SpbCodecTest, ALargeShowStreamsAndDecodesInPartsUnchanged) {
+    ShowPlaybackBuffer b = sample();
+    b.frames.clear();
+    for (int i = 0; i < 30000; ++i) {
+        ShowFrame f{25, {}};
+        for (int k = 0; k < 100 + i % 7; ++k)
+            f.diffs.push_back({(i + k) % 9, 1 + (i * 31 + k) % 512, (i + k * 3) % 256});
+        b.frames.push_back(std::move(f));
+    }
+    const QByteArray whole = encodeSpb(b, kPrint, 3);
+    ASSERT_GT(whole.size(), 8 << 20);
+
+    QByteArray streamed;
+    qsizetype largest = 0;
+    ASSERT_TRUE(writeSpb(b, kPrint, 3, [&](const char* data, qsizetype n) {
+        streamed.append(data, n);
+        largest = std::max(largest, n);
+        return true;
+    }));
+    EXPECT_TRUE(streamed == whole);
+    EXPECT_LE(largest, qsizetype(1) << 20);
+    EXPECT_EQ(spbSize(b, kPrint), whole.size());
+
+    const auto back = decodeSpb(whole);
+    EXPECT_EQ(back.frames, b.frames);
+
+    // A sink that refuses stops the writing.
+    int pieces = 0;
+    EXPECT_FALSE(writeSpb(b, kPrint, 3, [&](const char*, qsizetype) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2);
+
+    // A damaged count deep in a large file still fails with its own message, nothing built.
+    QByteArray cut = whole;
+    cut.chop(9);
+    EXPECT_THROW(decodeSpb(cut), SpbCorruptError);
+}
