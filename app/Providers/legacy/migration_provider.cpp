@@ -198,8 +198,7 @@ QFuture<void> MigrationNotifier::run() {
                 .then([this, done, store](bool flushed) {
                     store->closeAll();
                     if (!flushed) {
-                        import(_replayFolder, QStringLiteral("imported_after_flush_failure"),
-                               done);
+                        import(_replayFolder, QStringLiteral("imported_after_flush_failure"), done);
                         return;
                     }
                     _guard.on(_cache->metadataRepo->setHiveMigrated())
@@ -242,7 +241,8 @@ void MigrationNotifier::failed(const QString& error, const std::function<void()>
     // Nothing of the run was kept (one transaction), and "hive_migrated" is not written: the
     // next start offers the migration again.
     _lastError = error;
-    Logs::error.print("Migration failed from MigrationProvider", {.error = _lastError, .name = kLog});
+    Logs::error.print("Migration failed from MigrationProvider",
+                      {.error = _lastError, .name = kLog});
     tellUser(QStringLiteral("Your data from the older version could not be moved. It will be "
                             "tried again at the next start."));
     done();

@@ -85,8 +85,7 @@ private:
     void setState(MigrationState s);
     void tellUser(const QString& text);
     // The import (from `folder`), then the end of the run.
-    void import(const QString& folder, std::optional<QString> outcome,
-                std::function<void()> done);
+    void import(const QString& folder, std::optional<QString> outcome, std::function<void()> done);
     QString importFolder() const;
     void failed(const QString& error, const std::function<void()>& done);
 

@@ -50,20 +50,18 @@ QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool
             // After a refused token the link asks for a client on a renewed one; later
             // requests then use that client too.
             self->_client = std::make_shared<LegacyGraphqlLink>(transport, [self] {
-                if (!self)
-                    return QtFuture::makeReadyFuture(std::shared_ptr<HttpGraphqlClient>());
+                if (!self) return QtFuture::makeReadyFuture(std::shared_ptr<HttpGraphqlClient>());
                 return self->buildClient(true);
             });
         }
         promise->addResult(transport);
         promise->finish();
     };
-    whenDone(controller->auth().getIdToken(forceRefresh), this, build,
-             [build](std::exception_ptr e) {
-                 Logs::error.print("Caught error in DB init",
-                                   {.error = failureText(e), .name = kLog});
-                 build(std::nullopt);
-             });
+    whenDone(
+        controller->auth().getIdToken(forceRefresh), this, build, [build](std::exception_ptr e) {
+            Logs::error.print("Caught error in DB init", {.error = failureText(e), .name = kLog});
+            build(std::nullopt);
+        });
     return future;
 }
 

@@ -24,16 +24,17 @@ QString describe(const GraphqlRequest& r) {
            (r.isMutation ? QStringLiteral("mutation") : QStringLiteral("query"));
 }
 
-// Settles `promise` with whatever `f` gives.
+// Settles `promise` with whatever `f` gives; `keep` (the transport) lives until then, since
+// its requests end with it.
 void forwardInto(const std::shared_ptr<QPromise<GraphqlResponse>>& promise,
-                 QFuture<GraphqlResponse> f) {
+                 QFuture<GraphqlResponse> f, std::shared_ptr<HttpGraphqlClient> keep = {}) {
     whenDone(
         f, nullptr,
-        [promise](GraphqlResponse r) {
+        [promise, keep](GraphqlResponse r) {
             promise->addResult(std::move(r));
             promise->finish();
         },
-        [promise](std::exception_ptr e) {
+        [promise, keep](std::exception_ptr e) {
             promise->setException(e);
             promise->finish();
         });
@@ -49,9 +50,11 @@ QFuture<GraphqlResponse> LegacyGraphqlLink::execute(const GraphqlRequest& reques
     auto future = promise->future();
     // Only copies travel into the continuations: the controller may drop this link meanwhile.
     const auto rebuild = _rebuild;
+    // The transport's requests end with it: it lives until the answer is in.
+    const auto transport = _client;
     whenDone(
-        _client->send(request), nullptr,
-        [promise, request, rebuild](GraphqlResponse r) {
+        transport->send(request), nullptr,
+        [promise, request, rebuild, transport](GraphqlResponse r) {
             if (!r.hasError()) {
                 promise->addResult(std::move(r));
                 promise->finish();
@@ -69,7 +72,7 @@ QFuture<GraphqlResponse> LegacyGraphqlLink::execute(const GraphqlRequest& reques
             Logs::warn.print("JWT expired, getting new token and retrying request", logArgs());
             forwardInto(promise, resend(rebuild, request));
         },
-        [promise, request, rebuild](std::exception_ptr e) {
+        [promise, request, rebuild, transport](std::exception_ptr e) {
             const QString text = errorText(e);
             Logs::error.print(describe(request), logArgs());
             Logs::error.print("Link Exception", logArgs(text));
@@ -93,14 +96,15 @@ QFuture<GraphqlResponse> LegacyGraphqlLink::resend(const Rebuild& rebuild,
         rebuild(), nullptr,
         [promise, request](std::shared_ptr<HttpGraphqlClient> fresh) {
             if (!fresh) {
-                promise->setException(std::make_exception_ptr(GraphqlRequestError(
-                    QStringLiteral("No token to repeat ") + opName(request) + QStringLiteral(" with"))));
+                promise->setException(std::make_exception_ptr(
+                    GraphqlRequestError(QStringLiteral("No token to repeat ") + opName(request) +
+                                        QStringLiteral(" with"))));
                 promise->finish();
                 return;
             }
             // The rebuilt client's own transport: the repeat carries the fresh token and is
             // not handled again, so a request goes out at most twice.
-            forwardInto(promise, fresh->send(request));
+            forwardInto(promise, fresh->send(request), fresh);
         },
         [promise](std::exception_ptr e) {
             promise->setException(e);

@@ -191,8 +191,10 @@ QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, GraphqlRequest r) {
         GraphqlResponse out;
         try {
             done.waitForFinished();
-            if (done.resultCount() > 0) out = done.result();
-            else out.errorMessage = QStringLiteral("cancelled");
+            if (done.resultCount() > 0)
+                out = done.result();
+            else
+                out.errorMessage = QStringLiteral("cancelled");
         } catch (const std::exception& e) {
             out.errorMessage = QString::fromUtf8(e.what());
         } catch (...) {
@@ -373,7 +375,8 @@ Patch toPatch(const CacheBoxStore& store, const BoxValue& rec) {
             members.push_back(std::make_shared<Fixture>(toFixture(store, *f)));
     PatchOptions o;
     for (const BoxKey& k : rec.items[patch::fixtureGroups].keys)
-        if (const BoxValue* g = groups->get(k)) o.fixtureGroups.push_back(toFixtureGroup(store, *g));
+        if (const BoxValue* g = groups->get(k))
+            o.fixtureGroups.push_back(toFixtureGroup(store, *g));
     o.localId = optInt(rec, patch::localId);
     Patch p(textOf(rec, patch::name), std::move(members), int(intOf(rec, patch::id)), o);
     if (auto t = DateTime::tryParse(str(textOf(rec, patch::updatedOn)))) p.updatedOn = *t;
@@ -401,7 +404,8 @@ BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
     rec.items[profile::fixtureName] = BoxValue::text(p.fixtureName);
     rec.items[profile::updatedOn] = BoxValue::text(p.updatedOn.toIso8601String());
     rec.items[profile::verified] = BoxValue::boolean(p.verified);
-    setInt(rec, profile::fixtureId, p.fixtureId ? std::optional<qint64>(*p.fixtureId) : std::nullopt);
+    setInt(rec, profile::fixtureId,
+           p.fixtureId ? std::optional<qint64>(*p.fixtureId) : std::nullopt);
     // A new record goes under its server id, as the older versions stored profiles.
     box->put(key ? *key : BoxKey(quint32(p.id)), rec);
     return rec;
@@ -411,8 +415,8 @@ BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
 
 // ---- fixture operations ----
 
-QFuture<std::optional<Fixture>> FixtureQueryController::getFixtureByIdOnline(
-    const GraphqlClientHolder& db, int fixtureId) {
+QFuture<std::optional<Fixture>>
+FixtureQueryController::getFixtureByIdOnline(const GraphqlClientHolder& db, int fixtureId) {
     if (!db.graphqlClient()) return QtFuture::makeReadyFuture(std::optional<Fixture>());
     return send(db, query(QStringLiteral("GetSingleFixture"),
                           QStringLiteral("query GetSingleFixture($fixture_id: Int!) { "
@@ -518,24 +522,23 @@ QFuture<Fixture> FixtureQueryController::updateChildFixtureOnline(const GraphqlC
               {"starting_dmx_address", fixture.startingDmxAddress.value_or(1)},
               {"unique_dmx_id", str(fixture.uniqueDmxId.value_or(QString()))},
               {"universe", fixture.universe.value_or(0)}};
-    return send(
-               db,
-               mutation(
-                   QStringLiteral("UpdateChildFixture"),
-                   QStringLiteral(
-                       "mutation UpdateChildFixture($fixture_id: Int!, $active_profile: "
-                       "fixture_profiles_insert_input!, $device_mac: String, $name: String!, "
-                       "$patch_id: Int!, $starting_dmx_address: Int!, $unique_dmx_id: String!, "
-                       "$universe: Int!) { insert_fixtures_one(object: {id: $fixture_id, "
-                       "active_profile: {data: $active_profile, on_conflict: {constraint: "
-                       "fixture_profiles_pkey, update_columns: [channels, color_mode, name, "
-                       "shared, verified]}}, device_mac: $device_mac, name: $name, patch_id: "
-                       "$patch_id, starting_dmx_address: $starting_dmx_address, unique_dmx_id: "
-                       "$unique_dmx_id, universe: $universe}, on_conflict: {constraint: "
-                       "fixtures_pkey, update_columns: [active_profile_id, device_mac, name, "
-                       "starting_dmx_address, unique_dmx_id, universe]}) { ") +
-                       OnlineSelections::fixture() + QStringLiteral(" } }"),
-                   std::move(vars)))
+    return send(db,
+                mutation(
+                    QStringLiteral("UpdateChildFixture"),
+                    QStringLiteral(
+                        "mutation UpdateChildFixture($fixture_id: Int!, $active_profile: "
+                        "fixture_profiles_insert_input!, $device_mac: String, $name: String!, "
+                        "$patch_id: Int!, $starting_dmx_address: Int!, $unique_dmx_id: String!, "
+                        "$universe: Int!) { insert_fixtures_one(object: {id: $fixture_id, "
+                        "active_profile: {data: $active_profile, on_conflict: {constraint: "
+                        "fixture_profiles_pkey, update_columns: [channels, color_mode, name, "
+                        "shared, verified]}}, device_mac: $device_mac, name: $name, patch_id: "
+                        "$patch_id, starting_dmx_address: $starting_dmx_address, unique_dmx_id: "
+                        "$unique_dmx_id, universe: $universe}, on_conflict: {constraint: "
+                        "fixtures_pkey, update_columns: [active_profile_id, device_mac, name, "
+                        "starting_dmx_address, unique_dmx_id, universe]}) { ") +
+                        OnlineSelections::fixture() + QStringLiteral(" } }"),
+                    std::move(vars)))
         .then([](const GraphqlResponse& r) {
             const Json* f = root(r, "insert_fixtures_one");
             if (!f) {
@@ -591,23 +594,23 @@ FixtureQueryController::updateParentFixtureOnline(const LegacyOnline& online,
     const QString name = fixture.name;
     const bool shared = fixture.shared;
     return brandServerIdFor(online, fixture.brandName)
-        .then([&db, id, name, shared](std::optional<std::int64_t> brandId)
-                  -> QFuture<std::optional<QString>> {
+        .then([&db, id, name,
+               shared](std::optional<std::int64_t> brandId) -> QFuture<std::optional<QString>> {
             // Brand id 0 would unlink the fixture's brand on the server: nothing is sent.
             if (!brandId)
                 return QtFuture::makeReadyFuture(std::optional<QString>(
                     QStringLiteral("The fixture's brand has no server id; nothing was sent")));
-            return errorOf(db, mutation(QStringLiteral("UpdateParentFixture"),
-                                        QStringLiteral(
-                                            "mutation UpdateParentFixture($fixture_id: Int!, "
+            return errorOf(
+                db, mutation(QStringLiteral("UpdateParentFixture"),
+                             QStringLiteral("mutation UpdateParentFixture($fixture_id: Int!, "
                                             "$name: String!, $shared: Boolean!, $brand_id: "
                                             "Int!) { update_fixtures_by_pk(pk_columns: {id: "
                                             "$fixture_id}, _set: {name: $name, shared: $shared, "
                                             "brand_id: $brand_id}) { id } }"),
-                                        Json{{"fixture_id", id},
-                                             {"name", str(name)},
-                                             {"shared", shared},
-                                             {"brand_id", *brandId}}));
+                             Json{{"fixture_id", id},
+                                  {"name", str(name)},
+                                  {"shared", shared},
+                                  {"brand_id", *brandId}}));
         })
         .unwrap();
 }
@@ -621,8 +624,8 @@ FixtureQueryController::deprecateParentFixtureOnline(const GraphqlClientHolder& 
                                 Json{{"fixture_id", fixtureId}}));
 }
 
-QFuture<std::optional<QString>> FixtureQueryController::deleteFixtureOnline(
-    const GraphqlClientHolder& db, int fixtureId) {
+QFuture<std::optional<QString>>
+FixtureQueryController::deleteFixtureOnline(const GraphqlClientHolder& db, int fixtureId) {
     return errorOf(db, mutation(QStringLiteral("DeleteFixture"),
                                 QStringLiteral("mutation DeleteFixture($fixture_id: Int!) { "
                                                "delete_fixtures_by_pk(id: $fixture_id) { name id "
@@ -691,8 +694,7 @@ FixtureGroupQueryController::updateFixtureGroupOnline(const GraphqlClientHolder&
 }
 
 QFuture<std::optional<FixtureGroup>>
-FixtureGroupQueryController::getFixtureGroupByIdOnline(const GraphqlClientHolder& db,
-                                                       int groupId) {
+FixtureGroupQueryController::getFixtureGroupByIdOnline(const GraphqlClientHolder& db, int groupId) {
     if (!db.graphqlClient()) return QtFuture::makeReadyFuture(std::optional<FixtureGroup>());
     return send(db, query(QStringLiteral("GetSingleFixtureGroup"),
                           QStringLiteral("query GetSingleFixtureGroup($group_id: Int!) { "
@@ -770,8 +772,9 @@ void rekeyRecord(CacheBoxStore& store, int type, qint64 oldId, qint64 newId, boo
     auto box = boxOf(store, type);
     const auto key = L::findRecord(*box, type, oldId);
     if (!key) {
-        if (mustExist) fail(QStringLiteral("No ") + QLatin1String(what) +
-                            QStringLiteral(" record for id ") + QString::number(oldId));
+        if (mustExist)
+            fail(QStringLiteral("No ") + QLatin1String(what) + QStringLiteral(" record for id ") +
+                 QString::number(oldId));
         return;
     }
     BoxValue rec = *box->get(*key);
@@ -782,8 +785,7 @@ void rekeyRecord(CacheBoxStore& store, int type, qint64 oldId, qint64 newId, boo
 
 } // namespace
 
-QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& online,
-                                                        int fixtureId) {
+QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& online, int fixtureId) {
     Logs::debug.print(QStringLiteral("saveFixtureOnline: fixtureId = ") +
                           QString::number(fixtureId),
                       under(kFixtureSync));
@@ -826,10 +828,10 @@ QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& onli
                     if (!local->parentFixture)
                         Logs::error.print(
                             "This fixture doesnt have a patch AND IT DOESN'T HAVE A PARENT!");
-                } else if (auto pk = L::findRecord(*boxOf(online.store, L::patchType),
-                                                   L::patchType, *patchId)) {
-                    local->patchId = int(intOf(*boxOf(online.store, L::patchType)->get(*pk),
-                                               L::patch::id));
+                } else if (auto pk = L::findRecord(*boxOf(online.store, L::patchType), L::patchType,
+                                                   *patchId)) {
+                    local->patchId =
+                        int(intOf(*boxOf(online.store, L::patchType)->get(*pk), L::patch::id));
                 } else {
                     Logs::warn.print("where is the patch");
                 }
@@ -875,14 +877,14 @@ QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& onli
                                         fail(QStringLiteral("The profile update was refused"));
                                 });
                         }
-                        Logs::debug.print(QStringLiteral("Creating new fixture profile ") +
-                                              p.name + QStringLiteral(" for fixture ") +
-                                              local->name + QStringLiteral(" online"),
+                        Logs::debug.print(QStringLiteral("Creating new fixture profile ") + p.name +
+                                              QStringLiteral(" for fixture ") + local->name +
+                                              QStringLiteral(" online"),
                                           under(kFixtureSync));
                         const std::optional<int> oldId =
                             p.id != 0 ? std::optional<int>(p.id) : std::nullopt;
-                        return FixtureProfileQueryController::createFixtureProfileOnline(
-                                   ctx.db, p, local->id)
+                        return FixtureProfileQueryController::createFixtureProfileOnline(ctx.db, p,
+                                                                                         local->id)
                             .then([ctx, local, n, oldId](FixtureProfile created) {
                                 requireServerId(created.id, QStringLiteral("The profile create"));
                                 FixtureProfile& p = local->profileList[n];
@@ -923,13 +925,13 @@ QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& onli
                     local->patchId = server->patchId;
                 }
                 if (local->activeProfile &&
-                    (!server->activeProfile || server->activeProfile->id != local->activeProfile->id)) {
+                    (!server->activeProfile ||
+                     server->activeProfile->id != local->activeProfile->id)) {
                     steps->push_back([ctx, local, server] {
                         Logs::debug.print(
                             QStringLiteral("Child active profile changed (online=") +
-                                (server->activeProfile
-                                     ? QString::number(server->activeProfile->id)
-                                     : QStringLiteral("null")) +
+                                (server->activeProfile ? QString::number(server->activeProfile->id)
+                                                       : QStringLiteral("null")) +
                                 QStringLiteral(" \u2192 local=") +
                                 QString::number(local->activeProfile->id) +
                                 QStringLiteral("), creating profile separately before fixture "
@@ -938,8 +940,8 @@ QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& onli
                         return FixtureProfileQueryController::createFixtureProfileOnline(
                                    ctx.db, *local->activeProfile, local->id)
                             .then([local](FixtureProfile created) {
-                                local->activeProfile->id =
-                                    requireServerId(created.id, QStringLiteral("The profile create"));
+                                local->activeProfile->id = requireServerId(
+                                    created.id, QStringLiteral("The profile create"));
                             });
                     });
                 }
@@ -972,8 +974,7 @@ QFuture<void> FixtureCacheController::createFixtureOnline(const LegacyOnline& on
         return FixtureQueryController::createParentFixtureOnline(online.db, fixture)
             .then([ctx, oldId](Fixture created) {
                 rekeyRecord(ctx.store, L::fixtureType, oldId, created.id, true, "fixture");
-                retarget(ctx.store, L::fixtureType, L::fixture::parentFixtureId, oldId,
-                         created.id);
+                retarget(ctx.store, L::fixtureType, L::fixture::parentFixtureId, oldId, created.id);
             });
     }
     const int parentKey = parentId ? *parentId : fixture.parentFixture->id;
@@ -1026,15 +1027,15 @@ void FixtureCacheController::replaceFixtureInCache(const LegacyOnline& online,
     if (newFixture.id < 1) fail(QStringLiteral("The created fixture has no server id"));
     if (newFixture.activeProfile) {
         const std::optional<int> pk =
-            profileKey ? profileKey
-                       : (oldFixture.activeProfile ? std::optional<int>(oldFixture.activeProfile->id)
-                                                   : std::nullopt);
+            profileKey
+                ? profileKey
+                : (oldFixture.activeProfile ? std::optional<int>(oldFixture.activeProfile->id)
+                                            : std::nullopt);
         if (!pk) fail(QStringLiteral("No profile record for the fixture's active profile"));
         rekeyRecord(store, L::profileType, *pk, newFixture.activeProfile->id, true, "profile");
     }
     // Patches and groups hold the fixture's record itself (by key), which stays where it is.
-    retarget(store, L::effectsPanelItemType, L::effectsPanelItem::fixtureId, oldId,
-             newFixture.id);
+    retarget(store, L::effectsPanelItemType, L::effectsPanelItem::fixtureId, oldId, newFixture.id);
     retarget(store, L::timelineRowType, L::timelineRow::fixtureId, oldId, newFixture.id);
     auto items = boxOf(store, L::queuePlaybackPanelItemType);
     std::vector<std::pair<BoxKey, BoxValue>> changed;
@@ -1061,12 +1062,12 @@ QFuture<bool> FixtureCacheController::saveFixtureGroupOnline(const LegacyOnline&
     auto groups = boxOf(online.store, L::fixtureGroupType);
     const auto key = L::findRecord(*groups, L::fixtureGroupType, groupId);
     if (!key) return QtFuture::makeReadyFuture(true);
-    auto local = std::make_shared<FixtureGroup>(L::toFixtureGroup(online.store, *groups->get(*key)));
+    auto local =
+        std::make_shared<FixtureGroup>(L::toFixtureGroup(online.store, *groups->get(*key)));
     const LegacyOnline ctx = online;
     return FixtureGroupQueryController::getFixtureGroupByIdOnline(online.db, local->id)
         .then([ctx, local](std::optional<FixtureGroup> server) -> QFuture<bool> {
-            if (!server)
-                return createFixtureGroupOnline(ctx, *local).then([] { return true; });
+            if (!server) return createFixtureGroupOnline(ctx, *local).then([] { return true; });
             if (*server == *local) return QtFuture::makeReadyFuture(true);
             return FixtureGroupQueryController::updateFixtureGroupOnline(ctx.db, *local)
                 .then([](std::optional<QString> e) {

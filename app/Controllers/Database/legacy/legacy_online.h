@@ -68,8 +68,8 @@ struct FixtureQueryController {
     // name. Without a server id nothing is sent and the error says why.
     static QFuture<std::optional<QString>> updateParentFixtureOnline(const LegacyOnline& online,
                                                                      const Fixture& fixture);
-    static QFuture<std::optional<QString>> deprecateParentFixtureOnline(const GraphqlClientHolder& db,
-                                                                        int fixtureId);
+    static QFuture<std::optional<QString>>
+    deprecateParentFixtureOnline(const GraphqlClientHolder& db, int fixtureId);
     static QFuture<std::optional<QString>> deleteFixtureOnline(const GraphqlClientHolder& db,
                                                                int fixtureId);
 };
@@ -79,8 +79,8 @@ struct FixtureGroupQueryController {
                                                           const FixtureGroup& group);
     static QFuture<std::optional<QString>> updateFixtureGroupOnline(const GraphqlClientHolder& db,
                                                                     const FixtureGroup& group);
-    static QFuture<std::optional<FixtureGroup>> getFixtureGroupByIdOnline(const GraphqlClientHolder& db,
-                                                                          int groupId);
+    static QFuture<std::optional<FixtureGroup>>
+    getFixtureGroupByIdOnline(const GraphqlClientHolder& db, int groupId);
     static QFuture<std::optional<QString>> deleteFixtureGroupOnline(const GraphqlClientHolder& db,
                                                                     int groupId);
 };

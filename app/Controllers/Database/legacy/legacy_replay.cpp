@@ -48,37 +48,39 @@ const Route* routeOf(const QString& name) {
             return QStringLiteral("Illegal! you should be updating through ") +
                    QLatin1String(parent);
         };
-        r[QStringLiteral("patch")] = {
-            [](const LegacyOnline& o, int id) {
-                return PatchCacheController::deletePatchOnline(o.db, id);
-            },
-            missing("A patch"), {}};
+        r[QStringLiteral("patch")] = {[](const LegacyOnline& o, int id) {
+                                          return PatchCacheController::deletePatchOnline(o.db, id);
+                                      },
+                                      missing("A patch"),
+                                      {}};
         r[QStringLiteral("show")] = {missing("A show deletion"), missing("A show"), {}};
-        r[QStringLiteral("show-queue-panel")] = {missing("A show queue deletion"),
-                                                 missing("A show queue"), {}};
-        r[QStringLiteral("show-queue-panel-item")] = {missing("A show queue item deletion"), {},
-                                                      illegal("show-queue-panel")};
-        r[QStringLiteral("queue-playback-panel")] = {missing("A queue playback panel deletion"),
-                                                     missing("A queue playback panel"), {}};
+        r[QStringLiteral("show-queue-panel")] = {
+            missing("A show queue deletion"), missing("A show queue"), {}};
+        r[QStringLiteral("show-queue-panel-item")] = {
+            missing("A show queue item deletion"), {}, illegal("show-queue-panel")};
+        r[QStringLiteral("queue-playback-panel")] = {
+            missing("A queue playback panel deletion"), missing("A queue playback panel"), {}};
         r[QStringLiteral("queue-playback-panel-item")] = {
             missing("A queue playback item deletion"), {}, illegal("queue-playback-panel")};
         r[QStringLiteral("preset")] = {missing("A preset deletion"), missing("A preset"), {}};
         r[QStringLiteral("fixture")] = {&FixtureCacheController::deleteFixtureOnline,
-                                        &FixtureCacheController::saveFixtureOnline, {}};
+                                        &FixtureCacheController::saveFixtureOnline,
+                                        {}};
         r[QStringLiteral("fixture-group")] = {&FixtureCacheController::deleteFixtureGroupOnline,
                                               &FixtureCacheController::saveFixtureGroupOnline,
                                               {}};
-        r[QStringLiteral("playback-file")] = {missing("A recording deletion"),
-                                              missing("A recording"), {}};
+        r[QStringLiteral("playback-file")] = {
+            missing("A recording deletion"), missing("A recording"), {}};
         r[QStringLiteral("fixture-profile")] = {
             [](const LegacyOnline& o, int id) {
                 return FixtureProfileCacheController::deleteFixtureProfileOnline(o.db, id);
             },
-            {}, illegal("fixture")};
-        r[QStringLiteral("timeline-row")] = {missing("A timeline row deletion"), {},
-                                             illegal("show")};
-        r[QStringLiteral("timeline-frame")] = {missing("A timeline frame deletion"), {},
-                                               illegal("show")};
+            {},
+            illegal("fixture")};
+        r[QStringLiteral("timeline-row")] = {
+            missing("A timeline row deletion"), {}, illegal("show")};
+        r[QStringLiteral("timeline-frame")] = {
+            missing("A timeline frame deletion"), {}, illegal("show")};
         return r;
     }();
     auto it = routes.find(name);
@@ -92,8 +94,8 @@ Json editJson(const BoxValue& edit) {
     for (std::size_t n = 0; n + 1 < map.items.size(); n += 2) {
         const BoxValue& k = map.items[n];
         const BoxValue& v = map.items[n + 1];
-        const std::string key = (k.kind == BoxValue::Kind::text ? k.s : QString::number(k.i))
-                                    .toStdString();
+        const std::string key =
+            (k.kind == BoxValue::Kind::text ? k.s : QString::number(k.i)).toStdString();
         switch (v.kind) {
         case BoxValue::Kind::integer:
             data[key] = v.i;
@@ -217,8 +219,9 @@ void step(std::shared_ptr<Replay> r, std::size_t i) {
 
 } // namespace
 
-QFuture<OfflineSyncResponse> OfflineSyncCacheController::syncOfflineData(const LegacyOnline& online,
-                                                                         std::vector<BoxValue> edits) {
+QFuture<OfflineSyncResponse>
+OfflineSyncCacheController::syncOfflineData(const LegacyOnline& online,
+                                            std::vector<BoxValue> edits) {
     auto r = std::make_shared<Replay>(Replay{online, edits, edits, {}, {}});
     r->promise = std::make_shared<QPromise<OfflineSyncResponse>>();
     r->promise->start();
@@ -254,10 +257,10 @@ QFuture<bool> flushMutationsToServer(const LegacyOnline& online) {
     return OfflineSyncCacheController::syncOfflineData(online, std::move(edits))
         .then([box, count](OfflineSyncResponse r) {
             if (!r.success) {
-                Logs::warn.print(QStringLiteral("Mutation flush partially failed: ") + r.message +
-                                     QStringLiteral(". %1 mutations remaining.")
-                                         .arg(r.remaining.size()),
-                                 {.name = kMigration});
+                Logs::warn.print(
+                    QStringLiteral("Mutation flush partially failed: ") + r.message +
+                        QStringLiteral(". %1 mutations remaining.").arg(r.remaining.size()),
+                    {.name = kMigration});
                 return false;
             }
             Logs::success.print(QStringLiteral("All %1 mutations flushed to server").arg(count),
@@ -277,8 +280,7 @@ QString prepareReplayCopy(const QString& from, const QString& to) {
     const QString staging = to + QStringLiteral(".partial");
     QDir(staging).removeRecursively();
     QDir(to).removeRecursively();
-    if (!QDir().mkpath(staging))
-        throw std::runtime_error("cannot make the replay copy's folder");
+    if (!QDir().mkpath(staging)) throw std::runtime_error("cannot make the replay copy's folder");
     const CacheBoxStore source(from);
     const CacheBoxStore copy(staging);
     for (int t = 0; t < L::recordTypeCount; ++t) {
