@@ -20,6 +20,7 @@
 #include "Models/Data/common/graphql_request.h"
 #include "Models/Data/fixture.h"
 #include "Models/Data/fixture_group.h"
+#include "Models/Data/legacy_store_interfaces.h"
 
 #include <QFuture>
 #include <functional>
@@ -104,6 +105,42 @@ struct FixtureCacheController {
     static void replaceFixtureGroupInCache(const LegacyOnline& online, int oldId,
                                            const FixtureGroup& newGroup);
     static QFuture<bool> deleteFixtureGroupOnline(const LegacyOnline& online, int groupId);
+};
+
+} // namespace kl
+
+namespace kl {
+
+// The older boxes as the domain model's patch upload sees them (legacy_store_interfaces.h),
+// so a pending patch edit goes up through PatchCacheController::savePatchOnline. Presets are
+// not offered here: their records need the effect conversions, which this version does not
+// have, so a preset edit is left to the import.
+class BoxLegacyCache final : public LegacyCache, public LegacyOnlineOperations {
+public:
+    explicit BoxLegacyCache(LegacyOnline online) : _online(std::move(online)) {}
+
+    std::vector<CachedPatch> patches() const override;
+    void savePatchIds(const QString& key, std::optional<int> localId, int serverId) override;
+    Patch toPatch(const CachedPatch& patch) const override;
+    Fixture toFixture(const CachedFixture& fixture) const override;
+    FixtureGroup toFixtureGroup(const CachedFixtureGroup& group) const override;
+    std::vector<PatchLinkedRecord> patchLinkedRecords(PatchLinkedBox box) const override;
+    void setPatchId(PatchLinkedBox box, const QString& key, int patchId) override;
+    std::vector<CachedEffectPreset> effectPresets() const override { return {}; }
+    EffectPresetPtr toEffectPreset(const CachedEffectPreset& preset) const override;
+    QFuture<void> writeEffectPreset(const EffectPreset& preset) override;
+
+    QFuture<void> createFixtureOnline(const Fixture& fixture,
+                                      std::optional<int> parentFixtureId) override;
+    QFuture<bool> saveFixtureOnline(int fixtureId) override;
+    QFuture<void> createFixtureGroupOnline(const FixtureGroup& group) override;
+    QFuture<void> updateFixtureGroupOnline(const FixtureGroup& group) override;
+    QFuture<EffectPresetPtr> getEffectPresetByIdOnline(int presetId) override;
+    QFuture<EffectPresetPtr> createEffectPresetOnline(const EffectPreset& preset) override;
+    QFuture<std::optional<QString>> deleteEffectPresetOnline(int presetId) override;
+
+private:
+    LegacyOnline _online;
 };
 
 } // namespace kl

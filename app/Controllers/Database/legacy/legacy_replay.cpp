@@ -51,7 +51,14 @@ const Route* routeOf(const QString& name) {
         r[QStringLiteral("patch")] = {[](const LegacyOnline& o, int id) {
                                           return PatchCacheController::deletePatchOnline(o.db, id);
                                       },
-                                      missing("A patch"),
+                                      [](const LegacyOnline& o, int id) {
+                                          // The upload holds the view by reference: it lives
+                                          // until the upload ends.
+                                          auto view = std::make_shared<BoxLegacyCache>(o);
+                                          return PatchCacheController::savePatchOnline(*view, *view,
+                                                                                       o.db, id)
+                                              .then([view](bool ok) { return ok; });
+                                      },
                                       {}};
         r[QStringLiteral("show")] = {missing("A show deletion"), missing("A show"), {}};
         r[QStringLiteral("show-queue-panel")] = {

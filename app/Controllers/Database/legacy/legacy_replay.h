@@ -11,7 +11,7 @@
 // its new id and is not created twice. The import then reads the same copy.
 //
 // Kinds whose online save path this version does not have (shows, show queues, queue
-// playback panels, presets, recordings, patch saves) fail their edit, so the replay stops and
+// playback panels, presets, recordings) fail their edit, so the replay stops and
 // the migration imports everything with outbox rows instead: nothing is dropped.
 //
 //   QFuture<bool> ok = flushMutationsToServer(store, databaseController);

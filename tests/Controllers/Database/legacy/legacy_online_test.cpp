@@ -458,6 +458,65 @@ TEST_F(LegacyOnlineTest, AChildFixtureMadeOfflineGoesUpWithItsParentAndItsRefere
     EXPECT_EQ(cue.items[L::queuePlaybackPanelItem::effects].items[1].mapValue("fixture_id")->i, 55);
 }
 
+TEST_F(LegacyOnlineTest, APatchMadeOfflineGoesUpWithItsFixturesAndGroupsAndItsShowFollows) {
+    const Json lib = gql("{ fixtures(where: {created_by_id: {_eq: \"System\"}}, order_by: {id: "
+                         "asc}, limit: 1) { id name } }")["fixtures"];
+    ASSERT_EQ(lib.size(), 1u);
+    const int libId = lib[0]["id"].get<int>();
+    set.add(L::patchType, 0,
+            {{L::patch::id, I(900001)},
+             {L::patch::name, T("Tour")},
+             {L::patch::fixtures, R("fixtures", {1})},
+             {L::patch::fixtureGroups, R("fixtureGroups", {0})},
+             {L::patch::localId, I(900001)}});
+    set.add(L::fixtureType, 0,
+            {{L::fixture::id, I(libId)},
+             {L::fixture::name, T("Library")},
+             {L::fixture::shared, B(true)}});
+    set.add(L::fixtureType, 1,
+            {{L::fixture::id, I(900006)},
+             {L::fixture::name, T("Spot 1")},
+             {L::fixture::patchId, I(900001)},
+             {L::fixture::activeProfileId, I(900030)},
+             {L::fixture::parentFixtureId, I(libId)},
+             {L::fixture::universe, I(1)},
+             {L::fixture::startingDmxAddress, I(17)},
+             {L::fixture::localId, I(900006)}});
+    set.add(L::profileType, 0,
+            {{L::profile::id, I(900030)},
+             {L::profile::name, T("1ch")},
+             {L::profile::channels, Lst({M({{"name", T("Dimmer")}})})},
+             {L::profile::localId, I(900030)}});
+    set.add(L::fixtureGroupType, 0,
+            {{L::fixtureGroup::id, I(900009)},
+             {L::fixtureGroup::name, T("Spots")},
+             {L::fixtureGroup::fixtures, R("fixtures", {1})},
+             {L::fixtureGroup::patchId, I(900001)},
+             {L::fixtureGroup::localId, I(900009)}});
+    set.add(L::showType, 0, {{L::show::id, I(3)}, {L::show::patchId, I(900001)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("patch")},
+             {L::mutation::data, M({{"id", I(900001)}, {"delete", B(false)}})}});
+    set.write();
+    ASSERT_TRUE(flush());
+
+    const Json patches = gql("{ patches { id name fixtures { id name starting_dmx_address "
+                             "parent_fixture_id } fixture_groups { name fixtures { fixture_id } "
+                             "} } }")["patches"];
+    ASSERT_EQ(patches.size(), 1u);
+    const Json& p = patches[0];
+    EXPECT_EQ(p["name"], "Tour");
+    ASSERT_EQ(p["fixtures"].size(), 1u);
+    EXPECT_EQ(p["fixtures"][0]["starting_dmx_address"], 17);
+    EXPECT_EQ(p["fixtures"][0]["parent_fixture_id"], libId);
+    ASSERT_EQ(p["fixture_groups"].size(), 1u);
+    EXPECT_EQ(p["fixture_groups"][0]["fixtures"][0]["fixture_id"], p["fixtures"][0]["id"]);
+    const int patchServerId = p["id"].get<int>();
+    EXPECT_EQ(record(L::patchType, 0).items[L::patch::id].i, patchServerId);
+    EXPECT_EQ(record(L::showType, 0).items[L::show::patchId].i, patchServerId);
+    EXPECT_EQ(record(L::fixtureType, 1).items[L::fixture::id].i, p["fixtures"][0]["id"].get<int>());
+}
+
 // ---- the migration run, online ----
 
 TEST_F(LegacyOnlineTest, OnlineTheRunReplaysOnACopyAndImportsOnlyWhenThatFails) {
