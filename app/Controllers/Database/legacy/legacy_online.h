@@ -144,3 +144,24 @@ private:
 };
 
 } // namespace kl
+
+namespace kl {
+
+// The delete paths of the other kinds: each sends its entity's delete and reports true when
+// the server reported no error. They do not touch the legacy records. Ids always travel as
+// variables.
+struct LegacyDeletes {
+    static QFuture<bool> deleteShowOnline(const GraphqlClientHolder& db, int showId);
+    static QFuture<bool> deleteRowOnline(const GraphqlClientHolder& db, int rowId);
+    static QFuture<bool> deleteFrameOnline(const GraphqlClientHolder& db, int frameId);
+    static QFuture<bool> deleteEffectsPanelOnline(const GraphqlClientHolder& db, int panelId);
+    static QFuture<bool> deleteEffectsPanelItemOnline(const GraphqlClientHolder& db, int itemId);
+    static QFuture<bool> deleteQueuePlaybackPanelOnline(const GraphqlClientHolder& db, int panelId);
+    static QFuture<bool> deleteQueuePlaybackPanelItemOnline(const GraphqlClientHolder& db,
+                                                            int itemId);
+    static QFuture<std::optional<QString>> deleteEffectPresetOnline(const GraphqlClientHolder& db,
+                                                                    int presetId);
+    static QFuture<bool> deletePlaybackFileOnline(const GraphqlClientHolder& db, int fileId);
+};
+
+} // namespace kl

@@ -60,24 +60,54 @@ const Route* routeOf(const QString& name) {
                                               .then([view](bool ok) { return ok; });
                                       },
                                       {}};
-        r[QStringLiteral("show")] = {missing("A show deletion"), missing("A show"), {}};
-        r[QStringLiteral("show-queue-panel")] = {
-            missing("A show queue deletion"), missing("A show queue"), {}};
+        r[QStringLiteral("show")] = {
+            [](const LegacyOnline& o, int id) { return LegacyDeletes::deleteShowOnline(o.db, id); },
+            missing("A show"),
+            {}};
+        r[QStringLiteral("show-queue-panel")] = {[](const LegacyOnline& o, int id) {
+                                                     return LegacyDeletes::deleteEffectsPanelOnline(
+                                                         o.db, id);
+                                                 },
+                                                 missing("A show queue"),
+                                                 {}};
         r[QStringLiteral("show-queue-panel-item")] = {
-            missing("A show queue item deletion"), {}, illegal("show-queue-panel")};
+            [](const LegacyOnline& o, int id) {
+                return LegacyDeletes::deleteEffectsPanelItemOnline(o.db, id);
+            },
+            {},
+            illegal("show-queue-panel")};
         r[QStringLiteral("queue-playback-panel")] = {
-            missing("A queue playback panel deletion"), missing("A queue playback panel"), {}};
+            [](const LegacyOnline& o, int id) {
+                return LegacyDeletes::deleteQueuePlaybackPanelOnline(o.db, id);
+            },
+            missing("A queue playback panel"),
+            {}};
         r[QStringLiteral("queue-playback-panel-item")] = {
-            missing("A queue playback item deletion"), {}, illegal("queue-playback-panel")};
-        r[QStringLiteral("preset")] = {missing("A preset deletion"), missing("A preset"), {}};
+            [](const LegacyOnline& o, int id) {
+                return LegacyDeletes::deleteQueuePlaybackPanelItemOnline(o.db, id);
+            },
+            {},
+            illegal("queue-playback-panel")};
+        r[QStringLiteral("preset")] = {
+            [](const LegacyOnline& o, int id) {
+                auto view = std::make_shared<BoxLegacyCache>(o);
+                return EffectPresetCacheController::deleteEffectPresetOnline(*view, id).then(
+                    [view](bool ok) { return ok; });
+            },
+            missing("A preset"),
+            {}};
         r[QStringLiteral("fixture")] = {&FixtureCacheController::deleteFixtureOnline,
                                         &FixtureCacheController::saveFixtureOnline,
                                         {}};
         r[QStringLiteral("fixture-group")] = {&FixtureCacheController::deleteFixtureGroupOnline,
                                               &FixtureCacheController::saveFixtureGroupOnline,
                                               {}};
-        r[QStringLiteral("playback-file")] = {
-            missing("A recording deletion"), missing("A recording"), {}};
+        r[QStringLiteral("playback-file")] = {[](const LegacyOnline& o, int id) {
+                                                  return LegacyDeletes::deletePlaybackFileOnline(
+                                                      o.db, id);
+                                              },
+                                              missing("A recording"),
+                                              {}};
         r[QStringLiteral("fixture-profile")] = {
             [](const LegacyOnline& o, int id) {
                 return FixtureProfileCacheController::deleteFixtureProfileOnline(o.db, id);
@@ -85,9 +115,15 @@ const Route* routeOf(const QString& name) {
             {},
             illegal("fixture")};
         r[QStringLiteral("timeline-row")] = {
-            missing("A timeline row deletion"), {}, illegal("show")};
-        r[QStringLiteral("timeline-frame")] = {
-            missing("A timeline frame deletion"), {}, illegal("show")};
+            [](const LegacyOnline& o, int id) { return LegacyDeletes::deleteRowOnline(o.db, id); },
+            {},
+            illegal("show")};
+        r[QStringLiteral("timeline-frame")] = {[](const LegacyOnline& o, int id) {
+                                                   return LegacyDeletes::deleteFrameOnline(o.db,
+                                                                                           id);
+                                               },
+                                               {},
+                                               illegal("show")};
         return r;
     }();
     auto it = routes.find(name);

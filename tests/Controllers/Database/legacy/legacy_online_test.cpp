@@ -517,6 +517,50 @@ TEST_F(LegacyOnlineTest, APatchMadeOfflineGoesUpWithItsFixturesAndGroupsAndItsSh
     EXPECT_EQ(record(L::fixtureType, 1).items[L::fixture::id].i, p["fixtures"][0]["id"].get<int>());
 }
 
+TEST_F(LegacyOnlineTest, PendingDeletesOfTheOtherKindsReachTheServer) {
+    seedServer();
+    const auto made = [&](const char* table, const QString& fields) {
+        const QString doc = QStringLiteral("mutation { insert_%1_one(object: {%2}) { id } }")
+                                .arg(QLatin1String(table), fields);
+        return gql(doc)[QStringLiteral("insert_%1_one").arg(QLatin1String(table)).toStdString()]
+                       ["id"]
+                           .get<int>();
+    };
+    struct Case {
+        const char* kind;
+        const char* table;
+        int id;
+    };
+    const QString inPatch = QStringLiteral(", patch_id: %1").arg(patchId);
+    const int show = made("shows", "name: \"S\"" + inPatch);
+    const Case cases[] = {
+        {"timeline-row", "timeline_rows",
+         made("timeline_rows", QStringLiteral("show_id: %1").arg(show))},
+        {"show", "shows", show},
+        {"queue-playback-panel", "queue_playback_panels",
+         made("queue_playback_panels", "name: \"Q\"" + inPatch)},
+        {"playback-file", "playback_files", made("playback_files", "name: \"R\"")},
+    };
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const OfflineSyncResponse r = await(OfflineSyncCacheController::syncOfflineData(
+            LegacyOnline{store, db, {}},
+            {BoxValue::record(L::mutationType, {BoxValue::text(c.kind),
+                                                M({{"id", I(c.id)}, {"delete", B(true)}})})}));
+        EXPECT_TRUE(r.success) << r.message.toStdString();
+        const QString q = QStringLiteral("query($id: Int!) { %1_by_pk(id: $id) { id } }")
+                              .arg(QLatin1String(c.table));
+        EXPECT_TRUE(
+            gql(q,
+                Json{{"id",
+                      c.id}})[QStringLiteral("%1_by_pk").arg(QLatin1String(c.table)).toStdString()]
+                .is_null());
+    }
+    store.closeAll();
+}
+
 // ---- the migration run, online ----
 
 TEST_F(LegacyOnlineTest, OnlineTheRunReplaysOnACopyAndImportsOnlyWhenThatFails) {
