@@ -251,6 +251,26 @@ TEST_F(CloudAppTest, TheLegacyClientRepeatsARefusedRequestOnceWithAFreshToken) {
     EXPECT_NE(db.graphqlClient(), before);
 }
 
+TEST_F(CloudAppTest, TheLegacyControllerKeepsTheUserIdForAnOfflineStart) {
+    // Offline with nobody signed in: the stored id stands in and there is no client.
+    preferences().setValue("user-uid", "earlier-user");
+    {
+        DatabaseController db;
+        ASSERT_TRUE(drive([f = db.init(*controller, false)] { return f.isFinished(); }));
+        EXPECT_EQ(db.userId(), QStringLiteral("earlier-user"));
+        EXPECT_FALSE(db.graphqlClient());
+    }
+    // Offline with an account: its id, also stored; still no client.
+    ErrorSink errors;
+    auto up = await(controller->emailSignUp("gus@example.com", kPassword, errors.fn()));
+    ASSERT_TRUE(up && *up);
+    DatabaseController db;
+    ASSERT_TRUE(drive([f = db.init(*controller, false)] { return f.isFinished(); }));
+    EXPECT_EQ(db.userId(), (*up)->uid);
+    EXPECT_EQ(preferences().value("user-uid").toString(), (*up)->uid);
+    EXPECT_FALSE(db.graphqlClient());
+}
+
 TEST_F(CloudAppTest, ReconnectRebuildsOnceAfterTheLastOnlineEvent) {
     ErrorSink errors;
     auto holder = container->read(graphqlClientProvider);

@@ -24,8 +24,21 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
     Logs::info.print("Initializing DatabaseController...", {.name = kLog});
     _firebase = &controller;
     _online = online;
+    Logs::debug.print(QStringLiteral("Connection status: ") +
+                          (online ? QStringLiteral("connected") : QStringLiteral("disconnected")),
+                      {.name = kLog});
     const auto user = controller.getUser();
-    if (user) _userId = user->uid;
+    QSettings& prefs = preferences();
+    if (user) {
+        Logs::verbose.print("Setting firebase user in shared preferences", {.name = kLog});
+        _userId = user->uid;
+        prefs.setValue(QLatin1String(kUserIdPreferenceKey), user->uid);
+    } else {
+        // Signed out of the account service (offline start): the last user's id stands in.
+        Logs::info.print("No user, fetching from shared preferences", {.name = kLog});
+        if (prefs.contains(QLatin1String(kUserIdPreferenceKey)))
+            _userId = prefs.value(QLatin1String(kUserIdPreferenceKey)).toString();
+    }
     if (!online || !user) return QtFuture::makeReadyFuture();
     return buildClient(false).then(this, [](std::shared_ptr<HttpGraphqlClient>) {});
 }

@@ -30,8 +30,11 @@ public:
     std::optional<QString> userId() const { return _userId; }
     void setUserId(std::optional<QString> id) { _userId = std::move(id); }
 
-    // Online with a signed-in user: keeps the user's id and builds a client from the user's
-    // ID token (none without a token). Never fails.
+    static constexpr const char* kUserIdPreferenceKey = "user-uid";
+
+    // Keeps the signed-in user's id (also under "user-uid"; without an account the id stored
+    // there stands in) and, online with a signed-in user, builds a client from the user's ID
+    // token (none without a token). Never fails.
     QFuture<void> init(FirebaseController& controller, bool online);
 
     // Sign-out: wipes the user's rows of the local database, then clears the preference store
