@@ -16,6 +16,8 @@ kl_add_module(cloud
     Controllers/Network/graphql_client_service.cpp
     Controllers/Database/legacy/database_controller.h
     Controllers/Database/legacy/database_controller.cpp
+    Controllers/Database/legacy/legacy_graphql_link.h
+    Controllers/Database/legacy/legacy_graphql_link.cpp
     Controllers/Database/sync/client_uuid.h
     Controllers/Database/sync/client_uuid.cpp
     Controllers/Database/sync/exceptions.h

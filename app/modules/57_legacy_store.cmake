@@ -1,7 +1,8 @@
 # The older key-value box store and the one-time move out of it: the box file format with
 # its bounded reader and our own writer, the record layouts, the import into the local
 # database with the replay rows of pending offline edits, and the migration state holder
-# that the migration modal follows.
+# that the migration modal follows; the online side (fixture and group operations and save
+# paths, the replay of pending edits on a working copy of the files before any import).
 kl_add_module(legacy_store
   SOURCES
     Controllers/Database/legacy/box_format.h
@@ -12,7 +13,11 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/legacy_records.cpp
     Controllers/Database/legacy/legacy_import.h
     Controllers/Database/legacy/legacy_import.cpp
+    Controllers/Database/legacy/legacy_online.h
+    Controllers/Database/legacy/legacy_online.cpp
+    Controllers/Database/legacy/legacy_replay.h
+    Controllers/Database/legacy/legacy_replay.cpp
     Providers/legacy/migration_provider.h
     Providers/legacy/migration_provider.cpp
-  DEPS kl_repos kl_database kl_widgets kl_shell_helpers kl_model_show kl_model kl_core
+  DEPS kl_cloud kl_repos kl_database kl_widgets kl_shell_helpers kl_model_show kl_model kl_core
 )

@@ -12,3 +12,8 @@ kl_add_test(legacy_store
 target_compile_definitions(test_legacy_store PRIVATE
   KL_MIGRATION_CHILD="$<TARGET_FILE:legacy_migration_child>")
 add_dependencies(test_legacy_store legacy_migration_child)
+# The online side against the local cloud: the client's error link, the fixture and group
+# save paths, the replay of pending edits and the online migration run.
+kl_add_test(legacy_online
+  SOURCES Controllers/Database/legacy/legacy_online_test.cpp
+  DEPS kl_legacy_store kl_cloud kl_repos kl_database kl_model kl_model_show Qt6::Network)

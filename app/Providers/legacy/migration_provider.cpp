@@ -7,7 +7,14 @@
 #include "Controllers/Helpers/toast.h"
 #include "Providers/repos/database_provider.h"
 
+#include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Database/legacy/legacy_replay.h"
+#include "Controllers/Helpers/connection_status.h"
+#include "Controllers/Helpers/future_helpers.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
@@ -172,8 +179,80 @@ QFuture<void> MigrationNotifier::run() {
             Qt::QueuedConnection);
     };
     Logs::info.print("Starting Hive → Drift migration", {.name = QStringLiteral("Migration")});
-    _guard.on(runLegacyMigration(_cache->db(), _folder, progress))
-        .then([this, done](LegacyMigrationReport r) {
+    _progress = progress;
+    if (!_legacyDb || !_online || !_online() || !_legacyDb->graphqlClient() ||
+        _replayFolder.isEmpty()) {
+        import(importFolder(), std::nullopt, done);
+        return future;
+    }
+    // Online: the edits go to the server the legacy way first, on the working copy.
+    const QString from = _folder, to = _replayFolder;
+    auto opened = runOnPool<std::shared_ptr<CacheBoxStore>>([from, to] {
+        auto store = std::make_shared<CacheBoxStore>(prepareReplayCopy(from, to));
+        openBoxesForReplay(*store);
+        return store;
+    });
+    _guard.on(opened)
+        .then([this, done](std::shared_ptr<CacheBoxStore> store) {
+            _guard.on(flushMutationsToServer(LegacyOnline{*store, *_legacyDb, {}}))
+                .then([this, done, store](bool flushed) {
+                    store->closeAll();
+                    if (!flushed) {
+                        import(_replayFolder, QStringLiteral("imported_after_flush_failure"), done);
+                        return;
+                    }
+                    _guard.on(_cache->metadataRepo->setHiveMigrated())
+                        .then([this, done] {
+                            LegacyMigrationReport r;
+                            r.outcome = QStringLiteral("flushed_online");
+                            _report = std::move(r);
+                            QDir(_replayFolder).removeRecursively();
+                            Logs::success.print("Migration finished: flushed_online",
+                                                {.name = QStringLiteral("Migration")});
+                            done();
+                        })
+                        .onFailed([this, done](const std::exception& e) {
+                            failed(QString::fromUtf8(e.what()), done);
+                        });
+                })
+                .onFailed([this, done, store](const std::exception&) {
+                    store->closeAll();
+                    import(_replayFolder, QStringLiteral("imported_after_flush_failure"), done);
+                });
+        })
+        .onFailed([this, done](const std::exception& e) {
+            // No working copy: the user's files are not replayed from in place.
+            Logs::warn.print("Could not prepare the replay copy; importing instead",
+                             {.error = QString::fromUtf8(e.what()), .name = kLog});
+            import(importFolder(), std::nullopt, done);
+        });
+    return future;
+}
+
+QString MigrationNotifier::importFolder() const {
+    // A working copy left by an earlier replay holds the server ids it was given.
+    if (!_replayFolder.isEmpty() && QDir(_replayFolder).exists() &&
+        QFileInfo::exists(QDir(_replayFolder).filePath(QStringLiteral(".replay-copy-complete"))))
+        return _replayFolder;
+    return _folder;
+}
+
+void MigrationNotifier::failed(const QString& error, const std::function<void()>& done) {
+    // Nothing of the run was kept (one transaction), and "hive_migrated" is not written: the
+    // next start offers the migration again.
+    _lastError = error;
+    Logs::error.print("Migration failed from MigrationProvider",
+                      {.error = _lastError, .name = kLog});
+    tellUser(QStringLiteral("Your data from the older version could not be moved. It will be "
+                            "tried again at the next start."));
+    done();
+}
+
+void MigrationNotifier::import(const QString& folder, std::optional<QString> outcome,
+                               std::function<void()> done) {
+    _guard.on(runLegacyMigration(_cache->db(), folder, _progress))
+        .then([this, done, outcome, folder](LegacyMigrationReport r) {
+            if (outcome && r.outcome == QLatin1String("imported_offline")) r.outcome = *outcome;
             Logs::success.print(QStringLiteral("Migration finished: ") + r.outcome,
                                 {.name = QStringLiteral("Migration")});
             if (r.stats.failed > 0 || !r.damaged.empty())
@@ -181,19 +260,17 @@ QFuture<void> MigrationNotifier::run() {
                                         "read or stored.")
                              .arg(r.stats.failed + int(r.damaged.size())));
             _report = std::move(r);
+            if (folder == _replayFolder) QDir(_replayFolder).removeRecursively();
             done();
         })
-        .onFailed([this, done](const std::exception& e) {
-            // Nothing of the run was kept (one transaction), and "hive_migrated" is not
-            // written: the next start offers the migration again.
-            _lastError = exceptionText(e);
-            Logs::error.print("Migration failed from MigrationProvider",
-                              {.error = _lastError, .name = kLog});
-            tellUser(QStringLiteral("Your data from the older version could not be moved. It "
-                                    "will be tried again at the next start."));
-            done();
-        });
-    return future;
+        .onFailed([this, done](const std::exception& e) { failed(exceptionText(e), done); });
+}
+
+void MigrationNotifier::setOnlineReplay(std::shared_ptr<GraphqlClientHolder> legacyDb,
+                                        std::function<bool()> online, QString replayFolder) {
+    _legacyDb = std::move(legacyDb);
+    _online = std::move(online);
+    _replayFolder = std::move(replayFolder);
 }
 
 QFuture<void> MigrationNotifier::skip() {
@@ -218,7 +295,19 @@ QFuture<void> MigrationNotifier::skip() {
 
 Provider<MigrationNotifier> migrationProvider{
     "migrationProvider", [](Ref& ref) {
-        return std::make_shared<MigrationNotifier>(ref.read(databaseProvider), legacyBoxFolder());
+        auto m = std::make_shared<MigrationNotifier>(ref.read(databaseProvider), legacyBoxFolder());
+        std::shared_ptr<DatabaseController> legacy;
+        try {
+            legacy = ref.read(databaseControllerInstanceProvider);
+        } catch (const std::exception&) {
+            // A container without the legacy controller (a test): the run only imports.
+        }
+        if (legacy)
+            m->setOnlineReplay(
+                legacy, [] { return ConnectionStatusSingleton::instance().hasConnection(); },
+                QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                    .filePath(QStringLiteral("legacy_replay")));
+        return m;
     }};
 
 } // namespace kl

@@ -10,11 +10,13 @@
 
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
 #include "Views/Widgets/migration_modal.h"
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +68,13 @@ public:
     // Records "hive_migrated" without importing; the older files stay as they are.
     QFuture<void> skip();
 
+    // When online with a client, a run first replays the pending edits against the server
+    // through the legacy save paths, on a working copy of the box files kept in
+    // `replayFolder`; only when that does not go through completely does it import (from the
+    // same copy, so what reached the server keeps its server id).
+    void setOnlineReplay(std::shared_ptr<GraphqlClientHolder> legacyDb,
+                         std::function<bool()> online, QString replayFolder);
+
     // MigrationModalSource
     MigrationModalStatus status() const override;
     std::optional<MigrationModalProgress> progress() const override;
@@ -75,6 +84,10 @@ public:
 private:
     void setState(MigrationState s);
     void tellUser(const QString& text);
+    // The import (from `folder`), then the end of the run.
+    void import(const QString& folder, std::optional<QString> outcome, std::function<void()> done);
+    QString importFolder() const;
+    void failed(const QString& error, const std::function<void()>& done);
 
     std::shared_ptr<SqlCache> _cache;
     QString _folder;
@@ -82,6 +95,10 @@ private:
     QString _lastError;
     std::optional<LegacyMigrationReport> _report;
     std::optional<QFuture<bool>> _pendingCheck;
+    std::shared_ptr<GraphqlClientHolder> _legacyDb;
+    std::function<bool()> _online;
+    QString _replayFolder;
+    MigrationProgressFn _progress;
     FutureGuard _guard;
 };
 

@@ -225,6 +225,52 @@ TEST_F(CloudAppTest, GraphqlClientFollowsTheUserAndRefreshesAnExpiredToken) {
     EXPECT_FALSE(db->userId());
 }
 
+TEST_F(CloudAppTest, TheLegacyClientRepeatsARefusedRequestOnceWithAFreshToken) {
+    ErrorSink errors;
+    auto up = await(controller->emailSignUp("fay@example.com", kPassword, errors.fn()));
+    ASSERT_TRUE(up && *up);
+    const QString uid = (*up)->uid;
+    DatabaseController db;
+    ASSERT_TRUE(drive([f = db.init(*controller, true)] { return f.isFinished(); }));
+    ASSERT_TRUE(db.graphqlClient());
+    const auto before = db.graphqlClient();
+
+    ASSERT_EQ(cloud().admin("DELETE", "/__admin/requests").status, 200);
+    ASSERT_TRUE(cloud().expireTokens(uid));
+    ASSERT_EQ(cloud().admin("POST", "/__admin/clock", R"({"advanceSeconds": 5})").status, 200);
+    auto f = db.graphqlClient()->execute(UserQueryController::myBasicUserDataRequest(uid));
+    ASSERT_TRUE(drive([&] { return f.isFinished(); }));
+    ASSERT_EQ(f.resultCount(), 1);
+    EXPECT_FALSE(f.result().hasError()) << f.result().errorMessage->toStdString();
+    QJsonArray sent;
+    for (const auto& v : cloud().admin("GET", "/__admin/requests").json()["requests"].toArray())
+        if (v.toObject()["path"].toString() == "/v1/graphql") sent.append(v);
+    ASSERT_EQ(sent.size(), 2);
+    // The repeat went out on the rebuilt client, with the token issued after the refusal.
+    EXPECT_LT(sent[0].toObject()["tokenIat"].toDouble(), sent[1].toObject()["tokenIat"].toDouble());
+    EXPECT_NE(db.graphqlClient(), before);
+}
+
+TEST_F(CloudAppTest, TheLegacyControllerKeepsTheUserIdForAnOfflineStart) {
+    // Offline with nobody signed in: the stored id stands in and there is no client.
+    preferences().setValue("user-uid", "earlier-user");
+    {
+        DatabaseController db;
+        ASSERT_TRUE(drive([f = db.init(*controller, false)] { return f.isFinished(); }));
+        EXPECT_EQ(db.userId(), QStringLiteral("earlier-user"));
+        EXPECT_FALSE(db.graphqlClient());
+    }
+    // Offline with an account: its id, also stored; still no client.
+    ErrorSink errors;
+    auto up = await(controller->emailSignUp("gus@example.com", kPassword, errors.fn()));
+    ASSERT_TRUE(up && *up);
+    DatabaseController db;
+    ASSERT_TRUE(drive([f = db.init(*controller, false)] { return f.isFinished(); }));
+    EXPECT_EQ(db.userId(), (*up)->uid);
+    EXPECT_EQ(preferences().value("user-uid").toString(), (*up)->uid);
+    EXPECT_FALSE(db.graphqlClient());
+}
+
 TEST_F(CloudAppTest, ReconnectRebuildsOnceAfterTheLastOnlineEvent) {
     ErrorSink errors;
     auto holder = container->read(graphqlClientProvider);

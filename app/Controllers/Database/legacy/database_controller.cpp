@@ -1,5 +1,6 @@
 #include "Controllers/Database/legacy/database_controller.h"
 
+#include "Controllers/Database/legacy/legacy_graphql_link.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/cloud_options.h"
@@ -16,30 +17,64 @@ namespace kl {
 namespace {
 // The cloud layer's text of a failure (the shell has one of the same name, of std::string).
 QString (*const failureText)(const std::exception_ptr&) = &errorText;
+const QString kLog = QStringLiteral("DatabaseController");
 } // namespace
 
 QFuture<void> DatabaseController::init(FirebaseController& controller, bool online) {
-    Logs::info.print("Initializing DatabaseController...");
-    auto promise = std::make_shared<QPromise<void>>();
+    Logs::info.print("Initializing DatabaseController...", {.name = kLog});
+    _firebase = &controller;
+    _online = online;
+    Logs::debug.print(QStringLiteral("Connection status: ") +
+                          (online ? QStringLiteral("connected") : QStringLiteral("disconnected")),
+                      {.name = kLog});
+    const auto user = controller.getUser();
+    QSettings& prefs = preferences();
+    if (user) {
+        Logs::verbose.print("Setting firebase user in shared preferences", {.name = kLog});
+        _userId = user->uid;
+        prefs.setValue(QLatin1String(kUserIdPreferenceKey), user->uid);
+    } else {
+        // Signed out of the account service (offline start): the last user's id stands in.
+        Logs::info.print("No user, fetching from shared preferences", {.name = kLog});
+        if (prefs.contains(QLatin1String(kUserIdPreferenceKey)))
+            _userId = prefs.value(QLatin1String(kUserIdPreferenceKey)).toString();
+    }
+    if (!online || !user) return QtFuture::makeReadyFuture();
+    return buildClient(false).then(this, [](std::shared_ptr<HttpGraphqlClient>) {});
+}
+
+QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool forceRefresh) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<HttpGraphqlClient>>>();
     promise->start();
     auto future = promise->future();
-    const auto user = controller.getUser();
-    if (user) _userId = user->uid;
-    if (!online || !user) {
+    FirebaseController* controller = _firebase;
+    if (!controller || !_online || !controller->getUser()) {
+        promise->addResult(nullptr);
         promise->finish();
         return future;
     }
-    const QUrl endpoint(controller.cloudSettings().graphqlUrl);
-    auto build = [this, promise, endpoint](std::optional<QString> token) {
-        if (token && !token->isEmpty())
-            _client = std::make_shared<HttpGraphqlClient>(
+    const QUrl endpoint(controller->cloudSettings().graphqlUrl);
+    QPointer<DatabaseController> self(this);
+    auto build = [self, promise, endpoint](std::optional<QString> token) {
+        std::shared_ptr<HttpGraphqlClient> transport;
+        if (self && token && !token->isEmpty()) {
+            transport = std::make_shared<HttpGraphqlClient>(
                 endpoint, *token, std::make_shared<QNetworkAccessManager>());
+            // After a refused token the link asks for a client on a renewed one; later
+            // requests then use that client too.
+            self->_client = std::make_shared<LegacyGraphqlLink>(transport, [self] {
+                if (!self) return QtFuture::makeReadyFuture(std::shared_ptr<HttpGraphqlClient>());
+                return self->buildClient(true);
+            });
+        }
+        promise->addResult(transport);
         promise->finish();
     };
-    whenDone(controller.auth().getIdToken(false), this, build, [build](std::exception_ptr e) {
-        Logs::error.print("Caught error in DB init", {.error = failureText(e)});
-        build(std::nullopt);
-    });
+    whenDone(
+        controller->auth().getIdToken(forceRefresh), this, build, [build](std::exception_ptr e) {
+            Logs::error.print("Caught error in DB init", {.error = failureText(e), .name = kLog});
+            build(std::nullopt);
+        });
     return future;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
-// The least of the legacy data layer that the sign-in needs: its controller, which holds the
-// GraphQL client (or none) and the user id that its queries (UserQueryController) use. The
-// GraphQL client provider hands it the signed-in user's client through a bridge; init builds
-// its own client from the user's token, so the sign-in page can look for the user's server
-// record at once; logout undoes what a signed-in user left behind. This build has no legacy
-// key-value store, so nothing else is opened. UI thread only.
+// The legacy data layer's controller: it holds the GraphQL client (or none) and the user id
+// that its queries (UserQueryController, the legacy online operations) use. The GraphQL client
+// provider hands it the signed-in user's client through a bridge; init builds its own client
+// from the user's token, so the sign-in page can look for the user's server record at once.
+// That client goes through the legacy error link (legacy_graphql_link.h): a refused token is
+// renewed and the request repeated once on the rebuilt client. logout undoes what a signed-in
+// user left behind. UI thread only.
 
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 namespace kl {
 
 class FirebaseController;
+class HttpGraphqlClient;
 
 class DatabaseController : public QObject, public GraphqlClientHolder {
     Q_OBJECT
@@ -27,8 +30,11 @@ public:
     std::optional<QString> userId() const { return _userId; }
     void setUserId(std::optional<QString> id) { _userId = std::move(id); }
 
-    // Online with a signed-in user: keeps the user's id and builds a client from the user's
-    // ID token (none without a token). Never fails.
+    static constexpr const char* kUserIdPreferenceKey = "user-uid";
+
+    // Keeps the signed-in user's id (also under "user-uid"; without an account the id stored
+    // there stands in) and, online with a signed-in user, builds a client from the user's ID
+    // token (none without a token). Never fails.
     QFuture<void> init(FirebaseController& controller, bool online);
 
     // Sign-out: wipes the user's rows of the local database, then clears the preference store
@@ -38,6 +44,11 @@ public:
     QFuture<void> logout();
 
 private:
+    // Builds the client on the account's token (refreshed first when asked); null without one.
+    QFuture<std::shared_ptr<HttpGraphqlClient>> buildClient(bool forceRefresh);
+
+    QPointer<FirebaseController> _firebase;
+    bool _online = false;
     std::shared_ptr<GraphqlClient> _client;
     std::optional<QString> _userId;
 };

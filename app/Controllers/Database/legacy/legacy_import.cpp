@@ -1303,6 +1303,24 @@ int countLegacyMutations(const QString& folder) {
     return n;
 }
 
+QFuture<std::vector<LegacyBrand>> getBrands(const AppDatabase& db, QString folder) {
+    legacy::registerRecordCodec();
+    return db.run([folder = std::move(folder)](SqlSession& s) {
+        std::vector<LegacyBrand> out;
+        for (const auto& b : EntityOps<BrandTraits>::select(s))
+            out.push_back({b.name, b.localId});
+        if (!out.empty()) return out;
+        CacheBoxStore store(folder);
+        const QString name = legacy::boxNameOf(legacy::brandType);
+        if (!store.hasBox(name)) return out;
+        auto box = store.openBox(name, CacheBoxStore::Mode::readOnly);
+        for (const auto& [key, rec] : box->entries())
+            out.push_back({textOf(rec, legacy::brand::name), intOf(rec, legacy::brand::id)});
+        store.closeAll();
+        return out;
+    });
+}
+
 QFuture<LegacyMigrationReport> runLegacyMigration(const AppDatabase& db, QString folder,
                                                   MigrationProgressFn progress) {
     legacy::registerRecordCodec();

@@ -54,6 +54,18 @@ inline constexpr int kMigrationSteps = 19;
 // or is locked. Reads only; runs on the calling thread.
 int countLegacyMutations(const QString& folder);
 
+struct LegacyBrand {
+    QString name;
+    std::int64_t id = 0;
+    bool operator==(const LegacyBrand&) const = default;
+};
+
+// The brand list for a caller with no other source: the local database's brands (with their
+// local ids) when it has any, else the older box "brands" of `folder` (with their ids), else
+// none: a fresh install has neither, and gets an empty list. Fails when the box exists but
+// cannot be read or is locked. One job on the database worker.
+QFuture<std::vector<LegacyBrand>> getBrands(const AppDatabase& db, QString folder);
+
 using MigrationProgressFn = std::function<void(const QString& message, int step)>;
 
 // The whole run, as one job on the database worker. Fails (and changes nothing) when a box

@@ -1,0 +1,650 @@
+// The legacy layer's online side against the local cloud over loopback HTTP: the error link
+// of its client, the fixture and group operations and save paths, and the replay of pending
+// offline edits, with box files written by our own writer.
+#include "Controllers/Database/legacy/legacy_graphql_link.h"
+#include "Controllers/Database/legacy/legacy_import.h"
+#include "Controllers/Database/legacy/legacy_online.h"
+#include "Controllers/Database/legacy/legacy_replay.h"
+#include "Controllers/Database/legacy/legacy_set.h"
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/logs.h"
+#include "Providers/legacy/migration_provider.h"
+#include "support/local_cloud.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace kl;
+using namespace kltest;
+namespace L = kl::legacy;
+
+namespace {
+
+struct Holder : GraphqlClientHolder {
+    std::shared_ptr<GraphqlClient> client;
+    std::shared_ptr<GraphqlClient> graphqlClient() const override { return client; }
+};
+
+// Every log line while alive, with its error text.
+class Lines {
+public:
+    Lines() {
+        _level = Logs::minVerbosity();
+        Logs::setMinVerbosity(LogLevel::verbose);
+        _previous = Logs::setSink([this](const LogRecord& r) {
+            std::lock_guard lock(_m);
+            _all << r.message + QStringLiteral(" | ") + r.error;
+        });
+    }
+    ~Lines() {
+        Logs::setSink(_previous);
+        Logs::setMinVerbosity(_level);
+    }
+    QStringList all() {
+        std::lock_guard lock(_m);
+        return _all;
+    }
+    bool has(const QString& text) {
+        for (const QString& l : all())
+            if (l.contains(text)) return true;
+        return false;
+    }
+
+private:
+    std::mutex _m;
+    QStringList _all;
+    Logs::Sink _previous;
+    LogLevel _level;
+};
+
+class LegacyOnlineTest : public LocalCloudTest {
+protected:
+    void SetUp() override {
+        LocalCloudTest::SetUp();
+        const QJsonObject user = cloud().signUp("legacy@example.com", "secret123");
+        ASSERT_FALSE(user.isEmpty());
+        token = user.value("idToken").toString();
+        uid = user.value("localId").toString();
+        db.client = client(token);
+    }
+    std::shared_ptr<HttpGraphqlClient> client(const QString& t) {
+        return std::make_shared<HttpGraphqlClient>(QUrl(cloud().graphqlUrl()), t,
+                                                   std::make_shared<QNetworkAccessManager>());
+    }
+    // One request as the signed-in user; the data, or fails the test.
+    Json gql(const QString& document, Json variables = Json::object()) {
+        GraphqlResponse r = await(client(token)->send(
+            GraphqlRequest{.document = document, .variables = std::move(variables)}));
+        EXPECT_FALSE(r.hasError()) << r.errorMessage->toStdString();
+        return r.data;
+    }
+    int graphqlRequests() {
+        const QJsonArray all =
+            cloud().admin("GET", "/__admin/requests").json()["requests"].toArray();
+        int n = 0;
+        for (const auto& v : all)
+            if (v.toObject()["path"].toString() == "/v1/graphql") ++n;
+        return n;
+    }
+    void clearRequests() { cloud().admin("DELETE", "/__admin/requests"); }
+
+    // A patch and two fixtures that the server has.
+    void seedServer() {
+        patchId = gql("mutation { insert_patches_one(object: {name: \"Main\"}) { id } }")
+                      ["insert_patches_one"]["id"]
+                          .get<int>();
+        for (int n = 0; n < 2; ++n)
+            fixtureIds.push_back(
+                gql("mutation($p: Int!, $n: String!) { insert_fixtures_one(object: {name: $n, "
+                    "patch_id: $p}) { id } }",
+                    Json{{"p", patchId}, {"n", n ? "Right" : "Left"}})["insert_fixtures_one"]["id"]
+                    .get<int>());
+    }
+    // The legacy set: the server's patch and fixtures, a group and a row made offline (id 9),
+    // and a pending edit of the group.
+    void writeSet(int groupPatch) {
+        set.add(L::patchType, 0,
+                {{L::patch::id, I(patchId)},
+                 {L::patch::name, T("Main")},
+                 {L::patch::fixtures, R("fixtures", {0, 1})},
+                 {L::patch::fixtureGroups, R("fixtureGroups", {0})}});
+        for (quint32 n = 0; n < 2; ++n)
+            set.add(L::fixtureType, n,
+                    {{L::fixture::id, I(fixtureIds[n])},
+                     {L::fixture::name, T(n ? "Right" : "Left")},
+                     {L::fixture::patchId, I(patchId)}});
+        set.add(L::fixtureGroupType, 0,
+                {{L::fixtureGroup::id, I(90009)},
+                 {L::fixtureGroup::name, T("Front")},
+                 {L::fixtureGroup::fixtures, R("fixtures", {0, 1})},
+                 {L::fixtureGroup::patchId, I(groupPatch)},
+                 {L::fixtureGroup::localId, I(90009)}});
+        set.add(L::timelineRowType, 0,
+                {{L::timelineRow::id, I(12)},
+                 {L::timelineRow::fixtureGroupId, I(90009)},
+                 {L::timelineRow::localId, I(12)}});
+        set.add(L::mutationType, 0,
+                {{L::mutation::operationName, T("fixture-group")},
+                 {L::mutation::data, M({{"id", I(90009)}, {"delete", B(false)}})}});
+        set.write();
+    }
+    // The replay on the files as they stand; the boxes are closed again afterwards.
+    bool flush() {
+        CacheBoxStore store(home.path());
+        openBoxesForReplay(store);
+        const bool ok = await(flushMutationsToServer(LegacyOnline{store, db, {}}));
+        store.closeAll();
+        return ok;
+    }
+    BoxValue record(int type, quint32 key) {
+        CacheBoxStore store(home.path());
+        L::registerRecordCodec();
+        auto box = store.openBox(L::boxNameOf(type), CacheBoxStore::Mode::readOnly);
+        const BoxValue* v = box->get(BoxKey(key));
+        return v ? *v : BoxValue();
+    }
+    int pendingEdits() {
+        CacheBoxStore store(home.path());
+        return store.openBox(L::boxNameOf(L::mutationType), CacheBoxStore::Mode::readOnly)
+            ->length();
+    }
+    Json serverGroups() {
+        return gql("{ fixture_groups(order_by: {id: asc}) { id name fixtures(order_by: "
+                   "{fixture_id: asc}) { fixture_id } } }")["fixture_groups"];
+    }
+
+    QString token, uid;
+    Holder db;
+    QTemporaryDir home;
+    LegacySet set{home.path()};
+    int patchId = 0;
+    std::vector<int> fixtureIds;
+};
+
+} // namespace
+
+// ---- the error link ----
+
+TEST_F(LegacyOnlineTest, OnlyARefusedTokenIsRepeatedAndThenOnTheRebuiltClient) {
+    struct Case {
+        const char* name;
+        bool badToken;
+        bool transportFailure;
+        const char* document;
+        int rebuilds;
+        int requests;
+        bool answered; // data came back
+    };
+    const Case cases[] = {
+        {"refused token", true, false, "query Probe { patches { id } }", 1, 2, true},
+        {"server refuses the write", false, false,
+         "mutation Probe { insert_fixture_groups_one(object: {name: \"x\", patch_id: 999999}) "
+         "{ id } }",
+         0, 1, false},
+        {"transport failure", false, true, "query Probe { patches { id } }", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRequests();
+        if (c.transportFailure) {
+            ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+        }
+        int rebuilds = 0;
+        const QString fresh = token;
+        LegacyGraphqlLink link(client(c.badToken ? QStringLiteral("not-a-token") : token), [&] {
+            ++rebuilds;
+            return QtFuture::makeReadyFuture(client(fresh));
+        });
+        Lines lines;
+        auto f = link.execute(GraphqlRequest{.document = c.document,
+                                             .operationName = "Probe",
+                                             .variables = Json{{"marker", "s3cr3t-variable"}}});
+        ASSERT_TRUE(waitFor([&] { return f.isFinished(); }, 10000));
+        bool answered = false;
+        try {
+            f.waitForFinished();
+            ASSERT_EQ(f.resultCount(), 1);
+            answered = !f.result().hasError() && !f.result().data.is_null();
+            if (c.answered && f.result().hasError())
+                ADD_FAILURE() << f.result().errorMessage->toStdString();
+        } catch (const std::exception& e) {
+            if (c.answered) ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(rebuilds, c.rebuilds);
+        EXPECT_EQ(graphqlRequests(), c.requests);
+        // The log names the operation, never its variables or the token.
+        EXPECT_TRUE(lines.has("Request: Probe, type: query"));
+        for (const QString& l : lines.all()) {
+            EXPECT_FALSE(l.contains("s3cr3t-variable")) << l.toStdString();
+            EXPECT_FALSE(l.contains(token)) << l.toStdString();
+        }
+    }
+}
+
+// ---- the brand list ----
+
+TEST(LegacyBrands, LocalRowsElseTheBoxElseNothing) {
+    struct Case {
+        const char* name;
+        bool dbBrand;
+        bool boxBrand;
+        std::vector<LegacyBrand> expected;
+    };
+    const Case cases[] = {
+        {"fresh install", false, false, {}},
+        {"only the older box", false, true, {{"Acme", 7}}},
+        {"the local database wins", true, true, {{"Local", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        RepoDb rdb;
+        if (c.boxBrand) {
+            LegacySet s(home.path());
+            s.add(L::brandType, 0, {{L::brand::name, T("Acme")}, {L::brand::id, I(7)}});
+            s.write();
+        }
+        if (c.dbBrand)
+            await(rdb.c().brandRepo->upsert(BrandSnapshot{.name = "Local"}, WriteSource::server));
+        EXPECT_EQ(await(getBrands(rdb.c().db(), home.path())), c.expected);
+    }
+}
+
+// ---- groups: save path, failures, replay ----
+
+TEST_F(LegacyOnlineTest, AGroupMadeOfflineIsCreatedAndItsRecordsTakeTheServerId) {
+    seedServer();
+    writeSet(patchId);
+    const QByteArray before = LegacySet::digest(home.path());
+    ASSERT_TRUE(flush());
+
+    const Json groups = serverGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]["name"], "Front");
+    EXPECT_EQ(groups[0]["fixtures"].size(), 2u);
+    const int serverId = groups[0]["id"].get<int>();
+    const BoxValue group = record(L::fixtureGroupType, 0);
+    EXPECT_EQ(group.items[L::fixtureGroup::id].i, serverId);
+    EXPECT_EQ(group.items[L::fixtureGroup::localId].i, 90009);
+    EXPECT_EQ(record(L::timelineRowType, 0).items[L::timelineRow::fixtureGroupId].i, serverId);
+    EXPECT_EQ(pendingEdits(), 0);
+    EXPECT_NE(LegacySet::digest(home.path()), before);
+
+    // The same edit replayed again finds the group by its old id and makes no second one.
+    LegacySet again(home.path());
+    again.add(L::mutationType, 0,
+              {{L::mutation::operationName, T("fixture-group")},
+               {L::mutation::data, M({{"id", I(90009)}, {"delete", B(false)}})}});
+    again.write();
+    ASSERT_TRUE(flush());
+    EXPECT_EQ(serverGroups().size(), 1u);
+}
+
+TEST_F(LegacyOnlineTest, AFailedReplayKeepsEveryRecordAndEveryEdit) {
+    seedServer();
+    struct Case {
+        const char* name;
+        bool serverDown;
+        bool unknownPatch; // the server refuses the create
+    };
+    for (const Case& c : {Case{"server error", true, false}, Case{"create refused", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+        set.boxes.clear();
+        writeSet(c.unknownPatch ? 999999 : patchId);
+        if (c.serverDown) {
+            ASSERT_TRUE(cloud().failNext("/v1/graphql", 500, 10));
+        }
+        Lines lines;
+        EXPECT_FALSE(flush());
+        cloud().admin("DELETE", "/__admin/faults");
+        EXPECT_EQ(pendingEdits(), 1);
+        // No record took id 0 or any other id: the group is as it was.
+        const BoxValue group = record(L::fixtureGroupType, 0);
+        EXPECT_EQ(group.items[L::fixtureGroup::id].i, 90009);
+        EXPECT_EQ(record(L::timelineRowType, 0).items[L::timelineRow::fixtureGroupId].i, 90009);
+        EXPECT_TRUE(lines.has("Mutation flush partially failed: CRITICAL ERROR saving "
+                              "fixture-group. ID: 90009"));
+        EXPECT_EQ(serverGroups().size(), 0u);
+    }
+}
+
+TEST_F(LegacyOnlineTest, TheReplayStopsAtTheFirstFailureAndPassesOverWhatOnlyItsParentSaves) {
+    Holder none;
+    struct Edit {
+        const char* name;
+        BoxValue data;
+    };
+    const auto edits = [](std::vector<Edit> list) {
+        std::vector<BoxValue> out;
+        for (auto& e : list)
+            out.push_back(BoxValue::record(L::mutationType,
+                                           {BoxValue::text(QString::fromLatin1(e.name)), e.data}));
+        return out;
+    };
+    const auto del = [](int id, bool d) { return M({{"id", I(id)}, {"delete", B(d)}}); };
+    struct Case {
+        const char* name;
+        std::vector<BoxValue> list;
+        bool failNext;
+        bool success;
+        const char* message; // prefix
+        std::size_t remaining;
+    };
+    const Case cases[] = {
+        {"nothing to send", {}, false, true, "Offline Changes successfully saved", 0},
+        {"parts and unknown kinds count as done",
+         edits({{"fixture-profile", del(3, false)},
+                {"brand", del(4, false)},
+                {"timeline-row", del(5, false)}}),
+         false, true, "Offline Changes successfully saved", 0},
+        {"a missing delete flag is critical",
+         edits({{"patch", M({{"id", I(3)}})}, {"brand", del(1, false)}}), false, false,
+         "CRITICAL ERROR saving patch. ID: 3", 2},
+        {"the second edit fails: it and the third remain",
+         edits({{"brand", del(1, false)}, {"fixture", del(77, true)}, {"brand", del(2, false)}}),
+         true, false, "Issue saving fixture. ID: 77", 2},
+        {"a kind without an online path stops the replay", edits({{"show", del(8, false)}}), false,
+         false, "CRITICAL ERROR saving show. ID: 8", 1},
+    };
+    QTemporaryDir folder;
+    CacheBoxStore store(folder.path());
+    openBoxesForReplay(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.failNext) {
+            ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+        }
+        const OfflineSyncResponse r =
+            await(OfflineSyncCacheController::syncOfflineData(LegacyOnline{store, db, {}}, c.list));
+        EXPECT_EQ(r.success, c.success);
+        EXPECT_TRUE(r.message.startsWith(QLatin1String(c.message))) << r.message.toStdString();
+        EXPECT_EQ(r.remaining.size(), c.remaining);
+    }
+    // Without a client nothing is sent and the flush answers false.
+    EXPECT_FALSE(await(flushMutationsToServer(LegacyOnline{store, none, {}})));
+    store.closeAll();
+}
+
+// ---- fixtures: the brand of a parent fixture's update ----
+
+TEST_F(LegacyOnlineTest, AParentFixtureUpdateSendsItsBrandsServerIdOrNothing) {
+    seedServer();
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    Fixture f(fixtureIds[0], "Renamed", std::nullopt, "Brand New", std::nullopt, std::nullopt,
+              std::nullopt, {}, nullptr);
+    // The brand is made for the name, and its server id goes into the update.
+    EXPECT_EQ(
+        await(FixtureQueryController::updateParentFixtureOnline(LegacyOnline{store, db, {}}, f)),
+        std::nullopt);
+    const Json row = gql("query($id: Int!) { fixtures_by_pk(id: $id) { name brand { name } } }",
+                         Json{{"id", fixtureIds[0]}})["fixtures_by_pk"];
+    EXPECT_EQ(row["name"], "Renamed");
+    EXPECT_EQ(row["brand"]["name"], "Brand New");
+
+    // No brand id to be had: the update is not sent and the caller gets an error.
+    f.name = "Not sent";
+    f.brandName = "Other";
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    clearRequests();
+    EXPECT_TRUE(
+        await(FixtureQueryController::updateParentFixtureOnline(LegacyOnline{store, db, {}}, f)));
+    EXPECT_EQ(graphqlRequests(), 1);
+    EXPECT_EQ(gql("query($id: Int!) { fixtures_by_pk(id: $id) { name } }",
+                  Json{{"id", fixtureIds[0]}})["fixtures_by_pk"]["name"],
+              "Renamed");
+    store.closeAll();
+}
+
+TEST_F(LegacyOnlineTest, AChildFixtureMadeOfflineGoesUpWithItsParentAndItsReferencesFollow) {
+    seedServer();
+    set.add(L::patchType, 0, {{L::patch::id, I(patchId)}, {L::patch::name, T("Main")}});
+    set.add(L::profileType, 0,
+            {{L::profile::id, I(900030)},
+             {L::profile::name, T("1ch")},
+             {L::profile::channels, Lst({M({{"name", T("Dimmer")}})})},
+             {L::profile::localId, I(900030)}});
+    // A library fixture and a patched child, both made offline.
+    set.add(L::fixtureType, 0,
+            {{L::fixture::id, I(900005)},
+             {L::fixture::name, T("Par")},
+             {L::fixture::brandName, T("Acme")},
+             {L::fixture::localId, I(900005)}});
+    set.add(L::fixtureType, 1,
+            {{L::fixture::id, I(900006)},
+             {L::fixture::name, T("Kid")},
+             {L::fixture::brandName, T("Acme")},
+             {L::fixture::patchId, I(patchId)},
+             {L::fixture::activeProfileId, I(900030)},
+             {L::fixture::parentFixtureId, I(900005)},
+             {L::fixture::localId, I(900006)}});
+    set.add(L::timelineRowType, 0,
+            {{L::timelineRow::id, I(1)}, {L::timelineRow::fixtureId, I(900006)}});
+    set.add(L::queuePlaybackPanelItemType, 0,
+            {{L::queuePlaybackPanelItem::id, I(1)},
+             {L::queuePlaybackPanelItem::effects,
+              Lst({M({{"fixture_id", I(900006)}}), M({{"fixture_id", I(55)}})})}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("fixture")},
+             {L::mutation::data, M({{"id", I(900006)}, {"delete", B(false)}})}});
+    set.write();
+    ASSERT_TRUE(flush());
+
+    const Json kid = gql("{ fixtures(where: {name: {_eq: \"Kid\"}}) { id patch_id "
+                         "active_profile_id parent_fixture { id name } } }")["fixtures"];
+    ASSERT_EQ(kid.size(), 1u);
+    ASSERT_TRUE(kid[0]["parent_fixture"].is_object());
+    EXPECT_EQ(kid[0]["parent_fixture"]["name"], "Par");
+    EXPECT_EQ(kid[0]["patch_id"], patchId);
+    const int kidId = kid[0]["id"].get<int>();
+    const int parentId = kid[0]["parent_fixture"]["id"].get<int>();
+    EXPECT_EQ(record(L::fixtureType, 0).items[L::fixture::id].i, parentId);
+    EXPECT_EQ(record(L::fixtureType, 1).items[L::fixture::id].i, kidId);
+    EXPECT_EQ(record(L::fixtureType, 1).items[L::fixture::localId].i, 900006);
+    EXPECT_EQ(record(L::profileType, 0).items[L::profile::id].i,
+              kid[0]["active_profile_id"].get<int>());
+    EXPECT_EQ(record(L::timelineRowType, 0).items[L::timelineRow::fixtureId].i, kidId);
+    // Only the cue effect that named the old id follows.
+    const BoxValue cue = record(L::queuePlaybackPanelItemType, 0);
+    EXPECT_EQ(cue.items[L::queuePlaybackPanelItem::effects].items[0].mapValue("fixture_id")->i,
+              kidId);
+    EXPECT_EQ(cue.items[L::queuePlaybackPanelItem::effects].items[1].mapValue("fixture_id")->i, 55);
+}
+
+TEST_F(LegacyOnlineTest, APatchMadeOfflineGoesUpWithItsFixturesAndGroupsAndItsShowFollows) {
+    const Json lib = gql("{ fixtures(where: {created_by_id: {_eq: \"System\"}}, order_by: {id: "
+                         "asc}, limit: 1) { id name } }")["fixtures"];
+    ASSERT_EQ(lib.size(), 1u);
+    const int libId = lib[0]["id"].get<int>();
+    set.add(L::patchType, 0,
+            {{L::patch::id, I(900001)},
+             {L::patch::name, T("Tour")},
+             {L::patch::fixtures, R("fixtures", {1})},
+             {L::patch::fixtureGroups, R("fixtureGroups", {0})},
+             {L::patch::localId, I(900001)}});
+    set.add(L::fixtureType, 0,
+            {{L::fixture::id, I(libId)},
+             {L::fixture::name, T("Library")},
+             {L::fixture::shared, B(true)}});
+    set.add(L::fixtureType, 1,
+            {{L::fixture::id, I(900006)},
+             {L::fixture::name, T("Spot 1")},
+             {L::fixture::patchId, I(900001)},
+             {L::fixture::activeProfileId, I(900030)},
+             {L::fixture::parentFixtureId, I(libId)},
+             {L::fixture::universe, I(1)},
+             {L::fixture::startingDmxAddress, I(17)},
+             {L::fixture::localId, I(900006)}});
+    set.add(L::profileType, 0,
+            {{L::profile::id, I(900030)},
+             {L::profile::name, T("1ch")},
+             {L::profile::channels, Lst({M({{"name", T("Dimmer")}})})},
+             {L::profile::localId, I(900030)}});
+    set.add(L::fixtureGroupType, 0,
+            {{L::fixtureGroup::id, I(900009)},
+             {L::fixtureGroup::name, T("Spots")},
+             {L::fixtureGroup::fixtures, R("fixtures", {1})},
+             {L::fixtureGroup::patchId, I(900001)},
+             {L::fixtureGroup::localId, I(900009)}});
+    set.add(L::showType, 0, {{L::show::id, I(3)}, {L::show::patchId, I(900001)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("patch")},
+             {L::mutation::data, M({{"id", I(900001)}, {"delete", B(false)}})}});
+    set.write();
+    ASSERT_TRUE(flush());
+
+    const Json patches = gql("{ patches { id name fixtures { id name starting_dmx_address "
+                             "parent_fixture_id } fixture_groups { name fixtures { fixture_id } "
+                             "} } }")["patches"];
+    ASSERT_EQ(patches.size(), 1u);
+    const Json& p = patches[0];
+    EXPECT_EQ(p["name"], "Tour");
+    ASSERT_EQ(p["fixtures"].size(), 1u);
+    EXPECT_EQ(p["fixtures"][0]["starting_dmx_address"], 17);
+    EXPECT_EQ(p["fixtures"][0]["parent_fixture_id"], libId);
+    ASSERT_EQ(p["fixture_groups"].size(), 1u);
+    EXPECT_EQ(p["fixture_groups"][0]["fixtures"][0]["fixture_id"], p["fixtures"][0]["id"]);
+    const int patchServerId = p["id"].get<int>();
+    EXPECT_EQ(record(L::patchType, 0).items[L::patch::id].i, patchServerId);
+    EXPECT_EQ(record(L::showType, 0).items[L::show::patchId].i, patchServerId);
+    EXPECT_EQ(record(L::fixtureType, 1).items[L::fixture::id].i, p["fixtures"][0]["id"].get<int>());
+}
+
+TEST_F(LegacyOnlineTest, PendingDeletesOfTheOtherKindsReachTheServer) {
+    seedServer();
+    const auto made = [&](const char* table, const QString& fields) {
+        const QString doc = QStringLiteral("mutation { insert_%1_one(object: {%2}) { id } }")
+                                .arg(QLatin1String(table), fields);
+        return gql(doc)[QStringLiteral("insert_%1_one").arg(QLatin1String(table)).toStdString()]
+                       ["id"]
+                           .get<int>();
+    };
+    struct Case {
+        const char* kind;
+        const char* table;
+        int id;
+    };
+    const QString inPatch = QStringLiteral(", patch_id: %1").arg(patchId);
+    const int show = made("shows", "name: \"S\"" + inPatch);
+    const Case cases[] = {
+        {"timeline-row", "timeline_rows",
+         made("timeline_rows", QStringLiteral("show_id: %1").arg(show))},
+        {"show", "shows", show},
+        {"queue-playback-panel", "queue_playback_panels",
+         made("queue_playback_panels", "name: \"Q\"" + inPatch)},
+        {"playback-file", "playback_files", made("playback_files", "name: \"R\"")},
+    };
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const OfflineSyncResponse r = await(OfflineSyncCacheController::syncOfflineData(
+            LegacyOnline{store, db, {}},
+            {BoxValue::record(L::mutationType, {BoxValue::text(c.kind),
+                                                M({{"id", I(c.id)}, {"delete", B(true)}})})}));
+        EXPECT_TRUE(r.success) << r.message.toStdString();
+        const QString q = QStringLiteral("query($id: Int!) { %1_by_pk(id: $id) { id } }")
+                              .arg(QLatin1String(c.table));
+        EXPECT_TRUE(
+            gql(q,
+                Json{{"id",
+                      c.id}})[QStringLiteral("%1_by_pk").arg(QLatin1String(c.table)).toStdString()]
+                .is_null());
+    }
+    store.closeAll();
+}
+
+// ---- the migration run, online ----
+
+TEST_F(LegacyOnlineTest, OnlineTheRunReplaysOnACopyAndImportsOnlyWhenThatFails) {
+    seedServer();
+    struct Case {
+        const char* name;
+        bool serverDown;
+        const char* outcome;
+        int localGroups;
+    };
+    for (const Case& c : {Case{"the replay goes through", false, "flushed_online", 0},
+                          Case{"the replay fails", true, "imported_after_flush_failure", 1}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder, work;
+        set.folder = folder.path();
+        set.boxes.clear();
+        writeSet(patchId);
+        if (c.serverDown) {
+            ASSERT_TRUE(cloud().failNext("/v1/graphql", 500, 10));
+        }
+        const QByteArray before = LegacySet::digest(folder.path());
+        RepoDb rdb;
+        auto holder = std::make_shared<Holder>();
+        holder->client = db.client;
+        MigrationNotifier m(std::shared_ptr<SqlCache>(&rdb.c(), [](SqlCache*) {}), folder.path());
+        m.setOnlineReplay(
+            holder, [] { return true; }, work.filePath("replay"));
+        await(m.run());
+        cloud().admin("DELETE", "/__admin/faults");
+        ASSERT_TRUE(m.lastReport()) << m.lastError().toStdString();
+        EXPECT_EQ(m.lastReport()->outcome, QString::fromLatin1(c.outcome));
+        EXPECT_TRUE(await(rdb.c().isHiveMigrated()));
+        EXPECT_EQ(rdb.scalar("SELECT COUNT(*) FROM drift_fixture_groups"),
+                  QString::number(c.localGroups));
+        // The user's files are as they were; the working copy is gone once the run is done.
+        EXPECT_EQ(LegacySet::digest(folder.path()), before);
+        EXPECT_FALSE(QDir(work.filePath("replay")).exists());
+    }
+}
+
+// ---- the channel lists of a fixture list ----
+
+TEST(ChannelListBuilders, CommonAndUniqueChannels) {
+    const auto fixture = [](std::vector<const char*> channels, bool withProfile = true) {
+        std::vector<FixtureProfileChannel> list;
+        for (const char* n : channels)
+            list.push_back(FixtureProfileChannel::fromMap(Json{{"name", n}}));
+        std::optional<FixtureProfile> p;
+        if (withProfile) p = FixtureProfile(1, "P", list, 0, "");
+        return std::make_shared<Fixture>(1, "F", std::nullopt, "B", std::nullopt, std::nullopt, p,
+                                         std::vector<FixtureProfile>{}, nullptr);
+    };
+    const auto names = [](const std::vector<FixtureProfileChannel>& cs) {
+        QStringList out;
+        for (const auto& c : cs)
+            out << c.name;
+        return out.join('|');
+    };
+    struct Case {
+        const char* name;
+        std::vector<FixturePtr> fixtures;
+        const char* common;
+        const char* unique;
+    };
+    const Case cases[] = {
+        {"empty list", {}, "", ""},
+        {"first fixture without a profile", {fixture({"Red"}, false), fixture({"Red"})}, "", "Red"},
+        {"keys ignore case and blanks",
+         {fixture({"Red", "Green", "Dimmer"}), fixture({" red ", "DIMMER"})},
+         "Red|Dimmer",
+         " red |Green|DIMMER"},
+        {"a later fixture without a profile removes nothing",
+         {fixture({"Red", "Blue"}), fixture({}, false)},
+         "Red|Blue",
+         "Red|Blue"},
+        {"one fixture keeps its duplicates", {fixture({"Red", "red"})}, "Red|red", "red"},
+        {"the later channel of a key in the first one's place",
+         {fixture({"Red", "Dimmer"}), fixture({"dimmer ", "Blue"})},
+         "Dimmer",
+         "Red|dimmer |Blue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(buildCommonChannelListFromFixtureList(c.fixtures)), c.common);
+        EXPECT_EQ(names(buildUniqueChannelListFromFixtureList(c.fixtures)), c.unique);
+    }
+}
