@@ -42,7 +42,7 @@ struct RdmCardDevice {
 struct RdmCardEntry {
     int pid = 0;
     QString title;
-    QUrl component;               // qrc:/Pages/Devices/Rdm_Cards/<Card>.qml
+    QUrl component;                // qrc:/Pages/Devices/Rdm_Cards/<Card>.qml
     RdmCardState* state = nullptr; // owned by the `parent` handed to the registry
 };
 
@@ -55,7 +55,7 @@ std::vector<RdmCardEntry> rdmCardsFor(const RdmCardDevice& device,
 // The cards of the configuration controller's loaded slots, in slot order (slots still
 // loading or failed give no card).
 std::vector<RdmCardEntry> rdmCardsForSlots(const RdmCardDevice& device,
-                                           const std::vector<RdmCardSlot>& slots,
+                                           const std::vector<RdmCardSlot>& cardSlots,
                                            QObject* parent);
 // The entries as a QML model: maps with "pid", "title", "component" (url) and "state".
 QVariantList rdmCardModel(const std::vector<RdmCardEntry>& entries);
