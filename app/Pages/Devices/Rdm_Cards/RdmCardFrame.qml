@@ -75,28 +75,30 @@ Rectangle {
         anchors.top: header.bottom
         anchors.topMargin: 8
         width: parent.width
-        implicitHeight: Math.max(bodyColumn.implicitHeight + messageText.height, actionButton.visible ? actionButton.height : 0)
+        implicitHeight: Math.max(inner.implicitHeight, actionButton.visible ? actionButton.height : 0)
 
         Column {
-            id: bodyColumn
+            id: inner
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.right: actionButton.visible ? actionButton.left : parent.right
             anchors.rightMargin: 12
-            spacing: 8
-        }
-        Text {
-            id: messageText
-            objectName: "cardMessage"
-            anchors.top: bodyColumn.bottom
-            anchors.left: bodyColumn.left
-            anchors.right: bodyColumn.right
-            height: text.length > 0 ? implicitHeight + 4 : 0
-            visible: text.length > 0
-            text: frame.cardState ? frame.cardState.message : ""
-            color: KLColors.textRed
-            font: KLTextStyles.timeline.font
-            wrapMode: Text.Wrap
+            spacing: 4
+            Column {
+                id: bodyColumn
+                width: parent.width
+                spacing: 8
+            }
+            Text {
+                id: messageText
+                objectName: "cardMessage"
+                width: parent.width
+                visible: text.length > 0
+                text: frame.cardState ? frame.cardState.message : ""
+                color: KLColors.textRed
+                font: KLTextStyles.timeline.font
+                wrapMode: Text.Wrap
+            }
         }
         BusyIndicator {
             objectName: "cardBusy"

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvora 1.0
+import "../../../Views"
 
 RdmCardFrame {
     id: card
