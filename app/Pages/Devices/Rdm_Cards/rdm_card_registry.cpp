@@ -2,6 +2,7 @@
 
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 namespace kl {
 
@@ -50,6 +51,14 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
     case RdmCardKind::dnsNameServer:
         e.component = cardUrl("RdmDnsNameServerCard.qml");
         e.state = new RdmDnsNameServerCardState(object, link, parent);
+        break;
+    case RdmCardKind::networkInterface:
+        e.component = cardUrl("RdmNetworkInterfaceCard.qml");
+        e.state = new RdmNetworkInterfaceCardState(object, link, parent);
+        break;
+    case RdmCardKind::dimmerInfo:
+        e.component = cardUrl("RdmDimmerInfoCard.qml");
+        e.state = new RdmDimmerInfoCardState(object, link, parent);
         break;
     default:
         // Every other family shows what the device answered, read-only, until its own card

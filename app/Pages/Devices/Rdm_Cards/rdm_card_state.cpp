@@ -124,6 +124,30 @@ void RdmCardState::sendObject(RdmPidPtr change, std::function<void(const RdmChan
     track(runObject(std::move(change), _link).future(), std::move(done));
 }
 
+void RdmCardState::sendSequence(std::vector<RdmPidPtr> steps,
+                                std::function<void(int, const RdmChangeOutcome&)> done) {
+    using Step = std::function<void(std::size_t)>;
+    auto shared = std::make_shared<std::vector<RdmPidPtr>>(std::move(steps));
+    auto next = std::make_shared<Step>();
+    // Only the continuation of the step under way holds the chain: a card that goes away
+    // drops it, and the chain with it.
+    std::weak_ptr<Step> weak = next;
+    *next = [this, shared, done, weak](std::size_t i) {
+        if (i >= shared->size()) {
+            if (done) done(-1, {true, {}});
+            return;
+        }
+        sendObject((*shared)[i], [i, done, self = weak.lock()](const RdmChangeOutcome& o) {
+            if (!o.acknowledged) {
+                if (done) done(int(i), o);
+                return;
+            }
+            if (self) (*self)(i + 1);
+        });
+    };
+    (*next)(0);
+}
+
 void RdmCardState::confirm(QObject* context, const QString& message, std::function<void()> then) {
     KLDialogs::showActionDialog(context, QStringLiteral("Confirm"), KLColors::deepOrange, message,
                                 QStringLiteral("Confirm"), {.action = std::move(then)});

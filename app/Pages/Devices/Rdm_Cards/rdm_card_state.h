@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kl {
 
@@ -60,6 +61,11 @@ public:
     void sendValue(const QVariant& value, std::function<void(const RdmChangeOutcome&)> done);
     // Sends an object the card made (the test-mode flag is copied first), likewise.
     void sendObject(RdmPidPtr change, std::function<void(const RdmChangeOutcome&)> done);
+
+    // Sends the objects one after the other, each after the previous one was acknowledged;
+    // `done` gets the index of the first one that was not (-1 when all were) and its outcome.
+    void sendSequence(std::vector<RdmPidPtr> steps,
+                      std::function<void(int failedAt, const RdmChangeOutcome&)> done);
 
     // The judgement of a change from what the link saw (for the cards and their tests).
     static RdmChangeOutcome judge(const std::optional<RDMPacket>& answer, bool answered, int pid);

@@ -6,11 +6,13 @@
 #include "Pages/Devices/Rdm_Cards/rdm_card_registry.h"
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/rdm/pid_classes/esta/device_settings_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/dimmer_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
@@ -455,6 +457,132 @@ TEST(RdmDnsNameServerCard, ShowsAnEditOnlyOnceAcknowledged) {
         EXPECT_EQ(card.servers()[1].toMap()["text"].toString(),
                   a == Answer::ack ? QStringLiteral("255:0:0:53") : QStringLiteral("Unconfigured"));
         EXPECT_EQ(card.message(), expectedReason(a));
+    }
+}
+
+// The static address of an interface: a netmask of /1 to /32 and an address an interface can
+// hold.
+TEST(RdmNetworkInterfaceCard, ValidatesTheStaticAddressAndNetmask) {
+    struct Case {
+        std::array<int, 4> a;
+        int prefix;
+        bool ok;
+    } cases[] = {
+        {{10, 0, 0, 5}, 8, true},       {{10, 0, 0, 5}, 32, true},
+        {{10, 0, 0, 5}, 1, true},       {{10, 0, 0, 5}, 0, false},
+        {{10, 0, 0, 5}, 33, false},     {{0, 1, 2, 3}, 24, false},
+        {{127, 0, 0, 1}, 8, false},     {{224, 0, 0, 1}, 4, false},
+        {{192, 168, 1, 0}, 24, false},  {{192, 168, 1, 255}, 24, false},
+        {{192, 168, 1, 255}, 16, true}, {{10, 0, 0, 1}, 31, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rdmStaticAddressProblem(c.a, c.prefix).isEmpty(), c.ok)
+            << c.a[0] << "." << c.a[1] << "." << c.a[2] << "." << c.a[3] << "/" << c.prefix;
+}
+
+namespace {
+std::shared_ptr<RDM_LIST_INTERFACES> oneInterface() {
+    auto list = std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac);
+    RDM_NETWORK_INTERFACE n;
+    n.interfaceId = 3;
+    n.label = "eth0";
+    n.dhcpMode = 0;
+    n.staticAddress = "10:0:0:5";
+    n.staticAddressBytes = {10, 0, 0, 5};
+    n.staticNetmask = 24;
+    list->interfaces.push_back(n);
+    return list;
+}
+} // namespace
+
+// The form sends the changed settings and APPLY only after a confirmation, each after the
+// previous one was acknowledged; a refusal stops before APPLY and keeps what the card shows.
+TEST(RdmNetworkInterfaceCard, AppliesOnlyConfirmedAndAcknowledgedChanges) {
+    kltest::PageView view(QString(), {});
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    for (Answer a : {Answer::ack, Answer::nack}) {
+        SCOPED_TRACE(name(a));
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmNetworkInterfaceCardState card(oneInterface(), link);
+        ASSERT_EQ(card.interfaces().size(), 1);
+
+        card.edit(0);
+        card.setOctet(3, 300); // brought to 255: the broadcast address of a /24
+        card.submit(view.window.contentItem());
+        EXPECT_EQ(card.formError(), "That is the network's broadcast address.");
+        EXPECT_TRUE(link->sent.empty());
+        EXPECT_FALSE(host->top());
+
+        card.setOctet(3, 9);
+        card.setNetmask(16);
+        card.submit(view.window.contentItem());
+        settle();
+        ASSERT_TRUE(host->top());
+        EXPECT_TRUE(link->sent.empty()); // nothing before the confirmation
+        host->top()->pressAction();
+        settle();
+        const auto sets = link->sets();
+        ASSERT_GE(sets.size(), 1u);
+        EXPECT_EQ(sets[0].pid, rdm_pid::IPV4_STATIC_ADDRESS);
+        EXPECT_EQ(sets[0].pd, bytes({0, 0, 0, 3, 10, 0, 0, 9, 16}));
+        if (a == Answer::ack) {
+            ASSERT_EQ(sets.size(), 2u);
+            EXPECT_EQ(sets[1].pid, rdm_pid::INTERFACE_APPLY_CONFIGURATION);
+            EXPECT_EQ(card.records()[0].staticNetmask, 16);
+            EXPECT_EQ(card.records()[0].staticAddress, "10:0:0:9");
+            EXPECT_EQ(card.editingIndex(), -1);
+        } else {
+            EXPECT_EQ(sets.size(), 1u); // no APPLY after a refusal
+            EXPECT_EQ(card.records()[0].staticNetmask, 24);
+            EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+            EXPECT_EQ(card.editingIndex(), 0);
+        }
+    }
+    // An empty interface list shows no panel, never a placeholder.
+    RdmNetworkInterfaceCardState empty(std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac),
+                                       std::make_shared<ScriptedLink>());
+    EXPECT_TRUE(empty.interfaces().isEmpty());
+}
+
+// The dimmer's Save sends only the level that changed; a refused or unanswered level returns
+// its slider to what the device holds.
+TEST(RdmDimmerInfoCard, SavesOnlyTheChangedLevelAndRevertsOnFailure) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        auto dimmer = answered(std::make_shared<RDM_DIMMER_INFO>(kUid, kMac),
+                               bytes({0, 0, 0, 100, 0, 100, 0xFF, 0xFF, 3, 16, 0}));
+        dimmer->maximumLevel =
+            answered(std::make_shared<RDM_MAXIMUM_LEVEL>(kUid, kMac), bytes({0xFF, 0}));
+        dimmer->minimumLevel =
+            answered(std::make_shared<RDM_MINIMUM_LEVEL>(kUid, kMac), bytes({0, 10, 0, 10, 1}));
+        RdmDimmerInfoCardState card(dimmer, link);
+        EXPECT_EQ(card.storedMaximum(), 0xFF00);
+        EXPECT_TRUE(card.holdMinimum());
+
+        card.moveMaximum(500); // not editing: ignored
+        EXPECT_FALSE(card.modified());
+        card.startEditing();
+        card.moveMaximum(40000.7);
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u); // the minimum did not change: not sent
+        EXPECT_EQ(link->sets()[0].pid, rdm_pid::MAXIMUM_LEVEL);
+        EXPECT_EQ(link->sets()[0].pd, bytes({40000 >> 8, 40000 & 0xFF}));
+        EXPECT_EQ(card.storedMaximum(), succeeds(a) ? 40000 : 0xFF00);
+        EXPECT_EQ(card.maximum(), succeeds(a) ? 40000.7 : double(0xFF00));
+        EXPECT_EQ(card.message(), expectedReason(a));
+
+        link->sent.clear();
+        card.toggleBelowMinimum();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 10, 0, 10, 0}));
+        EXPECT_EQ(card.holdMinimum(), !succeeds(a));
     }
 }
 
