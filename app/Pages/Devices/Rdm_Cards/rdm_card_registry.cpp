@@ -1,6 +1,7 @@
 #include "Pages/Devices/Rdm_Cards/rdm_card_registry.h"
 
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
@@ -59,6 +60,15 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
     case RdmCardKind::dimmerInfo:
         e.component = cardUrl("RdmDimmerInfoCard.qml");
         e.state = new RdmDimmerInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::dmxFailMode:
+    case RdmCardKind::dmxStartupMode:
+        e.component = cardUrl("RdmFieldsCard.qml");
+        e.state = new RdmDmxModeCardState(object, link, parent);
+        break;
+    case RdmCardKind::presetStatus:
+        e.component = cardUrl("RdmPresetStatusCard.qml");
+        e.state = new RdmPresetStatusCardState(object, link, parent);
         break;
     default:
         // Every other family shows what the device answered, read-only, until its own card

@@ -5,6 +5,7 @@
 // a confirmation dialog.
 #include "Pages/Devices/Rdm_Cards/rdm_card_registry.h"
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
@@ -586,6 +587,85 @@ TEST(RdmDimmerInfoCard, SavesOnlyTheChangedLevelAndRevertsOnFailure) {
     }
 }
 
+// The fail mode: the device's values as read (times in seconds, one decimal), an unchanged
+// save sends them back exactly; the card leaves edit mode only on an acknowledgement.
+TEST(RdmDmxModeCard, SendsTenthsAndLeavesEditingOnlyWhenAcknowledged) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmDmxModeCardState card(answered(std::make_shared<RDM_DMX_FAIL_MODE>(kUid, kMac),
+                                          bytes({0, 3, 0, 25, 0xFF, 0xFF, 128})),
+                                 link);
+        const QStringList shown{"3", "2.5", "6553.5", "128"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(card.fieldText(i), shown[i]);
+        card.startEditing();
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 3, 0, 25, 0xFF, 0xFF, 128}));
+        EXPECT_EQ(card.editing(), !succeeds(a));
+        EXPECT_EQ(card.message(), expectedReason(a));
+
+        link->sent.clear();
+        card.applyField(1, 40); // above the sheet's 32 s
+        card.applyField(2, 0.7);
+        EXPECT_EQ(card.fieldText(1), "32.0");
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 3, 320 >> 8, 320 & 0xFF, 0, 7, 128}));
+        EXPECT_EQ(card.delay(), succeeds(a) ? 320 : 25);
+    }
+}
+
+// Preset status: "Clear Preset" asks first; confirmed, it clears the shown scene and reads it
+// again; picking a scene shows it only from the device's answer.
+TEST(RdmPresetStatusCard, ClearsOnlyAfterAConfirmationAndReadsTheSceneAgain) {
+    kltest::PageView view(QString(), {});
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int, const QByteArray& pd) {
+        // Scene n: n tenths of up fade, not programmed.
+        const int n = pd.size() >= 2 ? (quint8(pd[0]) << 8 | quint8(pd[1])) : 0;
+        return bytes({n >> 8, n, 0, n, 0, 0, 0, 0, 0});
+    };
+    RdmPresetStatusCardState card(answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                           bytes({0, 2, 0xFF, 0xFF, 0, 5, 0, 0, 2})),
+                                  link);
+    EXPECT_EQ(card.fieldText(1), "6553.5");
+    EXPECT_EQ(card.fieldText(2), "0.5");
+    EXPECT_EQ(card.note(), "Preset Type: PRESET_PROGRAMMED_READ_ONLY");
+
+    card.clearPreset(view.window.contentItem());
+    settle();
+    ASSERT_TRUE(host->top());
+    host->top()->pressClose();
+    settle();
+    EXPECT_TRUE(link->sent.empty());
+
+    card.clearPreset(view.window.contentItem());
+    settle();
+    ASSERT_TRUE(host->top());
+    host->top()->pressAction();
+    settle();
+    ASSERT_EQ(link->sent.size(), 2u);
+    EXPECT_TRUE(link->sent[0].set);
+    EXPECT_EQ(link->sent[0].pd, bytes({0, 2, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_FALSE(link->sent[1].set);
+    EXPECT_EQ(link->sent[1].pd, bytes({0, 2}));
+    EXPECT_EQ(card.note(), "Preset Type: PRESET_NOT_PROGRAMMED");
+
+    card.applyField(0, 7);
+    settle();
+    EXPECT_EQ(link->sent.back().pd, bytes({0, 7}));
+    EXPECT_EQ(card.scene(), 7);
+    EXPECT_EQ(card.fieldText(1), "0.7");
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
@@ -711,4 +791,42 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     settle();
     ASSERT_EQ(link->sets().size(), 1u);
     EXPECT_EQ(link->sets()[0].pid, rdm_pid::FACTORY_DEFAULTS);
+}
+
+TEST(RdmCardsPage, CompositeCardsLookFinished) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, true, link};
+    QObject owner;
+    auto list = oneInterface();
+    list->interfaces[0].hardwareAddress = kMac;
+    list->interfaces[0].dhcpStatus = "DHCP_STATUS_INACTIVE";
+    list->interfaces[0].currentAddress = "10:0:0:5";
+    list->interfaces[0].netmask = 24;
+    auto dimmer = answered(std::make_shared<RDM_DIMMER_INFO>(kUid, kMac),
+                           bytes({0, 0, 0, 100, 0, 100, 0xFF, 0xFF, 3, 16, 1}));
+    auto lock = std::make_shared<RDM_LOCK_STATE>(kUid, kMac);
+    lock->testMode = true;
+    auto loading = lock->send(nullptr);
+    auto cards = rdmCardsFor(device,
+                             {lock, dimmer, list,
+                              answered(std::make_shared<RDM_DMX_FAIL_MODE>(kUid, kMac),
+                                       bytes({0, 3, 0, 25, 0xFF, 0xFF, 128})),
+                              answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                       bytes({0, 2, 0, 30, 0, 5, 0, 0, 1}))},
+                             &owner);
+    ASSERT_EQ(cards.size(), 5u);
+    auto* network = qobject_cast<RdmNetworkInterfaceCardState*>(cards[2].state);
+    ASSERT_TRUE(network);
+    network->toggleOpen(0);
+    network->edit(0);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
+    kltest::grabPage(view.window, "rdm_cards_composite.png");
 }
