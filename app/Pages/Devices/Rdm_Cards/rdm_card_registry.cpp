@@ -3,6 +3,7 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 namespace kl {
@@ -69,6 +70,14 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
     case RdmCardKind::presetStatus:
         e.component = cardUrl("RdmPresetStatusCard.qml");
         e.state = new RdmPresetStatusCardState(object, link, parent);
+        break;
+    case RdmCardKind::commsStatus:
+        e.component = cardUrl("RdmCommsStatusCard.qml");
+        e.state = new RdmCommsStatusCardState(object, link, parent);
+        break;
+    case RdmCardKind::genericManufacturer:
+        e.component = cardUrl("RdmManufacturerCard.qml");
+        e.state = new RdmManufacturerCardState(object, link, parent);
         break;
     default:
         // Every other family shows what the device answered, read-only, until its own card

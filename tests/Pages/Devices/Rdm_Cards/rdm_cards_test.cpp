@@ -7,6 +7,7 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 #include "Controllers/Helpers/clock.h"
@@ -17,7 +18,9 @@
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/parameter_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/status_pids.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
 #include "Views/widgets_registration.h"
@@ -664,6 +667,85 @@ TEST(RdmPresetStatusCard, ClearsOnlyAfterAConfirmationAndReadsTheSceneAgain) {
     EXPECT_EQ(link->sent.back().pd, bytes({0, 7}));
     EXPECT_EQ(card.scene(), 7);
     EXPECT_EQ(card.fieldText(1), "0.7");
+}
+
+// Communication status: "Clear" zeroes the counters only once acknowledged; "Refresh" takes
+// the new counts from an acknowledged answer.
+TEST(RdmCommsStatusCard, ClearsAndRefreshesOnlyOnAcknowledgement) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int, const QByteArray&) { return bytes({0, 4, 0, 5, 0, 6}); };
+    RdmCommsStatusCardState card(
+        answered(std::make_shared<RDM_COMMS_STATUS>(kUid, kMac), bytes({0, 1, 0, 2, 0, 3})), link);
+    EXPECT_EQ(card.counts(), (QVariantList{1, 2, 3}));
+    link->answer = Answer::nack;
+    card.clear();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{1, 2, 3}));
+    EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+    link->answer = Answer::ack;
+    card.clear();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{0, 0, 0}));
+    card.refresh();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{4, 5, 6}));
+}
+
+namespace {
+std::shared_ptr<RDM_PARAMETER_DESCRIPTION> description(int type, int commandClass, int unit,
+                                                       quint32 min, quint32 max) {
+    auto d = std::make_shared<RDM_PARAMETER_DESCRIPTION>(kUid, kMac, 0x8001);
+    QByteArray pd = bytes({0x80, 0x01, 2, type, commandClass, 0, unit, 0});
+    for (quint32 v : {min, max, 0u})
+        pd += bytes({int(v >> 24), int(v >> 16), int(v >> 8), int(v)});
+    pd += "Fan boost";
+    return answered(d, pd);
+}
+} // namespace
+
+// A maker's parameter: its control and range come from its description; a change is taken
+// only once acknowledged.
+TEST(RdmManufacturerCard, FollowsItsDescriptionAndTakesOnlyAcknowledgedValues) {
+    auto link = std::make_shared<ScriptedLink>();
+    RdmManufacturerCardState bare(
+        answered(std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(0x8001, kUid, kMac), bytes({1})),
+        link);
+    EXPECT_EQ(bare.title(), "Manufacturer PID: 0x8001");
+    EXPECT_EQ(bare.description(), "No description available");
+    EXPECT_EQ(bare.control(), "none");
+
+    auto word = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(5, 3, 27, 10, 20));
+    RdmManufacturerCardState number(answered(word, bytes({0, 12})), link);
+    EXPECT_EQ(number.title(), "Fan boost");
+    EXPECT_EQ(number.control(), "number");
+    EXPECT_EQ(number.unit(), "C");
+    EXPECT_EQ(number.text(), "12");
+    number.applyFromPad(25);
+    EXPECT_EQ(number.text(), "20");
+    link->answer = Answer::nack;
+    number.save();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0, 20}));
+    EXPECT_EQ(number.valueText(), "12");
+    EXPECT_EQ(number.message(), "NACK: WRITE_PROTECT");
+
+    link->answer = Answer::ack;
+    auto bits = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(1, 3, 0, 0, 1));
+    RdmManufacturerCardState toggle(answered(bits, bytes({0})), link);
+    EXPECT_EQ(toggle.control(), "toggle");
+    EXPECT_FALSE(toggle.toggleValue());
+    toggle.toggle();
+    settle();
+    EXPECT_EQ(link->sets().back().pd, bytes({1}));
+    EXPECT_TRUE(toggle.toggleValue());
+
+    auto getOnly = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(8, 1, 0, 0, 100));
+    EXPECT_EQ(RdmManufacturerCardState(answered(getOnly, bytes({0, 0, 0, 9})), link).control(),
+              "readonly");
 }
 
 namespace {
