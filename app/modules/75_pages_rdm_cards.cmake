@@ -37,4 +37,7 @@ qt_add_resources(kl_pages_rdm_cards "pages_rdm_cards_qml" PREFIX "/" BASE ${CMAK
     Pages/Devices/Rdm_Cards/RdmPresetStatusCard.qml
     Pages/Devices/Rdm_Cards/RdmCommsStatusCard.qml
     Pages/Devices/Rdm_Cards/RdmManufacturerCard.qml
+    Pages/Devices/Rdm_Cards/RdmPresetPlaybackCard.qml
+    Pages/Devices/Rdm_Cards/RdmCapturePresetCard.qml
+    Pages/Devices/Rdm_Cards/RdmRealTimeClockCard.qml
 )

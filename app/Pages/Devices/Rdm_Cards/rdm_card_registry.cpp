@@ -79,6 +79,22 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
         e.component = cardUrl("RdmManufacturerCard.qml");
         e.state = new RdmManufacturerCardState(object, link, parent);
         break;
+    case RdmCardKind::presetPlayback:
+        e.component = cardUrl("RdmPresetPlaybackCard.qml");
+        e.state = new RdmPresetPlaybackCardState(object, link, parent);
+        break;
+    case RdmCardKind::capturePreset:
+        e.component = cardUrl("RdmCapturePresetCard.qml");
+        e.state = new RdmCapturePresetCardState(object, link, parent);
+        break;
+    case RdmCardKind::blockAddress:
+        e.component = cardUrl("RdmFieldsCard.qml");
+        e.state = new RdmBlockAddressCardState(object, link, parent);
+        break;
+    case RdmCardKind::realTimeClock:
+        e.component = cardUrl("RdmRealTimeClockCard.qml");
+        e.state = new RdmRealTimeClockCardState(object, link, parent);
+        break;
     default:
         // Every other family shows what the device answered, read-only, until its own card
         // takes its place.

@@ -748,6 +748,70 @@ TEST(RdmManufacturerCard, FollowsItsDescriptionAndTakesOnlyAcknowledgedValues) {
               "readonly");
 }
 
+// Preset playback: the chosen mode and level go out together; the card shows them as the
+// device's only once acknowledged and stays in edit mode otherwise.
+TEST(RdmPresetPlaybackCard, SendsModeAndLevelAndKeepsThemOnlyWhenAcknowledged) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmPresetPlaybackCardState card(
+            answered(std::make_shared<RDM_PRESET_PLAYBACK>(kUid, kMac), bytes({0, 0, 90})), link);
+        EXPECT_FALSE(card.sceneChosen());
+        card.chooseScene();
+        EXPECT_TRUE(card.editing());
+        card.applyField(1, 5);
+        card.applyField(0, 300); // above 255
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 5, 255}));
+        EXPECT_EQ(card.storedMode(), succeeds(a) ? 5 : 0);
+        EXPECT_EQ(card.editing(), !succeeds(a));
+        EXPECT_EQ(card.message(), expectedReason(a));
+    }
+}
+
+// Block address: an unchanged address sends nothing; a new one is kept once acknowledged.
+// The clock card's "Sync" sends this computer's time (the application clock), year first.
+TEST(RdmFormCards, BlockAddressAndClockSync) {
+    ScopedVirtualClock vc;
+    auto link = std::make_shared<ScriptedLink>();
+    RdmBlockAddressCardState block(
+        answered(std::make_shared<RDM_BLOCK_ADDRESS>(kUid, kMac), bytes({0, 0, 0, 17})), link);
+    EXPECT_EQ(block.note(), "DMX Footprint: 0");
+    block.startEditing();
+    block.save();
+    settle();
+    EXPECT_TRUE(link->sent.empty());
+    EXPECT_FALSE(block.editing());
+    block.applyField(0, 600);
+    block.save();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({2, 0}));
+    EXPECT_EQ(block.startAddress(), 512);
+
+    link->sent.clear();
+    RdmRealTimeClockCardState rtc(answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                                           bytes({0x07, 0xE9, 3, 9, 14, 5, 7})),
+                                  link);
+    EXPECT_EQ(rtc.fieldText(0), "March 9, 2025");
+    EXPECT_EQ(rtc.fieldText(2), "7");
+    rtc.save();
+    settle();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(vc->now().time_since_epoch())
+            .count());
+    ASSERT_EQ(link->sets().size(), 1u);
+    const int y = now.date().year();
+    EXPECT_EQ(link->sets()[0].pd,
+              bytes({y >> 8, y & 0xFF, now.date().month(), now.date().day(), now.time().hour(),
+                     now.time().minute(), now.time().second()}));
+    EXPECT_EQ(rtc.fieldText(2), QString::number(now.time().second()));
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
@@ -911,4 +975,35 @@ TEST(RdmCardsPage, CompositeCardsLookFinished) {
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
     kltest::grabPage(view.window, "rdm_cards_composite.png");
+}
+
+TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto word = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(5, 3, 1, 0, 90));
+    auto cards = rdmCardsFor(
+        device,
+        {answered(std::make_shared<RDM_PRESET_PLAYBACK>(kUid, kMac), bytes({0, 4, 200})),
+         std::make_shared<RDM_CAPTURE_PRESET>(kUid, kMac),
+         answered(std::make_shared<RDM_BLOCK_ADDRESS>(kUid, kMac), bytes({0, 24, 0, 1})),
+         answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                  bytes({0x07, 0xE9, 3, 9, 14, 5, 7})),
+         answered(std::make_shared<RDM_COMMS_STATUS>(kUid, kMac), bytes({0, 1, 0, 0, 0, 12})),
+         answered(word, bytes({0, 42}))},
+        &owner);
+    ASSERT_EQ(cards.size(), 6u);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "rdmManufacturerCard") != nullptr; },
+                    2000);
+    kltest::grabPage(view.window, "rdm_cards_presets.png");
 }
