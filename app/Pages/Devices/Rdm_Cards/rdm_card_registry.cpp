@@ -3,6 +3,7 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_info_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
@@ -94,6 +95,22 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
     case RdmCardKind::realTimeClock:
         e.component = cardUrl("RdmRealTimeClockCard.qml");
         e.state = new RdmRealTimeClockCardState(object, link, parent);
+        break;
+    case RdmCardKind::sensorValue:
+        e.component = cardUrl("RdmSensorCard.qml");
+        e.state = new RdmSensorCardState(object, link, parent);
+        break;
+    case RdmCardKind::presetInfo:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmPresetInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::proxiedDevices:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmProxiedDevicesCardState(object, link, parent);
+        break;
+    case RdmCardKind::slotInfo:
+        e.component = cardUrl("RdmSlotInfoCard.qml");
+        e.state = new RdmSlotInfoCardState(object, link, parent);
         break;
     default:
         // Every other family shows what the device answered, read-only, until its own card

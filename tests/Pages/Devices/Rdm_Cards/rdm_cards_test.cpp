@@ -7,6 +7,7 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_info_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
@@ -20,6 +21,7 @@
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/parameter_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/status_pids.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
@@ -812,6 +814,67 @@ TEST(RdmFormCards, BlockAddressAndClockSync) {
     EXPECT_EQ(rtc.fieldText(2), QString::number(now.time().second()));
 }
 
+// A sensor's values are scaled by the definition's prefix and carry its unit; without a
+// definition that was answered they are plain numbers.
+TEST(RdmSensorCard, ScalesValuesByTheDefinition) {
+    struct Case {
+        int prefix, unit, raw;
+        QString shown;
+    } cases[] = {
+        {0, 1, -5, "-5 °C"}, {3, 2, 1234, "1.234 V"}, {1, 8, 1234, "123.4 Hz"},
+        {0, 27, 7, "7 C"},   {0, 28, 7, "7 B"},       {0, 29, 7, "7 "},
+    };
+    auto link = std::make_shared<ScriptedLink>();
+    for (const auto& c : cases) {
+        auto value = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                              bytes({0, c.raw >> 8, c.raw, 0, 0, 0, 0, 0, 0}));
+        value->definition = answered(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0),
+                                     bytes({0, 0, c.unit, c.prefix, 0, 0, 0, 0, 0, 0, 0, 0, 3}));
+        RdmSensorCardState card(value, link);
+        EXPECT_EQ(card.values()[0], c.shown);
+        EXPECT_EQ(card.title(), "Sensor: Data");
+        EXPECT_TRUE(card.description().contains("Recorded Support: true"));
+        EXPECT_TRUE(card.description().contains(QStringLiteral("Present Value: %1").arg(c.raw)));
+    }
+    auto plain = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                          bytes({0, 0, 42, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(RdmSensorCardState(plain, link).values()[0], "42 ");
+}
+
+// The devices behind a proxy: "REFRESH" takes the new list only once acknowledged.
+TEST(RdmProxiedDevicesCard, RefreshTakesOnlyAnAcknowledgedList) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray&) {
+        if (pid == rdm_pid::PROXIED_DEVICE_COUNT) return bytes({0, 5, 1});
+        return bytes({0x7A, 0x70, 0, 0, 0, 9, 0x7A, 0x70, 0, 0, 0, 10, 0xFF, 0xFF}); // 14 bytes
+    };
+    RdmProxiedDevicesCardState card(
+        answered(std::make_shared<RDM_PROXIED_DEVICES>(kUid, kMac), QByteArray()), link);
+    EXPECT_EQ(card.lines().first(), "Number of Devices: 0");
+    card.action();
+    settle();
+    const QStringList after = card.lines();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[0], "Number of Devices: 2");
+    EXPECT_EQ(after[1], "UID: 7A70:00000009");
+    EXPECT_EQ(after[3], "Changes Reported: true");
+}
+
+TEST(RdmPresetInfoCard, ShowsFlagsAndSecondsAsReported) {
+    QByteArray pd = bytes({2, 1, 0, 0, 0, 0, 0, 32});
+    for (int k = 0; k < 12; ++k)
+        pd += bytes({0, k == 1 ? 25 : 10});
+    RdmPresetInfoCardState card(answered(std::make_shared<RDM_PRESET_INFO>(kUid, kMac), pd),
+                                std::make_shared<ScriptedLink>());
+    const QStringList l = card.lines();
+    ASSERT_EQ(l.size(), 19);
+    EXPECT_EQ(l[0], "Level Field Supported: false");
+    EXPECT_EQ(l[1], "Preset Sequence Supported: true");
+    EXPECT_EQ(l[6], "Maximum Scene Number: 32");
+    EXPECT_EQ(l[7], "Minimum preset fade time supported: 1.0");
+    EXPECT_EQ(l[8], "Maximum preset fade time supported: 2.5");
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
@@ -989,6 +1052,10 @@ TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
     QObject owner;
     auto word = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
         0x8001, kUid, kMac, false, QVariant(), description(5, 3, 1, 0, 90));
+    auto sensor = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                           bytes({0, 0x01, 0x2C, 0, 0xF0, 0x01, 0x90, 0, 0}));
+    sensor->definition = answered(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0),
+                                  bytes({0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'L', 'E', 'D'}));
     auto cards = rdmCardsFor(
         device,
         {answered(std::make_shared<RDM_PRESET_PLAYBACK>(kUid, kMac), bytes({0, 4, 200})),
@@ -997,9 +1064,9 @@ TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
          answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
                   bytes({0x07, 0xE9, 3, 9, 14, 5, 7})),
          answered(std::make_shared<RDM_COMMS_STATUS>(kUid, kMac), bytes({0, 1, 0, 0, 0, 12})),
-         answered(word, bytes({0, 42}))},
+         answered(word, bytes({0, 42})), sensor},
         &owner);
-    ASSERT_EQ(cards.size(), 6u);
+    ASSERT_EQ(cards.size(), 7u);
     kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
                           {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);

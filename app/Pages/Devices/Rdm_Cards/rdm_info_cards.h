@@ -1,0 +1,91 @@
+#pragma once
+// Cards that mostly show what the device reported: one sensor (its values scaled and with
+// their unit, and "RECORD"), the DMX slots of the current personality (one panel per
+// channel), the devices behind a proxy (read again with "REFRESH") and the preset
+// capabilities. Rules shared with every card: rdm_card_state.h. UI thread.
+
+#include "Pages/Devices/Rdm_Cards/rdm_card_state.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+namespace kl {
+
+class RdmSensorCardState : public RdmCardState {
+    Q_OBJECT
+    // Present, lowest, highest and recorded value texts.
+    Q_PROPERTY(QStringList values READ values CONSTANT)
+public:
+    using RdmCardState::RdmCardState;
+    QString title() const override;
+    QString description() const override;
+    QStringList values() const;
+    // The value text of a raw reading: scaled by the definition's prefix, with its unit.
+    QString valueText(int raw) const;
+    // Asks the device to record the sensor; a refusal or silence shows its reason.
+    Q_INVOKABLE void record();
+
+private:
+    bool definitionCounts() const;
+};
+
+// Text lines, and at most one button under them.
+class RdmLinesCardState : public RdmCardState {
+    Q_OBJECT
+    Q_PROPERTY(QStringList lines READ lines NOTIFY changed)
+    Q_PROPERTY(QString actionLabel READ actionLabel CONSTANT)
+public:
+    using RdmCardState::RdmCardState;
+    virtual QStringList lines() const = 0;
+    virtual QString actionLabel() const { return {}; }
+    Q_INVOKABLE virtual void action() {}
+};
+
+class RdmPresetInfoCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    using RdmLinesCardState::RdmLinesCardState;
+    QString description() const override {
+        return QStringLiteral("Describes the device's preset playback capabilities.");
+    }
+    QStringList lines() const override;
+};
+
+class RdmProxiedDevicesCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    RdmProxiedDevicesCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                               QObject* parent = nullptr);
+    QString description() const override {
+        return QStringLiteral("The child devices controlled by a single proxy device.");
+    }
+    QStringList lines() const override;
+    QString actionLabel() const override { return QStringLiteral("REFRESH"); }
+    // Reads the list and the count again; the card takes them once both were acknowledged.
+    void action() override;
+
+private:
+    std::vector<RDMUid> _uids;
+    int _count = 0;
+    bool _changed = false;
+};
+
+class RdmSlotInfoCardState : public RdmCardState {
+    Q_OBJECT
+    // One map per slot: "header", "description", "lines", "open".
+    Q_PROPERTY(QVariantList slotList READ slotList NOTIFY changed)
+public:
+    RdmSlotInfoCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                         QObject* parent = nullptr);
+    QString title() const override { return QStringLiteral("DMX Slot Information"); }
+    QString description() const override {
+        return QStringLiteral("Information about the device's DMX channels.");
+    }
+    QVariantList slotList() const;
+    Q_INVOKABLE void toggle(int i);
+
+private:
+    std::vector<bool> _open;
+};
+
+} // namespace kl
