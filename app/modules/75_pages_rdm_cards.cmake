@@ -45,4 +45,5 @@ qt_add_resources(kl_pages_rdm_cards "pages_rdm_cards_qml" PREFIX "/" BASE ${CMAK
     Pages/Devices/Rdm_Cards/RdmSensorCard.qml
     Pages/Devices/Rdm_Cards/RdmLinesCard.qml
     Pages/Devices/Rdm_Cards/RdmSlotInfoCard.qml
+    Pages/Devices/Rdm_Cards/RdmStatusMessagesCard.qml
 )

@@ -112,6 +112,10 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
         e.component = cardUrl("RdmSlotInfoCard.qml");
         e.state = new RdmSlotInfoCardState(object, link, parent);
         break;
+    case RdmCardKind::statusMessages:
+        e.component = cardUrl("RdmStatusMessagesCard.qml");
+        e.state = new RdmStatusMessagesCardState(object, link, parent);
+        break;
     default:
         // Every other family shows what the device answered, read-only, until its own card
         // takes its place.

@@ -194,4 +194,93 @@ void RdmSlotInfoCardState::toggle(int i) {
     emit changed();
 }
 
+// ---- status messages ----
+
+namespace {
+PidTask<RdmChangeOutcome> fetchStatus(std::shared_ptr<RDM_STATUS_MESSAGES> o,
+                                      std::shared_ptr<RdmPidLink> link, int type) {
+    auto pending = o->fetchMessages(link.get(), type);
+    co_await pending;
+    co_return RdmChangeOutcome{o->acknowledged(), o->acknowledged() ? QString() : o->outcomeText()};
+}
+} // namespace
+
+QStringList RdmStatusMessagesCardState::messages() const {
+    auto* o = dynamic_cast<RDM_STATUS_MESSAGES*>(object().get());
+    if (!o) return {};
+    auto text = [](const RDMStatusMessage& m) {
+        return m.text.isEmpty() ? m.toString().trimmed() : m.text;
+    };
+    QStringList l;
+    switch (_tab) {
+    case 1:
+        l << text(o->lastMessage ? *o->lastMessage : o->noMessage);
+        break;
+    case 2:
+        for (const auto& m : o->advisoryMessages)
+            l << text(*m);
+        break;
+    case 3:
+        for (const auto& m : o->warningMessages)
+            l << text(*m);
+        break;
+    case 4:
+        for (const auto& m : o->errorMessages)
+            l << text(*m);
+        break;
+    default:
+        break;
+    }
+    return l;
+}
+
+void RdmStatusMessagesCardState::fetch(int type, std::function<void()> then) {
+    auto o = std::dynamic_pointer_cast<RDM_STATUS_MESSAGES>(object());
+    if (!o) return;
+    track(fetchStatus(o, sharedLink(), type).future(), [then](const RdmChangeOutcome&) {
+        if (then) then();
+    });
+}
+
+void RdmStatusMessagesCardState::selectTab(int key) {
+    if (busy()) return;
+    if (key < 0) {
+        _tab = key; // selected at once; the text follows the answer
+        emit changed();
+        refreshQueuedMessage();
+        return;
+    }
+    fetch(key, [this, key] {
+        _tab = key;
+        emit changed();
+    });
+}
+
+void RdmStatusMessagesCardState::refresh() {
+    if (busy()) return;
+    if (auto* o = dynamic_cast<RDM_STATUS_MESSAGES*>(object().get())) o->clearMessages();
+    emit changed();
+    if (_tab < 0)
+        refreshQueuedMessage();
+    else
+        fetch(_tab, [this] { emit changed(); });
+}
+
+void RdmStatusMessagesCardState::refreshQueuedMessage() {
+    auto queued = std::make_shared<RDM_QUEUED_MESSAGE>(object()->uid(), object()->mac());
+    sendObject(queued, [this, queued](const RdmChangeOutcome&) {
+        _queued = queued->toString().trimmed();
+        emit changed();
+    });
+}
+
+void RdmStatusMessagesCardState::clearStatusId() {
+    if (busy()) return;
+    sendObject(std::make_shared<RDM_CLEAR_STATUS_ID>(object()->uid(), object()->mac()),
+               [this](const RdmChangeOutcome& o) {
+                   // A refused clear keeps its reason in view; a done one shows what is left.
+                   if (o.acknowledged) refreshQueuedMessage();
+               });
+}
+
 } // namespace kl

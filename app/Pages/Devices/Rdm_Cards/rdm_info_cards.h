@@ -88,4 +88,31 @@ private:
     std::vector<bool> _open;
 };
 
+// STATUS_MESSAGES: tabs for the queued message and the last, advisory, warning and error
+// messages the device reports; each tab is fetched when it is pressed, and the refresh icon
+// empties the lists and fetches the selected tab again.
+class RdmStatusMessagesCardState : public RdmCardState {
+    Q_OBJECT
+    // -1 the queued message, 1 last, 2 advisory, 3 warning, 4 error.
+    Q_PROPERTY(int tab READ tab NOTIFY changed)
+    Q_PROPERTY(QStringList messages READ messages NOTIFY changed)
+    Q_PROPERTY(QString queuedText READ queuedText NOTIFY changed)
+public:
+    using RdmCardState::RdmCardState;
+    QString title() const override { return QStringLiteral("Status Messages"); }
+    QString description() const override { return QStringLiteral("A message from the RDM device"); }
+    int tab() const { return _tab; }
+    QStringList messages() const;
+    QString queuedText() const { return _queued; }
+    Q_INVOKABLE void selectTab(int key);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refreshQueuedMessage();
+    Q_INVOKABLE void clearStatusId();
+
+private:
+    void fetch(int type, std::function<void()> then);
+    int _tab = 2;
+    QString _queued = QStringLiteral("None");
+};
+
 } // namespace kl

@@ -875,6 +875,35 @@ TEST(RdmPresetInfoCard, ShowsFlagsAndSecondsAsReported) {
     EXPECT_EQ(l[8], "Maximum preset fade time supported: 2.5");
 }
 
+// Status messages: a tab is fetched when pressed and filed by type; a message without a
+// description shows its text form; the queued-message tab is selected at once.
+TEST(RdmStatusMessagesCard, FetchesATabWhenPressed) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray& pd) {
+        if (pid == rdm_pid::STATUS_MESSAGES)
+            return bytes({0,    0,   2, 0, 1,    0, 5, 0, 6, // advisory, id 1
+                          0,    0,   4, 0, 0x1A, 0, 7, 0, 8, // error, id 0x1A
+                          0xEE, 0xEE});                      // two spare bytes
+        if (pid == rdm_pid::STATUS_ID_DESCRIPTION && pd == bytes({0, 1}))
+            return QByteArray("Lamp hot");
+        return QByteArray();
+    };
+    RdmStatusMessagesCardState card(std::make_shared<RDM_STATUS_MESSAGES>(kUid, kMac), link);
+    EXPECT_EQ(card.tab(), 2);
+    EXPECT_TRUE(card.messages().isEmpty());
+    card.selectTab(4);
+    settle();
+    EXPECT_EQ(card.tab(), 4);
+    ASSERT_EQ(card.messages().size(), 1);
+    EXPECT_TRUE(card.messages()[0].startsWith("{ message_id: 0x1A, status_type: 4"))
+        << card.messages()[0].toStdString();
+    card.selectTab(2);
+    settle();
+    EXPECT_EQ(card.messages(), QStringList{"Lamp hot"});
+    card.selectTab(-1);
+    EXPECT_EQ(card.tab(), -1);
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
@@ -1073,4 +1102,43 @@ TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
     kltest::waitFor([&] { return kltest::findItem(view.page, "rdmManufacturerCard") != nullptr; },
                     2000);
     kltest::grabPage(view.window, "rdm_cards_presets.png");
+}
+
+TEST(RdmCardsPage, ReportCardsLookFinished) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray&) {
+        if (pid == rdm_pid::STATUS_MESSAGES) return bytes({0, 0, 3, 0, 0x1A, 0, 7, 0, 8});
+        return QByteArray();
+    };
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto slotInfo = std::make_shared<RDM_SLOT_INFO>(kUid, kMac);
+    slotInfo->slotInfos = {{1, "ST_PRIMARY", "SD_INTENSITY", "Dimmer", 0},
+                           {2, "ST_SEC_FINE", "SD_INTENSITY", "Dimmer fine", 0},
+                           {3, "ST_PRIMARY", "SD_COLOR_ADD_RED", "Red", 255}};
+    auto proxied = std::make_shared<RDM_PROXIED_DEVICES>(kUid, kMac);
+    proxied->uids = {RDMUid::fromParts(0x7A70, 9)};
+    auto status = std::make_shared<RDM_STATUS_MESSAGES>(kUid, kMac);
+    QByteArray info = bytes({1, 1, 0, 0, 0, 0, 0, 32});
+    for (int k = 0; k < 12; ++k)
+        info += bytes({0, 10 * k});
+    auto cards = rdmCardsFor(
+        device,
+        {status, slotInfo, proxied, answered(std::make_shared<RDM_PRESET_INFO>(kUid, kMac), info)},
+        &owner);
+    ASSERT_EQ(cards.size(), 4u);
+    qobject_cast<RdmStatusMessagesCardState*>(cards[0].state)->selectTab(3);
+    qobject_cast<RdmSlotInfoCardState*>(cards[1].state)->toggle(2);
+    settle();
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "rdmSlotInfoCard") != nullptr; },
+                    2000);
+    kltest::grabPage(view.window, "rdm_cards_reports.png");
 }
