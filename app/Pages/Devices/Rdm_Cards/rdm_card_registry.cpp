@@ -116,6 +116,22 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
         e.component = cardUrl("RdmStatusMessagesCard.qml");
         e.state = new RdmStatusMessagesCardState(object, link, parent);
         break;
+    case RdmCardKind::deviceInfo:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmDeviceInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::bootSoftwareVersion:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmBootSoftwareCardState(object, link, parent);
+        break;
+    case RdmCardKind::detailIdList:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmDetailIdListCardState(object, link, parent);
+        break;
+    case RdmCardKind::supportedParameters:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmSupportedParametersCardState(object, link, parent);
+        break;
     default:
         // Every other family shows what the device answered, read-only, until its own card
         // takes its place.

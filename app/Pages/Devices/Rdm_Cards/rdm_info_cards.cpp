@@ -1,9 +1,13 @@
 #include "Pages/Devices/Rdm_Cards/rdm_info_cards.h"
 
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/parameter_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/status_pids.h"
+#include "Models/Data/rdm/rdm_patch_result.h"
+#include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 
 #include <cmath>
@@ -192,6 +196,47 @@ void RdmSlotInfoCardState::toggle(int i) {
     if (std::size_t(i) >= _open.size()) _open.resize(std::size_t(i) + 1, false);
     _open[std::size_t(i)] = !_open[std::size_t(i)];
     emit changed();
+}
+
+// ---- device description ----
+
+QStringList RdmDeviceInfoCardState::lines() const {
+    const auto* d = dynamic_cast<const RDM_DEVICE_INFO*>(object().get());
+    if (!d || !d->acknowledged()) return {};
+    return {QStringLiteral("Model ID: ") + QString::number(d->deviceModelId()),
+            QStringLiteral("Product Category: ") +
+                ProductCategoryNames::nameFor(d->productCategory()).value_or(QString()),
+            QStringLiteral("Software Version ID: 0x") +
+                QStringLiteral("%1").arg(d->softwareVersionID(), 8, 16, QLatin1Char('0')).toUpper(),
+            QStringLiteral("Sensor Count: ") + QString::number(d->sensorCount())};
+}
+
+QStringList RdmBootSoftwareCardState::lines() const {
+    const auto* b = dynamic_cast<const RDM_BOOT_SOFTWARE_VERSION_ID*>(object().get());
+    if (!b) return {};
+    return {QStringLiteral("ID: ") + QString::number(b->bootSoftwareVersionId()),
+            QStringLiteral("Description: ") + b->label};
+}
+
+QStringList RdmDetailIdListCardState::lines() const {
+    const auto* l = dynamic_cast<const RDM_PRODUCT_DETAIL_ID_LIST*>(object().get());
+    return l ? l->detailIds : QStringList();
+}
+
+QStringList RdmSupportedParametersCardState::lines() const {
+    const auto* s = dynamic_cast<const RDM_SUPPORTED_PARAMETERS*>(object().get());
+    if (!s) return {};
+    QStringList l;
+    for (int pid : s->pids) {
+        QString desc = QStringLiteral("Description not found");
+        if (auto it = s->descriptions.find(pid); it != s->descriptions.end() && it->second) {
+            desc = it->second->description();
+            if (desc.isEmpty()) desc = QStringLiteral("Empty Description");
+        }
+        l << RdmPidFactory::pidToString(pid) + QStringLiteral(" - ") + desc +
+                 QStringLiteral(" (0x") + hex4(pid) + u')';
+    }
+    return l;
 }
 
 // ---- status messages ----

@@ -88,6 +88,53 @@ private:
     std::vector<bool> _open;
 };
 
+// What the device is: DEVICE_INFO, the boot software version, the product details and the
+// supported parameters with their descriptions.
+class RdmDeviceInfoCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    using RdmLinesCardState::RdmLinesCardState;
+    QString title() const override { return QStringLiteral("Device Info"); }
+    QString description() const override {
+        return QStringLiteral("Some basic details on your RDM device:\n\n ") + object()->toString();
+    }
+    QStringList lines() const override;
+};
+
+class RdmBootSoftwareCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    using RdmLinesCardState::RdmLinesCardState;
+    QString title() const override { return QStringLiteral("Boot Software Version"); }
+    QString description() const override {
+        return QStringLiteral("Version information for the device's boot software.");
+    }
+    QStringList lines() const override;
+};
+
+class RdmDetailIdListCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    using RdmLinesCardState::RdmLinesCardState;
+    QString description() const override {
+        return QStringLiteral("The product details the device reports: what kind of device it "
+                              "is and what it is built with.");
+    }
+    QStringList lines() const override;
+};
+
+class RdmSupportedParametersCardState : public RdmLinesCardState {
+    Q_OBJECT
+public:
+    using RdmLinesCardState::RdmLinesCardState;
+    QString title() const override { return QStringLiteral("Supported Parameters"); }
+    QString description() const override {
+        return QStringLiteral("All of the parameters reported by the device");
+    }
+    // "name - description (0xPPPP)" per supported PID, in the device's order.
+    QStringList lines() const override;
+};
+
 // STATUS_MESSAGES: tabs for the queued message and the last, advisory, warning and error
 // messages the device reports; each tab is fetched when it is pressed, and the refresh icon
 // empties the lists and fetches the selected tab again.

@@ -904,6 +904,17 @@ TEST(RdmStatusMessagesCard, FetchesATabWhenPressed) {
     EXPECT_EQ(card.tab(), -1);
 }
 
+TEST(RdmDeviceInfoCard, ShowsModelAndSoftwareVersion) {
+    QByteArray pd = bytes({1, 0, 0x12, 0x34, 0x01, 0x18, 0, 1, 2, 3, 0, 8, 1, 2, 0, 1, 0, 0, 2});
+    RdmDeviceInfoCardState card(answered(std::make_shared<RDM_DEVICE_INFO>(kUid, kMac), pd),
+                                std::make_shared<ScriptedLink>());
+    const QStringList l = card.lines();
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[0], "Model ID: 4660");
+    EXPECT_EQ(l[2], "Software Version ID: 0x00010203");
+    EXPECT_EQ(l[3], "Sensor Count: 2");
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
