@@ -23,6 +23,7 @@
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/status_pids.h"
+#include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
 #include "Views/widgets_registration.h"
@@ -38,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -1152,4 +1154,60 @@ TEST(RdmCardsPage, ReportCardsLookFinished) {
     kltest::waitFor([&] { return kltest::findItem(view.page, "rdmSlotInfoCard") != nullptr; },
                     2000);
     kltest::grabPage(view.window, "rdm_cards_reports.png");
+}
+
+namespace {
+QStringList* gQmlWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (gQmlWarnings && type != QtDebugMsg && msg.contains("Rdm_Cards")) gQmlWarnings->append(msg);
+    if (gPreviousHandler) gPreviousHandler(type, ctx, msg);
+}
+} // namespace
+
+// Every parameter with a card, answered by the test responder, gets a card whose QML loads
+// against its state without a warning; nothing reaches the node link.
+TEST(RdmCardsPage, EveryFamilyLoadsFromTheTestResponder) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, true, link};
+    std::vector<RdmPidPtr> objects;
+    for (int pid : RdmPidFactory::supportedPids()) {
+        RdmPidPtr o = RdmPidFactory::pidToClass(pid, kUid, kMac);
+        if (!o || o->cardKind == RdmCardKind::none) continue;
+        o->testMode = true;
+        auto loading = o->send(link.get()).future();
+        try {
+            loading.waitForFinished();
+        } catch (...) {
+            // A class whose walk needs answers the responder does not give still gets its card.
+        }
+        objects.push_back(o);
+    }
+    QObject owner;
+    auto cards = rdmCardsFor(device, objects, &owner);
+    EXPECT_EQ(cards.size(), objects.size());
+    std::set<QString> components;
+    for (const auto& c : cards)
+        components.insert(c.component.fileName());
+    EXPECT_GE(components.size(), 15u);
+
+    QStringList warnings;
+    gQmlWarnings = &warnings;
+    gPreviousHandler = qInstallMessageHandler(collectWarnings);
+    {
+        kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                              {{"cards", rdmCardModel(cards)}});
+        ASSERT_TRUE(view.page);
+        settle();
+        kltest::grabPage(view.window, "rdm_cards_all.png");
+    }
+    qInstallMessageHandler(gPreviousHandler);
+    gQmlWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_TRUE(link->sent.empty());
 }
