@@ -1042,6 +1042,46 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     settle();
     ASSERT_EQ(link->sets().size(), 1u);
     EXPECT_EQ(link->sets()[0].pid, rdm_pid::FACTORY_DEFAULTS);
+
+    // The DMX start address with the mouse: tap the field, type 6 0 0 on the pad (kept as
+    // typed), APPLY brings it to 512, Save sends it.
+    link->sent.clear();
+    QQuickItem* field = kltest::findItem(view.page, "numberField");
+    click(view.window, field);
+    vc->advance(std::chrono::milliseconds(400)); // the safe sheet's delay
+    QQuickItem* pad = nullptr;
+    kltest::waitFor(
+        [&] {
+            pad = kltest::findItem(view.window.contentItem(), "numberPad");
+            return pad && pad->isVisible() && pad->height() > 0;
+        },
+        2000);
+    ASSERT_TRUE(pad);
+    settle();
+    for (const char* key : {"key-6", "key-0", "key-0"}) {
+        click(view.window, kltest::findItem(pad, key));
+        settle();
+    }
+    EXPECT_EQ(kltest::findItem(pad, "keypad-value")->property("text").toString(), "600");
+    click(view.window, kltest::findItem(pad, "pad-apply"));
+    settle();
+    auto* number = qobject_cast<RdmNumberCardState*>(cards[3].state);
+    EXPECT_EQ(number->text(), "512");
+    EXPECT_TRUE(number->editing());
+    QQuickItem* save = nullptr;
+    std::function<void(QQuickItem*)> findSave = [&](QQuickItem* it) {
+        if (it->objectName() == "rdmNumberCard") save = kltest::findItem(it, "cardSaveEdit");
+        for (QQuickItem* c : it->childItems())
+            findSave(c);
+    };
+    findSave(view.page);
+    vc->advance(std::chrono::milliseconds(400));
+    settle();
+    click(view.window, save);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0x02, 0x00}));
+    EXPECT_EQ(number->value(), 512);
 }
 
 TEST(RdmCardsPage, CompositeCardsLookFinished) {
