@@ -949,10 +949,6 @@ Rectangle {
 }
 )";
 
-QQuickItem* findByText(QQuickItem* root, const QString& objectName) {
-    return kltest::findItem(root, objectName);
-}
-
 void click(QQuickWindow& w, QQuickItem* item) {
     ASSERT_TRUE(item);
     const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -992,7 +988,7 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
                           {{"cards", rdmCardModel(cards)}});
     ASSERT_TRUE(view.page);
     KLDialogHost::install(&view.window, &view.engine);
-    kltest::waitFor([&] { return findByText(view.page, "singleButton") != nullptr; }, 2000);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "singleButton") != nullptr; }, 2000);
 
     // A refused change shows its reason under the card.
     link->answer = Answer::nack;
@@ -1005,9 +1001,8 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     // The identify toggle with the mouse: sent, and active once acknowledged.
     link->answer = Answer::ack;
     link->sent.clear();
-    QQuickItem* toggle = nullptr;
-    for (QQuickItem* frame : {findByText(view.page, "rdmSingleButtonCard")})
-        toggle = findByText(frame, "singleButton");
+    QQuickItem* toggle =
+        kltest::findItem(kltest::findItem(view.page, "rdmSingleButtonCard"), "singleButton");
     click(view.window, toggle);
     settle();
     ASSERT_EQ(link->sets().size(), 1u);
@@ -1016,8 +1011,6 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
 
     // Factory defaults with the mouse: the confirmation opens, Confirm sends once.
     link->sent.clear();
-    auto* factoryFrame = qobject_cast<QQuickItem*>(view.page->findChild<QObject*>("x"));
-    (void)factoryFrame;
     QQuickItem* factoryButton = nullptr;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
         if (it->objectName() == "singleButton" &&
