@@ -1,0 +1,43 @@
+// The device pages' types for QML, and the singleton "DevicePages" their route files build
+// their states with, over the application's container.
+#include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/device_pages.h"
+
+#include <QtQml>
+
+namespace kl {
+
+class DevicePagesObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Each state belongs to `owner` (its route) and goes with it.
+    Q_INVOKABLE QObject* listState(QObject* owner) {
+        return new DeviceListPageState(defaultDeviceListServices(appContainer()), owner);
+    }
+    Q_INVOKABLE QObject* configState(QObject* owner, const QString& mac, int initialTab) {
+        return new DeviceConfigPageState(Mac::tryParse(mac).value_or(Mac::broadcast), initialTab,
+                                         defaultDevicePageServices(appContainer()), owner);
+    }
+    Q_INVOKABLE QObject* routingState(QObject* owner) {
+        return new UniverseRoutingPageState(defaultDevicePageServices(appContainer()), owner);
+    }
+};
+
+static void registerDevicePageTypes() {
+    const char* why = "made by the page's route";
+    qmlRegisterUncreatableType<DeviceListPageState>("Kelvora", 1, 0, "DeviceListPageState", why);
+    qmlRegisterUncreatableType<DeviceConfigPageState>("Kelvora", 1, 0, "DeviceConfigPageState",
+                                                      why);
+    qmlRegisterUncreatableType<UniverseRoutingPageState>("Kelvora", 1, 0,
+                                                         "UniverseRoutingPageState", why);
+    qmlRegisterSingletonType<DevicePagesObject>(
+        "Kelvora", 1, 0, "DevicePages",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new DevicePagesObject; });
+}
+KL_REGISTER_QML(registerDevicePageTypes)
+
+} // namespace kl
+
+#include "device_pages_registration.moc"
