@@ -140,7 +140,7 @@ Rectangle {
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 12
-                Label { text: "\u{1F4F6}"; color: "white" }
+                Label { text: "BT"; color: KLColors.lightGrey; font.bold: true }
                 Column {
                     Layout.fillWidth: true
                     Label { text: row.name || ""; color: "white"; font.bold: true }
@@ -190,8 +190,8 @@ Rectangle {
                     }
                     Label {
                         objectName: "nodeAddress"
-                        text: tile.row.bluetoothOnly ? "\u16D2  Bluetooth"
-                              : "\u{1F5A7}  " + tile.row.address + (tile.row.alsoBluetooth ? (tile.row.linkUp ? "  \u16D2 connected" : "  \u16D2") : "")
+                        text: tile.row.bluetoothOnly ? "Bluetooth"
+                              : "LAN  " + tile.row.address + (tile.row.alsoBluetooth ? (tile.row.linkUp ? "  ·  BT connected" : "  ·  BT") : "")
                         color: KLColors.lightGrey; font.pixelSize: 13
                     }
                     Label {

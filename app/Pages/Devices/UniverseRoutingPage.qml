@@ -39,7 +39,7 @@ Rectangle {
         visible: page.pageState.groups.length === 0
         anchors.centerIn: parent
         spacing: 8
-        Label { anchors.horizontalCenter: parent.horizontalCenter; text: "\u{1F5A7}"; font.pixelSize: 64; color: KLColors.lightGrey }
+        Label { anchors.horizontalCenter: parent.horizontalCenter; text: "\u2301"; font.pixelSize: 64; color: KLColors.lightGrey }
         Label { anchors.horizontalCenter: parent.horizontalCenter; text: "No routes discovered"; color: "white"; font.bold: true }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -81,7 +81,7 @@ Rectangle {
                         anchors.leftMargin: 12
                         anchors.rightMargin: 16
                         spacing: 12
-                        Label { text: parent.parent.modelData.ble ? "\u16D2" : "\u{1F4F6}"; color: "#B3FFFFFF"; font.pixelSize: 18 }
+                        Label { text: parent.parent.modelData.ble ? "BT" : "LAN"; color: "#B3FFFFFF"; font.pixelSize: 12; font.bold: true; Layout.preferredWidth: 32 }
                         Column {
                             Layout.fillWidth: true
                             Label { text: parent.parent.parent.modelData.name; color: "white" }

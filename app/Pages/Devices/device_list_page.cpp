@@ -29,6 +29,10 @@ namespace {
 const QString kOrange = QStringLiteral("#F95D1F");
 const QString kRed = QStringLiteral("#E53935");
 
+bool isLegacyFamily(const ArtnetNodeState& node) {
+    return node.profile->adminCardType() == AdminCardType::dravo;
+}
+
 bool registeredOver(const NodeMap& nodes, const Mac& mac, TransportType t) {
     return nodes.contains(NodeId{mac, t});
 }
@@ -419,7 +423,8 @@ bool DeviceListPageState::hasCachedFirmwareUpdate(const ArtnetNodeState& node) c
     const FirmwareVersion running{reply->versionInfoH(), reply->versionInfoL()};
     auto controller = _s.otaController ? _s.otaController(node) : nullptr;
     if (!controller)
-        return _s.legacyUpdateAvailable && _s.legacyUpdateAvailable(running.major, running.minor);
+        return isLegacyFamily(node) && _s.legacyUpdateAvailable &&
+               _s.legacyUpdateAvailable(running.major, running.minor);
     if (node.nodeId.transport == TransportType::zazezevuBle)
         if (auto min = node.profile->minBleOtaVersion(); min && running < *min) return false;
     return running < controller->latestKnownVersion();
@@ -433,6 +438,8 @@ void DeviceListPageState::checkUpdate(const QString& mac) {
     const int minor = reply->versionInfoL();
     auto controller = _s.otaController ? _s.otaController(*node) : nullptr;
     const Mac m = node->nodeId.mac;
+    // The legacy image is the legacy node's only: no other family is ever offered it.
+    if (!controller && !isLegacyFamily(*node)) return;
     if (!controller) {
         const bool newer = _s.legacyUpdateAvailable && _s.legacyUpdateAvailable(major, minor);
         QString body;
