@@ -1,12 +1,14 @@
 # The device list ("configuration") with its node tiles, Bluetooth rows, firmware updates and
 # RDM devices; the node configuration page ("device-configuration") and the universe routing
-# page ("universe-routing").
+# page ("universe-routing"), the RDM tools page ("rdm-tools").
 kl_add_module(pages_device_list
   SOURCES
     Pages/Devices/device_list_page.h
     Pages/Devices/device_list_page.cpp
     Pages/Devices/device_pages.h
     Pages/Devices/device_pages.cpp
+    Pages/Devices/rdm_tools_page.h
+    Pages/Devices/rdm_tools_page.cpp
     Pages/Devices/device_pages_registration.cpp
   DEPS kl_firmware kl_bluetooth kl_rdm_network kl_network kl_artnet kl_widgets kl_shell_helpers
        kl_core Qt6::Gui Qt6::Qml Qt6::Quick
@@ -20,4 +22,6 @@ qt_add_resources(kl_pages_device_list "pages_device_list_qml" PREFIX "/" BASE ${
     Pages/Devices/DeviceConfigRoute.qml
     Pages/Devices/UniverseRoutingPage.qml
     Pages/Devices/UniverseRoutingRoute.qml
+    Pages/Devices/RdmToolsPage.qml
+    Pages/Devices/RdmToolsRoute.qml
 )

@@ -4,6 +4,7 @@ list(APPEND KL_LOOPBACK_SUITES pages_device_list)
 kl_add_test(pages_device_list
   SOURCES
     Pages/Devices/device_pages_test.cpp
+    Pages/Devices/rdm_tools_test.cpp
   DEPS Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Test)
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_device_list PRIVATE

@@ -21,6 +21,7 @@ QUrl devicePageUrl(const QString& route) {
          QStringLiteral("Pages/Devices/DeviceConfigRoute.qml")},
         {QStringLiteral("universe-routing"),
          QStringLiteral("Pages/Devices/UniverseRoutingRoute.qml")},
+        {QStringLiteral("rdm-tools"), QStringLiteral("Pages/Devices/RdmToolsRoute.qml")},
     };
     auto it = files.find(route);
     if (it == files.end()) return {};

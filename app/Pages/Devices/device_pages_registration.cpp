@@ -1,8 +1,11 @@
 // The device pages' types for QML, and the singleton "DevicePages" their route files build
 // their states with, over the application's container.
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Helpers/toast.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Devices/device_pages.h"
+#include "Pages/Devices/rdm_tools_page.h"
 
 #include <QtQml>
 
@@ -20,6 +23,17 @@ public:
         return new DeviceConfigPageState(Mac::tryParse(mac).value_or(Mac::broadcast), initialTab,
                                          defaultDevicePageServices(appContainer()), owner);
     }
+    Q_INVOKABLE QObject* rdmToolsState(QObject* owner, const QString& mac, int transport,
+                                       const QString& uid, const QString& label) {
+        RdmToolsPageState::Services s;
+        s.container = &appContainer();
+        s.pop = [] {
+            if (auto* nav = AppNavigator::instance()) nav->pop();
+        };
+        s.toast = [](const QString& t) { toast(t); };
+        const NodeId node{Mac::tryParse(mac).value_or(Mac::broadcast), TransportType(transport)};
+        return new RdmToolsPageState(node, RDMUid(uid.toLongLong()), label, s, owner);
+    }
     Q_INVOKABLE QObject* routingState(QObject* owner) {
         return new UniverseRoutingPageState(defaultDevicePageServices(appContainer()), owner);
     }
@@ -32,6 +46,7 @@ static void registerDevicePageTypes() {
                                                       why);
     qmlRegisterUncreatableType<UniverseRoutingPageState>("Kelvora", 1, 0,
                                                          "UniverseRoutingPageState", why);
+    qmlRegisterUncreatableType<RdmToolsPageState>("Kelvora", 1, 0, "RdmToolsPageState", why);
     qmlRegisterSingletonType<DevicePagesObject>(
         "Kelvora", 1, 0, "DevicePages",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new DevicePagesObject; });

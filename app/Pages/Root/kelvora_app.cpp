@@ -268,6 +268,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"configuration", "Pages/Devices/DeviceListRoute.qml"},
         {"device-configuration", "Pages/Devices/DeviceConfigRoute.qml"},
         {"universe-routing", "Pages/Devices/UniverseRoutingRoute.qml"},
+        {"rdm-tools", "Pages/Devices/RdmToolsRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {
