@@ -142,7 +142,7 @@ int NumberPadBottomDrawerState::segmentSliderDivisions() const {
 // ---- key rules ----
 
 bool NumberPadBottomDrawerState::canAddDigit(int digit) const {
-    if (_text.size() >= 5) return false;
+    if (_text.size() >= _config.maxDigits.value_or(5)) return false;
     if (digit == 0 && (_text.isEmpty() || _text == QLatin1String("0"))) return false;
     return true;
 }
@@ -200,7 +200,9 @@ void NumberPadBottomDrawerState::setValue(double v) {
     const double asked = v;
     if (!std::isfinite(v) || v < 0)
         v = 0;
-    else if (v > _config.max)
+    else if (_config.clampOnApply) {
+        // brought into the range when applied
+    } else if (v > _config.max)
         v = _config.max;
     else if (_config.min && v < *_config.min)
         v = *_config.min;
@@ -237,7 +239,11 @@ void NumberPadBottomDrawerState::nudge(int step) {
 void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose) {
     _applied = true;
     _afterClose = std::move(afterClose);
-    const double v = currentValue();
+    double v = currentValue();
+    if (_config.clampOnApply) {
+        if (v > _config.max) v = _config.max;
+        if (_config.min && v < *_config.min) v = *_config.min;
+    }
     if (_config.onApply) _config.onApply(v);
     emit closeRequested();
 }

@@ -45,6 +45,12 @@ struct NumberPadBottomDrawer {
     std::optional<std::vector<NumberPadSegment>> segments;
     double segmentUnitsPerDmx = 1.0;
     std::function<void(double)> onPreview;
+    // How many digits may be typed (5 unless given): a form whose range goes past 99999 sizes
+    // the pad to its maximum.
+    std::optional<int> maxDigits;
+    // Bring the value into min..max only when it is applied, not at every key: with a minimum
+    // of 10, "1" then "5" gives 15 rather than 10 then 105.
+    bool clampOnApply = false;
 };
 
 class NumberPadBottomDrawerState : public QObject {

@@ -1,0 +1,832 @@
+// The RDM configuration cards against a node link that answers from a script (ACK, NACK with a
+// reason, a late ACK as a completed ACK_TIMER, silence ending in a time-out on virtual time)
+// and against the offline test responder: what each card sent and what it shows after. Then
+// a page of cards offscreen at 1280x720, grabbed to PNG, with a real mouse on a toggle and on
+// a confirmation dialog.
+#include "Pages/Devices/Rdm_Cards/rdm_card_registry.h"
+#include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_helpers.h"
+#include "Controllers/Helpers/logs.h"
+#include "Models/Data/rdm/pid_classes/esta/device_settings_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/dimmer_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/network_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Views/Widgets/kl_dialogs.h"
+#include "Views/Widgets/number_pad.h"
+#include "Views/widgets_registration.h"
+#include "support/page_view.h"
+#include "support/qt_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The widgets' QML registrations live in objects nothing else here names: naming them links
+// them, and the page view's registrations then run them.
+struct LinkWidgetTypes {
+    LinkWidgetTypes() {
+        volatile bool never = false;
+        if (never) {
+            registerWidgetTypes();
+            registerWidgetStateTypes();
+        }
+    }
+} kLinkWidgetTypes;
+
+const RDMUid kUid = RDMUid::fromParts(0x7A70, 0x01020304);
+const Mac kMac{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v & 0xFF));
+    return b;
+}
+
+RDMPacket ack(int pid, const QByteArray& pd, int commandClass = rdm::GET_COMMAND_RESPONSE) {
+    RDMPacket p(RDMUid(), commandClass, pid, pd);
+    p.setSourceUid(kUid);
+    p.setPortId(int(rdm::ResponseType::ack));
+    return p;
+}
+
+RDMPacket nack(int pid, int reason) {
+    RDMPacket p = ack(pid, bytes({reason >> 8, reason}), rdm::SET_COMMAND_RESPONSE);
+    p.setPortId(int(rdm::ResponseType::nackReason));
+    return p;
+}
+
+// How the scripted device answers a SET.
+enum class Answer { ack, nack, lateAck, silence };
+const char* name(Answer a) {
+    switch (a) {
+    case Answer::ack:
+        return "ACK";
+    case Answer::nack:
+        return "NACK";
+    case Answer::lateAck:
+        return "ACK_TIMER completed";
+    default:
+        return "silence";
+    }
+}
+
+struct Sent {
+    bool set = false;
+    int pid = 0;
+    QByteArray pd;
+};
+
+// A node link that answers GETs with `getData` and SETs by `answer`: at once, or on virtual
+// time (a late ACK after 1 s, a time-out after 2 s).
+class ScriptedLink : public RdmPidLink {
+public:
+    Answer answer = Answer::ack;
+    std::function<QByteArray(int pid, const QByteArray& pd)> getData = [](int, const QByteArray&) {
+        return QByteArray();
+    };
+    std::vector<Sent> sent;
+    std::vector<Timer> timers;
+
+    QFuture<std::optional<RDMPacket>> get(const Mac&, const RDMUid&, int pid,
+                                          std::optional<QByteArray> pd) override {
+        sent.push_back({false, pid, pd.value_or(QByteArray())});
+        return readyFuture(
+            std::optional<RDMPacket>(ack(pid, getData(pid, pd.value_or(QByteArray())))));
+    }
+    QFuture<std::optional<RDMPacket>> set(const Mac&, const RDMUid&, int pid, QByteArray pd,
+                                          std::optional<QByteArray>) override {
+        sent.push_back({true, pid, pd});
+        switch (answer) {
+        case Answer::ack:
+            return readyFuture(std::optional<RDMPacket>(ack(pid, pd)));
+        case Answer::nack:
+            return readyFuture(std::optional<RDMPacket>(nack(pid, rdm::NR_WRITE_PROTECT)));
+        case Answer::lateAck:
+            return later(1s, ack(pid, pd));
+        default:
+            return later(2s, std::nullopt);
+        }
+    }
+    std::vector<Sent> sets() const {
+        std::vector<Sent> s;
+        for (const auto& x : sent)
+            if (x.set) s.push_back(x);
+        return s;
+    }
+
+private:
+    QFuture<std::optional<RDMPacket>> later(std::chrono::seconds d, std::optional<RDMPacket> a) {
+        auto p = std::make_shared<QPromise<std::optional<RDMPacket>>>();
+        p->start();
+        timers.push_back(kl::clock().singleShot(d, [p, a] {
+            p->addResult(a);
+            p->finish();
+        }));
+        return p->future();
+    }
+};
+
+// Lets queued continuations run.
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Runs the answer to its end: virtual time for the late and the silent ones.
+void finishAnswer(VirtualClock& vc) {
+    settle();
+    vc.advance(3s);
+    settle();
+}
+
+template <class T> std::shared_ptr<T> answered(std::shared_ptr<T> o, const QByteArray& pd) {
+    o->response = ack(o->pid, pd);
+    o->responseReceived = true;
+    return o;
+}
+
+QString expectedReason(Answer a) {
+    if (a == Answer::nack) return QStringLiteral("NACK: WRITE_PROTECT");
+    if (a == Answer::silence) return QStringLiteral("No response");
+    return {};
+}
+bool succeeds(Answer a) {
+    return a == Answer::ack || a == Answer::lateAck;
+}
+
+const Answer kAnswers[] = {Answer::ack, Answer::nack, Answer::lateAck, Answer::silence};
+
+} // namespace
+
+// Every generic card takes a new value only on an acknowledgement; a refusal or a time-out
+// keeps the old value and says why.
+TEST(RdmGenericCards, TakeANewValueOnlyWhenTheDeviceAcknowledges) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+
+        // Number: the field holds 600, Save clamps to 512 and sends it.
+        RdmNumberCardState number(
+            answered(std::make_shared<RDM_DMX_START_ADDRESS>(kUid, kMac), bytes({0, 7})), link);
+        number.applyFromPad(600);
+        EXPECT_EQ(number.text(), "512");
+        EXPECT_TRUE(number.editing());
+        number.save();
+        EXPECT_FALSE(number.editing());
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0x02, 0x00}));
+        EXPECT_EQ(number.value(), succeeds(a) ? 512 : 7);
+        EXPECT_EQ(number.message(), expectedReason(a));
+        EXPECT_FALSE(number.busy());
+
+        // Toggle: identify off -> sends 1.
+        link->sent.clear();
+        RdmSingleButtonCardState toggle(
+            answered(std::make_shared<RDM_IDENTIFY_DEVICE>(kUid, kMac), bytes({0})), link);
+        toggle.press();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({1}));
+        EXPECT_EQ(toggle.active(), succeeds(a));
+        EXPECT_EQ(toggle.message(), expectedReason(a));
+
+        // Button list (a class that reports nothing itself): lamp state Off -> Strike.
+        link->sent.clear();
+        RdmButtonListCardState choice(
+            answered(std::make_shared<RDM_LAMP_STATE>(kUid, kMac), bytes({0})), link);
+        choice.press(2);
+        EXPECT_EQ(choice.pending(), a == Answer::lateAck || a == Answer::silence ? 2 : -1);
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({2}));
+        EXPECT_EQ(choice.selected(), succeeds(a) ? 2 : 0);
+        EXPECT_EQ(choice.pending(), -1);
+        EXPECT_EQ(choice.message(), expectedReason(a));
+
+        // Text: trimmed and cut to 32 characters; the field keeps what was typed.
+        link->sent.clear();
+        RdmTextFieldCardState text(
+            answered(std::make_shared<RDM_DEVICE_LABEL>(kUid, kMac), QByteArray("Old")), link);
+        const QString typed = QStringLiteral("  ") + QString(40, u'x') + QStringLiteral("  ");
+        text.edit(typed);
+        text.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, QByteArray(32, 'x'));
+        EXPECT_EQ(text.value(), succeeds(a) ? QString(32, u'x') : QStringLiteral("Old"));
+        EXPECT_EQ(text.text(), typed);
+        EXPECT_EQ(text.message(), expectedReason(a));
+    }
+}
+
+// The number pad of a card: as many digits as the card's maximum has, and the value brought
+// into the range only when applied (a minimum of 10 does not turn the first "1" into 10).
+TEST(RdmGenericCards, NumberPadIsSizedToTheCardAndClampsOnApply) {
+    struct Case {
+        qint64 min, max;
+        std::vector<int> digits;
+        QString typed;
+        double applied;
+    } cases[] = {
+        {10, 20, {1, 5}, "15", 15},
+        {1, 512, {6, 0, 0}, "600", 512},
+        {0, 2147483647, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "4000000000", 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        double got = -1;
+        NumberPadBottomDrawer pad([&](double v) { got = v; }, "Set X", 1);
+        pad.isDouble = false;
+        pad.min = double(c.min);
+        pad.max = double(c.max);
+        pad.maxDigits = int(QString::number(c.max).size());
+        pad.clampOnApply = true;
+        NumberPadBottomDrawerState state(pad);
+        for (int d : c.digits)
+            state.appendDigit(d);
+        EXPECT_EQ(state.text(), c.typed);
+        state.apply();
+        EXPECT_EQ(got, c.applied);
+    }
+}
+
+// A confirmed one-shot asks first; Cancel sends nothing (the dialog is driven in the page
+// test with the mouse).
+TEST(RdmGenericCards, ResetDeviceAsksBeforeSending) {
+    kltest::PageView view(QString(), {});
+    KLDialogHost::install(&view.window, &view.engine);
+    auto link = std::make_shared<ScriptedLink>();
+    RdmButtonListCardState reset(std::make_shared<RDM_RESET_DEVICE>(kUid, kMac), link);
+    EXPECT_EQ(reset.selected(), -1); // neither reset shown as current
+    reset.press(1, view.window.contentItem());
+    settle();
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    ASSERT_TRUE(host && host->top());
+    EXPECT_TRUE(link->sent.empty());
+    host->top()->pressClose();
+    settle();
+    EXPECT_TRUE(link->sent.empty());
+    EXPECT_EQ(reset.selected(), -1);
+}
+
+// Test mode reaches every object a card makes: the test responder answers, the node link sees
+// nothing, and the card takes the value.
+TEST(RdmCards, TestModeIsCopiedIntoEveryObjectACardMakes) {
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, true, link};
+    QObject owner;
+    auto address = answered(std::make_shared<RDM_DMX_START_ADDRESS>(kUid, kMac), bytes({0, 1}));
+    auto label = answered(std::make_shared<RDM_DEVICE_LABEL>(kUid, kMac), QByteArray("A"));
+    auto level = answered(std::make_shared<RDM_DISPLAY_LEVEL>(kUid, kMac), bytes({10}));
+    auto lock = answered(std::make_shared<RDM_LOCK_STATE>(kUid, kMac), bytes({0, 1}));
+    auto dns = std::make_shared<RDM_DNS_IPV4_NAME_SERVER>(kUid, kMac);
+    dns->addresses[0] = bytes({10, 0, 0, 1});
+    auto cards = rdmCardsFor(device, {address, label, level, lock, dns}, &owner);
+    ASSERT_EQ(cards.size(), 5u);
+    for (const auto& c : cards)
+        EXPECT_TRUE(c.state->testMode()) << c.title.toStdString();
+
+    auto* number = qobject_cast<RdmNumberCardState*>(cards[0].state);
+    number->applyFromPad(42);
+    number->save();
+    auto* text = qobject_cast<RdmTextFieldCardState*>(cards[1].state);
+    text->edit("Stage left");
+    text->save();
+    auto* display = qobject_cast<RdmDisplayLevelCardState*>(cards[2].state);
+    display->changeLevel(99);
+    auto* lockCard = qobject_cast<RdmLockCardState*>(cards[3].state);
+    lockCard->setState(0, 1234);
+    lockCard->setPin(1234, 4321, 4321);
+    auto* dnsCard = qobject_cast<RdmDnsNameServerCardState*>(cards[4].state);
+    dnsCard->edit(0);
+    dnsCard->setOctet(3, 9);
+    dnsCard->submit();
+    settle();
+
+    EXPECT_TRUE(link->sent.empty());
+    EXPECT_EQ(number->value(), 42);
+    EXPECT_EQ(text->value(), "Stage left");
+    EXPECT_EQ(display->lastSent(), 99);
+    EXPECT_FALSE(display->busy());
+    EXPECT_EQ(dnsCard->servers()[0].toMap()["text"].toString(), "10:0:0:9");
+}
+
+// The display level: later moves are only shown while a SET is awaited; the busy flag clears
+// however the SET ends (also a time-out), and then the latest level follows.
+TEST(RdmDisplayLevelCard, ClearsBusyOnEveryEndAndSendsTheLatestLevel) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a == Answer::ack ? Answer::lateAck : a; // keep the first one waiting
+        RdmDisplayLevelCardState card(
+            answered(std::make_shared<RDM_DISPLAY_LEVEL>(kUid, kMac), bytes({40})), link);
+        EXPECT_EQ(card.title(), "Display Level (40)");
+        card.changeLevel(127.5);
+        if (a == Answer::nack) {
+            // Answered at once: idle again, the next move is sent too.
+            settle();
+            EXPECT_FALSE(card.busy());
+            EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+            continue;
+        }
+        EXPECT_TRUE(card.busy());
+        card.changeLevel(150);
+        card.changeLevel(200.2);
+        EXPECT_EQ(card.title(), "Display Level (200)");
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({128}));
+        link->answer = Answer::ack;
+        vc->advance(2s); // the late answer, or the time-out
+        settle();
+        ASSERT_EQ(link->sets().size(), 2u);
+        EXPECT_EQ(link->sets()[1].pd, bytes({200}));
+        settle();
+        EXPECT_FALSE(card.busy());
+        EXPECT_EQ(card.lastSent(), 200);
+        EXPECT_EQ(card.message(), "");
+    }
+}
+
+// The lock card: one button per lock-state number, "Unlocked" for 0; a SET carries the PIN
+// (high byte first) and the state number; a wrong PIN keeps the state and shows the reason;
+// the PIN reaches no log.
+TEST(RdmLockCard, KeysButtonsByLockStateAndKeepsTheStateOnAWrongPin) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray& pd) {
+        if (pid == rdm_pid::LOCK_STATE) return bytes({2, 2}); // state 2 of 2
+        if (pid == rdm_pid::LOCK_STATE_DESCRIPTION)
+            return QByteArray(1, pd.isEmpty() ? 0 : pd[0]) + (!pd.isEmpty() && pd[0] == 1
+                                                                  ? QByteArray("Front panel")
+                                                                  : QByteArray("Full lock"));
+        return QByteArray();
+    };
+    auto lock = std::make_shared<RDM_LOCK_STATE>(kUid, kMac);
+    auto loading = lock->send(link.get());
+    settle();
+    link->sent.clear();
+
+    std::vector<QString> logged;
+    Logs::setMinVerbosity(LogLevel::verbose);
+    auto previous =
+        Logs::setSink([&](const LogRecord& r) { logged.push_back(r.message + r.error); });
+
+    RdmLockCardState card(lock, link);
+    ASSERT_EQ(card.buttons().size(), 3);
+    const QStringList labels{"Unlocked", "Front panel", "Full lock"};
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(card.buttons()[s].toMap()["state"].toInt(), s);
+        EXPECT_EQ(card.buttons()[s].toMap()["label"].toString(), labels[s]);
+    }
+    EXPECT_EQ(card.lockState(), 2);
+
+    link->answer = Answer::nack;
+    card.setState(0, 1234);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0x04, 0xD2, 0}));
+    EXPECT_EQ(card.lockState(), 2);
+    EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+
+    link->answer = Answer::ack;
+    card.setState(0, 7);
+    settle();
+    EXPECT_EQ(link->sets()[1].pd, bytes({0, 7, 0}));
+    EXPECT_EQ(card.lockState(), 0);
+
+    card.setPin(7, 1111, 2222); // the confirmation differs: nothing sent
+    settle();
+    EXPECT_EQ(link->sets().size(), 2u);
+    EXPECT_EQ(card.message(), "New PIN entries did not match.");
+
+    Logs::setSink(previous);
+    for (const auto& line : logged) {
+        EXPECT_FALSE(line.contains("1234")) << line.toStdString();
+        EXPECT_FALSE(line.contains("1111")) << line.toStdString();
+    }
+}
+
+// Name servers: only what the device answered is listed; an edit is sent as index and four
+// bytes and shown only once acknowledged; an unchanged address sends nothing.
+TEST(RdmDnsNameServerCard, ShowsAnEditOnlyOnceAcknowledged) {
+    for (Answer a : {Answer::ack, Answer::nack}) {
+        SCOPED_TRACE(name(a));
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        auto dns = std::make_shared<RDM_DNS_IPV4_NAME_SERVER>(kUid, kMac);
+        dns->addresses[0] = bytes({10, 0, 0, 1});
+        dns->addresses[1] = bytes({0, 0, 0, 0});
+        RdmDnsNameServerCardState card(dns, link);
+        ASSERT_EQ(card.servers().size(), 2);
+        EXPECT_EQ(card.servers()[0].toMap()["text"].toString(), "10:0:0:1");
+        EXPECT_EQ(card.servers()[1].toMap()["text"].toString(), "Unconfigured");
+
+        card.edit(0);
+        card.submit(); // unchanged
+        EXPECT_TRUE(link->sent.empty());
+
+        card.edit(1);
+        EXPECT_EQ(card.octets(), (QVariantList{0, 0, 0, 0}));
+        card.setOctet(0, 300); // above 255
+        card.setOctet(3, 53);
+        card.submit();
+        settle();
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({1, 255, 0, 0, 53}));
+        EXPECT_EQ(card.servers()[1].toMap()["text"].toString(),
+                  a == Answer::ack ? QStringLiteral("255:0:0:53") : QStringLiteral("Unconfigured"));
+        EXPECT_EQ(card.message(), expectedReason(a));
+    }
+}
+
+// The static address of an interface: a netmask of /1 to /32 and an address an interface can
+// hold.
+TEST(RdmNetworkInterfaceCard, ValidatesTheStaticAddressAndNetmask) {
+    struct Case {
+        std::array<int, 4> a;
+        int prefix;
+        bool ok;
+    } cases[] = {
+        {{10, 0, 0, 5}, 8, true},       {{10, 0, 0, 5}, 32, true},
+        {{10, 0, 0, 5}, 1, true},       {{10, 0, 0, 5}, 0, false},
+        {{10, 0, 0, 5}, 33, false},     {{0, 1, 2, 3}, 24, false},
+        {{127, 0, 0, 1}, 8, false},     {{224, 0, 0, 1}, 4, false},
+        {{192, 168, 1, 0}, 24, false},  {{192, 168, 1, 255}, 24, false},
+        {{192, 168, 1, 255}, 16, true}, {{10, 0, 0, 1}, 31, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rdmStaticAddressProblem(c.a, c.prefix).isEmpty(), c.ok)
+            << c.a[0] << "." << c.a[1] << "." << c.a[2] << "." << c.a[3] << "/" << c.prefix;
+}
+
+namespace {
+std::shared_ptr<RDM_LIST_INTERFACES> oneInterface() {
+    auto list = std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac);
+    RDM_NETWORK_INTERFACE n;
+    n.interfaceId = 3;
+    n.label = "eth0";
+    n.dhcpMode = 0;
+    n.staticAddress = "10:0:0:5";
+    n.staticAddressBytes = {10, 0, 0, 5};
+    n.staticNetmask = 24;
+    list->interfaces.push_back(n);
+    return list;
+}
+} // namespace
+
+// The form sends the changed settings and APPLY only after a confirmation, each after the
+// previous one was acknowledged; a refusal stops before APPLY and keeps what the card shows.
+TEST(RdmNetworkInterfaceCard, AppliesOnlyConfirmedAndAcknowledgedChanges) {
+    kltest::PageView view(QString(), {});
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    for (Answer a : {Answer::ack, Answer::nack}) {
+        SCOPED_TRACE(name(a));
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmNetworkInterfaceCardState card(oneInterface(), link);
+        ASSERT_EQ(card.interfaces().size(), 1);
+
+        card.edit(0);
+        card.setOctet(3, 300); // brought to 255: the broadcast address of a /24
+        card.submit(view.window.contentItem());
+        EXPECT_EQ(card.formError(), "That is the network's broadcast address.");
+        EXPECT_TRUE(link->sent.empty());
+        EXPECT_FALSE(host->top());
+
+        card.setOctet(3, 9);
+        card.setNetmask(16);
+        card.submit(view.window.contentItem());
+        settle();
+        ASSERT_TRUE(host->top());
+        EXPECT_TRUE(link->sent.empty()); // nothing before the confirmation
+        host->top()->pressAction();
+        settle();
+        const auto sets = link->sets();
+        ASSERT_GE(sets.size(), 1u);
+        EXPECT_EQ(sets[0].pid, rdm_pid::IPV4_STATIC_ADDRESS);
+        EXPECT_EQ(sets[0].pd, bytes({0, 0, 0, 3, 10, 0, 0, 9, 16}));
+        if (a == Answer::ack) {
+            ASSERT_EQ(sets.size(), 2u);
+            EXPECT_EQ(sets[1].pid, rdm_pid::INTERFACE_APPLY_CONFIGURATION);
+            EXPECT_EQ(card.records()[0].staticNetmask, 16);
+            EXPECT_EQ(card.records()[0].staticAddress, "10:0:0:9");
+            EXPECT_EQ(card.editingIndex(), -1);
+        } else {
+            EXPECT_EQ(sets.size(), 1u); // no APPLY after a refusal
+            EXPECT_EQ(card.records()[0].staticNetmask, 24);
+            EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+            EXPECT_EQ(card.editingIndex(), 0);
+        }
+    }
+    // An empty interface list shows no panel, never a placeholder.
+    RdmNetworkInterfaceCardState empty(std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac),
+                                       std::make_shared<ScriptedLink>());
+    EXPECT_TRUE(empty.interfaces().isEmpty());
+}
+
+// The dimmer's Save sends only the level that changed; a refused or unanswered level returns
+// its slider to what the device holds.
+TEST(RdmDimmerInfoCard, SavesOnlyTheChangedLevelAndRevertsOnFailure) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        auto dimmer = answered(std::make_shared<RDM_DIMMER_INFO>(kUid, kMac),
+                               bytes({0, 0, 0, 100, 0, 100, 0xFF, 0xFF, 3, 16, 0}));
+        dimmer->maximumLevel =
+            answered(std::make_shared<RDM_MAXIMUM_LEVEL>(kUid, kMac), bytes({0xFF, 0}));
+        dimmer->minimumLevel =
+            answered(std::make_shared<RDM_MINIMUM_LEVEL>(kUid, kMac), bytes({0, 10, 0, 10, 1}));
+        RdmDimmerInfoCardState card(dimmer, link);
+        EXPECT_EQ(card.storedMaximum(), 0xFF00);
+        EXPECT_TRUE(card.holdMinimum());
+
+        card.moveMaximum(500); // not editing: ignored
+        EXPECT_FALSE(card.modified());
+        card.startEditing();
+        card.moveMaximum(40000.7);
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u); // the minimum did not change: not sent
+        EXPECT_EQ(link->sets()[0].pid, rdm_pid::MAXIMUM_LEVEL);
+        EXPECT_EQ(link->sets()[0].pd, bytes({40000 >> 8, 40000 & 0xFF}));
+        EXPECT_EQ(card.storedMaximum(), succeeds(a) ? 40000 : 0xFF00);
+        EXPECT_EQ(card.maximum(), succeeds(a) ? 40000.7 : double(0xFF00));
+        EXPECT_EQ(card.message(), expectedReason(a));
+
+        link->sent.clear();
+        card.toggleBelowMinimum();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 10, 0, 10, 0}));
+        EXPECT_EQ(card.holdMinimum(), !succeeds(a));
+    }
+}
+
+// The fail mode: the device's values as read (times in seconds, one decimal), an unchanged
+// save sends them back exactly; the card leaves edit mode only on an acknowledgement.
+TEST(RdmDmxModeCard, SendsTenthsAndLeavesEditingOnlyWhenAcknowledged) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmDmxModeCardState card(answered(std::make_shared<RDM_DMX_FAIL_MODE>(kUid, kMac),
+                                          bytes({0, 3, 0, 25, 0xFF, 0xFF, 128})),
+                                 link);
+        const QStringList shown{"3", "2.5", "6553.5", "128"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(card.fieldText(i), shown[i]);
+        card.startEditing();
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 3, 0, 25, 0xFF, 0xFF, 128}));
+        EXPECT_EQ(card.editing(), !succeeds(a));
+        EXPECT_EQ(card.message(), expectedReason(a));
+
+        link->sent.clear();
+        card.applyField(1, 40); // above the sheet's 32 s
+        card.applyField(2, 0.7);
+        EXPECT_EQ(card.fieldText(1), "32.0");
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 3, 320 >> 8, 320 & 0xFF, 0, 7, 128}));
+        EXPECT_EQ(card.delay(), succeeds(a) ? 320 : 25);
+    }
+}
+
+// Preset status: "Clear Preset" asks first; confirmed, it clears the shown scene and reads it
+// again; picking a scene shows it only from the device's answer.
+TEST(RdmPresetStatusCard, ClearsOnlyAfterAConfirmationAndReadsTheSceneAgain) {
+    kltest::PageView view(QString(), {});
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int, const QByteArray& pd) {
+        // Scene n: n tenths of up fade, not programmed.
+        const int n = pd.size() >= 2 ? (quint8(pd[0]) << 8 | quint8(pd[1])) : 0;
+        return bytes({n >> 8, n, 0, n, 0, 0, 0, 0, 0});
+    };
+    RdmPresetStatusCardState card(answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                           bytes({0, 2, 0xFF, 0xFF, 0, 5, 0, 0, 2})),
+                                  link);
+    EXPECT_EQ(card.fieldText(1), "6553.5");
+    EXPECT_EQ(card.fieldText(2), "0.5");
+    EXPECT_EQ(card.note(), "Preset Type: PRESET_PROGRAMMED_READ_ONLY");
+
+    card.clearPreset(view.window.contentItem());
+    settle();
+    ASSERT_TRUE(host->top());
+    host->top()->pressClose();
+    settle();
+    EXPECT_TRUE(link->sent.empty());
+
+    card.clearPreset(view.window.contentItem());
+    settle();
+    ASSERT_TRUE(host->top());
+    host->top()->pressAction();
+    settle();
+    ASSERT_EQ(link->sent.size(), 2u);
+    EXPECT_TRUE(link->sent[0].set);
+    EXPECT_EQ(link->sent[0].pd, bytes({0, 2, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_FALSE(link->sent[1].set);
+    EXPECT_EQ(link->sent[1].pd, bytes({0, 2}));
+    EXPECT_EQ(card.note(), "Preset Type: PRESET_NOT_PROGRAMMED");
+
+    card.applyField(0, 7);
+    settle();
+    EXPECT_EQ(link->sent.back().pd, bytes({0, 7}));
+    EXPECT_EQ(card.scene(), 7);
+    EXPECT_EQ(card.fieldText(1), "0.7");
+}
+
+namespace {
+
+// A page of cards as the RDM device page lays them out: one Loader per registry entry.
+const char* kPageQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Kelvora 1.0
+Rectangle {
+    id: page
+    color: KLColors.blackBackground
+    property var cards: []
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: grid.implicitHeight
+        Flow {
+            id: grid
+            width: parent.width
+            spacing: 12
+            Repeater {
+                model: page.cards
+                delegate: Loader {
+                    required property var modelData
+                    width: (grid.width - 12) / 2
+                    Component.onCompleted: setSource(modelData.component, { cardState: modelData.state })
+                }
+            }
+        }
+    }
+}
+)";
+
+QQuickItem* findByText(QQuickItem* root, const QString& objectName) {
+    return kltest::findItem(root, objectName);
+}
+
+void click(QQuickWindow& w, QQuickItem* item) {
+    ASSERT_TRUE(item);
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+}
+
+} // namespace
+
+TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto dns = std::make_shared<RDM_DNS_IPV4_NAME_SERVER>(kUid, kMac);
+    dns->addresses[0] = bytes({192, 168, 1, 1});
+    dns->addresses[1] = bytes({0, 0, 0, 0});
+    auto info = std::make_shared<RDM_DEVICE_MODEL_DESCRIPTION>(kUid, kMac);
+    auto cards = rdmCardsFor(
+        device,
+        {answered(std::make_shared<RDM_IDENTIFY_DEVICE>(kUid, kMac), bytes({0})),
+         std::make_shared<RDM_FACTORY_DEFAULTS>(kUid, kMac),
+         answered(std::make_shared<RDM_LAMP_STATE>(kUid, kMac), bytes({1})),
+         answered(std::make_shared<RDM_DMX_START_ADDRESS>(kUid, kMac), bytes({0, 17})),
+         answered(std::make_shared<RDM_DEVICE_LABEL>(kUid, kMac), QByteArray("Truss 2 left")),
+         answered(std::make_shared<RDM_DISPLAY_LEVEL>(kUid, kMac), bytes({180})), dns,
+         answered(info, QByteArray("Wash 19x15"))},
+        &owner);
+    ASSERT_EQ(cards.size(), 8u);
+
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    KLDialogHost::install(&view.window, &view.engine);
+    kltest::waitFor([&] { return findByText(view.page, "singleButton") != nullptr; }, 2000);
+
+    // A refused change shows its reason under the card.
+    link->answer = Answer::nack;
+    auto* lamp = qobject_cast<RdmButtonListCardState*>(cards[2].state);
+    lamp->press(2);
+    settle();
+    kltest::grabPage(view.window, "rdm_cards_page.png");
+    EXPECT_EQ(lamp->message(), "NACK: WRITE_PROTECT");
+
+    // The identify toggle with the mouse: sent, and active once acknowledged.
+    link->answer = Answer::ack;
+    link->sent.clear();
+    QQuickItem* toggle = nullptr;
+    for (QQuickItem* frame : {findByText(view.page, "rdmSingleButtonCard")})
+        toggle = findByText(frame, "singleButton");
+    click(view.window, toggle);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pid, rdm_pid::IDENTIFY_DEVICE);
+    EXPECT_TRUE(qobject_cast<RdmSingleButtonCardState*>(cards[0].state)->active());
+
+    // Factory defaults with the mouse: the confirmation opens, Confirm sends once.
+    link->sent.clear();
+    auto* factoryFrame = qobject_cast<QQuickItem*>(view.page->findChild<QObject*>("x"));
+    (void)factoryFrame;
+    QQuickItem* factoryButton = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+        if (it->objectName() == "singleButton" &&
+            it->property("label").toString() == "Factory Reset")
+            factoryButton = it;
+        for (QQuickItem* c : it->childItems())
+            walk(c);
+    };
+    walk(view.page);
+    click(view.window, factoryButton);
+    settle();
+    QQuickItem* confirmButton = nullptr;
+    kltest::waitFor(
+        [&] {
+            confirmButton = kltest::findItem(view.window.contentItem(), "dialog-action");
+            return confirmButton && confirmButton->isVisible();
+        },
+        2000);
+    EXPECT_TRUE(link->sent.empty());
+    kltest::grabPage(view.window, "rdm_cards_confirm.png");
+    click(view.window, confirmButton);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pid, rdm_pid::FACTORY_DEFAULTS);
+}
+
+TEST(RdmCardsPage, CompositeCardsLookFinished) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, true, link};
+    QObject owner;
+    auto list = oneInterface();
+    list->interfaces[0].hardwareAddress = kMac;
+    list->interfaces[0].dhcpStatus = "DHCP_STATUS_INACTIVE";
+    list->interfaces[0].currentAddress = "10:0:0:5";
+    list->interfaces[0].netmask = 24;
+    auto dimmer = answered(std::make_shared<RDM_DIMMER_INFO>(kUid, kMac),
+                           bytes({0, 0, 0, 100, 0, 100, 0xFF, 0xFF, 3, 16, 1}));
+    auto lock = std::make_shared<RDM_LOCK_STATE>(kUid, kMac);
+    lock->testMode = true;
+    auto loading = lock->send(nullptr);
+    auto cards = rdmCardsFor(device,
+                             {lock, dimmer, list,
+                              answered(std::make_shared<RDM_DMX_FAIL_MODE>(kUid, kMac),
+                                       bytes({0, 3, 0, 25, 0xFF, 0xFF, 128})),
+                              answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                       bytes({0, 2, 0, 30, 0, 5, 0, 0, 1}))},
+                             &owner);
+    ASSERT_EQ(cards.size(), 5u);
+    auto* network = qobject_cast<RdmNetworkInterfaceCardState*>(cards[2].state);
+    ASSERT_TRUE(network);
+    network->toggleOpen(0);
+    network->edit(0);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
+    kltest::grabPage(view.window, "rdm_cards_composite.png");
+}
