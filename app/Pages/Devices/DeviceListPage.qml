@@ -283,6 +283,18 @@ Rectangle {
                                 Label { text: modelData.detail; color: KLColors.lightGrey; font.pixelSize: 12 }
                             }
                             Button {
+                                visible: page.pageState.rdmDebugMode
+                                text: "Audit"
+                                flat: true
+                                onClicked: page.pageState.openRdmTools(tile.row.mac, modelData.uid, modelData.label)
+                            }
+                            RoundButton {
+                                objectName: "rdmSettings-" + modelData.uid
+                                text: "\u2699"
+                                Material.background: KLColors.orange
+                                onClicked: page.pageState.openRdmDevice(tile.row.mac, modelData.uid, modelData.label)
+                            }
+                            Button {
                                 objectName: "identify-" + modelData.uid
                                 text: modelData.identifyOn ? "Identify on" : "Identify"
                                 highlighted: modelData.identifyOn

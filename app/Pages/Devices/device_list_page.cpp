@@ -617,4 +617,26 @@ void DeviceListPageState::identify(const QString& mac, const QString& uidText) {
         });
 }
 
+void DeviceListPageState::openRdmDevice(const QString& mac, const QString& uid,
+                                        const QString& label) {
+    auto node = nodeOf(mac);
+    if (!node || !_s.push) return;
+    _s.push(QStringLiteral("device-configuration"),
+            {{QStringLiteral("mac"), node->nodeId.mac.toString()},
+             {QStringLiteral("transport"), int(node->nodeId.transport)},
+             {QStringLiteral("uid"), uid},
+             {QStringLiteral("label"), label}});
+}
+
+void DeviceListPageState::openRdmTools(const QString& mac, const QString& uid,
+                                       const QString& label) {
+    auto node = nodeOf(mac);
+    if (!node || !_s.push) return;
+    _s.push(QStringLiteral("rdm-tools"),
+            {{QStringLiteral("mac"), node->nodeId.mac.toString()},
+             {QStringLiteral("transport"), int(node->nodeId.transport)},
+             {QStringLiteral("uid"), uid},
+             {QStringLiteral("label"), label}});
+}
+
 } // namespace kl

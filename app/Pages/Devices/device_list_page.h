@@ -102,6 +102,9 @@ public:
     Q_INVOKABLE void setRdmExpanded(const QString& mac, bool expanded);
     Q_INVOKABLE void scanRdm(const QString& mac);
     Q_INVOKABLE void identify(const QString& mac, const QString& uid);
+    // An RDM device's page ("device-configuration" with its UID) and its RDM tools.
+    Q_INVOKABLE void openRdmDevice(const QString& mac, const QString& uid, const QString& label);
+    Q_INVOKABLE void openRdmTools(const QString& mac, const QString& uid, const QString& label);
 
     Q_INVOKABLE void acceptDialog();
     Q_INVOKABLE void dismissDialog();

@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Devices/device_pages.h"
+#include "Pages/Devices/rdm_device_page.h"
 #include "Pages/Devices/rdm_tools_page.h"
 
 #include <QtQml>
@@ -34,6 +35,16 @@ public:
         const NodeId node{Mac::tryParse(mac).value_or(Mac::broadcast), TransportType(transport)};
         return new RdmToolsPageState(node, RDMUid(uid.toLongLong()), label, s, owner);
     }
+    Q_INVOKABLE QObject* rdmDeviceState(QObject* owner, const QString& mac, int transport,
+                                        const QString& uid, const QString& label) {
+        RdmDevicePageState::Services s;
+        s.container = &appContainer();
+        const DevicePageServices pages = defaultDevicePageServices(appContainer());
+        s.pop = pages.pop;
+        s.push = pages.push;
+        const NodeId node{Mac::tryParse(mac).value_or(Mac::broadcast), TransportType(transport)};
+        return new RdmDevicePageState(node, RDMUid(uid.toLongLong()), label, s, owner);
+    }
     Q_INVOKABLE QObject* routingState(QObject* owner) {
         return new UniverseRoutingPageState(defaultDevicePageServices(appContainer()), owner);
     }
@@ -46,6 +57,7 @@ static void registerDevicePageTypes() {
                                                       why);
     qmlRegisterUncreatableType<UniverseRoutingPageState>("Kelvora", 1, 0,
                                                          "UniverseRoutingPageState", why);
+    qmlRegisterUncreatableType<RdmDevicePageState>("Kelvora", 1, 0, "RdmDevicePageState", why);
     qmlRegisterUncreatableType<RdmToolsPageState>("Kelvora", 1, 0, "RdmToolsPageState", why);
     qmlRegisterSingletonType<DevicePagesObject>(
         "Kelvora", 1, 0, "DevicePages",

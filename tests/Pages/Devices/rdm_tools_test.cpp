@@ -5,6 +5,7 @@
 #include "Models/Data/rdm/rdm_constants.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
 #include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/rdm_device_page.h"
 #include "Pages/Devices/rdm_tools_page.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/rdm_controller_provider.h"
@@ -263,4 +264,40 @@ TEST_F(RdmToolsTest, IdentifyFlipsOnlyOnTheDevicesAcknowledgement) {
     list.identify(kMac.toString(), uid);
     node.run(*vc, 60s);
     EXPECT_TRUE(list.identifyOn(kDevice));
+}
+
+TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhenTheNodeGoes) {
+    int pops = 0;
+    std::vector<QString> pushedRoutes;
+    RdmDevicePageState::Services s;
+    s.container = &container;
+    s.pop = [&] { ++pops; };
+    s.push = [&](const QString& r, const QVariantMap&) { pushedRoutes.push_back(r); };
+    auto* state = new RdmDevicePageState(kNode, kDevice, "Spot", s);
+    kltest::PageView view("qrc:/Pages/Devices/RdmDevicePage.qml", state);
+    ASSERT_TRUE(view.page);
+    EXPECT_EQ(state->status(), "Loading RDM data from fixture");
+    auto countKind = [&](const char* kind) {
+        int n = 0;
+        for (const QVariant& v : state->cards())
+            n += v.toMap().value("kind") == kind;
+        return n;
+    };
+    runUntil([&] { return !state->loading() && state->status().isEmpty(); });
+    EXPECT_GT(countKind("card"), 0) << "the responder's parameters give cards";
+    EXPECT_EQ(countKind("uid"), 0);
+    state->toggleAdvanced();
+    EXPECT_EQ(countKind("uid"), 1);
+    view.grab("rdm_device_page.png");
+    state->toggleRdmTools();
+    EXPECT_TRUE(state->showRdmTools());
+    state->openRdmTools();
+    ASSERT_EQ(pushedRoutes.size(), 1u);
+    EXPECT_EQ(pushedRoutes[0], "rdm-tools");
+
+    nodes->removeNode(kNode);
+    EXPECT_TRUE(state->disconnected());
+    nodes->removeNode(kNode);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(pops, 1);
 }
