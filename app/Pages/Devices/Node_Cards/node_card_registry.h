@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ struct NodeCardServices {
     std::shared_ptr<TessikLogController> logController;
     // Whether the admin switch shows the node log card.
     std::function<bool()> showNodeLog;
+    // Whether a node's Bluetooth link is connected (the route of a node known only over it).
+    std::function<bool(const Mac&)> linkConnected;
 
     // The application's services from its state container.
     static NodeCardServices fromContainer(ProviderContainer& container,
@@ -78,5 +81,8 @@ struct NodeCardEntry {
 std::vector<NodeCardEntry> nodeCardsFor(const NodeCardServices& services,
                                         const NodeCardTarget& target, NodeCardTab tab,
                                         QObject* parent);
+
+// The entries as ConfigurationPage.qml takes them: a list of {kind, qml, state, port}.
+QVariantList nodeCardsToQml(const std::vector<NodeCardEntry>& cards);
 
 } // namespace kl
