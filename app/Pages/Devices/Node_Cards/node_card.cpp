@@ -104,7 +104,7 @@ void NodeCardState::trigger(int index) {
 void NodeCardState::setFieldText(int index, const QString& text) {
     if (index < 0 || size_t(index) >= _fields.size()) return;
     Field& f = _fields[size_t(index)];
-    if (f.readOnly || f.text == text) return;
+    if (f.text == text) return; // read-only entries are written by the number pad
     f.text = text;
     emit changed();
 }

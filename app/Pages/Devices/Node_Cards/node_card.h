@@ -82,6 +82,7 @@ public:
     Q_INVOKABLE void edit();
     Q_INVOKABLE void choose(int index);
     Q_INVOKABLE void trigger(int index);
+    // Also the door through which tests write a read-only (number) entry.
     Q_INVOKABLE void setFieldText(int index, const QString& text);
     Q_INVOKABLE void fieldTapped(int index);
     Q_INVOKABLE void fieldSubmitted(int index);
