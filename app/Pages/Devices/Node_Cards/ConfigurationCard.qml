@@ -43,9 +43,25 @@ Pane {
             }
             ToolButton {
                 objectName: "infoButton"
-                text: "ⓘ"
-                font.pixelSize: 21
                 onClicked: infoDialog.open()
+                contentItem: Item {
+                    implicitWidth: 21
+                    implicitHeight: 21
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "transparent"
+                        border.color: "white"
+                        border.width: 2
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        text: "i"
+                        color: "white"
+                        font.bold: true
+                        font.pixelSize: 14
+                    }
+                }
             }
         }
 
@@ -58,6 +74,13 @@ Pane {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 8
+
+                Label {
+                    objectName: "leadLine"
+                    visible: text !== ""
+                    text: card.cardState ? card.cardState.lead : ""
+                    color: card.subtitleColor
+                }
 
                 Flow {
                     objectName: "options"
@@ -228,12 +251,13 @@ Pane {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
         closePolicy: Popup.NoAutoClose
-        width: Math.min(560, parent ? parent.width - 40 : 560)
         title: card.cardState ? card.cardState.title : ""
-        background: Rectangle { color: card.secondaryColor; radius: 8 }
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
         Label {
-            width: parent.width
+            width: 500
             text: card.cardState ? card.cardState.description : ""
             wrapMode: Text.Wrap
         }
@@ -248,15 +272,18 @@ Pane {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
         closePolicy: Popup.NoAutoClose
         visible: card.cardState && card.cardState.numberPad.open === true
-        title: visible ? card.cardState.numberPad.name : ""
-        background: Rectangle { color: card.secondaryColor; radius: 8 }
-        onVisibleChanged: if (visible) padEntry.text = String(card.cardState.numberPad.start)
+        width: 320
+        title: card.cardState ? (card.cardState.numberPad.name || "") : ""
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
+        onVisibleChanged: if (visible) padEntry.text = String(card.cardState.numberPad.start || 0)
         TextField {
             id: padEntry
             objectName: "numberPadEntry"
-            width: 240
+            width: 270
             maximumLength: 5
             inputMethodHints: Qt.ImhDigitsOnly
             validator: IntValidator {
@@ -283,14 +310,15 @@ Pane {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
         closePolicy: Popup.NoAutoClose
-        width: Math.min(560, parent ? parent.width - 40 : 560)
         visible: card.cardState && card.cardState.confirmation.open === true
-        title: visible ? card.cardState.confirmation.title : ""
-        background: Rectangle { color: card.secondaryColor; radius: 8 }
+        title: card.cardState ? (card.cardState.confirmation.title || "") : ""
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
         Label {
-            width: parent.width
-            text: confirmDialog.visible ? card.cardState.confirmation.text : ""
+            width: 500
+            text: card.cardState ? (card.cardState.confirmation.text || "") : ""
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
@@ -302,7 +330,7 @@ Pane {
             }
             Button {
                 objectName: "confirmAccept"
-                text: confirmDialog.visible ? card.cardState.confirmation.action : ""
+                text: card.cardState ? (card.cardState.confirmation.action || "") : ""
                 onClicked: card.cardState.confirmAccept()
             }
         }

@@ -39,6 +39,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
         closePolicy: Popup.NoAutoClose
         visible: page.dialogs ? page.dialogs.loading : false
         title: page.dialogs ? page.dialogs.loadingTitle : ""
@@ -54,13 +55,15 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
         closePolicy: Popup.NoAutoClose
         width: Math.min(560, page.width - 40)
         visible: page.dialogs ? page.dialogs.info : false
         title: page.dialogs ? page.dialogs.infoTitle : ""
         Material.theme: Material.Dark
         Label {
-            width: parent.width
+            id: infoText
+            width: Math.min(520, page.width - 80)
             text: page.dialogs ? page.dialogs.infoMessage : ""
             wrapMode: Text.Wrap
         }

@@ -200,7 +200,7 @@ void CombinedNetworkCardState::refresh() {
     _description = QStringLiteral(
         "When DHCP is on, your router will do all of the work. Only turn DHCP off if you want to "
         "manually set this device's IP, subnet mask or gateway.");
-    _statusLine = QStringLiteral("DHCP:");
+    _lead = QStringLiteral("DHCP:");
     _options = {
         option(QStringLiteral("On"), _on, QStringLiteral("Let your router take the wheel.")),
         option(QStringLiteral("Off"), !_on, QStringLiteral("Warning, for advanced users only!"))};

@@ -43,6 +43,7 @@ class NodeCardState : public QObject {
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY changed)
     Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
     Q_PROPERTY(bool radioOptions READ radioOptions NOTIFY changed)
+    Q_PROPERTY(QString lead READ lead NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(QString statusAccent READ statusAccent NOTIFY changed)
@@ -66,6 +67,7 @@ public:
     bool isEditing() const { return _isEditing; }
     bool canEdit() const { return _canEdit; }
     bool radioOptions() const { return _radio; }
+    QString lead() const { return _lead; }
     QVariantList options() const { return _options; }
     QString statusLine() const { return _statusLine; }
     QString statusAccent() const { return _statusAccent; }
@@ -164,6 +166,7 @@ protected:
     bool _isEditing = true;
     bool _canEdit = false;
     bool _radio = false;
+    QString _lead; // a line above the option buttons
     QVariantList _options;
     QString _statusLine;
     QString _statusAccent;
