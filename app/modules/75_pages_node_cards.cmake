@@ -13,6 +13,10 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/node_identity_cards.cpp
     Pages/Devices/Node_Cards/ip_cards.h
     Pages/Devices/Node_Cards/ip_cards.cpp
+    Pages/Devices/Node_Cards/legacy_node_commands.h
+    Pages/Devices/Node_Cards/legacy_node_commands.cpp
+    Pages/Devices/Node_Cards/wifi_cards.h
+    Pages/Devices/Node_Cards/wifi_cards.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

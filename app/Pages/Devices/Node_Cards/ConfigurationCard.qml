@@ -147,6 +147,8 @@ Pane {
                                 color: card.subtitleColor
                             }
                             onTextEdited: card.cardState.setFieldText(fieldBox.index, text)
+                            onActiveFocusChanged: if (activeFocus && !readOnly)
+                                                      card.cardState.fieldFocused(fieldBox.index)
                             onAccepted: card.cardState.fieldSubmitted(fieldBox.index)
                             TapHandler {
                                 enabled: fieldBox.modelData.readOnly

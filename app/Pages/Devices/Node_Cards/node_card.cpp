@@ -41,6 +41,11 @@ void NodeCardState::rebuild() {
     }
     refresh();
     emit changed();
+    const QVariantList now = fields();
+    if (now != _shownFields) {
+        _shownFields = now;
+        emit fieldsChanged();
+    }
 }
 
 QString NodeCardState::portLabel() const {
@@ -106,7 +111,12 @@ void NodeCardState::setFieldText(int index, const QString& text) {
     Field& f = _fields[size_t(index)];
     if (f.text == text) return; // read-only entries are written by the number pad
     f.text = text;
-    emit changed();
+    _shownFields = fields(); // QML shows it already
+}
+void NodeCardState::fieldFocused(int index) {
+    if (index < 0 || size_t(index) >= _fields.size()) return;
+    onFieldFocused(index);
+    rebuild();
 }
 void NodeCardState::fieldTapped(int index) {
     if (index < 0 || size_t(index) >= _fields.size()) return;

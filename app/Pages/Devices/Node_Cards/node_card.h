@@ -47,7 +47,7 @@ class NodeCardState : public QObject {
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(QString statusAccent READ statusAccent NOTIFY changed)
-    Q_PROPERTY(QVariantList fields READ fields NOTIFY changed)
+    Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -88,6 +88,8 @@ public:
     Q_INVOKABLE void setFieldText(int index, const QString& text);
     Q_INVOKABLE void fieldTapped(int index);
     Q_INVOKABLE void fieldSubmitted(int index);
+    // The entry got the keyboard focus (the edit button's scheme of the text cards).
+    Q_INVOKABLE void fieldFocused(int index);
     Q_INVOKABLE void applyNumber(const QString& text);
     Q_INVOKABLE void closeNumberPad();
     Q_INVOKABLE void confirmAccept();
@@ -104,6 +106,9 @@ public:
 
 signals:
     void changed();
+    // Only when the entries differ from what QML shows (typing does not rebuild them, so an
+    // entry keeps its focus).
+    void fieldsChanged();
 
 protected:
     struct Field {
@@ -140,6 +145,7 @@ protected:
     virtual void onTrigger(int) {}
     virtual void onFieldTapped(int) {}
     virtual void onFieldSubmitted(int) {}
+    virtual void onFieldFocused(int) {}
     virtual void onNumberApplied(long long) {}
     virtual void onShown() {} // the first build that finds the node
 
@@ -189,6 +195,7 @@ private:
     QVariantMap _numberPad;
     QVariantMap _confirmation;
     std::function<void()> _confirmAction;
+    QVariantList _shownFields;
     FutureGuard _guard;
 };
 

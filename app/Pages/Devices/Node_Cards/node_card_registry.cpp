@@ -5,6 +5,7 @@
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
 #include "Pages/Devices/Node_Cards/port_cards.h"
+#include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Pages/Devices/node_log_card.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/ble_command.h"
@@ -33,9 +34,19 @@ struct Builder {
     }
 };
 
+void ipCards(Builder& b, const DeviceProfile& p);
+
 void networkTab(Builder& b, const ArtnetNodeState& node) {
     const DeviceProfile& p = *node.profile;
-    if (!p.supportsIpProgramming()) return;
+    if (p.supportsAccessPoint()) {
+        b.add(new ConnectSsidCardState(b.s, b.mac, b.parent));
+        b.add(new ApPasswordCardState(b.s, b.mac, b.parent));
+    }
+    if (p.supportsIpProgramming()) ipCards(b, p);
+    if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
+}
+
+void ipCards(Builder& b, const DeviceProfile& p) {
     if (p.supportsArtNet4Config()) {
         b.add(new CombinedNetworkCardState(b.s, b.mac, b.parent));
     } else {
