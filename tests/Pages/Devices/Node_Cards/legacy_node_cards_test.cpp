@@ -1,0 +1,220 @@
+// The legacy node's command forms and its Wi-Fi cards against a fake legacy node on loopback:
+// exact bytes, refusals of what the command field cannot carry, the three-step join, the
+// access-point password rules, the force-AP confirmation, and no password in any log line.
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+#include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "Pages/Devices/Node_Cards/wifi_cards.h"
+#include "fake_node_rig.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray dravoReply() {
+    QByteArray r = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        r[168 + i] = i < marker.size() ? marker[i] : char(0);
+    r[171] = 0;
+    return r;
+}
+QByteArray commandData(const QByteArray& packet) {
+    const QByteArray d = packet.mid(16);
+    return d.left(d.indexOf('\0') < 0 ? d.size() : d.indexOf('\0'));
+}
+// An ArtCommand from the node, as the legacy node acknowledges a stored setting.
+QByteArray ack() {
+    QByteArray b(16, 0);
+    b.replace(0, 8, QByteArray("Art-Net\0", 8));
+    b[9] = 0x24;
+    b[11] = 14;
+    return b;
+}
+struct Prefs {
+    QTemporaryDir dir;
+    Prefs() { setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini"))); }
+};
+} // namespace
+
+TEST(LegacyNodeCommands, BytesEscapesAndRefusals) {
+    const LegacyCommand reboot = dravoActionCommand(50);
+    ASSERT_TRUE(reboot.ok());
+    ASSERT_EQ(reboot.packet.size(), 528);
+    EXPECT_EQ(reboot.packet.mid(16, 13), QByteArray("{\"Action\":50}"));
+    EXPECT_EQ(reboot.packet.mid(29), QByteArray(499, 0));
+    EXPECT_EQ(quint8(reboot.packet[14]), 0x02); // Length 512, big-endian
+    EXPECT_EQ(quint8(reboot.packet[15]), 0x00);
+
+    struct Case {
+        QString data;
+        QByteArray sent; // empty: refused
+    };
+    const Case cases[] = {
+        {"", "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"\"}"},
+        {"a\"b\\c", "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"a\\\"b\\\\c\"}"},
+        {QStringLiteral("Caf\u00e9"),
+         "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Caf\xe9\"}"},
+        {QStringLiteral("Net\u2603"), ""}, // above U+00FF
+        {QString(469, 'x'), ""},           // 513 characters in all
+        {QString(468, 'x'), QByteArray()}, // 512: fits (checked below)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.left(20).toStdString());
+        const LegacyCommand cmd = dravoSettingCommand(QStringLiteral("SSID"), c.data);
+        if (c.data.size() == 468) {
+            ASSERT_TRUE(cmd.ok());
+            EXPECT_EQ(quint8(cmd.packet[527]), '}');
+            continue;
+        }
+        EXPECT_EQ(cmd.ok(), !c.sent.isEmpty());
+        if (cmd.ok()) {
+            EXPECT_EQ(commandData(cmd.packet), c.sent);
+        } else {
+            EXPECT_FALSE(cmd.error.isEmpty());
+        }
+    }
+    const QByteArray aux = dravoAuxCommand(2);
+    ASSERT_EQ(aux.size(), 34);
+    EXPECT_EQ(quint8(aux[14]), 0);
+    EXPECT_EQ(quint8(aux[29]), 0);
+    EXPECT_EQ(quint8(aux[30]), 2);
+}
+
+TEST(LegacyNodeCards, AccessPointPasswordRules) {
+    struct Case {
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"", "Please enter a password"},
+        {"1234567", "Password must be at least 8 characters long"},
+        {"12345678", ""},
+        {QString(63, 'a'), ""},
+        {QString(64, 'a'), "Don't have a password longer 63 characters..."},
+        {"pass\tword", "Invalid characters"},
+        {QStringLiteral("pässword"), "Invalid characters"},
+        {"pass\"word", "Invalid characters"},
+        {"pass\\word", "Invalid characters"},
+        {"p@ss, w0rd!#$%^&*()-_+=|}]{['':;?/>.<~", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(validateAccessPointPassword(c.text).value_or(QString()), c.error)
+            << c.text.toStdString();
+}
+
+// The join: SSID, password, join command, each waiting for the node's ArtCommand; the node
+// then leaves, so the last step ends in its neutral "Sent". An answer from another address
+// does not move the chain on.
+TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger);
+        Prefs prefs;
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        ConnectSsidCardState card(rig.services(), kNodeMac, nullptr);
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400)
+                out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
+            return out; // the join command: the node leaves and answers nothing
+        };
+        card.edit();
+        EXPECT_TRUE(card.isEditing());
+        card.setFieldText(0, QStringLiteral("Stage \"Net\""));
+        card.setFieldText(1, QString());
+        card.save();
+        rig.run(9s, 100ms);
+        const auto commands = rig.receivedWithOpcode(0x2400);
+        if (stranger) {
+            EXPECT_EQ(commands.size(), 13u);
+            EXPECT_EQ(rig.dialogs.infoTitle(), "Could not hack into Stage \"Net\"");
+            EXPECT_TRUE(card.isEditing());
+            EXPECT_FALSE(preferences().contains(ConnectSsidCardState::preferenceKey(kNodeMac)));
+            continue;
+        }
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commandData(commands[0]),
+                  QByteArray(
+                      "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Stage \\\"Net\\\"\"}"));
+        EXPECT_EQ(commandData(commands[1]),
+                  QByteArray("{\"Action\":1,\"Key\":\"PASS\",\"Type\":3,\"Data\":\"\"}"));
+        EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+        EXPECT_FALSE(card.isEditing());
+        EXPECT_EQ(preferences().value(ConnectSsidCardState::preferenceKey(kNodeMac)).toString(),
+                  "Stage \"Net\"");
+        // Shown anew, the card offers the SSID the node took, never a password.
+        ConnectSsidCardState again(rig.services(), kNodeMac, nullptr);
+        EXPECT_EQ(again.fieldText(0), "Stage \"Net\"");
+        EXPECT_EQ(again.fieldText(1), "");
+    }
+}
+
+TEST(LegacyNodeCards, ForceApAsksFirstAndSaysNeutrallyWhatWasSent) {
+    FakeNodeRig rig;
+    rig.announce(dravoReply());
+    ForceApCardState card(rig.services(), kNodeMac, nullptr);
+    card.trigger(0);
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Are you sure?!");
+    card.confirmCancel();
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    card.trigger(0);
+    card.confirmAccept();
+    rig.run(4500ms);
+    EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+}
+
+// No password reaches a log line at any level, through the whole path of both password cards
+// (requests, resends, time-outs, commands).
+TEST(LegacyNodeCards, NoPasswordInAnyLogLine) {
+    Prefs prefs;
+    const QString wifi = QStringLiteral("W1fiSecret-42");
+    const QString ap = QStringLiteral("ApSecret-777");
+    QStringList lines;
+    const LogLevel before = Logs::minVerbosity();
+    Logs::setMinVerbosity(LogLevel::verbose);
+    auto previous = Logs::setSink(
+        [&](const LogRecord& r) { lines << r.text + r.message + r.error + r.stackTrace; });
+    {
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400) out.push_back({kNodeIp, ack()});
+            return out;
+        };
+        ConnectSsidCardState join(rig.services(), kNodeMac, nullptr);
+        join.setFieldText(0, QStringLiteral("Stage"));
+        join.setFieldText(1, wifi);
+        join.save();
+        rig.run(9s, 100ms);
+        ApPasswordCardState apCard(rig.services(), kNodeMac, nullptr);
+        apCard.setFieldText(0, ap);
+        apCard.save();
+        rig.run(1s);
+        rig.script = {};
+        apCard.setFieldText(0, ap);
+        apCard.save(); // unanswered: resends and a time-out
+        rig.run(5s);
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Password Not Set");
+    }
+    Logs::setSink(previous);
+    Logs::setMinVerbosity(before);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString wifiHex = QString::fromLatin1(wifi.toLatin1().toHex()).toUpper();
+    const QString apHex = QString::fromLatin1(ap.toLatin1().toHex()).toUpper();
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.contains(wifi) || l.contains(ap)) << l.toStdString();
+        EXPECT_FALSE(l.toUpper().contains(wifiHex.left(12)) || l.toUpper().contains(apHex.left(12)))
+            << l.toStdString();
+    }
+}
