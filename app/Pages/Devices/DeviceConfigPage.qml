@@ -1,7 +1,6 @@
 // One node's configuration page: the app bar (back, the tab's title, battery or temperature),
 // the cards of the current tab, and the tab bar. While the node is gone: "Disconnected".
-// The cards themselves come from the node card registry; until a card exists its slot shows
-// the card's name, so the page already says what the node offers.
+// The cards come from the node card registry, which chooses them by the node's profile.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -106,39 +105,47 @@ Rectangle {
                 Label { objectName: "headerUniverses"; Layout.alignment: Qt.AlignHCenter; text: parent.h.universes || ""; color: KLColors.lightGrey; Layout.bottomMargin: 20 }
             }
             Repeater {
-                model: page.pageState.cards
-                ColumnLayout {
-                    id: slot
+                model: page.pageState.hostedCards
+                Loader {
                     required property var modelData
                     Layout.fillWidth: true
-                    spacing: 8
-                    Rectangle {
-                        visible: slot.modelData.divider === true
-                        Layout.fillWidth: true
-                        height: 1
-                        color: Qt.rgba(KLColors.lightGrey.r, KLColors.lightGrey.g, KLColors.lightGrey.b, 0.3)
-                    }
-                    Label {
-                        visible: (slot.modelData.heading || "") !== ""
-                        text: slot.modelData.heading || ""
-                        color: "white"; font.bold: true; font.pixelSize: 18
-                    }
-                    Rectangle {
-                        objectName: "card-" + slot.modelData.card + (slot.modelData.port >= 0 ? "-" + slot.modelData.port : "")
-                        Layout.fillWidth: true
-                        height: 56
-                        radius: 8
-                        color: KLColors.darkerBlackBackground
-                        border.color: KLColors.darkGrey
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            x: 16
-                            text: slot.modelData.card + (slot.modelData.port >= 0 ? "  (port " + (slot.modelData.port + 1) + ")" : "")
-                            color: KLColors.lightGrey
-                        }
-                    }
+                    source: modelData.qml
+                    onLoaded: item.cardState = modelData.state
                 }
             }
+            Loader {
+                objectName: "miniconsole"
+                active: page.pageState.title === "Miniconsole"
+                Layout.fillWidth: true
+                Layout.preferredHeight: page.height - bar.height - tabBar.height - 40
+                Component.onCompleted: setSource("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                                                 { mac: page.pageState.broadcast ? "" : page.pageState.mac })
+            }
+        }
+    }
+
+    // The cards' request dialogs (loading, information).
+    Dialog {
+        objectName: "cardLoadingDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState.dialogs ? page.pageState.dialogs.loading : false
+        title: page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
+        Label { text: page.pageState.dialogs ? page.pageState.dialogs.loadingMessage : "" }
+    }
+    Dialog {
+        objectName: "cardInfoDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState.dialogs ? page.pageState.dialogs.info : false
+        title: page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""
+        Label { text: page.pageState.dialogs ? page.pageState.dialogs.infoMessage : ""; wrapMode: Text.Wrap; width: 400 }
+        footer: DialogButtonBox {
+            Button { text: "Continue"; onClicked: page.pageState.dialogs.closeInfo() }
         }
     }
 

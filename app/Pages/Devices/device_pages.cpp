@@ -3,6 +3,8 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Models/Data/artnet/artnet_ip_prog_packet.h"
+#include "Pages/Devices/Node_Cards/node_card_dialogs.h"
+#include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/node_queries.h"
@@ -29,96 +31,6 @@ QUrl devicePageUrl(const QString& route) {
     return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
-QVariantMap NodeCardSlot::toMap() const {
-    return {{QStringLiteral("card"), card},
-            {QStringLiteral("port"), port},
-            {QStringLiteral("heading"), heading},
-            {QStringLiteral("divider"), divider}};
-}
-
-std::vector<NodeCardSlot> networkCards(const ArtnetNodeState* node) {
-    std::vector<NodeCardSlot> out;
-    if (!node) return out;
-    const DeviceProfile& p = *node->profile;
-    auto add = [&](const char* card) { out.push_back({QString::fromLatin1(card)}); };
-    if (p.supportsBleNetworkCredentials()) add("BleNetworkCredentialsCard");
-    if (p.supportsAccessPoint()) {
-        add("ConnectSSIDCard");
-        add("APPasswordCard");
-    }
-    if (p.supportsArtNet4Config()) {
-        add("CombinedNetworkCard");
-    } else if (p.supportsIpProgramming()) {
-        add("DHCPCard");
-        add("IPCard");
-        add("SubnetCard");
-    }
-    if (p.supportsSsid()) add("HalvexSSIDCard");
-    if (p.supportsAccessPoint()) add("ForceAPCard");
-    return out;
-}
-
-std::vector<NodeCardSlot> protocolCards(const ArtnetNodeState* node) {
-    std::vector<NodeCardSlot> out;
-    if (node && !node->profile->supportsPortConfig()) {
-        out.push_back({QStringLiteral("PortUniverseCard"), 0});
-        out.push_back({QStringLiteral("HalvexDMXAddressCard")});
-        return out;
-    }
-    const bool artnet4 = node && node->profile->supportsArtNet4Config();
-    const PollReplyPtr primary = node ? node->primaryReply() : nullptr;
-    const int ports = node ? node->portCount() : 1;
-    auto portCards = [&](int i, const QString& heading, bool divider) {
-        out.push_back({QStringLiteral("PortProtocolCard"), i, heading, divider});
-        out.push_back({QStringLiteral("PortUniverseCard"), i});
-        out.push_back({QStringLiteral("DMXMergeCard"), i});
-        if (artnet4 && primary && (primary->status3() & 0x08))
-            out.push_back({QStringLiteral("PortDirectionCard"), i});
-        if (primary && (primary->status2() & 0x40))
-            out.push_back({QStringLiteral("PortSendModeCard"), i});
-        if (node) {
-            auto info = NodePortInfo::of(*node, i);
-            if (info && info->reply && info->reply->getGoodOutputProtocol())
-                out.push_back({QStringLiteral("SACNPriorityCard"), i});
-        }
-    };
-    if (ports > 1) {
-        for (int i = 0; i < ports; ++i)
-            portCards(i, QStringLiteral("Port %1").arg(i + 1), i > 0);
-    } else {
-        portCards(0, {}, false);
-    }
-    if (artnet4) out.push_back({QStringLiteral("FailsafeModeCard")});
-    return out;
-}
-
-std::vector<NodeCardSlot> toolCards(const ArtnetNodeState* node, bool broadcast) {
-    std::vector<NodeCardSlot> out;
-    auto add = [&](const char* card) { out.push_back({QString::fromLatin1(card)}); };
-    const DeviceProfile* p = node ? node->profile : nullptr;
-    auto has = [&](bool (DeviceProfile::*f)() const) { return p && (p->*f)(); };
-    if (has(&DeviceProfile::supportsWorkingMode)) add("HalvexWorkingModeCard");
-    if (!broadcast) add("DeviceNameCard");
-    if (!broadcast && has(&DeviceProfile::supportsShowPlayer)) add("ShowPlayerCard");
-    if (!broadcast && has(&DeviceProfile::supportsRecordings)) {
-        add("RecordingControlsCard");
-        add("DravoRecordingsCard");
-    }
-    if (broadcast) add("BroadcastShowPlayerCard");
-    if (!broadcast && has(&DeviceProfile::supportsIndication)) add("IndicationCard");
-    if (!broadcast && has(&DeviceProfile::supportsNodeReport)) add("NodeReportCard");
-    if (has(&DeviceProfile::supportsFactoryResetCommand)) add("HalvexFactoryResetCard");
-    const auto admin = p ? p->adminCardType() : std::nullopt;
-    if (!broadcast && admin == AdminCardType::dravo) add("EZAnimationCard");
-    if (has(&DeviceProfile::supportsBle)) add("BleAutoConnectCard");
-    if (!broadcast && has(&DeviceProfile::supportsOrvanLog)) add("TessikLogCard");
-    if (!broadcast && has(&DeviceProfile::supportsNetworkMode)) add("QuindleNetworkModeCard");
-    if (!broadcast && has(&DeviceProfile::supportsOperatingMode)) add("QuindleOperatingModeCard");
-    if (!broadcast && has(&DeviceProfile::supportsCrmx)) add("QuindleCrmxCard");
-    if (admin) add(*admin == AdminCardType::dravo ? "DravoAdminCard" : "ZazezevuBleAdminCard");
-    return out;
-}
-
 DevicePageServices defaultDevicePageServices(ProviderContainer& container) {
     DevicePageServices s;
     s.container = &container;
@@ -140,8 +52,10 @@ DeviceConfigPageState::DeviceConfigPageState(Mac mac, int initialTab, DevicePage
     _ota = _s.container->read(otaProgressProvider);
     _tab = std::clamp(initialTab, 0, int(tabs().size()) - 1);
     _present = node() != nullptr;
+    _dialogs = new NodeCardDialogs(this);
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
             &DeviceConfigPageState::onRegistry);
+    rebuildHostedCards();
     if (!broadcast() && _tab == 0) pollNetworkConfig();
 }
 
@@ -175,7 +89,7 @@ void DeviceConfigPageState::onRegistry() {
         emit nodeChanged();
     }
     emit nodeChanged();
-    emit cardsChanged();
+    rebuildHostedCards();
     if (broadcast() || present || _leftOnDisconnect) return;
     // A node reboots at the end of its update and drops out meanwhile: stay for its return.
     if (_ota->status() == OtaStatus::updating) return;
@@ -188,8 +102,45 @@ void DeviceConfigPageState::selectTab(int index) {
     _tab = index;
     emit tabChanged();
     emit nodeChanged();
-    emit cardsChanged();
+    rebuildHostedCards();
     if (!broadcast() && _tab == 0) pollNetworkConfig();
+}
+
+NodeCardDialogs* DeviceConfigPageState::dialogs() const {
+    return static_cast<NodeCardDialogs*>(_dialogs);
+}
+
+QString DeviceConfigPageState::entryShape() const {
+    const ArtnetNodeState* n = node();
+    if (!n) return QStringLiteral("none");
+    return QStringLiteral("%1/%2/%3")
+        .arg(n->profile->name())
+        .arg(n->portCount())
+        .arg(int(n->nodeId.transport));
+}
+
+// Made again only when the tab or the node's shape changes: the card states follow the
+// node's entry themselves, and a rebuild would drop what the user is typing.
+void DeviceConfigPageState::rebuildHostedCards() {
+    const QString tab = title();
+    const QString key = tab + QLatin1Char('|') + entryShape();
+    if (key == _hostedFor) return;
+    _hostedFor = key;
+    if (_cardParent) _cardParent->deleteLater();
+    _cardParent = new QObject(this);
+    std::optional<NodeCardTab> which;
+    if (tab == QLatin1String("Network")) which = NodeCardTab::network;
+    if (tab == QLatin1String("Protocols")) which = NodeCardTab::protocols;
+    if (tab == QLatin1String("Tools")) which = NodeCardTab::tools;
+    _hostedCards.clear();
+    if (which && !disconnected()) {
+        NodeCardTarget target{_mac, std::nullopt};
+        if (const ArtnetNodeState* n = node()) target.entry = *n;
+        const auto services =
+            NodeCardServices::fromContainer(*_s.container, static_cast<NodeCardDialogs*>(_dialogs));
+        _hostedCards = nodeCardsToQml(nodeCardsFor(services, target, *which, _cardParent));
+    }
+    emit hostedCardsChanged();
 }
 
 void DeviceConfigPageState::back() {
@@ -247,23 +198,6 @@ QVariantMap DeviceConfigPageState::header() const {
             [](const auto& info) { return QStringLiteral("%1%").arg(info.batteryLevel); },
             *n->proprietaryInfo);
     return h;
-}
-
-QVariantList DeviceConfigPageState::cards() const {
-    std::vector<NodeCardSlot> chosen;
-    const QString tab = title();
-    if (tab == QLatin1String("Network"))
-        chosen = networkCards(node());
-    else if (tab == QLatin1String("Protocols"))
-        chosen = protocolCards(node());
-    else if (tab == QLatin1String("Tools"))
-        chosen = toolCards(node(), broadcast());
-    else
-        chosen.push_back({QStringLiteral("MiniconsoleNewSubPage")});
-    QVariantList out;
-    for (const auto& s : chosen)
-        out << s.toMap();
-    return out;
 }
 
 QVariantList universeRouteGroups(const std::vector<UniverseRouteInfo>& routes) {

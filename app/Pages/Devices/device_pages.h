@@ -8,6 +8,7 @@
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm_state.h"
 #include "Models/Data/universe_route.h"
+#include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Providers/core/state_container.h"
 
 #include <QObject>
@@ -36,22 +37,6 @@ LegacyOtaOptions legacyFirmwareOptions();
 void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                       const std::optional<QHostAddress>& address);
 
-// One card of a node sub-page: its name as the node card registry knows it, the port for the
-// port cards (-1 otherwise), and a heading or divider that stands before it.
-struct NodeCardSlot {
-    QString card;
-    int port = -1;
-    QString heading; // "Port 2" before the first card of a port, when the node has several
-    bool divider = false;
-    QVariantMap toMap() const;
-};
-
-// The cards of the "Network", "Protocols" and "Tools" tabs for a node (none: nothing in the
-// registry) or for the broadcast page.
-std::vector<NodeCardSlot> networkCards(const ArtnetNodeState* node);
-std::vector<NodeCardSlot> protocolCards(const ArtnetNodeState* node);
-std::vector<NodeCardSlot> toolCards(const ArtnetNodeState* node, bool broadcast);
-
 struct DevicePageServices {
     ProviderContainer* container = nullptr;
     std::function<void()> pop;
@@ -69,7 +54,9 @@ class DeviceConfigPageState : public QObject {
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY nodeChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY nodeChanged)
     Q_PROPERTY(QVariantMap header READ header NOTIFY nodeChanged)
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    // The node cards of the current tab from the node card registry: {kind, qml, state, port}.
+    Q_PROPERTY(QVariantList hostedCards READ hostedCards NOTIFY hostedCardsChanged)
+    Q_PROPERTY(NodeCardDialogs* dialogs READ dialogs CONSTANT)
 public:
     DeviceConfigPageState(Mac mac, int initialTab, DevicePageServices services,
                           QObject* parent = nullptr);
@@ -86,9 +73,9 @@ public:
     QString badge() const;
     // The Network tab's header: {name, signal, address, mac, battery}; empty keys without a node.
     QVariantMap header() const;
-    // The cards of the current tab (NodeCardSlot::toMap each).
-    QVariantList cards() const;
 
+    QVariantList hostedCards() const { return _hostedCards; }
+    NodeCardDialogs* dialogs() const;
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void back();
     bool leftOnDisconnect() const { return _leftOnDisconnect; }
@@ -96,9 +83,11 @@ public:
 signals:
     void tabChanged();
     void nodeChanged();
-    void cardsChanged();
+    void hostedCardsChanged();
 
 private:
+    void rebuildHostedCards();
+    QString entryShape() const;
     void onRegistry();
     void pollNetworkConfig();
     const ArtnetNodeState* node() const;
@@ -110,6 +99,10 @@ private:
     int _tab = 0;
     bool _leftOnDisconnect = false;
     bool _present = false;
+    QObject* _dialogs = nullptr;
+    QObject* _cardParent = nullptr; // owns the hosted cards' states of the current tab
+    QVariantList _hostedCards;
+    QString _hostedFor; // tab and entry shape the hosted cards were made for
 };
 
 // Universe groups in ascending order: [{universe, heading, routes: [{name, subtitle, ble}]}].

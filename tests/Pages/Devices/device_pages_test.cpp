@@ -83,7 +83,7 @@ QStringList cardNames(const QVariantList& cards) {
     QStringList out;
     for (const QVariant& v : cards) {
         const QVariantMap m = v.toMap();
-        out << m.value("card").toString() + (m.value("port").toInt() >= 0
+        out << m.value("kind").toString() + (m.value("port").toInt() >= 0
                                                  ? QString(":%1").arg(m.value("port").toInt())
                                                  : QString());
     }
@@ -324,7 +324,7 @@ TEST_F(DevicePagesTest, TheConfigurationPageChoosesItsCardsAndClosesOnceWhenTheN
     ASSERT_TRUE(view.page);
     EXPECT_EQ(state->tabs(), (QStringList{"Network", "Protocols", "Tools", "Miniconsole"}));
     EXPECT_EQ(state->title(), "Protocols");
-    const QStringList protocols = cardNames(state->cards());
+    const QStringList protocols = cardNames(state->hostedCards());
     EXPECT_TRUE(protocols.contains("PortUniverseCard:0")) << protocols.join(",").toStdString();
     EXPECT_TRUE(protocols.contains("PortUniverseCard:1"));
     view.grab("device_config_protocols.png");
@@ -359,43 +359,8 @@ TEST_F(DevicePagesTest, TheBroadcastPageHasToolsAndMiniconsoleOnly) {
     auto* state = new DeviceConfigPageState(Mac::broadcast, 0, pageServices());
     kltest::PageView view("qrc:/Pages/Devices/DeviceConfigPage.qml", state);
     EXPECT_EQ(state->tabs(), (QStringList{"Tools", "Miniconsole"}));
-    EXPECT_EQ(cardNames(state->cards()), QStringList{"BroadcastShowPlayerCard"});
     EXPECT_FALSE(state->disconnected());
     view.grab("device_config_broadcast.png");
-}
-
-TEST_F(DevicePagesTest, ProtocolCardsFollowThePortsAndTheReplysStatusBits) {
-    kltest::ReplySpec spec;
-    spec.numPorts = 2;
-    auto reply = kltest::pollReplyBytes(spec);
-    reply[212] = char(0x40); // Status2: the output style can be switched
-    ArtnetNodeState node;
-    node.nodeId = NodeId{spec.mac, TransportType::udp};
-    auto registry = container->read(discoveredNodesProvider);
-    registry->handlePollReply(spec.mac,
-                              std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
-    const ArtnetNodeState* n = registry->node(node.nodeId);
-    ASSERT_TRUE(n);
-    auto cards = protocolCards(n);
-    QStringList names;
-    for (const auto& c : cards)
-        names << c.card + QString::number(c.port) + c.heading;
-    if (n->profile->supportsPortConfig()) {
-        EXPECT_EQ(cards.front().heading, "Port 1");
-        EXPECT_FALSE(cards.front().divider);
-        auto second = std::find_if(cards.begin(), cards.end(),
-                                   [](const NodeCardSlot& c) { return c.heading == "Port 2"; });
-        ASSERT_NE(second, cards.end()) << names.join(",").toStdString();
-        EXPECT_TRUE(second->divider);
-        EXPECT_TRUE(names.contains("PortSendModeCard0")) << names.join(",").toStdString();
-    }
-    // No node: protocol, universe and merge for port 0; only the name card on Tools.
-    QStringList none;
-    for (const auto& c : protocolCards(nullptr))
-        none << c.card;
-    EXPECT_EQ(none, (QStringList{"PortProtocolCard", "PortUniverseCard", "DMXMergeCard"}));
-    EXPECT_EQ(toolCards(nullptr, false).size(), 1u);
-    EXPECT_EQ(toolCards(nullptr, false).front().card, "DeviceNameCard");
 }
 
 TEST_F(DevicePagesTest, RoutingShowsTheNodesUniversesAndTheirChangeByArtAddress) {
