@@ -110,9 +110,9 @@ QFuture<bool> startNodeFirmwareUpdate(ProviderContainer& container,
         if (!e) return QtFuture::makeReadyFuture(RequestResult());
         return e->requestManager().send(std::move(config));
     };
-    auto run = runControllerOta(controller, target, std::move(send),
-                                container.read(otaProgressProvider),
-                                container.read(wakelockCoordinatorProvider), tag);
+    auto run =
+        runControllerOta(controller, target, std::move(send), container.read(otaProgressProvider),
+                         container.read(wakelockCoordinatorProvider), tag);
     if (node.transport != TransportType::zazezevuBle) return run;
     // Reconnecting was held off for the transfer only: whatever its outcome, the link comes
     // back by itself again (the node reboots into the new firmware).
