@@ -7,6 +7,7 @@
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Pages/Devices/Node_Cards/node_card.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Devices/device_pages.h"
 #include "Providers/network/artnet_engine_provider.h"
@@ -45,6 +46,7 @@ public:
 class ScriptedNode {
 public:
     explicit ScriptedNode(kltest::ReplySpec s) : spec(std::move(s)), node(kBroadcast, kPort) {
+        spec.ip = QByteArray::fromHex("7F000003"); // its own loopback address
         QObject::connect(node.socket.get(), &QUdpSocket::readyRead, node.socket.get(), [this] {
             for (; handled < node.received.size(); ++handled) {
                 const QByteArray d = node.received[handled].data();
@@ -185,7 +187,7 @@ TEST_F(DevicePagesTest, TheListFollowsALoopbackNodeThatAppearsChangesAndVanishes
         << "the node answering ArtPoll gets a tile";
     QVariantMap row = rowOf(state->rows(), "node", kNodeMac.toString());
     EXPECT_EQ(row.value("name").toString(), "Truss Left");
-    EXPECT_EQ(row.value("address").toString(), "10.0.0.5");
+    EXPECT_EQ(row.value("address").toString(), "127.0.0.3");
     EXPECT_FALSE(row.value("bluetoothOnly").toBool());
     view.grab("device_list_node.png");
 
@@ -408,4 +410,39 @@ TEST_F(DevicePagesTest, RoutingShowsTheNodesUniversesAndTheirChangeByArtAddress)
     groups = state->groups();
     EXPECT_EQ(groups[1].toMap().value("heading").toString(), "Universe 5");
     view.grab("universe_routing.png");
+}
+
+TEST_F(DevicePagesTest, AUniverseSetOnTheConfigurationPageShowsInTheNodesNextReplyAndTheRouting) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    spec.numPorts = 1;
+    spec.swOut = {3, 0, 0, 0};
+    ScriptedNode node(spec);
+    startEngine();
+    auto registry = container->read(discoveredNodesProvider);
+    ASSERT_TRUE(pumpUntil([&] { return registry->count() == 1; }));
+    auto* routing = new UniverseRoutingPageState(pageServices());
+    std::unique_ptr<UniverseRoutingPageState> keepRouting(routing);
+    ASSERT_EQ(routing->groups().size(), 1);
+    EXPECT_EQ(routing->groups()[0].toMap().value("universe").toInt(), 3);
+
+    auto* state = new DeviceConfigPageState(kNodeMac, 1, pageServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceConfigPage.qml", state);
+    NodeCardState* universe = nullptr;
+    for (const QVariant& v : state->hostedCards())
+        if (v.toMap().value("kind") == "PortUniverseCard")
+            universe = qobject_cast<NodeCardState*>(v.toMap().value("state").value<QObject*>());
+    ASSERT_TRUE(universe);
+    universe->fieldTapped(0);
+    universe->applyNumber("7");
+    universe->save();
+    ASSERT_TRUE(pumpUntil([&] { return node.addresses >= 1; }, 5s))
+        << "ArtAddress reached the node";
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto groups = routing->groups();
+        return groups.size() == 1 && groups[0].toMap().value("universe").toInt() == 7;
+    }));
+    state->selectTab(0);
+    EXPECT_EQ(state->header().value("universes").toString(), "Port 1: universe 7");
+    view.grab("device_config_universe_set.png");
 }
