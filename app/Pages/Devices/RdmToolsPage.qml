@@ -1,5 +1,5 @@
-// The RDM tools of one device: a manual request of any parameter, and the description of a
-// parameter by its number. "Disconnected" while the node is gone; the page stays open.
+// The RDM tools of one device: the conformance audit, a manual request of any parameter, and
+// the description of a parameter by its number. "Disconnected" while the node is gone; the page stays open.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -43,8 +43,9 @@ Rectangle {
             currentIndex: page.pageState.currentTab
             Material.background: KLColors.orange
             Material.accent: "white"
-            TabButton { objectName: "tabManual"; text: "Manual Request"; onClicked: page.pageState.selectTab(0) }
-            TabButton { objectName: "tabParams"; text: "Params"; onClicked: page.pageState.selectTab(1) }
+            TabButton { objectName: "tabAudit"; text: "Audit"; onClicked: page.pageState.selectTab(0) }
+            TabButton { objectName: "tabManual"; text: "Manual Request"; onClicked: page.pageState.selectTab(1) }
+            TabButton { objectName: "tabParams"; text: "Params"; onClicked: page.pageState.selectTab(2) }
         }
     }
 
@@ -58,6 +59,116 @@ Rectangle {
 
     Flickable {
         visible: !page.pageState.disconnected && page.pageState.currentTab === 0
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+        contentHeight: audit.implicitHeight + 48
+        clip: true
+        ColumnLayout {
+            id: audit
+            x: Math.max(24, (parent.width - width) / 2)
+            y: 24
+            width: Math.min(page.width - 48, 900)
+            spacing: 8
+            Label {
+                visible: !page.pageState.auditStarted
+                text: "Tests whether an RDM device responds to GET commands within the bounds of ESTA specifications."
+                color: "white"
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "runAudit"
+                visible: !page.pageState.auditStarted
+                text: "RUN TEST"
+                onClicked: page.pageState.runAudit()
+            }
+            BusyIndicator { visible: page.pageState.auditRunning; running: visible; Layout.alignment: Qt.AlignHCenter }
+            Label {
+                visible: page.pageState.auditRunning
+                text: "Testing: " + page.pageState.auditTesting
+                color: "white"
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label { visible: page.pageState.auditStarted && !page.pageState.auditRunning; text: "RDM Audit"; color: "white"; font.bold: true; font.pixelSize: 18 }
+            ColumnLayout {
+                objectName: "auditSummary"
+                readonly property var s: page.pageState.auditSummary
+                visible: s.line !== undefined
+                Layout.fillWidth: true
+                Label { text: "Summary:"; color: "white"; font.bold: true }
+                Label {
+                    objectName: "auditSummaryLine"
+                    text: parent.s.line || ""
+                    color: parent.s.color === "red" ? KLColors.red : parent.s.color === "amber" ? "#FFC107" : KLColors.creatorGreen
+                }
+                Label { visible: (parent.s.note || "") !== ""; text: parent.s.note || ""; color: "#FFC107"; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Repeater {
+                    model: parent.s.findings || []
+                    Label {
+                        required property var modelData
+                        text: (modelData.severity === "pass" ? "\u2714 " : modelData.severity === "fail" ? "\u2716 " : modelData.severity === "warning" ? "\u26A0 " : "\u2139 ") + modelData.message
+                        color: "white"
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+            Label { visible: page.pageState.auditResults.length > 0; text: "All Data:"; color: "white"; font.bold: true }
+            Repeater {
+                model: page.pageState.auditResults
+                ColumnLayout {
+                    id: panel
+                    required property var modelData
+                    property bool open: false
+                    Layout.fillWidth: true
+                    Button {
+                        Layout.fillWidth: true
+                        flat: true
+                        text: panel.modelData.name + "   " + (panel.modelData.icon === "fail" ? "\u2716" : panel.modelData.icon === "warning" ? "\u26A0" : panel.modelData.icon === "info" ? "\u2139" : "\u2714")
+                        onClicked: panel.open = !panel.open
+                    }
+                    ColumnLayout {
+                        visible: panel.open
+                        Layout.leftMargin: 16
+                        Label { text: panel.modelData.pid; color: "white" }
+                        Repeater {
+                            model: panel.modelData.items
+                            RowLayout {
+                                required property var modelData
+                                Label { text: modelData.name + ": "; color: "white" }
+                                Label { text: modelData.value; color: modelData.success ? "white" : KLColors.red; Layout.fillWidth: true }
+                                Label { text: modelData.warning; color: "#FFC107" }
+                            }
+                        }
+                        Label { visible: (panel.modelData.dumpTitle || "") !== ""; text: panel.modelData.dumpTitle || ""; color: "#B3FFFFFF" }
+                        Label { text: panel.modelData.dump || ""; color: "#99FFFFFF"; font.family: "monospace"; font.pixelSize: 13 }
+                    }
+                }
+            }
+            Label {
+                visible: page.pageState.auditStarted && !page.pageState.auditRunning
+                text: "Skipped PIDs:"
+                color: "white"
+                font.bold: true
+            }
+            Label {
+                visible: page.pageState.auditStarted && !page.pageState.auditRunning
+                text: page.pageState.auditSkipped
+                color: KLColors.lightGrey
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "rerunAudit"
+                visible: page.pageState.auditStarted && !page.pageState.auditRunning
+                text: "\u21BB"
+                font.pixelSize: 22
+                onClicked: page.pageState.runAudit()
+            }
+        }
+    }
+
+    Flickable {
+        visible: !page.pageState.disconnected && page.pageState.currentTab === 1
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentHeight: manual.implicitHeight + 48
         clip: true
@@ -156,7 +267,7 @@ Rectangle {
     }
 
     Flickable {
-        visible: !page.pageState.disconnected && page.pageState.currentTab === 1
+        visible: !page.pageState.disconnected && page.pageState.currentTab === 2
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentHeight: params.implicitHeight + 48
         clip: true

@@ -4,9 +4,12 @@
 #include "Models/Data/rdm/pid_classes/generic_pid_class.h"
 #include "Models/Data/rdm/raw_rdm_pid_definitions.h"
 #include "Models/Data/rdm/rdm_constants.h"
+#include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Models/Data/rdm/rdm_pid_result.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/rdm_audit.h"
 #include "Providers/network/rdm_controller_provider.h"
+#include "Providers/network/rdm_pid_link.h"
 
 #include <algorithm>
 
@@ -14,6 +17,18 @@ namespace kl {
 
 namespace {
 const QString kLogger = QStringLiteral("RDMManualRequest");
+const QString kAuditLogger = QStringLiteral("RdmDeviceAudit");
+
+const std::vector<int> kNeverTested{0x0001, 0x0002, 0x0003, 0x0020, 0x0030, 0x0031, 0x0032,
+                                    0x0050, 0x0051, 0x0121, 0x0122, 0x1021, 0x1042, 0x070A,
+                                    0x070B, 0x0700, 0x0701, 0x0702, 0x0703, 0x0704, 0x0705,
+                                    0x0706, 0x0640, 0x0641, 0x0642};
+const std::vector<int> kRequired{0x0050, 0x0060, 0x00C0, 0x1000, 0x00F0};
+
+QString pidHex(int pid, bool upper = false) {
+    QString t = QStringLiteral("%1").arg(pid, 4, 16, QLatin1Char('0'));
+    return upper ? t.toUpper() : t;
+}
 } // namespace
 
 RdmHexDump formatRdmHexDump(const RDMPacket& frame, int receivedLength) {
@@ -116,10 +131,184 @@ RdmToolsPageState::RdmToolsPageState(NodeId node, RDMUid uid, QString label, Ser
     _definitions = std::make_shared<std::vector<RdmPidTableEntry>>(std::move(table.entries));
     std::sort(_definitions->begin(), _definitions->end(),
               [](const auto& a, const auto& b) { return a.value < b.value; });
+    fetchSupported();
 }
 
 RdmToolsPageState::~RdmToolsPageState() {
     *_alive = false;
+}
+
+void RdmToolsPageState::fetchSupported() {
+    auto controller = _s.container->read(rdmControllerProvider(_node));
+    controller->get(_uid, rdm_pid::SUPPORTED_PARAMETERS)
+        .future()
+        .then(this, [this, alive = _alive](std::optional<RDMPacket> answer) {
+            if (!*alive || !answer || answer->portIdResponseType() != int(rdm::ResponseType::ack))
+                return;
+            const QByteArray pd = answer->parameterData();
+            std::vector<int> pids;
+            for (int i = 0; i + 1 < pd.size(); i += 2) {
+                const int pid = (quint8(pd[i]) << 8) | quint8(pd[i + 1]);
+                if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
+            }
+            std::sort(pids.begin(), pids.end());
+            _supported = pids;
+            emit auditChanged();
+        });
+}
+
+void RdmToolsPageState::runAudit() {
+    if (_auditRunning) return;
+    _auditStarted = true;
+    _auditRunning = true;
+    _results.clear();
+    _skipped.clear();
+    _findings.clear();
+    ++_runGeneration;
+    auto list = std::make_shared<std::vector<int>>(_supported);
+    for (int pid : kRequired)
+        if (pid != 0x0050 && std::find(list->begin(), list->end(), pid) == list->end())
+            list->push_back(pid);
+    std::sort(list->begin(), list->end());
+    emit auditChanged();
+    auditNext(list, 0);
+}
+
+void RdmToolsPageState::auditNext(std::shared_ptr<std::vector<int>> list, std::size_t index) {
+    for (; index < list->size(); ++index) {
+        const int pid = (*list)[index];
+        if (std::find(kNeverTested.begin(), kNeverTested.end(), pid) != kNeverTested.end()) {
+            _skipped.push_back(pid);
+            continue;
+        }
+        RdmPidPtr object = RdmPidFactory::pidToClass(pid, _uid, _node.mac);
+        auto def = std::find_if(_definitions->begin(), _definitions->end(),
+                                [pid](const RdmPidTableEntry& e) { return e.value == pid; });
+        if (!object || def == _definitions->end()) {
+            _skipped.push_back(pid);
+            continue;
+        }
+        const RDMRawPidDefinition record = RDMRawPidDefinition::fromEntry(*def);
+        if (!record.getResponse) {
+            _skipped.push_back(pid);
+            continue;
+        }
+        _auditTesting = def->name.isEmpty() ? QStringLiteral("PID 0x") + pidHex(pid) : def->name;
+        emit auditChanged();
+        Logs::debug.print(QStringLiteral("Audit testing PID 0x%1 (%2/%3)")
+                              .arg(pidHex(pid, true))
+                              .arg(index + 1)
+                              .arg(list->size()),
+                          {.name = kAuditLogger});
+        auto controller = _s.container->read(rdmControllerProvider(_node));
+        auto link =
+            std::make_shared<ControllerPidLink>([controller](const Mac&) { return controller; });
+        const int generation = _runGeneration;
+        object->testGet(record, link.get())
+            .future()
+            .then(this,
+                  [this, alive = _alive, list, index, pid, object, link,
+                   generation](std::optional<RDMPidResult> result) {
+                      if (!*alive || generation != _runGeneration) return;
+                      if (result)
+                          _results.push_back(*result);
+                      else
+                          _skipped.push_back(pid);
+                      emit auditChanged();
+                      auditNext(list, index + 1);
+                  })
+            .onFailed(this, [this, alive = _alive, list, index, pid, generation] {
+                if (!*alive || generation != _runGeneration) return;
+                Logs::error.print(
+                    QStringLiteral("Audit test for PID 0x%1 threw").arg(pidHex(pid, true)),
+                    {.name = kAuditLogger});
+                _skipped.push_back(pid);
+                auditNext(list, index + 1);
+            });
+        return;
+    }
+    finishAudit();
+}
+
+void RdmToolsPageState::finishAudit() {
+    Logs::debug.print(QStringLiteral("Audit loop complete — analyzing"), {.name = kAuditLogger});
+    _findings = analyzeRdmAudit(_results, _supported);
+    _auditRunning = false;
+    _auditTesting.clear();
+    Logs::debug.print(QStringLiteral("Audit complete: %1 results, %2 findings, %3 untested")
+                          .arg(_results.size())
+                          .arg(_findings.size())
+                          .arg(_skipped.size()),
+                      {.name = kAuditLogger});
+    emit auditChanged();
+}
+
+// Shown whenever a run has ended, also when no parameter answered: an empty audit is a
+// finding of its own, not a blank page.
+QVariantMap RdmToolsPageState::auditSummary() const {
+    if (!_auditStarted || _auditRunning) return {};
+    int pass = 0, warn = 0, fail = 0;
+    QVariantList findings;
+    for (const AuditFinding& f : _findings) {
+        pass += f.severity == AuditSeverity::pass;
+        warn += f.severity == AuditSeverity::warning;
+        fail += f.severity == AuditSeverity::fail;
+        static const char* names[] = {"pass", "info", "warning", "fail"};
+        findings << QVariantMap{
+            {QStringLiteral("severity"), QString::fromLatin1(names[int(f.severity)])},
+            {QStringLiteral("message"), f.message}};
+    }
+    return {{QStringLiteral("line"),
+             QStringLiteral("%1 passed, %2 warnings, %3 failures").arg(pass).arg(warn).arg(fail)},
+            {QStringLiteral("color"), fail   ? QStringLiteral("red")
+                                      : warn ? QStringLiteral("amber")
+                                             : QStringLiteral("green")},
+            {QStringLiteral("findings"), findings},
+            {QStringLiteral("answered"), int(_results.size())},
+            {QStringLiteral("note"), _results.empty()
+                                         ? QStringLiteral("No parameter answered: the device gave "
+                                                          "no usable answer to any GET.")
+                                         : QString()}};
+}
+
+QVariantList RdmToolsPageState::auditResults() const {
+    QVariantList out;
+    for (const RDMPidResult& r : _results) {
+        QVariantList items;
+        bool failed = false, warned = false;
+        for (const auto& item : r.items) {
+            failed |= !item.success;
+            warned |= !item.warning.isEmpty();
+            items << QVariantMap{{QStringLiteral("name"), item.name},
+                                 {QStringLiteral("value"), item.value.toString()},
+                                 {QStringLiteral("success"), item.success},
+                                 {QStringLiteral("warning"), item.warning}};
+        }
+        QVariantMap m{
+            {QStringLiteral("name"), r.pid ? r.pid->name : QString()},
+            {QStringLiteral("pid"), QStringLiteral("PID: 0x") + pidHex(r.pid ? r.pid->pid : 0)},
+            {QStringLiteral("icon"), failed            ? QStringLiteral("fail")
+                                     : warned          ? QStringLiteral("warning")
+                                     : r.informational ? QStringLiteral("info")
+                                                       : QStringLiteral("pass")},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("notes"), r.notes},
+            {QStringLiteral("informational"), r.informational}};
+        if (r.pid && r.pid->response) {
+            const RdmHexDump d = formatRdmHexDump(*r.pid->response);
+            m[QStringLiteral("dumpTitle")] = d.title;
+            m[QStringLiteral("dump")] = d.text;
+        }
+        out << m;
+    }
+    return out;
+}
+
+QString RdmToolsPageState::auditSkipped() const {
+    QStringList parts;
+    for (int pid : _skipped)
+        parts << QStringLiteral("0x") + pidHex(pid);
+    return parts.join(QStringLiteral(", "));
 }
 
 bool RdmToolsPageState::disconnected() const {
@@ -127,7 +316,7 @@ bool RdmToolsPageState::disconnected() const {
 }
 
 void RdmToolsPageState::selectTab(int index) {
-    if (index == _tab || index < 0 || index > 1) return;
+    if (index == _tab || index < 0 || index > 2) return;
     _tab = index;
     emit tabChanged();
 }

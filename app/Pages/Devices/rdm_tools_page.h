@@ -11,6 +11,8 @@
 
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm.h"
+#include "Models/Data/rdm/rdm_audit_analyzer.h"
+#include "Models/Data/rdm/rdm_pid_result.h"
 #include "Providers/core/state_container.h"
 
 #include <QObject>
@@ -56,6 +58,13 @@ class RdmToolsPageState : public QObject {
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY nodeChanged)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY tabChanged)
     Q_PROPERTY(QString deviceTitle READ deviceTitle CONSTANT)
+    // Conformance audit.
+    Q_PROPERTY(bool auditStarted READ auditStarted NOTIFY auditChanged)
+    Q_PROPERTY(bool auditRunning READ auditRunning NOTIFY auditChanged)
+    Q_PROPERTY(QString auditTesting READ auditTesting NOTIFY auditChanged)
+    Q_PROPERTY(QVariantMap auditSummary READ auditSummary NOTIFY auditChanged)
+    Q_PROPERTY(QVariantList auditResults READ auditResults NOTIFY auditChanged)
+    Q_PROPERTY(QString auditSkipped READ auditSkipped NOTIFY auditChanged)
     // Manual request.
     Q_PROPERTY(QStringList pidChoices READ pidChoices CONSTANT)
     Q_PROPERTY(int selectedPid READ selectedPid NOTIFY manualChanged)
@@ -85,6 +94,17 @@ public:
     Q_INVOKABLE void selectTab(int index);
     Q_INVOKABLE void back();
 
+    bool auditStarted() const { return _auditStarted; }
+    bool auditRunning() const { return _auditRunning; }
+    QString auditTesting() const { return _auditTesting; }
+    // Once a run has ended, always: {line, color, findings: [{severity, message}], answered}.
+    QVariantMap auditSummary() const;
+    // Per answered PID: {name, pid, icon, items, dump, notes, informational}.
+    QVariantList auditResults() const;
+    QString auditSkipped() const;
+    // The audit run: every supported and required PID that the table describes, one GET each.
+    Q_INVOKABLE void runAudit();
+
     QStringList pidChoices() const;
     int selectedPid() const { return _selected; }
     bool getMode() const { return _get; }
@@ -113,8 +133,12 @@ signals:
     void tabChanged();
     void manualChanged();
     void paramsChanged();
+    void auditChanged();
 
 private:
+    void fetchSupported();
+    void auditNext(std::shared_ptr<std::vector<int>> list, std::size_t index);
+    void finishAudit();
     void fillFields();
     void clearAnswer();
     void showAnswer(const std::optional<RDMPacket>& answer);
@@ -126,6 +150,14 @@ private:
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<std::vector<RdmPidTableEntry>> _definitions;
     int _tab = 0;
+    std::vector<int> _supported;
+    bool _auditStarted = false;
+    bool _auditRunning = false;
+    QString _auditTesting;
+    std::vector<int> _skipped;
+    std::vector<RDMPidResult> _results;
+    std::vector<AuditFinding> _findings;
+    int _runGeneration = 0;
     int _selected = -1;
     bool _get = true;
     std::vector<RdmRequestField> _fields;

@@ -175,7 +175,7 @@ TEST_F(RdmToolsTest, AManualGetIsAnsweredFieldByFieldAndOversizedDataIsRefused) 
 TEST_F(RdmToolsTest, AParameterDescriptionIsShownAndAMissingOrRefusedOneIsSaid) {
     std::unique_ptr<RdmToolsPageState> state(tools());
     kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
-    state->selectTab(1);
+    state->selectTab(2);
     answer = [](const RDMPacket& req) -> std::vector<RDMPacket> {
         const int asked = req.pdU16(0);
         if (asked == 0x8001) {
@@ -228,6 +228,7 @@ TEST_F(RdmToolsTest, AParameterDescriptionIsShownAndAMissingOrRefusedOneIsSaid) 
 TEST_F(RdmToolsTest, TheManualRequestTabOnScreen) {
     std::unique_ptr<RdmToolsPageState> state(tools());
     kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    state->selectTab(1);
     state->choosePid(int(state->pidChoices().indexOf(QRegularExpression("^0x0060 .*"))));
     state->sendRequest();
     runUntil([&] { return !state->sending(); });
@@ -300,4 +301,27 @@ TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhen
     nodes->removeNode(kNode);
     kltest::waitFor([] { return false; }, 50);
     EXPECT_EQ(pops, 1);
+}
+
+TEST_F(RdmToolsTest, TheAuditTestsTheResponderAndAlwaysEndsWithItsSummary) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    node.run(*vc, 5s); // the supported list
+    state->runAudit();
+    EXPECT_TRUE(state->auditRunning());
+    runUntil([&] { return !state->auditRunning(); });
+    EXPECT_FALSE(state->auditResults().isEmpty());
+    EXPECT_FALSE(state->auditSummary().value("line").toString().isEmpty());
+    view.grab("rdm_tools_audit.png");
+
+    // A device that answers nothing: the run still ends with its summary, and says why.
+    answer = [](const RDMPacket&) { return std::vector<RDMPacket>{}; };
+    state->runAudit();
+    runUntil([&] { return !state->auditRunning(); });
+    EXPECT_TRUE(state->auditResults().isEmpty());
+    const QVariantMap summary = state->auditSummary();
+    EXPECT_FALSE(summary.value("line").toString().isEmpty());
+    EXPECT_EQ(summary.value("answered").toInt(), 0);
+    EXPECT_FALSE(summary.value("note").toString().isEmpty());
+    EXPECT_TRUE(state->auditSkipped().contains("0x0060"));
 }
