@@ -223,7 +223,8 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
         emit progressChanged();
         if (_ota->status() != OtaStatus::updating && _flow == QLatin1String("legacy") &&
             _ota->status() == OtaStatus::success && _s.toast)
-            _s.toast(QStringLiteral("Firmware has successfully updated. Rebooting now."));
+            _s.toast(QStringLiteral("Firmware has successfully updated. Rebooting %1 now.")
+                         .arg(_flowNodeName.isEmpty() ? QStringLiteral("device") : _flowNodeName));
     });
     if (auto states = _s.container->read(bleConnectionStatesProvider))
         connect(states.get(), &BleConnectionStates::changed, this, &DeviceListPageState::rebuild);
@@ -513,6 +514,7 @@ void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
     if (!node || updateRunning() || !_s.startLegacyUpdate) return;
     _flow = QStringLiteral("legacy");
     _flowFamily = node->profile->name();
+    _flowNodeName = node->primaryReply() ? node->primaryReply()->shortName() : QString();
     _flowOverBle = false;
     _s.startLegacyUpdate(*node);
     emit progressChanged();

@@ -144,6 +144,7 @@ private:
     // The flow whose progress the dialog shows: "ble", "legacy" or "" (none).
     QString _flow;
     QString _flowFamily;
+    QString _flowNodeName;
     bool _flowOverBle = false;
     std::shared_ptr<ZazezevuOtaController> _otaController;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

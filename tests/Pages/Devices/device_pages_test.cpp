@@ -287,6 +287,7 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     view.grab("device_list_firmware.png");
     ota->applyLegacy(-2);
     EXPECT_EQ(state->progress().value("text").toString(), "Flashing complete!");
+    EXPECT_EQ(toasts.back(), "Firmware has successfully updated. Rebooting Node now.");
     delete view.page;
     view.page = nullptr;
 }
