@@ -1,6 +1,7 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
@@ -101,6 +102,8 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     const DeviceProfile& p = *node->profile;
     if (p.supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
     if (p.supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
+    if (p.adminCardType() == AdminCardType::dravo)
+        b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
         b.out.push_back({QStringLiteral("TessikLogCard"), kLogQml,

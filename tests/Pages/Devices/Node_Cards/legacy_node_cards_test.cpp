@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
@@ -217,4 +218,69 @@ TEST(LegacyNodeCards, NoPasswordInAnyLogLine) {
         EXPECT_FALSE(l.toUpper().contains(wifiHex.left(12)) || l.toUpper().contains(apHex.left(12)))
             << l.toStdString();
     }
+}
+
+// Reboot and reset: the card probes the node with ArtPoll after the command. A reboot counts
+// once the node went silent and came back; a node that keeps answering shows that it may not
+// have rebooted; one that stays away gets the neutral "Reboot Sent". Replies from another
+// address never count as the node.
+TEST(LegacyNodeCards, RebootAndResetWaitForSilenceThenReturn) {
+    enum class Node { rebootsAndReturns, ignores, staysAway, strangerAnswers };
+    struct Case {
+        bool reset;
+        Node node;
+        const char* title;
+    };
+    const Case cases[] = {
+        {false, Node::rebootsAndReturns, "Rebooted Successfully"},
+        {false, Node::ignores, "No Reboot Seen"},
+        {false, Node::staysAway, "Reboot Sent"},
+        {false, Node::strangerAnswers, "Reboot Sent"},
+        {true, Node::staysAway, "Reset Sent"},
+        {true, Node::ignores, "No Reset Seen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        std::optional<Monotonic> downSince;
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            const int op = artnetGetOpCode(req);
+            if (op == 0x2400 && c.node != Node::ignores) downSince = kl::clock().monotonic();
+            if (op != 0x2000) return out;
+            const bool down = downSince && (c.node != Node::rebootsAndReturns ||
+                                            kl::clock().monotonic() - *downSince < 5s);
+            if (!down) out.push_back({kNodeIp, dravoReply()});
+            if (down && c.node == Node::strangerAnswers) out.push_back({kStrangerIp, dravoReply()});
+            return out;
+        };
+        DravoAdminCardState card(rig.services(), kNodeMac, nullptr);
+        card.choose(c.reset ? 1 : 0);
+        EXPECT_TRUE(card.confirmation().value("open").toBool());
+        card.confirmAccept();
+        ASSERT_TRUE(rig.waitReceived(1));
+        const QByteArray command = rig.received[0].data;
+        EXPECT_EQ(commandData(command),
+                  c.reset ? QByteArray("{\"Action\":51}") : QByteArray("{\"Action\":50}"));
+        EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 45s, 250ms));
+        EXPECT_FALSE(rig.dialogs.loading());
+        EXPECT_EQ(rig.dialogs.infoTitle(), c.title);
+        EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 1u); // the command goes once
+        for (const Received& r : rig.received)
+            EXPECT_EQ(r.at, kNodeIp);
+    }
+}
+
+TEST(LegacyNodeCards, RebootWithTheEngineDownSendsNothing) {
+    FakeNodeRig rig;
+    rig.announce(dravoReply());
+    rig.transport->up = false;
+    DravoAdminCardState card(rig.services(), kNodeMac, nullptr);
+    card.choose(0);
+    card.confirmAccept();
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_EQ(rig.dialogs.infoMessage(), "The network engine is not running — nothing was sent.");
 }
