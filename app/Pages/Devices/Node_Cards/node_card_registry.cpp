@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
@@ -45,6 +46,7 @@ void networkTab(Builder& b, const ArtnetNodeState& node) {
     }
     if (p.supportsIpProgramming()) ipCards(b, p);
     if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
+    if (p.supportsSsid()) b.add(new HalvexSsidCardState(b.s, b.mac, b.parent));
 }
 
 void ipCards(Builder& b, const DeviceProfile& p) {
@@ -78,6 +80,7 @@ void protocolsTab(Builder& b, const ArtnetNodeState& node) {
     const DeviceProfile& p = *node.profile;
     if (!p.supportsPortConfig()) {
         b.add(new PortUniverseCardState(b.s, b.mac, 0, b.parent));
+        if (p.supportsWorkingMode()) b.add(new HalvexDmxAddressCardState(b.s, b.mac, b.parent));
         return;
     }
     const int ports = node.portCount();
@@ -102,6 +105,8 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     const DeviceProfile& p = *node->profile;
     if (p.supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
     if (p.supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
+    if (p.supportsFactoryResetCommand())
+        b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
         b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&

@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
@@ -283,4 +284,87 @@ TEST(LegacyNodeCards, RebootWithTheEngineDownSendsNothing) {
     EXPECT_TRUE(rig.received.empty());
     EXPECT_FALSE(rig.dialogs.loading());
     EXPECT_EQ(rig.dialogs.infoMessage(), "The network engine is not running — nothing was sent.");
+}
+
+namespace {
+QByteArray halvexReply() {
+    QByteArray r = nodeReply();
+    const int esta = artnetIdentity().fourthFamilyEstaCode;
+    r[24] = char(esta & 0xFF);
+    r[25] = char((esta >> 8) & 0xFF);
+    r[122] = 10; // DMX address
+    r.replace(134, 5, "Stage");
+    return r;
+}
+} // namespace
+
+TEST(HalvexSetupCards, AddressAndWifiPayloads) {
+    EXPECT_EQ(halvexAddressCommand(1).mid(16), QByteArray::fromHex("11030100"));
+    EXPECT_EQ(halvexAddressCommand(512).mid(16), QByteArray::fromHex("11030002"));
+    EXPECT_EQ(halvexAddressCommand(300).mid(16), QByteArray::fromHex("11032C01"));
+    QString why;
+    const QByteArray wifi =
+        halvexWifiCommand(QStringLiteral("Stage"), QStringLiteral("12345"), &why);
+    ASSERT_EQ(wifi.size(), 16 + 97);
+    EXPECT_EQ(quint8(wifi[16]), 16);
+    EXPECT_EQ(wifi.mid(17, 5), QByteArray("Stage"));
+    EXPECT_EQ(wifi.mid(16 + 33, 5), QByteArray("12345"));
+    EXPECT_EQ(wifi.mid(16 + 38), QByteArray(59, 0));
+    EXPECT_TRUE(halvexWifiCommand(QString(32, 'n'), QString(64, 'p'), &why).size() == 113);
+    // What the payload cannot carry whole is refused, never cut.
+    EXPECT_TRUE(halvexWifiCommand(QString(40, 'n'), {}, &why).isEmpty());
+    EXPECT_EQ(why, "The network name can have at most 32 characters. Nothing was sent.");
+    EXPECT_TRUE(halvexWifiCommand(QStringLiteral("Net"), QString(65, 'p'), &why).isEmpty());
+    EXPECT_TRUE(halvexWifiCommand(QStringLiteral("Net\u2603"), {}, &why).isEmpty());
+
+    FakeNodeRig rig;
+    rig.announce(halvexReply());
+    HalvexDmxAddressCardState address(rig.services(), kNodeMac, nullptr);
+    EXPECT_EQ(address.fieldText(0), "10");
+    for (const auto& [entry, error] :
+         std::vector<std::pair<QString, QString>>{{"513", "The address cannot be bigger than 512"},
+                                                  {"0", "The address has to be at least 1"},
+                                                  {"", "Please enter in a number"}}) {
+        address.setFieldText(0, entry);
+        address.save();
+        EXPECT_EQ(address.fieldError(0), error);
+    }
+    address.fieldTapped(0);
+    EXPECT_EQ(address.numberPad().value("start").toInt(), 1);
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    HalvexSsidCardState ssid(rig.services(), kNodeMac, nullptr);
+    EXPECT_EQ(ssid.fieldText(0), "Stage");
+    ssid.setFieldText(0, QString(40, 'n'));
+    ssid.save();
+    EXPECT_EQ(ssid.fieldError(0),
+              "The network name can have at most 32 characters. Nothing was sent.");
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+}
+
+// The reset asks first; the node's own ArtCommand confirms it and removes it from the
+// registry; a stranger's does not.
+TEST(HalvexSetupCards, FactoryResetAsksFirstAndCountsOnlyTheNodesAnswer) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger);
+        FakeNodeRig rig;
+        rig.announce(halvexReply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400)
+                out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
+            return out;
+        };
+        HalvexFactoryResetCardState card(rig.services(), kNodeMac, nullptr);
+        card.trigger(0);
+        rig.settle();
+        EXPECT_TRUE(rig.received.empty());
+        card.confirmAccept();
+        ASSERT_TRUE(rig.waitReceived(1));
+        EXPECT_EQ(rig.received[0].data.mid(16), QByteArray(1, char(22)));
+        EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 15s, 500ms));
+        EXPECT_EQ(rig.dialogs.infoTitle(), stranger ? "Failed to reset Halvex." : "Success!");
+        EXPECT_EQ(rig.registry->count(), stranger ? 1 : 0);
+    }
 }
