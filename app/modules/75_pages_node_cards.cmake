@@ -21,6 +21,8 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/dravo_admin_card.cpp
     Pages/Devices/Node_Cards/halvex_setup_cards.h
     Pages/Devices/Node_Cards/halvex_setup_cards.cpp
+    Pages/Devices/Node_Cards/ez_animation_player.h
+    Pages/Devices/Node_Cards/ez_animation_player.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
