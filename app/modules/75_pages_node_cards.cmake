@@ -23,6 +23,8 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/halvex_setup_cards.cpp
     Pages/Devices/Node_Cards/ez_animation_player.h
     Pages/Devices/Node_Cards/ez_animation_player.cpp
+    Pages/Devices/Node_Cards/recording_controls_card.h
+    Pages/Devices/Node_Cards/recording_controls_card.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

@@ -7,6 +7,7 @@
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
 #include "Pages/Devices/Node_Cards/port_cards.h"
+#include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Pages/Devices/node_log_card.h"
 #include "Providers/network/artnet_engine_provider.h"
@@ -109,6 +110,7 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
         b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
+    if (p.supportsRecordings()) b.add(new RecordingControlsCardState(b.s, b.mac, false, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
         b.out.push_back({QStringLiteral("TessikLogCard"), kLogQml,

@@ -8,6 +8,7 @@
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "fake_node_rig.h"
 
@@ -366,5 +367,67 @@ TEST(HalvexSetupCards, FactoryResetAsksFirstAndCountsOnlyTheNodesAnswer) {
         EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 15s, 500ms));
         EXPECT_EQ(rig.dialogs.infoTitle(), stranger ? "Failed to reset Halvex." : "Success!");
         EXPECT_EQ(rig.registry->count(), stranger ? 1 : 0);
+    }
+}
+
+// The recorder card's loop: one burst of 5 per command, at most one ArtPoll per 250 ms while it
+// waits, a bounded re-send of a stop the node ignores, and the 20 s give-up.
+TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
+    for (bool nodeStops : {true, false}) {
+        SCOPED_TRACE(nodeStops);
+        FakeNodeRig rig;
+        int recorder = 13;
+        std::optional<Monotonic> recordAsked;
+        auto reply = [&] {
+            QByteArray r = dravoReply();
+            r[197] = char(recorder);
+            return r;
+        };
+        rig.announce(reply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            const int op = artnetGetOpCode(req);
+            if (op == 0x2400) {
+                const QByteArray json = commandData(req);
+                if (json == "{\"Action\":81}" && !recordAsked)
+                    recordAsked = kl::clock().monotonic();
+                if (json == "{\"Action\":82}" && nodeStops) recorder = 13;
+            }
+            if (recordAsked && kl::clock().monotonic() - *recordAsked >= 600ms && recorder == 13 &&
+                !(nodeStops && rig.receivedWithOpcode(0x2400).size() > 5))
+                recorder = 18; // the recorder took 600 ms to start
+            if (op == 0x2000) out.push_back({kNodeIp, reply()});
+            return out;
+        };
+        RecordingControlsCardState card(rig.services(), kNodeMac, false, nullptr);
+        EXPECT_EQ(card.buttonState(), 13);
+        ASSERT_EQ(card.options().size(), 2);
+        card.choose(0); // Record
+        card.confirmAccept();
+        EXPECT_EQ(card.buttonState(), 17);
+        EXPECT_EQ(card.statusLine(), "Initializing Recorder");
+        rig.run(1500ms, 50ms);
+        EXPECT_EQ(card.buttonState(), 18);
+        EXPECT_EQ(card.statusLine(), "Recording");
+        EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 5u);
+        const size_t polls = rig.receivedWithOpcode(0x2000).size();
+        EXPECT_GE(polls, 2u);
+        EXPECT_LE(polls, 4u); // 0, 250, 500, 750 ms at most before the reply showed 18
+        EXPECT_FALSE(card.waiting());
+
+        card.choose(0); // Stop
+        EXPECT_EQ(card.buttonState(), 257);
+        rig.run(21s, 250ms);
+        const size_t commands = rig.receivedWithOpcode(0x2400).size() - 5;
+        if (nodeStops) {
+            EXPECT_EQ(commands, 5u);
+            EXPECT_EQ(card.buttonState(), 13);
+        } else {
+            // the first burst and at most three re-sends, then the 20 s give-up
+            EXPECT_LE(commands, 5u * (1 + RecordingControlsCardState::kMaxResends));
+            EXPECT_GT(commands, 5u);
+            EXPECT_EQ(card.buttonState(), 18);
+        }
+        EXPECT_LE(rig.receivedWithOpcode(0x2000).size(), polls + 21000 / 250 + 1);
     }
 }
