@@ -10,6 +10,7 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
+#include "Providers/network/tessik_log.h"
 #include "fake_node_rig.h"
 
 #include <QTemporaryDir>
@@ -430,4 +431,30 @@ TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
         }
         EXPECT_LE(rig.receivedWithOpcode(0x2000).size(), polls + 21000 / 250 + 1);
     }
+}
+
+// A node log line is filed under the MAC it names only when it came from that node: over UDP
+// from the address the registry holds for the MAC, or over that MAC's own Bluetooth link.
+TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
+    FakeNodeRig rig;
+    rig.announce(nodeReply());
+    const NodeMap& nodes = *rig.registry->state();
+    const Mac other{1, 2, 3, 4, 5, 6};
+    struct Case {
+        Mac line;
+        std::optional<QHostAddress> udp;
+        std::optional<Mac> link;
+        bool filed;
+    };
+    const Case cases[] = {
+        {kNodeMac, kNodeIp, std::nullopt, true},
+        {kNodeMac, kStrangerIp, std::nullopt, false}, // someone else claiming the node's MAC
+        {other, kNodeIp, std::nullopt, false},        // the node claiming an unknown MAC
+        {kNodeMac, std::nullopt, kNodeMac, true},
+        {kNodeMac, std::nullopt, other, false},
+        {kNodeMac, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TessikLogStream::attributable(nodes, c.line, c.udp, c.link), c.filed)
+            << c.line.toString().toStdString();
 }
