@@ -25,6 +25,8 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/ez_animation_player.cpp
     Pages/Devices/Node_Cards/recording_controls_card.h
     Pages/Devices/Node_Cards/recording_controls_card.cpp
+    Pages/Devices/Node_Cards/ble_admin_card.h
+    Pages/Devices/Node_Cards/ble_admin_card.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

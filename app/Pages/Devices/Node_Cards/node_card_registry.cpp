@@ -1,6 +1,7 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
@@ -110,6 +111,8 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
         b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
+    else if (p.adminCardType())
+        b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
     if (p.supportsRecordings()) b.add(new RecordingControlsCardState(b.s, b.mac, false, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))

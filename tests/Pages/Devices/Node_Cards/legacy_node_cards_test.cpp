@@ -3,7 +3,9 @@
 // access-point password rules, the force-AP confirmation, and no password in any log line.
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
@@ -457,4 +459,41 @@ TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
     for (const Case& c : cases)
         EXPECT_EQ(TessikLogStream::attributable(nodes, c.line, c.udp, c.link), c.filed)
             << c.line.toString().toStdString();
+}
+
+// The wireless families' admin card asks first, sends its text command over the network, and
+// says "sent" only when it was.
+TEST(BleAdminCard, SaysSentOnlyWhenSent) {
+    FakeNodeRig rig;
+    ReplySpec spec;
+    spec.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(spec));
+    ZazezevuBleAdminCardState card(rig.services(), kNodeMac, nullptr);
+    ASSERT_EQ(card.options().size(), 3); // Reboot, Enable Bluetooth, Reset
+    EXPECT_EQ(card.options()[1].toMap().value("label").toString(), "Enable Bluetooth");
+    card.choose(0);
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Reboot?");
+    card.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(ArtnetCommandPacket::fromRaw(QByteArrayView(rig.received[0].data)).dataText(),
+              "action=restart");
+    EXPECT_EQ(card.message(), "Reboot command sent to Tessik.");
+
+    rig.transport->up = false;
+    card.choose(2);
+    card.confirmAccept();
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(card.message(), "The network engine is not running — nothing was sent.");
+
+    // A node known only over its Bluetooth link, with the link down: nothing goes, and the
+    // card says why.
+    FakeNodeRig ble;
+    ble.registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        TransportType::zazezevuBle);
+    ZazezevuBleAdminCardState overLink(ble.services(), kNodeMac, nullptr);
+    overLink.choose(0);
+    overLink.confirmAccept();
+    EXPECT_EQ(overLink.message(), "The Bluetooth link to the device is down — nothing was sent.");
 }
