@@ -27,6 +27,8 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/recording_controls_card.cpp
     Pages/Devices/Node_Cards/ble_admin_card.h
     Pages/Devices/Node_Cards/ble_admin_card.cpp
+    Pages/Devices/Node_Cards/device_monitor_page.h
+    Pages/Devices/Node_Cards/device_monitor_page.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
@@ -35,4 +37,5 @@ qt_add_resources(kl_pages_node_cards "pages_node_cards_qml" PREFIX "/" BASE ${CM
     Pages/Devices/Node_Cards/ConfigurationCard.qml
     Pages/Devices/Node_Cards/ConfigurationPage.qml
     Pages/Devices/Node_Cards/PortHeading.qml
+    Pages/Devices/Node_Cards/DeviceMonitorPage.qml
 )

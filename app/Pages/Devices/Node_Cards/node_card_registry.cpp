@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/device_monitor_page.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
@@ -177,6 +178,8 @@ static void registerNodeCardTypes() {
                                               "made by the node card registry");
     qmlRegisterUncreatableType<NodeCardDialogs>("Kelvora", 1, 0, "NodeCardDialogs",
                                                 "made by the node page");
+    qmlRegisterUncreatableType<DeviceMonitorPageState>("Kelvora", 1, 0, "DeviceMonitorPageState",
+                                                       "made by the recorder card's route");
     qmlRegisterUncreatableType<PortHeadingState>("Kelvora", 1, 0, "PortHeadingState",
                                                  "made by the node card registry");
 }

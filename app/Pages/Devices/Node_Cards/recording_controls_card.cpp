@@ -12,9 +12,13 @@ bool idle(int v) {
 } // namespace
 
 RecordingControlsCardState::RecordingControlsCardState(NodeCardServices s, Mac mac,
-                                                       bool onMonitorPage, QObject* parent)
+                                                       bool onMonitorPage, QObject* parent,
+                                                       std::shared_ptr<RecorderButtonState> shared)
     : NodeCardState(QStringLiteral("RecordingControlsCard"), std::move(s), mac, -1, parent),
-      _onMonitorPage(onMonitorPage) {
+      _onMonitorPage(onMonitorPage),
+      _shared(shared ? std::move(shared) : std::make_shared<RecorderButtonState>()),
+      _s(_shared->value) {
+    connect(_shared.get(), &RecorderButtonState::changed, this, &NodeCardState::rebuild);
     rebuild();
 }
 
@@ -128,6 +132,7 @@ void RecordingControlsCardState::stopPolling() {
 void RecordingControlsCardState::refresh() {
     _shown = true;
     evaluate();
+    _shared->publish(_s); // the other card of the pair follows
     _title = QStringLiteral("Record On Dravo");
     _description = QStringLiteral(
         "Is it listening? We get it, there is no replacement for a good physical console. With "

@@ -14,6 +14,26 @@
 
 namespace kl {
 
+// The recorder button state that the Tools tab's card and the monitor page's card share, so
+// the two always show the same state.
+class RecorderButtonState : public QObject {
+    Q_OBJECT
+public:
+    int value = 256; // not yet known
+    void publish(int seen) {
+        if (seen != _published) {
+            _published = seen;
+            emit changed();
+        }
+    }
+
+signals:
+    void changed();
+
+private:
+    int _published = 256;
+};
+
 class RecordingControlsCardState final : public NodeCardState {
     Q_OBJECT
     Q_PROPERTY(int buttonState READ buttonState NOTIFY changed)
@@ -25,7 +45,10 @@ public:
     static constexpr Micros kTimeout = std::chrono::seconds(20);
     static constexpr int kBurst = 5;
 
-    RecordingControlsCardState(NodeCardServices s, Mac mac, bool onMonitorPage, QObject* parent);
+    // `shared`: the state of the card that opened the monitor page; none makes one of its own.
+    RecordingControlsCardState(NodeCardServices s, Mac mac, bool onMonitorPage, QObject* parent,
+                               std::shared_ptr<RecorderButtonState> shared = nullptr);
+    const std::shared_ptr<RecorderButtonState>& sharedState() const { return _shared; }
 
     int buttonState() const { return _s; }
     bool waiting() const { return _pollTimer.active(); }
@@ -50,7 +73,8 @@ private:
     void stopPolling();
 
     bool _onMonitorPage;
-    int _s = 256;
+    std::shared_ptr<RecorderButtonState> _shared;
+    int& _s; // S, the shared value
     Timer _timeout;
     Timer _pollTimer;
     int _resendsLeft = 0;
