@@ -9,6 +9,7 @@
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
 #include "Pages/Devices/Node_Cards/port_cards.h"
+#include "Pages/Devices/Node_Cards/quindle_cards.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Pages/Devices/node_log_card.h"
@@ -108,6 +109,9 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     const DeviceProfile& p = *node->profile;
     if (p.supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
     if (p.supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
+    if (p.supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
+    if (p.supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
+    if (p.supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
     if (p.supportsFactoryResetCommand())
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
@@ -167,6 +171,14 @@ NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
     auto showLog = container.read(showTessikLogControlsProvider);
     s.showNodeLog = [showLog] { return showLog->value(); };
     auto states = container.read(bleConnectionStatesProvider);
+    std::weak_ptr<BleConnectionManager> links =
+        container.read(bleDiscoveryProvider)->connectionManager();
+    s.suppressReconnect = [links](const Mac& mac) {
+        if (auto m = links.lock()) m->suppressReconnect(mac);
+    };
+    s.disconnectLink = [links](const Mac& mac) {
+        if (auto m = links.lock()) m->disconnect(mac);
+    };
     s.linkConnected = [states](const Mac& mac) {
         return states->of(mac) == BleAdapterConnectionState::connected;
     };

@@ -10,6 +10,7 @@
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "Pages/Devices/Node_Cards/quindle_cards.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Providers/network/tessik_log.h"
@@ -496,4 +497,48 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
     overLink.choose(0);
     overLink.confirmAccept();
     EXPECT_EQ(overLink.message(), "The Bluetooth link to the device is down — nothing was sent.");
+}
+
+// The third family's text commands: asked first where the card asks, "sent" only when sent.
+TEST(QuindleCards, TextCommandsAndHonestMessages) {
+    FakeNodeRig rig;
+    ReplySpec spec;
+    spec.oem = artnetIdentity().quindleOem;
+    rig.announce(nodeReply(spec));
+    QuindleNetworkModeCardState mode(rig.services(), kNodeMac, nullptr);
+    QuindleOperatingModeCardState route(rig.services(), kNodeMac, nullptr);
+    QuindleCrmxCardState crmx(rig.services(), kNodeMac, nullptr);
+    auto text = [&](size_t i) {
+        return ArtnetCommandPacket::fromRaw(QByteArrayView(rig.received[i].data)).dataText();
+    };
+
+    mode.choose(0);
+    EXPECT_EQ(mode.confirmation().value("title").toString(), "Switch to WiFi?");
+    mode.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(text(0), "network=wifi");
+    EXPECT_EQ(mode.message(), "WiFi mode sent — your Quindle is rebooting.");
+
+    route.choose(3);
+    route.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(2));
+    EXPECT_EQ(text(1), "source=network&dest=crmx");
+    EXPECT_EQ(route.message(), "Route sent: Network → CRMX.");
+
+    crmx.choose(0); // Link: at once
+    ASSERT_TRUE(rig.waitReceived(3));
+    EXPECT_EQ(text(2), "crmx=link");
+    crmx.choose(1);
+    EXPECT_EQ(crmx.confirmation().value("title").toString(), "Unlink CRMX?");
+    crmx.confirmCancel();
+
+    rig.transport->up = false;
+    mode.choose(3);
+    mode.confirmAccept();
+    EXPECT_EQ(mode.message(), "The network engine is not running — nothing was sent.");
+    rig.registry->removeNode(NodeId{kNodeMac, TransportType::udp});
+    crmx.choose(0);
+    EXPECT_EQ(crmx.message(), "Device not found — nothing sent.");
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 3u);
 }
