@@ -1,10 +1,16 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/device_monitor_page.h"
+#include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
 #include "Pages/Devices/Node_Cards/port_cards.h"
+#include "Pages/Devices/Node_Cards/quindle_cards.h"
+#include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Pages/Devices/node_log_card.h"
 #include "Providers/network/artnet_engine_provider.h"
@@ -44,6 +50,7 @@ void networkTab(Builder& b, const ArtnetNodeState& node) {
     }
     if (p.supportsIpProgramming()) ipCards(b, p);
     if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
+    if (p.supportsSsid()) b.add(new HalvexSsidCardState(b.s, b.mac, b.parent));
 }
 
 void ipCards(Builder& b, const DeviceProfile& p) {
@@ -77,6 +84,7 @@ void protocolsTab(Builder& b, const ArtnetNodeState& node) {
     const DeviceProfile& p = *node.profile;
     if (!p.supportsPortConfig()) {
         b.add(new PortUniverseCardState(b.s, b.mac, 0, b.parent));
+        if (p.supportsWorkingMode()) b.add(new HalvexDmxAddressCardState(b.s, b.mac, b.parent));
         return;
     }
     const int ports = node.portCount();
@@ -101,6 +109,16 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     const DeviceProfile& p = *node->profile;
     if (p.supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
     if (p.supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
+    if (p.supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
+    if (p.supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
+    if (p.supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
+    if (p.supportsFactoryResetCommand())
+        b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
+    if (p.adminCardType() == AdminCardType::dravo)
+        b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
+    else if (p.adminCardType())
+        b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
+    if (p.supportsRecordings()) b.add(new RecordingControlsCardState(b.s, b.mac, false, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
         b.out.push_back({QStringLiteral("TessikLogCard"), kLogQml,
@@ -153,6 +171,14 @@ NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
     auto showLog = container.read(showTessikLogControlsProvider);
     s.showNodeLog = [showLog] { return showLog->value(); };
     auto states = container.read(bleConnectionStatesProvider);
+    std::weak_ptr<BleConnectionManager> links =
+        container.read(bleDiscoveryProvider)->connectionManager();
+    s.suppressReconnect = [links](const Mac& mac) {
+        if (auto m = links.lock()) m->suppressReconnect(mac);
+    };
+    s.disconnectLink = [links](const Mac& mac) {
+        if (auto m = links.lock()) m->disconnect(mac);
+    };
     s.linkConnected = [states](const Mac& mac) {
         return states->of(mac) == BleAdapterConnectionState::connected;
     };
@@ -164,6 +190,8 @@ static void registerNodeCardTypes() {
                                               "made by the node card registry");
     qmlRegisterUncreatableType<NodeCardDialogs>("Kelvora", 1, 0, "NodeCardDialogs",
                                                 "made by the node page");
+    qmlRegisterUncreatableType<DeviceMonitorPageState>("Kelvora", 1, 0, "DeviceMonitorPageState",
+                                                       "made by the recorder card's route");
     qmlRegisterUncreatableType<PortHeadingState>("Kelvora", 1, 0, "PortHeadingState",
                                                  "made by the node card registry");
 }

@@ -56,6 +56,9 @@ struct NodeCardServices {
     std::function<bool()> showNodeLog;
     // Whether a node's Bluetooth link is connected (the route of a node known only over it).
     std::function<bool(const Mac&)> linkConnected;
+    // A link the node is about to drop: no automatic reconnection, and closing it.
+    std::function<void(const Mac&)> suppressReconnect;
+    std::function<void(const Mac&)> disconnectLink;
 
     // The application's services from its state container.
     static NodeCardServices fromContainer(ProviderContainer& container,

@@ -114,6 +114,17 @@ public:
         }
     }
 
+    // The same until `done` holds; false when `total` ran out first.
+    bool runUntil(const std::function<bool()>& done, kl::Micros total,
+                  kl::Micros step = std::chrono::milliseconds(100)) {
+        for (kl::Micros t{0}; t < total; t += step) {
+            if (done()) return true;
+            vc->advance(step);
+            settle();
+        }
+        return done();
+    }
+
     std::vector<QByteArray> receivedWithOpcode(int opcode) const {
         std::vector<QByteArray> out;
         for (const Received& r : received)

@@ -1,6 +1,7 @@
 // The node cards offscreen at 1280x720 on their ConfigurationPage: the Protocols and Network
 // tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
 // opens) and "Reset All" (the confirmation opens, and Cancel sends nothing).
+#include "Models/Data/artnet/artnet_address_packet.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "fake_node_rig.h"
@@ -101,4 +102,28 @@ TEST(NodeCardsPage, NetworkTabResetAllAsksByMouse) {
     QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(accept));
     ASSERT_TRUE(p.rig.waitReceived(1));
     EXPECT_EQ(quint8(p.rig.received[0].data[14]), 0x88);
+}
+
+// Typing into a card's field by mouse and keyboard: the field keeps its focus while the state
+// takes each key, and Enter submits the name.
+TEST(NodeCardsPage, ToolsTabTypingAName) {
+    CardsPage p(NodeCardTab::tools);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* field = p.item(QStringLiteral("field_0"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "Stage Left");
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(field));
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }, 1000));
+    QTest::keyClick(&p.view->window, Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : QStringLiteral("Front Truss"))
+        QTest::keyClick(&p.view->window, c.toLatin1());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "Front Truss");
+    p.view->grab(QStringLiteral("kelvora_node_cards_tools.png"));
+    QTest::keyClick(&p.view->window, Qt::Key_Return);
+    ASSERT_TRUE(p.rig.waitReceived(1));
+    ArtnetAddressPacket sent;
+    sent.copyFromRaw(QByteArrayView(p.rig.received[0].data), 107);
+    EXPECT_EQ(sent.shortName(), "Front Truss");
 }
