@@ -13,6 +13,10 @@ kl_add_module(pages_rdm_cards
     Pages/Devices/Rdm_Cards/rdm_network_cards.cpp
     Pages/Devices/Rdm_Cards/rdm_form_cards.h
     Pages/Devices/Rdm_Cards/rdm_form_cards.cpp
+    Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h
+    Pages/Devices/Rdm_Cards/rdm_manufacturer_card.cpp
+    Pages/Devices/Rdm_Cards/rdm_info_cards.h
+    Pages/Devices/Rdm_Cards/rdm_info_cards.cpp
     Pages/Devices/Rdm_Cards/rdm_card_registry.h
     Pages/Devices/Rdm_Cards/rdm_card_registry.cpp
   DEPS kl_rdm_network kl_rdm_pids kl_rdm kl_widgets kl_shell_helpers kl_core Qt6::Gui Qt6::Qml Qt6::Quick
@@ -33,4 +37,13 @@ qt_add_resources(kl_pages_rdm_cards "pages_rdm_cards_qml" PREFIX "/" BASE ${CMAK
     Pages/Devices/Rdm_Cards/RdmDimmerInfoCard.qml
     Pages/Devices/Rdm_Cards/RdmFieldsCard.qml
     Pages/Devices/Rdm_Cards/RdmPresetStatusCard.qml
+    Pages/Devices/Rdm_Cards/RdmCommsStatusCard.qml
+    Pages/Devices/Rdm_Cards/RdmManufacturerCard.qml
+    Pages/Devices/Rdm_Cards/RdmPresetPlaybackCard.qml
+    Pages/Devices/Rdm_Cards/RdmCapturePresetCard.qml
+    Pages/Devices/Rdm_Cards/RdmRealTimeClockCard.qml
+    Pages/Devices/Rdm_Cards/RdmSensorCard.qml
+    Pages/Devices/Rdm_Cards/RdmLinesCard.qml
+    Pages/Devices/Rdm_Cards/RdmSlotInfoCard.qml
+    Pages/Devices/Rdm_Cards/RdmStatusMessagesCard.qml
 )

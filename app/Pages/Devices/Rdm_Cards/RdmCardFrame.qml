@@ -12,6 +12,7 @@ Rectangle {
     // "none", "save" (always Save) or "edit" (Edit while not editing, Save while editing).
     property string saveMode: "none"
     property bool editing: false
+    property string saveLabel: "Save"
     signal saveClicked()
     signal editClicked()
     default property alias body: bodyColumn.data
@@ -116,10 +117,10 @@ Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.top: parent.top
-            width: 80
+            width: Math.max(80, implicitWidth)
             height: 44
             readonly property bool isSave: frame.saveMode === "save" || frame.editing
-            label: isSave ? "Save" : "Edit"
+            label: isSave ? frame.saveLabel : "Edit"
             active: isSave
             onClicked: isSave ? frame.saveClicked() : frame.editClicked()
         }

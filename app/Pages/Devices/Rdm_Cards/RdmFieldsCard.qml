@@ -9,10 +9,17 @@ RdmCardFrame {
     id: card
     objectName: "rdmFieldsCard"
     property bool clearButton: false
+    // Indexes of fields not shown (the playback's scene field while no scene is chosen).
+    property var hiddenFields: []
+    property alias headerItems: headerSlot.data
     saveMode: "edit"
     editing: card.cardState.editing
     onSaveClicked: card.cardState.save()
     onEditClicked: card.cardState.startEditing()
+    Column {
+        id: headerSlot
+        width: parent.width
+    }
     Grid {
         width: parent.width
         columns: 2
@@ -25,6 +32,7 @@ RdmCardFrame {
                 required property var modelData
                 required property int index
                 objectName: "field-" + index
+                visible: card.hiddenFields.indexOf(index) < 0
                 width: (parent.width - 16) / 2
                 label: modelData.label
                 placeholderText: ""

@@ -3,6 +3,8 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_info_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 namespace kl {
@@ -69,6 +71,66 @@ std::optional<RdmCardEntry> rdmCardFor(const RdmCardDevice& device, const RdmPid
     case RdmCardKind::presetStatus:
         e.component = cardUrl("RdmPresetStatusCard.qml");
         e.state = new RdmPresetStatusCardState(object, link, parent);
+        break;
+    case RdmCardKind::commsStatus:
+        e.component = cardUrl("RdmCommsStatusCard.qml");
+        e.state = new RdmCommsStatusCardState(object, link, parent);
+        break;
+    case RdmCardKind::genericManufacturer:
+        e.component = cardUrl("RdmManufacturerCard.qml");
+        e.state = new RdmManufacturerCardState(object, link, parent);
+        break;
+    case RdmCardKind::presetPlayback:
+        e.component = cardUrl("RdmPresetPlaybackCard.qml");
+        e.state = new RdmPresetPlaybackCardState(object, link, parent);
+        break;
+    case RdmCardKind::capturePreset:
+        e.component = cardUrl("RdmCapturePresetCard.qml");
+        e.state = new RdmCapturePresetCardState(object, link, parent);
+        break;
+    case RdmCardKind::blockAddress:
+        e.component = cardUrl("RdmFieldsCard.qml");
+        e.state = new RdmBlockAddressCardState(object, link, parent);
+        break;
+    case RdmCardKind::realTimeClock:
+        e.component = cardUrl("RdmRealTimeClockCard.qml");
+        e.state = new RdmRealTimeClockCardState(object, link, parent);
+        break;
+    case RdmCardKind::sensorValue:
+        e.component = cardUrl("RdmSensorCard.qml");
+        e.state = new RdmSensorCardState(object, link, parent);
+        break;
+    case RdmCardKind::presetInfo:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmPresetInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::proxiedDevices:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmProxiedDevicesCardState(object, link, parent);
+        break;
+    case RdmCardKind::slotInfo:
+        e.component = cardUrl("RdmSlotInfoCard.qml");
+        e.state = new RdmSlotInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::statusMessages:
+        e.component = cardUrl("RdmStatusMessagesCard.qml");
+        e.state = new RdmStatusMessagesCardState(object, link, parent);
+        break;
+    case RdmCardKind::deviceInfo:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmDeviceInfoCardState(object, link, parent);
+        break;
+    case RdmCardKind::bootSoftwareVersion:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmBootSoftwareCardState(object, link, parent);
+        break;
+    case RdmCardKind::detailIdList:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmDetailIdListCardState(object, link, parent);
+        break;
+    case RdmCardKind::supportedParameters:
+        e.component = cardUrl("RdmLinesCard.qml");
+        e.state = new RdmSupportedParametersCardState(object, link, parent);
         break;
     default:
         // Every other family shows what the device answered, read-only, until its own card

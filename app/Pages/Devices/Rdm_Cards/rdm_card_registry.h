@@ -8,8 +8,11 @@
 //
 //   RdmCardDevice device{uid, mac, state.supportedPids, testMode, link};
 //   auto cards = rdmCardsForSlots(device, state.cardSlots, this);
-//   // QML: Repeater { model: page.cards; Loader { source: modelData.component;
-//   //         onLoaded: item.card = modelData.state } }  (or rdmCardModel(cards))
+//   // QML: Repeater { model: page.cards   // rdmCardModel(cards)
+//   //        delegate: Loader { required property var modelData
+//   //          Component.onCompleted: setSource(modelData.component,
+//   //                                           { cardState: modelData.state }) } }
+//   // (the card reads its state while it is made: hand it over as an initial property)
 //
 // Test mode: when the device is in test mode every object a card holds or makes answers from
 // the offline test responder; the registry sets the flag on the objects it is handed, and the

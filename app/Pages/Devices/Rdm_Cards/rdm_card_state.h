@@ -75,13 +75,14 @@ signals:
 
 protected:
     void setMessage(const QString& m);
+    const std::shared_ptr<RdmPidLink>& sharedLink() const { return _link; }
+    // Runs an exchange of the card's own making under the same busy / message rules.
+    void track(QFuture<RdmChangeOutcome> f, std::function<void(const RdmChangeOutcome&)> done);
     // Asks for a confirmation ("Confirm" / "Cancel") before `then` runs; `context` is an item
     // of the card's window (the dialog host is found through it).
     static void confirm(QObject* context, const QString& message, std::function<void()> then);
 
 private:
-    void track(QFuture<RdmChangeOutcome> f, std::function<void(const RdmChangeOutcome&)> done);
-
     RdmPidPtr _object;
     std::shared_ptr<RdmPidLink> _link;
     bool _busy = false;

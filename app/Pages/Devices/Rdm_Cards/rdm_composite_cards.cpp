@@ -4,6 +4,7 @@
 #include "Models/Data/rdm/pid_classes/esta/device_settings_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/status_pids.h"
 #include "Views/Widgets/hex_pin_pads.h"
 #include "Views/Widgets/number_pad.h"
 
@@ -199,6 +200,34 @@ void RdmDnsNameServerCardState::submit() {
         }
         emit changed();
     });
+}
+
+// ---- communication status ----
+
+RdmCommsStatusCardState::RdmCommsStatusCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                                                 QObject* parent)
+    : RdmCardState(std::move(object), std::move(link), parent) {
+    const auto& o = *this->object();
+    _counts = {o.u16(0), o.u16(2), o.u16(4)};
+}
+
+void RdmCommsStatusCardState::refresh() {
+    if (busy()) return;
+    auto read = std::make_shared<RDM_COMMS_STATUS>(object()->uid(), object()->mac());
+    sendObject(read, [this, read](const RdmChangeOutcome& o) {
+        if (o.acknowledged)
+            _counts = {read->shortMessage(), read->lengthMismatch(), read->checksumFail()};
+        emit changed();
+    });
+}
+
+void RdmCommsStatusCardState::clear() {
+    if (busy()) return;
+    sendObject(std::make_shared<RDM_COMMS_STATUS>(object()->uid(), object()->mac(), true),
+               [this](const RdmChangeOutcome& o) {
+                   if (o.acknowledged) _counts = {0, 0, 0};
+                   emit changed();
+               });
 }
 
 } // namespace kl

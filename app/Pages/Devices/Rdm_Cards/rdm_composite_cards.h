@@ -1,8 +1,8 @@
 #pragma once
 // Cards of composite parameters: the lock (states keyed by lock-state number, PIN changes),
-// the display level slider and the DNS name servers. Rules shared with every card:
-// rdm_card_state.h. A PIN is typed on the PIN pad and goes only into the request that needs
-// it: it is never kept, shown or logged. UI thread.
+// the display level slider, the DNS name servers and the communication status. Rules shared with
+// every card: rdm_card_state.h. A PIN is typed on the PIN pad and goes only into the request that
+// needs it: it is never kept, shown or logged. UI thread.
 
 #include "Pages/Devices/Rdm_Cards/rdm_card_state.h"
 
@@ -85,6 +85,27 @@ private:
     std::map<int, QByteArray> _addresses;
     int _editing = -1;
     std::array<int, 4> _octets{};
+};
+
+// COMMS_STATUS: the device's three RDM error counters, read again or cleared on request.
+class RdmCommsStatusCardState : public RdmCardState {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList counts READ counts NOTIFY changed)
+public:
+    RdmCommsStatusCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                            QObject* parent = nullptr);
+    QString title() const override { return QStringLiteral("Communications Status"); }
+    QString description() const override {
+        return QStringLiteral("The count of each RDM error type.");
+    }
+    // Short message, length mismatch, checksum fail.
+    QVariantList counts() const { return {_counts[0], _counts[1], _counts[2]}; }
+    Q_INVOKABLE void refresh();
+    // The counters read 0 only once the device acknowledged the clear.
+    Q_INVOKABLE void clear();
+
+private:
+    std::array<int, 3> _counts{};
 };
 
 } // namespace kl

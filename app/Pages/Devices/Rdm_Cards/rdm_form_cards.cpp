@@ -1,10 +1,14 @@
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/toast.h"
+#include "Models/Data/rdm/pid_classes/esta/device_settings_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
 #include "Views/Widgets/number_pad.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <cmath>
 
 namespace kl {
@@ -21,6 +25,7 @@ QVariantList RdmFieldsCardState::fields() const {
 void RdmFieldsCardState::openField(int i, QObject* context) {
     if (i < 0 || i >= int(_fields.size())) return;
     const Field& f = _fields[std::size_t(i)];
+    if (f.padTitle.isEmpty()) return; // a field that only shows
     bool ok = false;
     const double start = f.text.toDouble(&ok);
     QPointer<RdmFieldsCardState> self(this);
@@ -211,6 +216,143 @@ void RdmPresetStatusCardState::clearConfirmed() {
     sendObject(change, [this, scene](const RdmChangeOutcome& o) {
         // Read the scene again, so the card shows what the device now holds.
         if (o.acknowledged) selectScene(scene);
+    });
+}
+
+// ---- preset playback ----
+
+RdmPresetPlaybackCardState::RdmPresetPlaybackCardState(RdmPidPtr object,
+                                                       std::shared_ptr<RdmPidLink> link,
+                                                       QObject* parent)
+    : RdmFieldsCardState(std::move(object), std::move(link), parent) {
+    _storedMode = _mode = this->object()->u16(0);
+    _storedLevel = this->object()->u8(2);
+    _sceneChosen = _mode != 0 && _mode != 0xFFFF;
+    setFields({
+        {QStringLiteral("Level"), QStringLiteral("Set DMX Level"), false, 0, 255, 1,
+         QString::number(_storedLevel)},
+        {QStringLiteral("Scene Number"), QStringLiteral("Set Scene Number"), false, 1, 32, 1,
+         _sceneChosen ? QString::number(_mode) : QString()},
+    });
+}
+
+void RdmPresetPlaybackCardState::choose(int mode, bool scene) {
+    _mode = mode;
+    _sceneChosen = scene;
+    setEditing(true);
+    emit changed();
+}
+
+void RdmPresetPlaybackCardState::save() {
+    if (busy()) return;
+    const int mode = _sceneChosen ? wholeOf(1, 1) : _mode;
+    const int level = wholeOf(0, 255);
+    auto change =
+        std::make_shared<RDM_PRESET_PLAYBACK>(object()->uid(), object()->mac(), true, mode, level);
+    sendObject(change, [this, mode, level](const RdmChangeOutcome& o) {
+        if (o.acknowledged) {
+            _storedMode = mode;
+            _storedLevel = level;
+            setEditing(false);
+        }
+        emit changed();
+    });
+}
+
+// ---- capture preset ----
+
+RdmCapturePresetCardState::RdmCapturePresetCardState(RdmPidPtr object,
+                                                     std::shared_ptr<RdmPidLink> link,
+                                                     QObject* parent)
+    : RdmFieldsCardState(std::move(object), std::move(link), parent) {
+    setFields({
+        {QStringLiteral("Scene Number"), QStringLiteral("Set Scene Number"), false, 1, 32, 1,
+         QStringLiteral("1")},
+        {QStringLiteral("Up Fade Time"), QStringLiteral("Set Up Fade Time"), true, 0, 32, 1,
+         QStringLiteral("1.0")},
+        {QStringLiteral("Down Fade Time"), QStringLiteral("Set Down Fade Time"), true, 0, 32, 1,
+         QStringLiteral("1.0")},
+        {QStringLiteral("Wait Time"), QStringLiteral("Set Wait Time"), true, 0, 32, 1,
+         QStringLiteral("1.0")},
+    });
+}
+
+void RdmCapturePresetCardState::save() {
+    if (busy()) return;
+    const int scene = wholeOf(0, 1);
+    auto change = std::make_shared<RDM_CAPTURE_PRESET>(object()->uid(), object()->mac(), scene,
+                                                       tenthsOf(1), tenthsOf(2), tenthsOf(3));
+    sendObject(change, [this, scene](const RdmChangeOutcome& o) {
+        _note = o.acknowledged ? QStringLiteral("Scene %1 captured.").arg(scene) : QString();
+        setEditing(false);
+        emit changed();
+    });
+}
+
+// ---- block address ----
+
+RdmBlockAddressCardState::RdmBlockAddressCardState(RdmPidPtr object,
+                                                   std::shared_ptr<RdmPidLink> link,
+                                                   QObject* parent)
+    : RdmFieldsCardState(std::move(object), std::move(link), parent) {
+    _footprint = this->object()->u16(0);
+    _start = this->object()->u16(2);
+    setFields({{QStringLiteral("Starting Address"), QStringLiteral("Set Starting Address"), false,
+                1, 512, 1, QString::number(_start)}});
+}
+
+void RdmBlockAddressCardState::save() {
+    if (busy()) return;
+    const int address = wholeOf(0, 1);
+    if (address == _start) {
+        setEditing(false);
+        emit changed();
+        return;
+    }
+    auto change =
+        std::make_shared<RDM_BLOCK_ADDRESS>(object()->uid(), object()->mac(), true, address);
+    sendObject(change, [this, address](const RdmChangeOutcome& o) {
+        if (o.acknowledged) {
+            _start = address;
+            setEditing(false);
+        }
+        emit changed();
+    });
+}
+
+// ---- real-time clock ----
+
+RdmRealTimeClockCardState::RdmRealTimeClockCardState(RdmPidPtr object,
+                                                     std::shared_ptr<RdmPidLink> link,
+                                                     QObject* parent)
+    : RdmFieldsCardState(std::move(object), std::move(link), parent) {
+    setFields({{QStringLiteral("Date"), {}, false, 0, 0, 0, {}},
+               {QStringLiteral("Time"), {}, false, 0, 0, 0, {}},
+               {QStringLiteral("Seconds"), {}, false, 0, 0, 0, {}}});
+    const auto& o = *this->object();
+    if (o.acknowledged())
+        show(QDateTime(QDate(o.u16(0), o.u8(2), o.u8(3)), QTime(o.u8(4), o.u8(5), o.u8(6))));
+}
+
+void RdmRealTimeClockCardState::show(const QDateTime& t) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    setText(0, us.toString(t.date(), QStringLiteral("MMMM d, yyyy")));
+    setText(1, QLocale().toString(t.time(), QLocale::ShortFormat));
+    setText(2, QString::number(t.time().second()));
+    emit changed();
+}
+
+void RdmRealTimeClockCardState::save() {
+    if (busy()) return;
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
+            .count();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    auto change = std::make_shared<RDM_REAL_TIME_CLOCK>(
+        object()->uid(), object()->mac(), true, now.date().year(), now.date().month(),
+        now.date().day(), now.time().hour(), now.time().minute(), now.time().second());
+    sendObject(change, [this, now](const RdmChangeOutcome& o) {
+        if (o.acknowledged) show(now);
     });
 }
 

@@ -100,4 +100,84 @@ private:
     int _scene = 0, _up = 0, _down = 0, _wait = 0, _programmed = 0;
 };
 
+// PRESET_PLAYBACK: off, all scenes or one scene, at a level.
+class RdmPresetPlaybackCardState : public RdmFieldsCardState {
+    Q_OBJECT
+    // 0 off, 0xFFFF all, else the scene number.
+    Q_PROPERTY(int mode READ mode NOTIFY changed)
+    Q_PROPERTY(bool sceneChosen READ sceneChosen NOTIFY changed)
+public:
+    RdmPresetPlaybackCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                               QObject* parent = nullptr);
+    QString description() const override {
+        return QStringLiteral("Control the device's preset playback.");
+    }
+    int mode() const { return _mode; }
+    bool sceneChosen() const { return _sceneChosen; }
+    int storedMode() const { return _storedMode; }
+    int storedLevel() const { return _storedLevel; }
+    Q_INVOKABLE void chooseOff() { choose(0, false); }
+    Q_INVOKABLE void chooseAll() { choose(0xFFFF, false); }
+    Q_INVOKABLE void chooseScene() { choose(1, true); }
+    void save() override;
+
+private:
+    void choose(int mode, bool scene);
+    int _mode = 0, _storedMode = 0, _storedLevel = 0;
+    bool _sceneChosen = false;
+};
+
+// CAPTURE_PRESET: stores the device's present output as a scene with its times.
+class RdmCapturePresetCardState : public RdmFieldsCardState {
+    Q_OBJECT
+public:
+    RdmCapturePresetCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                              QObject* parent = nullptr);
+    QString description() const override {
+        return QStringLiteral("Capture a static scene as a preset.");
+    }
+    QString note() const override { return _note; }
+    void save() override;
+
+private:
+    QString _note;
+};
+
+// DMX_BLOCK_ADDRESS: the sub-devices' footprint and their base start address.
+class RdmBlockAddressCardState : public RdmFieldsCardState {
+    Q_OBJECT
+public:
+    RdmBlockAddressCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                             QObject* parent = nullptr);
+    QString description() const override {
+        return QStringLiteral("Set the address of multiple sub devices.");
+    }
+    QString note() const override {
+        return QStringLiteral("DMX Footprint: ") + QString::number(_footprint);
+    }
+    int startAddress() const { return _start; }
+    void save() override;
+
+private:
+    int _footprint = 0, _start = 0;
+};
+
+// REAL_TIME_CLOCK: the device's clock as read; "Sync" sets it to this computer's local time.
+class RdmRealTimeClockCardState : public RdmFieldsCardState {
+    Q_OBJECT
+public:
+    RdmRealTimeClockCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
+                              QObject* parent = nullptr);
+    QString description() const override {
+        return QStringLiteral(
+            "This parameter is used to retrieve or set the real-time clock in a device.");
+    }
+    // Sends the computer's local time now (through the application clock); the fields show
+    // it once the device acknowledged.
+    void save() override;
+
+private:
+    void show(const QDateTime& t);
+};
+
 } // namespace kl

@@ -7,6 +7,8 @@
 #include "Pages/Devices/Rdm_Cards/rdm_composite_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_form_cards.h"
 #include "Pages/Devices/Rdm_Cards/rdm_generic_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_info_cards.h"
+#include "Pages/Devices/Rdm_Cards/rdm_manufacturer_card.h"
 #include "Pages/Devices/Rdm_Cards/rdm_network_cards.h"
 
 #include "Controllers/Helpers/clock.h"
@@ -17,7 +19,11 @@
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/parameter_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/status_pids.h"
+#include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
 #include "Views/widgets_registration.h"
@@ -33,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -666,6 +673,250 @@ TEST(RdmPresetStatusCard, ClearsOnlyAfterAConfirmationAndReadsTheSceneAgain) {
     EXPECT_EQ(card.fieldText(1), "0.7");
 }
 
+// Communication status: "Clear" zeroes the counters only once acknowledged; "Refresh" takes
+// the new counts from an acknowledged answer.
+TEST(RdmCommsStatusCard, ClearsAndRefreshesOnlyOnAcknowledgement) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int, const QByteArray&) { return bytes({0, 4, 0, 5, 0, 6}); };
+    RdmCommsStatusCardState card(
+        answered(std::make_shared<RDM_COMMS_STATUS>(kUid, kMac), bytes({0, 1, 0, 2, 0, 3})), link);
+    EXPECT_EQ(card.counts(), (QVariantList{1, 2, 3}));
+    link->answer = Answer::nack;
+    card.clear();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{1, 2, 3}));
+    EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+    link->answer = Answer::ack;
+    card.clear();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{0, 0, 0}));
+    card.refresh();
+    settle();
+    EXPECT_EQ(card.counts(), (QVariantList{4, 5, 6}));
+}
+
+namespace {
+std::shared_ptr<RDM_PARAMETER_DESCRIPTION> description(int type, int commandClass, int unit,
+                                                       quint32 min, quint32 max) {
+    auto d = std::make_shared<RDM_PARAMETER_DESCRIPTION>(kUid, kMac, 0x8001);
+    QByteArray pd = bytes({0x80, 0x01, 2, type, commandClass, 0, unit, 0});
+    for (quint32 v : {min, max, 0u})
+        pd += bytes({int(v >> 24), int(v >> 16), int(v >> 8), int(v)});
+    pd += "Fan boost";
+    return answered(d, pd);
+}
+} // namespace
+
+// A maker's parameter: its control and range come from its description; a change is taken
+// only once acknowledged.
+TEST(RdmManufacturerCard, FollowsItsDescriptionAndTakesOnlyAcknowledgedValues) {
+    auto link = std::make_shared<ScriptedLink>();
+    RdmManufacturerCardState bare(
+        answered(std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(0x8001, kUid, kMac), bytes({1})),
+        link);
+    EXPECT_EQ(bare.title(), "Manufacturer PID: 0x8001");
+    EXPECT_EQ(bare.description(), "No description available");
+    EXPECT_EQ(bare.control(), "none");
+
+    auto word = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(5, 3, 27, 10, 20));
+    RdmManufacturerCardState number(answered(word, bytes({0, 12})), link);
+    EXPECT_EQ(number.title(), "Fan boost");
+    EXPECT_EQ(number.control(), "number");
+    EXPECT_EQ(number.unit(), "C");
+    EXPECT_EQ(number.text(), "12");
+    number.applyFromPad(25);
+    EXPECT_EQ(number.text(), "20");
+    link->answer = Answer::nack;
+    number.save();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0, 20}));
+    EXPECT_EQ(number.valueText(), "12");
+    EXPECT_EQ(number.message(), "NACK: WRITE_PROTECT");
+
+    link->answer = Answer::ack;
+    auto bits = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(1, 3, 0, 0, 1));
+    RdmManufacturerCardState toggle(answered(bits, bytes({0})), link);
+    EXPECT_EQ(toggle.control(), "toggle");
+    EXPECT_FALSE(toggle.toggleValue());
+    toggle.toggle();
+    settle();
+    EXPECT_EQ(link->sets().back().pd, bytes({1}));
+    EXPECT_TRUE(toggle.toggleValue());
+
+    auto getOnly = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(8, 1, 0, 0, 100));
+    EXPECT_EQ(RdmManufacturerCardState(answered(getOnly, bytes({0, 0, 0, 9})), link).control(),
+              "readonly");
+}
+
+// Preset playback: the chosen mode and level go out together; the card shows them as the
+// device's only once acknowledged and stays in edit mode otherwise.
+TEST(RdmPresetPlaybackCard, SendsModeAndLevelAndKeepsThemOnlyWhenAcknowledged) {
+    for (Answer a : kAnswers) {
+        SCOPED_TRACE(name(a));
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        RdmPresetPlaybackCardState card(
+            answered(std::make_shared<RDM_PRESET_PLAYBACK>(kUid, kMac), bytes({0, 0, 90})), link);
+        EXPECT_FALSE(card.sceneChosen());
+        card.chooseScene();
+        EXPECT_TRUE(card.editing());
+        card.applyField(1, 5);
+        card.applyField(0, 300); // above 255
+        card.save();
+        finishAnswer(*vc);
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pd, bytes({0, 5, 255}));
+        EXPECT_EQ(card.storedMode(), succeeds(a) ? 5 : 0);
+        EXPECT_EQ(card.editing(), !succeeds(a));
+        EXPECT_EQ(card.message(), expectedReason(a));
+    }
+}
+
+// Block address: an unchanged address sends nothing; a new one is kept once acknowledged.
+// The clock card's "Sync" sends this computer's time (the application clock), year first.
+TEST(RdmFormCards, BlockAddressAndClockSync) {
+    ScopedVirtualClock vc;
+    auto link = std::make_shared<ScriptedLink>();
+    RdmBlockAddressCardState block(
+        answered(std::make_shared<RDM_BLOCK_ADDRESS>(kUid, kMac), bytes({0, 0, 0, 17})), link);
+    EXPECT_EQ(block.note(), "DMX Footprint: 0");
+    block.startEditing();
+    block.save();
+    settle();
+    EXPECT_TRUE(link->sent.empty());
+    EXPECT_FALSE(block.editing());
+    block.applyField(0, 600);
+    block.save();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({2, 0}));
+    EXPECT_EQ(block.startAddress(), 512);
+
+    link->sent.clear();
+    RdmRealTimeClockCardState rtc(answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                                           bytes({0x07, 0xE9, 3, 9, 14, 5, 7})),
+                                  link);
+    EXPECT_EQ(rtc.fieldText(0), "March 9, 2025");
+    EXPECT_EQ(rtc.fieldText(2), "7");
+    rtc.save();
+    settle();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(vc->now().time_since_epoch())
+            .count());
+    ASSERT_EQ(link->sets().size(), 1u);
+    const int y = now.date().year();
+    EXPECT_EQ(link->sets()[0].pd,
+              bytes({y >> 8, y & 0xFF, now.date().month(), now.date().day(), now.time().hour(),
+                     now.time().minute(), now.time().second()}));
+    EXPECT_EQ(rtc.fieldText(2), QString::number(now.time().second()));
+}
+
+// A sensor's values are scaled by the definition's prefix and carry its unit; without a
+// definition that was answered they are plain numbers.
+TEST(RdmSensorCard, ScalesValuesByTheDefinition) {
+    struct Case {
+        int prefix, unit, raw;
+        QString shown;
+    } cases[] = {
+        {0, 1, -5, "-5 °C"}, {3, 2, 1234, "1.234 V"}, {1, 8, 1234, "123.4 Hz"},
+        {0, 27, 7, "7 C"},   {0, 28, 7, "7 B"},       {0, 29, 7, "7 "},
+    };
+    auto link = std::make_shared<ScriptedLink>();
+    for (const auto& c : cases) {
+        auto value = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                              bytes({0, c.raw >> 8, c.raw, 0, 0, 0, 0, 0, 0}));
+        value->definition = answered(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0),
+                                     bytes({0, 0, c.unit, c.prefix, 0, 0, 0, 0, 0, 0, 0, 0, 3}));
+        RdmSensorCardState card(value, link);
+        EXPECT_EQ(card.values()[0], c.shown);
+        EXPECT_EQ(card.title(), "Sensor: Data");
+        EXPECT_TRUE(card.description().contains("Recorded Support: true"));
+        EXPECT_TRUE(card.description().contains(QStringLiteral("Present Value: %1").arg(c.raw)));
+    }
+    auto plain = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                          bytes({0, 0, 42, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(RdmSensorCardState(plain, link).values()[0], "42 ");
+}
+
+// The devices behind a proxy: "REFRESH" takes the new list only once acknowledged.
+TEST(RdmProxiedDevicesCard, RefreshTakesOnlyAnAcknowledgedList) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray&) {
+        if (pid == rdm_pid::PROXIED_DEVICE_COUNT) return bytes({0, 5, 1});
+        return bytes({0x7A, 0x70, 0, 0, 0, 9, 0x7A, 0x70, 0, 0, 0, 10, 0xFF, 0xFF}); // 14 bytes
+    };
+    RdmProxiedDevicesCardState card(
+        answered(std::make_shared<RDM_PROXIED_DEVICES>(kUid, kMac), QByteArray()), link);
+    EXPECT_EQ(card.lines().first(), "Number of Devices: 0");
+    card.action();
+    settle();
+    const QStringList after = card.lines();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after[0], "Number of Devices: 2");
+    EXPECT_EQ(after[1], "UID: 7A70:00000009");
+    EXPECT_EQ(after[3], "Changes Reported: true");
+}
+
+TEST(RdmPresetInfoCard, ShowsFlagsAndSecondsAsReported) {
+    QByteArray pd = bytes({2, 1, 0, 0, 0, 0, 0, 32});
+    for (int k = 0; k < 12; ++k)
+        pd += bytes({0, k == 1 ? 25 : 10});
+    RdmPresetInfoCardState card(answered(std::make_shared<RDM_PRESET_INFO>(kUid, kMac), pd),
+                                std::make_shared<ScriptedLink>());
+    const QStringList l = card.lines();
+    ASSERT_EQ(l.size(), 19);
+    EXPECT_EQ(l[0], "Level Field Supported: false");
+    EXPECT_EQ(l[1], "Preset Sequence Supported: true");
+    EXPECT_EQ(l[6], "Maximum Scene Number: 32");
+    EXPECT_EQ(l[7], "Minimum preset fade time supported: 1.0");
+    EXPECT_EQ(l[8], "Maximum preset fade time supported: 2.5");
+}
+
+// Status messages: a tab is fetched when pressed and filed by type; a message without a
+// description shows its text form; the queued-message tab is selected at once.
+TEST(RdmStatusMessagesCard, FetchesATabWhenPressed) {
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray& pd) {
+        if (pid == rdm_pid::STATUS_MESSAGES)
+            return bytes({0,    0,   2, 0, 1,    0, 5, 0, 6, // advisory, id 1
+                          0,    0,   4, 0, 0x1A, 0, 7, 0, 8, // error, id 0x1A
+                          0xEE, 0xEE});                      // two spare bytes
+        if (pid == rdm_pid::STATUS_ID_DESCRIPTION && pd == bytes({0, 1}))
+            return QByteArray("Lamp hot");
+        return QByteArray();
+    };
+    RdmStatusMessagesCardState card(std::make_shared<RDM_STATUS_MESSAGES>(kUid, kMac), link);
+    EXPECT_EQ(card.tab(), 2);
+    EXPECT_TRUE(card.messages().isEmpty());
+    card.selectTab(4);
+    settle();
+    EXPECT_EQ(card.tab(), 4);
+    ASSERT_EQ(card.messages().size(), 1);
+    EXPECT_TRUE(card.messages()[0].startsWith("{ message_id: 0x1A, status_type: 4"))
+        << card.messages()[0].toStdString();
+    card.selectTab(2);
+    settle();
+    EXPECT_EQ(card.messages(), QStringList{"Lamp hot"});
+    card.selectTab(-1);
+    EXPECT_EQ(card.tab(), -1);
+}
+
+TEST(RdmDeviceInfoCard, ShowsModelAndSoftwareVersion) {
+    QByteArray pd = bytes({1, 0, 0x12, 0x34, 0x01, 0x18, 0, 1, 2, 3, 0, 8, 1, 2, 0, 1, 0, 0, 2});
+    RdmDeviceInfoCardState card(answered(std::make_shared<RDM_DEVICE_INFO>(kUid, kMac), pd),
+                                std::make_shared<ScriptedLink>());
+    const QStringList l = card.lines();
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[0], "Model ID: 4660");
+    EXPECT_EQ(l[2], "Software Version ID: 0x00010203");
+    EXPECT_EQ(l[3], "Sensor Count: 2");
+}
+
 namespace {
 
 // A page of cards as the RDM device page lays them out: one Loader per registry entry.
@@ -791,6 +1042,46 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     settle();
     ASSERT_EQ(link->sets().size(), 1u);
     EXPECT_EQ(link->sets()[0].pid, rdm_pid::FACTORY_DEFAULTS);
+
+    // The DMX start address with the mouse: tap the field, type 6 0 0 on the pad (kept as
+    // typed), APPLY brings it to 512, Save sends it.
+    link->sent.clear();
+    QQuickItem* field = kltest::findItem(view.page, "numberField");
+    click(view.window, field);
+    vc->advance(std::chrono::milliseconds(400)); // the safe sheet's delay
+    QQuickItem* pad = nullptr;
+    kltest::waitFor(
+        [&] {
+            pad = kltest::findItem(view.window.contentItem(), "numberPad");
+            return pad && pad->isVisible() && pad->height() > 0;
+        },
+        2000);
+    ASSERT_TRUE(pad);
+    settle();
+    for (const char* key : {"key-6", "key-0", "key-0"}) {
+        click(view.window, kltest::findItem(pad, key));
+        settle();
+    }
+    EXPECT_EQ(kltest::findItem(pad, "keypad-value")->property("text").toString(), "600");
+    click(view.window, kltest::findItem(pad, "pad-apply"));
+    settle();
+    auto* number = qobject_cast<RdmNumberCardState*>(cards[3].state);
+    EXPECT_EQ(number->text(), "512");
+    EXPECT_TRUE(number->editing());
+    QQuickItem* save = nullptr;
+    std::function<void(QQuickItem*)> findSave = [&](QQuickItem* it) {
+        if (it->objectName() == "rdmNumberCard") save = kltest::findItem(it, "cardSaveEdit");
+        for (QQuickItem* c : it->childItems())
+            findSave(c);
+    };
+    findSave(view.page);
+    vc->advance(std::chrono::milliseconds(400));
+    settle();
+    click(view.window, save);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0x02, 0x00}));
+    EXPECT_EQ(number->value(), 512);
 }
 
 TEST(RdmCardsPage, CompositeCardsLookFinished) {
@@ -829,4 +1120,134 @@ TEST(RdmCardsPage, CompositeCardsLookFinished) {
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
     kltest::grabPage(view.window, "rdm_cards_composite.png");
+}
+
+TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto word = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(
+        0x8001, kUid, kMac, false, QVariant(), description(5, 3, 1, 0, 90));
+    auto sensor = answered(std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, 0),
+                           bytes({0, 0x01, 0x2C, 0, 0xF0, 0x01, 0x90, 0, 0}));
+    sensor->definition = answered(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0),
+                                  bytes({0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'L', 'E', 'D'}));
+    auto cards = rdmCardsFor(
+        device,
+        {answered(std::make_shared<RDM_PRESET_PLAYBACK>(kUid, kMac), bytes({0, 4, 200})),
+         std::make_shared<RDM_CAPTURE_PRESET>(kUid, kMac),
+         answered(std::make_shared<RDM_BLOCK_ADDRESS>(kUid, kMac), bytes({0, 24, 0, 1})),
+         answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                  bytes({0x07, 0xE9, 3, 9, 14, 5, 7})),
+         answered(std::make_shared<RDM_COMMS_STATUS>(kUid, kMac), bytes({0, 1, 0, 0, 0, 12})),
+         answered(word, bytes({0, 42})), sensor},
+        &owner);
+    ASSERT_EQ(cards.size(), 7u);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "rdmManufacturerCard") != nullptr; },
+                    2000);
+    kltest::grabPage(view.window, "rdm_cards_presets.png");
+}
+
+TEST(RdmCardsPage, ReportCardsLookFinished) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int pid, const QByteArray&) {
+        if (pid == rdm_pid::STATUS_MESSAGES) return bytes({0, 0, 3, 0, 0x1A, 0, 7, 0, 8});
+        return QByteArray();
+    };
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto slotInfo = std::make_shared<RDM_SLOT_INFO>(kUid, kMac);
+    slotInfo->slotInfos = {{1, "ST_PRIMARY", "SD_INTENSITY", "Dimmer", 0},
+                           {2, "ST_SEC_FINE", "SD_INTENSITY", "Dimmer fine", 0},
+                           {3, "ST_PRIMARY", "SD_COLOR_ADD_RED", "Red", 255}};
+    auto proxied = std::make_shared<RDM_PROXIED_DEVICES>(kUid, kMac);
+    proxied->uids = {RDMUid::fromParts(0x7A70, 9)};
+    auto status = std::make_shared<RDM_STATUS_MESSAGES>(kUid, kMac);
+    QByteArray info = bytes({1, 1, 0, 0, 0, 0, 0, 32});
+    for (int k = 0; k < 12; ++k)
+        info += bytes({0, 10 * k});
+    auto cards = rdmCardsFor(
+        device,
+        {status, slotInfo, proxied, answered(std::make_shared<RDM_PRESET_INFO>(kUid, kMac), info)},
+        &owner);
+    ASSERT_EQ(cards.size(), 4u);
+    qobject_cast<RdmStatusMessagesCardState*>(cards[0].state)->selectTab(3);
+    qobject_cast<RdmSlotInfoCardState*>(cards[1].state)->toggle(2);
+    settle();
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([&] { return kltest::findItem(view.page, "rdmSlotInfoCard") != nullptr; },
+                    2000);
+    kltest::grabPage(view.window, "rdm_cards_reports.png");
+}
+
+namespace {
+QStringList* gQmlWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (gQmlWarnings && type != QtDebugMsg && msg.contains("Rdm_Cards")) gQmlWarnings->append(msg);
+    if (gPreviousHandler) gPreviousHandler(type, ctx, msg);
+}
+} // namespace
+
+// Every parameter with a card, answered by the test responder, gets a card whose QML loads
+// against its state without a warning; nothing reaches the node link.
+TEST(RdmCardsPage, EveryFamilyLoadsFromTheTestResponder) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, true, link};
+    std::vector<RdmPidPtr> objects;
+    for (int pid : RdmPidFactory::supportedPids()) {
+        RdmPidPtr o = RdmPidFactory::pidToClass(pid, kUid, kMac);
+        if (!o || o->cardKind == RdmCardKind::none) continue;
+        o->testMode = true;
+        auto loading = o->send(link.get()).future();
+        try {
+            loading.waitForFinished();
+        } catch (...) {
+            // A class whose walk needs answers the responder does not give still gets its card.
+        }
+        objects.push_back(o);
+    }
+    QObject owner;
+    auto cards = rdmCardsFor(device, objects, &owner);
+    EXPECT_EQ(cards.size(), objects.size());
+    std::set<QString> components;
+    for (const auto& c : cards)
+        components.insert(c.component.fileName());
+    EXPECT_GE(components.size(), 15u);
+
+    QStringList warnings;
+    gQmlWarnings = &warnings;
+    gPreviousHandler = qInstallMessageHandler(collectWarnings);
+    {
+        kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                              {{"cards", rdmCardModel(cards)}});
+        ASSERT_TRUE(view.page);
+        settle();
+        kltest::grabPage(view.window, "rdm_cards_all.png");
+    }
+    qInstallMessageHandler(gPreviousHandler);
+    gQmlWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_TRUE(link->sent.empty());
 }
