@@ -146,6 +146,11 @@ Rectangle {
                     Label { text: row.name || ""; color: "white"; font.bold: true }
                     Label { text: (row.family || "") + "  ·  " + (row.mac || ""); color: KLColors.lightGrey; font.pixelSize: 12 }
                 }
+                Button {
+                    objectName: "pair-" + (row.mac || "")
+                    text: "Pair"
+                    onClicked: page.pageState.blePair(row.mac)
+                }
             }
         }
     }
@@ -203,6 +208,12 @@ Rectangle {
                     text: "\u25AE".repeat(Math.max(0, tile.row.signal || 0))
                     color: KLColors.creatorGreen
                     font.pixelSize: 14
+                }
+                Button {
+                    objectName: "pairButton"
+                    visible: tile.row.showPair === true
+                    text: tile.row.linkUp ? "Disconnect" : "Pair"
+                    onClicked: page.pageState.blePair(tile.row.mac)
                 }
                 Button {
                     objectName: "blackoutButton"

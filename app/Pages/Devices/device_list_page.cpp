@@ -378,6 +378,19 @@ std::optional<ArtnetNodeState> DeviceListPageState::nodeOf(const QString& mac) c
     return std::nullopt;
 }
 
+void DeviceListPageState::blePair(const QString& mac) {
+    auto m = Mac::tryParse(mac);
+    auto discovery = _s.container->read(bleDiscoveryProvider);
+    if (!m || !discovery) return;
+    auto states = _s.container->read(bleConnectionStatesProvider);
+    const auto link = states ? states->of(*m) : BleAdapterConnectionState::disconnected;
+    if (link == BleAdapterConnectionState::connected ||
+        link == BleAdapterConnectionState::connecting)
+        discovery->manualDisconnect(*m);
+    else
+        discovery->manualConnect(*m);
+}
+
 void DeviceListPageState::bleCommand(const QString& mac, const QString& command) {
     auto m = Mac::tryParse(mac);
     auto commands = _s.container->read(bleCommandProvider);

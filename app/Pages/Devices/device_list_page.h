@@ -90,6 +90,8 @@ public:
     Q_INVOKABLE void openRouting();
     Q_INVOKABLE void toggleDebugMode();
 
+    // Pairs a Bluetooth node (connects its link), or leaves a connected one.
+    Q_INVOKABLE void blePair(const QString& mac);
     // Bluetooth commands of a connected node: "blackout" and "whiteout" ask first.
     Q_INVOKABLE void bleCommand(const QString& mac, const QString& command);
 

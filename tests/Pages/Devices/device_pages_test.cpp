@@ -7,10 +7,12 @@
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/artnet/profiles/tessik_profile.h"
 #include "Pages/Devices/Node_Cards/node_card.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Devices/device_pages.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Controllers/Network/ble/fake_ble_adapter.h"
 #include "Controllers/Network/network_test_support.h"
 #include "support/page_view.h"
 
@@ -446,4 +449,27 @@ TEST_F(DevicePagesTest, AUniverseSetOnTheConfigurationPageShowsInTheNodesNextRep
     state->selectTab(0);
     EXPECT_EQ(state->header().value("universes").toString(), "Port 1: universe 7");
     view.grab("device_config_universe_set.png");
+}
+
+TEST_F(DevicePagesTest, ANearbyBluetoothNodeIsListedAndPairedOnTheFakeAdapter) {
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->setStatus(BleAdapterRadioStatus::ready);
+    container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
+    container->read(bleDiscoveryProvider); // running from start-up, as in the application
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    auto registry = container->read(discoveredNodesProvider);
+    const Mac ble{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    registry->handleBleDevice(QStringLiteral("Tessik 7"), "dev-7", ble, TessikProfile::instance(),
+                              -60);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "unpaired").isEmpty(); }, 5s));
+    EXPECT_EQ(rowOf(state->rows(), "bleHeader").value("title").toString(), "Nearby BLE Devices");
+    EXPECT_EQ(rowOf(state->rows(), "unpaired").value("name").toString(), "Tessik 7");
+    view.grab("device_list_ble.png");
+    click(view, "pair-" + ble.toString());
+    EXPECT_EQ(adapter->connectCalls["dev-7"], 1) << "the tap connects the node's link";
+    // Its radio off: the banner says so.
+    adapter->setStatus(BleAdapterRadioStatus::poweredOff);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "banner").isEmpty(); }, 2s));
+    EXPECT_EQ(rowOf(state->rows(), "banner").value("title").toString(), "Bluetooth Is Off");
 }
