@@ -71,7 +71,7 @@ public:
     kltest::ReplySpec spec;
     bool silent = false;
     int addresses = 0;
-    std::function<void(QByteArray&)> edit; // bytes the spec has no field for
+    std::function<void(QByteArray&)> edit; // bytes ReplySpec has no field for
     std::size_t handled = 0;
     kltest::FakeNode node; // last: its own handler fills `received` first
 };
