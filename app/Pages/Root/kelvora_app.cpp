@@ -265,6 +265,10 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"create-playback-file", "Pages/Playback_Files/RecordNewPlaybackFileRoute.qml"},
         {"playback-file-details", "Pages/Playback_Files/PlaybackFileDetailsRoute.qml"},
         {"dravo-recording-cards", "Pages/Playback_Files/DravoRecordingCardsRoute.qml"},
+        {"configuration", "Pages/Devices/DeviceListRoute.qml"},
+        {"device-configuration", "Pages/Devices/DeviceConfigRoute.qml"},
+        {"universe-routing", "Pages/Devices/UniverseRoutingRoute.qml"},
+        {"rdm-tools", "Pages/Devices/RdmToolsRoute.qml"},
     };
     for (const auto& [name, file] : pages) {
         if (routeName == QLatin1String(name)) {

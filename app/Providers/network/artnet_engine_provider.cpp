@@ -542,7 +542,7 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
     case toInt(ArtnetOpCode::orvanLog):
         debug(QStringLiteral("OrvanLog packet from %1 len=%2").arg(d.address).arg(d.bytes.size()));
         if (d.bytes.size() >= kOrvanLogMinLength && artnetCheckPacket(QByteArrayView(d.bytes))) {
-            if (_hooks.nodeLog) _hooks.nodeLog(d.bytes);
+            if (_hooks.nodeLog) _hooks.nodeLog(d.bytes, sender, std::nullopt);
         } else {
             warn(QStringLiteral("OrvanLog packet failed validation (len=%1, expected >= %2)")
                      .arg(d.bytes.size())
@@ -584,7 +584,7 @@ void ArtnetEngine::handleBleArtnetOpcode(const Mac& mac, const QByteArray& bytes
             debug(QStringLiteral("OrvanLog packet over BLE from %1 len=%2")
                       .arg(mac.toString())
                       .arg(bytes.size()));
-            if (_hooks.nodeLog) _hooks.nodeLog(bytes);
+            if (_hooks.nodeLog) _hooks.nodeLog(bytes, std::nullopt, mac);
         }
         return;
     default:

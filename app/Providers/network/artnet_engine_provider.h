@@ -87,7 +87,11 @@ public:
         std::function<void(const InboundArtnetFrame&)> rdmUnsolicited;
         std::function<void(const QByteArray& bytes, const QString& sender)> timeCode;
         std::function<void(const QByteArray& bytes, std::optional<QHostAddress> sender)> otaPacket;
-        std::function<void(const QByteArray& bytes)> nodeLog;
+        // A node log line with where it came from: the sender's address over UDP, or the MAC
+        // of the Bluetooth link it arrived on.
+        std::function<void(const QByteArray& bytes, const std::optional<QHostAddress>& udpSender,
+                           const std::optional<Mac>& linkMac)>
+            nodeLog;
         // The fixture universe sync, told when a node's reply changed its routes.
         std::function<void(const Mac& mac, const QByteArray& reply)> pollReplySeen;
     };

@@ -110,9 +110,19 @@ QFuture<bool> startNodeFirmwareUpdate(ProviderContainer& container,
         if (!e) return QtFuture::makeReadyFuture(RequestResult());
         return e->requestManager().send(std::move(config));
     };
-    return runControllerOta(controller, target, std::move(send),
-                            container.read(otaProgressProvider),
-                            container.read(wakelockCoordinatorProvider), tag);
+    auto run =
+        runControllerOta(controller, target, std::move(send), container.read(otaProgressProvider),
+                         container.read(wakelockCoordinatorProvider), tag);
+    if (node.transport != TransportType::zazezevuBle) return run;
+    // Reconnecting was held off for the transfer only: whatever its outcome, the link comes
+    // back by itself again (the node reboots into the new firmware).
+    std::weak_ptr<BleConnectionManager> weakManager =
+        container.read(bleDiscoveryProvider)->connectionManager();
+    const Mac mac = node.mac;
+    return run.then([weakManager, mac](bool ok) {
+        if (auto m = weakManager.lock()) m->resumeReconnect(mac);
+        return ok;
+    });
 }
 
 void installFirmwareHooks(ProviderContainer& container) {

@@ -332,13 +332,39 @@ Provider<TessikLogController> tessikLogControllerProvider{
         return std::make_shared<TessikLogController>(std::move(deps));
     }};
 
+bool TessikLogStream::attributable(const NodeMap& nodes, const Mac& lineMac,
+                                   const std::optional<QHostAddress>& udpSender,
+                                   const std::optional<Mac>& linkMac) {
+    if (linkMac) return *linkMac == lineMac;
+    if (!udpSender) return false;
+    const ArtnetNodeState* node = nodes.find(NodeId{lineMac, TransportType::udp});
+    return node && node->ipAddress &&
+           node->ipAddress->isEqual(*udpSender, QHostAddress::TolerantConversion);
+}
+
 void installNodeLogHooks(ProviderContainer& container) {
     auto engine = container.read(artnetEngineProvider);
     std::weak_ptr<TessikLogStream> weak = container.read(tessikLogStreamProvider);
-    engine->hooks().nodeLog = [weak](const QByteArray& bytes) {
+    std::weak_ptr<DiscoveredNodesNotifier> registry = container.read(discoveredNodesProvider);
+    engine->hooks().nodeLog = [weak, registry](const QByteArray& bytes,
+                                               const std::optional<QHostAddress>& udpSender,
+                                               const std::optional<Mac>& linkMac) {
         auto stream = weak.lock();
-        if (stream && ArtnetOrvanLogPacket::validate(bytes))
-            stream->ingest(ArtnetOrvanLogPacket(bytes));
+        auto nodes = registry.lock();
+        if (!stream || !nodes || !ArtnetOrvanLogPacket::validate(bytes)) return;
+        const ArtnetOrvanLogPacket packet(bytes);
+        if (!TessikLogStream::attributable(*nodes->state(), packet.mac(), udpSender, linkMac)) {
+            if (Logs::debug.enabled())
+                Logs::debug.print(QStringLiteral("Node log line for ") + packet.mac().toString() +
+                                      QStringLiteral(" from ") +
+                                      (udpSender ? udpSender->toString()
+                                       : linkMac ? linkMac->toString()
+                                                 : QStringLiteral("?")) +
+                                      QStringLiteral(" is not that node's: dropped"),
+                                  {.name = QStringLiteral("TessikLogStream")});
+            return;
+        }
+        stream->ingest(packet);
     };
 }
 

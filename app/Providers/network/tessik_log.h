@@ -13,6 +13,7 @@
 
 #include <QAbstractListModel>
 #include <QFuture>
+#include <QHostAddress>
 #include <QObject>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ struct TessikLogStreamState {
     int totalDropped = 0;
 };
 
+class NodeMap;
+
 class TessikLogStream : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +53,12 @@ public:
 
     const TessikLogStreamState& state() const { return _state; }
     void ingest(const ArtnetOrvanLogPacket& packet);
+    // Whether a line may be filed under the MAC it names: it came over that MAC's own
+    // Bluetooth link, or over UDP from the address the registry holds for that MAC. A line
+    // naming another node's MAC, or a MAC the registry does not know, is nobody's.
+    static bool attributable(const NodeMap& nodes, const Mac& lineMac,
+                             const std::optional<QHostAddress>& udpSender,
+                             const std::optional<Mac>& linkMac);
     void ingestBleSnapshot(const Mac& mac, const QStringList& lines);
     void clear();
     std::vector<TessikLogEvent> eventsFor(const std::optional<Mac>& mac) const;

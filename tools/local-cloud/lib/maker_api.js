@@ -17,7 +17,8 @@ function makeImage(family, version, size) {
 function defaultCatalogue() {
   const entry = (family, version, id, beta, size = 4096) => {
     const image = makeImage(family, version, size);
-    return { family, version, id, beta, image, checksum: crypto.createHash('md5').update(image).digest('hex') };
+    return { family, version, id, beta, image, checksum: crypto.createHash('md5').update(image).digest('hex'),
+      sha256: crypto.createHash('sha256').update(image).digest('hex') };
   };
   return [
     entry('tessik', '1.1.0', 110, false),
@@ -50,7 +51,8 @@ class MakerApi {
     this.firmware = entries.map((e) => {
       const image = e.imageBase64 ? Buffer.from(e.imageBase64, 'base64') : makeImage(e.family, String(e.version), e.size || 4096);
       return { family: String(e.family), version: e.version, id: Number(e.id), beta: !!e.beta, image,
-        checksum: e.checksum ?? crypto.createHash('md5').update(image).digest('hex') };
+        checksum: e.checksum ?? crypto.createHash('md5').update(image).digest('hex'),
+        sha256: e.sha256 ?? crypto.createHash('sha256').update(image).digest('hex') };
     });
   }
 
@@ -105,7 +107,7 @@ class MakerApi {
       return res.end(e.image);
     }
     const sorted = [...entries].sort((a, b) => compareVersions(b.version, a.version));
-    return sendJson(res, 200, sorted.map((e) => ({ version: e.version, id: e.id, checksum: e.checksum, beta: e.beta })));
+    return sendJson(res, 200, sorted.map((e) => ({ version: e.version, id: e.id, checksum: e.checksum, sha256: e.sha256, beta: e.beta })));
   }
 
   async handleFunction(req, res, url) {
@@ -142,6 +144,7 @@ function firmwareEntryProblem(e) {
   if (!Number.isSafeInteger(e.id) || e.id < 0) return 'id must be a whole number from 0';
   if (e.beta !== undefined && typeof e.beta !== 'boolean') return 'beta must be true or false';
   if (e.checksum !== undefined && typeof e.checksum !== 'string') return 'checksum must be a text';
+  if (e.sha256 !== undefined && typeof e.sha256 !== 'string') return 'sha256 must be a text';
   if (e.imageBase64 !== undefined && typeof e.imageBase64 !== 'string') return 'imageBase64 must be a text';
   if (e.size !== undefined && !(Number.isSafeInteger(e.size) && e.size > 0 && e.size <= IMAGE_SIZE_LIMIT)) {
     return `size must be a whole number from 1 to ${IMAGE_SIZE_LIMIT}`;

@@ -93,6 +93,7 @@ test('document store, file storage, maker API and faults', async (t) => {
     const img = await fetch(`${c.baseUrl}/api/firmware/tessik/${list.json[0].id}`);
     const bytes = Buffer.from(await img.arrayBuffer());
     assert.equal(crypto.createHash('md5').update(bytes).digest('hex'), list.json[0].checksum);
+    assert.equal(crypto.createHash('sha256').update(bytes).digest('hex'), list.json[0].sha256);
     assert.deepEqual((await c.call('GET', '/api/firmware/unknown')).json, []);
     assert.equal((await c.call('GET', '/api/firmware/tessik/999')).status, 404);
   });

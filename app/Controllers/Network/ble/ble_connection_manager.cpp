@@ -209,6 +209,16 @@ void BleConnectionManager::suppressReconnect(const Mac& mac) {
     it->second->reconnectTimer.cancel();
 }
 
+void BleConnectionManager::resumeReconnect(const Mac& mac) {
+    auto it = _links.find(mac);
+    if (it == _links.end() || _disposed) return;
+    info(QStringLiteral("resumeReconnect(%1)").arg(mac.toString()));
+    const LinkPtr& link = it->second;
+    link->closedByRequest = false;
+    link->reconnectAttempts = 0;
+    if (link->state == BleAdapterConnectionState::disconnected) scheduleReconnect(link);
+}
+
 void BleConnectionManager::dispose() {
     if (_disposed) return;
     info(QStringLiteral("dispose() — %1 active device(s)").arg(_links.size()));

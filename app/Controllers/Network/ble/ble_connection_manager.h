@@ -44,6 +44,9 @@ public:
     void connect(const QString& deviceId, const Mac& mac);
     void disconnect(const Mac& mac);
     void suppressReconnect(const Mac& mac);
+    // Undoes suppressReconnect: a dropped link is reconnected again, at once when it is down
+    // now (a node that rebooted after its firmware update).
+    void resumeReconnect(const Mac& mac);
     void dispose();
 
     // One scan at a time; a new one stops the previous.

@@ -47,6 +47,16 @@ bool isMd5Hex(const QString& s) {
     return re.match(s).hasMatch();
 }
 
+bool isSha256Hex(const QString& s) {
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
+    return re.match(s).hasMatch();
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 QString md5Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
@@ -113,6 +123,7 @@ void ZazezevuOtaController::loadCachedVersion() {
     const int id = preferences().value(key("id")).toInt(&ok);
     versionId = ok && id >= 0 ? std::optional<int>(id) : std::nullopt;
     checksum = preferences().value(key("checksum")).toString();
+    sha256 = preferences().value(key("sha256")).toString();
 }
 
 FirmwareVersion ZazezevuOtaController::latestKnownVersion() const {
@@ -173,7 +184,8 @@ void ZazezevuOtaController::onCatalogue(int status, const QByteArray& body, cons
                           idValue.toDouble() == std::floor(idValue.toDouble()) &&
                           idValue.toDouble() < 2147483647.0;
         const QString sum = sumValue.toString().toLower();
-        if (!idOk || !isMd5Hex(sum)) {
+        const QString sha = entry.value(QStringLiteral("sha256")).toString().toLower();
+        if (!idOk || !isMd5Hex(sum) || !isSha256Hex(sha)) {
             Logs::error.print(
                 QStringLiteral("Failed to check %1 firmware version").arg(_family.displayWord),
                 {.error = QStringLiteral("catalogue entry %1 has no valid id or "
@@ -185,9 +197,11 @@ void ZazezevuOtaController::onCatalogue(int status, const QByteArray& body, cons
         version = *offered;
         versionId = int(idValue.toDouble());
         checksum = sum;
+        sha256 = sha;
         preferences().setValue(key("version"), version.toString());
         preferences().setValue(key("id"), *versionId);
         preferences().setValue(key("checksum"), checksum);
+        preferences().setValue(key("sha256"), sha256);
     }
     // Fetch the image of the version held whenever its file is missing, so a failed download
     // is tried again at the next check.
@@ -205,8 +219,9 @@ void ZazezevuOtaController::download(int id, std::function<void()> finish) {
              QString::number(id));
     auto alive = _alive;
     const QString expected = checksum;
-    _env.http->get(url, [this, alive, id, expected, logger, finish](int status, QByteArray body,
-                                                                    QString error) {
+    const QString expectedSha = sha256;
+    _env.http->get(url, [this, alive, id, expected, expectedSha, logger,
+                         finish](int status, QByteArray body, QString error) {
         if (!*alive) return finish();
         if (status != 200) {
             Logs::error.print(QStringLiteral("Download failed: HTTP %1").arg(status),
@@ -219,6 +234,13 @@ void ZazezevuOtaController::download(int id, std::function<void()> finish) {
                                 "got %3); nothing stored")
                      .arg(id)
                      .arg(expected, got));
+            return finish();
+        }
+        if (const QString gotSha = sha256Hex(body); gotSha != expectedSha) {
+            fail(QStringLiteral("Failed to download firmware %1: SHA-256 mismatch (expected %2, "
+                                "got %3); nothing stored")
+                     .arg(id)
+                     .arg(expectedSha, gotSha));
             return finish();
         }
         const QString path = getFirmwarePath(id);
@@ -383,7 +405,8 @@ QFuture<bool> ZazezevuOtaController::otaUpdate(const OtaTarget& target,
     const QByteArray digest = QCryptographicHash::hash(imageBytes(*image), QCryptographicHash::Md5);
     tlog(Logs::info, QStringLiteral("Calculated MD5: ") + QString::fromLatin1(digest.toHex()));
     tlog(Logs::info, QStringLiteral("Expected  MD5: ") + checksum);
-    if (!skipChecksum && QString::fromLatin1(digest.toHex()) != checksum) {
+    if (!skipChecksum && (QString::fromLatin1(digest.toHex()) != checksum ||
+                          sha256Hex(imageBytes(*image)) != sha256)) {
         tlog(Logs::error, QStringLiteral("Checksum mismatch — deleting cached file"));
         deleteBin();
         finishTransfer(t, false,

@@ -5,8 +5,9 @@
 //
 // What a firmware update must never do, and how this file keeps it from happening:
 //  - versions compare as (major, minor) integers (FirmwareVersion), never as decimals;
-//  - an image is stored only when its MD5 equals the catalogue's checksum, and checked again
-//    before the first block is sent; a mismatch deletes the cached file;
+//  - an image is stored only when its MD5 and its SHA-256 equal the catalogue's (an entry
+//    without both is refused), and both are checked again before the first block is sent; a
+//    mismatch deletes the cached file;
 //  - a cached image that is missing when a downloaded version is expected fails the update
 //    with a clear message; the built-in image is used only when no newer version is known;
 //  - catalogue ids name files only as decimal numbers, so no catalogue text reaches a path;
@@ -104,7 +105,8 @@ public:
     std::optional<int> versionId;
     bool betaChannel = false;
     FirmwareVersion version;
-    QString checksum;
+    QString checksum; // MD5, also the transfer's digest
+    QString sha256;
     bool skipChecksum = false;
     FirmwareVersion fallbackVersion;
     bool isRunning = false;

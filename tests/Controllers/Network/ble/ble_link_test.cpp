@@ -163,6 +163,13 @@ TEST_F(BleManagerTest, DropReconnectsAndSuppressedDropDoesNot) {
     EXPECT_EQ(adapter->connectCalls[kDevice], 2);
     EXPECT_EQ(manager->connectionState(kMac), BleAdapterConnectionState::disconnected);
 
+    // When the firmware update that held reconnecting off ends, the link comes back.
+    manager->resumeReconnect(kMac);
+    vc->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(adapter->connectCalls[kDevice], 3);
+    adapter->linkUp(kDevice);
+    EXPECT_EQ(linkUps.size(), 3u);
+
     manager->disconnect(kMac);
     EXPECT_TRUE(manager->activeMacs().empty());
 }

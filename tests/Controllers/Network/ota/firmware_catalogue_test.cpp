@@ -85,6 +85,28 @@ TEST_F(FirmwareCatalogueTest, ACorruptedDownloadIsRefusedAndNothingElseIsFlashed
     EXPECT_TRUE(c.getFirmwarePath(19).endsWith("/pellix_19.bin"));
 }
 
+TEST_F(FirmwareCatalogueTest, AnEntryWithoutAValidSha256OrAWrongOneIsRefused) {
+    const QByteArray image("\x01\x02\x03\x04", 4);
+    // No SHA-256 in the entry: refused before anything is stored.
+    for (const char* sha :
+         {"", "12345", "not-hex-not-hex-not-hex-not-hex-not-hex-not-hex-not-hex-0000000"}) {
+        SCOPED_TRACE(sha);
+        setCatalogue(R"([{"family":"tessik","version":"2.0","id":17,"imageBase64":")" +
+                     image.toBase64() + R"(","sha256":")" + sha + R"("}])");
+        TessikOtaController c(env);
+        EXPECT_FALSE(check(c, 1, 0));
+        EXPECT_FALSE(preferences().contains("tessik-firmware-version"));
+        EXPECT_FALSE(QFile::exists(c.getFirmwarePath(17)));
+    }
+    // A well-formed SHA-256 that the image does not have: the download is not stored.
+    setCatalogue(R"([{"family":"tessik","version":"2.0","id":17,"imageBase64":")" +
+                 image.toBase64() + R"(","sha256":")" + QByteArray(64, 'a') + R"("}])");
+    TessikOtaController c(env);
+    check(c, 1, 0);
+    EXPECT_FALSE(QFile::exists(c.getFirmwarePath(17)));
+    EXPECT_TRUE(c.lastError().contains("SHA-256 mismatch"));
+}
+
 TEST_F(FirmwareCatalogueTest, AChecksumWithATrailingLineBreakIsRefused) {
     const QByteArray image("\x01\x02\x03\x04", 4);
     const QByteArray md5 = QCryptographicHash::hash(image, QCryptographicHash::Md5).toHex();

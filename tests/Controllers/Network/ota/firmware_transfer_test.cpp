@@ -85,6 +85,8 @@ protected:
         controller->version = {2, 0};
         controller->checksum =
             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        controller->sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         if (corrupt) bytes[5] = char(bytes[5] ^ 0x40);
         QFile f(controller->getFirmwarePath(id));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -233,6 +235,18 @@ TEST_F(ControllerTransferTest, ANodeThatNeverStopsAskingIsFailed) {
     // Blocks 0 and 1 carry the image, then 3 empty blocks, then the transfer gives up.
     EXPECT_EQ(node.received.size(), 2u + ZazezevuOtaController::kMaxBlocksPastEnd);
     EXPECT_TRUE(controller->lastError().contains("past the end"));
+}
+
+// An image whose MD5 matches but whose SHA-256 does not (an MD5 collision, or a catalogue
+// checksum someone forged) is refused too.
+TEST_F(ControllerTransferTest, AnImageFailingItsSha256IsRefusedBeforeAnyBlock) {
+    cache(testImage(1000));
+    controller->sha256 = QString(64, QLatin1Char('0'));
+    auto f = runControllerOta(*controller, target(), side.send(), nullptr, nullptr);
+    ASSERT_TRUE(finish(f));
+    EXPECT_FALSE(f.result());
+    EXPECT_EQ(node.settle(), 0u);
+    EXPECT_FALSE(QFile::exists(controller->getFirmwarePath(17)));
 }
 
 TEST_F(ControllerTransferTest, ACorruptedCacheIsRefusedBeforeAnyBlock) {

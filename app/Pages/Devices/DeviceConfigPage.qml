@@ -1,0 +1,170 @@
+// One node's configuration page: the app bar (back, the tab's title, battery or temperature),
+// the cards of the current tab, and the tab bar. While the node is gone: "Disconnected".
+// The cards come from the node card registry, which chooses them by the node's profile.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+
+Rectangle {
+    id: page
+    objectName: "deviceConfigPage"
+    required property DeviceConfigPageState pageState
+    color: KLColors.blackBackground
+    Material.theme: Material.Dark
+    Material.accent: KLColors.orange
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 56
+        color: KLColors.darkerBlackBackground
+        ToolButton {
+            objectName: "configBack"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2190"
+            font.pixelSize: 26
+            onClicked: page.pageState.back()
+        }
+        Label {
+            objectName: "configTitle"
+            anchors.centerIn: parent
+            text: page.pageState.disconnected ? "Disconnected" : page.pageState.title
+            color: "white"
+            font.pixelSize: 20
+            font.bold: true
+        }
+        Label {
+            objectName: "configBadge"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !page.pageState.disconnected
+            text: page.pageState.badge
+            color: "white"
+            font.pixelSize: 18
+        }
+    }
+
+    Label {
+        objectName: "disconnectedText"
+        visible: page.pageState.disconnected
+        anchors.centerIn: parent
+        text: "This device has lost connection"
+        color: "white"
+        font.bold: true
+        font.pixelSize: 18
+    }
+
+    Flickable {
+        visible: !page.pageState.disconnected
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: tabBar.top }
+        contentHeight: column.implicitHeight + 40
+        clip: true
+        // Tabs change only through the tab bar.
+        flickableDirection: Flickable.VerticalFlick
+        ColumnLayout {
+            id: column
+            x: Math.max(24, (parent.width - width) / 2)
+            y: 20
+            width: Math.min(page.width - 48, 900)
+            spacing: 12
+            ColumnLayout {
+                objectName: "networkHeader"
+                visible: page.pageState.title === "Network"
+                Layout.fillWidth: true
+                spacing: 4
+                readonly property var h: page.pageState.header
+                Rectangle {
+                    visible: parent.h.name !== undefined
+                    Layout.fillWidth: true
+                    height: 64
+                    radius: 12
+                    color: KLColors.blackBackground
+                    border.color: KLColors.darkGrey
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        Label { text: "\u25AE".repeat(Math.max(0, parent.parent.parent.h.signal || 0)); color: KLColors.creatorGreen }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: parent.parent.parent.h.name || ""
+                            color: "white"; font.bold: true; font.pixelSize: 20
+                            elide: Text.ElideRight
+                        }
+                        Label { text: parent.parent.parent.h.battery || ""; color: "white" }
+                    }
+                }
+                Label { Layout.alignment: Qt.AlignHCenter; text: "IP Address"; color: KLColors.lightGrey }
+                Label { objectName: "headerAddress"; Layout.alignment: Qt.AlignHCenter; text: parent.h.address || "0.0.0.0"; color: "white"; font.pixelSize: 28; font.bold: true }
+                Label { Layout.alignment: Qt.AlignHCenter; text: "MAC Address"; color: KLColors.lightGrey }
+                Label { Layout.alignment: Qt.AlignHCenter; text: parent.h.mac || ""; color: "white"; font.pixelSize: 28; font.bold: true }
+                Label { objectName: "headerUniverses"; Layout.alignment: Qt.AlignHCenter; text: parent.h.universes || ""; color: KLColors.lightGrey; Layout.bottomMargin: 20 }
+            }
+            Repeater {
+                model: page.pageState.hostedCards
+                Loader {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    source: modelData.qml
+                    onLoaded: item.cardState = modelData.state
+                }
+            }
+            Loader {
+                objectName: "miniconsole"
+                active: page.pageState.title === "Miniconsole"
+                Layout.fillWidth: true
+                Layout.preferredHeight: page.height - bar.height - tabBar.height - 40
+                Component.onCompleted: setSource("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
+                                                 { mac: page.pageState.broadcast ? "" : page.pageState.mac })
+            }
+        }
+    }
+
+    // The cards' request dialogs (loading, information).
+    Dialog {
+        objectName: "cardLoadingDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState.dialogs ? page.pageState.dialogs.loading : false
+        title: page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
+        Label { text: page.pageState.dialogs ? page.pageState.dialogs.loadingMessage : "" }
+    }
+    Dialog {
+        objectName: "cardInfoDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState.dialogs ? page.pageState.dialogs.info : false
+        title: page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""
+        Label { text: page.pageState.dialogs ? page.pageState.dialogs.infoMessage : ""; wrapMode: Text.Wrap; width: 400 }
+        footer: DialogButtonBox {
+            Button { text: "Continue"; onClicked: page.pageState.dialogs.closeInfo() }
+        }
+    }
+
+    TabBar {
+        id: tabBar
+        objectName: "configTabs"
+        visible: !page.pageState.disconnected
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        currentIndex: page.pageState.currentTab
+        Material.background: KLColors.darkGrey
+        Repeater {
+            model: page.pageState.tabs
+            TabButton {
+                required property string modelData
+                required property int index
+                objectName: "tab-" + modelData
+                text: modelData
+                onClicked: page.pageState.selectTab(index)
+            }
+        }
+    }
+}

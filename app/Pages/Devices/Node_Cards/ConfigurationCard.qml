@@ -1,0 +1,340 @@
+// One node configuration card: a title bar with the information button, the body (option
+// buttons, a status line, entry fields, report rows, extra buttons, the last outcome) and the
+// side button (save, or edit while not editing). Everything comes from its NodeCardState;
+// the number pad and the confirmation of a destructive command are drawn here too.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+Pane {
+    id: card
+    objectName: "card_" + (cardState ? cardState.kind : "")
+    property var cardState
+    readonly property color secondaryColor: "#2b2f3a"
+    readonly property color activeColor: "#3d7eff"
+    readonly property color inactiveColor: "#3a3f4b"
+    readonly property color subtitleColor: "#9aa0ac"
+
+    Material.theme: Material.Dark
+    visible: cardState && cardState.shown
+    implicitHeight: visible ? column.implicitHeight + topPadding + bottomPadding : 0
+    padding: 0
+    background: Rectangle { color: card.secondaryColor; radius: 6 }
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        // Title bar
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 4
+            Label {
+                objectName: "cardTitle"
+                text: card.cardState ? card.cardState.title : ""
+                color: "white"
+                font.pixelSize: 18
+                font.bold: true
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "infoButton"
+                onClicked: infoDialog.open()
+                contentItem: Item {
+                    implicitWidth: 21
+                    implicitHeight: 21
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "transparent"
+                        border.color: "white"
+                        border.width: 2
+                    }
+                    Label {
+                        anchors.centerIn: parent
+                        text: "i"
+                        color: "white"
+                        font.bold: true
+                        font.pixelSize: 14
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 12
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
+
+                Label {
+                    objectName: "leadLine"
+                    visible: text !== ""
+                    text: card.cardState ? card.cardState.lead : ""
+                    color: card.subtitleColor
+                }
+
+                Flow {
+                    objectName: "options"
+                    Layout.fillWidth: true
+                    spacing: 8
+                    visible: card.cardState && card.cardState.options.length > 0
+                    Repeater {
+                        model: card.cardState ? card.cardState.options : []
+                        delegate: Button {
+                            required property var modelData
+                            required property int index
+                            objectName: "option_" + modelData.label
+                            text: (card.cardState.radioOptions ? (modelData.active ? "◉  " : "○  ") : "")
+                                  + modelData.label
+                            highlighted: modelData.active
+                            Material.accent: card.activeColor
+                            Material.background: modelData.active ? card.activeColor : card.inactiveColor
+                            implicitWidth: Math.max(140, implicitContentWidth + 40)
+                            implicitHeight: 56
+                            ToolTip.visible: hovered && modelData.tooltip !== ""
+                            ToolTip.text: modelData.tooltip
+                            onClicked: card.cardState.choose(index)
+                        }
+                    }
+                }
+
+                Label {
+                    objectName: "statusLine"
+                    visible: text !== ""
+                    text: card.cardState ? card.cardState.statusLine : ""
+                    color: card.cardState && card.cardState.statusAccent !== ""
+                           ? card.cardState.statusAccent : card.subtitleColor
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+
+                Repeater {
+                    model: card.cardState ? card.cardState.fields : []
+                    delegate: ColumnLayout {
+                        id: fieldBox
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            visible: fieldBox.modelData.label !== ""
+                            text: fieldBox.modelData.label
+                            color: card.subtitleColor
+                        }
+                        TextField {
+                            objectName: "field_" + fieldBox.index
+                            Layout.fillWidth: true
+                            text: fieldBox.modelData.text
+                            readOnly: fieldBox.modelData.readOnly
+                            enabled: fieldBox.modelData.enabled
+                            echoMode: fieldBox.modelData.secret ? TextInput.Password : TextInput.Normal
+                            leftPadding: 36
+                            Label {
+                                text: fieldBox.modelData.readOnly ? "#" : "✎"
+                                anchors.left: parent.left
+                                anchors.leftMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: card.subtitleColor
+                            }
+                            onTextEdited: card.cardState.setFieldText(fieldBox.index, text)
+                            onActiveFocusChanged: if (activeFocus && !readOnly)
+                                                      card.cardState.fieldFocused(fieldBox.index)
+                            onAccepted: card.cardState.fieldSubmitted(fieldBox.index)
+                            TapHandler {
+                                enabled: fieldBox.modelData.readOnly
+                                onTapped: card.cardState.fieldTapped(fieldBox.index)
+                            }
+                        }
+                        Label {
+                            objectName: "fieldError_" + fieldBox.index
+                            visible: text !== ""
+                            text: fieldBox.modelData.error
+                            color: "#ff6e6e"
+                        }
+                    }
+                }
+
+                GridLayout {
+                    columns: 2
+                    visible: card.cardState && card.cardState.rows.length > 0
+                    columnSpacing: 16
+                    Repeater {
+                        model: card.cardState ? card.cardState.rows : []
+                        delegate: Label {
+                            required property var modelData
+                            required property int index
+                            text: modelData.label
+                            color: card.subtitleColor
+                            Layout.preferredWidth: 90
+                            Layout.row: index
+                            Layout.column: 0
+                        }
+                    }
+                    Repeater {
+                        model: card.cardState ? card.cardState.rows : []
+                        delegate: Label {
+                            required property var modelData
+                            required property int index
+                            objectName: "rowValue_" + modelData.label
+                            text: modelData.value
+                            Layout.row: index
+                            Layout.column: 1
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: card.cardState ? card.cardState.actions : []
+                    delegate: Button {
+                        required property var modelData
+                        required property int index
+                        objectName: "action_" + modelData.label
+                        Layout.fillWidth: true
+                        text: modelData.label
+                        Material.background: card.inactiveColor
+                        background: Rectangle {
+                            radius: 6
+                            color: card.inactiveColor
+                            border.width: 2
+                            border.color: modelData.accent ? "orange" : "transparent"
+                        }
+                        onClicked: card.cardState.trigger(index)
+                    }
+                }
+
+                Label {
+                    objectName: "cardMessage"
+                    visible: text !== ""
+                    text: card.cardState ? card.cardState.message : ""
+                    color: card.subtitleColor
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
+            Button {
+                id: sideButton
+                objectName: card.cardState && card.cardState.isEditing ? "saveButton" : "editButton"
+                visible: card.cardState && card.cardState.hasSave
+                Layout.preferredWidth: 100
+                Layout.preferredHeight: 60
+                Layout.alignment: Qt.AlignTop
+                enabled: !card.cardState || card.cardState.isEditing || card.cardState.canEdit
+                text: card.cardState && card.cardState.isEditing ? "💾 Save" : "✎ Edit"
+                background: Rectangle {
+                    radius: 10
+                    border.width: 3
+                    border.color: card.cardState && card.cardState.isEditing ? card.activeColor
+                                                                             : "#5a606c"
+                    color: card.cardState && card.cardState.isEditing ? "#24407a" : card.inactiveColor
+                    opacity: sideButton.enabled ? 1 : 0.5
+                }
+                onClicked: card.cardState.isEditing ? card.cardState.save() : card.cardState.edit()
+                onPressAndHold: if (card.cardState.isEditing) card.cardState.saveLongPress()
+            }
+        }
+    }
+
+    Dialog {
+        id: infoDialog
+        objectName: "infoDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
+        closePolicy: Popup.NoAutoClose
+        title: card.cardState ? card.cardState.title : ""
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
+        Label {
+            width: 500
+            text: card.cardState ? card.cardState.description : ""
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button { text: qsTr("Continue"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+    }
+
+    Dialog {
+        id: numberPad
+        objectName: "numberPad"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
+        closePolicy: Popup.NoAutoClose
+        visible: card.cardState && card.cardState.numberPad.open === true
+        width: 320
+        title: card.cardState ? (card.cardState.numberPad.name || "") : ""
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
+        onVisibleChanged: if (visible) padEntry.text = String(card.cardState.numberPad.start || 0)
+        TextField {
+            id: padEntry
+            objectName: "numberPadEntry"
+            width: 270
+            maximumLength: 5
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: IntValidator {
+                bottom: 0
+                top: numberPad.visible ? card.cardState.numberPad.max : 99999
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Cancel")
+                onClicked: card.cardState.closeNumberPad()
+            }
+            Button {
+                objectName: "numberPadApply"
+                text: qsTr("APPLY")
+                onClicked: card.cardState.applyNumber(padEntry.text)
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "confirmDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Overlay.modal: Rectangle { color: "#99000000" }
+        closePolicy: Popup.NoAutoClose
+        visible: card.cardState && card.cardState.confirmation.open === true
+        title: card.cardState ? (card.cardState.confirmation.title || "") : ""
+        Material.theme: Material.Dark
+        Material.background: card.secondaryColor
+        Label {
+            width: 500
+            text: card.cardState ? (card.cardState.confirmation.text || "") : ""
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmCancel"
+                text: qsTr("Cancel")
+                flat: true
+                onClicked: card.cardState.confirmCancel()
+            }
+            Button {
+                objectName: "confirmAccept"
+                text: card.cardState ? (card.cardState.confirmation.action || "") : ""
+                onClicked: card.cardState.confirmAccept()
+            }
+        }
+    }
+}

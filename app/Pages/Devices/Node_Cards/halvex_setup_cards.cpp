@@ -1,0 +1,202 @@
+#include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
+
+#include "Controllers/Validators/validators.h"
+#include "Models/Data/artnet/artnet_command_packet.h"
+#include "Providers/network/discovered_nodes_provider.h"
+
+namespace kl {
+
+namespace {
+const HalvexNodeInfo* halvexInfo(const std::optional<ArtnetNodeState>& n) {
+    if (!n || !n->proprietaryInfo) return nullptr;
+    return std::get_if<HalvexNodeInfo>(&*n->proprietaryInfo);
+}
+QByteArray command(const QByteArray& data) {
+    ArtnetCommandPacket p(int(data.size()));
+    p.setData(QByteArrayView(data));
+    return p.udpPacket();
+}
+// The text one byte per character into `area` bytes, or an error when it does not fit.
+bool putText(QByteArray& data, int at, int area, const QString& text, const QString& what,
+             QString* error) {
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) {
+            *error = QStringLiteral("The device cannot take the character \"") + QString(c) +
+                     QStringLiteral("\" in the ") + what + QStringLiteral(". Nothing was sent.");
+            return false;
+        }
+    if (text.size() > area) {
+        *error = QStringLiteral("The ") + what + QStringLiteral(" can have at most ") +
+                 QString::number(area) + QStringLiteral(" characters. Nothing was sent.");
+        return false;
+    }
+    for (int i = 0; i < text.size(); ++i)
+        data[at + i] = char(text[i].unicode() & 0xFF);
+    return true;
+}
+} // namespace
+
+QByteArray halvexAddressCommand(int address) {
+    QByteArray d(4, 0);
+    d[0] = 17;
+    d[1] = 3;
+    d[2] = char(address & 0xFF);
+    d[3] = char((address >> 8) & 0xFF);
+    return command(d);
+}
+
+QByteArray halvexWifiCommand(const QString& ssid, const QString& password, QString* error) {
+    QByteArray d(97, 0);
+    d[0] = 16;
+    if (!putText(d, 1, 32, ssid, QStringLiteral("network name"), error)) return {};
+    if (!putText(d, 33, 64, password, QStringLiteral("password"), error)) return {};
+    return command(d);
+}
+
+QByteArray halvexFactoryResetCommand() {
+    return command(QByteArray(1, char(22)));
+}
+
+// ---- DMX address ----
+
+HalvexDmxAddressCardState::HalvexDmxAddressCardState(NodeCardServices s, Mac mac, QObject* parent)
+    : NodeCardState(QStringLiteral("HalvexDMXAddressCard"), std::move(s), mac, -1, parent) {
+    _hasSave = true;
+    _fields = {Field{.label = {}, .text = {}, .error = {}, .enabled = true, .readOnly = true}};
+    rebuild();
+}
+
+void HalvexDmxAddressCardState::refresh() {
+    _shown = true;
+    _title = QStringLiteral("DMX Address");
+    _description = QStringLiteral("Here is where you set the DMX starting address!");
+}
+
+void HalvexDmxAddressCardState::onShown() {
+    if (const auto* info = halvexInfo(node())) _fields[0].text = QString::number(info->dmxAddress);
+}
+
+void HalvexDmxAddressCardState::onFieldTapped(int) {
+    bool ok = false;
+    const int start = _fields[0].text.trimmed().toInt(&ok);
+    openNumberPad(QStringLiteral("Set Starting DMX"), ok ? start : 1, 1, 512);
+}
+
+void HalvexDmxAddressCardState::onSave() {
+    const auto error = validateNumber(_fields[0].text, QStringLiteral("address"), 1, 512);
+    _fields[0].error = error.value_or(QString());
+    if (error || !node()) return;
+    ConfirmSpec spec;
+    spec.packet = halvexAddressCommand(_fields[0].text.trimmed().toInt());
+    spec.opcode = 0x2400;
+    spec.loadingTitle = QStringLiteral("Changing Address");
+    spec.loadingMessage = QStringLiteral("...");
+    spec.resendCount = 1;
+    spec.resendFrequency = std::chrono::seconds(13);
+    spec.successTitle = QStringLiteral("DMX Address set to ") + _fields[0].text.trimmed();
+    spec.successMessage = QStringLiteral("Awesome!");
+    spec.failTitle = QStringLiteral("Failed to update DMX address.");
+    spec.failMessage = QStringLiteral("Please try again.");
+    confirmedSend(std::move(spec));
+}
+
+// ---- Wi-Fi ----
+
+HalvexSsidCardState::HalvexSsidCardState(NodeCardServices s, Mac mac, QObject* parent)
+    : NodeCardState(QStringLiteral("HalvexSSIDCard"), std::move(s), mac, -1, parent) {
+    _hasSave = true;
+    _fields = {Field{.label = QStringLiteral("SSID")}, Field{.label = QStringLiteral("Password"),
+                                                             .text = {},
+                                                             .error = {},
+                                                             .enabled = true,
+                                                             .readOnly = false,
+                                                             .secret = true}};
+    rebuild();
+}
+
+void HalvexSsidCardState::setValueToCurrent() {
+    if (const auto* info = halvexInfo(node())) _fields[0].text = info->ssid;
+    _fields[1].text.clear();
+    _fields[0].error.clear();
+    _fields[1].error.clear();
+}
+
+void HalvexSsidCardState::refresh() {
+    _shown = true;
+    _title = QStringLiteral("Connect Halvex to SSID");
+    _description = QStringLiteral("Here is where you input your network's SSID and password. If "
+                                  "you type it in wrong, you'll have to do a factory reset.");
+    _actions = {actionButton(_fields[1].secret ? QStringLiteral("Show password")
+                                               : QStringLiteral("Hide password"))};
+}
+
+void HalvexSsidCardState::onSave() {
+    const auto error = validateSSID(_fields[0].text);
+    _fields[0].error = error.value_or(QString());
+    _fields[1].error.clear();
+    if (error) return;
+    QString why;
+    const QByteArray packet = halvexWifiCommand(_fields[0].text, _fields[1].text, &why);
+    if (packet.isEmpty()) {
+        (why.contains(QStringLiteral("password")) ? _fields[1] : _fields[0]).error = why;
+        return;
+    }
+    if (!node()) return;
+    ConfirmSpec spec;
+    spec.packet = packet;
+    spec.opcode = 0x2400;
+    spec.loadingTitle = QStringLiteral("Connecting to ") + _fields[0].text;
+    spec.loadingMessage = QStringLiteral("...");
+    spec.resendCount = 3;
+    spec.resendFrequency = std::chrono::seconds(13);
+    spec.successTitle = QStringLiteral("It worked!");
+    spec.successMessage = QString();
+    spec.failTitle = QStringLiteral("Wah?");
+    spec.failMessage = QStringLiteral("Try connecting your device to your network now.");
+    confirmedSend(std::move(spec));
+}
+
+// ---- factory reset ----
+
+HalvexFactoryResetCardState::HalvexFactoryResetCardState(NodeCardServices s, Mac mac,
+                                                         QObject* parent)
+    : NodeCardState(QStringLiteral("HalvexFactoryResetCard"), std::move(s), mac, -1, parent) {
+    rebuild();
+}
+
+void HalvexFactoryResetCardState::refresh() {
+    _shown = true;
+    _title = QStringLiteral("Factory Reset");
+    _description = QStringLiteral("Clearing the Halvex");
+    _actions = {actionButton(QStringLiteral("Factory Reset"))};
+}
+
+void HalvexFactoryResetCardState::onTrigger(int) {
+    askFirst(QStringLiteral("Factory reset?"),
+             QStringLiteral("This returns the Halvex to its factory settings. It will forget its "
+                            "network and its DMX address."),
+             QStringLiteral("FACTORY RESET"), [this] {
+                 const auto& n = node();
+                 if (!n) return;
+                 const NodeId id = n->nodeId;
+                 ConfirmSpec spec;
+                 spec.packet = halvexFactoryResetCommand();
+                 spec.opcode = 0x2400;
+                 spec.loadingTitle = QStringLiteral("Resetting");
+                 spec.loadingMessage = QStringLiteral("...");
+                 spec.resendCount = 1;
+                 spec.resendFrequency = std::chrono::seconds(13);
+                 spec.successTitle = QStringLiteral("Success!");
+                 spec.successMessage =
+                     QStringLiteral("Please exit the Halvex™ configuration page.");
+                 spec.failTitle = QStringLiteral("Failed to reset Halvex.");
+                 spec.failMessage = QStringLiteral("Please try again.");
+                 auto registry = services().registry;
+                 spec.onSuccess = [registry, id](const ArtnetDatagram&) {
+                     if (registry) registry->removeNode(id);
+                 };
+                 confirmedSend(std::move(spec));
+             });
+}
+
+} // namespace kl

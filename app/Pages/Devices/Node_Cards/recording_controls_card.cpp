@@ -1,0 +1,211 @@
+#include "Pages/Devices/Node_Cards/recording_controls_card.h"
+
+#include "Models/Data/artnet/artnet_poll_packet.h"
+#include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+
+namespace kl {
+
+namespace {
+bool idle(int v) {
+    return v != 0 && v != 17 && v != 18 && v != 21 && v != 257 && v != 258 && v != 259;
+}
+} // namespace
+
+RecordingControlsCardState::RecordingControlsCardState(NodeCardServices s, Mac mac,
+                                                       bool onMonitorPage, QObject* parent,
+                                                       std::shared_ptr<RecorderButtonState> shared)
+    : NodeCardState(QStringLiteral("RecordingControlsCard"), std::move(s), mac, -1, parent),
+      _onMonitorPage(onMonitorPage),
+      _shared(shared ? std::move(shared) : std::make_shared<RecorderButtonState>()),
+      _s(_shared->value) {
+    connect(_shared.get(), &RecorderButtonState::changed, this, &NodeCardState::rebuild);
+    rebuild();
+}
+
+QString RecordingControlsCardState::statusText(int s) {
+    switch (s) {
+    case 13:
+        return QStringLiteral("Ready to Record");
+    case 17:
+        return QStringLiteral("Initializing Recorder");
+    case 18:
+        return QStringLiteral("Recording");
+    case 21:
+        return QStringLiteral("Monitoring DMX Channels");
+    case 257:
+        return QStringLiteral("Saving Playback File");
+    case 258:
+        return QStringLiteral("Booting Up Monitor");
+    case 259:
+        return QStringLiteral("Shutting Down Monitor");
+    default:
+        return QStringLiteral("Recording Not Available\nTry Updating Firmware");
+    }
+}
+
+bool RecordingControlsCardState::hasRecorderInfo() const {
+    const auto& n = node();
+    return n && n->proprietaryInfo && std::holds_alternative<DravoNodeInfo>(*n->proprietaryInfo);
+}
+
+int RecordingControlsCardState::reported() const {
+    if (!hasRecorderInfo()) return 0;
+    return std::get<DravoNodeInfo>(*node()->proprietaryInfo).uiState; // byte 197
+}
+
+void RecordingControlsCardState::settle(int d) {
+    _timeout.cancel();
+    _s = (d == 0 || d == 18 || d == 21) ? d : 13;
+}
+
+void RecordingControlsCardState::evaluate() {
+    _buttons.clear();
+    // Settling changes S, which may settle again; a few rounds reach a fixed point.
+    for (int round = 0; round < 4; ++round) {
+        const int d = reported();
+        const int before = _s;
+        if (hasRecorderInfo() && d == 0) {
+            _s = 0;
+            stopPolling();
+            return;
+        }
+        if (_s == d) _timeout.cancel();
+        if (_s == 256)
+            settle(d);
+        else if (idle(d) && (_s == 18 || _s == 21 || _s == 257 || _s == 259))
+            settle(d);
+        if (idle(_s) && idle(d)) {
+            stopPolling();
+            _buttons = {QStringLiteral("Record"), QStringLiteral("Monitor DMX")};
+            return;
+        }
+        if (d == 18 || d == 21) {
+            if ((d == 21 && _s == 258) || (d == 18 && _s == 17)) settle(d);
+            if (_s == 259)
+                resend(209);
+            else if (_s == 257)
+                resend(82);
+            if (_s == d) {
+                _timeout.cancel();
+                stopPolling();
+                _buttons = {QStringLiteral("Stop")};
+                if (!_onMonitorPage)
+                    _buttons << QStringLiteral("Observe");
+                else if (d != 18)
+                    _buttons << QStringLiteral("Record");
+                return;
+            }
+        }
+        if (_s != before) continue;
+        if (!_timeout.active())
+            _timeout = clock().singleShot(kTimeout, [this, d] {
+                settle(d);
+                rebuild();
+            });
+        if (_s == 0) {
+            stopPolling();
+            return;
+        }
+        startPolling();
+        return;
+    }
+}
+
+void RecordingControlsCardState::startPolling() {
+    if (_pollTimer.active()) return;
+    auto poll = [this] {
+        if (node()) sendImmediate(ArtnetPollPacket().udpPacket(), QStringLiteral("ArtPoll"));
+    };
+    poll();
+    // Each tick also looks at the node's state again: a reply that changes nothing rebuilds
+    // nothing, yet a stop the node ignores wants its (bounded) re-send.
+    _pollTimer = clock().periodic(kPollInterval, [this, poll] {
+        rebuild();
+        if (_pollTimer.active()) poll();
+    });
+}
+
+void RecordingControlsCardState::stopPolling() {
+    _pollTimer.cancel();
+}
+
+void RecordingControlsCardState::refresh() {
+    _shown = true;
+    evaluate();
+    _shared->publish(_s); // the other card of the pair follows
+    _title = QStringLiteral("Record On Dravo");
+    _description = QStringLiteral(
+        "Is it listening? We get it, there is no replacement for a good physical console. With "
+        "this live recorder, Dravo will record messages sent through it, and create a new "
+        "Playback File out of them. This file will be stored on the Dravo for you to replay "
+        "whenever you'd like. \n\nUse the download button if you'd like to save the Playback "
+        "File to your account. That way you can make a new file, without worrying about losing "
+        "your existing one.");
+    _statusLine = statusText(_s);
+    _statusAccent = _pollTimer.active() ? QStringLiteral("#9aa0ac") : QStringLiteral("white");
+    _options.clear();
+    const bool online = node().has_value();
+    if (_onMonitorPage || online)
+        for (const QString& b : _buttons)
+            _options << option(b, false);
+}
+
+void RecordingControlsCardState::onChoose(int index) {
+    if (index < 0 || index >= int(_buttons.size())) return;
+    const QString b = _buttons[index];
+    if (b == QLatin1String("Record")) {
+        askFirst(QStringLiteral("Overwrite Recording?"),
+                 QStringLiteral("This Dravo is only big enough for one of us.\n\nBy making a new "
+                                "one, you'll overwrite the current playback file. If you'd like "
+                                "to keep your existing recording, save it to your account "
+                                "first."),
+                 QStringLiteral("RECORD"), [this] {
+                     sendSignal(81);
+                     if (!_onMonitorPage) emit monitorRequested();
+                 });
+    } else if (b == QLatin1String("Monitor DMX")) {
+        sendSignal(208);
+        if (!_onMonitorPage) emit monitorRequested();
+    } else if (b == QLatin1String("Stop")) {
+        sendSignal(reported() == 18 ? 82 : 209);
+    } else if (b == QLatin1String("Observe")) {
+        emit monitorRequested();
+    }
+}
+
+void RecordingControlsCardState::sendSignal(int action, bool setState) {
+    const LegacyCommand command = dravoActionCommand(action);
+    if (setState) {
+        _timeout.cancel();
+        switch (action) {
+        case 81:
+            _s = 17;
+            break;
+        case 82:
+            _s = 257;
+            break;
+        case 208:
+            _s = 258;
+            break;
+        case 209:
+            _s = 259;
+            break;
+        default:
+            _s = action;
+            break;
+        }
+        _resendsLeft = kMaxResends;
+        _lastResend = clock().monotonic();
+    }
+    sendImmediate(command.packet, QStringLiteral("Recorder command"), kBurst);
+}
+
+void RecordingControlsCardState::resend(int action) {
+    const Monotonic now = clock().monotonic();
+    if (_resendsLeft <= 0 || (_lastResend && now - *_lastResend < kResendGap)) return;
+    --_resendsLeft;
+    _lastResend = now;
+    sendSignal(action, false);
+}
+
+} // namespace kl

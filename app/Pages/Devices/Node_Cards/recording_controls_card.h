@@ -1,0 +1,85 @@
+#pragma once
+// The legacy node's recorder controls: record, monitor and stop, and the recorder's state as
+// the node reports it in its ArtPollReply. After a command the card waits for the state the
+// command should bring, asking the node with ArtPoll meanwhile.
+//
+// The loop is held in bounds: a command goes out as one burst of 5 per state change (plus at
+// most kMaxResends re-sends of a stop command, kResendGap apart, while the node still shows
+// the old state); the card polls at most once per kPollInterval from a timer of its own, not
+// once per reply (a reply rebuilds the card, so polling per build would run as fast as the
+// node answers); and it gives up after 20 s, settling on what the node reports.
+
+#include "Controllers/Helpers/clock.h"
+#include "Pages/Devices/Node_Cards/node_card.h"
+
+namespace kl {
+
+// The recorder button state that the Tools tab's card and the monitor page's card share, so
+// the two always show the same state.
+class RecorderButtonState : public QObject {
+    Q_OBJECT
+public:
+    int value = 256; // not yet known
+    void publish(int seen) {
+        if (seen != _published) {
+            _published = seen;
+            emit changed();
+        }
+    }
+
+signals:
+    void changed();
+
+private:
+    int _published = 256;
+};
+
+class RecordingControlsCardState final : public NodeCardState {
+    Q_OBJECT
+    Q_PROPERTY(int buttonState READ buttonState NOTIFY changed)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+public:
+    static constexpr Micros kPollInterval = std::chrono::milliseconds(250);
+    static constexpr Micros kResendGap = std::chrono::seconds(1);
+    static constexpr int kMaxResends = 3;
+    static constexpr Micros kTimeout = std::chrono::seconds(20);
+    static constexpr int kBurst = 5;
+
+    // `shared`: the state of the card that opened the monitor page; none makes one of its own.
+    RecordingControlsCardState(NodeCardServices s, Mac mac, bool onMonitorPage, QObject* parent,
+                               std::shared_ptr<RecorderButtonState> shared = nullptr);
+    const std::shared_ptr<RecorderButtonState>& sharedState() const { return _shared; }
+
+    int buttonState() const { return _s; }
+    bool waiting() const { return _pollTimer.active(); }
+    static QString statusText(int s);
+
+signals:
+    // "Monitor DMX", "Observe" and a confirmed "Record" on the Tools tab open the monitor page.
+    void monitorRequested();
+
+protected:
+    void refresh() override;
+    void onChoose(int index) override;
+
+private:
+    int reported() const; // D: the recorder state of the node's report, 0 without one
+    bool hasRecorderInfo() const;
+    void evaluate();
+    void settle(int d);
+    void sendSignal(int action, bool setState = true);
+    void resend(int action);
+    void startPolling();
+    void stopPolling();
+
+    bool _onMonitorPage;
+    std::shared_ptr<RecorderButtonState> _shared;
+    int& _s; // S, the shared value
+    Timer _timeout;
+    Timer _pollTimer;
+    int _resendsLeft = 0;
+    std::optional<Monotonic> _lastResend;
+    QStringList _buttons;
+};
+
+} // namespace kl

@@ -1,0 +1,215 @@
+#include "Pages/Devices/Node_Cards/wifi_cards.h"
+
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Validators/validators.h"
+#include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+
+#include <QRegularExpression>
+
+namespace kl {
+
+std::optional<QString> validateAccessPointPassword(const QString& text) {
+    if (text.isEmpty()) return QStringLiteral("Please enter a password");
+    if (text.size() < 8) return QStringLiteral("Password must be at least 8 characters long");
+    if (text.size() > 63) return QStringLiteral("Don't have a password longer 63 characters...");
+    static const QRegularExpression allowed(
+        QStringLiteral("^[A-Za-z0-9 @,~!#$%^&*()\\-_+=|}\\]{\\['\\:;?/>.<]*$"));
+    if (!allowed.match(text).hasMatch()) return QStringLiteral("Invalid characters");
+    return std::nullopt;
+}
+
+// ---- force AP ----
+
+ForceApCardState::ForceApCardState(NodeCardServices s, Mac mac, QObject* parent)
+    : NodeCardState(QStringLiteral("ForceAPCard"), std::move(s), mac, -1, parent) {
+    rebuild();
+}
+
+void ForceApCardState::refresh() {
+    _shown = node().has_value();
+    _title = QStringLiteral("Force AP Mode");
+    _description = QStringLiteral(
+        "Pressing this big shiny button will force this device into AP mode. This means it will "
+        "disconnect from any SSID and start its own AP network. To connect to it, you'll have to "
+        "go into your phone/tablet's WIFI settings and look for and connect to this device.");
+    _actions = {actionButton(QStringLiteral("FORCE"), true)};
+}
+
+void ForceApCardState::onTrigger(int) {
+    askFirst(QStringLiteral("Are you sure?!"),
+             QStringLiteral("Going forward will disconnect this device, and it will create it's "
+                            "own AP."),
+             QStringLiteral("FORCE"), [this] {
+                 if (!node()) return;
+                 ConfirmSpec spec;
+                 spec.packet = dravoAuxCommand(2);
+                 spec.loadingTitle = QStringLiteral("Going gently");
+                 spec.loadingMessage = QStringLiteral("into the good night");
+                 // The node still answering on this network says nothing about AP mode; the
+                 // node falling silent after the command says only that it was sent.
+                 spec.successTitle = QStringLiteral("Still here");
+                 spec.successMessage = QStringLiteral(
+                     "The device still answers on this network, so it may not have switched "
+                     "to AP mode (or it was in AP mode already).");
+                 spec.failTitle = QStringLiteral("Sent");
+                 spec.failMessage = QStringLiteral(
+                     "The AP command was sent and the device stopped answering on this network. "
+                     "If it switched, look for its network in your phone/tablet's wifi "
+                     "settings.");
+                 confirmedSend(std::move(spec));
+             });
+}
+
+// ---- AP password ----
+
+ApPasswordCardState::ApPasswordCardState(NodeCardServices s, Mac mac, QObject* parent)
+    : NodeCardState(QStringLiteral("APPasswordCard"), std::move(s), mac, -1, parent) {
+    _hasSave = true;
+    _isEditing = false;
+    _canEdit = true;
+    _fields = {Field{
+        .label = {}, .text = {}, .error = {}, .enabled = true, .readOnly = false, .secret = true}};
+    rebuild();
+}
+
+void ApPasswordCardState::refresh() {
+    _shown = true;
+    _title = QStringLiteral("Device Password");
+    _description = QStringLiteral(
+        "Here you can set this device's password when you connect to it in AP mode. The "
+        "password needs to be at least 8 charecters and no more than 63 characters. One thing "
+        "to note... if you forget this password you will have to factory reset this device. "
+        "The device's protocol sends the password unencrypted, so set it on a network you "
+        "trust.");
+}
+
+void ApPasswordCardState::onSave() {
+    const QString password = _fields[0].text;
+    const auto error = validateAccessPointPassword(password);
+    _fields[0].error = error.value_or(QString());
+    if (error) return;
+    const LegacyCommand command = dravoSettingCommand(QStringLiteral("AP_PASS"), password);
+    if (!command.ok()) {
+        _fields[0].error = command.error;
+        return;
+    }
+    _isEditing = false;
+    if (!node()) return;
+    ConfirmSpec spec;
+    spec.packet = command.packet;
+    spec.opcode = 0x2400;
+    spec.expectMac = false;
+    spec.loadingTitle = QStringLiteral("Setting the Device Password");
+    spec.loadingMessage = QStringLiteral("Nothing to see here");
+    spec.successTitle = QStringLiteral("Password Set");
+    spec.successMessage = QStringLiteral("The device took the new password.");
+    spec.failTitle = QStringLiteral("Password Not Set");
+    spec.failMessage =
+        QStringLiteral("Failed to set password. The device probably lost connections.");
+    confirmedSend(std::move(spec));
+}
+
+// ---- join a network ----
+
+ConnectSsidCardState::ConnectSsidCardState(NodeCardServices s, Mac mac, QObject* parent)
+    : NodeCardState(QStringLiteral("ConnectSSIDCard"), std::move(s), mac, -1, parent) {
+    _hasSave = true;
+    _isEditing = false;
+    _canEdit = true;
+    _fields = {Field{.label = QStringLiteral("SSID")}, Field{.label = QStringLiteral("Password"),
+                                                             .text = {},
+                                                             .error = {},
+                                                             .enabled = true,
+                                                             .readOnly = false,
+                                                             .secret = true}};
+    setValueToCurrent();
+    rebuild();
+}
+
+void ConnectSsidCardState::setValueToCurrent() {
+    _fields[1].text.clear();
+    _fields[0].text = preferences().value(preferenceKey(mac())).toString();
+    _fields[0].error.clear();
+}
+
+void ConnectSsidCardState::refresh() {
+    _shown = true;
+    _title = QStringLiteral("Connect Device to SSID");
+    _description = QStringLiteral(
+        "Here you can connect the current device to an SSID. You need to enter in the correct "
+        "SSID and corresponding password. On success this device will disappear, at this point "
+        "you should connect your phone to that SSID to see your device again. On failure, the "
+        "device will stay connected - try again?");
+    _actions = {actionButton(_fields[1].secret ? QStringLiteral("Show password")
+                                               : QStringLiteral("Hide password"))};
+}
+
+void ConnectSsidCardState::onTrigger(int) {
+    _fields[1].secret = !_fields[1].secret;
+}
+
+void ConnectSsidCardState::onSave() {
+    const QString ssid = _fields[0].text;
+    const auto error = validateSSID(ssid);
+    _fields[0].error = error.value_or(QString());
+    if (error) return;
+    const LegacyCommand command = dravoSettingCommand(QStringLiteral("SSID"), ssid);
+    if (!command.ok()) {
+        _fields[0].error = command.error;
+        return;
+    }
+    const LegacyCommand pass = dravoSettingCommand(QStringLiteral("PASS"), _fields[1].text);
+    if (!pass.ok()) { // checked before anything goes out, so the node keeps its old pair
+        _fields[1].error = pass.error;
+        return;
+    }
+    _fields[1].error.clear();
+    if (!node()) return;
+    ConfirmSpec spec;
+    spec.packet = command.packet;
+    spec.opcode = 0x2400;
+    spec.expectMac = false;
+    spec.loadingTitle = QStringLiteral("Hacking into ") + ssid;
+    spec.loadingMessage = QStringLiteral("...");
+    spec.failTitle = QStringLiteral("Could not hack into ") + ssid;
+    spec.failMessage = QStringLiteral("The device could not save the ssid into its registers");
+    spec.onSuccess = [this, ssid](const ArtnetDatagram&) { sendPassword(ssid); };
+    confirmedSend(std::move(spec));
+}
+
+void ConnectSsidCardState::sendPassword(const QString& ssid) {
+    const LegacyCommand pass = dravoSettingCommand(QStringLiteral("PASS"), _fields[1].text);
+    if (!pass.ok() || !node()) return;
+    ConfirmSpec spec;
+    spec.packet = pass.packet;
+    spec.opcode = 0x2400;
+    spec.expectMac = false;
+    spec.loadingTitle = QStringLiteral("Givin' it the old password");
+    spec.loadingMessage = QStringLiteral(".....");
+    spec.failTitle = QStringLiteral("It didn't take it");
+    spec.failMessage = QStringLiteral("The device did not save the password into memory");
+    spec.onSuccess = [this, ssid](const ArtnetDatagram&) { sendJoin(ssid); };
+    confirmedSend(std::move(spec));
+}
+
+void ConnectSsidCardState::sendJoin(const QString& ssid) {
+    preferences().setValue(preferenceKey(mac()), ssid);
+    _isEditing = false;
+    if (!node()) return;
+    ConfirmSpec spec;
+    spec.packet = dravoAuxCommand(1);
+    spec.loadingTitle = QStringLiteral("Attemping to Connect!");
+    spec.loadingMessage = QStringLiteral("........");
+    spec.successTitle = QStringLiteral("Hmmmm");
+    spec.successMessage =
+        QStringLiteral("Either something failed or the device was already on the ") + ssid +
+        QStringLiteral(" network");
+    spec.failTitle = QStringLiteral("Sent");
+    spec.failMessage = QStringLiteral("The join command was sent and the device stopped "
+                                      "answering here. Try connecting your phone to ") +
+                       ssid + QStringLiteral(", you should see your device there.");
+    confirmedSend(std::move(spec));
+    rebuild();
+}
+
+} // namespace kl

@@ -1,0 +1,657 @@
+#include "Pages/Devices/device_list_page.h"
+
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/text_helpers.h"
+#include "Controllers/Helpers/toast.h"
+#include "Controllers/Network/ota/legacy_ota.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
+#include "Models/Data/artnet/artnet_command_packet.h"
+#include "Models/Data/artnet/artnet_poll_packet.h"
+#include "Models/Data/rdm/rdm_constants.h"
+#include "Pages/Devices/device_pages.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_command.h"
+#include "Providers/network/ble_discovery.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/node_command_provider.h"
+#include "Providers/network/node_queries.h"
+#include "Providers/network/ota_progress.h"
+#include "Providers/network/rdm_controller_provider.h"
+#include "Providers/network/wake_lock_coordinator.h"
+
+#include <QFutureWatcher>
+#include <algorithm>
+
+namespace kl {
+
+namespace {
+
+const QString kOrange = QStringLiteral("#F95D1F");
+const QString kRed = QStringLiteral("#E53935");
+
+bool isLegacyFamily(const ArtnetNodeState& node) {
+    return node.profile->adminCardType() == AdminCardType::dravo;
+}
+
+bool registeredOver(const NodeMap& nodes, const Mac& mac, TransportType t) {
+    return nodes.contains(NodeId{mac, t});
+}
+
+QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNodeState& node,
+                    const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
+                    const std::function<bool(const ArtnetNodeState&)>& hasUpdate) {
+    const Mac& mac = node.nodeId.mac;
+    auto reply = node.primaryReply();
+    const bool overUdp = registeredOver(nodes, mac, TransportType::udp);
+    const bool overBle = registeredOver(nodes, mac, TransportType::zazezevuBle);
+    auto states = c.read(bleConnectionStatesProvider);
+    const auto link = states ? states->of(mac) : BleAdapterConnectionState::disconnected;
+    QVariantMap row{
+        {QStringLiteral("kind"), QStringLiteral("node")},
+        {QStringLiteral("mac"), mac.toString()},
+        {QStringLiteral("name"), node.profile->displayName(*reply)},
+        {QStringLiteral("family"), node.profile->name()},
+        {QStringLiteral("signal"), node.signalStrength},
+        {QStringLiteral("bluetoothOnly"), overBle && !overUdp},
+        {QStringLiteral("alsoBluetooth"), overBle && overUdp},
+        {QStringLiteral("linkUp"), link == BleAdapterConnectionState::connected},
+        {QStringLiteral("showPair"), node.profile->supportsBle() && overBle},
+        {QStringLiteral("showCommands"),
+         node.profile->supportsBle() && overBle && link == BleAdapterConnectionState::connected},
+        {QStringLiteral("hasUpdate"), hasUpdate && hasUpdate(node)},
+        {QStringLiteral("version"),
+         QStringLiteral("%1.%2").arg(reply->versionInfoH()).arg(reply->versionInfoL())}};
+    row[QStringLiteral("address")] =
+        node.ipAddress ? zazezevuIPToString(*node.ipAddress) : QStringLiteral("0.0.0.0");
+    const bool rdm = node.profile->supportsRDM(*reply);
+    row[QStringLiteral("rdm")] = rdm;
+    if (rdm) {
+        auto controller = c.read(rdmControllerProvider(node.nodeId));
+        QVariantList devices;
+        std::vector<const RdmPortState*> ports;
+        for (const auto& [_, port] : *controller->state())
+            if (!port.devices.empty()) ports.push_back(&port);
+        std::sort(ports.begin(), ports.end(), [](auto* a, auto* b) { return a->port < b->port; });
+        for (const RdmPortState* port : ports)
+            for (const RdmDeviceState& d : port->devices) {
+                const RDMStoreInfo info = rdmStoreInfoOf(d);
+                devices << QVariantMap{
+                    {QStringLiteral("uid"), QString::number(d.uid.value())},
+                    {QStringLiteral("uidText"), d.uid.toFormattedString()},
+                    {QStringLiteral("port"), port->port + 1},
+                    {QStringLiteral("label"), info.label},
+                    {QStringLiteral("proxied"), d.proxyUid.has_value()},
+                    {QStringLiteral("detail"),
+                     rdmDebug ? d.uid.toFormattedString() : rdmDeviceDescription(info)}};
+            }
+        row[QStringLiteral("rdmDevices")] = devices;
+        row[QStringLiteral("multiPort")] = ports.size() > 1;
+        auto it = rdmExpanded.find(mac);
+        row[QStringLiteral("rdmExpanded")] = it == rdmExpanded.end() || it->second;
+        const int n = int(devices.size());
+        row[QStringLiteral("rdmSummary")] =
+            n == 0 ? QString() : QStringLiteral("%1 RDM device%2").arg(n).arg(n == 1 ? "" : "s");
+    }
+    return row;
+}
+
+} // namespace
+
+QString rdmDeviceDescription(const RDMStoreInfo& info) {
+    QStringList parts;
+    if (info.categoryName) parts << *info.categoryName;
+    if (info.address) parts << QStringLiteral("DMX %1").arg(*info.address);
+    if (info.footprint) parts << QStringLiteral("%1 ch").arg(*info.footprint);
+    return parts.join(QStringLiteral(" · "));
+}
+
+RDMStoreInfo rdmStoreInfoOf(const RdmDeviceState& d) {
+    RDMStoreInfo info;
+    info.uid = d.uid;
+    if (d.summary) {
+        if (d.summary->label && !d.summary->label->isEmpty()) info.label = *d.summary->label;
+        info.address = d.summary->address;
+        info.footprint = d.summary->footprint;
+    }
+    return info;
+}
+
+QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
+                            const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
+                            const std::function<bool(const ArtnetNodeState&)>& hasUpdate) {
+    QVariantList rows;
+    if (bluetoothRadioOff)
+        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("banner")},
+                            {QStringLiteral("title"), QStringLiteral("Bluetooth Is Off")},
+                            {QStringLiteral("text"),
+                             QStringLiteral("Turn Bluetooth on from Quick Settings to discover "
+                                            "nearby fixtures over BLE.")}};
+    rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("broadcast")}};
+    auto registry = c.read(discoveredNodesProvider);
+    const auto map = registry->state();
+    std::set<Mac> shown;
+    for (const auto& [id, node] : *map) {
+        if (node.portReplies.empty() || shown.count(id.mac)) continue;
+        shown.insert(id.mac);
+        // A MAC heard over both transports shows its UDP entry, as the node pages do.
+        const ArtnetNodeState* udp = map->find(NodeId{id.mac, TransportType::udp});
+        const ArtnetNodeState& best = udp && !udp->portReplies.empty() ? *udp : node;
+        rows << nodeRow(c, *map, best, rdmExpanded, rdmDebug, hasUpdate);
+    }
+    QVariantList unpaired;
+    for (const auto& [id, node] : *map) {
+        if (id.transport != TransportType::zazezevuBle || !node.profile->supportsBle() ||
+            !node.portReplies.empty())
+            continue;
+        unpaired << QVariantMap{
+            {QStringLiteral("kind"), QStringLiteral("unpaired")},
+            {QStringLiteral("mac"), id.mac.toString()},
+            {QStringLiteral("name"), node.bleAdvertisedName.value_or(node.profile->name())},
+            {QStringLiteral("family"), node.profile->name()},
+            {QStringLiteral("rssi"), node.rssi.value_or(0)}};
+    }
+    if (!unpaired.isEmpty())
+        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("bleHeader")},
+                            {QStringLiteral("title"), QStringLiteral("Nearby BLE Devices")}};
+    rows << unpaired;
+    return rows;
+}
+
+DeviceListServices defaultDeviceListServices(ProviderContainer& container) {
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [](const QString& route, const QVariantMap& props) {
+        auto* nav = AppNavigator::instance();
+        const QUrl url = devicePageUrl(route);
+        if (nav && !url.isEmpty()) nav->push(route, url, RouteKind::swipeable, props);
+    };
+    s.pop = [] {
+        if (auto* nav = AppNavigator::instance()) nav->pop();
+    };
+    s.toast = [](const QString& text) { toast(text); };
+    s.otaController = [](const ArtnetNodeState& node) {
+        return std::shared_ptr<ZazezevuOtaController>(otaControllerForProfile(*node.profile));
+    };
+    s.legacyUpdateAvailable = [](int major, int minor) {
+        return checkForNewDravoFirmwareVerison(major, minor);
+    };
+    ProviderContainer* c = &container;
+    s.startLegacyUpdate = [c](const ArtnetNodeState& node) {
+        auto commands = c->read(nodeCommandProvider);
+        const NodeId id = node.nodeId;
+        const auto address = node.ipAddress;
+        auto reply = node.primaryReply();
+        LegacyOtaOptions options = legacyFirmwareOptions();
+        options.isLegacy = reply && reply->isLegacyDravo();
+        std::weak_ptr<NodeCommandNotifier> weak = commands;
+        options.onSuccess = [weak, id, address] {
+            if (auto cmd = weak.lock()) sendLegacyReboot(*cmd, id, address);
+        };
+        LegacySendPacket send = [weak, id](const QByteArray& bytes, const QHostAddress& ip) {
+            if (auto cmd = weak.lock()) cmd->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+        };
+        runLegacyOta(address, std::move(send), std::move(options), c->read(otaProgressProvider),
+                     c->read(wakelockCoordinatorProvider));
+    };
+    s.cancelLegacyUpdate = [] { cancelOTA(); };
+    return s;
+}
+
+LegacyOtaOptions legacyFirmwareOptions() {
+    LegacyOtaOptions o;
+    o.binPath = QStringLiteral("firmware.bin");
+    // Only the image shipped with the application: a file of that name in the user's folder
+    // carries no checksum anyone vouched for, and a wrong image bricks the node.
+    o.readDocument = [](const QString&) -> std::optional<FirmwareWords> { return std::nullopt; };
+    return o;
+}
+
+void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
+                      const std::optional<QHostAddress>& address) {
+    const QByteArray bytes =
+        ArtnetCommandPacket::withCommand(QStringLiteral("{\"Action\":50}")).udpPacket();
+    commands.sendBurst(3, bytes, {QStringLiteral("Reboot after OTA"), address, node});
+}
+
+DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* parent)
+    : QObject(parent), _s(std::move(services)) {
+    _registry = _s.container->read(discoveredNodesProvider);
+    _ota = _s.container->read(otaProgressProvider);
+    connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
+            &DeviceListPageState::rebuild);
+    connect(_ota.get(), &OtaProgress::changed, this, [this] {
+        emit progressChanged();
+        if (_ota->status() != OtaStatus::updating && _flow == QLatin1String("legacy") &&
+            _ota->status() == OtaStatus::success && _s.toast)
+            _s.toast(QStringLiteral("Firmware has successfully updated. Rebooting %1 now.")
+                         .arg(_flowNodeName.isEmpty() ? QStringLiteral("device") : _flowNodeName));
+    });
+    if (auto states = _s.container->read(bleConnectionStatesProvider))
+        connect(states.get(), &BleConnectionStates::changed, this, &DeviceListPageState::rebuild);
+    if (auto radio = _s.container->read(bleRadioStatusProvider))
+        connect(radio.get(), &BleRadioStatusNotifier::changed, this, &DeviceListPageState::rebuild);
+    rebuild();
+}
+
+// The running transfer is left alone: it belongs to the shared progress, and the node would
+// be left half-flashed.
+DeviceListPageState::~DeviceListPageState() {
+    *_alive = false;
+}
+
+bool DeviceListPageState::updateRunning() const {
+    return _ota->status() == OtaStatus::updating;
+}
+
+void DeviceListPageState::rebuild() {
+    auto radio = _s.container->read(bleRadioStatusProvider);
+    // Each node with RDM is followed through its controller, so new devices show at once.
+    for (const auto& [id, node] : *_registry->state()) {
+        auto reply = node.primaryReply();
+        if (!reply || !node.profile->supportsRDM(*reply) || _rdmWatches.count(id.mac)) continue;
+        auto controller = _s.container->read(rdmControllerProvider(node.nodeId));
+        auto holder = std::make_shared<QObject>();
+        connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
+        _rdmWatches[id.mac] = holder;
+    }
+    _rows = deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
+                           [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
+    for (QVariant& v : _rows) {
+        QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")) != QLatin1String("node")) continue;
+        const Mac mac = Mac::fromString(row.value(QStringLiteral("mac")).toString());
+        row[QStringLiteral("rdmScanning")] = _rdmScanning[mac];
+        QVariantList devices = row.value(QStringLiteral("rdmDevices")).toList();
+        for (QVariant& d : devices) {
+            QVariantMap dm = d.toMap();
+            dm[QStringLiteral("identifyOn")] =
+                identifyOn(RDMUid(dm.value(QStringLiteral("uid")).toLongLong()));
+            d = dm;
+        }
+        row[QStringLiteral("rdmDevices")] = devices;
+        v = row;
+    }
+    emit rowsChanged();
+}
+
+bool DeviceListPageState::identifyOn(const RDMUid& uid) const {
+    auto it = _identifyOn.find(uid.value());
+    return it != _identifyOn.end() && it->second;
+}
+
+bool DeviceListPageState::refresh() {
+    if (updateRunning()) {
+        if (_s.toast) _s.toast(QStringLiteral("Wait until the firmware update has finished."));
+        return false;
+    }
+    auto& c = *_s.container;
+    for (const auto& [id, _] : *_registry->state())
+        if (auto controller = c.read(rdmControllerProvider(id))) controller->clearDevices();
+    auto engine = c.read(artnetEngineProvider);
+    engine->requestManager().cancelAll();
+    _keptBle = _registry->removeAllExceptConnectedBle();
+    engine->stop();
+    _refreshTimer = clock().singleShot(kRefreshDelay, [this] { finishRefresh(); });
+    emit refreshingChanged();
+    return true;
+}
+
+void DeviceListPageState::finishRefresh() {
+    _refreshTimer.cancel();
+    auto& c = *_s.container;
+    c.read(artnetEngineProvider)->restart(false, true);
+    auto discovery = c.read(bleDiscoveryProvider);
+    if (discovery) {
+        discovery->requestScan();
+        if (auto manager = discovery->connectionManager()) {
+            const QByteArray poll = ArtnetPollPacket().udpPacket();
+            for (const Mac& mac : _keptBle)
+                manager->writeArtnetRequest(mac, poll);
+        }
+    }
+    _keptBle.clear();
+    emit refreshingChanged();
+}
+
+void DeviceListPageState::back() {
+    if (!updateRunning()) {
+        if (_s.pop) _s.pop();
+        return;
+    }
+    ask(QStringLiteral("Update running"),
+        QStringLiteral("A firmware update is running. It goes on when you leave this page; "
+                       "keep the node powered until it has finished."),
+        QStringLiteral("LEAVE"), kOrange, [this] {
+            if (_s.pop) _s.pop();
+        });
+}
+
+void DeviceListPageState::openNode(const QString& mac) {
+    if (_s.push) _s.push(QStringLiteral("device-configuration"), {{QStringLiteral("mac"), mac}});
+}
+
+void DeviceListPageState::openBroadcast() {
+    openNode(Mac::broadcast.toString());
+}
+
+void DeviceListPageState::openRouting() {
+    if (_s.push) _s.push(QStringLiteral("universe-routing"), {});
+}
+
+void DeviceListPageState::toggleDebugMode() {
+    _rdmDebugMode = !_rdmDebugMode;
+    rebuild();
+}
+
+void DeviceListPageState::ask(const QString& title, const QString& body, const QString& action,
+                              const QString& color, std::function<void()> onAccept) {
+    _dialog = {{QStringLiteral("title"), title},
+               {QStringLiteral("body"), body},
+               {QStringLiteral("action"), action},
+               {QStringLiteral("close"), QStringLiteral("Cancel")},
+               {QStringLiteral("color"), color}};
+    _dialogAction = std::move(onAccept);
+    emit dialogChanged();
+}
+
+void DeviceListPageState::acceptDialog() {
+    auto action = std::move(_dialogAction);
+    _dialogAction = {};
+    _dialog.clear();
+    emit dialogChanged();
+    if (action) action();
+}
+
+void DeviceListPageState::dismissDialog() {
+    _dialogAction = {};
+    _dialog.clear();
+    emit dialogChanged();
+}
+
+std::optional<ArtnetNodeState> DeviceListPageState::nodeOf(const QString& mac) const {
+    auto m = Mac::tryParse(mac);
+    if (!m) return std::nullopt;
+    const auto map = _registry->state();
+    if (auto* n = map->find(NodeId{*m, TransportType::udp}); n && n->primaryReply()) return *n;
+    if (auto* n = map->find(NodeId{*m, TransportType::zazezevuBle}); n && n->primaryReply())
+        return *n;
+    return std::nullopt;
+}
+
+void DeviceListPageState::blePair(const QString& mac) {
+    auto m = Mac::tryParse(mac);
+    auto discovery = _s.container->read(bleDiscoveryProvider);
+    if (!m || !discovery) return;
+    auto states = _s.container->read(bleConnectionStatesProvider);
+    const auto link = states ? states->of(*m) : BleAdapterConnectionState::disconnected;
+    if (link == BleAdapterConnectionState::connected ||
+        link == BleAdapterConnectionState::connecting)
+        discovery->manualDisconnect(*m);
+    else
+        discovery->manualConnect(*m);
+}
+
+void DeviceListPageState::bleCommand(const QString& mac, const QString& command) {
+    auto m = Mac::tryParse(mac);
+    auto commands = _s.container->read(bleCommandProvider);
+    if (!m || !commands) return;
+    const Mac target = *m;
+    std::weak_ptr<BleCommand> weak = commands;
+    auto run = [this, weak, target, command, alive = _alive] {
+        auto cmd = weak.lock();
+        if (!cmd) return;
+        QFuture<bool> f;
+        QString done;
+        if (command == QLatin1String("blackout")) {
+            f = cmd->sendBlackout(target);
+            done = QStringLiteral("Blackout sent");
+        } else if (command == QLatin1String("whiteout")) {
+            f = cmd->sendWhiteout(target);
+            done = QStringLiteral("White Out sent");
+        } else if (command == QLatin1String("reboot")) {
+            f = cmd->sendReboot(target);
+            done = QStringLiteral("Reboot sent");
+        } else {
+            return;
+        }
+        f.then(this, [this, alive, done](bool ok) {
+            if (*alive && _s.toast) _s.toast(ok ? done : QStringLiteral("Command failed"));
+        });
+    };
+    // Both change every output of the node at once, on stage: only on purpose.
+    if (command == QLatin1String("blackout"))
+        ask(QStringLiteral("Blackout?"),
+            QStringLiteral("Every output of this node goes to zero at once."),
+            QStringLiteral("BLACKOUT"), kOrange, run);
+    else if (command == QLatin1String("whiteout"))
+        ask(QStringLiteral("White Out?"),
+            QStringLiteral("Every output of this node goes to full at once."),
+            QStringLiteral("WHITE OUT"), kOrange, run);
+    else
+        run();
+}
+
+bool DeviceListPageState::hasCachedFirmwareUpdate(const ArtnetNodeState& node) const {
+    auto reply = node.primaryReply();
+    if (!reply || !node.profile->supportsOta()) return false;
+    const FirmwareVersion running{reply->versionInfoH(), reply->versionInfoL()};
+    auto controller = _s.otaController ? _s.otaController(node) : nullptr;
+    if (!controller)
+        return isLegacyFamily(node) && _s.legacyUpdateAvailable &&
+               _s.legacyUpdateAvailable(running.major, running.minor);
+    if (node.nodeId.transport == TransportType::zazezevuBle)
+        if (auto min = node.profile->minBleOtaVersion(); min && running < *min) return false;
+    return running < controller->latestKnownVersion();
+}
+
+void DeviceListPageState::checkUpdate(const QString& mac) {
+    auto node = nodeOf(mac);
+    if (!node || updateRunning()) return;
+    auto reply = node->primaryReply();
+    const int major = reply->versionInfoH();
+    const int minor = reply->versionInfoL();
+    auto controller = _s.otaController ? _s.otaController(*node) : nullptr;
+    const Mac m = node->nodeId.mac;
+    // The legacy image is the legacy node's only: no other family is ever offered it.
+    if (!controller && !isLegacyFamily(*node)) return;
+    if (!controller) {
+        const bool newer = _s.legacyUpdateAvailable && _s.legacyUpdateAvailable(major, minor);
+        QString body;
+        if (newer) {
+            body = QStringLiteral("Your device is currently %1.%2. A new version of your Dravo's "
+                                  "firmware is available.")
+                       .arg(major)
+                       .arg(minor);
+            if (reply->isLegacyDravo())
+                body += QStringLiteral(
+                    "\n\nWARNING: We have detected that your Dravo is a first generation model. "
+                    "Updating this device the newest version of the firmware is not advised!");
+        } else {
+            body = QStringLiteral("Your device is up to date! The current version is %1.%2 "
+                                  "\n\nNo updating required.")
+                       .arg(major)
+                       .arg(minor);
+        }
+        ask(newer ? QStringLiteral("Update Available!") : QStringLiteral("Up to date!"), body,
+            newer ? QStringLiteral("UPDATE") : QStringLiteral("FORCE"), kOrange,
+            [this, m] { startLegacyUpdate(m); });
+        return;
+    }
+    const QString family = node->profile->name();
+    _dialog = {
+        {QStringLiteral("title"), QStringLiteral("Checking for update...")},
+        {QStringLiteral("body"), QStringLiteral("Make sure you have a valid internet connection.")},
+        {QStringLiteral("loading"), true},
+        {QStringLiteral("color"), kOrange}};
+    _dialogAction = {};
+    emit dialogChanged();
+    _otaController = controller;
+    const NodeId id = node->nodeId;
+    controller->checkForNewFirmwareVersion(major, minor)
+        .then(this, [this, alive = _alive, controller, family, major, minor, id](bool newer) {
+            if (!*alive) return;
+            const QString latest = controller->latestKnownVersion().toString();
+            _dialog.clear();
+            if (newer)
+                ask(QStringLiteral("Update Available!"),
+                    QStringLiteral("Your %1 is currently v%2.%3. A new firmware version is "
+                                   "available: v%4.")
+                        .arg(family)
+                        .arg(major)
+                        .arg(minor)
+                        .arg(latest),
+                    QStringLiteral("UPDATE"), kOrange, [this, id] { startBleUpdate(id); });
+            else
+                ask(QStringLiteral("Up to date!"),
+                    QStringLiteral("Your %1 is up to date at v%2.%3.\n\nNo update required.")
+                        .arg(family)
+                        .arg(major)
+                        .arg(minor),
+                    QStringLiteral("FORCE UPDATE"), kOrange, [this, id] { startBleUpdate(id); });
+        });
+}
+
+void DeviceListPageState::startBleUpdate(const NodeId& id) {
+    if (!_otaController || !_registry->node(id) || updateRunning()) return;
+    _flow = QStringLiteral("ble");
+    _flowFamily = _registry->node(id)->profile->name();
+    _flowOverBle = id.transport == TransportType::zazezevuBle;
+    auto controller = _otaController;
+    // The controller stays alive with the transfer, not with the page.
+    startNodeFirmwareUpdate(*_s.container, *controller, id).then([controller](bool) {});
+    emit progressChanged();
+}
+
+void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
+    auto node = nodeOf(mac.toString());
+    if (!node || updateRunning() || !_s.startLegacyUpdate) return;
+    _flow = QStringLiteral("legacy");
+    _flowFamily = node->profile->name();
+    _flowNodeName = node->primaryReply() ? node->primaryReply()->shortName() : QString();
+    _flowOverBle = false;
+    _s.startLegacyUpdate(*node);
+    emit progressChanged();
+}
+
+void DeviceListPageState::cancelUpdate() {
+    if (_flow == QLatin1String("ble") && _otaController) {
+        _otaController->cancel();
+        _ota->fail();
+    } else if (_flow == QLatin1String("legacy")) {
+        if (_s.cancelLegacyUpdate) _s.cancelLegacyUpdate();
+        if (_ota->status() == OtaStatus::updating) _ota->fail();
+    }
+    _flow.clear();
+    emit progressChanged();
+}
+
+void DeviceListPageState::closeProgress() {
+    if (updateRunning()) return;
+    if (_flow == QLatin1String("ble")) _ota->reset();
+    _flow.clear();
+    emit progressChanged();
+}
+
+QVariantMap DeviceListPageState::progress() const {
+    QVariantMap p{{QStringLiteral("visible"), !_flow.isEmpty()},
+                  {QStringLiteral("fraction"), _ota->progress()},
+                  {QStringLiteral("status"), _ota->statusValue()}};
+    const QString percent = QString::number(_ota->progress() * 100, 'f', 1) + QLatin1Char('%');
+    switch (_ota->status()) {
+    case OtaStatus::success:
+        p[QStringLiteral("title")] = QStringLiteral("Complete!");
+        p[QStringLiteral("text")] = QStringLiteral("Flashing complete!");
+        p[QStringLiteral("close")] = true;
+        break;
+    case OtaStatus::failed:
+        p[QStringLiteral("title")] = QStringLiteral("Update Failed");
+        p[QStringLiteral("text")] =
+            _flow == QLatin1String("legacy")
+                ? QStringLiteral("Failed - Reboot Dravo, and try again")
+                : QStringLiteral("Something went wrong. Please try again.\nMake sure the %1 has "
+                                 "a strong %2 connection and try again.")
+                      .arg(_flowFamily,
+                           _flowOverBle ? QStringLiteral("Bluetooth") : QStringLiteral("network"));
+        p[QStringLiteral("close")] = true;
+        break;
+    case OtaStatus::updating:
+        p[QStringLiteral("title")] = _flow == QLatin1String("legacy")
+                                         ? QStringLiteral("Flashing...")
+                                         : QStringLiteral("Updating...");
+        p[QStringLiteral("text")] = percent;
+        p[QStringLiteral("cancel")] = true;
+        break;
+    case OtaStatus::idle:
+        p[QStringLiteral("title")] = QStringLiteral("Updating...");
+        p[QStringLiteral("text")] = percent;
+        break;
+    }
+    return p;
+}
+
+void DeviceListPageState::setRdmExpanded(const QString& mac, bool expanded) {
+    if (auto m = Mac::tryParse(mac)) _rdmExpanded[*m] = expanded;
+    rebuild();
+}
+
+void DeviceListPageState::scanRdm(const QString& mac) {
+    auto node = nodeOf(mac);
+    if (!node) return;
+    const Mac m = node->nodeId.mac;
+    if (_rdmScanning[m]) return;
+    auto controller = _s.container->read(rdmControllerProvider(node->nodeId));
+    _rdmScanning[m] = true;
+    rebuild();
+    controller->discoverAll().future().then(this, [this, alive = _alive, m] {
+        if (!*alive) return;
+        _rdmScanning[m] = false;
+        rebuild();
+    });
+}
+
+void DeviceListPageState::identify(const QString& mac, const QString& uidText) {
+    auto node = nodeOf(mac);
+    bool ok = false;
+    const qint64 value = uidText.toLongLong(&ok);
+    if (!node || !ok) return;
+    const RDMUid u(value);
+    const bool target = !identifyOn(u);
+    auto controller = _s.container->read(rdmControllerProvider(node->nodeId));
+    controller->set(u, rdm_pid::IDENTIFY_DEVICE, QByteArray(1, char(target ? 1 : 0)), false)
+        .future()
+        .then(this, [this, alive = _alive, u, target](std::optional<RDMPacket> reply) {
+            if (!*alive) return;
+            // Only the device's acknowledgement says its lamp really changed.
+            const bool acked = reply && reply->portIdResponseType() == int(rdm::ResponseType::ack);
+            if (acked) {
+                _identifyOn[u.value()] = target;
+                rebuild();
+            } else if (_s.toast) {
+                _s.toast(QStringLiteral("Identify was not acknowledged"));
+            }
+        });
+}
+
+void DeviceListPageState::openRdmDevice(const QString& mac, const QString& uid,
+                                        const QString& label) {
+    auto node = nodeOf(mac);
+    if (!node || !_s.push) return;
+    _s.push(QStringLiteral("device-configuration"),
+            {{QStringLiteral("mac"), node->nodeId.mac.toString()},
+             {QStringLiteral("transport"), int(node->nodeId.transport)},
+             {QStringLiteral("uid"), uid},
+             {QStringLiteral("label"), label}});
+}
+
+void DeviceListPageState::openRdmTools(const QString& mac, const QString& uid,
+                                       const QString& label) {
+    auto node = nodeOf(mac);
+    if (!node || !_s.push) return;
+    _s.push(QStringLiteral("rdm-tools"),
+            {{QStringLiteral("mac"), node->nodeId.mac.toString()},
+             {QStringLiteral("transport"), int(node->nodeId.transport)},
+             {QStringLiteral("uid"), uid},
+             {QStringLiteral("label"), label}});
+}
+
+} // namespace kl

@@ -1,0 +1,155 @@
+#pragma once
+// The device list ("configuration"): every node of the registry as a tile, the broadcast card,
+// the permission banners and the Bluetooth nodes that advertise but have not answered a poll;
+// the refresh, the Bluetooth commands, the firmware update button and its flows, and the RDM
+// devices under each node. The page keeps no network state of its own: it follows the node
+// registry, the RDM controllers and the shared firmware progress, and rebuilds its rows from
+// them. UI thread only; timers on kl::clock().
+//
+// A firmware transfer outlives everything on this page: a refresh is refused while it runs
+// (the registry would drop the rebooting node and the engine restart would cut its replies),
+// leaving the page asks first, and the page going away never cancels it.
+
+#include "Controllers/Helpers/clock.h"
+#include "Models/Data/node_id.h"
+#include "Models/Data/rdm/rdm.h"
+#include "Providers/core/state_container.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace kl {
+
+class DiscoveredNodesNotifier;
+class OtaProgress;
+class ZazezevuOtaController;
+struct ArtnetNodeState;
+
+// What the page reaches outside the registry: navigation and its short messages. Tests give
+// their own; defaultDeviceListServices() uses the application's navigator and toast.
+struct DeviceListServices {
+    ProviderContainer* container = nullptr;
+    std::function<void(const QString& route, const QVariantMap& properties)> push;
+    std::function<void()> pop;
+    std::function<void(const QString& text)> toast;
+    // The firmware controller of a node's family (none: the legacy node and the rest).
+    std::function<std::shared_ptr<ZazezevuOtaController>(const ArtnetNodeState&)> otaController;
+    // The legacy node's newer-firmware rule, over the stored newest version.
+    std::function<bool(int major, int minor)> legacyUpdateAvailable;
+    // Starts the legacy transfer of the bundled image to the node (progress in
+    // otaProgressProvider, wake lock held for as long as it runs).
+    std::function<void(const ArtnetNodeState&)> startLegacyUpdate;
+    std::function<void()> cancelLegacyUpdate;
+};
+
+DeviceListServices defaultDeviceListServices(ProviderContainer& container);
+
+// The rows of the list, in display order (banners, broadcast card, node tiles, the "Nearby
+// BLE Devices" header and the unpaired Bluetooth rows), as QML reads them.
+QVariantList deviceListRows(ProviderContainer& container, bool bluetoothRadioOff,
+                            const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
+                            const std::function<bool(const ArtnetNodeState&)>& hasUpdate);
+
+class DeviceListPageState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(bool updateRunning READ updateRunning NOTIFY progressChanged)
+    Q_PROPERTY(bool rdmDebugMode READ rdmDebugMode NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY dialogChanged)
+    Q_PROPERTY(QVariantMap progress READ progress NOTIFY progressChanged)
+public:
+    static constexpr auto kRefreshDelay = std::chrono::seconds(3);
+
+    DeviceListPageState(DeviceListServices services, QObject* parent = nullptr);
+    ~DeviceListPageState() override;
+
+    QVariantList rows() const { return _rows; }
+    bool refreshing() const { return _refreshTimer.active(); }
+    bool updateRunning() const;
+    bool rdmDebugMode() const { return _rdmDebugMode; }
+    // {title, body, action, close, color}; empty while no dialog is asked for.
+    QVariantMap dialog() const { return _dialog; }
+    // {visible, title, text, fraction, status, cancel, close}.
+    QVariantMap progress() const;
+
+    // Refresh: the registry emptied (connected Bluetooth links stay), pending requests
+    // dropped, the engine stopped; after 3 s the engine restarts and polls again. Refused
+    // while a firmware update runs.
+    Q_INVOKABLE bool refresh();
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void openNode(const QString& mac);
+    Q_INVOKABLE void openBroadcast();
+    Q_INVOKABLE void openRouting();
+    Q_INVOKABLE void toggleDebugMode();
+
+    // Pairs a Bluetooth node (connects its link), or leaves a connected one.
+    Q_INVOKABLE void blePair(const QString& mac);
+    // Bluetooth commands of a connected node: "blackout" and "whiteout" ask first.
+    Q_INVOKABLE void bleCommand(const QString& mac, const QString& command);
+
+    // The update button's check, then the offer; the dialog's action starts the update.
+    Q_INVOKABLE void checkUpdate(const QString& mac);
+    Q_INVOKABLE void cancelUpdate();
+    Q_INVOKABLE void closeProgress();
+
+    // RDM: expand or collapse a node's devices, scan its ports, identify a device.
+    Q_INVOKABLE void setRdmExpanded(const QString& mac, bool expanded);
+    Q_INVOKABLE void scanRdm(const QString& mac);
+    Q_INVOKABLE void identify(const QString& mac, const QString& uid);
+    // An RDM device's page ("device-configuration" with its UID) and its RDM tools.
+    Q_INVOKABLE void openRdmDevice(const QString& mac, const QString& uid, const QString& label);
+    Q_INVOKABLE void openRdmTools(const QString& mac, const QString& uid, const QString& label);
+
+    Q_INVOKABLE void acceptDialog();
+    Q_INVOKABLE void dismissDialog();
+
+    // Whether a node's tile offers an update (a newer version is known for its family).
+    bool hasCachedFirmwareUpdate(const ArtnetNodeState& node) const;
+    bool identifyOn(const RDMUid& uid) const;
+
+signals:
+    void rowsChanged();
+    void refreshingChanged();
+    void dialogChanged();
+    void progressChanged();
+
+private:
+    void rebuild();
+    void finishRefresh();
+    void ask(const QString& title, const QString& body, const QString& action, const QString& color,
+             std::function<void()> onAccept);
+    void startBleUpdate(const NodeId& node);
+    void startLegacyUpdate(const Mac& mac);
+    std::optional<ArtnetNodeState> nodeOf(const QString& mac) const;
+
+    DeviceListServices _s;
+    std::shared_ptr<DiscoveredNodesNotifier> _registry;
+    std::shared_ptr<OtaProgress> _ota;
+    QVariantList _rows;
+    Timer _refreshTimer;
+    std::set<Mac> _keptBle;
+    bool _rdmDebugMode = false;
+    std::map<Mac, bool> _rdmExpanded;
+    std::map<Mac, bool> _rdmScanning;
+    std::map<qint64, bool> _identifyOn;
+    std::map<Mac, std::shared_ptr<QObject>> _rdmWatches;
+    QVariantMap _dialog;
+    std::function<void()> _dialogAction;
+    // The flow whose progress the dialog shows: "ble", "legacy" or "" (none).
+    QString _flow;
+    QString _flowFamily;
+    QString _flowNodeName;
+    bool _flowOverBle = false;
+    std::shared_ptr<ZazezevuOtaController> _otaController;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace kl

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""A stand-in Art-Net node on loopback, to look at the device pages without hardware.
+
+It answers every ArtPoll with an ArtPollReply and takes ArtAddress: a programmed net, sub-net
+or output universe changes what its next ArtPollReply says (it sends one at once, as nodes do),
+so a changed routing shows in the device list and on the universe routing page.
+
+    scripts/fake-node.py [--address 127.0.0.2] [--name "Fake Node"] [--ports 2] [--universe 0]
+
+Run it where the application runs (inside the namespace of `scripts/run.sh --isolated`: enter
+it with `nsenter -t <kelvora pid> -n`), and point the application's polls at it with the
+preferences "engine-bind-address" = 127.0.0.1 and "engine-broadcast-address" = its address.
+It only ever binds and sends on the loopback address it is given.
+"""
+import argparse
+import ipaddress
+import socket
+import struct
+import sys
+
+ART_NET_ID = b"Art-Net\x00"
+OP_POLL = 0x2000
+OP_POLL_REPLY = 0x2100
+OP_ADDRESS = 0x6000
+REPLY_SIZE = 239
+
+
+class FakeNode:
+    def __init__(self, args):
+        self.address = args.address
+        self.port = args.port
+        self.mac = bytes(int(x, 16) for x in args.mac.split(":"))
+        self.short_name = args.name[:17]
+        self.long_name = args.long_name or args.name
+        self.ports = max(1, min(4, args.ports))
+        self.net = (args.universe >> 8) & 0x7F
+        self.sub = (args.universe >> 4) & 0x0F
+        self.sw_out = [(args.universe + i) & 0x0F for i in range(4)]
+        self.oem = args.oem
+
+    def universe(self, port):
+        return (self.net << 8) | (self.sub << 4) | self.sw_out[port]
+
+    def poll_reply(self):
+        b = bytearray(REPLY_SIZE)
+        b[0:8] = ART_NET_ID
+        struct.pack_into("<H", b, 8, OP_POLL_REPLY)
+        b[10:14] = socket.inet_aton(self.address)
+        struct.pack_into("<H", b, 14, 6454)
+        b[16], b[17] = 1, 0  # firmware 1.0
+        b[18], b[19] = self.net, self.sub
+        struct.pack_into(">H", b, 20, self.oem)
+        name = self.short_name.encode("ascii", "replace")
+        b[26:26 + len(name)] = name
+        long_name = self.long_name.encode("ascii", "replace")[:63]
+        b[44:44 + len(long_name)] = long_name
+        report = b"#0001 [0000] fake node on loopback"
+        b[108:108 + len(report)] = report
+        struct.pack_into(">H", b, 172, self.ports)
+        for i in range(self.ports):
+            b[174 + i] = 0x80  # an output port of DMX512
+            b[182 + i] = 0x80  # data being output
+            b[190 + i] = self.sw_out[i]
+        b[201:207] = self.mac
+        b[207:211] = socket.inet_aton(self.address)
+        b[211] = 1
+        b[212] = 0x08  # 15-bit port-addresses
+        return bytes(b)
+
+    def apply_address(self, data):
+        if len(data) < 107:
+            print("ArtAddress too short (%d bytes), ignored" % len(data), file=sys.stderr)
+            return False
+        changed = False
+        if data[12] & 0x80:
+            self.net, changed = data[12] & 0x7F, True
+        if data[104] & 0x80:
+            self.sub, changed = data[104] & 0x0F, True
+        for i in range(4):
+            if data[100 + i] & 0x80:
+                self.sw_out[i], changed = data[100 + i] & 0x0F, True
+        name = data[14:32].split(b"\x00", 1)[0]
+        if name:
+            self.short_name, changed = name.decode("ascii", "replace"), True
+        return changed
+
+    def describe(self):
+        return ", ".join("port %d: universe %d" % (i + 1, self.universe(i))
+                         for i in range(self.ports))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    p.add_argument("--address", default="127.0.0.2", help="loopback address to answer on")
+    p.add_argument("--port", type=int, default=6454)
+    p.add_argument("--mac", default="02:00:00:00:00:01")
+    p.add_argument("--name", default="Fake Node")
+    p.add_argument("--long-name", default="")
+    p.add_argument("--ports", type=int, default=2)
+    p.add_argument("--universe", type=int, default=0, help="port-address of the first port")
+    p.add_argument("--oem", type=lambda v: int(v, 0), default=0x0000)
+    args = p.parse_args()
+    if not ipaddress.ip_address(args.address).is_loopback:
+        sys.exit("fake-node answers on loopback only; %s is not" % args.address)
+
+    node = FakeNode(args)
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    # The application holds the wildcard address on the same port, shared.
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind((args.address, args.port))
+    print("fake node %s on %s:%d, %s" % (node.short_name, args.address, args.port,
+                                         node.describe()), flush=True)
+    while True:
+        data, sender = sock.recvfrom(2048)
+        if len(data) < 10 or data[:8] != ART_NET_ID:
+            continue
+        op = struct.unpack_from("<H", data, 8)[0]
+        reply_to = (sender[0], 6454) if ipaddress.ip_address(sender[0]).is_loopback else None
+        if reply_to is None:
+            continue
+        if op == OP_POLL:
+            sock.sendto(node.poll_reply(), reply_to)
+        elif op == OP_ADDRESS:
+            if node.apply_address(data):
+                print("ArtAddress: %s" % node.describe(), flush=True)
+            sock.sendto(node.poll_reply(), reply_to)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except KeyboardInterrupt:
+        pass

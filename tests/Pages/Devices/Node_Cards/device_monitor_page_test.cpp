@@ -1,0 +1,74 @@
+// The device monitor page: one monitor data request a second to the node, the merged output
+// of the node's first port as percentages, the recorder state shared with the card that
+// opened it, and its own closing once the node leaves. Offscreen at 1280x720, grabbed.
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/device_monitor_page.h"
+#include "Providers/network/dmx_output_provider.h"
+#include "fake_node_rig.h"
+#include "support/page_view.h"
+
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray dravoReplyOnUniverse3() {
+    ReplySpec spec;
+    spec.numPorts = 1;
+    spec.swOut = {3};
+    QByteArray r = nodeReply(spec);
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        r[168 + i] = i < marker.size() ? marker[i] : char(0);
+    r[171] = 0;
+    r[197] = 21; // monitoring
+    return r;
+}
+} // namespace
+
+TEST(DeviceMonitorPage, RequestsSharesStateAndClosesWhenTheNodeGoes) {
+    FakeNodeRig rig;
+    rig.announce(dravoReplyOnUniverse3());
+    auto output = std::make_shared<DmxOutput>(nullptr, nullptr);
+    output->setValue(DmxSource::manual, 3, 1, 255);
+    output->setValue(DmxSource::manual, 3, 2, 128);
+    RecordingControlsCardState tools(rig.services(), kNodeMac, false, nullptr);
+    DeviceMonitorPageState monitor(rig.services(), output, kNodeMac, tools.sharedState());
+    ASSERT_EQ(monitor.cells().size(), 512);
+    EXPECT_EQ(monitor.cells()[0].toMap().value("percent").toInt(), 100);
+    EXPECT_EQ(monitor.cells()[1].toMap().value("percent").toInt(), 50);
+    EXPECT_FALSE(monitor.cells()[2].toMap().value("active").toBool());
+    EXPECT_EQ(tools.buttonState(), 21);
+    EXPECT_EQ(monitor.recorderCard().buttonState(), 21);
+    // Only the Tools tab's copy offers "Observe"; the monitor page's offers "Record".
+    EXPECT_EQ(tools.options()[1].toMap().value("label").toString(), "Observe");
+    EXPECT_EQ(monitor.recorderCard().options()[1].toMap().value("label").toString(), "Record");
+    monitor.recorderCard().choose(0); // Stop
+    EXPECT_EQ(monitor.recorderCard().buttonState(), 259);
+    EXPECT_EQ(tools.buttonState(), 259);
+    EXPECT_EQ(tools.statusLine(), "Shutting Down Monitor");
+
+    kltest::PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/DeviceMonitorPage.qml"),
+        QVariantMap{{"pageState", QVariant::fromValue(static_cast<QObject*>(&monitor))}});
+    ASSERT_TRUE(view.page);
+    view.grab(QStringLiteral("kelvora_device_monitor.png"));
+
+    const size_t before = rig.receivedWithOpcode(0xF200).size();
+    rig.run(3s, 250ms);
+    const auto requests = rig.receivedWithOpcode(0xF200);
+    EXPECT_EQ(requests.size() - before, 3u);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().size(), 1064);
+    EXPECT_EQ(quint8(requests.back()[14]), 0xC1);
+
+    bool closed = false;
+    QObject::connect(&monitor, &DeviceMonitorPageState::closeRequested, [&] { closed = true; });
+    rig.registry->removeNode(NodeId{kNodeMac, TransportType::udp});
+    rig.vc->advance(99ms);
+    EXPECT_FALSE(closed);
+    rig.vc->advance(1ms);
+    EXPECT_TRUE(closed);
+}

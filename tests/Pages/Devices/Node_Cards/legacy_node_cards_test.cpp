@@ -1,0 +1,544 @@
+// The legacy node's command forms and its Wi-Fi cards against a fake legacy node on loopback:
+// exact bytes, refusals of what the command field cannot carry, the three-step join, the
+// access-point password rules, the force-AP confirmation, and no password in any log line.
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Models/Data/artnet/artnet_command_packet.h"
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
+#include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+#include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "Pages/Devices/Node_Cards/quindle_cards.h"
+#include "Pages/Devices/Node_Cards/recording_controls_card.h"
+#include "Pages/Devices/Node_Cards/wifi_cards.h"
+#include "Providers/network/tessik_log.h"
+#include "fake_node_rig.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray dravoReply() {
+    QByteArray r = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        r[168 + i] = i < marker.size() ? marker[i] : char(0);
+    r[171] = 0;
+    return r;
+}
+QByteArray commandData(const QByteArray& packet) {
+    const QByteArray d = packet.mid(16);
+    return d.left(d.indexOf('\0') < 0 ? d.size() : d.indexOf('\0'));
+}
+// An ArtCommand from the node, as the legacy node acknowledges a stored setting.
+QByteArray ack() {
+    QByteArray b(16, 0);
+    b.replace(0, 8, QByteArray("Art-Net\0", 8));
+    b[9] = 0x24;
+    b[11] = 14;
+    return b;
+}
+struct Prefs {
+    QTemporaryDir dir;
+    Prefs() { setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini"))); }
+};
+} // namespace
+
+TEST(LegacyNodeCommands, BytesEscapesAndRefusals) {
+    const LegacyCommand reboot = dravoActionCommand(50);
+    ASSERT_TRUE(reboot.ok());
+    ASSERT_EQ(reboot.packet.size(), 528);
+    EXPECT_EQ(reboot.packet.mid(16, 13), QByteArray("{\"Action\":50}"));
+    EXPECT_EQ(reboot.packet.mid(29), QByteArray(499, 0));
+    EXPECT_EQ(quint8(reboot.packet[14]), 0x02); // Length 512, big-endian
+    EXPECT_EQ(quint8(reboot.packet[15]), 0x00);
+
+    struct Case {
+        QString data;
+        QByteArray sent; // empty: refused
+    };
+    const Case cases[] = {
+        {"", "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"\"}"},
+        {"a\"b\\c", "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"a\\\"b\\\\c\"}"},
+        {QStringLiteral("Caf\u00e9"),
+         "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Caf\xe9\"}"},
+        {QStringLiteral("Net\u2603"), ""}, // above U+00FF
+        {QString(469, 'x'), ""},           // 513 characters in all
+        {QString(468, 'x'), QByteArray()}, // 512: fits (checked below)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.left(20).toStdString());
+        const LegacyCommand cmd = dravoSettingCommand(QStringLiteral("SSID"), c.data);
+        if (c.data.size() == 468) {
+            ASSERT_TRUE(cmd.ok());
+            EXPECT_EQ(quint8(cmd.packet[527]), '}');
+            continue;
+        }
+        EXPECT_EQ(cmd.ok(), !c.sent.isEmpty());
+        if (cmd.ok()) {
+            EXPECT_EQ(commandData(cmd.packet), c.sent);
+        } else {
+            EXPECT_FALSE(cmd.error.isEmpty());
+        }
+    }
+    const QByteArray aux = dravoAuxCommand(2);
+    ASSERT_EQ(aux.size(), 34);
+    EXPECT_EQ(quint8(aux[14]), 0);
+    EXPECT_EQ(quint8(aux[29]), 0);
+    EXPECT_EQ(quint8(aux[30]), 2);
+}
+
+TEST(LegacyNodeCards, AccessPointPasswordRules) {
+    struct Case {
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"", "Please enter a password"},
+        {"1234567", "Password must be at least 8 characters long"},
+        {"12345678", ""},
+        {QString(63, 'a'), ""},
+        {QString(64, 'a'), "Don't have a password longer 63 characters..."},
+        {"pass\tword", "Invalid characters"},
+        {QStringLiteral("pässword"), "Invalid characters"},
+        {"pass\"word", "Invalid characters"},
+        {"pass\\word", "Invalid characters"},
+        {"p@ss, w0rd!#$%^&*()-_+=|}]{['':;?/>.<~", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(validateAccessPointPassword(c.text).value_or(QString()), c.error)
+            << c.text.toStdString();
+}
+
+// The join: SSID, password, join command, each waiting for the node's ArtCommand; the node
+// then leaves, so the last step ends in its neutral "Sent". An answer from another address
+// does not move the chain on.
+TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger);
+        Prefs prefs;
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        ConnectSsidCardState card(rig.services(), kNodeMac, nullptr);
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400)
+                out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
+            return out; // the join command: the node leaves and answers nothing
+        };
+        card.edit();
+        EXPECT_TRUE(card.isEditing());
+        card.setFieldText(0, QStringLiteral("Stage \"Net\""));
+        card.setFieldText(1, QString());
+        card.save();
+        rig.run(9s, 100ms);
+        const auto commands = rig.receivedWithOpcode(0x2400);
+        if (stranger) {
+            EXPECT_EQ(commands.size(), 13u);
+            EXPECT_EQ(rig.dialogs.infoTitle(), "Could not hack into Stage \"Net\"");
+            EXPECT_TRUE(card.isEditing());
+            EXPECT_FALSE(preferences().contains(ConnectSsidCardState::preferenceKey(kNodeMac)));
+            continue;
+        }
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commandData(commands[0]),
+                  QByteArray(
+                      "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Stage \\\"Net\\\"\"}"));
+        EXPECT_EQ(commandData(commands[1]),
+                  QByteArray("{\"Action\":1,\"Key\":\"PASS\",\"Type\":3,\"Data\":\"\"}"));
+        EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+        EXPECT_FALSE(card.isEditing());
+        EXPECT_EQ(preferences().value(ConnectSsidCardState::preferenceKey(kNodeMac)).toString(),
+                  "Stage \"Net\"");
+        // Shown anew, the card offers the SSID the node took, never a password.
+        ConnectSsidCardState again(rig.services(), kNodeMac, nullptr);
+        EXPECT_EQ(again.fieldText(0), "Stage \"Net\"");
+        EXPECT_EQ(again.fieldText(1), "");
+    }
+}
+
+TEST(LegacyNodeCards, ForceApAsksFirstAndSaysNeutrallyWhatWasSent) {
+    FakeNodeRig rig;
+    rig.announce(dravoReply());
+    ForceApCardState card(rig.services(), kNodeMac, nullptr);
+    card.trigger(0);
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Are you sure?!");
+    card.confirmCancel();
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    card.trigger(0);
+    card.confirmAccept();
+    rig.run(4500ms);
+    EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+}
+
+// No password reaches a log line at any level, through the whole path of both password cards
+// (requests, resends, time-outs, commands).
+TEST(LegacyNodeCards, NoPasswordInAnyLogLine) {
+    Prefs prefs;
+    const QString wifi = QStringLiteral("W1fiSecret-42");
+    const QString ap = QStringLiteral("ApSecret-777");
+    QStringList lines;
+    const LogLevel before = Logs::minVerbosity();
+    Logs::setMinVerbosity(LogLevel::verbose);
+    auto previous = Logs::setSink(
+        [&](const LogRecord& r) { lines << r.text + r.message + r.error + r.stackTrace; });
+    {
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400) out.push_back({kNodeIp, ack()});
+            return out;
+        };
+        ConnectSsidCardState join(rig.services(), kNodeMac, nullptr);
+        join.setFieldText(0, QStringLiteral("Stage"));
+        join.setFieldText(1, wifi);
+        join.save();
+        rig.run(9s, 100ms);
+        ApPasswordCardState apCard(rig.services(), kNodeMac, nullptr);
+        apCard.setFieldText(0, ap);
+        apCard.save();
+        rig.run(1s);
+        rig.script = {};
+        apCard.setFieldText(0, ap);
+        apCard.save(); // unanswered: resends and a time-out
+        rig.run(5s);
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Password Not Set");
+    }
+    Logs::setSink(previous);
+    Logs::setMinVerbosity(before);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString wifiHex = QString::fromLatin1(wifi.toLatin1().toHex()).toUpper();
+    const QString apHex = QString::fromLatin1(ap.toLatin1().toHex()).toUpper();
+    for (const QString& l : lines) {
+        EXPECT_FALSE(l.contains(wifi) || l.contains(ap)) << l.toStdString();
+        EXPECT_FALSE(l.toUpper().contains(wifiHex.left(12)) || l.toUpper().contains(apHex.left(12)))
+            << l.toStdString();
+    }
+}
+
+// Reboot and reset: the card probes the node with ArtPoll after the command. A reboot counts
+// once the node went silent and came back; a node that keeps answering shows that it may not
+// have rebooted; one that stays away gets the neutral "Reboot Sent". Replies from another
+// address never count as the node.
+TEST(LegacyNodeCards, RebootAndResetWaitForSilenceThenReturn) {
+    enum class Node { rebootsAndReturns, ignores, staysAway, strangerAnswers };
+    struct Case {
+        bool reset;
+        Node node;
+        const char* title;
+    };
+    const Case cases[] = {
+        {false, Node::rebootsAndReturns, "Rebooted Successfully"},
+        {false, Node::ignores, "No Reboot Seen"},
+        {false, Node::staysAway, "Reboot Sent"},
+        {false, Node::strangerAnswers, "Reboot Sent"},
+        {true, Node::staysAway, "Reset Sent"},
+        {true, Node::ignores, "No Reset Seen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        std::optional<Monotonic> downSince;
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            const int op = artnetGetOpCode(req);
+            if (op == 0x2400 && c.node != Node::ignores) downSince = kl::clock().monotonic();
+            if (op != 0x2000) return out;
+            const bool down = downSince && (c.node != Node::rebootsAndReturns ||
+                                            kl::clock().monotonic() - *downSince < 5s);
+            if (!down) out.push_back({kNodeIp, dravoReply()});
+            if (down && c.node == Node::strangerAnswers) out.push_back({kStrangerIp, dravoReply()});
+            return out;
+        };
+        DravoAdminCardState card(rig.services(), kNodeMac, nullptr);
+        card.choose(c.reset ? 1 : 0);
+        EXPECT_TRUE(card.confirmation().value("open").toBool());
+        card.confirmAccept();
+        ASSERT_TRUE(rig.waitReceived(1));
+        const QByteArray command = rig.received[0].data;
+        EXPECT_EQ(commandData(command),
+                  c.reset ? QByteArray("{\"Action\":51}") : QByteArray("{\"Action\":50}"));
+        EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 45s, 250ms));
+        EXPECT_FALSE(rig.dialogs.loading());
+        EXPECT_EQ(rig.dialogs.infoTitle(), c.title);
+        EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 1u); // the command goes once
+        for (const Received& r : rig.received)
+            EXPECT_EQ(r.at, kNodeIp);
+    }
+}
+
+TEST(LegacyNodeCards, RebootWithTheEngineDownSendsNothing) {
+    FakeNodeRig rig;
+    rig.announce(dravoReply());
+    rig.transport->up = false;
+    DravoAdminCardState card(rig.services(), kNodeMac, nullptr);
+    card.choose(0);
+    card.confirmAccept();
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_EQ(rig.dialogs.infoMessage(), "The network engine is not running — nothing was sent.");
+}
+
+namespace {
+QByteArray halvexReply() {
+    QByteArray r = nodeReply();
+    const int esta = artnetIdentity().fourthFamilyEstaCode;
+    r[24] = char(esta & 0xFF);
+    r[25] = char((esta >> 8) & 0xFF);
+    r[122] = 10; // DMX address
+    r.replace(134, 5, "Stage");
+    return r;
+}
+} // namespace
+
+TEST(HalvexSetupCards, AddressAndWifiPayloads) {
+    EXPECT_EQ(halvexAddressCommand(1).mid(16), QByteArray::fromHex("11030100"));
+    EXPECT_EQ(halvexAddressCommand(512).mid(16), QByteArray::fromHex("11030002"));
+    EXPECT_EQ(halvexAddressCommand(300).mid(16), QByteArray::fromHex("11032C01"));
+    QString why;
+    const QByteArray wifi =
+        halvexWifiCommand(QStringLiteral("Stage"), QStringLiteral("12345"), &why);
+    ASSERT_EQ(wifi.size(), 16 + 97);
+    EXPECT_EQ(quint8(wifi[16]), 16);
+    EXPECT_EQ(wifi.mid(17, 5), QByteArray("Stage"));
+    EXPECT_EQ(wifi.mid(16 + 33, 5), QByteArray("12345"));
+    EXPECT_EQ(wifi.mid(16 + 38), QByteArray(59, 0));
+    EXPECT_TRUE(halvexWifiCommand(QString(32, 'n'), QString(64, 'p'), &why).size() == 113);
+    // What the payload cannot carry whole is refused, never cut.
+    EXPECT_TRUE(halvexWifiCommand(QString(40, 'n'), {}, &why).isEmpty());
+    EXPECT_EQ(why, "The network name can have at most 32 characters. Nothing was sent.");
+    EXPECT_TRUE(halvexWifiCommand(QStringLiteral("Net"), QString(65, 'p'), &why).isEmpty());
+    EXPECT_TRUE(halvexWifiCommand(QStringLiteral("Net\u2603"), {}, &why).isEmpty());
+
+    FakeNodeRig rig;
+    rig.announce(halvexReply());
+    HalvexDmxAddressCardState address(rig.services(), kNodeMac, nullptr);
+    EXPECT_EQ(address.fieldText(0), "10");
+    for (const auto& [entry, error] :
+         std::vector<std::pair<QString, QString>>{{"513", "The address cannot be bigger than 512"},
+                                                  {"0", "The address has to be at least 1"},
+                                                  {"", "Please enter in a number"}}) {
+        address.setFieldText(0, entry);
+        address.save();
+        EXPECT_EQ(address.fieldError(0), error);
+    }
+    address.fieldTapped(0);
+    EXPECT_EQ(address.numberPad().value("start").toInt(), 1);
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    HalvexSsidCardState ssid(rig.services(), kNodeMac, nullptr);
+    EXPECT_EQ(ssid.fieldText(0), "Stage");
+    ssid.setFieldText(0, QString(40, 'n'));
+    ssid.save();
+    EXPECT_EQ(ssid.fieldError(0),
+              "The network name can have at most 32 characters. Nothing was sent.");
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+}
+
+// The reset asks first; the node's own ArtCommand confirms it and removes it from the
+// registry; a stranger's does not.
+TEST(HalvexSetupCards, FactoryResetAsksFirstAndCountsOnlyTheNodesAnswer) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger);
+        FakeNodeRig rig;
+        rig.announce(halvexReply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400)
+                out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
+            return out;
+        };
+        HalvexFactoryResetCardState card(rig.services(), kNodeMac, nullptr);
+        card.trigger(0);
+        rig.settle();
+        EXPECT_TRUE(rig.received.empty());
+        card.confirmAccept();
+        ASSERT_TRUE(rig.waitReceived(1));
+        EXPECT_EQ(rig.received[0].data.mid(16), QByteArray(1, char(22)));
+        EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 15s, 500ms));
+        EXPECT_EQ(rig.dialogs.infoTitle(), stranger ? "Failed to reset Halvex." : "Success!");
+        EXPECT_EQ(rig.registry->count(), stranger ? 1 : 0);
+    }
+}
+
+// The recorder card's loop: one burst of 5 per command, at most one ArtPoll per 250 ms while it
+// waits, a bounded re-send of a stop the node ignores, and the 20 s give-up.
+TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
+    for (bool nodeStops : {true, false}) {
+        SCOPED_TRACE(nodeStops);
+        FakeNodeRig rig;
+        int recorder = 13;
+        std::optional<Monotonic> recordAsked;
+        auto reply = [&] {
+            QByteArray r = dravoReply();
+            r[197] = char(recorder);
+            return r;
+        };
+        rig.announce(reply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            const int op = artnetGetOpCode(req);
+            if (op == 0x2400) {
+                const QByteArray json = commandData(req);
+                if (json == "{\"Action\":81}" && !recordAsked)
+                    recordAsked = kl::clock().monotonic();
+                if (json == "{\"Action\":82}" && nodeStops) recorder = 13;
+            }
+            if (recordAsked && kl::clock().monotonic() - *recordAsked >= 600ms && recorder == 13 &&
+                !(nodeStops && rig.receivedWithOpcode(0x2400).size() > 5))
+                recorder = 18; // the recorder took 600 ms to start
+            if (op == 0x2000) out.push_back({kNodeIp, reply()});
+            return out;
+        };
+        RecordingControlsCardState card(rig.services(), kNodeMac, false, nullptr);
+        EXPECT_EQ(card.buttonState(), 13);
+        ASSERT_EQ(card.options().size(), 2);
+        card.choose(0); // Record
+        card.confirmAccept();
+        EXPECT_EQ(card.buttonState(), 17);
+        EXPECT_EQ(card.statusLine(), "Initializing Recorder");
+        rig.run(1500ms, 50ms);
+        EXPECT_EQ(card.buttonState(), 18);
+        EXPECT_EQ(card.statusLine(), "Recording");
+        EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 5u);
+        const size_t polls = rig.receivedWithOpcode(0x2000).size();
+        EXPECT_GE(polls, 2u);
+        EXPECT_LE(polls, 4u); // 0, 250, 500, 750 ms at most before the reply showed 18
+        EXPECT_FALSE(card.waiting());
+
+        card.choose(0); // Stop
+        EXPECT_EQ(card.buttonState(), 257);
+        rig.run(21s, 250ms);
+        const size_t commands = rig.receivedWithOpcode(0x2400).size() - 5;
+        if (nodeStops) {
+            EXPECT_EQ(commands, 5u);
+            EXPECT_EQ(card.buttonState(), 13);
+        } else {
+            // the first burst and at most three re-sends, then the 20 s give-up
+            EXPECT_LE(commands, 5u * (1 + RecordingControlsCardState::kMaxResends));
+            EXPECT_GT(commands, 5u);
+            EXPECT_EQ(card.buttonState(), 18);
+        }
+        EXPECT_LE(rig.receivedWithOpcode(0x2000).size(), polls + 21000 / 250 + 1);
+    }
+}
+
+// A node log line is filed under the MAC it names only when it came from that node: over UDP
+// from the address the registry holds for the MAC, or over that MAC's own Bluetooth link.
+TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
+    FakeNodeRig rig;
+    rig.announce(nodeReply());
+    const NodeMap& nodes = *rig.registry->state();
+    const Mac other{1, 2, 3, 4, 5, 6};
+    struct Case {
+        Mac line;
+        std::optional<QHostAddress> udp;
+        std::optional<Mac> link;
+        bool filed;
+    };
+    const Case cases[] = {
+        {kNodeMac, kNodeIp, std::nullopt, true},
+        {kNodeMac, kStrangerIp, std::nullopt, false}, // someone else claiming the node's MAC
+        {other, kNodeIp, std::nullopt, false},        // the node claiming an unknown MAC
+        {kNodeMac, std::nullopt, kNodeMac, true},
+        {kNodeMac, std::nullopt, other, false},
+        {kNodeMac, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TessikLogStream::attributable(nodes, c.line, c.udp, c.link), c.filed)
+            << c.line.toString().toStdString();
+}
+
+// The wireless families' admin card asks first, sends its text command over the network, and
+// says "sent" only when it was.
+TEST(BleAdminCard, SaysSentOnlyWhenSent) {
+    FakeNodeRig rig;
+    ReplySpec spec;
+    spec.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(spec));
+    ZazezevuBleAdminCardState card(rig.services(), kNodeMac, nullptr);
+    ASSERT_EQ(card.options().size(), 3); // Reboot, Enable Bluetooth, Reset
+    EXPECT_EQ(card.options()[1].toMap().value("label").toString(), "Enable Bluetooth");
+    card.choose(0);
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Reboot?");
+    card.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(ArtnetCommandPacket::fromRaw(QByteArrayView(rig.received[0].data)).dataText(),
+              "action=restart");
+    EXPECT_EQ(card.message(), "Reboot command sent to Tessik.");
+
+    rig.transport->up = false;
+    card.choose(2);
+    card.confirmAccept();
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(card.message(), "The network engine is not running — nothing was sent.");
+
+    // A node known only over its Bluetooth link, with the link down: nothing goes, and the
+    // card says why.
+    FakeNodeRig ble;
+    ble.registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        TransportType::zazezevuBle);
+    ZazezevuBleAdminCardState overLink(ble.services(), kNodeMac, nullptr);
+    overLink.choose(0);
+    overLink.confirmAccept();
+    EXPECT_EQ(overLink.message(), "The Bluetooth link to the device is down — nothing was sent.");
+}
+
+// The third family's text commands: asked first where the card asks, "sent" only when sent.
+TEST(QuindleCards, TextCommandsAndHonestMessages) {
+    FakeNodeRig rig;
+    ReplySpec spec;
+    spec.oem = artnetIdentity().quindleOem;
+    rig.announce(nodeReply(spec));
+    QuindleNetworkModeCardState mode(rig.services(), kNodeMac, nullptr);
+    QuindleOperatingModeCardState route(rig.services(), kNodeMac, nullptr);
+    QuindleCrmxCardState crmx(rig.services(), kNodeMac, nullptr);
+    auto text = [&](size_t i) {
+        return ArtnetCommandPacket::fromRaw(QByteArrayView(rig.received[i].data)).dataText();
+    };
+
+    mode.choose(0);
+    EXPECT_EQ(mode.confirmation().value("title").toString(), "Switch to WiFi?");
+    mode.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(text(0), "network=wifi");
+    EXPECT_EQ(mode.message(), "WiFi mode sent — your Quindle is rebooting.");
+
+    route.choose(3);
+    route.confirmAccept();
+    ASSERT_TRUE(rig.waitReceived(2));
+    EXPECT_EQ(text(1), "source=network&dest=crmx");
+    EXPECT_EQ(route.message(), "Route sent: Network → CRMX.");
+
+    crmx.choose(0); // Link: at once
+    ASSERT_TRUE(rig.waitReceived(3));
+    EXPECT_EQ(text(2), "crmx=link");
+    crmx.choose(1);
+    EXPECT_EQ(crmx.confirmation().value("title").toString(), "Unlink CRMX?");
+    crmx.confirmCancel();
+
+    rig.transport->up = false;
+    mode.choose(3);
+    mode.confirmAccept();
+    EXPECT_EQ(mode.message(), "The network engine is not running — nothing was sent.");
+    rig.registry->removeNode(NodeId{kNodeMac, TransportType::udp});
+    crmx.choose(0);
+    EXPECT_EQ(crmx.message(), "Device not found — nothing sent.");
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 3u);
+}

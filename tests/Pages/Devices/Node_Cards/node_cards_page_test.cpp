@@ -1,0 +1,129 @@
+// The node cards offscreen at 1280x720 on their ConfigurationPage: the Protocols and Network
+// tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
+// opens) and "Reset All" (the confirmation opens, and Cancel sends nothing).
+#include "Models/Data/artnet/artnet_address_packet.h"
+#include "Pages/Devices/Node_Cards/ip_cards.h"
+#include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "fake_node_rig.h"
+#include "support/page_view.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kl;
+using namespace kltest;
+
+namespace {
+QPoint centre(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+struct CardsPage {
+    FakeNodeRig rig;
+    QObject owner;
+    std::unique_ptr<PageView> view;
+
+    explicit CardsPage(NodeCardTab tab) {
+        ReplySpec a;
+        a.numPorts = 1;
+        a.swOut = {7};
+        a.shortName = "Stage Left";
+        QByteArray ra = nodeReply(a);
+        ra[182] = 0x08 | 0x02; // merging, LTP
+        ra[217] = 0x08;
+        ra[212] = 0x40;
+        rig.announce(ra);
+        ReplySpec b = a;
+        b.bindIndex = 2;
+        b.swOut = {8};
+        rig.announce(nodeReply(b));
+        rig.announceIpSettings(
+            ipProgReply(kNodeIp, QHostAddress("255.0.0.0"), QHostAddress("127.0.0.1"), false));
+        const auto cards = nodeCardsFor(
+            rig.services(),
+            NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac, TransportType::udp})},
+            tab, &owner);
+        view = std::make_unique<PageView>(
+            QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+            QVariantMap{{"cards", nodeCardsToQml(cards)},
+                        {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    }
+    QQuickItem* item(const QString& name) { return findItem(view->window.contentItem(), name); }
+};
+} // namespace
+
+TEST(NodeCardsPage, ProtocolsTabAndTheNumberPadByMouse) {
+    CardsPage p(NodeCardTab::protocols);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* field = p.item(QStringLiteral("field_0"));
+    ASSERT_TRUE(field);
+    p.view->grab(QStringLiteral("kelvora_node_cards_protocols.png"));
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(field));
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pad = p.item(QStringLiteral("numberPadEntry"));
+            return pad && pad->isVisible();
+        },
+        2000));
+    p.view->grab(QStringLiteral("kelvora_node_cards_number_pad.png"));
+}
+
+TEST(NodeCardsPage, NetworkTabResetAllAsksByMouse) {
+    CardsPage p(NodeCardTab::network);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* reset = p.item(QStringLiteral("action_Reset All"));
+    ASSERT_TRUE(reset);
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(reset));
+    QQuickItem* cancel = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            cancel = p.item(QStringLiteral("confirmCancel"));
+            return cancel && cancel->isVisible() && cancel->width() > 0;
+        },
+        2000));
+    waitFor([] { return false; }, 300);
+    p.view->grab(QStringLiteral("kelvora_node_cards_reset_confirm.png"));
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(cancel));
+    p.rig.settle();
+    EXPECT_TRUE(p.rig.received.empty());
+    EXPECT_TRUE(waitFor([&] { return !cancel->isVisible(); }, 2000));
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(reset));
+    QQuickItem* accept = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            accept = p.item(QStringLiteral("confirmAccept"));
+            return accept && accept->isVisible() && accept->width() > 0;
+        },
+        2000));
+    waitFor([] { return false; }, 300);
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(accept));
+    ASSERT_TRUE(p.rig.waitReceived(1));
+    EXPECT_EQ(quint8(p.rig.received[0].data[14]), 0x88);
+}
+
+// Typing into a card's field by mouse and keyboard: the field keeps its focus while the state
+// takes each key, and Enter submits the name.
+TEST(NodeCardsPage, ToolsTabTypingAName) {
+    CardsPage p(NodeCardTab::tools);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* field = p.item(QStringLiteral("field_0"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "Stage Left");
+    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(field));
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }, 1000));
+    QTest::keyClick(&p.view->window, Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : QStringLiteral("Front Truss"))
+        QTest::keyClick(&p.view->window, c.toLatin1());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "Front Truss");
+    p.view->grab(QStringLiteral("kelvora_node_cards_tools.png"));
+    QTest::keyClick(&p.view->window, Qt::Key_Return);
+    ASSERT_TRUE(p.rig.waitReceived(1));
+    ArtnetAddressPacket sent;
+    sent.copyFromRaw(QByteArrayView(p.rig.received[0].data), 107);
+    EXPECT_EQ(sent.shortName(), "Front Truss");
+}

@@ -1,0 +1,475 @@
+// The device list, the node configuration page and the universe routing page offscreen at
+// 1280x720 against fake nodes on real UDP sockets on loopback (the engine's worker runs on
+// this thread, on virtual time): nodes appear, change their routing by ArtAddress and vanish;
+// pages are grabbed to PNG and driven with the mouse.
+#include "Controllers/Helpers/preferences.h"
+#include "Models/Data/artnet/artnet_address_packet.h"
+#include "Models/Data/artnet/artnet_constants.h"
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/artnet/profiles/tessik_profile.h"
+#include "Pages/Devices/Node_Cards/node_card.h"
+#include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/device_pages.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/ble_discovery.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/node_command_provider.h"
+#include "Providers/network/ota_progress.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Controllers/Network/ble/fake_ble_adapter.h"
+#include "Controllers/Network/network_test_support.h"
+#include "support/page_view.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A port of its own, so that this suite never meets the other loopback suites' sockets.
+constexpr quint16 kPort = 27454;
+const QString kWorker = QStringLiteral("127.0.0.1");
+const QString kBroadcast = QStringLiteral("127.0.0.3");
+const Mac kNodeMac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+
+class LoopbackNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifiIp() override { return kWorker; }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        return {{"lo", {{kWorker, "255.255.255.0"}}}};
+    }
+};
+
+// A node on the broadcast address: answers ArtPoll with its reply, takes ArtAddress (net,
+// sub-net and output universes with their program bits) and answers it with a new reply.
+class ScriptedNode {
+public:
+    explicit ScriptedNode(kltest::ReplySpec s) : spec(std::move(s)), node(kBroadcast, kPort) {
+        spec.ip = QByteArray::fromHex("7F000003"); // its own loopback address
+        QObject::connect(node.socket.get(), &QUdpSocket::readyRead, node.socket.get(), [this] {
+            for (; handled < node.received.size(); ++handled) {
+                const QByteArray d = node.received[handled].data();
+                const int op = artnetGetOpCode(d);
+                if (op == toInt(ArtnetOpCode::address) && d.size() >= 107) {
+                    for (int i = 0; i < 4; ++i)
+                        if (quint8(d[100 + i]) & 0x80) spec.swOut[i] = quint8(d[100 + i]) & 0x0F;
+                    ++addresses;
+                }
+                if (silent) continue;
+                if (op == toInt(ArtnetOpCode::poll) || op == toInt(ArtnetOpCode::address)) {
+                    QByteArray reply = kltest::pollReplyBytes(spec);
+                    if (edit) edit(reply);
+                    node.send(reply, kWorker, kPort);
+                }
+            }
+        });
+    }
+    kltest::ReplySpec spec;
+    bool silent = false;
+    int addresses = 0;
+    std::function<void(QByteArray&)> edit; // bytes ReplySpec has no field for
+    std::size_t handled = 0;
+    kltest::FakeNode node; // last: its own handler fills `received` first
+};
+
+QVariantMap rowOf(const QVariantList& rows, const QString& kind, const QString& mac = {}) {
+    for (const QVariant& v : rows) {
+        const QVariantMap m = v.toMap();
+        if (m.value("kind") == kind && (mac.isEmpty() || m.value("mac") == mac)) return m;
+    }
+    return {};
+}
+
+QStringList cardNames(const QVariantList& cards) {
+    QStringList out;
+    for (const QVariant& v : cards) {
+        const QVariantMap m = v.toMap();
+        out << m.value("kind").toString() + (m.value("port").toInt() >= 0
+                                                 ? QString(":%1").arg(m.value("port").toInt())
+                                                 : QString());
+    }
+    return out;
+}
+
+class DevicePagesTest : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    QTemporaryDir prefsDir;
+    QString savedPrefs = preferencesPath();
+    ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
+    std::unique_ptr<ProviderContainer> container;
+    std::vector<QString> toasts;
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    int pops = 0;
+
+    void SetUp() override {
+        setPreferencesPath(prefsDir.filePath("prefs.ini"));
+        auto& p = preferences();
+        p.setValue("engine-bind-address", kWorker);
+        p.setValue("engine-port", int(kPort));
+        p.setValue("engine-broadcast-address", kBroadcast);
+        p.setValue("engine-full-refresh-ticks", 0);
+        auto& config = artnetEngineProviderConfig();
+        config.spawner = spawnEngineInline;
+        config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
+        config.connectivity = false;
+        container = std::make_unique<ProviderContainer>();
+    }
+    void TearDown() override {
+        container.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        artnetEngineProviderConfig() = savedConfig;
+        setPreferencesPath(savedPrefs);
+    }
+    DeviceListServices listServices() {
+        DeviceListServices s;
+        s.container = container.get();
+        s.push = [this](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+        s.pop = [this] { ++pops; };
+        s.toast = [this](const QString& t) { toasts.push_back(t); };
+        s.legacyUpdateAvailable = [](int major, int) { return major < 5; };
+        return s;
+    }
+    DevicePageServices pageServices() {
+        DevicePageServices s;
+        s.container = container.get();
+        s.pop = [this] { ++pops; };
+        s.push = [this](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+        return s;
+    }
+    // Runs socket events and virtual time together.
+    void pump(std::chrono::milliseconds total, std::chrono::milliseconds step = 50ms) {
+        for (auto t = 0ms; t < total; t += step) {
+            QCoreApplication::processEvents();
+            vc->advance(step);
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class F> bool pumpUntil(F f, std::chrono::milliseconds limit = 20s) {
+        for (auto t = 0ms; t < limit; t += 50ms) {
+            if (f()) return true;
+            pump(50ms);
+        }
+        return f();
+    }
+    void startEngine() { container->read(artnetEngineProvider); }
+    static void click(kltest::PageView& view, const QString& name) {
+        kltest::waitFor([] { return false; }, 40);
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        ASSERT_TRUE(i) << name.toStdString();
+        const QPointF c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+};
+
+} // namespace
+
+TEST_F(DevicePagesTest, TheListFollowsALoopbackNodeThatAppearsChangesAndVanishes) {
+    kltest::ReplySpec spec;
+    spec.shortName = "Truss Left";
+    spec.numPorts = 2;
+    spec.swOut = {1, 2, 0, 0};
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    ASSERT_TRUE(node.node.bound);
+    startEngine();
+
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(view.page);
+    // Only the broadcast card until the node answers a poll.
+    EXPECT_EQ(rowOf(state->rows(), "node"), QVariantMap());
+    ASSERT_FALSE(rowOf(state->rows(), "broadcast").isEmpty());
+
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }))
+        << "the node answering ArtPoll gets a tile";
+    QVariantMap row = rowOf(state->rows(), "node", kNodeMac.toString());
+    EXPECT_EQ(row.value("name").toString(), "Truss Left");
+    EXPECT_EQ(row.value("address").toString(), "127.0.0.3");
+    EXPECT_FALSE(row.value("bluetoothOnly").toBool());
+    view.grab("device_list_node.png");
+
+    // A changed reply (a new name) shows at the next poll.
+    node.spec.shortName = "Truss Right";
+    ASSERT_TRUE(pumpUntil(
+        [&] { return rowOf(state->rows(), "node").value("name").toString() == "Truss Right"; }));
+
+    // The tile opens the node's configuration page; the broadcast card the all-nodes page.
+    click(view, "node-" + kNodeMac.toString());
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back().first, "device-configuration");
+    EXPECT_EQ(pushed.back().second.value("mac").toString(), kNodeMac.toString());
+    click(view, "broadcastCard");
+    EXPECT_EQ(pushed.back().second.value("mac").toString(), Mac::broadcast.toString());
+    click(view, "universeRoutingButton");
+    EXPECT_EQ(pushed.back().first, "universe-routing");
+
+    // A node that stops answering is aged out of the registry and its tile goes.
+    node.silent = true;
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(state->rows(), "node").isEmpty(); }, 60s));
+    delete view.page;
+    view.page = nullptr;
+}
+
+TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainButNotWhileAFirmwareUpdateRuns) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    startEngine();
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+
+    click(view, "refreshButton");
+    EXPECT_TRUE(state->refreshing());
+    EXPECT_TRUE(rowOf(state->rows(), "node").isEmpty()) << "the registry is emptied at once";
+    pump(2900ms);
+    EXPECT_TRUE(state->refreshing());
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    EXPECT_FALSE(state->refreshing());
+
+    // While a transfer runs, a refresh would drop the node being flashed: refused, the button
+    // is off, and leaving the page asks first.
+    auto ota = container->read(otaProgressProvider);
+    ota->startUpdate();
+    ota->updateProgress(0.42);
+    EXPECT_FALSE(state->refresh());
+    EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
+    EXPECT_EQ(toasts.back(), "Wait until the firmware update has finished.");
+    QQuickItem* refresh = kltest::findItem(view.window.contentItem(), "refreshButton");
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(refresh->isEnabled());
+    click(view, "deviceListBack");
+    EXPECT_EQ(pops, 0);
+    EXPECT_EQ(state->dialog().value("title").toString(), "Update running");
+    click(view, "dialogAction");
+    EXPECT_EQ(pops, 1);
+    EXPECT_EQ(ota->status(), OtaStatus::updating) << "leaving never cancels the transfer";
+    delete view.page;
+    view.page = nullptr;
+    EXPECT_EQ(ota->status(), OtaStatus::updating) << "nor does the page going away";
+}
+
+TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    // The legacy node: the maker's name in the node report and its type code 52.
+    node.edit = [](QByteArray& b) {
+        b.replace(108, 8, artnetIdentity().makerName.left(8));
+        b[116] = char(52);
+        b[16] = char(4); // firmware 4.x: older than the newest
+    };
+    startEngine();
+    auto s = listServices();
+    std::vector<Mac> started;
+    s.startLegacyUpdate = [&](const ArtnetNodeState& n) {
+        started.push_back(n.nodeId.mac);
+        container->read(otaProgressProvider)->startUpdate();
+    };
+    s.otaController = [](const ArtnetNodeState&) { return nullptr; };
+    auto* state = new DeviceListPageState(s);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    const QVariantMap row = rowOf(state->rows(), "node");
+    ASSERT_EQ(row.value("family").toString(), "Dravo");
+    ASSERT_TRUE(row.value("hasUpdate").toBool());
+    click(view, "updateButton");
+    EXPECT_EQ(state->dialog().value("title").toString(), "Update Available!");
+    click(view, "dialogAction");
+    ASSERT_EQ(started.size(), 1u);
+    auto ota = container->read(otaProgressProvider);
+    ota->updateProgress(0.256);
+    EXPECT_EQ(state->progress().value("text").toString(), "25.6%");
+    EXPECT_EQ(state->progress().value("title").toString(), "Flashing...");
+    view.grab("device_list_firmware.png");
+    ota->applyLegacy(-2);
+    EXPECT_EQ(state->progress().value("text").toString(), "Flashing complete!");
+    EXPECT_EQ(toasts.back(), "Firmware has successfully updated. Rebooting Node now.");
+    delete view.page;
+    view.page = nullptr;
+}
+
+TEST_F(DevicePagesTest, BlackoutAndWhiteOutAskBeforeTheyAreSent) {
+    auto* state = new DeviceListPageState(listServices());
+    std::unique_ptr<DeviceListPageState> keep(state);
+    for (const char* command : {"blackout", "whiteout"}) {
+        state->bleCommand(kNodeMac.toString(), command);
+        const QString title = state->dialog().value("title").toString();
+        EXPECT_EQ(title, command == QString("blackout") ? "Blackout?" : "White Out?");
+        state->dismissDialog();
+        EXPECT_TRUE(state->dialog().isEmpty());
+        pump(200ms);
+        EXPECT_TRUE(toasts.empty()) << "nothing sent on Cancel";
+        state->bleCommand(kNodeMac.toString(), command);
+        state->acceptDialog();
+        ASSERT_TRUE(pumpUntil([&] { return !toasts.empty(); }, 5s));
+        // No Bluetooth link in this test: the real outcome of the write is reported.
+        EXPECT_EQ(toasts.back(), "Command failed");
+        toasts.clear();
+    }
+}
+
+TEST_F(DevicePagesTest, TheConfigurationPageChoosesItsCardsAndClosesOnceWhenTheNodeGoes) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    spec.numPorts = 2;
+    spec.shortName = "Rack";
+    ScriptedNode node(spec);
+    startEngine();
+    auto registry = container->read(discoveredNodesProvider);
+    ASSERT_TRUE(pumpUntil([&] { return registry->count() == 1; }));
+
+    auto* state = new DeviceConfigPageState(kNodeMac, 1, pageServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceConfigPage.qml", state);
+    ASSERT_TRUE(view.page);
+    EXPECT_EQ(state->tabs(), (QStringList{"Network", "Protocols", "Tools", "Miniconsole"}));
+    EXPECT_EQ(state->title(), "Protocols");
+    const QStringList protocols = cardNames(state->hostedCards());
+    EXPECT_TRUE(protocols.contains("PortUniverseCard:0")) << protocols.join(",").toStdString();
+    EXPECT_TRUE(protocols.contains("PortUniverseCard:1"));
+    view.grab("device_config_protocols.png");
+
+    click(view, "tab-Network");
+    EXPECT_EQ(state->title(), "Network");
+    EXPECT_EQ(state->header().value("name").toString(), "Rack");
+    view.grab("device_config_network.png");
+
+    // The node reboots during a firmware update: the page waits on "Disconnected".
+    auto ota = container->read(otaProgressProvider);
+    ota->startUpdate();
+    node.silent = true;
+    ASSERT_TRUE(pumpUntil([&] { return state->disconnected(); }, 60s));
+    EXPECT_EQ(pops, 0);
+    view.grab("device_config_disconnected.png");
+    node.silent = false;
+    ASSERT_TRUE(pumpUntil([&] { return !state->disconnected(); }, 20s));
+
+    // Outside an update the page closes itself, once.
+    ota->complete();
+    node.silent = true;
+    ASSERT_TRUE(pumpUntil([&] { return state->disconnected(); }, 60s));
+    EXPECT_EQ(pops, 1);
+    registry->handlePollReply(Mac{1, 2, 3, 4, 5, 6},
+                              kltest::pollReply(kltest::ReplySpec{.mac = Mac{1, 2, 3, 4, 5, 6}}));
+    pump(100ms);
+    EXPECT_EQ(pops, 1);
+}
+
+TEST_F(DevicePagesTest, TheBroadcastPageHasToolsAndMiniconsoleOnly) {
+    auto* state = new DeviceConfigPageState(Mac::broadcast, 0, pageServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceConfigPage.qml", state);
+    EXPECT_EQ(state->tabs(), (QStringList{"Tools", "Miniconsole"}));
+    EXPECT_FALSE(state->disconnected());
+    view.grab("device_config_broadcast.png");
+}
+
+TEST_F(DevicePagesTest, RoutingShowsTheNodesUniversesAndTheirChangeByArtAddress) {
+    kltest::ReplySpec a;
+    a.mac = kNodeMac;
+    a.shortName = "Bravo";
+    a.numPorts = 1;
+    a.swOut = {0, 0, 0, 0};
+    ScriptedNode nodeA(a);
+    startEngine();
+    auto* state = new UniverseRoutingPageState(pageServices());
+    kltest::PageView view("qrc:/Pages/Devices/UniverseRoutingPage.qml", state);
+    EXPECT_TRUE(state->groups().isEmpty());
+    view.grab("universe_routing_empty.png");
+    auto registry = container->read(discoveredNodesProvider);
+    // A second node, heard over Bluetooth, on universe 0 as well, sorted before "Bravo".
+    kltest::ReplySpec b;
+    b.mac = Mac{0x02, 0, 0, 0, 0, 7};
+    b.shortName = "Alpha";
+    b.numPorts = 1;
+    b.swOut = {0, 0, 0, 0};
+    registry->handlePollReply(b.mac, kltest::pollReply(b), TransportType::zazezevuBle);
+    ASSERT_TRUE(pumpUntil([&] { return registry->count() == 2; }));
+    QVariantList groups = state->groups();
+    ASSERT_EQ(groups.size(), 1);
+    QVariantList routes = groups[0].toMap().value("routes").toList();
+    ASSERT_EQ(routes.size(), 2);
+    EXPECT_EQ(groups[0].toMap().value("heading").toString(), "Universe 0");
+    EXPECT_EQ(routes[0].toMap().value("name").toString(), "Alpha");
+    EXPECT_EQ(routes[0].toMap().value("subtitle").toString(),
+              "Port 1  ·  BLE  ·  " + b.mac.toString());
+    EXPECT_EQ(routes[1].toMap().value("subtitle").toString(),
+              "Port 1  ·  UDP  ·  " + kNodeMac.toString());
+
+    // The node's first port moves to universe 5 by ArtAddress, as the universe card sends
+    // it; its answer moves the route.
+    ArtnetAddressPacket address;
+    address.setSwOut(0, 5);
+    address.setProgramSwOutEnable(0);
+    container->read(nodeCommandProvider)
+        ->sendPacket(address.udpPacket(), {"Port universe", QHostAddress(kBroadcast),
+                                           NodeId{kNodeMac, TransportType::udp}});
+    ASSERT_TRUE(pumpUntil([&] { return state->groups().size() == 2; }));
+    EXPECT_EQ(nodeA.addresses, 1);
+    groups = state->groups();
+    EXPECT_EQ(groups[1].toMap().value("heading").toString(), "Universe 5");
+    view.grab("universe_routing.png");
+}
+
+TEST_F(DevicePagesTest, AUniverseSetOnTheConfigurationPageShowsInTheNodesNextReplyAndTheRouting) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    spec.numPorts = 1;
+    spec.swOut = {3, 0, 0, 0};
+    ScriptedNode node(spec);
+    startEngine();
+    auto registry = container->read(discoveredNodesProvider);
+    ASSERT_TRUE(pumpUntil([&] { return registry->count() == 1; }));
+    auto* routing = new UniverseRoutingPageState(pageServices());
+    std::unique_ptr<UniverseRoutingPageState> keepRouting(routing);
+    ASSERT_EQ(routing->groups().size(), 1);
+    EXPECT_EQ(routing->groups()[0].toMap().value("universe").toInt(), 3);
+
+    auto* state = new DeviceConfigPageState(kNodeMac, 1, pageServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceConfigPage.qml", state);
+    NodeCardState* universe = nullptr;
+    for (const QVariant& v : state->hostedCards())
+        if (v.toMap().value("kind") == "PortUniverseCard")
+            universe = qobject_cast<NodeCardState*>(v.toMap().value("state").value<QObject*>());
+    ASSERT_TRUE(universe);
+    universe->fieldTapped(0);
+    universe->applyNumber("7");
+    universe->save();
+    ASSERT_TRUE(pumpUntil([&] { return node.addresses >= 1; }, 5s))
+        << "ArtAddress reached the node";
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto groups = routing->groups();
+        return groups.size() == 1 && groups[0].toMap().value("universe").toInt() == 7;
+    }));
+    state->selectTab(0);
+    EXPECT_EQ(state->header().value("universes").toString(), "Port 1: universe 7");
+    view.grab("device_config_universe_set.png");
+}
+
+TEST_F(DevicePagesTest, ANearbyBluetoothNodeIsListedAndPairedOnTheFakeAdapter) {
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->setStatus(BleAdapterRadioStatus::ready);
+    container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
+    container->read(bleDiscoveryProvider); // running from start-up, as in the application
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    auto registry = container->read(discoveredNodesProvider);
+    const Mac ble{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    registry->handleBleDevice(QStringLiteral("Tessik 7"), "dev-7", ble, TessikProfile::instance(),
+                              -60);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "unpaired").isEmpty(); }, 5s));
+    EXPECT_EQ(rowOf(state->rows(), "bleHeader").value("title").toString(), "Nearby BLE Devices");
+    EXPECT_EQ(rowOf(state->rows(), "unpaired").value("name").toString(), "Tessik 7");
+    view.grab("device_list_ble.png");
+    click(view, "pair-" + ble.toString());
+    EXPECT_EQ(adapter->connectCalls["dev-7"], 1) << "the tap connects the node's link";
+    // Its radio off: the banner says so.
+    adapter->setStatus(BleAdapterRadioStatus::poweredOff);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "banner").isEmpty(); }, 2s));
+    EXPECT_EQ(rowOf(state->rows(), "banner").value("title").toString(), "Bluetooth Is Off");
+}

@@ -1,0 +1,327 @@
+// The RDM tools and the device list's identify against a scripted RDM node on loopback (its
+// answers built by the offline test responder or by hand), on virtual time; the tools page
+// grabbed to PNG.
+#include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/rdm/rdm_constants.h"
+#include "Models/Data/rdm/rdm_test_responder.h"
+#include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/rdm_device_page.h"
+#include "Pages/Devices/rdm_tools_page.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/rdm_controller_provider.h"
+
+#include <gtest/gtest.h>
+
+#include "Providers/network/rdm_scripted_node.h"
+#include "support/page_view.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+using kltest::ScriptedRdmNode;
+
+namespace {
+
+const Mac kMac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60};
+const RDMUid kDevice = RDMUid::fromParts(0x4D50, 0x00000101);
+const NodeId kNode{kMac, TransportType::udp};
+
+RDMPacket frameWithData(int n) {
+    QByteArray pd;
+    for (int i = 0; i < n; ++i)
+        pd.append(char(i + 1));
+    return RDMPacket(kDevice, rdm::GET_COMMAND_RESPONSE, rdm_pid::DEVICE_INFO, pd);
+}
+
+class RdmToolsTest : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    ScriptedRdmNode node;
+    std::shared_ptr<DiscoveredNodesNotifier> nodes = std::make_shared<DiscoveredNodesNotifier>();
+    std::shared_ptr<RdmController> controller;
+    ProviderContainer container;
+    std::vector<QString> toasts;
+    // PID -> what the device does with PARAMETER_DESCRIPTION of it.
+    std::function<std::vector<RDMPacket>(const RDMPacket&)> answer;
+
+    RdmToolsTest() {
+        kltest::ReplySpec spec;
+        spec.mac = kMac;
+        spec.ip = QByteArray::fromHex("7F000002");
+        spec.numPorts = 1;
+        spec.net = 1;
+        spec.swOut = {2};
+        nodes->handlePollReply(kMac, kltest::pollReply(spec));
+        nodes->dispose(); // no expiry while virtual time runs
+        RdmController::Deps d;
+        d.node = kNode;
+        d.nodes = nodes;
+        d.requestManager = [this] { return node.manager.get(); };
+        d.controllerUid = RDMUid::fromParts(0x7FF3, 0x12345678);
+        d.maxAttempts = 1;
+        controller = RdmController::create(std::move(d));
+        container.overrideValue(discoveredNodesProvider, nodes);
+        container.overrideValue(rdmControllerProvider(kNode), controller);
+        node.script = [this](const RDMPacket& req, const kltest::SeenRequest&) {
+            if (answer) return answer(req);
+            // The offline responder's answer to a GET; a SET is acknowledged.
+            if (req.commandClass() == rdm::GET_COMMAND)
+                if (auto r = RDMTestResponder::buildRDMDummyResponse(kDevice, req.pid()))
+                    return std::vector<RDMPacket>{
+                        ScriptedRdmNode::reply(req, 0, r->parameterData())};
+            return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+        };
+    }
+    RdmToolsPageState* tools() {
+        RdmToolsPageState::Services s;
+        s.container = &container;
+        s.toast = [this](const QString& t) { toasts.push_back(t); };
+        return new RdmToolsPageState(kNode, kDevice, "Spot", s);
+    }
+    template <class F> void runUntil(F done) { node.run(*vc, 120s, done); }
+};
+
+} // namespace
+
+TEST(RdmHexDump, EightBytesALineTrimmedAtTheEndAndNeverPastWhatArrived) {
+    struct Case {
+        int pdl;
+        int received; // -1: not known
+        int shown;
+        int lines;
+        bool malformed;
+    };
+    const Case cases[] = {
+        {0, -1, 0, 0, false},
+        {8, -1, 8, 1, false},
+        {9, -1, 9, 2, false},
+        {231, -1, 231, 29, false},
+        {10, 24 + 10 + 2, 10, 2, false},
+        // The frame says 10 bytes but only 4 arrived (and no checksum): 4 shown, flagged.
+        {10, 24 + 4, 4, 1, true},
+    };
+    for (const Case& c : cases) {
+        const RdmHexDump d = formatRdmHexDump(frameWithData(c.pdl), c.received);
+        SCOPED_TRACE(c.pdl);
+        EXPECT_EQ(d.shown, c.shown);
+        EXPECT_EQ(d.title, QString("Raw Data (%1 bytes):").arg(c.shown));
+        EXPECT_EQ(d.text.isEmpty() ? 0 : d.text.count('\n') + 1, c.lines);
+        EXPECT_FALSE(d.text.endsWith(' '));
+        EXPECT_EQ(d.malformed, c.malformed);
+    }
+    EXPECT_EQ(formatRdmHexDump(frameWithData(10)).text, "01 02 03 04 05 06 07 08 \n09 0A");
+    // A PDL above 231 (a corrupt frame) shows 231 bytes and says why.
+    QByteArray raw = frameWithData(8).toByteArray();
+    raw[23] = char(240);
+    const RdmHexDump bad = formatRdmHexDump(RDMPacket::fromBytes(raw));
+    EXPECT_TRUE(bad.malformed);
+    EXPECT_EQ(bad.shown, 231);
+    EXPECT_FALSE(bad.warning.isEmpty());
+}
+
+TEST(RdmManualRequest, FieldsSerialiseByTypeAndNackReasonsHaveNames) {
+    EXPECT_EQ(serializeRdmRequest({{"a", "uint8", ""}, {"b", "uint16", "5"}}),
+              QByteArray::fromHex("0005"));
+    EXPECT_EQ(serializeRdmRequest({{"a", "uint8", "300"}}), QByteArray::fromHex("2c"));
+    EXPECT_EQ(serializeRdmRequest({{"s", "string", "AB"}}), QByteArray("AB"));
+    EXPECT_EQ(serializeRdmRequest({{"g", "group", "7"}, {"i", "ipv4", "1"}}), QByteArray());
+    EXPECT_EQ(
+        serializeRdmRequest({{"x", "uint32", "1"}, {"y", "uint8", "zz"}, {"z", "uint8", "1"}}),
+        QByteArray::fromHex("00000001"));
+    EXPECT_EQ(rdmNackReasonText(5), "Unsupported Command Class");
+    EXPECT_EQ(rdmNackReasonText(-1), "Unknown (0x-1)");
+    EXPECT_EQ(rdmNackReasonText(0x20), "Unknown (0x20)");
+}
+
+TEST_F(RdmToolsTest, AManualGetIsAnsweredFieldByFieldAndOversizedDataIsRefused) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    const QStringList choices = state->pidChoices();
+    const int deviceInfo = int(choices.indexOf(QRegularExpression("^0x0060 .*")));
+    ASSERT_GE(deviceInfo, 0);
+    state->choosePid(deviceInfo);
+    state->sendRequest();
+    EXPECT_TRUE(state->sending());
+    runUntil([&] { return !state->sending(); });
+    QVariantMap r = state->manualResult();
+    EXPECT_EQ(r.value("kind").toString(), "answer");
+    EXPECT_FALSE(r.value("items").toList().isEmpty());
+    EXPECT_TRUE(r.value("dumpTitle").toString().startsWith("Raw Data ("));
+
+    // A label of 240 characters does not fit one frame: refused, nothing goes out.
+    const int label = int(choices.indexOf(QRegularExpression("^0x0082 .*")));
+    ASSERT_GE(label, 0);
+    state->switchMode();
+    state->choosePid(label);
+    ASSERT_EQ(state->fields().size(), 1);
+    state->setField(0, QString(240, 'x'));
+    const auto before = node.seen.size();
+    state->sendRequest();
+    EXPECT_FALSE(state->sending());
+    EXPECT_EQ(state->manualResult().value("kind").toString(), "refused");
+    node.run(*vc, 2s);
+    EXPECT_EQ(node.seen.size(), before);
+
+    // A NACK shows its reason, not fields.
+    answer = [](const RDMPacket& req) {
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0004"))};
+    };
+    state->setField(0, "Spot 1");
+    state->sendRequest();
+    runUntil([&] { return !state->sending(); });
+    r = state->manualResult();
+    EXPECT_EQ(r.value("kind").toString(), "nack");
+    EXPECT_EQ(r.value("reason").toString(), "Write Protect");
+}
+
+TEST_F(RdmToolsTest, AParameterDescriptionIsShownAndAMissingOrRefusedOneIsSaid) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    state->selectTab(2);
+    answer = [](const RDMPacket& req) -> std::vector<RDMPacket> {
+        const int asked = req.pdU16(0);
+        if (asked == 0x8001) {
+            QByteArray pd = QByteArray::fromHex("8001"
+                                                "01"
+                                                "03"
+                                                "03"
+                                                "00"
+                                                "00"
+                                                "00"
+                                                "00000000"
+                                                "00000003"
+                                                "00000001");
+            pd += "Fan Mode";
+            return {ScriptedRdmNode::reply(req, 0, pd)};
+        }
+        if (asked == 0x8002) return {ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0000"))};
+        return {}; // silence
+    };
+    state->getParams("32769");
+    EXPECT_EQ(state->paramView(), "loading");
+    runUntil([&] { return state->paramView() == "results"; });
+    ASSERT_TRUE(state->paramMessage().isEmpty());
+    const QStringList lines = state->paramLines();
+    ASSERT_GE(lines.size(), 11);
+    EXPECT_EQ(lines[0], "PID Requested: 0x8001");
+    EXPECT_EQ(lines[8], "Max Value: 3");
+    EXPECT_EQ(lines[10], "Description: Fan Mode");
+    view.grab("rdm_tools_params.png");
+
+    state->clearParams();
+    state->getParams("0x8002");
+    runUntil([&] { return state->paramView() == "results"; });
+    EXPECT_TRUE(state->paramLines().isEmpty());
+    EXPECT_EQ(state->paramMessage(),
+              "The device has no description of this parameter (NACK: Unknown PID).");
+
+    state->clearParams();
+    state->getParams("0x8003");
+    runUntil([&] { return state->paramView() == "results"; });
+    EXPECT_TRUE(state->paramLines().isEmpty());
+    EXPECT_EQ(state->paramMessage(), "No answer: the device did not describe this parameter.");
+
+    state->clearParams();
+    state->getParams("fan");
+    EXPECT_EQ(toasts.back(), "Entered PID was not a number");
+    EXPECT_EQ(state->paramView(), "splash");
+}
+
+TEST_F(RdmToolsTest, TheManualRequestTabOnScreen) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    state->selectTab(1);
+    state->choosePid(int(state->pidChoices().indexOf(QRegularExpression("^0x0060 .*"))));
+    state->sendRequest();
+    runUntil([&] { return !state->sending(); });
+    view.grab("rdm_tools_manual.png");
+    nodes->removeNode(kNode);
+    EXPECT_TRUE(state->disconnected());
+    view.grab("rdm_tools_disconnected.png");
+}
+
+TEST_F(RdmToolsTest, IdentifyFlipsOnlyOnTheDevicesAcknowledgement) {
+    DeviceListServices s;
+    s.container = &container;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    DeviceListPageState list(s);
+    answer = [](const RDMPacket& req) {
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 2, QByteArray::fromHex("0002"))};
+    };
+    const QString uid = QString::number(kDevice.value());
+    list.identify(kMac.toString(), uid);
+    node.run(*vc, 10s, [&] { return !toasts.empty(); });
+    EXPECT_FALSE(list.identifyOn(kDevice)) << "a NACK leaves the lamp as it was";
+    EXPECT_EQ(toasts.back(), "Identify was not acknowledged");
+
+    answer = {};
+    list.identify(kMac.toString(), uid);
+    node.run(*vc, 10s, [&] { return list.identifyOn(kDevice); });
+    EXPECT_TRUE(list.identifyOn(kDevice));
+    ASSERT_FALSE(node.seen.empty());
+    EXPECT_EQ(node.seen.back().frame.pid(), rdm_pid::IDENTIFY_DEVICE);
+    EXPECT_EQ(node.seen.back().frame.pdByte(0), 1);
+
+    // No answer at all: unchanged too.
+    answer = [](const RDMPacket&) { return std::vector<RDMPacket>{}; };
+    list.identify(kMac.toString(), uid);
+    node.run(*vc, 60s);
+    EXPECT_TRUE(list.identifyOn(kDevice));
+}
+
+TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhenTheNodeGoes) {
+    int pops = 0;
+    std::vector<QString> pushedRoutes;
+    RdmDevicePageState::Services s;
+    s.container = &container;
+    s.pop = [&] { ++pops; };
+    s.push = [&](const QString& r, const QVariantMap&) { pushedRoutes.push_back(r); };
+    auto* state = new RdmDevicePageState(kNode, kDevice, "Spot", s);
+    kltest::PageView view("qrc:/Pages/Devices/RdmDevicePage.qml", state);
+    ASSERT_TRUE(view.page);
+    EXPECT_EQ(state->status(), "Loading RDM data from fixture");
+    auto countKind = [&](const char* kind) {
+        int n = 0;
+        for (const QVariant& v : state->cards())
+            n += v.toMap().value("kind") == kind;
+        return n;
+    };
+    runUntil([&] { return !state->loading() && state->status().isEmpty(); });
+    EXPECT_GT(countKind("card"), 0) << "the responder's parameters give cards";
+    EXPECT_EQ(countKind("uid"), 0);
+    state->toggleAdvanced();
+    EXPECT_EQ(countKind("uid"), 1);
+    view.grab("rdm_device_page.png");
+    state->toggleRdmTools();
+    EXPECT_TRUE(state->showRdmTools());
+    state->openRdmTools();
+    ASSERT_EQ(pushedRoutes.size(), 1u);
+    EXPECT_EQ(pushedRoutes[0], "rdm-tools");
+
+    nodes->removeNode(kNode);
+    EXPECT_TRUE(state->disconnected());
+    nodes->removeNode(kNode);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(pops, 1);
+}
+
+TEST_F(RdmToolsTest, TheAuditTestsTheResponderAndAlwaysEndsWithItsSummary) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    node.run(*vc, 5s); // the supported list
+    state->runAudit();
+    EXPECT_TRUE(state->auditRunning());
+    runUntil([&] { return !state->auditRunning(); });
+    EXPECT_FALSE(state->auditResults().isEmpty());
+    EXPECT_FALSE(state->auditSummary().value("line").toString().isEmpty());
+    view.grab("rdm_tools_audit.png");
+
+    // A device that answers nothing: the run still ends with its summary, and says why.
+    answer = [](const RDMPacket&) { return std::vector<RDMPacket>{}; };
+    state->runAudit();
+    runUntil([&] { return !state->auditRunning(); });
+    EXPECT_TRUE(state->auditResults().isEmpty());
+    const QVariantMap summary = state->auditSummary();
+    EXPECT_FALSE(summary.value("line").toString().isEmpty());
+    EXPECT_EQ(summary.value("answered").toInt(), 0);
+    EXPECT_FALSE(summary.value("note").toString().isEmpty());
+    EXPECT_TRUE(state->auditSkipped().contains("0x0060"));
+}
