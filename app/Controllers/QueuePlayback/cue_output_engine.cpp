@@ -8,8 +8,7 @@ namespace kl {
 namespace {
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               clock().now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
         .count();
 }
 
@@ -41,8 +40,7 @@ std::vector<int> CueOutputEngine::addressesOf(const Fixture& f, const QString& l
     const QString key = QString::number(f.id) + QLatin1Char('|') + lowerName;
     auto it = _addressCache.find(key);
     if (it == _addressCache.end())
-        it = _addressCache.emplace(key, f.getDMXAddressesOfChannelWithName(lowerName, false))
-                 .first;
+        it = _addressCache.emplace(key, f.getDMXAddressesOfChannelWithName(lowerName, false)).first;
     return it->second;
 }
 
@@ -329,7 +327,8 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
             continue;
         }
         if (lvl <= 0) continue;
-        const int contribution = int(c.value * (lvl / 255.0));
+        // Multiplied first: 255 x 200 / 255 is exactly 200.
+        const int contribution = int(c.value * lvl / 255.0);
         switch (mode) {
         case Mode::ltp: {
             auto t = _activatedAtUs.find(item.id);

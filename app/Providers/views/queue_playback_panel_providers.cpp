@@ -60,9 +60,9 @@ QueuePlaybackPanelItemPtr hydrateQueuePlaybackItem(const QueuePlaybackPanelItemS
             if (doc.is_array()) item->effects = QueuePlaybackItemEffect::buildListFromJSON(doc);
         } catch (const std::exception& e) {
             item->effects.clear();
-            Logs::warn.print(QStringLiteral("Panel cue %1: its effects could not be read")
-                                 .arg(s.localId),
-                             {.error = QString::fromUtf8(e.what())});
+            Logs::warn.print(
+                QStringLiteral("Panel cue %1: its effects could not be read").arg(s.localId),
+                {.error = QString::fromUtf8(e.what())});
         }
     }
     item->iconData = EffectsPanelUIData::fromStoredText(s.iconDataJson);
@@ -95,11 +95,11 @@ Family<QueuePlaybackPanelValue, std::int64_t> queuePlaybackPanelProvider{
         return std::make_shared<QueuePlaybackPanelValue>(
             storeOf(ref),
             [id](const ShowStore& st) { return assembleQueuePlaybackPanelIn(st, id); },
-            std::vector<StreamTrigger>{
-                use(ref, queuePlaybackPanelSnapshotStreamByIdProvider(id)),
-                use(ref, queuePlaybackPanelItemsByPanelStreamProvider(id)),
-                use(ref, patchSnapshotStreamProvider), use(ref, fixtureSnapshotStreamProvider),
-                use(ref, fixtureProfileSnapshotStreamProvider)});
+            std::vector<StreamTrigger>{use(ref, queuePlaybackPanelSnapshotStreamByIdProvider(id)),
+                                       use(ref, queuePlaybackPanelItemsByPanelStreamProvider(id)),
+                                       use(ref, patchSnapshotStreamProvider),
+                                       use(ref, fixtureSnapshotStreamProvider),
+                                       use(ref, fixtureProfileSnapshotStreamProvider)});
     },
     true};
 

@@ -17,8 +17,7 @@ namespace kl {
 namespace {
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               clock().now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
         .count();
 }
 
@@ -171,8 +170,9 @@ std::vector<QueuePlaybackPanelItemPtr> QueuePlaybackState::sortedCues() const {
             return pa < pb;
         });
     } else {
-        std::stable_sort(out.begin(), out.end(),
-                         [](const auto& a, const auto& b) { return a->orderIndex < b->orderIndex; });
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a->orderIndex < b->orderIndex;
+        });
     }
     return out;
 }
@@ -311,7 +311,8 @@ void QueuePlaybackState::toggleInhibitor(int cueId) {
     auto c = cueById(cueId);
     if (!c || !c->inhibitor) return;
     if (_midi && _midi->state().learning) {
-        _midi->arm(midikeys::armKey(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId)));
+        _midi->arm(
+            midikeys::armKey(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId)));
         return;
     }
     _engine.setInhibitorArmed(cueId, !_engine.isInhibitorArmed(cueId));
@@ -403,7 +404,8 @@ QString QueuePlaybackState::buildPanelUIJson() const {
     cfg.flow = _flow;
     cfg.flowScrollLocked = _flowScrollLocked;
     Json extra = _extraUIKeys.is_object() ? _extraUIKeys : Json::object();
-    const auto stored = QueuePanelUIConfig::fromJsonString(_panel ? _panel->panelUIJson : std::nullopt);
+    const auto stored =
+        QueuePanelUIConfig::fromJsonString(_panel ? _panel->panelUIJson : std::nullopt);
     if (stored.extraKeys.is_object())
         for (auto it = stored.extraKeys.begin(); it != stored.extraKeys.end(); ++it)
             extra[it.key()] = it.value();
@@ -699,13 +701,12 @@ void QueuePlaybackState::saveOrder() {
 
 void QueuePlaybackState::saveQueueOrderNow(const std::vector<int>& ids) {
     auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
-    _guard.on(actions->reorderItems(QList<int>(ids.begin(), ids.end())))
-        .then([this] {
-            // The stored order comes back through the provider; until then the pending one
-            // is shown, so the tiles do not jump back.
-            _pendingOrder.reset();
-            emit panelChanged();
-        });
+    _guard.on(actions->reorderItems(QList<int>(ids.begin(), ids.end()))).then([this] {
+        // The stored order comes back through the provider; until then the pending one
+        // is shown, so the tiles do not jump back.
+        _pendingOrder.reset();
+        emit panelChanged();
+    });
     emit panelChanged();
 }
 
@@ -849,8 +850,9 @@ void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
     const bool blocked = inputBlocked();
     if (event.action) {
         if (blocked) return;
-        const QString name = *event.action == PanelMidiAction::blackout ? QStringLiteral("blackout")
-                                                                       : QStringLiteral("tapTempo");
+        const QString name = *event.action == PanelMidiAction::blackout
+                                 ? QStringLiteral("blackout")
+                                 : QStringLiteral("tapTempo");
         const auto plan =
             planPanelCommand(event.binding, _midiDown[name], event.input, QStringLiteral("Flash"));
         _midiDown[name] = plan.held;
@@ -916,8 +918,7 @@ void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
         if (auto it = _midiPressedAt.find(key); it != _midiPressedAt.end()) {
             const auto pressed = it->second;
             _midiPressedAt.erase(it);
-            if (now - pressed >= kMidiHoldReleaseMs && _engine.isLive(cue->id))
-                midiSetItem(cue, 0);
+            if (now - pressed >= kMidiHoldReleaseMs && _engine.isLive(cue->id)) midiSetItem(cue, 0);
         }
         break;
     case PanelCommand::level:
@@ -955,7 +956,8 @@ void QueuePlaybackState::releaseMidiHeld() {
         }
         auto c = itemForMidiKey(key);
         if (!c || !isCueKind(*c)) continue;
-        const bool momentary = c->type == QLatin1String("Flash") || c->type == QLatin1String("Fader");
+        const bool momentary =
+            c->type == QLatin1String("Flash") || c->type == QLatin1String("Fader");
         auto p = pressed.find(key);
         const bool heldLong = p != pressed.end() && now - p->second >= kMidiHoldReleaseMs;
         if ((momentary || heldLong) && _engine.isLive(c->id)) midiSetItem(c, 0);

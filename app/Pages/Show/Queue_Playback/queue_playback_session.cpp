@@ -92,8 +92,8 @@ void QueuePlaybackTileState::unregister() {
 }
 
 void QueuePlaybackTileState::rebuild() {
-    const bool want = _page && _cueId > 0 && _box && _page->surfaceActive() &&
-                      !_page->moveCues() && !_page->rearrange();
+    const bool want = _page && _cueId > 0 && _box && _page->surfaceActive() && !_page->moveCues() &&
+                      !_page->rearrange();
     if (!want) {
         const bool was = registered();
         unregister();
