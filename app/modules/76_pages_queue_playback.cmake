@@ -18,4 +18,6 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/QueuePlaybackRoute.qml
     Pages/Show/Queue_Playback/QueuePlaybackPage.qml
     Pages/Show/Queue_Playback/CueTile.qml
+    Pages/Show/Queue_Playback/ColorWheelTile.qml
+    Pages/Show/Queue_Playback/DmxMapTile.qml
 )

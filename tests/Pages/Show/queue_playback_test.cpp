@@ -414,7 +414,7 @@ protected:
     std::unique_ptr<QueuePlaybackState> page;
     AppNavigator nav;
     QString current = QueuePlaybackState::kRoute;
-    int flash = 0, button = 0, fader = 0, wheel = 0;
+    int flash = 0, button = 0, fader = 0, wheel = 0, map = 0;
 
     void SetUp() override {
         PlaybackOutput::SetUp();
@@ -433,7 +433,12 @@ protected:
         button = db.addCue(makeCue(0, "Button", {{db.a, {{"Red", 200}}}}, "Red wash"));
         auto f = makeCue(0, "Fader", {{db.b, {{"Dimmer", 255}}}}, "Front");
         fader = db.addCue(f);
-        wheel = db.addCue(makeCue(0, "ColorWheel", {}, "Wheel"));
+        auto w = makeCue(0, "ColorWheel", {}, "Wheel");
+        w.targetsAllFixtures = true;
+        wheel = db.addCue(w);
+        auto m = makeCue(0, "DmxMap", {}, "Map");
+        m.category = "Monitor";
+        map = db.addCue(m);
     }
     void TearDown() override {
         page.reset();
@@ -539,6 +544,33 @@ TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualC
     EXPECT_EQ(page->engine().shownValue(button), 0);
 }
 
+TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 2); // C has no universe
+    auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
+    ASSERT_TRUE(power);
+    page->manualOwners().write("live-page", 1, 2, 30); // another writer of the manual layer
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    const int red = slot(1, 2), green = slot(1, 3), blue = slot(1, 4);
+    EXPECT_GT(blue, red); // the default colour is a blue
+    EXPECT_EQ(slot(1, 14), blue);
+    vc->advance(150ms); // the DMX map tile reads the merged values
+    settle();
+    view.grab("queue_playback_tiles.png");
+    EXPECT_EQ(page->dmxMapValues(1)[3].toInt(), blue);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 2), 30); // the other writer's value comes back
+    EXPECT_EQ(slot(1, 3), 0);
+    EXPECT_EQ(slot(1, 14), 0);
+    (void)green;
+}
+
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
     open();
     page->setFlow(true);
@@ -572,7 +604,7 @@ TEST_F(PanelPageTest, ReorderIsStoredInOneWriteAndComesBack) {
     ASSERT_TRUE(kltest::waitFor([&] {
         vc->runDue();
         const auto cues = page->cues();
-        return cues.size() == 4 && cues[0].toMap()["id"].toInt() == button;
+        return cues.size() == 5 && cues[0].toMap()["id"].toInt() == button;
     }));
     auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
     std::set<int> indexes;

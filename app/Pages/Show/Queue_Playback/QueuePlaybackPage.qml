@@ -193,6 +193,16 @@ Item {
                 visible: page.pageState.cueCount > 0 && page.pageState.list
                 model: page.pageState.list ? page.pageState.cues : []
                 section.property: "category"
+                section.delegate: Label {
+                    required property string section
+                    leftPadding: 12
+                    topPadding: 10
+                    bottomPadding: 4
+                    text: section
+                    color: "white"
+                    font.pixelSize: 15
+                    font.bold: true
+                }
                 delegate: Item {
                     id: row
                     required property var modelData
@@ -243,6 +253,28 @@ Item {
                 visible: enabled
                 surface: page.pageState
             }
+        }
+    }
+
+    Component {
+        id: cueTile
+        CueTile {
+            cue: parent.cueData
+            pageState: page.pageState
+        }
+    }
+    Component {
+        id: wheelTile
+        ColorWheelTile {
+            cue: parent.cueData
+            pageState: page.pageState
+        }
+    }
+    Component {
+        id: mapTile
+        DmxMapTile {
+            cue: parent.cueData
+            pageState: page.pageState
         }
     }
 
@@ -306,12 +338,14 @@ Item {
                                     height: column.height - 8
                                     Repeater {
                                         model: column.modelData
-                                        delegate: CueTile {
+                                        delegate: Loader {
                                             required property var modelData
-                                            cue: modelData
-                                            pageState: page.pageState
                                             width: parent.width
                                             height: parent.height * modelData.weight / 6
+                                            sourceComponent: modelData.type === "ColorWheel" ? wheelTile
+                                                           : modelData.type === "DmxMap" ? mapTile
+                                                           : cueTile
+                                            readonly property var cueData: modelData
                                         }
                                     }
                                 }

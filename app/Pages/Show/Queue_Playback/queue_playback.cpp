@@ -9,8 +9,10 @@
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/views/queue_show_player_provider.h"
 
+#include <QColor>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace kl {
 
@@ -22,6 +24,10 @@ std::int64_t nowMs() {
 }
 
 const QString kMidiWakeTag = QStringLiteral("queue-playback-midi");
+
+QString wheelOwner(int cueId) {
+    return QStringLiteral("wheel-") + QString::number(cueId);
+}
 
 bool isCueKind(const QueuePlaybackPanelItem& c) {
     return !c.isControl() && c.type != QLatin1String("Show");
@@ -103,6 +109,7 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
     connect(_panelValue.get(), &StoreQueryBase::changed, this, &QueuePlaybackState::onPanel);
     // After the first frame: the output repeater.
     QTimer::singleShot(0, this, [this] { _engine.startRepeater(); });
+    _dmxMapTimer = clock().periodic(std::chrono::milliseconds(100), [this] { refreshDmxMaps(); });
     loadLegacyPrefs();
     onPanel();
 }
@@ -598,6 +605,7 @@ void QueuePlaybackState::blackout(bool fromDrawer) {
         _dmx->releaseSource(DmxSource::manual);
     }
     _manual->releaseAll();
+    emit wheelsChanged();
     if (_player) {
         const auto st = _player->state().status;
         if (st == QueuePlayerStatus::playing || st == QueuePlayerStatus::paused ||
@@ -616,7 +624,8 @@ void QueuePlaybackState::onCurrentPageChanged() {
         if (_panel)
             for (const auto& c : _panel->panelItems)
                 if (c && c->type == QLatin1String("ColorWheel"))
-                    _manual->release(QStringLiteral("wheel-") + QString::number(c->id));
+                    _manual->release(wheelOwner(c->id));
+        emit wheelsChanged();
         if (_player) {
             _player->stop();
             if (!_engine.pushedInhibits().empty()) _player->setInhibits({});
@@ -652,7 +661,7 @@ void QueuePlaybackState::removeItem(int cueId) {
     auto c = cueById(cueId);
     if (!c) return;
     if (_engine.isLive(cueId)) _engine.apply(0, cueId, true);
-    _manual->release(QStringLiteral("wheel-") + QString::number(cueId));
+    wheelRelease(cueId);
     _playSurface.unregisterTile(cueId);
     flushNow();
     auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
@@ -750,6 +759,120 @@ void QueuePlaybackState::openEditor(int cueId) {
         delete request;
         _engine.startRepeater();
     }
+}
+
+// ---- colour wheel and DMX map tiles ----
+
+std::vector<FixturePtr> QueuePlaybackState::colorWheelTargets(int cueId) const {
+    auto c = cueById(cueId);
+    if (!c || !_panel || !_panel->patch) return {};
+    const auto& patch = *_panel->patch;
+    if (c->targetsAllFixtures) return patch.fixtures;
+    if (c->fixtureGroupId) {
+        for (const auto& g : patch.fixtureGroups)
+            if (g.id == *c->fixtureGroupId) return g.fixtures;
+        return {};
+    }
+    if (c->effects.empty()) return {};
+    for (const auto& f : patch.fixtures)
+        if (f && f->id == c->effects.front().fixtureId) return {f};
+    return {};
+}
+
+std::vector<FixturePtr> QueuePlaybackState::colorWheelPaintable(int cueId) const {
+    std::vector<FixturePtr> out;
+    for (const auto& f : colorWheelTargets(cueId))
+        if (f && f->universe &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("red"), false).empty() &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("green"), false).empty() &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("blue"), false).empty())
+            out.push_back(f);
+    return out;
+}
+
+QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
+    auto c = cueById(cueId);
+    const auto targets = colorWheelTargets(cueId);
+    const auto paintable = colorWheelPaintable(cueId);
+    QString label;
+    if (c && c->targetsAllFixtures)
+        label = QStringLiteral("All fixtures (%1)").arg(targets.size());
+    else if (targets.size() == 1)
+        label = targets.front()->name;
+    else
+        label = QStringLiteral("%1 fixtures").arg(targets.size());
+    if (paintable.size() != targets.size())
+        label +=
+            QStringLiteral(" \u2014 %1 of %2 paintable").arg(paintable.size()).arg(targets.size());
+    return {{"targets", int(targets.size())},
+            {"paintable", int(paintable.size())},
+            {"label", label},
+            {"on", wheelOn(cueId)}};
+}
+
+bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, double lightness) {
+    const auto fixtures = colorWheelPaintable(cueId);
+    if (fixtures.empty()) return false;
+    const QColor colour =
+        QColor::fromHslF(std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0) / 360.0,
+                         std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0));
+    const QString owner = wheelOwner(cueId);
+    for (const auto& f : fixtures) {
+        const int u = *f->universe;
+        const std::pair<const char*, int> parts[] = {
+            {"red", colour.red()}, {"green", colour.green()}, {"blue", colour.blue()}};
+        for (const auto& [name, value] : parts)
+            for (int address : f->getDMXAddressesOfChannelWithName(QLatin1String(name), false))
+                if (address >= 1) _manual->write(owner, u, address, value);
+    }
+    flushNow();
+    emit wheelsChanged();
+    return true;
+}
+
+void QueuePlaybackState::wheelRelease(int cueId) {
+    if (_manual->release(wheelOwner(cueId))) flushNow();
+    emit wheelsChanged();
+}
+
+bool QueuePlaybackState::wheelOn(int cueId) const {
+    return _manual->holds(wheelOwner(cueId));
+}
+
+int QueuePlaybackState::dmxMapUniverse(int cueId) const {
+    auto c = cueById(cueId);
+    if (c && c->iconData.universe) return *c->iconData.universe;
+    std::optional<int> lowest;
+    if (_panel && _panel->patch)
+        for (const auto& f : _panel->patch->fixtures)
+            if (f && f->universe && (!lowest || *f->universe < *lowest)) lowest = f->universe;
+    return lowest.value_or(1);
+}
+
+QVariantList QueuePlaybackState::dmxMapValues(int universe) const {
+    QVariantList out;
+    auto it = _dmxMapShown.find(universe);
+    for (int i = 0; i < 512; ++i)
+        out.push_back(it != _dmxMapShown.end() && i < it->second.size()
+                          ? int(static_cast<unsigned char>(it->second[i]))
+                          : 0);
+    return out;
+}
+
+void QueuePlaybackState::refreshDmxMaps() {
+    if (!_panel || !_dmx) return;
+    bool changed = false;
+    std::set<int> universes;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->type == QLatin1String("DmxMap")) universes.insert(dmxMapUniverse(c->id));
+    for (int u : universes) {
+        const QByteArray now = _dmx->readMergedBuffer(u).value_or(QByteArray(512, '\0'));
+        if (_dmxMapShown[u] != now) {
+            _dmxMapShown[u] = now;
+            changed = true;
+        }
+    }
+    if (changed) emit dmxMapChanged();
 }
 
 // ---- MIDI ----

@@ -178,6 +178,21 @@ public:
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
 
+    // Colour wheel tiles. Each wheel writes the `manual` layer under its own name, so turning
+    // one off, deleting it or leaving the page takes back only its channels.
+    std::vector<FixturePtr> colorWheelTargets(int cueId) const;
+    // The targets whose profile has red, green and blue channels.
+    std::vector<FixturePtr> colorWheelPaintable(int cueId) const;
+    // {paintable, targets, label}
+    Q_INVOKABLE QVariantMap wheelInfo(int cueId) const;
+    // Hue in degrees, saturation and lightness 0..1; false when nothing could be painted.
+    Q_INVOKABLE bool wheelPaint(int cueId, double hue, double saturation, double lightness);
+    Q_INVOKABLE void wheelRelease(int cueId);
+    Q_INVOKABLE bool wheelOn(int cueId) const;
+    // DMX map tiles: the merged values of the tile's universe (512), refreshed every 100 ms.
+    Q_INVOKABLE int dmxMapUniverse(int cueId) const;
+    Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
+
     // MIDI (the mapper's events arrive here).
     void dispatchPanelInput(const PanelInputEvent& event);
     void releaseMidiHeld();
@@ -197,6 +212,8 @@ signals:
     void settingsChanged();
     void backgroundChanged();
     void message(const QString& text);
+    void wheelsChanged();
+    void dmxMapChanged();
 
 private:
     void onPanel();
@@ -255,6 +272,9 @@ private:
     int _blackoutCount = 0;
     int _uiWrites = 0;
     bool _disposed = false;
+    Timer _dmxMapTimer;
+    std::map<int, QByteArray> _dmxMapShown;
+    void refreshDmxMaps();
 
     // MIDI.
     std::map<QString, bool> _midiDown;
