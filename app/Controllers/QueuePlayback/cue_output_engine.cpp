@@ -93,7 +93,10 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                                 }
                                 _slots.push_back(std::move(s));
                             }
-                            _slots[std::size_t(it->second)].by.push_back({index, ch.value});
+                            auto& slot = _slots[std::size_t(it->second)];
+                            cue.refs.emplace_back(it->second, int(slot.by.size()));
+                            slot.by.push_back({index, ch.value});
+                            if (item->inhibitor) slot.inhibited = true;
                             if (std::find(cue.slotIds.begin(), cue.slotIds.end(), it->second) ==
                                 cue.slotIds.end())
                                 cue.slotIds.push_back(it->second);
@@ -256,8 +259,13 @@ void CueOutputEngine::blackout() {
     for (const auto& c : _cues)
         _shown[c.item->id] = 0;
     forgetWritten();
-    for (auto& s : _slots)
+    for (auto& s : _slots) {
         s.factor.reset();
+        for (auto& c : s.by)
+            c.cur = -1;
+        s.active = s.sum = 0;
+        s.max = s.arg = -1;
+    }
     _pushedInhibits.clear();
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
     notify();
@@ -300,10 +308,49 @@ void CueOutputEngine::recomposeCue(int index) {
         recomposeAll();
         return;
     }
+    const Cue& cue = _cues[std::size_t(index)];
+    const bool ltp = _precedence == QLatin1String("ltp");
+    const bool merge = _precedence == QLatin1String("merge");
+    const double lvl = level(cue.item->id);
+    const bool on = !cue.item->inhibitor && lvl > 0;
+    for (const auto& [si, k] : cue.refs) {
+        Slot& s = _slots[std::size_t(si)];
+        if (s.inhibited || ltp) continue;
+        Contribution& c = s.by[std::size_t(k)];
+        const int now = on ? int(c.value * lvl / 255.0) : -1;
+        const int was = c.cur;
+        if (now == was) continue;
+        c.cur = now;
+        s.active += int(now >= 0) - int(was >= 0);
+        s.sum += std::max(now, 0) - std::max(was, 0);
+        if (now >= 0 && now >= s.max) {
+            s.max = now;
+            s.arg = k;
+        } else if (s.arg == k) {
+            rescanMax(s);
+        }
+    }
     bool factorsChanged = false;
-    for (int slot : _cues[std::size_t(index)].slotIds)
-        recomposeSlot(_slots[std::size_t(slot)], factorsChanged);
+    for (int si : cue.slotIds) {
+        Slot& s = _slots[std::size_t(si)];
+        if (s.inhibited || ltp) {
+            recomposeSlot(s, factorsChanged);
+            continue;
+        }
+        const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
+        writeSlot(s, s.active > 0, value);
+    }
     if (factorsChanged) pushInhibits();
+}
+
+void CueOutputEngine::rescanMax(Slot& s) {
+    s.max = -1;
+    s.arg = -1;
+    for (std::size_t k = 0; k < s.by.size(); ++k)
+        if (s.by[k].cur > s.max) {
+            s.max = s.by[k].cur;
+            s.arg = int(k);
+        }
 }
 
 void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
@@ -317,7 +364,11 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
     std::int64_t bestTime = 0;
     bool hasTime = false;
     std::optional<double> factor;
-    for (const auto& c : s.by) {
+    s.active = s.sum = 0;
+    s.max = s.arg = -1;
+    for (std::size_t k = 0; k < s.by.size(); ++k) {
+        auto& c = s.by[k];
+        c.cur = -1;
         const auto& item = *_cues[std::size_t(c.cue)].item;
         const double lvl = level(item.id);
         if (item.inhibitor) {
@@ -329,6 +380,13 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
         if (lvl <= 0) continue;
         // Multiplied first: 255 x 200 / 255 is exactly 200.
         const int contribution = int(c.value * lvl / 255.0);
+        c.cur = contribution;
+        ++s.active;
+        s.sum += contribution;
+        if (contribution > s.max) {
+            s.max = contribution;
+            s.arg = int(k);
+        }
         switch (mode) {
         case Mode::ltp: {
             auto t = _activatedAtUs.find(item.id);
@@ -357,6 +415,10 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
         s.factor = factor;
         factorsChanged = true;
     }
+    writeSlot(s, has, value);
+}
+
+void CueOutputEngine::writeSlot(Slot& s, bool has, int value) {
     if (!has) {
         if (s.written) {
             _port.write(s.universe, s.channel, 0);

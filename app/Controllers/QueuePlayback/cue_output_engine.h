@@ -109,9 +109,14 @@ public:
 
 private:
     struct Contribution {
-        int cue;   // index into _cues
-        int value; // the channel value 0..255
+        int cue;      // index into _cues
+        int value;    // the channel value 0..255
+        int cur = -1; // what it gives at the cue's level now; -1 while the cue is off
     };
+    // One (universe, channel). Besides what was written, it keeps the running figures of its
+    // contributions (how many are on, their sum, the highest and where it is), so that a level
+    // change of one cue updates them instead of walking every cue on the channel. A channel
+    // with an inhibitor on it, and "ltp", take the full walk.
     struct Slot {
         int universe = 0;
         int channel = 0;
@@ -119,10 +124,13 @@ private:
         bool written = false;
         int last = 0;
         std::optional<double> factor;
+        bool inhibited = false;
+        int active = 0, sum = 0, max = -1, arg = -1;
     };
     struct Cue {
         QueuePlaybackPanelItemPtr item;
-        std::vector<int> slotIds; // distinct slot indexes this cue drives
+        std::vector<int> slotIds;              // distinct slot indexes this cue drives
+        std::vector<std::pair<int, int>> refs; // (slot, contribution) of each of its values
     };
     struct Fade {
         Timer timer;
@@ -134,6 +142,8 @@ private:
     void startFade(int cueId, int lengthMs, double from, double to);
     void recomposeCue(int index);
     void recomposeSlot(Slot& s, bool& factorsChanged);
+    void writeSlot(Slot& s, bool has, int value);
+    static void rescanMax(Slot& s);
     void pushInhibits();
     void setShown(int cueId, int value);
     void notify();
