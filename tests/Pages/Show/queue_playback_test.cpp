@@ -520,6 +520,37 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     EXPECT_EQ(slot(1, 2), 0);
 }
 
+TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAButton) {
+    auto slide = makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep");
+    db.addCue(slide);
+    open();
+    page->setGlissando(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* sweep = kltest::findItem(view.page, "cuePad_Sweep");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    ASSERT_TRUE(strobe && sweep && red);
+    ASSERT_TRUE(page->playSurface()->hasTile(flash));
+    auto* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&view.window, touch).press(0, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::touchEvent(&view.window, touch).move(0, centre(sweep));
+    QTest::touchEvent(&view.window, touch).stationary(0).press(1, centre(red));
+    pump();
+    EXPECT_EQ(slot(1, 12), 255); // the finger entered the next flash
+    EXPECT_EQ(slot(1, 2), 200);  // the second finger latched the button, once
+    vc->advance(150ms);          // the left flash ends after its minimum hold
+    pump();
+    EXPECT_EQ(slot(1, 1), 0);
+    QTest::touchEvent(&view.window, touch).release(0, centre(sweep)).release(1, centre(red));
+    vc->advance(150ms);
+    pump();
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(slot(1, 2), 200);
+}
+
 TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
     open();
     auto dmx = container->read(dmxOutputProvider);
