@@ -11,6 +11,12 @@ Item {
 
     required property var cue
     required property QueuePlaybackState pageState
+
+    QueuePlaybackTileState {
+        page: tile.pageState
+        cueId: tile.cue.id
+        box: ring
+    }
     property real hue: 210
     property real saturation: 0.95
     property real lightness: 0.55

@@ -193,6 +193,14 @@ public:
     Q_INVOKABLE int dmxMapUniverse(int cueId) const;
     Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
 
+    // Show buttons: a tap plays the linked show on the queue show player under the button's
+    // id, or stops it (steps a step-mode show) when it is the one playing.
+    Q_INVOKABLE void playShowItem(int cueId);
+    Q_INVOKABLE bool showPlaying(int cueId) const;
+    // position / total of the show playing, read every 150 ms while one plays; 0 otherwise.
+    Q_PROPERTY(double showProgress READ showProgress NOTIFY showChanged)
+    double showProgress() const { return _showProgress; }
+
     // MIDI (the mapper's events arrive here).
     void dispatchPanelInput(const PanelInputEvent& event);
     void releaseMidiHeld();
@@ -213,6 +221,7 @@ signals:
     void backgroundChanged();
     void message(const QString& text);
     void wheelsChanged();
+    void showChanged();
     void dmxMapChanged();
 
 private:
@@ -273,6 +282,9 @@ private:
     int _uiWrites = 0;
     bool _disposed = false;
     Timer _dmxMapTimer;
+    Timer _showTicker;
+    double _showProgress = 0;
+    void onPlayerState();
     std::map<int, QByteArray> _dmxMapShown;
     void refreshDmxMaps();
 
