@@ -12,6 +12,7 @@
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
 #include "Providers/auth_provider.h"
+#include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/patch/patch_providers.h"
@@ -657,6 +658,20 @@ TEST_F(PanelPageTest, AShowButtonPlaysItsShowOnTheWireAndATapStopsIt) {
     EXPECT_FALSE(page->showPlaying(show));
     page->playShowItem(empty);
     EXPECT_EQ(messages, std::vector<QString>{"This button has no show linked to it."});
+}
+
+TEST_F(PanelPageTest, LockingLeavesTheEditingModesAndKeepsTheDrawerShut) {
+    open();
+    page->setMoveCues(true);
+    auto lock = container->read(lockoutProvider);
+    ASSERT_TRUE(lock->engage("1234", false));
+    EXPECT_TRUE(page->locked());
+    EXPECT_FALSE(page->moveCues());
+    page->setDrawerOpen(true);
+    EXPECT_FALSE(page->drawerOpen());
+    page->press(flash); // playing goes on while locked
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
 }
 
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {

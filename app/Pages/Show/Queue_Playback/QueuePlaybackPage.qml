@@ -373,7 +373,7 @@ Item {
         anchors.margins: 20
         width: 56
         height: 56
-        visible: page.pageState.screen === "panel"
+        visible: page.pageState.screen === "panel" && !page.pageState.locked
         Material.background: page.blue
         Material.foreground: "white"
         font.pixelSize: 24

@@ -3,7 +3,9 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/actions/show_action_providers.h"
+#include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/midi_engine.h"
@@ -111,6 +113,11 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
     connect(_panelValue.get(), &StoreQueryBase::changed, this, &QueuePlaybackState::onPanel);
     // After the first frame: the output repeater.
     QTimer::singleShot(0, this, [this] { _engine.startRepeater(); });
+    _lockout = container.read(lockoutProvider);
+    if (_lockout) {
+        _locked = _lockout->locked();
+        connect(_lockout.get(), &PlaybackLockout::changed, this, &QueuePlaybackState::onLockout);
+    }
     if (_player)
         connect(_player.get(), &QueueShowPlayer::stateChanged, this,
                 &QueuePlaybackState::onPlayerState);
@@ -485,6 +492,10 @@ void QueuePlaybackState::cyclePrecedence() {
 }
 
 void QueuePlaybackState::setDrawerOpen(bool open) {
+    if (open && _locked) {
+        if (_lockout) _lockout->requestUnlock();
+        return;
+    }
     if (_drawerOpen == open) return;
     _drawerOpen = open;
     emit settingsChanged();
@@ -591,6 +602,21 @@ void QueuePlaybackState::showMessage(const QString& text) {
     if (_disposed) return;
     emit message(text);
     if (_s.showMessage) _s.showMessage(text);
+}
+
+void QueuePlaybackState::onLockout() {
+    const bool now = _lockout && _lockout->locked();
+    if (now == _locked) return;
+    _locked = now;
+    if (now) {
+        // Locking ends learning, closes the drawer and leaves every editing mode.
+        if (_midi && _midi->state().learning) _midi->setLearning(false);
+        _drawerOpen = false;
+        _moveCues = _moveCategories = _rearrange = false;
+        _pendingOrder.reset();
+        emit panelChanged();
+    }
+    emit settingsChanged();
 }
 
 // ---- blackout and leaving ----
