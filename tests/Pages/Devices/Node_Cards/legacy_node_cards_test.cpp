@@ -6,6 +6,7 @@
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
@@ -13,6 +14,7 @@
 #include "Pages/Devices/Node_Cards/quindle_cards.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/tessik_log.h"
 #include "fake_node_rig.h"
 
@@ -541,4 +543,34 @@ TEST(QuindleCards, TextCommandsAndHonestMessages) {
     EXPECT_EQ(crmx.message(), "Device not found — nothing sent.");
     rig.settle();
     EXPECT_EQ(rig.received.size(), 3u);
+}
+
+TEST(BleLinkCards, AutoConnectSwitchAndCredentialsVisibility) {
+    Prefs prefs;
+    FakeNodeRig rig;
+    ReplySpec spec;
+    spec.oem = artnetIdentity().pellixOem;
+    rig.announce(nodeReply(spec));
+    auto services = rig.services();
+    services.autoConnect = std::make_shared<BleAutoConnect>();
+    BleAutoConnectCardState autoConnect(services, kNodeMac, nullptr);
+    EXPECT_EQ(autoConnect.statusLine(), "Manual pairing required");
+    autoConnect.choose(0);
+    EXPECT_EQ(autoConnect.statusLine(), "Will connect automatically");
+    EXPECT_TRUE(services.autoConnect->isOn(kNodeMac));
+
+    // Known over the network (too): no credentials card.
+    BleNetworkCredentialsCardState overUdp(services, kNodeMac, nullptr);
+    EXPECT_FALSE(overUdp.shown());
+    FakeNodeRig ble;
+    ble.registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        TransportType::zazezevuBle);
+    BleNetworkCredentialsCardState overLink(ble.services(), kNodeMac, nullptr);
+    EXPECT_TRUE(overLink.shown());
+    EXPECT_FALSE(overLink.isEditing());
+    overLink.fieldFocused(0);
+    EXPECT_TRUE(overLink.isEditing());
+    overLink.save();
+    EXPECT_EQ(overLink.fieldError(0), "Please enter an SSID");
 }
