@@ -46,6 +46,34 @@ void NodeCardState::rebuild() {
         _shownFields = now;
         emit fieldsChanged();
     }
+    QVariantList shape;
+    for (const QVariant& v : _sliders) {
+        QVariantMap m = v.toMap();
+        m.remove(QStringLiteral("value"));
+        shape << m;
+    }
+    if (shape != _sliderShape) { // a new set of sliders (not a move of one)
+        _sliderShape = shape;
+        _shownSliders = _sliders;
+        emit slidersChanged();
+    }
+}
+
+void NodeCardState::sliderMoved(int index, double position) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderMoved(index, position);
+    rebuild();
+}
+void NodeCardState::sliderReleased(int index) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderReleased(index);
+    rebuild();
+}
+void NodeCardState::sliderReset(int index) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderReset(index);
+    _sliderShape.clear(); // the slider jumps: hand QML its new value
+    rebuild();
 }
 
 QString NodeCardState::portLabel() const {

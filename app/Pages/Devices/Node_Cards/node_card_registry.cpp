@@ -5,6 +5,7 @@
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
@@ -115,6 +116,11 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     if (p.supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
     if (p.supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
     if (p.supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
+    if (p.supportsWorkingMode()) {
+        auto* mode = new HalvexWorkingModeCardState(b.s, b.mac, b.parent);
+        b.add(mode);
+        b.add(new HalvexChannelModeCardState(b.s, b.mac, mode, b.parent));
+    }
     if (p.supportsFactoryResetCommand())
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
