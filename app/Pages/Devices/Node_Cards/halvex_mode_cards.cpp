@@ -125,22 +125,22 @@ void HalvexWorkingModeCardState::onChoose(int index) {
     emit workingModeChanged();
     if (!node()) return;
     const QString label = QString::fromLatin1(m.label);
-    ConfirmSpec spec;
-    spec.packet = halvexWorkingModeCommand(m.value);
-    spec.opcode = 0x2400;
-    spec.loadingTitle = QStringLiteral("Changing Mode");
-    spec.loadingMessage = QStringLiteral("...");
-    spec.resendCount = 1;
-    spec.resendFrequency = std::chrono::seconds(13);
-    spec.successTitle = QStringLiteral("Success");
-    spec.successMessage = QStringLiteral("Working Mode ") + label + QStringLiteral(" Set!");
-    spec.failTitle = QStringLiteral("Failed to update mode.");
-    spec.failMessage = QStringLiteral("Please try again");
-    spec.onSuccess = [this](const ArtnetDatagram&) {
+    ConfirmedRequest request;
+    request.packet = halvexWorkingModeCommand(m.value);
+    request.opcode = 0x2400;
+    request.loadingTitle = QStringLiteral("Changing Mode");
+    request.loadingMessage = QStringLiteral("...");
+    request.resendCount = 1;
+    request.resendFrequency = std::chrono::seconds(13);
+    request.successTitle = QStringLiteral("Success");
+    request.successMessage = QStringLiteral("Working Mode ") + label + QStringLiteral(" Set!");
+    request.failTitle = QStringLiteral("Failed to update mode.");
+    request.failMessage = QStringLiteral("Please try again");
+    request.onSuccess = [this](const ArtnetDatagram&) {
         updateParameters({0, 0, 0, 0});
         rebuild();
     };
-    confirmedSend(std::move(spec));
+    confirmedSend(std::move(request));
 }
 
 void HalvexWorkingModeCardState::onSliderMoved(int index, double position) {
@@ -193,19 +193,19 @@ void HalvexChannelModeCardState::refresh() {
 void HalvexChannelModeCardState::onChoose(int index) {
     _index = index;
     if (!node()) return;
-    ConfirmSpec spec;
-    spec.packet = halvexChannelModeCommand(index);
-    spec.opcode = 0x2400;
-    spec.loadingTitle = QStringLiteral("Changing Channel Mode");
-    spec.loadingMessage = QStringLiteral("...");
-    spec.resendCount = 1;
-    spec.resendFrequency = std::chrono::seconds(13);
-    spec.successTitle = QStringLiteral("Success");
-    spec.successMessage =
+    ConfirmedRequest request;
+    request.packet = halvexChannelModeCommand(index);
+    request.opcode = 0x2400;
+    request.loadingTitle = QStringLiteral("Changing Channel Mode");
+    request.loadingMessage = QStringLiteral("...");
+    request.resendCount = 1;
+    request.resendFrequency = std::chrono::seconds(13);
+    request.successTitle = QStringLiteral("Success");
+    request.successMessage =
         QStringLiteral("Channel Mode set to ") + QString::fromLatin1(kChannelLabels[index]);
-    spec.failTitle = QStringLiteral("Failed to update channel mode.");
-    spec.failMessage = QStringLiteral("Please try again.");
-    confirmedSend(std::move(spec));
+    request.failTitle = QStringLiteral("Failed to update channel mode.");
+    request.failMessage = QStringLiteral("Please try again.");
+    confirmedSend(std::move(request));
 }
 
 } // namespace kl

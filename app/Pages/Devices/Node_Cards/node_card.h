@@ -134,7 +134,7 @@ protected:
         bool readOnly = false; // number entries: tapping opens the number pad
         bool secret = false;
     };
-    struct ConfirmSpec {
+    struct ConfirmedRequest {
         QByteArray packet;
         int opcode = 0x2100;
         bool expectMac = true; // an ArtPollReply answer must carry the card's MAC
@@ -170,7 +170,7 @@ protected:
     // Why a packet cannot go to the node now, or empty when it can.
     QString routeProblem() const;
     // False (and the reason shown) when nothing was sent.
-    bool confirmedSend(ConfirmSpec spec);
+    bool confirmedSend(ConfirmedRequest request);
     NodeCommandResult sendImmediate(const QByteArray& bytes, const QString& description,
                                     int count = 1, std::optional<QHostAddress> ip = std::nullopt);
     static QString describe(NodeCommandResult result);

@@ -468,9 +468,9 @@ TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
 // says "sent" only when it was.
 TEST(BleAdminCard, SaysSentOnlyWhenSent) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.oem = artnetIdentity().tessikOem;
-    rig.announce(nodeReply(spec));
+    ReplySpec shape;
+    shape.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(shape));
     ZazezevuBleAdminCardState card(rig.services(), kNodeMac, nullptr);
     ASSERT_EQ(card.options().size(), 3); // Reboot, Enable Bluetooth, Reset
     EXPECT_EQ(card.options()[1].toMap().value("label").toString(), "Enable Bluetooth");
@@ -493,7 +493,7 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
     // card says why.
     FakeNodeRig ble;
     ble.registry->handlePollReply(
-        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))),
         TransportType::zazezevuBle);
     ZazezevuBleAdminCardState overLink(ble.services(), kNodeMac, nullptr);
     overLink.choose(0);
@@ -504,9 +504,9 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
 // The third family's text commands: asked first where the card asks, "sent" only when sent.
 TEST(QuindleCards, TextCommandsAndHonestMessages) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.oem = artnetIdentity().quindleOem;
-    rig.announce(nodeReply(spec));
+    ReplySpec shape;
+    shape.oem = artnetIdentity().quindleOem;
+    rig.announce(nodeReply(shape));
     QuindleNetworkModeCardState mode(rig.services(), kNodeMac, nullptr);
     QuindleOperatingModeCardState route(rig.services(), kNodeMac, nullptr);
     QuindleCrmxCardState crmx(rig.services(), kNodeMac, nullptr);
@@ -548,9 +548,9 @@ TEST(QuindleCards, TextCommandsAndHonestMessages) {
 TEST(BleLinkCards, AutoConnectSwitchAndCredentialsVisibility) {
     Prefs prefs;
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.oem = artnetIdentity().pellixOem;
-    rig.announce(nodeReply(spec));
+    ReplySpec shape;
+    shape.oem = artnetIdentity().pellixOem;
+    rig.announce(nodeReply(shape));
     auto services = rig.services();
     services.autoConnect = std::make_shared<BleAutoConnect>();
     BleAutoConnectCardState autoConnect(services, kNodeMac, nullptr);
@@ -564,7 +564,7 @@ TEST(BleLinkCards, AutoConnectSwitchAndCredentialsVisibility) {
     EXPECT_FALSE(overUdp.shown());
     FakeNodeRig ble;
     ble.registry->handlePollReply(
-        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))),
         TransportType::zazezevuBle);
     BleNetworkCredentialsCardState overLink(ble.services(), kNodeMac, nullptr);
     EXPECT_TRUE(overLink.shown());
