@@ -31,6 +31,10 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/device_monitor_page.cpp
     Pages/Devices/Node_Cards/quindle_cards.h
     Pages/Devices/Node_Cards/quindle_cards.cpp
+    Pages/Devices/Node_Cards/ble_link_cards.h
+    Pages/Devices/Node_Cards/ble_link_cards.cpp
+    Pages/Devices/Node_Cards/halvex_mode_cards.h
+    Pages/Devices/Node_Cards/halvex_mode_cards.cpp
   DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

@@ -164,6 +164,54 @@ Pane {
                     }
                 }
 
+                Repeater {
+                    model: card.cardState ? card.cardState.sliders : []
+                    delegate: ColumnLayout {
+                        id: sliderBox
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        spacing: 0
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                text: sliderBox.modelData.label
+                                Layout.fillWidth: true
+                            }
+                            Button {
+                                objectName: "sliderReset_" + sliderBox.modelData.label
+                                text: qsTr("Reset")
+                                flat: !(card.cardState.sliderResetActive[sliderBox.index] === true)
+                                highlighted: !flat
+                                ToolTip.visible: hovered
+                                ToolTip.text: qsTr("Turn off this option")
+                                onClicked: card.cardState.sliderReset(sliderBox.index)
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Slider {
+                                objectName: "slider_" + sliderBox.modelData.label
+                                Layout.fillWidth: true
+                                from: sliderBox.modelData.min
+                                to: sliderBox.modelData.max
+                                stepSize: (sliderBox.modelData.max - sliderBox.modelData.min)
+                                          / sliderBox.modelData.steps
+                                snapMode: Slider.SnapAlways
+                                value: sliderBox.modelData.value
+                                Material.accent: card.cardState.sliderColors[sliderBox.index] || card.activeColor
+                                onMoved: card.cardState.sliderMoved(sliderBox.index, value)
+                                onPressedChanged: if (!pressed) card.cardState.sliderReleased(sliderBox.index)
+                            }
+                            Label {
+                                objectName: "sliderLabel_" + sliderBox.modelData.label
+                                text: card.cardState.sliderLabels[sliderBox.index] || ""
+                                Layout.preferredWidth: 90
+                            }
+                        }
+                    }
+                }
+
                 GridLayout {
                     columns: 2
                     visible: card.cardState && card.cardState.rows.length > 0

@@ -86,18 +86,18 @@ void HalvexDmxAddressCardState::onSave() {
     const auto error = validateNumber(_fields[0].text, QStringLiteral("address"), 1, 512);
     _fields[0].error = error.value_or(QString());
     if (error || !node()) return;
-    ConfirmSpec spec;
-    spec.packet = halvexAddressCommand(_fields[0].text.trimmed().toInt());
-    spec.opcode = 0x2400;
-    spec.loadingTitle = QStringLiteral("Changing Address");
-    spec.loadingMessage = QStringLiteral("...");
-    spec.resendCount = 1;
-    spec.resendFrequency = std::chrono::seconds(13);
-    spec.successTitle = QStringLiteral("DMX Address set to ") + _fields[0].text.trimmed();
-    spec.successMessage = QStringLiteral("Awesome!");
-    spec.failTitle = QStringLiteral("Failed to update DMX address.");
-    spec.failMessage = QStringLiteral("Please try again.");
-    confirmedSend(std::move(spec));
+    ConfirmedRequest request;
+    request.packet = halvexAddressCommand(_fields[0].text.trimmed().toInt());
+    request.opcode = 0x2400;
+    request.loadingTitle = QStringLiteral("Changing Address");
+    request.loadingMessage = QStringLiteral("...");
+    request.resendCount = 1;
+    request.resendFrequency = std::chrono::seconds(13);
+    request.successTitle = QStringLiteral("DMX Address set to ") + _fields[0].text.trimmed();
+    request.successMessage = QStringLiteral("Awesome!");
+    request.failTitle = QStringLiteral("Failed to update DMX address.");
+    request.failMessage = QStringLiteral("Please try again.");
+    confirmedSend(std::move(request));
 }
 
 // ---- Wi-Fi ----
@@ -142,18 +142,18 @@ void HalvexSsidCardState::onSave() {
         return;
     }
     if (!node()) return;
-    ConfirmSpec spec;
-    spec.packet = packet;
-    spec.opcode = 0x2400;
-    spec.loadingTitle = QStringLiteral("Connecting to ") + _fields[0].text;
-    spec.loadingMessage = QStringLiteral("...");
-    spec.resendCount = 3;
-    spec.resendFrequency = std::chrono::seconds(13);
-    spec.successTitle = QStringLiteral("It worked!");
-    spec.successMessage = QString();
-    spec.failTitle = QStringLiteral("Wah?");
-    spec.failMessage = QStringLiteral("Try connecting your device to your network now.");
-    confirmedSend(std::move(spec));
+    ConfirmedRequest request;
+    request.packet = packet;
+    request.opcode = 0x2400;
+    request.loadingTitle = QStringLiteral("Connecting to ") + _fields[0].text;
+    request.loadingMessage = QStringLiteral("...");
+    request.resendCount = 3;
+    request.resendFrequency = std::chrono::seconds(13);
+    request.successTitle = QStringLiteral("It worked!");
+    request.successMessage = QString();
+    request.failTitle = QStringLiteral("Wah?");
+    request.failMessage = QStringLiteral("Try connecting your device to your network now.");
+    confirmedSend(std::move(request));
 }
 
 // ---- factory reset ----
@@ -179,23 +179,23 @@ void HalvexFactoryResetCardState::onTrigger(int) {
                  const auto& n = node();
                  if (!n) return;
                  const NodeId id = n->nodeId;
-                 ConfirmSpec spec;
-                 spec.packet = halvexFactoryResetCommand();
-                 spec.opcode = 0x2400;
-                 spec.loadingTitle = QStringLiteral("Resetting");
-                 spec.loadingMessage = QStringLiteral("...");
-                 spec.resendCount = 1;
-                 spec.resendFrequency = std::chrono::seconds(13);
-                 spec.successTitle = QStringLiteral("Success!");
-                 spec.successMessage =
+                 ConfirmedRequest request;
+                 request.packet = halvexFactoryResetCommand();
+                 request.opcode = 0x2400;
+                 request.loadingTitle = QStringLiteral("Resetting");
+                 request.loadingMessage = QStringLiteral("...");
+                 request.resendCount = 1;
+                 request.resendFrequency = std::chrono::seconds(13);
+                 request.successTitle = QStringLiteral("Success!");
+                 request.successMessage =
                      QStringLiteral("Please exit the Halvex™ configuration page.");
-                 spec.failTitle = QStringLiteral("Failed to reset Halvex.");
-                 spec.failMessage = QStringLiteral("Please try again.");
+                 request.failTitle = QStringLiteral("Failed to reset Halvex.");
+                 request.failMessage = QStringLiteral("Please try again.");
                  auto registry = services().registry;
-                 spec.onSuccess = [registry, id](const ArtnetDatagram&) {
+                 request.onSuccess = [registry, id](const ArtnetDatagram&) {
                      if (registry) registry->removeNode(id);
                  };
-                 confirmedSend(std::move(spec));
+                 confirmedSend(std::move(request));
              });
 }
 

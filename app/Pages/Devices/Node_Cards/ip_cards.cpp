@@ -37,12 +37,13 @@ void IpSettingsCardState::querySettings(const QHostAddress& at) {
     sendImmediate(query.udpPacket(), QStringLiteral("IP settings query"), 1, at);
 }
 
-IpSettingsCardState::ConfirmSpec IpSettingsCardState::ipProgSpec(const QByteArray& packet) const {
-    ConfirmSpec spec;
-    spec.packet = packet;
-    spec.opcode = 0xF900;
-    spec.expectMac = false;
-    return spec;
+IpSettingsCardState::ConfirmedRequest
+IpSettingsCardState::ipProgRequest(const QByteArray& packet) const {
+    ConfirmedRequest request;
+    request.packet = packet;
+    request.opcode = 0xF900;
+    request.expectMac = false;
+    return request;
 }
 
 // ---- DHCP ----
@@ -77,24 +78,24 @@ void DhcpCardState::onSave() {
     ArtnetIpProgPacket p;
     p.setCommandDHCPEnable(on);
     p.setCommandProgrammingEnable(true);
-    ConfirmSpec spec;
-    spec.packet = p.udpPacket();
-    spec.opcode = 0x2100;
-    spec.loadingTitle =
+    ConfirmedRequest request;
+    request.packet = p.udpPacket();
+    request.opcode = 0x2100;
+    request.loadingTitle =
         QStringLiteral("Coaxing DHCP ") + (on ? QStringLiteral("On") : QStringLiteral("Off"));
-    spec.loadingMessage = QStringLiteral("Beep Boop");
-    spec.resendCount = 1;
-    spec.resendFrequency = std::chrono::seconds(21);
-    spec.successTitle = QStringLiteral("Success!");
-    spec.successMessage = QStringLiteral("DHCP has been updated.");
-    spec.failTitle = QStringLiteral("DHCP Update Failed");
-    spec.failMessage = dhcpFail();
+    request.loadingMessage = QStringLiteral("Beep Boop");
+    request.resendCount = 1;
+    request.resendFrequency = std::chrono::seconds(21);
+    request.successTitle = QStringLiteral("Success!");
+    request.successMessage = QStringLiteral("DHCP has been updated.");
+    request.failTitle = QStringLiteral("DHCP Update Failed");
+    request.failMessage = dhcpFail();
     // Status2 bit 0x02 is set while the node's address came from DHCP.
-    spec.shows = [on](const QByteArray&, const QByteArray& answer) {
+    request.shows = [on](const QByteArray&, const QByteArray& answer) {
         return !ArtnetPollReplyPacket(QByteArrayView(answer)).status2IpIsSetManually() == on;
     };
-    spec.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
-    confirmedSend(std::move(spec));
+    request.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
+    confirmedSend(std::move(request));
 }
 
 // ---- static address / mask ----
@@ -151,21 +152,21 @@ void StaticAddressCardState::onSave() {
         p.setCommandProgramSubnet(true);
     }
     p.setCommandProgrammingEnable(true);
-    ConfirmSpec spec = ipProgSpec(p.udpPacket());
-    spec.loadingMessage = ip ? QStringLiteral("0110 1001") : QStringLiteral("🎉🎉🎉");
-    spec.loadingTitle =
+    ConfirmedRequest request = ipProgRequest(p.udpPacket());
+    request.loadingMessage = ip ? QStringLiteral("0110 1001") : QStringLiteral("🎉🎉🎉");
+    request.loadingTitle =
         (ip ? QStringLiteral("Setting IP to ") : QStringLiteral("Setting Subnet Mask to ")) + text;
-    spec.successTitle = ip ? QStringLiteral("Booyeah!") : QStringLiteral("Done");
-    spec.successMessage =
+    request.successTitle = ip ? QStringLiteral("Booyeah!") : QStringLiteral("Done");
+    request.successMessage =
         ip ? QStringLiteral("IP set!") : QStringLiteral("The subnet mask has been set!");
-    spec.failTitle = ip ? QStringLiteral("Booo") : QStringLiteral("...");
-    spec.failMessage = dhcpFail();
-    spec.shows = [ip, wanted](const QByteArray&, const QByteArray& answer) {
+    request.failTitle = ip ? QStringLiteral("Booo") : QStringLiteral("...");
+    request.failMessage = dhcpFail();
+    request.shows = [ip, wanted](const QByteArray&, const QByteArray& answer) {
         const auto r = ipProgReply(answer);
         return sameV4(ip ? r.ipAddress() : r.subnetAddress(), wanted);
     };
-    spec.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
-    confirmedSend(std::move(spec));
+    request.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
+    confirmedSend(std::move(request));
 }
 
 // ---- combined ----
@@ -234,25 +235,25 @@ void CombinedNetworkCardState::onSave() {
         p.setGateway(gateway);
     }
     if (!node()) return;
-    ConfirmSpec spec = ipProgSpec(p.udpPacket());
-    spec.loadingMessage = QStringLiteral("Beep Boop");
-    spec.loadingTitle = QStringLiteral("Updating Network Configuration");
-    spec.resendCount = 1;
-    spec.resendFrequency = std::chrono::seconds(21);
-    spec.successTitle = QStringLiteral("Success!");
-    spec.successMessage = QStringLiteral("Configuration updated.");
-    spec.failTitle = QStringLiteral("Update Failed");
-    spec.failMessage = QStringLiteral(
+    ConfirmedRequest request = ipProgRequest(p.udpPacket());
+    request.loadingMessage = QStringLiteral("Beep Boop");
+    request.loadingTitle = QStringLiteral("Updating Network Configuration");
+    request.resendCount = 1;
+    request.resendFrequency = std::chrono::seconds(21);
+    request.successTitle = QStringLiteral("Success!");
+    request.successMessage = QStringLiteral("Configuration updated.");
+    request.failTitle = QStringLiteral("Update Failed");
+    request.failMessage = QStringLiteral(
         "The device did not respond in time. But not all is lost, it may just be taking its "
         "sweet time. If this is the case, this page will update automatically.");
-    spec.shows = [on, ip, mask, gateway](const QByteArray&, const QByteArray& answer) {
+    request.shows = [on, ip, mask, gateway](const QByteArray&, const QByteArray& answer) {
         const auto r = ipProgReply(answer);
         if (on) return r.dhcpEnabled();
         return !r.dhcpEnabled() && sameV4(r.ipAddress(), ip) && sameV4(r.subnetAddress(), mask) &&
                sameV4(r.gateway(), gateway);
     };
-    spec.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
-    confirmedSend(std::move(spec));
+    request.onSuccess = [this](const ArtnetDatagram& d) { querySettings(d.address); };
+    confirmedSend(std::move(request));
 }
 
 void CombinedNetworkCardState::onTrigger(int) {

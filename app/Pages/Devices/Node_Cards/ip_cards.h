@@ -17,7 +17,7 @@ protected:
     const ArtnetIpProgReplyPacket* netConfig() const;
     // The settings query (an ArtIpProg with Command 0) to where the node answered from.
     void querySettings(const QHostAddress& at);
-    ConfirmSpec ipProgSpec(const QByteArray& packet) const;
+    ConfirmedRequest ipProgRequest(const QByteArray& packet) const;
 };
 
 class DhcpCardState final : public IpSettingsCardState {

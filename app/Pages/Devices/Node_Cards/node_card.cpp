@@ -46,6 +46,34 @@ void NodeCardState::rebuild() {
         _shownFields = now;
         emit fieldsChanged();
     }
+    QVariantList shape;
+    for (const QVariant& v : _sliders) {
+        QVariantMap m = v.toMap();
+        m.remove(QStringLiteral("value"));
+        shape << m;
+    }
+    if (shape != _sliderShape) { // a new set of sliders (not a move of one)
+        _sliderShape = shape;
+        _shownSliders = _sliders;
+        emit slidersChanged();
+    }
+}
+
+void NodeCardState::sliderMoved(int index, double position) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderMoved(index, position);
+    rebuild();
+}
+void NodeCardState::sliderReleased(int index) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderReleased(index);
+    rebuild();
+}
+void NodeCardState::sliderReset(int index) {
+    if (index < 0 || index >= _sliders.size()) return;
+    onSliderReset(index);
+    _sliderShape.clear(); // the slider jumps: hand QML its new value
+    rebuild();
 }
 
 QString NodeCardState::portLabel() const {
@@ -224,7 +252,7 @@ NodeCommandResult NodeCardState::sendImmediate(const QByteArray& bytes, const QS
     return r;
 }
 
-bool NodeCardState::confirmedSend(ConfirmSpec spec) {
+bool NodeCardState::confirmedSend(ConfirmedRequest request) {
     const auto& n = node();
     if (!n) return false; // gone from the registry: nothing to send to
     QString problem = routeProblem();
@@ -233,36 +261,36 @@ bool NodeCardState::confirmedSend(ConfirmSpec spec) {
         problem = QStringLiteral("The network engine is not running — nothing was sent.");
     if (!problem.isEmpty()) {
         setMessage(problem);
-        if (_services.dialogs) _services.dialogs->showInfo(problem, spec.failTitle, QColor());
+        if (_services.dialogs) _services.dialogs->showInfo(problem, request.failTitle, QColor());
         return false;
     }
     if (_services.dialogs)
-        _services.dialogs->showLoading(spec.loadingTitle, spec.loadingMessage, QColor());
+        _services.dialogs->showLoading(request.loadingTitle, request.loadingMessage, QColor());
     ArtnetRequestConfig c;
-    c.opCode = spec.opcode;
-    c.packet = spec.packet;
+    c.opCode = request.opcode;
+    c.packet = request.packet;
     c.ip = n->ipAddress;
     c.targetNode = n->nodeId;
-    c.device = spec.expectMac ? _mac : Mac::broadcast;
-    c.resendCount = spec.resendCount;
-    c.resendFrequency = spec.resendFrequency;
-    c.description = spec.loadingTitle;
-    c.verifyResponse = spec.shows;
+    c.device = request.expectMac ? _mac : Mac::broadcast;
+    c.resendCount = request.resendCount;
+    c.resendFrequency = request.resendFrequency;
+    c.description = request.loadingTitle;
+    c.verifyResponse = request.shows;
     setMessage(QString());
-    _guard.on(manager->send(std::move(c))).then([this, spec](const RequestResult& r) {
+    _guard.on(manager->send(std::move(c))).then([this, request](const RequestResult& r) {
         if (_services.dialogs) _services.dialogs->closeLoading();
         if (!r) {
             setMessage(QStringLiteral("No answer from the device."));
             if (_services.dialogs)
-                _services.dialogs->showInfo(spec.failMessage, spec.failTitle, QColor());
+                _services.dialogs->showInfo(request.failMessage, request.failTitle, QColor());
             return;
         }
-        setMessage(spec.successMessage);
+        setMessage(request.successMessage);
         if (_services.dialogs)
-            _services.dialogs->showInfo(spec.successMessage, spec.successTitle, QColor());
-        if (spec.onSuccess) {
+            _services.dialogs->showInfo(request.successMessage, request.successTitle, QColor());
+        if (request.onSuccess) {
             try {
-                spec.onSuccess(*r);
+                request.onSuccess(*r);
             } catch (const std::exception& e) {
                 Logs::error.print(QStringLiteral("Card success step failed"),
                                   {.error = QString::fromUtf8(e.what()), .name = kLog.name});

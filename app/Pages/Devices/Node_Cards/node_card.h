@@ -49,6 +49,13 @@ class NodeCardState : public QObject {
     Q_PROPERTY(QString statusAccent READ statusAccent NOTIFY changed)
     Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // Sliders: their shape ({label, min, max, steps, value}) changes only with the card's
+    // mode, so a drag keeps its slider; value labels, colours and the reset buttons' look
+    // follow every move.
+    Q_PROPERTY(QVariantList sliders READ sliders NOTIFY slidersChanged)
+    Q_PROPERTY(QStringList sliderLabels READ sliderLabels NOTIFY changed)
+    Q_PROPERTY(QStringList sliderColors READ sliderColors NOTIFY changed)
+    Q_PROPERTY(QVariantList sliderResetActive READ sliderResetActive NOTIFY changed)
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QVariantMap numberPad READ numberPad NOTIFY changed)
@@ -73,6 +80,10 @@ public:
     QString statusAccent() const { return _statusAccent; }
     QVariantList fields() const;
     QVariantList rows() const { return _rows; }
+    QVariantList sliders() const { return _shownSliders; }
+    QStringList sliderLabels() const { return _sliderLabels; }
+    QStringList sliderColors() const { return _sliderColors; }
+    QVariantList sliderResetActive() const { return _sliderResetActive; }
     QVariantList actions() const { return _actions; }
     QString message() const { return _message; }
     QVariantMap numberPad() const { return _numberPad; }
@@ -93,6 +104,9 @@ public:
     Q_INVOKABLE void applyNumber(const QString& text);
     Q_INVOKABLE void closeNumberPad();
     Q_INVOKABLE void confirmAccept();
+    Q_INVOKABLE void sliderMoved(int index, double position);
+    Q_INVOKABLE void sliderReleased(int index);
+    Q_INVOKABLE void sliderReset(int index);
     Q_INVOKABLE void confirmCancel();
 
     // The registry entry of the MAC as it is now, or none.
@@ -109,6 +123,7 @@ signals:
     // Only when the entries differ from what QML shows (typing does not rebuild them, so an
     // entry keeps its focus).
     void fieldsChanged();
+    void slidersChanged();
 
 protected:
     struct Field {
@@ -119,7 +134,7 @@ protected:
         bool readOnly = false; // number entries: tapping opens the number pad
         bool secret = false;
     };
-    struct ConfirmSpec {
+    struct ConfirmedRequest {
         QByteArray packet;
         int opcode = 0x2100;
         bool expectMac = true; // an ArtPollReply answer must carry the card's MAC
@@ -148,11 +163,14 @@ protected:
     virtual void onFieldFocused(int) {}
     virtual void onNumberApplied(long long) {}
     virtual void onShown() {} // the first build that finds the node
+    virtual void onSliderMoved(int, double) {}
+    virtual void onSliderReleased(int) {}
+    virtual void onSliderReset(int) {}
 
     // Why a packet cannot go to the node now, or empty when it can.
     QString routeProblem() const;
     // False (and the reason shown) when nothing was sent.
-    bool confirmedSend(ConfirmSpec spec);
+    bool confirmedSend(ConfirmedRequest request);
     NodeCommandResult sendImmediate(const QByteArray& bytes, const QString& description,
                                     int count = 1, std::optional<QHostAddress> ip = std::nullopt);
     static QString describe(NodeCommandResult result);
@@ -179,6 +197,10 @@ protected:
     std::vector<Field> _fields;
     QVariantList _rows;
     QVariantList _actions;
+    QVariantList _sliders; // {label, min, max, steps, value}
+    QStringList _sliderLabels;
+    QStringList _sliderColors;
+    QVariantList _sliderResetActive;
 
     static QVariantMap option(const QString& label, bool active, const QString& tooltip = {});
     static QVariantMap actionButton(const QString& label, bool accent = false);
@@ -196,6 +218,8 @@ private:
     QVariantMap _confirmation;
     std::function<void()> _confirmAction;
     QVariantList _shownFields;
+    QVariantList _shownSliders;
+    QVariantList _sliderShape;
     FutureGuard _guard;
 };
 

@@ -2,8 +2,10 @@
 
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
@@ -51,6 +53,8 @@ void networkTab(Builder& b, const ArtnetNodeState& node) {
     if (p.supportsIpProgramming()) ipCards(b, p);
     if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
     if (p.supportsSsid()) b.add(new HalvexSsidCardState(b.s, b.mac, b.parent));
+    if (p.supportsBleNetworkCredentials())
+        b.add(new BleNetworkCredentialsCardState(b.s, b.mac, b.parent));
 }
 
 void ipCards(Builder& b, const DeviceProfile& p) {
@@ -112,6 +116,11 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     if (p.supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
     if (p.supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
     if (p.supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
+    if (p.supportsWorkingMode()) {
+        auto* mode = new HalvexWorkingModeCardState(b.s, b.mac, b.parent);
+        b.add(mode);
+        b.add(new HalvexChannelModeCardState(b.s, b.mac, mode, b.parent));
+    }
     if (p.supportsFactoryResetCommand())
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo)
@@ -119,6 +128,7 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     else if (p.adminCardType())
         b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
     if (p.supportsRecordings()) b.add(new RecordingControlsCardState(b.s, b.mac, false, b.parent));
+    if (p.supportsBle()) b.add(new BleAutoConnectCardState(b.s, b.mac, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
         b.out.push_back({QStringLiteral("TessikLogCard"), kLogQml,
@@ -171,6 +181,7 @@ NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
     auto showLog = container.read(showTessikLogControlsProvider);
     s.showNodeLog = [showLog] { return showLog->value(); };
     auto states = container.read(bleConnectionStatesProvider);
+    s.autoConnect = container.read(bleAutoConnectProvider);
     std::weak_ptr<BleConnectionManager> links =
         container.read(bleDiscoveryProvider)->connectionManager();
     s.suppressReconnect = [links](const Mac& mac) {

@@ -31,6 +31,7 @@ class DiscoveredNodesNotifier;
 class NodeCommandNotifier;
 class ProviderContainer;
 class RequestManager;
+class BleAutoConnect;
 class BleCommand;
 class TessikLogStream;
 class TessikLogController;
@@ -56,6 +57,8 @@ struct NodeCardServices {
     std::function<bool()> showNodeLog;
     // Whether a node's Bluetooth link is connected (the route of a node known only over it).
     std::function<bool(const Mac&)> linkConnected;
+    // The per-node auto-connect choice of Bluetooth discovery.
+    std::shared_ptr<BleAutoConnect> autoConnect;
     // A link the node is about to drop: no automatic reconnection, and closing it.
     std::function<void(const Mac&)> suppressReconnect;
     std::function<void(const Mac&)> disconnectLink;

@@ -52,17 +52,17 @@ void DeviceNameCardState::submitName(const QString& text) {
     ArtnetAddressPacket p;
     p.setShortName(name);
     p.setLongName(name);
-    ConfirmSpec spec;
-    spec.packet = p.udpPacket();
-    spec.loadingTitle = QStringLiteral("Changing birth cert to ") + name;
-    spec.loadingMessage = QStringLiteral("That's a good name! ");
-    spec.successTitle = QStringLiteral("It is done");
-    spec.successMessage = QStringLiteral("Your device now has a new name!");
-    spec.failTitle = QStringLiteral("It didn't like that name");
-    spec.failMessage = QStringLiteral(
+    ConfirmedRequest request;
+    request.packet = p.udpPacket();
+    request.loadingTitle = QStringLiteral("Changing birth cert to ") + name;
+    request.loadingMessage = QStringLiteral("That's a good name! ");
+    request.successTitle = QStringLiteral("It is done");
+    request.successMessage = QStringLiteral("Your device now has a new name!");
+    request.failTitle = QStringLiteral("It didn't like that name");
+    request.failMessage = QStringLiteral(
         "The device did not respond in time... But not all is lost, it may just be taking its "
         "sweet time. If this is the case, this page will update automatically");
-    confirmedSend(std::move(spec));
+    confirmedSend(std::move(request));
 }
 
 // ---- failsafe ----

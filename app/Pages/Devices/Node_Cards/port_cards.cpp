@@ -108,20 +108,20 @@ void PortUniverseCardState::onSave() {
         p.setProgramSwOutEnable(loc->localIndex);
     }
     const QString label = portLabel();
-    ConfirmSpec spec;
-    spec.packet = p.udpPacket();
-    spec.loadingTitle = QStringLiteral("Expanding the Universe");
-    spec.loadingMessage = QStringLiteral("always expanding");
-    spec.successTitle = QStringLiteral("Universe Set");
-    spec.successMessage =
+    ConfirmedRequest request;
+    request.packet = p.udpPacket();
+    request.loadingTitle = QStringLiteral("Expanding the Universe");
+    request.loadingMessage = QStringLiteral("always expanding");
+    request.successTitle = QStringLiteral("Universe Set");
+    request.successMessage =
         word() + (label.isEmpty() ? QStringLiteral(" universe has been set")
                                   : QStringLiteral(" universe has been set for ") + label);
-    spec.failTitle = QStringLiteral("We got lost in the Cosmos");
-    spec.failMessage = sharedFailMessage();
+    request.failTitle = QStringLiteral("We got lost in the Cosmos");
+    request.failMessage = sharedFailMessage();
     // The request layer waits for a reply of the port's bind index that shows the new Net,
     // Sub-Net and SwOut; the fixtures patched to the port follow that reply through the
     // engine's fixture universe sync.
-    confirmedSend(std::move(spec));
+    confirmedSend(std::move(request));
 }
 
 // ---- protocol ----
@@ -157,23 +157,23 @@ void PortProtocolCardState::onSave() {
     const bool artnet = _artnet;
     const QString word = artnet ? QStringLiteral("Artnet") : QStringLiteral("sACN");
     const int local = loc->localIndex;
-    ConfirmSpec spec;
-    spec.packet = address((artnet ? 0x60 : 0x70) + local);
-    spec.loadingTitle = QStringLiteral("To ") + word + QStringLiteral(" Land!");
-    spec.loadingMessage = QStringLiteral("Switching protocols...");
-    spec.successTitle = QStringLiteral("Arrived in ") + word + QStringLiteral(" Land!");
-    spec.successMessage = (portLabel().isEmpty() ? QStringLiteral("This device") : portLabel()) +
-                          QStringLiteral(" will now accept ") + word +
-                          QStringLiteral(" data packets!");
-    spec.failTitle = QStringLiteral("Crash and burn");
-    spec.failMessage = sharedFailMessage();
+    ConfirmedRequest request;
+    request.packet = address((artnet ? 0x60 : 0x70) + local);
+    request.loadingTitle = QStringLiteral("To ") + word + QStringLiteral(" Land!");
+    request.loadingMessage = QStringLiteral("Switching protocols...");
+    request.successTitle = QStringLiteral("Arrived in ") + word + QStringLiteral(" Land!");
+    request.successMessage = (portLabel().isEmpty() ? QStringLiteral("This device") : portLabel()) +
+                             QStringLiteral(" will now accept ") + word +
+                             QStringLiteral(" data packets!");
+    request.failTitle = QStringLiteral("Crash and burn");
+    request.failMessage = sharedFailMessage();
     const int bind = loc->bindIndex;
     // A command shows nothing of itself in a reply: only the port's protocol bit does.
-    spec.shows = [artnet, local, bind](const QByteArray&, const QByteArray& answer) {
+    request.shows = [artnet, local, bind](const QByteArray&, const QByteArray& answer) {
         const ArtnetPollReplyPacket r{QByteArrayView(answer)};
         return bindIndexKey(r) == bind && sacnBit(r, local) == !artnet;
     };
-    confirmedSend(std::move(spec));
+    confirmedSend(std::move(request));
 }
 
 // ---- merge ----
@@ -337,17 +337,17 @@ void SacnPriorityCardState::onSave() {
     ArtnetAddressPacket a;
     a.setBindIndex(loc->bindIndex);
     a.setByteAt(105, p); // AcnPriority
-    ConfirmSpec spec;
-    spec.packet = a.udpPacket();
-    spec.loadingTitle = QStringLiteral("Getting Priorities in Order");
-    spec.loadingMessage = QStringLiteral("Hold tight...");
-    spec.successTitle = QStringLiteral("Priority Set");
-    spec.successMessage = portLabel().isEmpty()
-                              ? QStringLiteral("The sACN priority has been set")
+    ConfirmedRequest request;
+    request.packet = a.udpPacket();
+    request.loadingTitle = QStringLiteral("Getting Priorities in Order");
+    request.loadingMessage = QStringLiteral("Hold tight...");
+    request.successTitle = QStringLiteral("Priority Set");
+    request.successMessage =
+        portLabel().isEmpty() ? QStringLiteral("The sACN priority has been set")
                               : QStringLiteral("The sACN priority has been set for ") + portLabel();
-    spec.failTitle = QStringLiteral("Update Failed");
-    spec.failMessage = sharedFailMessage();
-    confirmedSend(std::move(spec));
+    request.failTitle = QStringLiteral("Update Failed");
+    request.failMessage = sharedFailMessage();
+    confirmedSend(std::move(request));
 }
 
 } // namespace kl

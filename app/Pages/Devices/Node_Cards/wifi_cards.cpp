@@ -41,22 +41,22 @@ void ForceApCardState::onTrigger(int) {
                             "own AP."),
              QStringLiteral("FORCE"), [this] {
                  if (!node()) return;
-                 ConfirmSpec spec;
-                 spec.packet = dravoAuxCommand(2);
-                 spec.loadingTitle = QStringLiteral("Going gently");
-                 spec.loadingMessage = QStringLiteral("into the good night");
+                 ConfirmedRequest request;
+                 request.packet = dravoAuxCommand(2);
+                 request.loadingTitle = QStringLiteral("Going gently");
+                 request.loadingMessage = QStringLiteral("into the good night");
                  // The node still answering on this network says nothing about AP mode; the
                  // node falling silent after the command says only that it was sent.
-                 spec.successTitle = QStringLiteral("Still here");
-                 spec.successMessage = QStringLiteral(
+                 request.successTitle = QStringLiteral("Still here");
+                 request.successMessage = QStringLiteral(
                      "The device still answers on this network, so it may not have switched "
                      "to AP mode (or it was in AP mode already).");
-                 spec.failTitle = QStringLiteral("Sent");
-                 spec.failMessage = QStringLiteral(
+                 request.failTitle = QStringLiteral("Sent");
+                 request.failMessage = QStringLiteral(
                      "The AP command was sent and the device stopped answering on this network. "
                      "If it switched, look for its network in your phone/tablet's wifi "
                      "settings.");
-                 confirmedSend(std::move(spec));
+                 confirmedSend(std::move(request));
              });
 }
 
@@ -95,18 +95,18 @@ void ApPasswordCardState::onSave() {
     }
     _isEditing = false;
     if (!node()) return;
-    ConfirmSpec spec;
-    spec.packet = command.packet;
-    spec.opcode = 0x2400;
-    spec.expectMac = false;
-    spec.loadingTitle = QStringLiteral("Setting the Device Password");
-    spec.loadingMessage = QStringLiteral("Nothing to see here");
-    spec.successTitle = QStringLiteral("Password Set");
-    spec.successMessage = QStringLiteral("The device took the new password.");
-    spec.failTitle = QStringLiteral("Password Not Set");
-    spec.failMessage =
+    ConfirmedRequest request;
+    request.packet = command.packet;
+    request.opcode = 0x2400;
+    request.expectMac = false;
+    request.loadingTitle = QStringLiteral("Setting the Device Password");
+    request.loadingMessage = QStringLiteral("Nothing to see here");
+    request.successTitle = QStringLiteral("Password Set");
+    request.successMessage = QStringLiteral("The device took the new password.");
+    request.failTitle = QStringLiteral("Password Not Set");
+    request.failMessage =
         QStringLiteral("Failed to set password. The device probably lost connections.");
-    confirmedSend(std::move(spec));
+    confirmedSend(std::move(request));
 }
 
 // ---- join a network ----
@@ -165,50 +165,50 @@ void ConnectSsidCardState::onSave() {
     }
     _fields[1].error.clear();
     if (!node()) return;
-    ConfirmSpec spec;
-    spec.packet = command.packet;
-    spec.opcode = 0x2400;
-    spec.expectMac = false;
-    spec.loadingTitle = QStringLiteral("Hacking into ") + ssid;
-    spec.loadingMessage = QStringLiteral("...");
-    spec.failTitle = QStringLiteral("Could not hack into ") + ssid;
-    spec.failMessage = QStringLiteral("The device could not save the ssid into its registers");
-    spec.onSuccess = [this, ssid](const ArtnetDatagram&) { sendPassword(ssid); };
-    confirmedSend(std::move(spec));
+    ConfirmedRequest request;
+    request.packet = command.packet;
+    request.opcode = 0x2400;
+    request.expectMac = false;
+    request.loadingTitle = QStringLiteral("Hacking into ") + ssid;
+    request.loadingMessage = QStringLiteral("...");
+    request.failTitle = QStringLiteral("Could not hack into ") + ssid;
+    request.failMessage = QStringLiteral("The device could not save the ssid into its registers");
+    request.onSuccess = [this, ssid](const ArtnetDatagram&) { sendPassword(ssid); };
+    confirmedSend(std::move(request));
 }
 
 void ConnectSsidCardState::sendPassword(const QString& ssid) {
     const LegacyCommand pass = dravoSettingCommand(QStringLiteral("PASS"), _fields[1].text);
     if (!pass.ok() || !node()) return;
-    ConfirmSpec spec;
-    spec.packet = pass.packet;
-    spec.opcode = 0x2400;
-    spec.expectMac = false;
-    spec.loadingTitle = QStringLiteral("Givin' it the old password");
-    spec.loadingMessage = QStringLiteral(".....");
-    spec.failTitle = QStringLiteral("It didn't take it");
-    spec.failMessage = QStringLiteral("The device did not save the password into memory");
-    spec.onSuccess = [this, ssid](const ArtnetDatagram&) { sendJoin(ssid); };
-    confirmedSend(std::move(spec));
+    ConfirmedRequest request;
+    request.packet = pass.packet;
+    request.opcode = 0x2400;
+    request.expectMac = false;
+    request.loadingTitle = QStringLiteral("Givin' it the old password");
+    request.loadingMessage = QStringLiteral(".....");
+    request.failTitle = QStringLiteral("It didn't take it");
+    request.failMessage = QStringLiteral("The device did not save the password into memory");
+    request.onSuccess = [this, ssid](const ArtnetDatagram&) { sendJoin(ssid); };
+    confirmedSend(std::move(request));
 }
 
 void ConnectSsidCardState::sendJoin(const QString& ssid) {
     preferences().setValue(preferenceKey(mac()), ssid);
     _isEditing = false;
     if (!node()) return;
-    ConfirmSpec spec;
-    spec.packet = dravoAuxCommand(1);
-    spec.loadingTitle = QStringLiteral("Attemping to Connect!");
-    spec.loadingMessage = QStringLiteral("........");
-    spec.successTitle = QStringLiteral("Hmmmm");
-    spec.successMessage =
+    ConfirmedRequest request;
+    request.packet = dravoAuxCommand(1);
+    request.loadingTitle = QStringLiteral("Attemping to Connect!");
+    request.loadingMessage = QStringLiteral("........");
+    request.successTitle = QStringLiteral("Hmmmm");
+    request.successMessage =
         QStringLiteral("Either something failed or the device was already on the ") + ssid +
         QStringLiteral(" network");
-    spec.failTitle = QStringLiteral("Sent");
-    spec.failMessage = QStringLiteral("The join command was sent and the device stopped "
-                                      "answering here. Try connecting your phone to ") +
-                       ssid + QStringLiteral(", you should see your device there.");
-    confirmedSend(std::move(spec));
+    request.failTitle = QStringLiteral("Sent");
+    request.failMessage = QStringLiteral("The join command was sent and the device stopped "
+                                         "answering here. Try connecting your phone to ") +
+                          ssid + QStringLiteral(", you should see your device there.");
+    confirmedSend(std::move(request));
     rebuild();
 }
 

@@ -15,10 +15,10 @@ using namespace std::chrono_literals;
 
 namespace {
 QByteArray dravoReplyOnUniverse3() {
-    ReplySpec spec;
-    spec.numPorts = 1;
-    spec.swOut = {3};
-    QByteArray r = nodeReply(spec);
+    ReplySpec shape;
+    shape.numPorts = 1;
+    shape.swOut = {3};
+    QByteArray r = nodeReply(shape);
     const QByteArray marker = artnetIdentity().legacyMarker;
     for (int i = 0; i < 3; ++i)
         r[168 + i] = i < marker.size() ? marker[i] : char(0);

@@ -24,10 +24,10 @@ int merged(DmxOutput& out, int universe, int channel) {
 TEST(EzAnimationPlayer, UndoesOnlyItsOwnChannelsInItsOwnLayer) {
     ScopedVirtualClock vc;
     auto registry = std::make_shared<DiscoveredNodesNotifier>();
-    ReplySpec spec;
-    spec.swOut = {3};
+    ReplySpec shape;
+    shape.swOut = {3};
     registry->handlePollReply(
-        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))));
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))));
     auto output = std::make_shared<DmxOutput>(nullptr, nullptr);
     output->setValue(DmxSource::timeline, 3, 1, 40);  // another layer, same channel
     output->setValue(DmxSource::timeline, 3, 5, 200); // another layer, another channel

@@ -194,13 +194,13 @@ private:
 };
 
 // An ArtPollReply of the test node at `ip` (the node's own address in the reply).
-inline QByteArray nodeReply(ReplySpec spec = {}, const QHostAddress& ip = kNodeIp) {
-    spec.mac = kNodeMac;
+inline QByteArray nodeReply(ReplySpec shape = {}, const QHostAddress& ip = kNodeIp) {
+    shape.mac = kNodeMac;
     const quint32 v = ip.toIPv4Address();
-    spec.ip = QByteArray(4, 0);
+    shape.ip = QByteArray(4, 0);
     for (int i = 0; i < 4; ++i)
-        spec.ip[i] = char((v >> (24 - 8 * i)) & 0xFF);
-    return pollReplyBytes(spec);
+        shape.ip[i] = char((v >> (24 - 8 * i)) & 0xFF);
+    return pollReplyBytes(shape);
 }
 
 // An ArtIpProgReply: address, mask, gateway and the DHCP bit.

@@ -6,6 +6,7 @@
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
+#include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
@@ -13,6 +14,7 @@
 #include "Pages/Devices/Node_Cards/quindle_cards.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
+#include "Providers/network/ble_discovery.h"
 #include "Providers/network/tessik_log.h"
 #include "fake_node_rig.h"
 
@@ -466,9 +468,9 @@ TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
 // says "sent" only when it was.
 TEST(BleAdminCard, SaysSentOnlyWhenSent) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.oem = artnetIdentity().tessikOem;
-    rig.announce(nodeReply(spec));
+    ReplySpec shape;
+    shape.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(shape));
     ZazezevuBleAdminCardState card(rig.services(), kNodeMac, nullptr);
     ASSERT_EQ(card.options().size(), 3); // Reboot, Enable Bluetooth, Reset
     EXPECT_EQ(card.options()[1].toMap().value("label").toString(), "Enable Bluetooth");
@@ -491,7 +493,7 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
     // card says why.
     FakeNodeRig ble;
     ble.registry->handlePollReply(
-        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(spec))),
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))),
         TransportType::zazezevuBle);
     ZazezevuBleAdminCardState overLink(ble.services(), kNodeMac, nullptr);
     overLink.choose(0);
@@ -502,9 +504,9 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
 // The third family's text commands: asked first where the card asks, "sent" only when sent.
 TEST(QuindleCards, TextCommandsAndHonestMessages) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.oem = artnetIdentity().quindleOem;
-    rig.announce(nodeReply(spec));
+    ReplySpec shape;
+    shape.oem = artnetIdentity().quindleOem;
+    rig.announce(nodeReply(shape));
     QuindleNetworkModeCardState mode(rig.services(), kNodeMac, nullptr);
     QuindleOperatingModeCardState route(rig.services(), kNodeMac, nullptr);
     QuindleCrmxCardState crmx(rig.services(), kNodeMac, nullptr);
@@ -541,4 +543,34 @@ TEST(QuindleCards, TextCommandsAndHonestMessages) {
     EXPECT_EQ(crmx.message(), "Device not found — nothing sent.");
     rig.settle();
     EXPECT_EQ(rig.received.size(), 3u);
+}
+
+TEST(BleLinkCards, AutoConnectSwitchAndCredentialsVisibility) {
+    Prefs prefs;
+    FakeNodeRig rig;
+    ReplySpec shape;
+    shape.oem = artnetIdentity().pellixOem;
+    rig.announce(nodeReply(shape));
+    auto services = rig.services();
+    services.autoConnect = std::make_shared<BleAutoConnect>();
+    BleAutoConnectCardState autoConnect(services, kNodeMac, nullptr);
+    EXPECT_EQ(autoConnect.statusLine(), "Manual pairing required");
+    autoConnect.choose(0);
+    EXPECT_EQ(autoConnect.statusLine(), "Will connect automatically");
+    EXPECT_TRUE(services.autoConnect->isOn(kNodeMac));
+
+    // Known over the network (too): no credentials card.
+    BleNetworkCredentialsCardState overUdp(services, kNodeMac, nullptr);
+    EXPECT_FALSE(overUdp.shown());
+    FakeNodeRig ble;
+    ble.registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))),
+        TransportType::zazezevuBle);
+    BleNetworkCredentialsCardState overLink(ble.services(), kNodeMac, nullptr);
+    EXPECT_TRUE(overLink.shown());
+    EXPECT_FALSE(overLink.isEditing());
+    overLink.fieldFocused(0);
+    EXPECT_TRUE(overLink.isEditing());
+    overLink.save();
+    EXPECT_EQ(overLink.fieldError(0), "Please enter an SSID");
 }

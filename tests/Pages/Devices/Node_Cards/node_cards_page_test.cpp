@@ -2,6 +2,8 @@
 // tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
 // opens) and "Reset All" (the confirmation opens, and Cancel sends nothing).
 #include "Models/Data/artnet/artnet_address_packet.h"
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "fake_node_rig.h"
@@ -126,4 +128,91 @@ TEST(NodeCardsPage, ToolsTabTypingAName) {
     ArtnetAddressPacket sent;
     sent.copyFromRaw(QByteArrayView(p.rig.received[0].data), 107);
     EXPECT_EQ(sent.shortName(), "Front Truss");
+}
+
+namespace {
+QByteArray halvexModeReply(int mode, std::array<int, 4> params, int channelMode) {
+    QByteArray r = nodeReply();
+    const int esta = artnetIdentity().fourthFamilyEstaCode;
+    r[24] = char(esta & 0xFF);
+    r[25] = char((esta >> 8) & 0xFF);
+    r[124] = char(channelMode);
+    r[125] = char(mode);
+    for (int i = 0; i < 4; ++i)
+        r[126 + i] = char(params[size_t(i)]);
+    return r;
+}
+QByteArray ack() {
+    QByteArray b(16, 0);
+    b.replace(0, 8, QByteArray("Art-Net\0", 8));
+    b[9] = 0x24;
+    b[11] = 14;
+    return b;
+}
+} // namespace
+
+TEST(HalvexModeCards, OptionsFromTheReportAndAConfirmedModeChange) {
+    FakeNodeRig rig;
+    rig.announce(halvexModeReply(1, {0, 5, 3, 0}, 7));
+    HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexChannelModeCardState channels(rig.services(), kNodeMac, &mode, nullptr);
+    ASSERT_EQ(mode.sliders().size(), 3);
+    EXPECT_EQ(mode.sliders()[0].toMap().value("value").toInt(), 1); // Program held to 1..15
+    EXPECT_EQ(mode.sliderLabels(), QStringList({"0", "5", "3"}));
+    EXPECT_FALSE(mode.sliderResetActive()[0].toBool());
+    EXPECT_TRUE(mode.options()[2].toMap().value("active").toBool()); // Built-in Presets
+    EXPECT_FALSE(channels.shown());
+    for (const QVariant& o : channels.options())
+        EXPECT_FALSE(o.toMap().value("active").toBool()); // index 7: none current
+
+    rig.script = [&](const QByteArray& req, const QHostAddress&) {
+        std::vector<std::pair<QHostAddress, QByteArray>> out;
+        if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) == 10)
+            out.push_back({kNodeIp, ack()});
+        return out;
+    };
+    mode.choose(3); // Static Colors
+    ASSERT_TRUE(rig.waitReceived(2));
+    EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110A02"));
+    EXPECT_EQ(rig.received[1].data.mid(16), QByteArray::fromHex("110E0200000000"));
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Success");
+    EXPECT_EQ(mode.sliderLabels().value(0), "Red");
+
+    mode.choose(0); // DMX: the channel-mode card stands in
+    EXPECT_TRUE(channels.shown());
+    EXPECT_TRUE(mode.sliders().isEmpty());
+}
+
+// A real mouse drags the "Red" slider in RGB mode; the release sends the options.
+TEST(HalvexModeCards, DraggingTheRedSliderSendsOnRelease) {
+    FakeNodeRig rig;
+    rig.announce(halvexModeReply(3, {0, 2, 4, 6}, 0));
+    QObject owner;
+    auto* mode = new HalvexWorkingModeCardState(rig.services(), kNodeMac, &owner);
+    std::vector<NodeCardEntry> cards{
+        {mode->kind(), QUrl(QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationCard.qml")),
+         mode, -1}};
+    PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+        QVariantMap{{"cards", nodeCardsToQml(cards)},
+                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ASSERT_TRUE(view.page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* slider = findItem(view.window.contentItem(), QStringLiteral("slider_Red"));
+    ASSERT_TRUE(slider);
+    const QPointF origin = slider->mapToScene(QPointF(0, slider->height() / 2));
+    const double left = slider->property("leftPadding").toDouble();
+    const double usable = slider->width() - left - slider->property("rightPadding").toDouble();
+    const QPoint from = (origin + QPointF(left + 2, 0)).toPoint();
+    const QPoint to = (origin + QPointF(left + usable * 0.7, 0)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(&view.window, from + (to - from) * i / 10, 10);
+    EXPECT_EQ(mode->sliderLabels().value(0), "7");
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty()); // nothing while dragging
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110E0307020406"));
+    view.grab(QStringLiteral("kelvora_halvex_mode.png"));
 }

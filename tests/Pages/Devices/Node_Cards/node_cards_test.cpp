@@ -18,16 +18,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // The reply a node gives once it applied an ArtAddress's port fields to one bind index.
-QByteArray applyAddress(const QByteArray& request, ReplySpec spec) {
+QByteArray applyAddress(const QByteArray& request, ReplySpec shape) {
     ArtnetAddressPacket a;
     a.copyFromRaw(QByteArrayView(request), int(request.size()));
-    if (a.programNetSwitchEnable()) spec.net = a.netSwitch();
-    if (a.programSubSwitchEnable()) spec.sub = a.subSwitch();
-    for (int i = 0; i < 4 && size_t(i) < spec.swOut.size(); ++i)
-        if (a.getProgramSwOutEnable(i)) spec.swOut[size_t(i)] = a.swOut()[size_t(i)] & 0x0F;
-    if (!a.shortName().isEmpty()) spec.shortName = a.shortName().toLatin1();
-    if (!a.longName().isEmpty()) spec.longName = a.longName().toLatin1();
-    return nodeReply(spec);
+    if (a.programNetSwitchEnable()) shape.net = a.netSwitch();
+    if (a.programSubSwitchEnable()) shape.sub = a.subSwitch();
+    for (int i = 0; i < 4 && size_t(i) < shape.swOut.size(); ++i)
+        if (a.getProgramSwOutEnable(i)) shape.swOut[size_t(i)] = a.swOut()[size_t(i)] & 0x0F;
+    if (!a.shortName().isEmpty()) shape.shortName = a.shortName().toLatin1();
+    if (!a.longName().isEmpty()) shape.longName = a.longName().toLatin1();
+    return nodeReply(shape);
 }
 
 enum class Answer { applies, oldValue, fromStranger, silent };
@@ -46,19 +46,19 @@ const char* name(Answer a) {
 }
 
 // A fake node that answers every ArtAddress as `how` says.
-FakeNodeRig::Script addressScript(Answer how, ReplySpec spec) {
-    return [how, spec](const QByteArray& req, const QHostAddress&) {
+FakeNodeRig::Script addressScript(Answer how, ReplySpec shape) {
+    return [how, shape](const QByteArray& req, const QHostAddress&) {
         std::vector<std::pair<QHostAddress, QByteArray>> out;
         if (artnetGetOpCode(req) != 0x6000) return out;
         switch (how) {
         case Answer::applies:
-            out.push_back({kNodeIp, applyAddress(req, spec)});
+            out.push_back({kNodeIp, applyAddress(req, shape)});
             break;
         case Answer::oldValue:
-            out.push_back({kNodeIp, nodeReply(spec)});
+            out.push_back({kNodeIp, nodeReply(shape)});
             break;
         case Answer::fromStranger:
-            out.push_back({kStrangerIp, applyAddress(req, spec)});
+            out.push_back({kStrangerIp, applyAddress(req, shape)});
             break;
         case Answer::silent:
             break;
@@ -74,16 +74,16 @@ TEST(NodeCards, UniverseChangeIsConfirmedOnlyByTheNodeShowingIt) {
     for (Answer how : {Answer::applies, Answer::oldValue, Answer::fromStranger, Answer::silent}) {
         SCOPED_TRACE(name(how));
         FakeNodeRig rig;
-        ReplySpec spec;
-        spec.numPorts = 1;
-        spec.swOut = {3};
-        rig.announce(nodeReply(spec));
+        ReplySpec shape;
+        shape.numPorts = 1;
+        shape.swOut = {3};
+        rig.announce(nodeReply(shape));
         PortUniverseCardState card(rig.services(), kNodeMac, 0, nullptr);
         ASSERT_TRUE(card.shown());
         EXPECT_EQ(card.title(), "Artnet Universe: 3");
         EXPECT_EQ(card.fieldText(0), "3");
 
-        rig.script = addressScript(how, spec);
+        rig.script = addressScript(how, shape);
         card.fieldTapped(0);
         EXPECT_TRUE(card.isEditing());
         EXPECT_EQ(card.numberPad().value("start").toInt(), 3);
@@ -114,8 +114,8 @@ TEST(NodeCards, UniverseChangeIsConfirmedOnlyByTheNodeShowingIt) {
 
 TEST(NodeCards, UniverseBytesAndLimits) {
     FakeNodeRig rig;
-    ReplySpec spec; // one reply of four ports
-    rig.announce(nodeReply(spec));
+    ReplySpec shape; // one reply of four ports
+    rig.announce(nodeReply(shape));
     PortUniverseCardState card(rig.services(), kNodeMac, 2, nullptr);
     EXPECT_EQ(card.title(), "Port 3 — Artnet Universe: 2");
     card.edit();
@@ -146,7 +146,7 @@ TEST(NodeCards, UniverseBytesAndLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
         FakeNodeRig r2;
-        QByteArray reply = nodeReply(spec);
+        QByteArray reply = nodeReply(shape);
         if (c.sacn) reply[182] = 0x01;
         r2.announce(reply);
         PortUniverseCardState u(r2.services(), kNodeMac, 0, nullptr);
@@ -161,7 +161,7 @@ TEST(NodeCards, UniverseBytesAndLimits) {
     }
     // The number pad holds its value within 0..32767 and opens at 0 for a non-number.
     FakeNodeRig r3;
-    r3.announce(nodeReply(spec));
+    r3.announce(nodeReply(shape));
     PortUniverseCardState u(r3.services(), kNodeMac, 0, nullptr);
     u.setFieldText(0, QStringLiteral("x"));
     u.edit();
@@ -176,12 +176,12 @@ TEST(NodeCards, ProtocolChangeWaitsForTheProtocolBit) {
     for (bool shows : {true, false}) {
         SCOPED_TRACE(shows);
         FakeNodeRig rig;
-        ReplySpec spec;
-        rig.announce(nodeReply(spec));
+        ReplySpec shape;
+        rig.announce(nodeReply(shape));
         PortProtocolCardState card(rig.services(), kNodeMac, 3, nullptr);
         EXPECT_EQ(card.title(), "Port 4 — Protocol: Artnet");
         rig.script = [&](const QByteArray& req, const QHostAddress&) {
-            QByteArray r = nodeReply(spec);
+            QByteArray r = nodeReply(shape);
             if (shows) r[182 + 3] = char(quint8(req[106]) == 0x73 ? 0x01 : 0x00);
             return std::vector<std::pair<QHostAddress, QByteArray>>{{kNodeIp, r}};
         };
@@ -357,11 +357,11 @@ TEST(NodeCards, CombinedCardPacketsAndEntries) {
 // zero ArtDmx on the port's universe.
 TEST(NodeCards, ImmediateCommandsOfThePortBehaviourCards) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.net = 0x01;
-    spec.sub = 0x02;
-    spec.swOut = {0, 1, 3, 3};
-    QByteArray reply = nodeReply(spec);
+    ReplySpec shape;
+    shape.net = 0x01;
+    shape.sub = 0x02;
+    shape.swOut = {0, 1, 3, 3};
+    QByteArray reply = nodeReply(shape);
     reply[182 + 2] = 0x08 | 0x02; // merging, LTP
     reply[174 + 2] = char(0xC0);  // can output and input
     rig.announce(reply);
@@ -397,9 +397,9 @@ TEST(NodeCards, ImmediateCommandsOfThePortBehaviourCards) {
 
 TEST(NodeCards, IdentityCards) {
     FakeNodeRig rig;
-    ReplySpec spec;
-    spec.shortName = "Short";
-    QByteArray reply = nodeReply(spec);
+    ReplySpec shape;
+    shape.shortName = "Short";
+    QByteArray reply = nodeReply(shape);
     reply[23] = 0x40;        // locate
     reply[217] = char(0xC0); // failsafe: scene, without scene support
     QByteArray report("#0001 [0042] Power on");
