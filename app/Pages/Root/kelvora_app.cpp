@@ -232,6 +232,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"single-effects-panel", "Pages/Show/Show_Queue/ShowQueueRoute.qml"},
         {"add-show-to-panel", "Pages/Show/Show_Queue/SelectShowRoute.qml"},
         {"create-custom-override", "Pages/Show/Show_Queue/OverrideEditorRoute.qml"},
+        {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"edit-sliders-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"create-color-frame", "Pages/Show/Building_Block_Forms/ColorEditorRoute.qml"},

@@ -1,0 +1,500 @@
+// The cue editor: the override editor's frame in cue mode around the cue body, over a patch
+// stored in a real SQLite file, with the editor layer's output captured as ArtDmx on a fake
+// node on loopback. Saved cues and presets go through the panels' actions into the same file
+// and open again. The route's page is grabbed offscreen at 1280x720 and tapped with a mouse.
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/Queue_Playback/fader_configuration.h"
+#include "Pages/Show/Queue_Playback/fader_configuration_session.h"
+#include "Providers/actions/panel_actions.h"
+#include "Providers/actions/show_action_providers.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Controllers/Helpers/show_editing_support.h"
+#include "Providers/views/show_playback_test_support.h"
+#include "support/page_view.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem* findVisible(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name && root->isVisible()) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findVisible(c, name)) return f;
+    return nullptr;
+}
+
+QPoint centre(QQuickItem* i) {
+    return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+}
+
+// "fixture:name=value+" per effect (+ included), in the cue's order.
+std::string effectsOf(const QueuePlaybackPanelItem& cue) {
+    std::string out;
+    for (const auto& e : cue.effects) {
+        out += std::to_string(e.fixtureId) + ":";
+        for (const auto& u : e.effects)
+            out += u.channelName.toStdString() + "=" + std::to_string(u.value) + ",";
+        out += ";";
+    }
+    return out;
+}
+
+class CueEditorTest : public kltest::PlaybackOutput {
+protected:
+    kltest::ShowDb db;
+    int spot = 0, wash = 0, pair = 0, trio = 0, panelId = 0;
+    PatchPtr patch;
+    TileEditorTargets targets;
+    AppNavigator nav;
+
+    void SetUp() override {
+        PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
+        container->overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+        auto user = std::make_shared<CurrentUserIdNotifier>();
+        user->setUserId("user-1");
+        container->overrideValue(currentUserIdProvider, user);
+        AppNavigator::setInstance(&nav);
+        spot = fixture("Spot", 10,
+                       R"([{"name":"Dimmer","channelNumber":1},)"
+                       R"({"name":"Red","channelNumber":2},)"
+                       R"({"name":"Green","channelNumber":3}])");
+        wash = fixture("Wash", 20,
+                       R"([{"name":"Dimmer","channelNumber":1},)"
+                       R"({"name":"Blue","channelNumber":2}])");
+        pair = group("Pair", {db.fixtureId, spot});
+        trio = group("Trio", {db.fixtureId, spot, wash});
+        panelId = int(kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+            QueuePlaybackPanelSnapshot{.name = "Stage", .patchLocalId = db.patchId},
+            WriteSource::server)));
+        patch = kltest::await(db.store.reading(
+            [st = db.store, id = db.patchId](SqlSession&) { return loadPatchIn(st, id); }));
+        ASSERT_TRUE(patch);
+        targets.setTargetsFrom(patch);
+        targets.existingNames = {"Main", "Wash"};
+    }
+    void TearDown() override {
+        QueuePlaybackItemFormSession::useServices(nullptr);
+        QueuePlaybackItemFormSession::useContainer(nullptr);
+        AppNavigator::setInstance(nullptr);
+        PlaybackOutput::TearDown();
+    }
+    int fixture(const QString& name, int address, const char* channels) {
+        const int id = int(kltest::await(db.cache->fixtureRepo->upsert(
+            FixtureSnapshot{
+                .name = name, .startingDmxAddress = address, .patchId = db.patchId, .universe = 1},
+            WriteSource::server)));
+        const int profile = int(kltest::await(db.cache->fixtureProfileRepo->upsert(
+            FixtureProfileSnapshot{.channelsJson = channels, .fixtureLocalId = id},
+            WriteSource::server)));
+        kltest::await(db.cache->fixtureRepo->upsert(FixtureSnapshot{.localId = id,
+                                                                    .name = name,
+                                                                    .activeProfileId = profile,
+                                                                    .startingDmxAddress = address,
+                                                                    .patchId = db.patchId,
+                                                                    .universe = 1},
+                                                    WriteSource::server));
+        return id;
+    }
+    int group(const QString& name, std::vector<std::int64_t> members) {
+        const int id = int(kltest::await(db.cache->fixtureGroupRepo->upsert(
+            FixtureGroupSnapshot{.name = name, .patchLocalId = db.patchId}, WriteSource::server)));
+        kltest::await(
+            db.cache->fixtureGroupRepo->setFixturesForGroup(id, members, WriteSource::server));
+        return id;
+    }
+    std::unique_ptr<QueuePlaybackItemFormState> body(QueuePlaybackPanelItemPtr existing = {}) {
+        auto b = std::make_unique<QueuePlaybackItemFormState>(
+            targets, std::move(existing), std::make_unique<EditorPreview>(*container));
+        b->start();
+        return b;
+    }
+    CueEditorSetup setup(const QueuePlaybackItemFormState& b, QueuePlaybackPanelItemPtr existing,
+                         std::optional<std::optional<QueuePlaybackPanelItemPtr>>& answer) {
+        CueEditorSetup s;
+        static_cast<TileEditorTargets&>(s) = targets;
+        s.existingItem = std::move(existing);
+        s.existingTarget = b.targetKey().value_or("");
+        s.answer = [&answer](std::optional<QueuePlaybackPanelItemPtr> r) { answer = r; };
+        return s;
+    }
+    QueuePlaybackPanelItemPtr cue(const QString& type,
+                                  std::vector<std::pair<int, ChannelUpdates>> effects,
+                                  std::optional<int> groupId = {}, bool all = false) {
+        auto c = std::make_shared<QueuePlaybackPanelItem>();
+        c->id = 41;
+        c->name = "Old";
+        c->type = type;
+        for (auto& [f, u] : effects)
+            c->effects.push_back(QueuePlaybackItemEffect{f, std::move(u)});
+        c->fixtureGroupId = groupId;
+        c->targetsAllFixtures = all;
+        return c;
+    }
+    // Lets the repeater flush and the network worker send.
+    void tick() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(13ms);
+        }
+    }
+};
+
+TEST_F(CueEditorTest, ANewCueStartsOnAllFixturesAndItsGroupRowDrivesTheWire) {
+    auto b = body();
+    EXPECT_EQ(b->targetKey(), "g-0");
+    EXPECT_TRUE(b->repeating());
+    const QVariantList banks = b->banks();
+    ASSERT_EQ(banks.size(), 4); // "All Channels" first, then Dim, Spot, Wash
+    EXPECT_EQ(banks[0].toMap()["title"].toString(), "All Channels");
+    EXPECT_EQ(banks[0].toMap()["channels"].toList().size(), 4); // dimmer, red, green, blue
+
+    std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
+    std::vector<QString> toasts;
+    int closed = 0;
+    EffectsPanelFormWrapperState frame(
+        setup(*b, nullptr, answer), b.get(),
+        {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [&] { ++closed; }});
+    EXPECT_EQ(frame.name(), "New Fader");
+    EXPECT_EQ(frame.category(), "Main");
+    EXPECT_EQ(frame.saveLabel(), "Add To Panel");
+    EXPECT_EQ(frame.helpName(), "queue-playback-fader-help");
+    EXPECT_EQ(frame.categorySuggestions(), QStringList({"Main", "Wash"}));
+    frame.setCategory("as");
+    EXPECT_EQ(frame.categorySuggestions(), QStringList({"Wash"}));
+    frame.setCategory(" Wash ");
+
+    b->moveChannel(-1, "dimmer", 199.6); // the slider's value, to the nearest whole number
+    tick();
+    EXPECT_EQ(slot(1, 1), 200);  // Dim
+    EXPECT_EQ(slot(1, 10), 200); // Spot
+    EXPECT_EQ(slot(1, 20), 200); // Wash
+    EXPECT_TRUE(b->edited());
+
+    frame.save();
+    ASSERT_TRUE(answer && *answer);
+    const auto& saved = ***answer;
+    EXPECT_EQ(saved.type, "Fader");
+    EXPECT_EQ(saved.name, "New Fader");
+    EXPECT_EQ(saved.category, "Wash");
+    EXPECT_TRUE(saved.targetsAllFixtures);
+    EXPECT_FALSE(saved.fixtureGroupId);
+    EXPECT_EQ(effectsOf(saved), std::to_string(db.fixtureId) + ":dimmer=200,;" +
+                                    std::to_string(spot) + ":dimmer=200,;" + std::to_string(wash) +
+                                    ":dimmer=200,;");
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(CueEditorTest, KindsFollowTheToggleAndTheFlashSwitch) {
+    auto b = body();
+    b->moveChannel(db.fixtureId, "red", 9);
+    struct Case {
+        bool fader, flash;
+        const char* kind;
+    } cases[] = {{true, false, "Fader"},
+                 {true, true, "Fader"},
+                 {false, true, "Flash"},
+                 {false, false, "Button"}};
+    for (const auto& c : cases) {
+        auto built = b->buildFaderQueueItem({.name = "X", .fader = c.fader, .flash = c.flash});
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->type, c.kind) << c.fader << c.flash;
+    }
+    // A Flash cue opens on "Button" with the switch on; "Fader" then wins although the
+    // switch stays on.
+    auto flash = cue("Flash", {{db.fixtureId, {{"red", 9}}}});
+    flash->fadeInTime = 1500;
+    auto b2 = body(flash);
+    std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
+    EffectsPanelFormWrapperState frame(setup(*b2, flash, answer), b2.get(),
+                                       {.toast = {}, .close = [] {}});
+    EXPECT_FALSE(frame.isFader());
+    EXPECT_TRUE(frame.isFlash());
+    EXPECT_EQ(frame.fadeInText(), "1.5");
+    EXPECT_EQ(frame.fadeOutText(), "0.0");
+    EXPECT_EQ(frame.saveLabel(), "Save Update");
+    frame.setKind(true);
+    frame.save();
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((**answer)->type, "Fader");
+    EXPECT_EQ((**answer)->fadeInTime, 1500); // kept whatever the kind
+    EXPECT_EQ((**answer)->id, 41);
+}
+
+TEST(CueEditorFrame, FadeTextsConvertToWholeMilliseconds) {
+    struct Case {
+        const char* text;
+        int ms;
+    } cases[] = {{"1.5", 1500}, {"1.001", 1000}, {"", 0}, {"abc", 0}, {"2", 2000}, {"0.0", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EffectsPanelFormWrapperState::textToMillis(c.text), c.ms) << c.text;
+    EXPECT_EQ(EffectsPanelFormWrapperState::secondsText(2), "2.0");
+    EXPECT_EQ(EffectsPanelFormWrapperState::secondsText(0.25), "0.25");
+    EXPECT_EQ(EffectsPanelFormWrapperState::secondsText(0), "0.0");
+    EXPECT_EQ(EffectsPanelFormWrapperState::secondsText(1.5), "1.5");
+}
+
+TEST_F(CueEditorTest, TargetChangesCarryValuesOverAndNoneBuildsNothing) {
+    auto b = body();
+    std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
+    std::vector<QString> toasts;
+    EffectsPanelFormWrapperState frame(
+        setup(*b, nullptr, answer), b.get(),
+        {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [] {}});
+    frame.pickTarget(QString("f-%1").arg(db.fixtureId));
+    b->moveChannel(db.fixtureId, "red", 100);
+    b->moveChannel(db.fixtureId, "dimmer", 0);
+    frame.pickTarget(QString("f-%1").arg(spot)); // red carries over, Dim's row goes
+    auto built = b->buildFaderQueueItem({.name = "X"});
+    ASSERT_TRUE(built);
+    EXPECT_EQ(effectsOf(*built), std::to_string(spot) + ":red=100,;");
+    EXPECT_FALSE(built->targetsAllFixtures);
+    EXPECT_FALSE(built->fixtureGroupId);
+
+    frame.pickTarget(QString("g-%1").arg(pair)); // red (common) becomes the group's value
+    EXPECT_EQ(b->groupId(), pair);
+    built = b->buildFaderQueueItem({.name = "X"});
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->fixtureGroupId, pair);
+    EXPECT_EQ(effectsOf(*built),
+              std::to_string(db.fixtureId) + ":red=100,;" + std::to_string(spot) + ":red=100,;");
+    tick();
+    EXPECT_EQ(slot(1, 2), 100);  // Dim's red
+    EXPECT_EQ(slot(1, 11), 100); // Spot's red
+
+    frame.pickTarget("f-0"); // "None": nothing to drive
+    EXPECT_EQ(b->targetKey(), "f-0");
+    frame.save();
+    EXPECT_EQ(toasts.back(), "You need to select at least one thing to effect.");
+    EXPECT_FALSE(answer);
+}
+
+TEST_F(CueEditorTest, AnExistingCueOpensOnItsTargetWithItsValues) {
+    const int gone = 9999;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, ChannelUpdates>> effects;
+        std::optional<int> group;
+        bool all;
+        QString key;
+    } cases[] = {
+        {"one known fixture",
+         {{spot, {{"Red", 5}}}, {gone, {{"red", 5}}}},
+         {},
+         false,
+         QString("f-%1").arg(spot)},
+        {"all fixtures",
+         {{db.fixtureId, {{"dimmer", 5}}}, {spot, {{"dimmer", 5}}}},
+         {},
+         true,
+         "g-0"},
+        {"its stored group",
+         {{db.fixtureId, {{"dimmer", 5}}}, {spot, {{"dimmer", 5}}}},
+         trio,
+         false,
+         QString("g-%1").arg(trio)},
+        {"the smallest covering group",
+         {{db.fixtureId, {{"dimmer", 5}}}, {spot, {{"dimmer", 5}}}},
+         gone,
+         false,
+         QString("g-%1").arg(pair)},
+        {"no fixture it knows", {{gone, {{"dimmer", 5}}}}, {}, false, "g-0"},
+    };
+    for (const auto& c : cases) {
+        auto b = body(cue("Button", c.effects, c.group, c.all));
+        EXPECT_EQ(b->targetKey(), c.key) << c.what;
+    }
+    // Equal non-zero values on every fixture become the group's; differing ones do not.
+    auto b = body(
+        cue("Button",
+            {{db.fixtureId, {{"dimmer", 50}, {"red", 10}}}, {spot, {{"dimmer", 50}, {"red", 20}}}},
+            pair));
+    const QVariantList master = b->banks()[0].toMap()["channels"].toList();
+    std::map<QString, std::pair<int, bool>> shown;
+    for (const auto& ch : master)
+        shown[ch.toMap()["name"].toString()] = {ch.toMap()["value"].toInt(),
+                                                ch.toMap()["on"].toBool()};
+    EXPECT_EQ(shown["dimmer"], std::make_pair(50, true));
+    EXPECT_EQ(shown["red"], std::make_pair(0, true)); // both on, values differ
+    EXPECT_EQ(shown["green"], std::make_pair(0, false));
+    tick();
+    EXPECT_EQ(slot(1, 11), 20); // loaded values are previewed at once
+}
+
+TEST_F(CueEditorTest, SavedCuesAndPresetsLandInTheStoreAndOpenAgain) {
+    auto store = [&](const QueuePlaybackPanelItem& c) {
+        return kltest::await(container->read(queuePlaybackPanelItemActionsProvider)
+                                 ->upsertItemFromDomain(c, panelId));
+    };
+    std::vector<QString> toasts;
+    OverrideEditorServices services{
+        .toast = [&](const QString& t) { toasts.push_back(t); },
+        .close = [] {},
+        .savePreset =
+            [&](const PanelItemPresetSnapshot& s) {
+                return container->read(panelItemPresetActionsProvider)->savePreset(s);
+            }};
+    std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
+    {
+        auto b = body();
+        EffectsPanelFormWrapperState frame(setup(*b, nullptr, answer), b.get(), services);
+        frame.pickTarget(QString("g-%1").arg(pair));
+        b->moveChannel(-1, "Red", 120);
+        b->moveChannel(spot, "green", 7);
+        frame.setName("Warm");
+        frame.setKind(false);
+        frame.setSoloMode(true);
+        frame.setFadeOut(0.25);
+        frame.setCategory("Wash");
+        frame.saveAsPreset();
+        ASSERT_TRUE(kltest::waitFor([&] { return !toasts.empty(); }));
+        EXPECT_EQ(toasts.back(), "Saved as preset.");
+        frame.save();
+    }
+    ASSERT_TRUE(answer && *answer);
+    const auto first = store(***answer);
+    ASSERT_GT(first.localId, 0);
+
+    const auto presets = kltest::await(db.cache->panelItemPresetRepo->getAll());
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].name, "Warm");
+    EXPECT_EQ(presets[0].itemType, "Button");
+    EXPECT_EQ(presets[0].category, "Wash");
+    const auto ui = QJsonDocument::fromJson(presets[0].panelUIJson.value_or("").toUtf8()).object();
+    EXPECT_EQ(ui["fadeOutTime"].toInt(), 250);
+    EXPECT_EQ(ui["fadeInTime"].toInt(), 0);
+    // One value per channel name, the first fixture's first.
+    EXPECT_EQ(presets[0].channelUpdatesJson.value_or(""),
+              R"([{"channelName":"red","value":120},{"channelName":"green","value":7}])");
+
+    const auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(panelId));
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    EXPECT_EQ(row.name, "Warm");
+    EXPECT_EQ(row.type, "Button");
+    EXPECT_TRUE(row.soloMode);
+    EXPECT_EQ(row.fadeOutTime, 250);
+    EXPECT_EQ(row.fixtureGroupLocalId, pair);
+    EXPECT_FALSE(row.targetsAllFixtures);
+
+    // Opened again from the stored row: the group, the values, and a save updates the row.
+    auto again = std::make_shared<QueuePlaybackPanelItem>();
+    again->id = int(row.localId);
+    again->name = row.name;
+    again->type = row.type;
+    again->effects = QueuePlaybackItemEffect::buildListFromJSON(
+        json::parseText(row.effectsJson.value_or("[]").toStdString()));
+    again->fixtureGroupId =
+        row.fixtureGroupLocalId ? std::optional<int>(int(*row.fixtureGroupLocalId)) : std::nullopt;
+    again->soloMode = row.soloMode;
+    again->fadeOutTime = row.fadeOutTime;
+    again->category = row.category;
+    auto b = body(again);
+    EXPECT_EQ(b->targetKey(), QString("g-%1").arg(pair));
+    answer.reset();
+    EffectsPanelFormWrapperState frame(setup(*b, again, answer), b.get(), services);
+    EXPECT_EQ(frame.fadeOutText(), "0.25");
+    EXPECT_TRUE(frame.soloMode());
+    b->moveChannel(db.fixtureId, "red", 30);
+    frame.save();
+    ASSERT_TRUE(answer && *answer);
+    store(***answer);
+    const auto after = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(panelId));
+    ASSERT_EQ(after.size(), 1u);
+    const auto effects = QueuePlaybackItemEffect::buildListFromJSON(
+        json::parseText(after[0].effectsJson.value_or("[]").toStdString()));
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[0].fixtureId, db.fixtureId);
+    ASSERT_FALSE(effects[0].effects.empty());
+    EXPECT_EQ(effects[0].effects[0].channelName, "red");
+    EXPECT_EQ(effects[0].effects[0].value, 30);
+}
+
+TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
+    ASSERT_FALSE(Kelvora::pageUrl("queue-playback-item-form").isEmpty());
+    std::vector<QString> toasts;
+    int closed = 0;
+    QueuePlaybackItemFormSession::useContainer(container.get());
+    QueuePlaybackItemFormSession::useServices([&] {
+        return OverrideEditorServices{.toast = [&](const QString& t) { toasts.push_back(t); },
+                                      .close = [&] { ++closed; }};
+    });
+    auto* request = new PanelItemRequest;
+    request->panelId = panelId;
+    request->patchId = db.patchId;
+    request->categories = {"Main", "Wash"};
+    request->existing =
+        *cue("Button", {{db.fixtureId, {{"dimmer", 40}}}, {spot, {{"red", 9}}}}, pair);
+    std::optional<PanelItemRequest::Result> answer;
+    request->onResult = [&](PanelItemRequest::Result r) { answer = r; };
+
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml",
+                          QVariantMap{{"request", QVariant::fromValue<QObject*>(request)}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* rail = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QQuickItem* fader = findVisible(view.page, "cueFader--1-dimmer"); // "All Channels"
+        rail = fader ? findVisible(fader, "fader-rail") : nullptr;
+        return rail && rail->height() > 0;
+    }));
+    view.grab("cue_editor.png");
+    ASSERT_NE(findVisible(view.page, "cueOptionBar"), nullptr); // a Button cue
+
+    // A drag on the group's dimmer reaches the wire on both fixtures.
+    const QPoint top = rail->mapToScene(QPointF(rail->width() / 2, 20)).toPoint();
+    const QPoint low = rail->mapToScene(QPointF(rail->width() / 2, rail->height() - 20)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, low);
+    for (int i = 1; i <= 20; ++i) {
+        QTest::mouseMove(&view.window, low + (top - low) * i / 20);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, top);
+    tick();
+    EXPECT_GT(slot(1, 1), 200);  // Dim
+    EXPECT_GT(slot(1, 10), 200); // Spot
+
+    QQuickItem* del = findVisible(view.page, "cueDelete");
+    ASSERT_NE(del, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
+    QQuickItem* nope = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        nope = findVisible(view.window.contentItem(), "deleteDialogNope");
+        return nope && nope->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300); // the dialog has opened
+    view.grab("cue_editor_delete.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(nope));
+    kltest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(findVisible(view.window.contentItem(), "deleteDialogNope"), nullptr);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(closed, 0);
+
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
+    QQuickItem* yep = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        yep = findVisible(view.window.contentItem(), "deleteDialogYep");
+        return yep && yep->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(yep));
+    ASSERT_TRUE(kltest::waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ((*answer)->id, PanelItemRequest::kDeleteItemId);
+    EXPECT_EQ(closed, 1);
+}
+
+} // namespace
