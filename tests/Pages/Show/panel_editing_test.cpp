@@ -7,15 +7,20 @@
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Queue_Playback/fader_configuration.h"
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
+#include "Pages/Show/Queue_Playback/panel_background.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -498,3 +503,119 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
 }
 
 } // namespace
+
+// ---- background photos ----
+
+namespace {
+
+QString writeImage(const QString& path, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    EXPECT_TRUE(img.save(path)) << path.toStdString();
+    return path;
+}
+
+QStringList folderNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+TEST(PanelBackgrounds, NamesTakeOnlyDecimalIdsAndImageExtensions) {
+    struct Case {
+        const char* picked;
+        std::optional<QString> ext;
+    } exts[] = {
+        {"/p/Photo.JPG", ".jpg"},    {"/p/a.jpeg", ".jpeg"},        {"/p/a.png", ".png"},
+        {"/p/a.webp", ".webp"},      {"/p/a.tiff", ".tiff"},        {"/p/a", std::nullopt},
+        {"/p/a.exe", std::nullopt},  {"/p/a.svg", std::nullopt},    {"/p/a.jpg/", std::nullopt},
+        {"/p/a.p-ng", std::nullopt}, {"/p/a.pngpng", std::nullopt}, {"/p/a.jp g", std::nullopt}};
+    for (const auto& c : exts)
+        EXPECT_EQ(PanelBackgroundStore::storedExtension(c.picked), c.ext) << c.picked;
+
+    struct IdCase {
+        const char* text;
+        std::optional<std::int64_t> id;
+    } ids[] = {{"42", 42},
+               {"0", std::nullopt},
+               {"-3", std::nullopt},
+               {"4.2", std::nullopt},
+               {"42/../x", std::nullopt},
+               {" 42", std::nullopt},
+               {"0x2A", std::nullopt},
+               {"", std::nullopt},
+               {"999999999999999999999", std::nullopt}};
+    for (const auto& c : ids)
+        EXPECT_EQ(PanelBackgroundStore::serverIdFromText(c.text), c.id) << c.text;
+
+    EXPECT_EQ(PanelBackgroundStore::prefix(7, std::nullopt), "panel_l7_");
+    EXPECT_EQ(PanelBackgroundStore::prefix(7, 42), "panel_s42_");
+    EXPECT_EQ(PanelBackgroundStore::prefix(0, std::nullopt), std::nullopt);
+    EXPECT_EQ(PanelBackgroundStore::prefix(7, -1), std::nullopt);
+}
+
+TEST(PanelBackgrounds, SaveAdoptAndClearActOnlyOnThePanelsOwnFilesInTheFolder) {
+    kltest::ScopedVirtualClock vc;
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+    PanelBackgroundStore store([p = base.path()] { return p; });
+    const QString folder = *store.dir();
+    const QString picked = writeImage(elsewhere.filePath("Pick.PNG"), {4, 4});
+
+    // A local save, then a second one: one file remains, the picked one stays where it was.
+    const auto first = store.save(1, std::nullopt, picked);
+    ASSERT_TRUE(first);
+    vc->advance(5ms);
+    const auto second = store.save(1, std::nullopt, picked);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(QFileInfo::exists(picked));
+    ASSERT_EQ(folderNames(folder).size(), 1);
+    EXPECT_TRUE(folderNames(folder)[0].startsWith("panel_l1_"));
+    EXPECT_TRUE(folderNames(folder)[0].endsWith(".png"));
+    // Panel 12's photo and a stranger's file live beside it.
+    const auto twelve = store.save(12, std::nullopt, picked);
+    ASSERT_TRUE(twelve);
+    QFile(folder + "/notes.txt").open(QIODevice::WriteOnly);
+    // A link that looks like one of ours leads outside the folder: it is never followed.
+    const QString outside = writeImage(elsewhere.filePath("victim.png"), {2, 2});
+    QFile::link(outside, folder + "/panel_l1_9999999999999.png");
+    EXPECT_FALSE(store.save(1, std::nullopt, elsewhere.filePath("script.sh")));
+
+    // The panel gets server id 42: the load adopts the newest local photo.
+    const auto adopted = store.load(1, 42);
+    ASSERT_TRUE(adopted);
+    EXPECT_TRUE(QFileInfo(*adopted).fileName().startsWith("panel_s42_"));
+    EXPECT_EQ(QFileInfo(*adopted).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_EQ(store.load(1, 42), adopted);
+    EXPECT_EQ(store.load(12, std::nullopt), twelve);
+
+    // The panel is deleted: its photos go, panel 12's, the stranger's and the link's target stay.
+    EXPECT_EQ(store.clear(1, 42), std::nullopt);
+    EXPECT_EQ(store.load(1, 42), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(*twelve));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+
+    // An unreadable base gives no background.
+    PanelBackgroundStore broken([] { return QString("/proc/1/nowhere"); });
+    EXPECT_EQ(broken.load(1, std::nullopt), std::nullopt);
+}
+
+TEST(PanelBackgrounds, PhotosDecodeWithinTwoThousandFortyEightPixels) {
+    QTemporaryDir dir;
+    struct Case {
+        QSize stored, decoded;
+    } cases[] = {
+        {{4096, 1024}, {2048, 512}}, {{1000, 3000}, {682, 2048}}, {{640, 480}, {640, 480}}};
+    for (const auto& c : cases) {
+        const QString path =
+            writeImage(dir.filePath(QString("p%1.png").arg(c.stored.width())), c.stored);
+        EXPECT_EQ(PanelBackgroundStore::decode(path).size(), c.decoded) << c.stored.width();
+    }
+    QFile junk(dir.filePath("junk.png"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write("not an image");
+    junk.close();
+    EXPECT_TRUE(PanelBackgroundStore::decode(junk.fileName()).isNull());
+}
