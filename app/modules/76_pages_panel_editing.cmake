@@ -1,6 +1,7 @@
 # The editing side of the queue playback panels: the cue editor (route
 # "queue-playback-item-form", the override editor's frame in cue mode around the cue's channel
-# sliders) with the request the panel page hands it; the store of the panels' background photos.
+# sliders) with the request the panel page hands it; the store of the panels' background photos;
+# the MIDI mappings sheet over the panel's MIDI mapper.
 kl_add_module(pages_panel_editing
   SOURCES
     Pages/Show/Queue_Playback/panel_item_request.h
@@ -10,7 +11,9 @@ kl_add_module(pages_panel_editing
     Pages/Show/Queue_Playback/fader_configuration_session.cpp
     Pages/Show/Queue_Playback/panel_background.h
     Pages/Show/Queue_Playback/panel_background.cpp
-  DEPS kl_pages_show_queues kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
+    Pages/Show/Queue_Playback/midi_mappings_sheet.h
+    Pages/Show/Queue_Playback/midi_mappings_sheet.cpp
+  DEPS kl_pages_show_queues kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
        kl_network kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
@@ -19,4 +22,5 @@ qt_add_resources(kl_pages_panel_editing "pages_panel_editing_qml" PREFIX "/"
   FILES
     Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml
     Pages/Show/Queue_Playback/CueSlidersView.qml
+    Pages/Show/Queue_Playback/MidiMappingsSheet.qml
 )

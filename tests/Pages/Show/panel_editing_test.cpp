@@ -4,13 +4,18 @@
 // and open again. The route's page is grabbed offscreen at 1280x720 and tapped with a mouse.
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Models/Data/queue_panel_ui_config.h"
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Queue_Playback/fader_configuration.h"
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
+#include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_background.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
 #include "Providers/auth_provider.h"
+#include "Providers/midi/midi_action_bindings.h"
+#include "Providers/midi/panel_midi_mapper.h"
+#include "Providers/midi/panel_ui_writer.h"
 #include "Providers/repos/database_provider.h"
 
 #include <QDir>
@@ -503,6 +508,111 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
 }
 
 } // namespace
+
+// ---- the MIDI mappings sheet ----
+
+TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
+    preferences().setValue("midi-install-id", "abc");
+    const MidiBinding note{.trigger = {.type = MidiTriggerType::note, .number = 60, .channel = 1}};
+    const MidiBinding cc{.trigger = {.type = MidiTriggerType::cc, .number = 7, .channel = 1}};
+    const PanelMidiMap map = PanelMidiMap{}
+                                 .withBinding("labc:5", note)
+                                 .withBinding("s77", cc)
+                                 .withBinding("labc:6#arm", note);
+    Json ui = Json::object();
+    ui["midi"] = map.toJson();
+    kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.localId = panelId,
+                                   .name = "Stage",
+                                   .patchLocalId = db.patchId,
+                                   .panelUIJson = json::dumpCompact(ui)},
+        WriteSource::server));
+    // Another panel's map: never touched here.
+    const int other = int(kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{
+            .name = "Other", .patchLocalId = db.patchId, .panelUIJson = json::dumpCompact(ui)},
+        WriteSource::server)));
+    auto bindings = container->read(midiActionBindingsProvider);
+    bindings->set(PanelMidiAction::blackout, cc);
+    auto mapper = container->read(panelMidiMapperProvider(panelId));
+    auto otherMapper = container->read(panelMidiMapperProvider(other));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && mapper->state().map.size() == 3 &&
+               otherMapper->state().loaded;
+    }));
+
+    auto item = [](int id, const char* name, const char* type, const char* category, int order) {
+        QueuePlaybackPanelItem i;
+        i.id = id;
+        i.name = name;
+        i.type = type;
+        i.category = category;
+        i.orderIndex = order;
+        return i;
+    };
+    auto wash = item(5, "Wash", "Button", "b", 0);
+    auto fader = item(6, "Dim", "Fader", "A", 2);
+    fader.inhibitor = true;
+    auto served = item(7, "Strobe", "Flash", "a", 1);
+    served.serverId = 77;
+    std::vector<std::pair<int, bool>> flashes;
+    MidiMappingsSheetState sheet(mapper, {wash, fader, served, item(8, "Map", "DmxMap", "A", 0)},
+                                 [&](int cue, bool on) { flashes.emplace_back(cue, on); });
+    std::string ids;
+    for (const auto& r : sheet.rows())
+        ids += r.toMap()["id"].toString().toStdString() + "|" +
+               r.toMap()["subtitle"].toString().toStdString() + ",";
+    EXPECT_EQ(ids, "midi-action-blackout|CC 7 ch1,midi-action-tapTempo|Not bound,"
+                   "midi-item-s77|Flash in a  |  CC 7 ch1,"
+                   "midi-item-labc:6|Fader in A  |  Not bound,midi-item-labc:6-arm|C3 ch1,"
+                   "midi-item-labc:5|Button in b  |  C3 ch1,");
+
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/MidiMappingsSheet.qml",
+                          QVariantMap{{"sheetState", QVariant::fromValue(&sheet)}});
+    ASSERT_NE(view.page, nullptr);
+    view.page->setSize(QSizeF(1280, 720));
+    QQuickItem* clearAll = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        clearAll = findVisible(view.page, "midi-mappings-clear-all");
+        return clearAll && clearAll->width() > 0;
+    }));
+    view.grab("midi_mappings_sheet.png");
+    auto confirm = [&](bool tickActions) {
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(clearAll));
+        QQuickItem* ok = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            ok = findVisible(view.window.contentItem(), "midiClearAllConfirm");
+            return ok && ok->width() > 0;
+        }));
+        kltest::waitFor([] { return false; }, 300);
+        if (tickActions) {
+            QQuickItem* box = findVisible(view.window.contentItem(), "midiClearAlsoActions");
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(box));
+        }
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(ok));
+        kltest::waitFor([] { return false; }, 300);
+    };
+    confirm(false);
+    EXPECT_TRUE(mapper->state().map.isEmpty());
+    EXPECT_EQ(bindings->state().count(PanelMidiAction::blackout), 1u); // app-wide: kept
+    EXPECT_EQ(otherMapper->state().map.size(), 3u);
+    // The empty map reaches the panel's row after the mapper's delayed save.
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(100ms);
+        const auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(panelId));
+        return row && PanelMidiMap::fromJson(QueuePanelUIConfig::fromJsonString(row->panelUIJson)
+                                                 .extraKeys.value("midi", Json::object()))
+                          .isEmpty();
+    }));
+    ASSERT_TRUE(sheet.canClearAll()); // the action binding is still there
+    confirm(true);
+    EXPECT_TRUE(bindings->state().empty());
+    EXPECT_FALSE(sheet.canClearAll());
+    EXPECT_EQ(findVisible(view.page, "midi-mappings-clear-all"), nullptr);
+    EXPECT_EQ(otherMapper->state().map.size(), 3u);
+}
 
 // ---- background photos ----
 

@@ -1,5 +1,7 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 
+#include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
+
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
@@ -105,6 +107,8 @@ static void registerPanelEditingTypes() {
     qmlRegisterUncreatableType<QueuePlaybackItemFormState>(
         "Kelvora", 1, 0, "QueuePlaybackItemFormState", "made by the route's session");
     qmlRegisterType<QueuePlaybackItemFormSession>("Kelvora", 1, 0, "QueuePlaybackItemFormSession");
+    qmlRegisterUncreatableType<MidiMappingsSheetState>("Kelvora", 1, 0, "MidiMappingsSheetState",
+                                                       "made by the panel page");
 }
 KL_REGISTER_QML(registerPanelEditingTypes)
 
