@@ -231,6 +231,8 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"single-show", "Pages/Show/TimelineRoute.qml"},
         {"single-effects-panel", "Pages/Show/Show_Queue/ShowQueueRoute.qml"},
         {"add-show-to-panel", "Pages/Show/Show_Queue/SelectShowRoute.qml"},
+        {"queue-playback-panel", "Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"},
+        {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-override", "Pages/Show/Show_Queue/OverrideEditorRoute.qml"},
         {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},

@@ -91,17 +91,16 @@ QFuture<void> QueuePlaybackPanelItemActionsNotifier::reorderItems(const QList<in
     const ShowStore st = store();
     const auto user = userId();
     const std::vector<int> ids(cueIds.begin(), cueIds.end());
-    // Each cue is its own write: a failure leaves the cues before it renumbered.
-    return statusOnly(
-        [st, user, ids](SqlSession&) {
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                auto c = onWorker(st.queuePanelItems->getById(ids[i]));
-                if (!c) continue;
-                c->orderIndex = int(i);
-                onWorker(st.queuePanelItems->upsert(*c, WriteSource::user, user));
-            }
-        },
-        false);
+    // One transaction: the cues' watchers never see a half-renumbered panel (two cues with
+    // one index), and a failure renumbers nothing.
+    return statusOnly([st, user, ids](SqlSession&) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto c = onWorker(st.queuePanelItems->getById(ids[i]));
+            if (!c) continue;
+            c->orderIndex = int(i);
+            onWorker(st.queuePanelItems->upsert(*c, WriteSource::user, user));
+        }
+    });
 }
 
 QFuture<void> QueuePlaybackPanelItemActionsNotifier::deleteItem(int cueLocalId) {

@@ -1,0 +1,175 @@
+#pragma once
+// The cue output engine of a queue playback panel: one level per cue (0..255), turned into one
+// DMX value per (universe, channel) under the panel's precedence mode and written into the
+// `effects` layer through the port it is given. Every way of firing a cue (a tile, a list row,
+// MIDI, a solo rule, a fade step, the delayed flash release) ends in apply().
+//
+//   CueOutputEngine engine(port);
+//   engine.setPanel(panel);             // the cues and the patch they drive
+//   engine.apply(255, cueId);           // on (a fader keeps the level given)
+//   engine.apply(0, cueId);             // off, or a fade out, or held until the minimum hold
+//
+// Only channels whose value changed are written. The panel is indexed once per setPanel: each
+// (universe, channel) knows the cues that drive it, so a level change recomputes only the
+// channels of that cue; the result is the same as recomputing the whole panel in panel order.
+// Fades step on a 13 ms periodic timer of kl::clock(); a fade that ends or is cancelled is
+// removed, so a cue with no fade running is not "live" because of an old timer. UI thread only.
+
+#include "Controllers/Helpers/clock.h"
+#include "Models/Data/queue_playback_data.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace kl {
+
+// Where the engine's output goes: the `effects` layer of the DMX output in the application, a
+// plain merge buffer in the bench, a recorder in tests.
+struct CueOutputPort {
+    std::function<void(int universe, int channel, int value)> write;
+    // Asks the output to send (the repeater and, after a touch, at once).
+    std::function<void()> flush;
+    // universe -> channel -> factor 0..1, handed to the queue show player when it changed.
+    std::function<void(const std::map<int, std::map<int, double>>&)> setInhibits;
+};
+
+class CueOutputEngine {
+public:
+    static constexpr auto kFadeTick = std::chrono::milliseconds(13);
+    using Factors = std::map<int, std::map<int, double>>;
+
+    explicit CueOutputEngine(CueOutputPort port);
+    ~CueOutputEngine();
+    CueOutputEngine(const CueOutputEngine&) = delete;
+    CueOutputEngine& operator=(const CueOutputEngine&) = delete;
+
+    // A new or reloaded panel: its cues are indexed again and everything is recomposed.
+    void setPanel(std::shared_ptr<const QueuePlaybackPanelData> panel);
+    const std::shared_ptr<const QueuePlaybackPanelData>& panel() const { return _panel; }
+
+    // The single entry point (see the header comment); an unknown id does nothing.
+    void apply(double value, int cueId, bool soloOverride = false);
+
+    // "htp" (default), "ltp" or "merge"; recomposes at once.
+    void setPrecedence(const QString& mode);
+    QString precedence() const { return _precedence; }
+    // The next mode of the options drawer: htp -> ltp -> merge -> htp.
+    void cyclePrecedence();
+
+    void setInhibitorArmed(int cueId, bool armed);
+    bool isInhibitorArmed(int cueId) const { return _armed.contains(cueId); }
+
+    double level(int cueId) const;
+    // The value a tile shows (0..255).
+    int shownValue(int cueId) const;
+    const std::unordered_map<int, int>& shownValues() const { return _shown; }
+    bool fadeRunning(int cueId) const { return _fades.contains(cueId); }
+    std::size_t fadeCount() const { return _fades.size(); }
+    bool hasPendingFlashRelease(int cueId) const { return _flashRelease.contains(cueId); }
+    // Level above 0, a fade running, or a shown value of at least 1.
+    bool isLive(int cueId) const;
+
+    int minHoldMs = 100;
+    // Set around the one apply() of a MIDI input (its own minimum hold applies then).
+    bool applyingMidi = false;
+    // While learning, a press arms the cue instead of playing it.
+    std::function<bool()> midiLearning;
+    std::function<void(int cueId)> armForLearn;
+    std::function<void(int cueId)> cancelDeferredMidiRelease;
+    // A level, a shown value or an armed state changed (the page redraws).
+    std::function<void()> changed;
+
+    // Every fade stops (and is forgotten).
+    void cancelAllFades();
+    // Every cue at 0 and shown 0, the written map forgotten (the caller releases the layer),
+    // empty inhibits pushed. Pending flash releases and armed inhibitors stay.
+    void blackout();
+    // Every flash release timer cancelled (page teardown).
+    void cancelFlashReleases();
+    // Forgets what was written, so the next recomposition writes every driven channel again.
+    void forgetWritten();
+    // Recomputes every channel and writes what changed.
+    void recomposeAll();
+
+    // The 13 ms repeater that asks the output to send.
+    void startRepeater();
+    void stopRepeater();
+    bool repeaterRunning() const { return _repeater.active(); }
+
+    // Tests and the bench.
+    int writesSoFar() const { return _writes; }
+    std::optional<int> written(int universe, int channel) const;
+    const Factors& pushedInhibits() const { return _pushedInhibits; }
+
+private:
+    struct Contribution {
+        int cue;      // index into _cues
+        int value;    // the channel value 0..255
+        int cur = -1; // what it gives at the cue's level now; -1 while the cue is off
+    };
+    // One (universe, channel). Besides what was written, it keeps the running figures of its
+    // contributions (how many are on, their sum, the highest and where it is), so that a level
+    // change of one cue updates them instead of walking every cue on the channel. A channel
+    // with an inhibitor on it, and "ltp", take the full walk.
+    struct Slot {
+        int universe = 0;
+        int channel = 0;
+        std::vector<Contribution> by; // in panel order
+        bool written = false;
+        int last = 0;
+        std::optional<double> factor;
+        bool inhibited = false;
+        int active = 0, sum = 0, max = -1, arg = -1;
+    };
+    struct Cue {
+        QueuePlaybackPanelItemPtr item;
+        std::vector<int> slotIds;              // distinct slot indexes this cue drives
+        std::vector<std::pair<int, int>> refs; // (slot, contribution) of each of its values
+    };
+    struct Fade {
+        Timer timer;
+    };
+
+    const Cue* cueById(int id) const;
+    int cueIndex(int id) const;
+    void applyValue(int cueId, double value, bool timerUpdate);
+    void startFade(int cueId, int lengthMs, double from, double to);
+    void recomposeCue(int index);
+    void recomposeSlot(Slot& s, bool& factorsChanged);
+    void writeSlot(Slot& s, bool has, int value);
+    static void rescanMax(Slot& s);
+    void pushInhibits();
+    void setShown(int cueId, int value);
+    void notify();
+    std::vector<int> addressesOf(const Fixture& f, const QString& lowerName);
+
+    CueOutputPort _port;
+    std::shared_ptr<const QueuePlaybackPanelData> _panel;
+    std::vector<Cue> _cues;
+    std::unordered_map<int, int> _cueIndex; // id -> index
+    std::vector<Slot> _slots;
+    std::unordered_map<std::int64_t, int> _slotIndex; // universe << 16 | channel
+    // Channels written by an earlier panel that no cue drives now (zeroed at the next write).
+    std::vector<std::pair<int, int>> _orphans;
+    std::unordered_map<QString, std::vector<int>> _addressCache;
+
+    std::unordered_map<int, double> _levels;
+    std::unordered_map<int, int> _shown;
+    std::unordered_map<int, std::int64_t> _activatedAtUs;
+    std::map<int, std::unique_ptr<Fade>> _fades;
+    std::map<int, std::int64_t> _flashPressedAtMs;
+    std::map<int, Timer> _flashRelease;
+    std::set<int> _armed;
+    QString _precedence = QStringLiteral("htp");
+    Factors _pushedInhibits;
+    Timer _repeater;
+    int _writes = 0;
+};
+
+} // namespace kl

@@ -1,0 +1,83 @@
+// A DMX map tile: the 512 merged values of its universe, cell n for channel n, lit in the
+// tile's colour with the value while above 0. The page refreshes the values every 100 ms.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora 1.0
+
+Item {
+    id: tile
+    objectName: "dmxMapTile_" + cue.name
+
+    required property var cue
+    required property QueuePlaybackState pageState
+    readonly property int universe: pageState.dmxMapUniverse(cue.id)
+    property var cells: pageState.dmxMapValues(universe)
+    Connections {
+        target: tile.pageState
+        function onDmxMapChanged() { tile.cells = tile.pageState.dmxMapValues(tile.universe) }
+    }
+    readonly property int columns: Math.max(8, Math.floor((width - 12) / 36))
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.bottomMargin: 26
+        anchors.margins: 3
+        radius: 14
+        color: "#1E1E1E"
+        border.width: 2
+        border.color: "#3A3A3A"
+    }
+    Label {
+        id: title
+        x: 10
+        y: 6
+        text: tile.cue.name + " \u00B7 Universe " + tile.universe
+        color: "white"
+        font.pixelSize: 12
+        font.bold: true
+    }
+    Flickable {
+        anchors.fill: parent
+        anchors.topMargin: 26
+        anchors.bottomMargin: 30
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        clip: true
+        contentHeight: grid.height
+        Grid {
+            id: grid
+            columns: tile.columns
+            spacing: 1
+            Repeater {
+                model: 512
+                delegate: Rectangle {
+                    required property int index
+                    readonly property int value: tile.cells[index] || 0
+                    width: (tile.width - 12) / tile.columns - 1
+                    height: 22
+                    color: value > 0 ? Qt.darker(tile.cue.color, 2.2 - 1.2 * value / 255) : "#262626"
+                    border.width: value > 0 ? 1 : 0
+                    border.color: "white"
+                    Label {
+                        anchors.centerIn: parent
+                        text: parent.value > 0 ? parent.value : index + 1
+                        color: parent.value > 0 ? "white" : "#6A6A6A"
+                        font.pixelSize: 9
+                    }
+                }
+            }
+        }
+    }
+    ToolButton {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 26
+        width: 44
+        padding: 0
+        text: "\u270E"
+        font.pixelSize: 16
+        Material.foreground: "#8A8A8A"
+        onClicked: tile.pageState.openEditor(tile.cue.id)
+    }
+}

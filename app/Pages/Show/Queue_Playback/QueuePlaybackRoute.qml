@@ -1,0 +1,24 @@
+// The route "queue-playback-panel" ({panelId}): the panel page over the state its session
+// makes for the panel.
+import QtQuick
+import Kelvora 1.0
+
+Item {
+    id: route
+    objectName: "queuePlaybackRoute"
+
+    property int panelId: 0
+
+    QueuePlaybackSession {
+        id: session
+        panelId: route.panelId
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: session.pageState !== null
+        sourceComponent: QueuePlaybackPage {
+            pageState: session.pageState
+        }
+    }
+}

@@ -1,0 +1,1090 @@
+#include "Pages/Show/Queue_Playback/queue_playback.h"
+
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Providers/actions/show_action_providers.h"
+#include "Providers/midi/panel_midi_mapper.h"
+#include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/midi_engine.h"
+#include "Providers/network/wake_lock_coordinator.h"
+#include "Providers/views/queue_show_player_provider.h"
+
+#include <QColor>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace kl {
+
+namespace {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
+        .count();
+}
+
+const QString kMidiWakeTag = QStringLiteral("queue-playback-midi");
+
+QString wheelOwner(int cueId) {
+    return QStringLiteral("wheel-") + QString::number(cueId);
+}
+
+bool isCueKind(const QueuePlaybackPanelItem& c) {
+    return !c.isControl() && c.type != QLatin1String("Show");
+}
+
+} // namespace
+
+int stackFlexOf(const QueuePlaybackPanelItem& cue) {
+    if (cue.type == QLatin1String("Fader")) return 6;
+    if (cue.iconData.size == QLatin1String("small")) return 2;
+    if (cue.iconData.size == QLatin1String("large")) return 6;
+    return 3;
+}
+
+std::vector<std::vector<QueuePlaybackPanelItemPtr>>
+packIntoColumns(const std::vector<QueuePlaybackPanelItemPtr>& cues) {
+    std::vector<std::vector<QueuePlaybackPanelItemPtr>> columns;
+    std::vector<QueuePlaybackPanelItemPtr> current;
+    int sum = 0;
+    for (const auto& c : cues) {
+        const int w = stackFlexOf(*c);
+        if (!current.empty() && sum + w > 6) {
+            columns.push_back(std::move(current));
+            current.clear();
+            sum = 0;
+        }
+        current.push_back(c);
+        sum += w;
+    }
+    if (!current.empty()) columns.push_back(std::move(current));
+    return columns;
+}
+
+QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId,
+                                       QueuePlaybackServices services, QObject* parent)
+    : QObject(parent), _container(container), _panelId(panelId), _s(std::move(services)),
+      _panelValue(container.watch(queuePlaybackPanelProvider(panelId))),
+      _dmx(container.read(dmxOutputProvider)), _player(container.watch(queueShowPlayerProvider)),
+      _engine(CueOutputPort{
+          .write =
+              [this](int u, int ch, int v) {
+                  if (_dmx) _dmx->setValue(DmxSource::effects, u, ch, v);
+              },
+          .flush =
+              [this] {
+                  if (_dmx) _dmx->flush();
+              },
+          .setInhibits =
+              [this](const CueOutputEngine::Factors& f) {
+                  if (_player) _player->setInhibits(f);
+              },
+      }) {
+    _manual = std::make_unique<ManualChannelOwners>([this](int u, int ch, int v) {
+        if (_dmx) _dmx->setValue(DmxSource::manual, u, ch, v);
+    });
+    _wakelock = container.read(wakelockCoordinatorProvider);
+    _midi = container.read(panelMidiMapperProvider(panelId));
+    _midiEngine = container.read(midiEngineProvider);
+    _engine.changed = [this] { emit valuesChanged(); };
+    _engine.midiLearning = [this] { return _midi && _midi->state().learning; };
+    _engine.armForLearn = [this](int id) {
+        auto c = cueById(id);
+        if (c && _midi && c->type != QLatin1String("DmxMap"))
+            _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
+    };
+    _engine.cancelDeferredMidiRelease = [this](int id) { cancelDeferredMidiRelease(id); };
+    if (_midi)
+        connect(_midi.get(), &PanelMidiMapper::inputEvent, this,
+                [this](const PanelInputEvent& e) { dispatchPanelInput(e); });
+    if (_midiEngine) {
+        syncMidiWakelock(_midiEngine->controlEnabled());
+        _engine.minHoldMs = _midiEngine->minHoldMs();
+        connect(_midiEngine.get(), &MidiEngine::stateChanged, this, [this] {
+            _engine.minHoldMs = _midiEngine->minHoldMs();
+            syncMidiWakelock(_midiEngine->controlEnabled());
+        });
+    }
+    if (_s.currentPage) _onPanelPage = _s.currentPage() == kRoute;
+    connect(_panelValue.get(), &StoreQueryBase::changed, this, &QueuePlaybackState::onPanel);
+    // After the first frame: the output repeater.
+    QTimer::singleShot(0, this, [this] { _engine.startRepeater(); });
+    _dmxMapTimer = clock().periodic(std::chrono::milliseconds(100), [this] { refreshDmxMaps(); });
+    loadLegacyPrefs();
+    onPanel();
+}
+
+QueuePlaybackState::~QueuePlaybackState() {
+    _disposed = true;
+    _engine.cancelFlashReleases();
+    if (_persistTimer.active()) flushPanelUI(true);
+    _midiReleaseTimers.clear();
+    _engine.stopRepeater();
+    _engine.cancelAllFades();
+    if (_dmx) {
+        _dmx->releaseSource(DmxSource::effects);
+        _dmx->flush();
+    }
+    if (_midiWakelockHeld && _wakelock) _wakelock->release(kMidiWakeTag);
+}
+
+// ---- the panel ----
+
+QString QueuePlaybackState::screen() const {
+    if (_panelValue->hasError()) return QStringLiteral("error");
+    if (!_panelValue->hasData()) return QStringLiteral("loading");
+    return _panel ? QStringLiteral("panel") : QStringLiteral("missing");
+}
+
+QString QueuePlaybackState::name() const {
+    return _panel ? _panel->name : QString();
+}
+
+void QueuePlaybackState::onPanel() {
+    const auto& v = _panelValue->value();
+    if (_panelValue->hasData() && v) {
+        _panel = v->value_or(nullptr);
+        if (_panel) {
+            const QString stored = _panel->panelUIJson.value_or(QString());
+            if (!_panelUIApplied || stored != _appliedPanelUI.value_or(QString()))
+                applyPanelUIConfig(stored);
+        }
+        _engine.setPanel(_panel);
+    }
+    emit panelChanged();
+    emit valuesChanged();
+}
+
+QueuePlaybackPanelItemPtr QueuePlaybackState::cueById(int id) const {
+    if (!_panel) return nullptr;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->id == id) return c;
+    return nullptr;
+}
+
+std::vector<QueuePlaybackPanelItemPtr> QueuePlaybackState::sortedCues() const {
+    std::vector<QueuePlaybackPanelItemPtr> out;
+    if (!_panel) return out;
+    for (const auto& c : _panel->panelItems)
+        if (c) out.push_back(c);
+    if (_pendingOrder) {
+        std::map<int, int> pos;
+        for (std::size_t i = 0; i < _pendingOrder->size(); ++i)
+            pos[(*_pendingOrder)[i]] = int(i);
+        std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+            const int pa = pos.contains(a->id) ? pos[a->id] : a->orderIndex;
+            const int pb = pos.contains(b->id) ? pos[b->id] : b->orderIndex;
+            return pa < pb;
+        });
+    } else {
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a->orderIndex < b->orderIndex;
+        });
+    }
+    return out;
+}
+
+std::vector<QString> QueuePlaybackState::displayCategoryNames() const {
+    std::vector<QString> used;
+    for (const auto& c : sortedCues())
+        if (std::find(used.begin(), used.end(), c->category) == used.end())
+            used.push_back(c->category);
+    std::sort(used.begin(), used.end());
+    if (_categoryOrder.empty()) return used;
+    std::vector<QString> out;
+    for (const auto& name : _categoryOrder)
+        if (std::find(used.begin(), used.end(), name) != used.end() &&
+            std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    for (const auto& name : used)
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    return out;
+}
+
+QVariantMap QueuePlaybackState::cueMap(const QueuePlaybackPanelItem& c) const {
+    const auto& ui = c.iconData;
+    return {{"id", c.id},
+            {"name", c.name},
+            {"type", c.type},
+            {"category", c.category},
+            {"color", EffectsPanelUIData::getColor(ui.colorName)},
+            {"dark", ui.needsDarkForeground()},
+            {"icon", EffectsPanelUIData::getIcon(ui.iconName)},
+            {"size", ui.size},
+            {"weight", stackFlexOf(c)},
+            {"latch", c.type != QLatin1String("Flash")},
+            {"fader", c.type == QLatin1String("Fader")},
+            {"inhibitor", c.inhibitor},
+            {"orderIndex", c.orderIndex}};
+}
+
+QVariantList QueuePlaybackState::categories() const {
+    QVariantList out;
+    const auto cues = sortedCues();
+    for (const auto& name : displayCategoryNames()) {
+        std::vector<QueuePlaybackPanelItemPtr> group;
+        for (const auto& c : cues)
+            if (c->category == name) group.push_back(c);
+        QVariantList columns, flat;
+        for (const auto& column : packIntoColumns(group)) {
+            QVariantList col;
+            for (const auto& c : column)
+                col.push_back(cueMap(*c));
+            columns.push_back(col);
+        }
+        for (const auto& c : group)
+            flat.push_back(cueMap(*c));
+        out.push_back(QVariantMap{{"name", name}, {"columns", columns}, {"cues", flat}});
+    }
+    return out;
+}
+
+QVariantList QueuePlaybackState::cues() const {
+    QVariantList out;
+    for (const auto& c : sortedCues())
+        out.push_back(cueMap(*c));
+    return out;
+}
+
+int QueuePlaybackState::cueCount() const {
+    return _panel ? int(_panel->panelItems.size()) : 0;
+}
+
+QVariantMap QueuePlaybackState::values() const {
+    QVariantMap out;
+    for (const auto& [id, v] : _engine.shownValues())
+        out.insert(QString::number(id), v);
+    return out;
+}
+
+// ---- firing ----
+
+bool QueuePlaybackState::isLatched(int cueId) const {
+    auto c = cueById(cueId);
+    return c && c->type != QLatin1String("Flash") && c->type != QLatin1String("Fader");
+}
+
+void QueuePlaybackState::flushNow() {
+    // A user's input goes out now rather than at the next repeater tick.
+    if (_dmx) _dmx->flush();
+}
+
+void QueuePlaybackState::press(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !isCueKind(*c) || _moveCues || _moveCategories || _rearrange) return;
+    if (isLatched(cueId)) {
+        if (_engine.isLive(cueId) && !_engine.fadeRunning(cueId)) {
+            _engine.apply(0, cueId);
+            _latched.erase(cueId);
+        } else {
+            _engine.apply(255, cueId);
+            _latched.insert(cueId);
+            _midiPressedAt[QStringLiteral("touch-") + QString::number(cueId)] = nowMs();
+        }
+    } else {
+        _engine.apply(255, cueId);
+    }
+    flushNow();
+}
+
+void QueuePlaybackState::release(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !isCueKind(*c)) return;
+    if (isLatched(cueId)) {
+        // A press held for the hold-release time acts as a momentary hold.
+        auto it = _midiPressedAt.find(QStringLiteral("touch-") + QString::number(cueId));
+        if (it != _midiPressedAt.end()) {
+            const auto held = nowMs() - it->second;
+            _midiPressedAt.erase(it);
+            if (held >= kMidiHoldReleaseMs && _engine.isLive(cueId)) {
+                _engine.apply(0, cueId);
+                _latched.erase(cueId);
+            }
+        }
+    } else {
+        _engine.apply(0, cueId);
+    }
+    flushNow();
+}
+
+void QueuePlaybackState::setFaderLevel(int cueId, double level) {
+    auto c = cueById(cueId);
+    if (!c || !isCueKind(*c)) return;
+    _engine.apply(std::clamp(level, 0.0, 255.0), cueId);
+    flushNow();
+}
+
+void QueuePlaybackState::toggleInhibitor(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !c->inhibitor) return;
+    if (_midi && _midi->state().learning) {
+        _midi->arm(
+            midikeys::armKey(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId)));
+        return;
+    }
+    _engine.setInhibitorArmed(cueId, !_engine.isInhibitorArmed(cueId));
+    flushNow();
+}
+
+bool QueuePlaybackState::keyPressed(int key) {
+    const int index = key == Qt::Key_0 ? 9 : key - Qt::Key_1;
+    if (index < 0 || index > 9) return false;
+    const auto cues = sortedCues();
+    if (std::size_t(index) >= cues.size()) return false;
+    press(cues[std::size_t(index)]->id);
+    return true;
+}
+
+bool QueuePlaybackState::keyReleased(int key) {
+    const int index = key == Qt::Key_0 ? 9 : key - Qt::Key_1;
+    if (index < 0 || index > 9) return false;
+    const auto cues = sortedCues();
+    if (std::size_t(index) >= cues.size()) return false;
+    release(cues[std::size_t(index)]->id);
+    return true;
+}
+
+// ---- settings ----
+
+void QueuePlaybackState::applyPanelUIConfig(const QString& text) {
+    const auto doc = QueuePanelUIConfig::fromJsonString(text);
+    _list = doc.list.value_or(_legacyList.value_or(false));
+    _flow = doc.flow.value_or(false);
+    _flowScrollLocked = doc.flowScrollLocked.value_or(false);
+    if (_flow) {
+        _moveCues = _moveCategories = false;
+        _pendingOrder.reset();
+    } else {
+        _rearrange = false;
+    }
+    _glissando = doc.glissando.value_or(false);
+    _sequence = doc.sequence.value_or(_legacySequence.value_or(false));
+    _tempoOn = doc.tempoOn.value_or(_legacyTempoOn.value_or(false));
+    _timecodeOn = doc.timecodeOn.value_or(_legacyTimecodeOn.value_or(false));
+    if (_tempoOn && _timecodeOn) _tempoOn = false; // timecode wins
+    _tempo = doc.tempo.value_or(_legacyTempo.value_or(120));
+    _categoryOrder = doc.categoryOrder.value_or(std::vector<QString>{});
+    _extraUIKeys = doc.extraKeys;
+    _appliedPanelUI = text;
+    _panelUIApplied = true;
+    emit settingsChanged();
+}
+
+void QueuePlaybackState::loadLegacyPrefs() {
+    auto& p = preferences();
+    p.sync();
+    const QString suffix = QStringLiteral("qp-") + QString::number(_panelId);
+    auto readBool = [&](const char* prefix) -> std::optional<bool> {
+        const QString key = QString::fromLatin1(prefix) + suffix;
+        if (!p.contains(key)) return std::nullopt;
+        return p.value(key).toBool();
+    };
+    _legacyList = readBool("list-");
+    _legacySequence = readBool("seq-");
+    _legacyTempoOn = readBool("tempo-on-");
+    _legacyTimecodeOn = readBool("timecode-on-");
+    const QString tempoKey = QStringLiteral("tempo-") + suffix;
+    if (p.contains(tempoKey)) {
+        bool ok = false;
+        const int t = p.value(tempoKey).toInt(&ok);
+        if (ok) _legacyTempo = t;
+    }
+    _showPercentage = p.value(QStringLiteral("percentage-option-prefs"), false).toBool();
+    if (_panelUIApplied) applyPanelUIConfig(_appliedPanelUI.value_or(QString()));
+}
+
+QString QueuePlaybackState::buildPanelUIJson() const {
+    QueuePanelUIConfig cfg;
+    std::vector<QString> used;
+    for (const auto& c : sortedCues())
+        used.push_back(c->category);
+    std::vector<QString> order;
+    for (const auto& name : _categoryOrder)
+        if (std::find(used.begin(), used.end(), name) != used.end()) order.push_back(name);
+    cfg.categoryOrder = order;
+    cfg.tempo = _tempo;
+    cfg.tempoOn = _tempoOn;
+    cfg.timecodeOn = _timecodeOn;
+    cfg.sequence = _sequence;
+    cfg.list = _list;
+    cfg.glissando = _glissando;
+    cfg.flow = _flow;
+    cfg.flowScrollLocked = _flowScrollLocked;
+    Json extra = _extraUIKeys.is_object() ? _extraUIKeys : Json::object();
+    const auto stored =
+        QueuePanelUIConfig::fromJsonString(_panel ? _panel->panelUIJson : std::nullopt);
+    if (stored.extraKeys.is_object())
+        for (auto it = stored.extraKeys.begin(); it != stored.extraKeys.end(); ++it)
+            extra[it.key()] = it.value();
+    if (_midi && _midi->state().loaded) {
+        if (_midi->state().map.isEmpty())
+            extra.erase("midi");
+        else
+            extra["midi"] = _midi->state().map.toJson();
+    }
+    cfg.extraKeys = extra;
+    return cfg.toJsonString();
+}
+
+void QueuePlaybackState::persistPanelUI(bool debounced) {
+    _persistTimer.cancel();
+    if (debounced)
+        _persistTimer = clock().singleShot(kPersistDelay, [this] { flushPanelUI(); });
+    else
+        flushPanelUI();
+}
+
+void QueuePlaybackState::flushPanelUI(bool fromDispose) {
+    _persistTimer.cancel();
+    const QString doc = buildPanelUIJson();
+    _appliedPanelUI = doc;
+    _panelUIApplied = true;
+    ++_uiWrites;
+    auto actions = _container.read(queuePlaybackPanelActionsProvider);
+    const int id = _panelId;
+    if (fromDispose) {
+        // The page is going: the write runs after the teardown, with what it needs captured.
+        QMetaObject::invokeMethod(
+            actions.get(), [actions, id, doc] { actions->updatePanelUI(id, doc); },
+            Qt::QueuedConnection);
+        return;
+    }
+    actions->updatePanelUI(id, doc);
+}
+
+void QueuePlaybackState::tapTempo() {
+    const auto now = nowMs();
+    if (!_tempoTapsMs.empty() && now - _tempoTapsMs.back() > 2000) _tempoTapsMs.clear();
+    _tempoTapsMs.push_back(now);
+    if (_tempoTapsMs.size() > 5) _tempoTapsMs.erase(_tempoTapsMs.begin());
+    if (_tempoTapsMs.size() < 2) return;
+    std::int64_t sum = 0;
+    for (std::size_t i = 1; i < _tempoTapsMs.size(); ++i)
+        sum += _tempoTapsMs[i] - _tempoTapsMs[i - 1];
+    const double mean = double(sum) / double(_tempoTapsMs.size() - 1);
+    if (mean <= 0) return;
+    _tempo = std::clamp(int(std::lround(60000.0 / mean)), 20, 300);
+    emit settingsChanged();
+    persistPanelUI(true);
+    pushTempoToPlayer();
+}
+
+void QueuePlaybackState::pushTempoToPlayer() {
+    if (_player) _player->setTempo(_tempoOn ? _tempo : 60);
+}
+
+void QueuePlaybackState::cyclePrecedence() {
+    _engine.cyclePrecedence();
+    flushNow();
+    emit settingsChanged();
+}
+
+void QueuePlaybackState::setDrawerOpen(bool open) {
+    if (_drawerOpen == open) return;
+    _drawerOpen = open;
+    emit settingsChanged();
+}
+
+void QueuePlaybackState::setList(bool on) {
+    _list = on;
+    emit settingsChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::setFlow(bool on) {
+    _flow = on;
+    if (on) {
+        _list = false;
+        _moveCues = _moveCategories = false;
+        _pendingOrder.reset();
+    } else {
+        _rearrange = false;
+    }
+    emit settingsChanged();
+    emit panelChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::setFlowScrollLocked(bool on) {
+    _flowScrollLocked = on;
+    emit settingsChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::setGlissando(bool on) {
+    _glissando = on;
+    emit settingsChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::setSequence(bool on) {
+    _sequence = on;
+    emit settingsChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::setTempoOn(bool on) {
+    _tempoOn = on;
+    if (on) _timecodeOn = false;
+    emit settingsChanged();
+    persistPanelUI();
+    pushTempoToPlayer();
+}
+
+void QueuePlaybackState::setTimecodeOn(bool on) {
+    _timecodeOn = on;
+    if (on) _tempoOn = false;
+    emit settingsChanged();
+    persistPanelUI();
+    pushTempoToPlayer();
+}
+
+void QueuePlaybackState::setMoveCues(bool on) {
+    _drawerOpen = false;
+    if (on) releaseMidiHeld();
+    _moveCues = on;
+    if (on) _moveCategories = false;
+    if (!on) _pendingOrder.reset();
+    emit settingsChanged();
+    emit panelChanged();
+}
+
+void QueuePlaybackState::setMoveCategories(bool on) {
+    _drawerOpen = false;
+    if (on) releaseMidiHeld();
+    _moveCategories = on;
+    if (on) {
+        _moveCues = false;
+        _pendingOrder.reset();
+    }
+    emit settingsChanged();
+    emit panelChanged();
+}
+
+void QueuePlaybackState::setRearrange(bool on) {
+    _drawerOpen = false;
+    if (on) releaseMidiHeld();
+    _rearrange = on;
+    if (on) {
+        _moveCues = _moveCategories = false;
+        _pendingOrder.reset();
+    }
+    emit settingsChanged();
+}
+
+void QueuePlaybackState::setBackground(const QString& file) {
+    if (_background == file) return;
+    _background = file;
+    emit backgroundChanged();
+}
+
+void QueuePlaybackState::back() {
+    if (_s.closePage) _s.closePage();
+}
+
+void QueuePlaybackState::showMessage(const QString& text) {
+    if (_disposed) return;
+    emit message(text);
+    if (_s.showMessage) _s.showMessage(text);
+}
+
+// ---- blackout and leaving ----
+
+void QueuePlaybackState::blackout(bool fromDrawer) {
+    if (fromDrawer) setDrawerOpen(false);
+    _engine.cancelAllFades();
+    ++_blackoutCount;
+    _latched.clear();
+    if (!_panel) {
+        emit valuesChanged();
+        return;
+    }
+    _engine.blackout();
+    if (_dmx) {
+        _dmx->releaseSource(DmxSource::effects);
+        _dmx->releaseSource(DmxSource::manual);
+    }
+    _manual->releaseAll();
+    emit wheelsChanged();
+    if (_player) {
+        const auto st = _player->state().status;
+        if (st == QueuePlayerStatus::playing || st == QueuePlayerStatus::paused ||
+            st == QueuePlayerStatus::preparing || st == QueuePlayerStatus::completed)
+            _player->stop();
+    }
+    flushNow();
+    emit valuesChanged();
+}
+
+void QueuePlaybackState::onCurrentPageChanged() {
+    const bool onPage = _s.currentPage && _s.currentPage() == kRoute;
+    if (_onPanelPage && !onPage) {
+        releaseMidiHeld();
+        // Only this page's wheels let go of their channels; the live pages keep theirs.
+        if (_panel)
+            for (const auto& c : _panel->panelItems)
+                if (c && c->type == QLatin1String("ColorWheel"))
+                    _manual->release(wheelOwner(c->id));
+        emit wheelsChanged();
+        if (_player) {
+            _player->stop();
+            if (!_engine.pushedInhibits().empty()) _player->setInhibits({});
+        }
+        flushNow();
+    }
+    _onPanelPage = onPage;
+}
+
+// ---- items ----
+
+QFuture<bool> QueuePlaybackState::saveItem(const QueuePlaybackPanelItem& item) {
+    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+    return _guard.on(actions->upsertItemFromDomain(item, _panelId))
+        .then([](const QueuePlaybackPanelItemSnapshot&) { return true; })
+        .onFailed([this](const std::exception& e) {
+            Logs::warn.print(QStringLiteral("Panel cue could not be stored"),
+                             {.error = QString::fromUtf8(e.what())});
+            showMessage(QStringLiteral("The cue could not be saved."));
+            return false;
+        })
+        .future();
+}
+
+QFuture<bool> QueuePlaybackState::addItem(QueuePlaybackPanelItem item) {
+    item.id = 0;
+    item.localId.reset();
+    item.serverId.reset();
+    return saveItem(item);
+}
+
+void QueuePlaybackState::removeItem(int cueId) {
+    auto c = cueById(cueId);
+    if (!c) return;
+    if (_engine.isLive(cueId)) _engine.apply(0, cueId, true);
+    wheelRelease(cueId);
+    _playSurface.unregisterTile(cueId);
+    flushNow();
+    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+    actions->deleteItem(cueId);
+}
+
+void QueuePlaybackState::setItemFlash(int cueId, bool flash) {
+    auto c = cueById(cueId);
+    if (!c) return;
+    if (c->isControl() || c->type == QLatin1String("Fader") || c->type == QLatin1String("Show"))
+        return;
+    const QString kind = flash ? QStringLiteral("Flash") : QStringLiteral("Button");
+    if (c->type == kind) return;
+    if (_engine.isLive(cueId)) {
+        _engine.apply(0, cueId, true);
+        flushNow();
+    }
+    QueuePlaybackPanelItem copy = *c;
+    copy.type = kind;
+    saveItem(copy);
+}
+
+bool QueuePlaybackState::swapCues(int draggedId, int targetId) {
+    if (!_moveCues || draggedId == targetId) return false;
+    auto a = cueById(draggedId), b = cueById(targetId);
+    if (!a || !b || a->category != b->category) return false;
+    std::vector<int> ids;
+    for (const auto& c : sortedCues())
+        ids.push_back(c->id);
+    auto ia = std::find(ids.begin(), ids.end(), draggedId);
+    auto ib = std::find(ids.begin(), ids.end(), targetId);
+    std::iter_swap(ia, ib);
+    _pendingOrder = ids;
+    emit panelChanged();
+    return true;
+}
+
+void QueuePlaybackState::saveOrder() {
+    std::vector<int> ids;
+    for (const auto& c : sortedCues())
+        ids.push_back(c->id);
+    _moveCues = false;
+    emit settingsChanged();
+    saveQueueOrderNow(ids);
+}
+
+void QueuePlaybackState::saveQueueOrderNow(const std::vector<int>& ids) {
+    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+    _guard.on(actions->reorderItems(QList<int>(ids.begin(), ids.end()))).then([this] {
+        // The stored order comes back through the provider; until then the pending one
+        // is shown, so the tiles do not jump back.
+        _pendingOrder.reset();
+        emit panelChanged();
+    });
+    emit panelChanged();
+}
+
+void QueuePlaybackState::moveCategory(int from, int to) {
+    auto names = displayCategoryNames();
+    if (from < 0 || to < 0 || from >= int(names.size()) || to >= int(names.size()) || from == to)
+        return;
+    const QString moved = names[std::size_t(from)];
+    names.erase(names.begin() + from);
+    names.insert(names.begin() + to, moved);
+    _categoryOrder = names;
+    emit panelChanged();
+    persistPanelUI();
+}
+
+void QueuePlaybackState::openEditor(int cueId) {
+    if (!_panel || !_s.openItemEditor) return;
+    auto* request = new PanelItemRequest;
+    request->panelId = _panelId;
+    request->patchId = _panel->patch ? _panel->patch->id : 0;
+    if (auto c = cueById(cueId)) request->existing = *c;
+    for (const auto& name : displayCategoryNames())
+        request->categories.push_back(name);
+    _engine.cancelAllFades();
+    _engine.stopRepeater();
+    QPointer<QueuePlaybackState> self(this);
+    const int editedId = cueId;
+    request->onResult = [self, editedId](PanelItemRequest::Result result) {
+        if (!self) return;
+        self->_engine.startRepeater();
+        if (!result) return;
+        if (result->id == PanelItemRequest::kDeleteItemId) {
+            self->removeItem(editedId);
+            return;
+        }
+        // The engine keeps a cue's level across reloads, so an edited cue that was playing
+        // plays on with its new channels once the store reports it back.
+        self->saveItem(*result);
+    };
+    if (!_s.openItemEditor(request)) {
+        delete request;
+        _engine.startRepeater();
+    }
+}
+
+// ---- colour wheel and DMX map tiles ----
+
+std::vector<FixturePtr> QueuePlaybackState::colorWheelTargets(int cueId) const {
+    auto c = cueById(cueId);
+    if (!c || !_panel || !_panel->patch) return {};
+    const auto& patch = *_panel->patch;
+    if (c->targetsAllFixtures) return patch.fixtures;
+    if (c->fixtureGroupId) {
+        for (const auto& g : patch.fixtureGroups)
+            if (g.id == *c->fixtureGroupId) return g.fixtures;
+        return {};
+    }
+    if (c->effects.empty()) return {};
+    for (const auto& f : patch.fixtures)
+        if (f && f->id == c->effects.front().fixtureId) return {f};
+    return {};
+}
+
+std::vector<FixturePtr> QueuePlaybackState::colorWheelPaintable(int cueId) const {
+    std::vector<FixturePtr> out;
+    for (const auto& f : colorWheelTargets(cueId))
+        if (f && f->universe &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("red"), false).empty() &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("green"), false).empty() &&
+            !f->getDMXAddressesOfChannelWithName(QStringLiteral("blue"), false).empty())
+            out.push_back(f);
+    return out;
+}
+
+QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
+    auto c = cueById(cueId);
+    const auto targets = colorWheelTargets(cueId);
+    const auto paintable = colorWheelPaintable(cueId);
+    QString label;
+    if (c && c->targetsAllFixtures)
+        label = QStringLiteral("All fixtures (%1)").arg(targets.size());
+    else if (targets.size() == 1)
+        label = targets.front()->name;
+    else
+        label = QStringLiteral("%1 fixtures").arg(targets.size());
+    if (paintable.size() != targets.size())
+        label +=
+            QStringLiteral(" \u2014 %1 of %2 paintable").arg(paintable.size()).arg(targets.size());
+    return {{"targets", int(targets.size())},
+            {"paintable", int(paintable.size())},
+            {"label", label},
+            {"on", wheelOn(cueId)}};
+}
+
+bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, double lightness) {
+    const auto fixtures = colorWheelPaintable(cueId);
+    if (fixtures.empty()) return false;
+    const QColor colour =
+        QColor::fromHslF(std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0) / 360.0,
+                         std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0));
+    const QString owner = wheelOwner(cueId);
+    for (const auto& f : fixtures) {
+        const int u = *f->universe;
+        const std::pair<const char*, int> parts[] = {
+            {"red", colour.red()}, {"green", colour.green()}, {"blue", colour.blue()}};
+        for (const auto& [name, value] : parts)
+            for (int address : f->getDMXAddressesOfChannelWithName(QLatin1String(name), false))
+                if (address >= 1) _manual->write(owner, u, address, value);
+    }
+    flushNow();
+    emit wheelsChanged();
+    return true;
+}
+
+void QueuePlaybackState::wheelRelease(int cueId) {
+    if (_manual->release(wheelOwner(cueId))) flushNow();
+    emit wheelsChanged();
+}
+
+bool QueuePlaybackState::wheelOn(int cueId) const {
+    return _manual->holds(wheelOwner(cueId));
+}
+
+int QueuePlaybackState::dmxMapUniverse(int cueId) const {
+    auto c = cueById(cueId);
+    if (c && c->iconData.universe) return *c->iconData.universe;
+    std::optional<int> lowest;
+    if (_panel && _panel->patch)
+        for (const auto& f : _panel->patch->fixtures)
+            if (f && f->universe && (!lowest || *f->universe < *lowest)) lowest = f->universe;
+    return lowest.value_or(1);
+}
+
+QVariantList QueuePlaybackState::dmxMapValues(int universe) const {
+    QVariantList out;
+    auto it = _dmxMapShown.find(universe);
+    for (int i = 0; i < 512; ++i)
+        out.push_back(it != _dmxMapShown.end() && i < it->second.size()
+                          ? int(static_cast<unsigned char>(it->second[i]))
+                          : 0);
+    return out;
+}
+
+void QueuePlaybackState::refreshDmxMaps() {
+    if (!_panel || !_dmx) return;
+    bool changed = false;
+    std::set<int> universes;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->type == QLatin1String("DmxMap")) universes.insert(dmxMapUniverse(c->id));
+    for (int u : universes) {
+        const QByteArray now = _dmx->readMergedBuffer(u).value_or(QByteArray(512, '\0'));
+        if (_dmxMapShown[u] != now) {
+            _dmxMapShown[u] = now;
+            changed = true;
+        }
+    }
+    if (changed) emit dmxMapChanged();
+}
+
+// ---- MIDI ----
+
+void QueuePlaybackState::syncMidiWakelock(bool enabled) {
+    if (enabled == _midiWakelockHeld) return;
+    _midiWakelockHeld = enabled;
+    if (!_wakelock) return;
+    if (enabled)
+        _wakelock->acquire(kMidiWakeTag);
+    else
+        _wakelock->release(kMidiWakeTag);
+}
+
+bool QueuePlaybackState::inputBlocked() const {
+    if (_s.currentPage && _s.currentPage() != kRoute) return true;
+    if (_moveCues || _moveCategories || _rearrange) return true;
+    return _midi && _midi->state().learning;
+}
+
+QueuePlaybackPanelItemPtr QueuePlaybackState::itemForMidiKey(const QString& key) const {
+    if (!_panel || !_midi) return nullptr;
+    const auto& st = _midi->state();
+    for (const auto& c : _panel->panelItems) {
+        if (!c) continue;
+        const int local = c->localId.value_or(c->id);
+        if (st.keyFor(local, c->serverId) == key) return c;
+        if (!st.installId.isEmpty() && midikeys::localKeyFor(st.installId, local) == key) return c;
+    }
+    return nullptr;
+}
+
+void QueuePlaybackState::cancelDeferredMidiRelease(int cueId) {
+    for (auto it = _midiReleaseTimers.begin(); it != _midiReleaseTimers.end();) {
+        auto c = itemForMidiKey(it->first);
+        if (c && c->id == cueId) {
+            _midiPressedAt.erase(it->first);
+            it = _midiReleaseTimers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void QueuePlaybackState::midiSetItem(const QueuePlaybackPanelItemPtr& cue, int level) {
+    if (!cue) return;
+    const int id = cue->id;
+    if (level == 0 && _engine.level(id) == 0 && _engine.shownValue(id) == 0 &&
+        !_engine.fadeRunning(id))
+        return;
+    if (level > 0) {
+        for (auto it = _midiReleaseTimers.begin(); it != _midiReleaseTimers.end();) {
+            auto c = itemForMidiKey(it->first);
+            it = c && c->id == id ? _midiReleaseTimers.erase(it) : std::next(it);
+        }
+    }
+    _engine.applyingMidi = true;
+    try {
+        _engine.apply(level, id);
+    } catch (...) {
+        _engine.applyingMidi = false;
+        throw;
+    }
+    _engine.applyingMidi = false;
+    flushNow();
+}
+
+void QueuePlaybackState::midiNotePress(const QString& key, std::int64_t now) {
+    _midiReleaseTimers.erase(key);
+    _midiPressedAt[key] = now;
+}
+
+void QueuePlaybackState::midiReleaseWithMinHold(const QString& key,
+                                                const QueuePlaybackPanelItemPtr& cue,
+                                                std::int64_t now) {
+    const int hold = _midiEngine ? _midiEngine->minHoldMs() : 100;
+    std::int64_t remaining = 0;
+    if (auto it = _midiPressedAt.find(key); it != _midiPressedAt.end()) {
+        remaining = hold + it->second - now;
+        _midiPressedAt.erase(it);
+    }
+    if (remaining > 0) {
+        const int fallback = cue->id;
+        _midiReleaseTimers[key] =
+            clock().singleShot(std::chrono::milliseconds(remaining), [this, key, fallback] {
+                _midiReleaseTimers.erase(key);
+                if (_disposed) return;
+                auto c = itemForMidiKey(key);
+                midiSetItem(c ? c : cueById(fallback), 0);
+            });
+        return;
+    }
+    midiSetItem(cue, 0);
+}
+
+void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
+    if (_disposed || !_panel) return;
+    const bool blocked = inputBlocked();
+    if (event.action) {
+        if (blocked) return;
+        const QString name = *event.action == PanelMidiAction::blackout
+                                 ? QStringLiteral("blackout")
+                                 : QStringLiteral("tapTempo");
+        const auto plan =
+            planPanelCommand(event.binding, _midiDown[name], event.input, QStringLiteral("Flash"));
+        _midiDown[name] = plan.held;
+        if (plan.command == PanelCommand::on || plan.command == PanelCommand::toggle) {
+            if (*event.action == PanelMidiAction::tapTempo)
+                tapTempo();
+            else
+                blackout();
+        }
+        return;
+    }
+    if (!event.itemKey) return;
+    const QString key = *event.itemKey;
+    const bool arm = midikeys::isArmKey(key);
+    auto cue = itemForMidiKey(arm ? midikeys::baseKey(key) : key);
+    if (!cue || cue->type == QLatin1String("DmxMap")) return;
+    if (cue->type == QLatin1String("ColorWheel")) return; // the wheel tiles listen themselves
+    if (arm) {
+        if (!cue->inhibitor) return;
+        const auto plan = planPanelCommand(event.binding, _midiDown[key], event.input,
+                                           QStringLiteral("Button"), true);
+        _midiDown[key] = plan.held;
+        if (blocked && plan.command != PanelCommand::off) return;
+        const bool armed = _engine.isInhibitorArmed(cue->id);
+        if (plan.command == PanelCommand::on && !armed)
+            _engine.setInhibitorArmed(cue->id, true);
+        else if (plan.command == PanelCommand::off && armed)
+            _engine.setInhibitorArmed(cue->id, false);
+        else if (plan.command == PanelCommand::toggle)
+            _engine.setInhibitorArmed(cue->id, !armed);
+        flushNow();
+        return;
+    }
+    const auto plan = planPanelCommand(event.binding, _midiDown[key], event.input, cue->type);
+    const bool wasDown = _midiDown[key];
+    _midiDown[key] = plan.held;
+    const bool isRelease = plan.command == PanelCommand::off ||
+                           plan.command == PanelCommand::latchLift ||
+                           (plan.command == PanelCommand::level && plan.level == 0);
+    if (blocked && !isRelease) return;
+    const auto now = nowMs();
+    switch (plan.command) {
+    case PanelCommand::none:
+        break;
+    case PanelCommand::on:
+        midiNotePress(key, now);
+        midiSetItem(cue, 255);
+        break;
+    case PanelCommand::off:
+        midiReleaseWithMinHold(key, cue, now);
+        break;
+    case PanelCommand::toggle:
+        if (_engine.shownValue(cue->id) > 0) {
+            midiSetItem(cue, 0);
+            _midiReleaseTimers.erase(key);
+            _midiPressedAt.erase(key);
+        } else {
+            midiSetItem(cue, 255);
+            midiNotePress(key, now);
+        }
+        break;
+    case PanelCommand::latchLift:
+        if (auto it = _midiPressedAt.find(key); it != _midiPressedAt.end()) {
+            const auto pressed = it->second;
+            _midiPressedAt.erase(it);
+            if (now - pressed >= kMidiHoldReleaseMs && _engine.isLive(cue->id)) midiSetItem(cue, 0);
+        }
+        break;
+    case PanelCommand::level:
+        if (wasDown && !plan.held) {
+            midiReleaseWithMinHold(key, cue, now);
+        } else {
+            if (!wasDown && plan.held) midiNotePress(key, now);
+            midiSetItem(cue, int(std::lround(plan.level * 255)));
+        }
+        break;
+    case PanelCommand::playToggle:
+        break; // show buttons: the show tiles play through the queue show player
+    }
+}
+
+void QueuePlaybackState::releaseMidiHeld() {
+    std::vector<QString> waiting;
+    for (const auto& [key, timer] : _midiReleaseTimers)
+        waiting.push_back(key);
+    _midiReleaseTimers.clear();
+    for (const auto& key : waiting) {
+        auto c = itemForMidiKey(key);
+        if (c && c->type != QLatin1String("Show") && _engine.isLive(c->id)) midiSetItem(c, 0);
+    }
+    const auto pressed = std::exchange(_midiPressedAt, {});
+    const auto down = std::exchange(_midiDown, {});
+    const auto now = nowMs();
+    for (const auto& [key, isDown] : down) {
+        if (!isDown) continue;
+        if (midikeys::isArmKey(key)) {
+            auto c = itemForMidiKey(midikeys::baseKey(key));
+            if (c && c->inhibitor && _engine.isInhibitorArmed(c->id))
+                _engine.setInhibitorArmed(c->id, false);
+            continue;
+        }
+        auto c = itemForMidiKey(key);
+        if (!c || !isCueKind(*c)) continue;
+        const bool momentary =
+            c->type == QLatin1String("Flash") || c->type == QLatin1String("Fader");
+        auto p = pressed.find(key);
+        const bool heldLong = p != pressed.end() && now - p->second >= kMidiHoldReleaseMs;
+        if ((momentary || heldLong) && _engine.isLive(c->id)) midiSetItem(c, 0);
+    }
+}
+
+} // namespace kl

@@ -1,0 +1,288 @@
+#pragma once
+// QueuePlaybackState: the queue playback panel page (route "queue-playback-panel",
+// {panelId}). It follows the stored panel (queuePlaybackPanelProvider), lays its cues out
+// (category strips of packed columns, a list, or the flow canvas), fires them through the cue
+// output engine into the `effects` layer, and keeps the panel's layout and tempo settings in
+// the panel UI document (saved at once for switches, 750 ms after the last tempo tap).
+//
+//   QueuePlaybackState page(container, panelId, services);
+//   page.press(cueId);  page.release(cueId);     // a flash, a button (latched), a fader's pad
+//   page.setFaderLevel(cueId, 128);
+//   page.blackout();                             // every cue off, effects and manual released
+//
+// Cues fire by touch through the play surface (several fingers at once), by mouse and keyboard
+// through press/release, and by MIDI through the panel's PanelMidiMapper. A user input writes
+// and asks the output to send at once; fades and the 13 ms repeater keep it going. Each colour
+// wheel tile writes the `manual` layer under its own name (ManualChannelOwners), so releasing
+// one takes back only its channels; blackout is the one action that clears the whole layer.
+// UI thread only.
+
+#include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
+#include "Controllers/QueuePlayback/cue_output_engine.h"
+#include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Models/Data/midi/midi_binding.h"
+#include "Models/Data/queue_panel_ui_config.h"
+#include "Pages/Show/Queue_Playback/panel_item_request.h"
+#include "Pages/Show/Show_Queue/panel_play_surface.h"
+#include "Providers/core/state_container.h"
+#include "Providers/views/queue_playback_panel_providers.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace kl {
+
+class DmxOutput;
+class PanelMidiMapper;
+class QueueShowPlayer;
+class WakelockCoordinator;
+class MidiEngine;
+struct PanelInputEvent;
+
+struct QueuePlaybackServices {
+    std::function<void()> closePage;
+    // The cue editor ("queue-playback-item-form"); it adopts and answers the request. Absent
+    // (or answering false) while that page does not exist in this build.
+    std::function<bool(PanelItemRequest*)> openItemEditor;
+    // The route name of the page on top (the page tracker's value).
+    std::function<QString()> currentPage;
+    std::function<void(const QString&)> showMessage;
+};
+
+// A cue's share of a packed column's height (a column holds 6).
+int stackFlexOf(const QueuePlaybackPanelItem& cue);
+// Greedy and order-preserving: a column is closed when the next cue would pass 6.
+std::vector<std::vector<QueuePlaybackPanelItemPtr>>
+packIntoColumns(const std::vector<QueuePlaybackPanelItemPtr>& cues);
+
+class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen NOTIFY panelChanged)
+    Q_PROPERTY(QString name READ name NOTIFY panelChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY panelChanged)
+    Q_PROPERTY(QVariantList cues READ cues NOTIFY panelChanged)
+    Q_PROPERTY(int cueCount READ cueCount NOTIFY panelChanged)
+    Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
+    Q_PROPERTY(bool list READ list NOTIFY settingsChanged)
+    Q_PROPERTY(bool flow READ flow NOTIFY settingsChanged)
+    Q_PROPERTY(bool flowScrollLocked READ flowScrollLocked NOTIFY settingsChanged)
+    Q_PROPERTY(bool glissando READ glissando NOTIFY settingsChanged)
+    Q_PROPERTY(bool sequence READ sequence NOTIFY settingsChanged)
+    Q_PROPERTY(bool tempoOn READ tempoOn NOTIFY settingsChanged)
+    Q_PROPERTY(bool timecodeOn READ timecodeOn NOTIFY settingsChanged)
+    Q_PROPERTY(int tempo READ tempo NOTIFY settingsChanged)
+    Q_PROPERTY(bool moveCues READ moveCues NOTIFY settingsChanged)
+    Q_PROPERTY(bool moveCategories READ moveCategories NOTIFY settingsChanged)
+    Q_PROPERTY(bool rearrange READ rearrange NOTIFY settingsChanged)
+    Q_PROPERTY(bool showPercentage READ showPercentage NOTIFY settingsChanged)
+    Q_PROPERTY(QString precedence READ precedence NOTIFY settingsChanged)
+    Q_PROPERTY(bool drawerOpen READ drawerOpen WRITE setDrawerOpen NOTIFY settingsChanged)
+    Q_PROPERTY(bool surfaceActive READ surfaceActive NOTIFY settingsChanged)
+    Q_PROPERTY(QString background READ background WRITE setBackground NOTIFY backgroundChanged)
+    Q_PROPERTY(int blackoutCount READ blackoutCount NOTIFY valuesChanged)
+
+public:
+    static constexpr auto kPersistDelay = std::chrono::milliseconds(750);
+    static constexpr int kMidiHoldReleaseMs = 500;
+    static inline const QString kRoute = QStringLiteral("queue-playback-panel");
+
+    QueuePlaybackState(ProviderContainer& container, int panelId, QueuePlaybackServices services,
+                       QObject* parent = nullptr);
+    ~QueuePlaybackState() override;
+
+    // "loading", "error" ("Error loading panel"), "missing" ("Panel not found") or "panel".
+    QString screen() const;
+    QString name() const;
+    // [{name, columns: [[cue, ...], ...], cues: [cue, ...]}] in the shown category order.
+    QVariantList categories() const;
+    // Every cue in order index order (the flow and list views).
+    QVariantList cues() const;
+    int cueCount() const;
+    // cue id (text) -> the value its tile shows, 0..255.
+    QVariantMap values() const;
+    bool list() const { return _list; }
+    bool flow() const { return _flow; }
+    bool flowScrollLocked() const { return _flowScrollLocked; }
+    bool glissando() const { return _glissando; }
+    bool sequence() const { return _sequence; }
+    bool tempoOn() const { return _tempoOn; }
+    bool timecodeOn() const { return _timecodeOn; }
+    int tempo() const { return _tempo; }
+    bool moveCues() const { return _moveCues; }
+    bool moveCategories() const { return _moveCategories; }
+    bool rearrange() const { return _rearrange; }
+    bool showPercentage() const { return _showPercentage; }
+    QString precedence() const { return _engine.precedence(); }
+    bool drawerOpen() const { return _drawerOpen; }
+    void setDrawerOpen(bool open);
+    // Tiles go through the play surface: glissando on, and the flow view off or locked.
+    bool surfaceActive() const { return _glissando && (!_flow || _flowScrollLocked); }
+    // The background photo's file (the backgrounds store sets it; empty for none).
+    QString background() const { return _background; }
+    void setBackground(const QString& file);
+    int blackoutCount() const { return _blackoutCount; }
+
+    PanelPlaySurfaceCoordinator* playSurface() override { return &_playSurface; }
+    CueOutputEngine& engine() { return _engine; }
+    ManualChannelOwners& manualOwners() { return *_manual; }
+    QueuePlaybackPanelPtr panel() const { return _panel; }
+    std::vector<QString> displayCategoryNames() const;
+
+    // Firing. press/release are the pointer, mouse and keyboard roads: a flash is on while
+    // held; a button toggles at each press; a fader's pad goes to full / off.
+    Q_INVOKABLE void press(int cueId);
+    Q_INVOKABLE void release(int cueId);
+    Q_INVOKABLE void setFaderLevel(int cueId, double level);
+    Q_INVOKABLE bool isLatched(int cueId) const;
+    Q_INVOKABLE void toggleInhibitor(int cueId);
+    Q_INVOKABLE bool inhibitorArmed(int cueId) const { return _engine.isInhibitorArmed(cueId); }
+    // The keyboard: digits 1..9 and 0 hold the first ten cues in order (press and release).
+    Q_INVOKABLE bool keyPressed(int key);
+    Q_INVOKABLE bool keyReleased(int key);
+
+    // The app bar and the options drawer.
+    Q_INVOKABLE void blackout(bool fromDrawer = false);
+    Q_INVOKABLE void tapTempo();
+    Q_INVOKABLE void cyclePrecedence();
+    Q_INVOKABLE void setList(bool on);
+    Q_INVOKABLE void setFlow(bool on);
+    Q_INVOKABLE void setFlowScrollLocked(bool on);
+    Q_INVOKABLE void setGlissando(bool on);
+    Q_INVOKABLE void setSequence(bool on);
+    Q_INVOKABLE void setTempoOn(bool on);
+    Q_INVOKABLE void setTimecodeOn(bool on);
+    Q_INVOKABLE void setMoveCues(bool on);
+    Q_INVOKABLE void setMoveCategories(bool on);
+    Q_INVOKABLE void setRearrange(bool on);
+    Q_INVOKABLE void back();
+
+    // Items. saveItem stores a cue of this panel (id 0: a new one, which takes the next order
+    // index); the answer is false when the store refused it (a message says so).
+    QFuture<bool> saveItem(const QueuePlaybackPanelItem& item);
+    // The hook of the add sheet: a new cue (its id is ignored).
+    QFuture<bool> addItem(QueuePlaybackPanelItem item);
+    Q_INVOKABLE void removeItem(int cueId);
+    Q_INVOKABLE void setItemFlash(int cueId, bool flash);
+    // "Move Cues": a cue dropped on another of its category swaps places; "Save" stores the
+    // order in one write.
+    Q_INVOKABLE bool swapCues(int draggedId, int targetId);
+    Q_INVOKABLE void saveOrder();
+    Q_INVOKABLE void moveCategory(int from, int to);
+    // The cue editor for a cue (0: a new cue).
+    Q_INVOKABLE void openEditor(int cueId);
+
+    // Colour wheel tiles. Each wheel writes the `manual` layer under its own name, so turning
+    // one off, deleting it or leaving the page takes back only its channels.
+    std::vector<FixturePtr> colorWheelTargets(int cueId) const;
+    // The targets whose profile has red, green and blue channels.
+    std::vector<FixturePtr> colorWheelPaintable(int cueId) const;
+    // {paintable, targets, label}
+    Q_INVOKABLE QVariantMap wheelInfo(int cueId) const;
+    // Hue in degrees, saturation and lightness 0..1; false when nothing could be painted.
+    Q_INVOKABLE bool wheelPaint(int cueId, double hue, double saturation, double lightness);
+    Q_INVOKABLE void wheelRelease(int cueId);
+    Q_INVOKABLE bool wheelOn(int cueId) const;
+    // DMX map tiles: the merged values of the tile's universe (512), refreshed every 100 ms.
+    Q_INVOKABLE int dmxMapUniverse(int cueId) const;
+    Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
+
+    // MIDI (the mapper's events arrive here).
+    void dispatchPanelInput(const PanelInputEvent& event);
+    void releaseMidiHeld();
+    // The page tracker's current page changed (the session forwards it).
+    void onCurrentPageChanged();
+    bool midiWakelockHeld() const { return _midiWakelockHeld; }
+
+    // Tests: settle the loads and reach inner state.
+    bool uiApplied() const { return _panelUIApplied; }
+    QString buildPanelUIJson() const;
+    void flushPanelUI(bool fromDispose = false);
+    int uiWrites() const { return _uiWrites; }
+
+signals:
+    void panelChanged();
+    void valuesChanged();
+    void settingsChanged();
+    void backgroundChanged();
+    void message(const QString& text);
+    void wheelsChanged();
+    void dmxMapChanged();
+
+private:
+    void onPanel();
+    void applyPanelUIConfig(const QString& text);
+    void loadLegacyPrefs();
+    void persistPanelUI(bool debounced = false);
+    void pushTempoToPlayer();
+    void showMessage(const QString& text);
+    void flushNow();
+    QueuePlaybackPanelItemPtr cueById(int id) const;
+    std::vector<QueuePlaybackPanelItemPtr> sortedCues() const;
+    QVariantMap cueMap(const QueuePlaybackPanelItem& c) const;
+    void syncMidiWakelock(bool enabled);
+    // MIDI firing.
+    QueuePlaybackPanelItemPtr itemForMidiKey(const QString& key) const;
+    void midiSetItem(const QueuePlaybackPanelItemPtr& cue, int level);
+    void midiNotePress(const QString& key, std::int64_t nowMs);
+    void midiReleaseWithMinHold(const QString& key, const QueuePlaybackPanelItemPtr& cue,
+                                std::int64_t nowMs);
+    void cancelDeferredMidiRelease(int cueId);
+    bool inputBlocked() const;
+    void saveQueueOrderNow(const std::vector<int>& ids);
+
+    ProviderContainer& _container;
+    int _panelId;
+    QueuePlaybackServices _s;
+    Watch<QueuePlaybackPanelValue> _panelValue;
+    std::shared_ptr<DmxOutput> _dmx;
+    Watch<QueueShowPlayer> _player;
+    std::shared_ptr<PanelMidiMapper> _midi;
+    std::shared_ptr<MidiEngine> _midiEngine;
+    std::shared_ptr<WakelockCoordinator> _wakelock;
+    CueOutputEngine _engine;
+    std::unique_ptr<ManualChannelOwners> _manual;
+    PanelPlaySurfaceCoordinator _playSurface;
+    QueuePlaybackPanelPtr _panel;
+    std::optional<std::vector<int>> _pendingOrder; // "Move Cues" before saving
+
+    // Settings (the panel UI document).
+    bool _list = false, _flow = false, _flowScrollLocked = false, _glissando = false;
+    bool _sequence = false, _tempoOn = false, _timecodeOn = false;
+    int _tempo = 120;
+    std::vector<QString> _categoryOrder;
+    Json _extraUIKeys = Json::object();
+    std::optional<QString> _appliedPanelUI;
+    bool _panelUIApplied = false;
+    std::optional<bool> _legacyList, _legacySequence, _legacyTempoOn, _legacyTimecodeOn;
+    std::optional<int> _legacyTempo;
+    bool _showPercentage = false;
+    std::vector<std::int64_t> _tempoTapsMs;
+    Timer _persistTimer;
+    bool _onPanelPage = true;
+    bool _moveCues = false, _moveCategories = false, _rearrange = false;
+    bool _drawerOpen = false;
+    QString _background;
+    int _blackoutCount = 0;
+    int _uiWrites = 0;
+    bool _disposed = false;
+    Timer _dmxMapTimer;
+    std::map<int, QByteArray> _dmxMapShown;
+    void refreshDmxMaps();
+
+    // MIDI.
+    std::map<QString, bool> _midiDown;
+    std::map<QString, std::int64_t> _midiPressedAt;
+    std::map<QString, Timer> _midiReleaseTimers;
+    bool _midiWakelockHeld = false;
+    std::set<int> _latched; // buttons switched on by a press
+    FutureGuard _guard;
+};
+
+} // namespace kl

@@ -1,0 +1,668 @@
+// The queue playback panels: the cue output engine on virtual time (precedence, inhibitors,
+// minimum hold, fades, solo, writes of changed channels only) over a patch read from a real
+// SQLite file; the manual layer's per-writer ownership; the panel page over a stored panel with
+// the DMX output wired to a fake node on loopback (ArtDmx captured there), fired by real mouse
+// and touch events, by keyboard and by MIDI through the fake MIDI library; its settings kept
+// in the panel UI document across a restart. Pages are grabbed at 1280x720 to PNG files.
+#include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Midi/fake_midi_library.h"
+#include "Controllers/QueuePlayback/cue_output_engine.h"
+#include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Pages/Show/Queue_Playback/queue_playback.h"
+#include "Pages/Show/Queue_Playback/queue_playback_session.h"
+#include "Providers/auth_provider.h"
+#include "Providers/midi/panel_midi_mapper.h"
+#include "Providers/network/midi_engine.h"
+#include "Providers/patch/patch_providers.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/views/queue_playback_panel_providers.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Providers/views/show_playback_test_support.h"
+#include "support/page_view.h"
+
+using namespace kl;
+using namespace std::chrono_literals;
+
+namespace {
+
+QPoint centre(QQuickItem* i) {
+    return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+}
+
+// A patch of three RGB dimmers: A on universe 1 from 1, B on universe 1 from 11, C without a
+// universe; each has Dimmer, Red, Green, Blue.
+struct PanelDb : kltest::RepoDb {
+    ShowStore store = ShowStore::of(*cache);
+    int patchId = 0;
+    int a = 0, b = 0, c = 0;
+    int panelId = 0;
+
+    PanelDb() {
+        patchId = int(patch());
+        a = fixture("A", 1, 1);
+        b = fixture("B", 1, 11);
+        c = fixture("C", std::nullopt, 1);
+        panelId = int(kltest::await(cache->queuePlaybackPanelRepo->upsert(
+            QueuePlaybackPanelSnapshot{.name = "Friday", .patchLocalId = patchId},
+            WriteSource::server)));
+    }
+    int fixture(const QString& name, std::optional<int> universe, int address) {
+        const auto id =
+            kltest::await(cache->fixtureRepo->upsert(FixtureSnapshot{.name = name,
+                                                                     .startingDmxAddress = address,
+                                                                     .patchId = patchId,
+                                                                     .universe = universe},
+                                                     WriteSource::server));
+        const int profile = int(kltest::await(cache->fixtureProfileRepo->upsert(
+            FixtureProfileSnapshot{.channelsJson = R"([{"name":"Dimmer","channelNumber":1},)"
+                                                   R"({"name":"Red","channelNumber":2},)"
+                                                   R"({"name":"Green","channelNumber":3},)"
+                                                   R"({"name":"Blue","channelNumber":4}])",
+                                   .fixtureLocalId = id},
+            WriteSource::server)));
+        kltest::await(cache->fixtureRepo->upsert(FixtureSnapshot{.localId = id,
+                                                                 .name = name,
+                                                                 .activeProfileId = profile,
+                                                                 .startingDmxAddress = address,
+                                                                 .patchId = patchId,
+                                                                 .universe = universe},
+                                                 WriteSource::server));
+        return int(id);
+    }
+    PatchPtr loadPatch() {
+        auto p = kltest::await(store.reading(
+            [st = store, id = patchId](SqlSession&) { return assemblePatchIn(st, id); }));
+        return p ? std::make_shared<Patch>(std::move(*p)) : nullptr;
+    }
+    int cues = 0;
+    int addCue(QueuePlaybackPanelItem item) {
+        auto snap = QueuePlaybackPanelItemToSnapshot::toSnapshot(item, panelId);
+        snap.localId = 0;
+        snap.orderIndex = cues++;
+        return int(
+            kltest::await(cache->queuePlaybackPanelItemRepo->upsert(snap, WriteSource::server)));
+    }
+};
+
+QueuePlaybackPanelItem makeCue(int id, const QString& type,
+                               std::vector<std::pair<int, ChannelUpdates>> effects,
+                               const QString& name = {}) {
+    QueuePlaybackPanelItem c;
+    c.id = id;
+    c.localId = id;
+    c.name = name.isEmpty() ? type + QString::number(id) : name;
+    c.type = type;
+    c.orderIndex = id;
+    for (auto& [fixture, updates] : effects)
+        c.effects.push_back(QueuePlaybackItemEffect{fixture, std::move(updates)});
+    return c;
+}
+
+// The engine over a recorder: what reached each channel, and how many writes.
+struct EngineRig {
+    std::map<std::pair<int, int>, int> out;
+    int writes = 0;
+    std::vector<CueOutputEngine::Factors> inhibits;
+    CueOutputEngine engine{CueOutputPort{
+        .write =
+            [this](int u, int ch, int v) {
+                out[{u, ch}] = v;
+                ++writes;
+            },
+        .flush = [] {},
+        .setInhibits = [this](const CueOutputEngine::Factors& f) { inhibits.push_back(f); },
+    }};
+    PatchPtr patch;
+    std::vector<QueuePlaybackPanelItemPtr> items;
+
+    explicit EngineRig(PatchPtr p) : patch(std::move(p)) {}
+    QueuePlaybackPanelItemPtr add(QueuePlaybackPanelItem c) {
+        items.push_back(std::make_shared<QueuePlaybackPanelItem>(std::move(c)));
+        return items.back();
+    }
+    void load() {
+        engine.setPanel(
+            std::make_shared<QueuePlaybackPanelData>(1, "P", items, patch, std::nullopt));
+    }
+    int at(int ch, int u = 1) {
+        auto it = out.find({u, ch});
+        return it == out.end() ? -1 : it->second;
+    }
+};
+
+// ---- the engine ----
+
+class CueEngine : public ::testing::Test {
+protected:
+    ScopedVirtualClock vc;
+    PanelDb db;
+    PatchPtr patch = db.loadPatch();
+    void SetUp() override { ASSERT_TRUE(patch && patch->fixtures.size() == 3); }
+};
+
+TEST_F(CueEngine, PrecedenceModesComposeEveryChannelFromTheLevels) {
+    struct Step {
+        int cue;
+        double level;
+        int expect; // channel 1 (A's dimmer) after the step; -1: never written
+    };
+    struct Case {
+        const char* mode;
+        int first, second; // the two faders' channel values on A's dimmer
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"htp", 100, 180, {{1, 255, 100}, {2, 255, 180}, {2, 0, 100}}},
+        {"ltp", 200, 50, {{1, 255, 200}, {2, 255, 50}, {1, 255, 200}, {1, 0, 50}}},
+        {"merge", 100, 201, {{1, 255, 100}, {2, 255, 150}, {1, 0, 201}}},
+        {"htp", 255, 0, {{1, 128, 128}, {1, 0, 0}}}, // 255 at 128 gives 128, then off once
+    };
+    for (const auto& c : cases) {
+        EngineRig rig(patch);
+        rig.add(makeCue(1, "Fader", {{db.a, {{"Dimmer", c.first}}}}));
+        rig.add(makeCue(2, "Fader", {{db.a, {{"dimmer ", c.second}}}}));
+        rig.load();
+        rig.engine.setPrecedence(c.mode);
+        for (const auto& s : c.steps) {
+            vc->advance(5ms); // distinct activation times
+            rig.engine.apply(s.level, s.cue);
+            EXPECT_EQ(rig.at(1), s.expect) << c.mode << " cue " << s.cue << " at " << s.level;
+        }
+    }
+}
+
+TEST_F(CueEngine, ArmedInhibitorsScaleThePanelAndReachTheShowPlayer) {
+    EngineRig rig(patch);
+    rig.add(makeCue(1, "Button", {{db.a, {{"Red", 200}, {"Green", 200}}}}));
+    auto inh = makeCue(2, "Fader", {{db.a, {{"Red", 255}}}});
+    inh.inhibitor = true;
+    auto inh2 = makeCue(3, "Fader", {{db.a, {{"Red", 51}}}});
+    inh2.inhibitor = true;
+    rig.add(inh);
+    rig.add(inh2);
+    rig.load();
+    rig.engine.apply(255, 1);
+    EXPECT_EQ(rig.at(2), 200);
+    rig.engine.apply(0, 2); // not armed: no effect
+    EXPECT_EQ(rig.at(2), 200);
+    rig.engine.setInhibitorArmed(2, true); // armed at level 0: red to 0
+    EXPECT_EQ(rig.at(2), 0);
+    EXPECT_EQ(rig.at(3), 200);
+    ASSERT_FALSE(rig.inhibits.empty());
+    EXPECT_EQ(rig.inhibits.back(), (CueOutputEngine::Factors{{1, {{2, 0.0}}}}));
+    rig.engine.apply(255, 2); // full level, full value: nothing dimmed
+    EXPECT_EQ(rig.at(2), 200);
+    rig.engine.apply(255, 3);
+    rig.engine.setInhibitorArmed(3, true); // the smaller factor (0.2) wins
+    EXPECT_EQ(rig.at(2), 40);
+}
+
+TEST_F(CueEngine, FlashHoldsItsMinimumAndFadesStepOnTheirTick) {
+    struct Case {
+        const char* what;
+        QString type;
+        int fadeIn, fadeOut;
+        std::vector<std::pair<int, double>> inputs; // (ms, level)
+        std::vector<std::pair<int, int>> expect;    // (ms, channel 1)
+    };
+    const std::vector<Case> cases = {
+        {"flash released after 20 ms holds until 100 ms",
+         "Flash",
+         0,
+         0,
+         {{0, 255}, {20, 0}},
+         {{0, 255}, {20, 255}, {99, 255}, {100, 0}}},
+        {"flash held past the hold goes off at once",
+         "Flash",
+         0,
+         0,
+         {{0, 255}, {300, 0}},
+         {{299, 255}, {300, 0}}},
+        {"fade in of 1000 ms lands on 200 at its 76th step",
+         "Fader",
+         1000,
+         0,
+         {{0, 200}},
+         {{0, -1}, {13, 5}, {975, 197}, {988, 200}}},
+        {"a release halfway fades out over the share of the fade-out time",
+         "Button",
+         1000,
+         1000,
+         {{0, 255}, {494, 0}},
+         {{494, 129}, {507, 122}, {975, 3}, {988, 0}}},
+    };
+    for (const auto& c : cases) {
+        EngineRig rig(patch);
+        auto cue = makeCue(1, c.type, {{db.a, {{"Dimmer", 255}}}});
+        cue.fadeInTime = c.fadeIn;
+        cue.fadeOutTime = c.fadeOut;
+        rig.add(cue);
+        rig.load();
+        int now = 0;
+        std::size_t in = 0;
+        for (const auto& [ms, expected] : c.expect) {
+            while (in < c.inputs.size() && c.inputs[in].first <= ms) {
+                vc->advance(std::chrono::milliseconds(c.inputs[in].first - now));
+                now = c.inputs[in].first;
+                rig.engine.apply(c.inputs[in].second, 1);
+                ++in;
+            }
+            vc->advance(std::chrono::milliseconds(ms - now));
+            now = ms;
+            EXPECT_EQ(rig.at(1), expected) << c.what << " at " << ms << " ms";
+        }
+        vc->advance(2s);
+    }
+}
+
+TEST_F(CueEngine, AFinishedFadeIsGoneSoAnExtraZeroSilencesNoSoloCue) {
+    EngineRig rig(patch);
+    auto a = makeCue(1, "Button", {{db.a, {{"Dimmer", 255}}}});
+    a.soloMode = true;
+    a.fadeOutTime = 100;
+    auto b = makeCue(2, "Button", {{db.b, {{"Dimmer", 255}}}});
+    b.soloMode = true;
+    rig.add(a);
+    rig.add(b);
+    rig.load();
+    rig.engine.apply(255, 1);
+    rig.engine.apply(0, 1);
+    EXPECT_TRUE(rig.engine.isLive(1)); // fading out
+    vc->advance(200ms);
+    EXPECT_EQ(rig.at(1), 0);
+    EXPECT_EQ(rig.engine.fadeCount(), 0u);
+    EXPECT_FALSE(rig.engine.isLive(1)); // the old fade no longer counts
+    rig.engine.apply(255, 2);
+    EXPECT_EQ(rig.at(11), 255);
+}
+
+TEST_F(CueEngine, SoloReleasesTheOthersOfItsGroupOnly) {
+    EngineRig rig(patch);
+    auto mk = [&](int id, const QString& channel, bool solo, bool byCat, const QString& cat) {
+        auto c = makeCue(id, "Button", {{db.b, {{channel, 255}}}});
+        c.soloMode = solo;
+        c.soloByCategory = byCat;
+        c.category = cat;
+        return rig.add(c);
+    };
+    mk(1, "Dimmer", true, false, "Main");
+    mk(2, "Red", true, false, "Main");
+    mk(3, "Green", false, true, "Wash");
+    mk(4, "Blue", false, true, "Main");
+    rig.load();
+    rig.engine.apply(255, 1);
+    rig.engine.apply(255, 3);
+    rig.engine.apply(255, 4);
+    rig.engine.apply(255, 2); // solo mode: cue 1 goes
+    EXPECT_EQ(rig.at(11), 0);
+    EXPECT_EQ(rig.at(12), 255);
+    EXPECT_EQ(rig.at(13), 255); // solo by category of another category stays
+    EXPECT_EQ(rig.at(14), 255);
+    auto c5 = makeCue(5, "Button", {{db.b, {{"Dimmer", 10}}}});
+    c5.soloByCategory = true;
+    c5.category = "Wash";
+    rig.add(c5);
+    rig.load();
+    rig.engine.apply(255, 5); // solo by category "Wash": cue 3 goes, cue 4 stays
+    EXPECT_EQ(rig.at(13), 0);
+    EXPECT_EQ(rig.at(14), 255);
+}
+
+TEST_F(CueEngine, OnlyChangedChannelsAreWrittenAndAChannelNoLongerDrivenGoesToZeroOnce) {
+    EngineRig rig(patch);
+    rig.add(makeCue(1, "Fader", {{db.a, {{"Red", 255}, {"Green", 255}, {"Blue", 255}}}}));
+    rig.add(makeCue(2, "Fader", {{db.b, {{"Dimmer", 255}}}}));
+    rig.add(makeCue(3, "Button", {{db.c, {{"Dimmer", 255}}}})); // no universe: nothing
+    rig.load();
+    rig.engine.apply(255, 1);
+    EXPECT_EQ(rig.writes, 3);
+    rig.engine.apply(100, 2);
+    EXPECT_EQ(rig.writes, 4); // only B's dimmer
+    rig.engine.apply(100, 2);
+    EXPECT_EQ(rig.writes, 4); // nothing changed
+    rig.engine.apply(255, 3);
+    EXPECT_EQ(rig.writes, 4);
+    rig.items.erase(rig.items.begin()); // cue 1 deleted while on
+    rig.load();
+    EXPECT_EQ(rig.at(2), 0);
+    EXPECT_EQ(rig.at(3), 0);
+    EXPECT_EQ(rig.writes, 7);
+    rig.engine.apply(50, 2);
+    EXPECT_EQ(rig.writes, 8); // the zeroed channels are not written again
+}
+
+TEST(ManualChannelOwners, AWriterReleasesOnlyItsOwnChannels) {
+    std::map<std::pair<int, int>, int> layer;
+    ManualChannelOwners owners([&](int u, int ch, int v) { layer[{u, ch}] = v; });
+    owners.write("wheel-1", 1, 2, 200);
+    owners.write("wheel-1", 1, 3, 10);
+    owners.write("wheel-2", 1, 3, 90);
+    owners.write("wheel-2", 1, 12, 255);
+    EXPECT_EQ(layer[std::make_pair(1, 3)], 90);
+    EXPECT_TRUE(owners.release("wheel-2"));
+    EXPECT_EQ(layer[std::make_pair(1, 2)], 200); // the other wheel keeps its channels
+    EXPECT_EQ(layer[std::make_pair(1, 3)], 10);
+    EXPECT_EQ(layer[std::make_pair(1, 12)], 0);
+    EXPECT_FALSE(owners.release("wheel-2"));
+    EXPECT_TRUE(owners.holds("wheel-1"));
+}
+
+// ---- the panel's read side ----
+
+TEST(QueuePlaybackProviders, BrokenCueTextsLoadTheCueWithDefaults) {
+    struct Case {
+        const char* what;
+        std::optional<QString> effects, style;
+        std::size_t effectCount;
+    };
+    const std::vector<Case> cases = {
+        {"an object is not a list", R"({})", std::nullopt, 0},
+        {"not JSON", "{oops", "", 0},
+        {"a good list", R"([{"fixture_id":"7","effects":[{"channelName":"Red","value":9}]}])",
+         "not json", 1},
+    };
+    for (const auto& c : cases) {
+        QueuePlaybackPanelItemSnapshot s{.localId = 3,
+                                         .name = "X",
+                                         .type = "Flash",
+                                         .effectsJson = c.effects,
+                                         .iconDataJson = c.style};
+        auto item = hydrateQueuePlaybackItem(s);
+        EXPECT_EQ(item->effects.size(), c.effectCount) << c.what;
+        EXPECT_EQ(item->iconData.colorName, EffectsPanelUIData::defaultUI().colorName) << c.what;
+        EXPECT_EQ(item->id, 3) << c.what;
+    }
+}
+
+TEST(QueuePlaybackLayout, PackingKeepsOrderAndClosesAColumnAtSix) {
+    struct Case {
+        std::vector<QString> cues; // "F" fader, else a style size
+        std::vector<int> columns;  // cues per column
+    };
+    const std::vector<Case> cases = {
+        {{"small", "large", "small"}, {1, 1, 1}}, {{"small", "small", "small"}, {3}},
+        {{"medium", "medium", "small"}, {2, 1}},  {{"F", "small"}, {1, 1}},
+        {{"small", "medium", "small"}, {2, 1}},   {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QueuePlaybackPanelItemPtr> cues;
+        for (const auto& k : c.cues) {
+            auto i = std::make_shared<QueuePlaybackPanelItem>();
+            i->type = k == "F" ? "Fader" : "Flash";
+            i->iconData.size = k;
+            cues.push_back(i);
+        }
+        std::vector<int> got;
+        for (const auto& col : packIntoColumns(cues))
+            got.push_back(int(col.size()));
+        EXPECT_EQ(got, c.columns);
+    }
+}
+
+// ---- the page over a stored panel, on the wire ----
+
+class PanelPageTest : public kltest::PlaybackOutput {
+protected:
+    PanelDb db;
+    std::shared_ptr<FakeMidiLibrary> lib = std::make_shared<FakeMidiLibrary>();
+    std::unique_ptr<QueuePlaybackState> page;
+    AppNavigator nav;
+    QString current = QueuePlaybackState::kRoute;
+    int flash = 0, button = 0, fader = 0, wheel = 0, map = 0;
+
+    void SetUp() override {
+        PlaybackOutput::SetUp();
+        if (HasFatalFailure()) return;
+        preferences().setValue("midi-control-enabled", true);
+        preferences().setValue("midi-install-id", "abc123");
+        lib->addDevice({.id = "keys", .name = "Keys", .kind = "serial", .inputPorts = 1});
+        midiEngineConfig().makeLibrary = [this] { return lib; };
+        container->overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+        auto user = std::make_shared<CurrentUserIdNotifier>();
+        user->setUserId("user-1");
+        container->overrideValue(currentUserIdProvider, user);
+        AppNavigator::setInstance(&nav);
+        flash = db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 255}}}}, "Strobe"));
+        button = db.addCue(makeCue(0, "Button", {{db.a, {{"Red", 200}}}}, "Red wash"));
+        auto f = makeCue(0, "Fader", {{db.b, {{"Dimmer", 255}}}}, "Front");
+        fader = db.addCue(f);
+        auto w = makeCue(0, "ColorWheel", {}, "Wheel");
+        w.targetsAllFixtures = true;
+        wheel = db.addCue(w);
+        auto m = makeCue(0, "DmxMap", {}, "Map");
+        m.category = "Monitor";
+        map = db.addCue(m);
+    }
+    void TearDown() override {
+        page.reset();
+        settle();
+        AppNavigator::setInstance(nullptr);
+        midiEngineConfig().makeLibrary = {};
+        PlaybackOutput::TearDown();
+        AppShutdownHooks::clear();
+    }
+    void open() {
+        QueuePlaybackServices s;
+        s.currentPage = [this] { return current; };
+        page = std::make_unique<QueuePlaybackState>(*container, db.panelId, std::move(s));
+        ASSERT_TRUE(kltest::waitFor([&] {
+            vc->runDue();
+            return page->screen() == "panel" && page->cueCount() >= 3;
+        }));
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(20ms);
+        }
+    }
+    // Lets events and the network worker run with the clock all but still.
+    void pump() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(1ms);
+        }
+    }
+    QueuePanelUIConfig stored() {
+        auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(db.panelId));
+        return QueuePanelUIConfig::fromJsonString(row->panelUIJson);
+    }
+};
+
+TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHold) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    ASSERT_TRUE(strobe && red);
+    view.grab("queue_playback_grid.png");
+
+    // A flash tapped by the mouse for 20 ms holds for 100 ms.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    vc->advance(14ms);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255); // within the hold
+    vc->advance(70ms);
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    vc->advance(100ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // Two fingers: the flash while held and the latched button, at once.
+    auto* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&view.window, touch).press(0, centre(strobe)).press(1, centre(red));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::touchEvent(&view.window, touch).release(0, centre(strobe)).release(1, centre(red));
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 200); // latched
+
+    // The keyboard: "2" is the second cue (the button): off again.
+    view.window.requestActivate();
+    view.page->forceActiveFocus();
+    QTest::keyClick(&view.window, Qt::Key_2);
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+}
+
+TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
+    open();
+    auto dmx = container->read(dmxOutputProvider);
+    page->press(button);
+    page->manualOwners().write("wheel-" + QString::number(wheel), 1, 13, 99); // a wheel of ours
+    dmx->setValue(DmxSource::manual, 1, 20, 77);                              // a live page
+    dmx->flush();
+    settle();
+    EXPECT_EQ(slot(1, 13), 99);
+    current = "home";
+    page->onCurrentPageChanged();
+    settle();
+    EXPECT_EQ(slot(1, 13), 0);  // our wheel let go
+    EXPECT_EQ(slot(1, 20), 77); // the live page kept its channel
+    EXPECT_EQ(slot(1, 2), 200); // the cues stay on until the page goes
+    current = QueuePlaybackState::kRoute;
+    page->onCurrentPageChanged();
+    page->blackout();
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 20), 0); // blackout is the one that clears everything
+    EXPECT_EQ(page->engine().shownValue(button), 0);
+}
+
+TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 2); // C has no universe
+    auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
+    ASSERT_TRUE(power);
+    page->manualOwners().write("live-page", 1, 2, 30); // another writer of the manual layer
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    const int red = slot(1, 2), green = slot(1, 3), blue = slot(1, 4);
+    EXPECT_GT(blue, red); // the default colour is a blue
+    EXPECT_EQ(slot(1, 14), blue);
+    vc->advance(150ms); // the DMX map tile reads the merged values
+    settle();
+    view.grab("queue_playback_tiles.png");
+    EXPECT_EQ(page->dmxMapValues(1)[3].toInt(), blue);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 2), 30); // the other writer's value comes back
+    EXPECT_EQ(slot(1, 3), 0);
+    EXPECT_EQ(slot(1, 14), 0);
+    (void)green;
+}
+
+TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
+    open();
+    page->setFlow(true);
+    page->setGlissando(true);
+    settle();
+    EXPECT_EQ(stored().flow, std::optional<bool>(true));
+    const int writes = page->uiWrites();
+    for (int i = 0; i < 5; ++i) {
+        page->tapTempo();
+        vc->advance(500ms);
+    }
+    EXPECT_EQ(page->tempo(), 120);
+    EXPECT_EQ(page->uiWrites(), writes); // still waiting: 500 ms since the last tap
+    vc->advance(250ms);
+    EXPECT_EQ(page->uiWrites(), writes + 1);
+    settle();
+    EXPECT_EQ(stored().tempo, std::optional<int>(120));
+    page.reset();
+    settle();
+    open();
+    EXPECT_TRUE(page->flow());
+    EXPECT_TRUE(page->glissando());
+    EXPECT_EQ(page->tempo(), 120);
+}
+
+TEST_F(PanelPageTest, ReorderIsStoredInOneWriteAndComesBack) {
+    open();
+    page->setMoveCues(true);
+    EXPECT_TRUE(page->swapCues(flash, button));
+    page->saveOrder();
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        const auto cues = page->cues();
+        return cues.size() == 5 && cues[0].toMap()["id"].toInt() == button;
+    }));
+    auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+    std::set<int> indexes;
+    for (const auto& r : rows)
+        indexes.insert(r.orderIndex);
+    EXPECT_EQ(indexes.size(), rows.size());
+}
+
+TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
+    open();
+    auto engine = container->read(midiEngineProvider);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    ASSERT_TRUE(ok.value_or(false));
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded;
+    }));
+    EXPECT_TRUE(page->midiWakelockHeld());
+    mapper->setLearning(true);
+    mapper->arm(mapper->state().keyFor(flash, std::nullopt));
+    lib->send("keys", QByteArray::fromHex("903c7f")); // C4 on
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    mapper->setLearning(false);
+    ASSERT_TRUE(mapper->state().bindingFor(flash, std::nullopt).has_value());
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255) << "the minimum hold of 100 ms";
+    vc->advance(100ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+}
+
+TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
+    open();
+    page->setList(true);
+    page->setFaderLevel(fader, 128);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    view.grab("queue_playback_list.png");
+    QueuePlaybackServices s;
+    QueuePlaybackState missing(*container, 999, std::move(s));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return missing.screen() == "missing";
+    }));
+    kltest::PageView view2("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", &missing);
+    view2.grab("queue_playback_missing.png");
+    EXPECT_TRUE(kltest::findItem(view2.page, "queuePlaybackMessage")->isVisible());
+}
+
+} // namespace
