@@ -1,10 +1,9 @@
 # The editing side of the queue playback panels: the cue editor (route
 # "queue-playback-item-form", the override editor's frame in cue mode around the cue's channel
-# sliders) with the request the panel page hands it; the store of the panels' background photos;
+# sliders) answering the panel page's request; the store of the panels' background photos;
 # the MIDI mappings sheet over the panel's MIDI mapper.
 kl_add_module(pages_panel_editing
   SOURCES
-    Pages/Show/Queue_Playback/panel_item_request.h
     Pages/Show/Queue_Playback/fader_configuration.h
     Pages/Show/Queue_Playback/fader_configuration.cpp
     Pages/Show/Queue_Playback/fader_configuration_session.h
@@ -13,7 +12,7 @@ kl_add_module(pages_panel_editing
     Pages/Show/Queue_Playback/panel_background.cpp
     Pages/Show/Queue_Playback/midi_mappings_sheet.h
     Pages/Show/Queue_Playback/midi_mappings_sheet.cpp
-  DEPS kl_pages_show_queues kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
+  DEPS kl_pages_queue_playback kl_pages_show_queues kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
        kl_network kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )

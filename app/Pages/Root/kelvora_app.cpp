@@ -234,7 +234,6 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"queue-playback-panel", "Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"},
         {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-override", "Pages/Show/Show_Queue/OverrideEditorRoute.qml"},
-        {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"edit-sliders-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"create-color-frame", "Pages/Show/Building_Block_Forms/ColorEditorRoute.qml"},
