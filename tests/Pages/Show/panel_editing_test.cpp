@@ -10,6 +10,8 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_background.h"
+#include "Pages/Show/Queue_Playback/queue_playback_list.h"
+#include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
 #include "Providers/auth_provider.h"
@@ -60,6 +62,17 @@ std::string effectsOf(const QueuePlaybackPanelItem& cue) {
         out += ";";
     }
     return out;
+}
+
+QString writeImage(const QString& path, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    EXPECT_TRUE(img.save(path)) << path.toStdString();
+    return path;
+}
+
+QStringList folderNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
 }
 
 class CueEditorTest : public kltest::PlaybackOutput {
@@ -614,22 +627,119 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
     EXPECT_EQ(otherMapper->state().map.size(), 3u);
 }
 
+// ---- the patch's panel list ----
+
+TEST_F(CueEditorTest, PanelListRenamesAndDeletesThroughTheStoreAndToastsFailures) {
+    QTemporaryDir support;
+    PanelBackgroundStore photos([p = support.path()] { return p; });
+    const int beta = panelId; // "Stage" becomes "beta"
+    auto panel = [&](const char* name) {
+        return int(kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+            QueuePlaybackPanelSnapshot{.name = name, .patchLocalId = db.patchId},
+            WriteSource::server)));
+    };
+    kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.localId = beta, .name = "beta", .patchLocalId = db.patchId},
+        WriteSource::server));
+    const int alpha = panel("Alpha");
+    panel("alpha");
+    const int keep = panel("Keep");
+    for (int i = 0; i < 2; ++i)
+        kltest::await(db.cache->queuePlaybackPanelItemRepo->upsert(
+            QueuePlaybackPanelItemSnapshot{
+                .panelLocalId = alpha, .name = "C", .type = "Button", .orderIndex = i},
+            WriteSource::server));
+    kltest::await(db.cache->queuePlaybackPanelItemRepo->upsert(
+        QueuePlaybackPanelItemSnapshot{.panelLocalId = beta, .name = "C", .type = "Fader"},
+        WriteSource::server));
+    // The store refuses two writes, as a full disk would.
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_rename BEFORE UPDATE ON drift_queue_playback_panels "
+                  "WHEN NEW.name = 'Boom' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        s.execute("CREATE TRIGGER refuse_delete BEFORE DELETE ON drift_queue_playback_panels "
+                  "WHEN OLD.name = 'Keep' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    const QString picked = writeImage(support.filePath("p.png"), {2, 2});
+    ASSERT_TRUE(photos.save(beta, std::nullopt, picked));
+
+    std::vector<QString> toasts;
+    std::vector<int> opened;
+    QueuePlaybackListState list(*container, db.patchId,
+                                {.openPanel = [&](int id) { opened.push_back(id); },
+                                 .toast = [&](const QString& t) { toasts.push_back(t); },
+                                 .backgrounds = photos});
+    auto rows = [&] {
+        std::string out;
+        for (const auto& r : list.rows())
+            out += r.toMap()["name"].toString().toStdString() + ":" +
+                   r.toMap()["subtitle"].toString().toStdString() + ",";
+        return out;
+    };
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return rows() == "Alpha:2 queues,alpha:0 queues,beta:1 queue,Keep:0 queues,";
+    })) << rows();
+
+    EXPECT_EQ(list.rename(beta, ""), "Please enter a name");
+    EXPECT_EQ(list.rename(beta, " Encore "), "");
+    EXPECT_EQ(list.pending(), 1);
+    ASSERT_TRUE(kltest::waitFor([&] { return list.pending() == 0; }));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return rows().find(" Encore :1 queue") != std::string::npos;
+    })) << rows();
+    EXPECT_TRUE(toasts.empty());
+
+    EXPECT_EQ(list.rename(alpha, "Boom"), "");
+    ASSERT_TRUE(kltest::waitFor([&] { return list.pending() == 0; }));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back(), "Couldn't rename the panel.");
+    EXPECT_NE(rows().find("Alpha:2 queues"), std::string::npos);
+
+    list.deletePanel(keep);
+    ASSERT_TRUE(kltest::waitFor([&] { return list.pending() == 0; }));
+    EXPECT_EQ(toasts.back(), "Couldn't delete the panel.");
+    EXPECT_NE(rows().find("Keep"), std::string::npos);
+
+    list.deletePanel(beta);
+    ASSERT_TRUE(kltest::waitFor([&] { return rows().find("Encore") == std::string::npos; }));
+    ASSERT_TRUE(kltest::waitFor([&] { return !photos.load(beta, std::nullopt); }));
+    list.open(alpha);
+    EXPECT_EQ(opened, std::vector<int>{alpha});
+}
+
+TEST_F(CueEditorTest, PanelListPageDrawsAndItsRowsAnswerARealPointer) {
+    QueuePlaybackItemFormSession::useContainer(container.get());
+    kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.name = "Another", .patchLocalId = db.patchId},
+        WriteSource::server));
+    ShowQueueSession::useContainer(container.get());
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackList.qml",
+                          QVariantMap{{"patchId", db.patchId}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* rename = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        rename = findVisible(view.page, QString("panelRename_%1").arg(panelId));
+        return rename && rename->width() > 0;
+    }));
+    view.grab("queue_playback_list.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(rename));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        field = findVisible(view.window.contentItem(), "panelNameField");
+        return field && field->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    field->setProperty("text", "Encore");
+    QQuickItem* update = findVisible(view.window.contentItem(), "panelRenameConfirm");
+    ASSERT_NE(update, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(update));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        const auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(panelId));
+        return row && row->name == "Encore";
+    }));
+    ShowQueueSession::useContainer(nullptr);
+}
+
 // ---- background photos ----
-
-namespace {
-
-QString writeImage(const QString& path, QSize size) {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    EXPECT_TRUE(img.save(path)) << path.toStdString();
-    return path;
-}
-
-QStringList folderNames(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
-}
-
-} // namespace
 
 TEST(PanelBackgrounds, NamesTakeOnlyDecimalIdsAndImageExtensions) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
+#include "Pages/Show/Queue_Playback/queue_playback_list.h"
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
@@ -109,6 +110,9 @@ static void registerPanelEditingTypes() {
     qmlRegisterType<QueuePlaybackItemFormSession>("Kelvora", 1, 0, "QueuePlaybackItemFormSession");
     qmlRegisterUncreatableType<MidiMappingsSheetState>("Kelvora", 1, 0, "MidiMappingsSheetState",
                                                        "made by the panel page");
+    qmlRegisterUncreatableType<QueuePlaybackListState>("Kelvora", 1, 0, "QueuePlaybackListState",
+                                                       "made by its session");
+    qmlRegisterType<QueuePlaybackListSession>("Kelvora", 1, 0, "QueuePlaybackListSession");
 }
 KL_REGISTER_QML(registerPanelEditingTypes)
 
