@@ -1,7 +1,8 @@
 # The editing side of the queue playback panels: the cue editor (route
 # "queue-playback-item-form", the override editor's frame in cue mode around the cue's channel
 # sliders) answering the panel page's request; the store of the panels' background photos;
-# the MIDI mappings sheet over the panel's MIDI mapper; the patch page's list of its panels.
+# the MIDI mappings sheet over the panel's MIDI mapper; the patch page's list of its panels; the
+# add-tile sheet and the panel-item preset sheet.
 kl_add_module(pages_panel_editing
   SOURCES
     Pages/Show/Queue_Playback/fader_configuration.h
@@ -14,6 +15,8 @@ kl_add_module(pages_panel_editing
     Pages/Show/Queue_Playback/midi_mappings_sheet.cpp
     Pages/Show/Queue_Playback/queue_playback_list.h
     Pages/Show/Queue_Playback/queue_playback_list.cpp
+    Pages/Show/Queue_Playback/panel_item_presets.h
+    Pages/Show/Queue_Playback/panel_item_presets.cpp
   DEPS kl_pages_queue_playback kl_pages_show_queues kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
        kl_network kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
@@ -25,4 +28,6 @@ qt_add_resources(kl_pages_panel_editing "pages_panel_editing_qml" PREFIX "/"
     Pages/Show/Queue_Playback/CueSlidersView.qml
     Pages/Show/Queue_Playback/MidiMappingsSheet.qml
     Pages/Show/Queue_Playback/QueuePlaybackList.qml
+    Pages/Show/Queue_Playback/PanelItemPresetSheet.qml
+    Pages/Show/Queue_Playback/PanelAddSheet.qml
 )

@@ -10,6 +10,7 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_background.h"
+#include "Pages/Show/Queue_Playback/panel_item_presets.h"
 #include "Pages/Show/Queue_Playback/queue_playback_list.h"
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
@@ -625,6 +626,143 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
     EXPECT_FALSE(sheet.canClearAll());
     EXPECT_EQ(findVisible(view.page, "midi-mappings-clear-all"), nullptr);
     EXPECT_EQ(otherMapper->state().map.size(), 3u);
+}
+
+// ---- presets and the add sheet ----
+
+TEST(PanelItemPresets, MalformedJsonFallsBackAndTheFirstChannelOfANameWins) {
+    PanelItemPresetSnapshot p{.name = "P", .itemType = "Button"};
+    struct Case {
+        const char* channels;
+        std::vector<std::pair<QString, int>> parsed;
+    } cases[] = {
+        {R"([{"channelName":"Red","value":255},{"channelName":"red","value":10}])", {{"red", 255}}},
+        {R"([{"channelName":"a","value":12.5},{"channelName":"b","value":"12"},)"
+         R"({"channelName":"c","value":3},7,{"value":1}])",
+         {{"c", 3}}},
+        {"not json", {}},
+        {R"({"channelName":"a","value":1})", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        p.channelUpdatesJson = QString(c.channels);
+        EXPECT_EQ(PanelItemPresetSheetState::parseChannels(p), c.parsed) << c.channels;
+    }
+    p.panelUIJson = R"({"color":"red","fadeInTime":1500,"fadeOutTime":2.5})"; // no "icon"
+    EXPECT_EQ(PanelItemPresetSheetState::parsePanelUI(p).colorName,
+              EffectsPanelUIData::defaultUI().colorName);
+    EXPECT_EQ(PanelItemPresetSheetState::parseFadeTimes(p), std::make_pair(1500, 0));
+    p.panelUIJson = "[1]";
+    EXPECT_EQ(PanelItemPresetSheetState::parseFadeTimes(p), std::make_pair(0, 0));
+}
+
+TEST_F(CueEditorTest, PresetsPreviewOnTheWireAndBecomeCuesOfThePanel) {
+    auto presetRow = [&](const char* name, const char* channels, int createdMs,
+                         const char* category = nullptr) {
+        PanelItemPresetSnapshot p{
+            .name = name,
+            .itemType = "Button",
+            .panelUIJson = QString(R"({"color":"yellow","icon":"star","inhibit":false,)"
+                                   R"("fadeInTime":250,"fadeOutTime":0})"),
+            .channelUpdatesJson = QString(channels),
+            .createdOn = DateTime::fromMillisecondsSinceEpoch(createdMs, true)};
+        if (category) p.category = QString(category);
+        return kltest::await(db.cache->panelItemPresetRepo->upsert(p, WriteSource::server));
+    };
+    const auto warm = presetRow("Warm", R"([{"channelName":"Red","value":90}])", 1000, " Wash ");
+    const auto cool = presetRow("Cool", R"([{"channelName":"blue","value":70}])", 2000);
+    const auto none = presetRow("Odd", R"([{"channelName":"zoom","value":1}])", 500);
+    std::vector<QueuePlaybackPanelItem> added, cloned;
+    std::vector<QString> toasts;
+    int previewEnded = 0, closed = 0;
+    PanelItemPresetSheetState sheet(
+        *container, patch, "Main",
+        {.add =
+             [&](const QueuePlaybackPanelItem& i) {
+                 added.push_back(i);
+                 return container->read(queuePlaybackPanelItemActionsProvider)
+                     ->upsertItemFromDomain(i, panelId)
+                     .then([](QueuePlaybackPanelItemSnapshot) {});
+             },
+         .clone = [&](const QueuePlaybackPanelItem& i) { cloned.push_back(i); },
+         .previewEnded = [&] { ++previewEnded; },
+         .toast = [&](const QString& t) { toasts.push_back(t); },
+         .close = [&] { ++closed; }});
+    ASSERT_TRUE(kltest::waitFor([&] { return sheet.rows().size() == 3; }));
+    EXPECT_EQ(sheet.rows()[0].toMap()["name"].toString(), "Cool"); // newest first
+
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/PanelItemPresetSheet.qml",
+                          QVariantMap{{"sheetState", QVariant::fromValue(&sheet)}});
+    ASSERT_NE(view.page, nullptr);
+    view.page->setSize(QSizeF(1280, 720));
+    QQuickItem* playWarm = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        playWarm = findVisible(view.page, QString("presetPlay_%1").arg(warm));
+        return playWarm && playWarm->width() > 0;
+    }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(playWarm));
+    tick();
+    EXPECT_EQ(sheet.previewingId(), warm);
+    EXPECT_EQ(slot(1, 2), 90);  // Dim's red
+    EXPECT_EQ(slot(1, 11), 90); // Spot's red
+    view.grab("panel_item_presets.png");
+
+    sheet.togglePlay(cool); // Warm's channels go back to 0 first
+    tick();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 21), 70); // Wash's blue
+    EXPECT_EQ(previewEnded, 1);
+    sheet.togglePlay(cool); // Stop
+    tick();
+    EXPECT_EQ(slot(1, 21), 0);
+    EXPECT_FALSE(sheet.previewingId());
+    EXPECT_EQ(previewEnded, 2);
+
+    sheet.addPreset(none);
+    EXPECT_EQ(toasts.back(), "No fixtures in this patch match the preset's channels.");
+    sheet.addPreset(warm);
+    ASSERT_TRUE(kltest::waitFor([&] { return toasts.back() == "Added \"Warm\" to the panel."; }));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].category, "Wash");
+    EXPECT_EQ(added[0].fadeInTime, 250);
+    EXPECT_TRUE(added[0].targetsAllFixtures);
+    EXPECT_EQ(effectsOf(added[0]),
+              std::to_string(db.fixtureId) + ":red=90,;" + std::to_string(spot) + ":red=90,;");
+    const auto stored = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(panelId));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Warm");
+
+    sheet.togglePlay(cool);
+    sheet.clonePreset(cool); // the preview ends, the sheet closes, the editor opens
+    EXPECT_FALSE(sheet.previewingId());
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(cloned.size(), 1u);
+    EXPECT_EQ(cloned[0].category, "Main");
+
+    sheet.deletePreset(none);
+    ASSERT_TRUE(kltest::waitFor([&] { return sheet.rows().size() == 2; }));
+}
+
+TEST(PanelAddSheet, ARowClosesTheSheetBeforeItsActionStarts) {
+    std::vector<std::string> calls;
+    PanelAddSheetState sheet([&](const QString& a) { calls.push_back("do " + a.toStdString()); },
+                             [&] { calls.push_back("close"); });
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/PanelAddSheet.qml",
+                          QVariantMap{{"sheetState", QVariant::fromValue(&sheet)}});
+    ASSERT_NE(view.page, nullptr);
+    view.page->setSize(QSizeF(1280, 720));
+    QQuickItem* wheel = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        wheel = findVisible(view.page, "add-color-wheel");
+        return wheel && wheel->width() > 0;
+    }));
+    view.grab("panel_add_sheet.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(wheel));
+    QQuickItem* preset = findVisible(view.page, "add-from-preset");
+    ASSERT_NE(preset, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(preset));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"close", "do color-wheel", "close", "do from-preset"}));
 }
 
 // ---- the patch's panel list ----

@@ -1,6 +1,7 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
+#include "Pages/Show/Queue_Playback/panel_item_presets.h"
 #include "Pages/Show/Queue_Playback/queue_playback_list.h"
 
 #include "Controllers/Helpers/app_navigator.h"
@@ -113,6 +114,10 @@ static void registerPanelEditingTypes() {
     qmlRegisterUncreatableType<QueuePlaybackListState>("Kelvora", 1, 0, "QueuePlaybackListState",
                                                        "made by its session");
     qmlRegisterType<QueuePlaybackListSession>("Kelvora", 1, 0, "QueuePlaybackListSession");
+    qmlRegisterUncreatableType<PanelItemPresetSheetState>(
+        "Kelvora", 1, 0, "PanelItemPresetSheetState", "made by the panel page");
+    qmlRegisterUncreatableType<PanelAddSheetState>("Kelvora", 1, 0, "PanelAddSheetState",
+                                                   "made by the panel page");
 }
 KL_REGISTER_QML(registerPanelEditingTypes)
 
