@@ -21,4 +21,5 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/CueTile.qml
     Pages/Show/Queue_Playback/ColorWheelTile.qml
     Pages/Show/Queue_Playback/DmxMapTile.qml
+    Pages/Show/Queue_Playback/ShowButtonTile.qml
 )

@@ -12,11 +12,14 @@
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
 #include "Providers/auth_provider.h"
+#include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/patch/patch_providers.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/queue_playback_panel_providers.h"
+#include "Providers/views/queue_show_player_provider.h"
+#include "Providers/views/show_player_provider.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -428,6 +431,9 @@ protected:
         auto user = std::make_shared<CurrentUserIdNotifier>();
         user->setUserId("user-1");
         container->overrideValue(currentUserIdProvider, user);
+        container->overrideValue(showBufferCacheProvider, std::static_pointer_cast<ShowBufferCache>(
+                                                              std::make_shared<FileShowBufferCache>(
+                                                                  [d = dir.path()] { return d; })));
         AppNavigator::setInstance(&nav);
         flash = db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 255}}}}, "Strobe"));
         button = db.addCue(makeCue(0, "Button", {{db.a, {{"Red", 200}}}}, "Red wash"));
@@ -520,6 +526,38 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     EXPECT_EQ(slot(1, 2), 0);
 }
 
+TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAButton) {
+    auto slide = makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep");
+    db.addCue(slide);
+    open();
+    page->setGlissando(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* sweep = kltest::findItem(view.page, "cuePad_Sweep");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    ASSERT_TRUE(strobe && sweep && red);
+    ASSERT_TRUE(page->playSurface()->hasTile(flash));
+    view.grab("queue_playback_glissando.png"); // a frame lays the tiles out where they show
+    auto* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&view.window, touch).press(0, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::touchEvent(&view.window, touch).move(0, centre(sweep));
+    QTest::touchEvent(&view.window, touch).stationary(0).press(1, centre(red));
+    pump();
+    EXPECT_EQ(slot(1, 12), 255); // the finger entered the next flash
+    EXPECT_EQ(slot(1, 2), 200);  // the second finger latched the button, once
+    vc->advance(150ms);          // the left flash ends after its minimum hold
+    pump();
+    EXPECT_EQ(slot(1, 1), 0);
+    QTest::touchEvent(&view.window, touch).release(0, centre(sweep)).release(1, centre(red));
+    vc->advance(150ms);
+    pump();
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(slot(1, 2), 200);
+}
+
 TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
     open();
     auto dmx = container->read(dmxOutputProvider);
@@ -569,6 +607,71 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     EXPECT_EQ(slot(1, 3), 0);
     EXPECT_EQ(slot(1, 14), 0);
     (void)green;
+}
+
+TEST_F(PanelPageTest, AShowButtonPlaysItsShowOnTheWireAndATapStopsIt) {
+    const int showId = int(db.show(db.patchId, "Intro"));
+    const auto row = kltest::await(db.cache->timelineRowRepo->upsert(
+        TimelineRowSnapshot{
+            .showLocalId = showId, .fixtureLocalId = db.b, .layoutIndex = 0, .name = "Front"},
+        WriteSource::server));
+    const auto effect = kltest::await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "Look",
+                       .type = "sliders",
+                       .channelUpdates = R"([{"channelName":"Dimmer","value":90}])",
+                       .duration = 4000},
+        WriteSource::server));
+    kltest::await(
+        db.cache->timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                  .timelineRowLocalId = row,
+                                                                  .name = "Look",
+                                                                  .layoutIndex = 0,
+                                                                  .duration = 4000},
+                                            WriteSource::server));
+    auto linked = makeCue(0, "Show", {}, "Intro");
+    linked.showId = showId;
+    linked.category = "Shows";
+    const int show = db.addCue(linked);
+    auto unlinked = makeCue(0, "Show", {}, "Empty");
+    unlinked.category = "Shows";
+    const int empty = db.addCue(unlinked);
+    open();
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* pad = kltest::findItem(view.page, "showPad_Intro");
+    ASSERT_TRUE(pad);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return page->showPlaying(show) && slot(1, 11) == 90;
+    }));
+    vc->advance(1000ms);
+    settle();
+    EXPECT_GT(page->showProgress(), 0.1);
+    view.grab("queue_playback_show.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    settle();
+    EXPECT_FALSE(page->showPlaying(show));
+    page->playShowItem(empty);
+    EXPECT_EQ(messages, std::vector<QString>{"This button has no show linked to it."});
+}
+
+TEST_F(PanelPageTest, LockingLeavesTheEditingModesAndKeepsTheDrawerShut) {
+    open();
+    page->setMoveCues(true);
+    auto lock = container->read(lockoutProvider);
+    ASSERT_TRUE(lock->engage("1234", false));
+    EXPECT_TRUE(page->locked());
+    EXPECT_FALSE(page->moveCues());
+    page->setDrawerOpen(true);
+    EXPECT_FALSE(page->drawerOpen());
+    page->press(flash); // playing goes on while locked
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
 }
 
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {

@@ -11,6 +11,12 @@ Item {
 
     required property var cue
     required property QueuePlaybackState pageState
+
+    QueuePlaybackTileState {
+        page: tile.pageState
+        cueId: tile.cue.id
+        box: ring
+    }
     property real hue: 210
     property real saturation: 0.95
     property real lightness: 0.55
@@ -117,6 +123,7 @@ Item {
         text: "\u270E"
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
+        visible: !tile.pageState.locked
         onClicked: tile.pageState.openEditor(tile.cue.id)
     }
 }

@@ -143,6 +143,7 @@ Item {
         text: "\u270E"
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
+        visible: !tile.pageState.locked
         onClicked: tile.pageState.openEditor(tile.cue.id)
     }
 }

@@ -11,6 +11,12 @@ Item {
 
     required property var cue
     required property QueuePlaybackState pageState
+
+    QueuePlaybackTileState {
+        page: tile.pageState
+        cueId: tile.cue.id
+        box: cellArea
+    }
     readonly property int universe: pageState.dmxMapUniverse(cue.id)
     property var cells: pageState.dmxMapValues(universe)
     Connections {
@@ -38,6 +44,7 @@ Item {
         font.bold: true
     }
     Flickable {
+        id: cellArea
         anchors.fill: parent
         anchors.topMargin: 26
         anchors.bottomMargin: 30
@@ -78,6 +85,7 @@ Item {
         text: "\u270E"
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
+        visible: !tile.pageState.locked
         onClicked: tile.pageState.openEditor(tile.cue.id)
     }
 }

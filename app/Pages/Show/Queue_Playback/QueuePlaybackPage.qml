@@ -271,6 +271,13 @@ Item {
         }
     }
     Component {
+        id: showTile
+        ShowButtonTile {
+            cue: parent.cueData
+            pageState: page.pageState
+        }
+    }
+    Component {
         id: mapTile
         DmxMapTile {
             cue: parent.cueData
@@ -344,6 +351,7 @@ Item {
                                             height: parent.height * modelData.weight / 6
                                             sourceComponent: modelData.type === "ColorWheel" ? wheelTile
                                                            : modelData.type === "DmxMap" ? mapTile
+                                                           : modelData.type === "Show" ? showTile
                                                            : cueTile
                                             readonly property var cueData: modelData
                                         }
@@ -365,7 +373,7 @@ Item {
         anchors.margins: 20
         width: 56
         height: 56
-        visible: page.pageState.screen === "panel"
+        visible: page.pageState.screen === "panel" && !page.pageState.locked
         Material.background: page.blue
         Material.foreground: "white"
         font.pixelSize: 24

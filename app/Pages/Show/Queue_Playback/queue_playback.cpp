@@ -2,11 +2,15 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/actions/show_action_providers.h"
+#include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/network/wake_lock_coordinator.h"
+#include "Providers/repos/database_provider.h"
 #include "Providers/views/queue_show_player_provider.h"
 
 #include <QColor>
@@ -109,6 +113,14 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
     connect(_panelValue.get(), &StoreQueryBase::changed, this, &QueuePlaybackState::onPanel);
     // After the first frame: the output repeater.
     QTimer::singleShot(0, this, [this] { _engine.startRepeater(); });
+    _lockout = container.read(lockoutProvider);
+    if (_lockout) {
+        _locked = _lockout->locked();
+        connect(_lockout.get(), &PlaybackLockout::changed, this, &QueuePlaybackState::onLockout);
+    }
+    if (_player)
+        connect(_player.get(), &QueueShowPlayer::stateChanged, this,
+                &QueuePlaybackState::onPlayerState);
     _dmxMapTimer = clock().periodic(std::chrono::milliseconds(100), [this] { refreshDmxMaps(); });
     loadLegacyPrefs();
     onPanel();
@@ -480,6 +492,10 @@ void QueuePlaybackState::cyclePrecedence() {
 }
 
 void QueuePlaybackState::setDrawerOpen(bool open) {
+    if (open && _locked) {
+        if (_lockout) _lockout->requestUnlock();
+        return;
+    }
     if (_drawerOpen == open) return;
     _drawerOpen = open;
     emit settingsChanged();
@@ -586,6 +602,21 @@ void QueuePlaybackState::showMessage(const QString& text) {
     if (_disposed) return;
     emit message(text);
     if (_s.showMessage) _s.showMessage(text);
+}
+
+void QueuePlaybackState::onLockout() {
+    const bool now = _lockout && _lockout->locked();
+    if (now == _locked) return;
+    _locked = now;
+    if (now) {
+        // Locking ends learning, closes the drawer and leaves every editing mode.
+        if (_midi && _midi->state().learning) _midi->setLearning(false);
+        _drawerOpen = false;
+        _moveCues = _moveCategories = _rearrange = false;
+        _pendingOrder.reset();
+        emit panelChanged();
+    }
+    emit settingsChanged();
 }
 
 // ---- blackout and leaving ----
@@ -875,6 +906,88 @@ void QueuePlaybackState::refreshDmxMaps() {
     if (changed) emit dmxMapChanged();
 }
 
+// ---- show buttons ----
+
+bool QueuePlaybackState::showPlaying(int cueId) const {
+    if (!_player) return false;
+    const auto st = _player->state();
+    return st.index == cueId &&
+           (st.status == QueuePlayerStatus::playing || st.status == QueuePlayerStatus::paused ||
+            st.status == QueuePlayerStatus::preparing);
+}
+
+void QueuePlaybackState::onPlayerState() {
+    const bool any = _player && (_player->state().status == QueuePlayerStatus::playing ||
+                                 _player->state().status == QueuePlayerStatus::paused);
+    if (any && !_showTicker.active()) {
+        _showTicker = clock().periodic(std::chrono::milliseconds(150), [this] {
+            const auto st = _player->state();
+            const double p = st.totalMs >= 1
+                                 ? std::clamp(double(_player->positionMs()) / st.totalMs, 0.0, 1.0)
+                                 : 0.0;
+            if (p != _showProgress) {
+                _showProgress = p;
+                emit showChanged();
+            }
+        });
+    } else if (!any) {
+        _showTicker.cancel();
+        _showProgress = 0;
+    }
+    emit showChanged();
+}
+
+void QueuePlaybackState::playShowItem(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || c->type != QLatin1String("Show") || !_player) return;
+    if (_midi && _midi->state().learning) {
+        _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
+        return;
+    }
+    const bool step = c->iconData.playMode == QLatin1String("step");
+    if (showPlaying(cueId)) {
+        const auto st = _player->state().status;
+        if (step && (st == QueuePlayerStatus::playing || st == QueuePlayerStatus::paused))
+            _player->step();
+        else if (!(step && st == QueuePlayerStatus::preparing))
+            _player->stop();
+        return;
+    }
+    if (!c->showId) {
+        showMessage(QStringLiteral("This button has no show linked to it."));
+        return;
+    }
+    const ShowStore store = ShowStore::of(*_container.read(databaseProvider));
+    const int showId = *c->showId;
+    const PatchPtr patch = _panel ? _panel->patch : nullptr;
+    const auto ui = c->iconData;
+    _guard
+        .on(store.reading(
+            [store, showId](SqlSession&) { return onWorker(store.shows->getById(showId)); }))
+        .then([this, store, showId, patch, ui, cueId](const std::optional<ShowSnapshot>& show) {
+            if (!show) {
+                showMessage(QStringLiteral("This show no longer exists."));
+                return;
+            }
+            const ShowPlayMode mode = ui.playMode == QLatin1String("loop") ? ShowPlayMode::loop
+                                      : ui.playMode == QLatin1String("bounce")
+                                          ? ShowPlayMode::bounce
+                                      : ui.playMode == QLatin1String("step") ? ShowPlayMode::step
+                                                                             : ShowPlayMode::once;
+            pushTempoToPlayer();
+            _player->setChase(_timecodeOn);
+            _player->setPlayMode(mode, ui.stepJump, ui.stepMs);
+            _player->setHoldAtEnd(ui.endHold);
+            QueueShowRef ref{.defaultFrameTime = show->defaultFrameTime,
+                             .hydrate = [store, patch, showId]() -> ShowPtr {
+                                 if (!patch) return nullptr;
+                                 return hydrateFullShowFromRepos(store, patch, showId).result();
+                             },
+                             .showLocalId = showId};
+            _guard.on(_player->playIndex(cueId, std::move(ref)));
+        });
+}
+
 // ---- MIDI ----
 
 void QueuePlaybackState::syncMidiWakelock(bool enabled) {
@@ -1053,7 +1166,8 @@ void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
         }
         break;
     case PanelCommand::playToggle:
-        break; // show buttons: the show tiles play through the queue show player
+        playShowItem(cue->id);
+        break;
     }
 }
 

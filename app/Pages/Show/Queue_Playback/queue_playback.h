@@ -43,6 +43,7 @@ class DmxOutput;
 class PanelMidiMapper;
 class QueueShowPlayer;
 class WakelockCoordinator;
+class PlaybackLockout;
 class MidiEngine;
 struct PanelInputEvent;
 
@@ -87,6 +88,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(bool surfaceActive READ surfaceActive NOTIFY settingsChanged)
     Q_PROPERTY(QString background READ background WRITE setBackground NOTIFY backgroundChanged)
     Q_PROPERTY(int blackoutCount READ blackoutCount NOTIFY valuesChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY settingsChanged)
 
 public:
     static constexpr auto kPersistDelay = std::chrono::milliseconds(750);
@@ -128,6 +130,8 @@ public:
     QString background() const { return _background; }
     void setBackground(const QString& file);
     int blackoutCount() const { return _blackoutCount; }
+    // The playback lock-out: edit buttons and the floating button go while it is on.
+    bool locked() const { return _locked; }
 
     PanelPlaySurfaceCoordinator* playSurface() override { return &_playSurface; }
     CueOutputEngine& engine() { return _engine; }
@@ -193,6 +197,14 @@ public:
     Q_INVOKABLE int dmxMapUniverse(int cueId) const;
     Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
 
+    // Show buttons: a tap plays the linked show on the queue show player under the button's
+    // id, or stops it (steps a step-mode show) when it is the one playing.
+    Q_INVOKABLE void playShowItem(int cueId);
+    Q_INVOKABLE bool showPlaying(int cueId) const;
+    // position / total of the show playing, read every 150 ms while one plays; 0 otherwise.
+    Q_PROPERTY(double showProgress READ showProgress NOTIFY showChanged)
+    double showProgress() const { return _showProgress; }
+
     // MIDI (the mapper's events arrive here).
     void dispatchPanelInput(const PanelInputEvent& event);
     void releaseMidiHeld();
@@ -213,6 +225,7 @@ signals:
     void backgroundChanged();
     void message(const QString& text);
     void wheelsChanged();
+    void showChanged();
     void dmxMapChanged();
 
 private:
@@ -272,7 +285,13 @@ private:
     int _blackoutCount = 0;
     int _uiWrites = 0;
     bool _disposed = false;
+    bool _locked = false;
+    std::shared_ptr<PlaybackLockout> _lockout;
+    void onLockout();
     Timer _dmxMapTimer;
+    Timer _showTicker;
+    double _showProgress = 0;
+    void onPlayerState();
     std::map<int, QByteArray> _dmxMapShown;
     void refreshDmxMaps();
 

@@ -107,7 +107,8 @@ void QueuePlaybackTileState::rebuild() {
         return nullptr;
     }();
     if (!cue) return;
-    if (cue->type == QLatin1String("Fader")) {
+    if (cue->type != QLatin1String("Flash") && cue->type != QLatin1String("Button")) {
+        // Faders, show buttons, wheels and maps handle their own pointers.
         _page->playSurface()->registerBlocker(_cueId, _box);
     } else {
         QPointer<QueuePlaybackState> page = _page;

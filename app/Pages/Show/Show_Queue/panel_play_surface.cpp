@@ -214,6 +214,12 @@ void PlaySurfaceArea::touchEvent(QTouchEvent* e) {
         bool mine = false;
         switch (p.state()) {
         case QEventPoint::Pressed:
+            // The window can hand a new finger to an item that already holds others more than
+            // once in one event; a second pointer-down would toggle a latched tile back.
+            if (_touches.contains(p.id())) {
+                mine = true;
+                break;
+            }
             // A finger over a blocker goes on to the item below it.
             if (c->pointerDown(p.id(), p.scenePosition())) {
                 _touches.insert(p.id());

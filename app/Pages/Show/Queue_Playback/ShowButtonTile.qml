@@ -1,0 +1,77 @@
+// A show button: plays the linked show on the queue show player, or stops it. While it plays
+// it shows a stop icon, the button's colour as glow and a fill rising with the show's progress.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora 1.0
+
+Item {
+    id: tile
+    objectName: "showTile_" + cue.name
+
+    required property var cue
+    required property QueuePlaybackState pageState
+    readonly property bool playing: { pageState.showProgress; return pageState.showPlaying(cue.id) }
+
+    QueuePlaybackTileState {
+        page: tile.pageState
+        cueId: tile.cue.id
+        box: pad
+    }
+
+    Rectangle {
+        id: pad
+        objectName: "showPad_" + tile.cue.name
+        x: 3
+        y: 3
+        width: parent.width - 6
+        height: parent.height - 26 - 6
+        radius: 14
+        clip: true
+        color: "#2C2C2C"
+        border.width: 2
+        border.color: tile.playing ? tile.cue.color : "#3A3A3A"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: tile.playing ? parent.height * tile.pageState.showProgress : 0
+            color: tile.cue.color
+            opacity: 0.55
+        }
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 12
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: tile.playing ? "\u25A0" : "\u25B6"
+                font.pixelSize: 26
+                color: "white"
+            }
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: tile.cue.name
+                font.pixelSize: tile.cue.size === "small" ? 12 : 14
+                font.bold: true
+                color: "white"
+            }
+        }
+        TapHandler {
+            onTapped: tile.pageState.playShowItem(tile.cue.id)
+        }
+    }
+    ToolButton {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        height: 26
+        width: 44
+        padding: 0
+        text: "\u270E"
+        font.pixelSize: 16
+        Material.foreground: "#8A8A8A"
+        visible: !tile.pageState.locked
+        onClicked: tile.pageState.openEditor(tile.cue.id)
+    }
+}
