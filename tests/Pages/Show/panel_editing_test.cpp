@@ -259,6 +259,37 @@ TEST_F(CueEditorTest, KindsFollowTheToggleAndTheFlashSwitch) {
     EXPECT_EQ((**answer)->id, 41);
 }
 
+TEST_F(CueEditorTest, LeavingAsksOnlyAfterChangesAndYepSavesTheCue) {
+    std::optional<std::optional<QueuePlaybackPanelItemPtr>> answer;
+    int closed = 0;
+    {
+        auto b = body();
+        EffectsPanelFormWrapperState frame(setup(*b, nullptr, answer), b.get(),
+                                           {.toast = {}, .close = [&] { ++closed; }});
+        EXPECT_FALSE(frame.back()); // nothing changed: closed without a cue
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(*answer);
+    }
+    answer.reset();
+    auto b = body();
+    std::vector<QString> toasts;
+    EffectsPanelFormWrapperState frame(
+        setup(*b, nullptr, answer), b.get(),
+        {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [&] { ++closed; }});
+    b->moveChannel(wash, "blue", 33);
+    ASSERT_TRUE(frame.back()); // "Save?"
+    frame.setName("");
+    EXPECT_FALSE(frame.saveDialogYep());
+    EXPECT_EQ(frame.nameError(), "No");
+    frame.setName("Sea");
+    ASSERT_TRUE(frame.saveDialogYep());
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((**answer)->name, "Sea");
+    EXPECT_EQ(effectsOf(***answer), std::to_string(db.fixtureId) + ":;" + std::to_string(spot) +
+                                        ":;" + std::to_string(wash) + ":blue=33,;");
+    EXPECT_EQ(closed, 2);
+}
+
 TEST(CueEditorFrame, FadeTextsConvertToWholeMilliseconds) {
     struct Case {
         const char* text;
@@ -490,6 +521,20 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
     tick();
     EXPECT_GT(slot(1, 1), 200);  // Dim
     EXPECT_GT(slot(1, 10), 200); // Spot
+
+    QQuickItem* help = findVisible(view.page, "editorHelp");
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(help));
+    QQuickItem* walkthrough = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        walkthrough = findVisible(view.page, "editorHelpWalkthrough");
+        return walkthrough != nullptr;
+    }));
+    EXPECT_EQ(walkthrough->property("controller").value<QObject*>()->property("helpName"),
+              "queue-playback-fader-help");
+    view.grab("cue_editor_help.png");
+    QMetaObject::invokeMethod(walkthrough->property("controller").value<QObject*>(), "closeHelp");
+    kltest::waitFor([] { return false; }, 200);
 
     QQuickItem* del = findVisible(view.page, "cueDelete");
     ASSERT_NE(del, nullptr);
