@@ -20,7 +20,7 @@ kl_add_module(pages_show_queues
     Pages/Show/Show_Queue/show_queue_list.cpp
     Pages/Show/Show_Queue/show_queue_session.h
     Pages/Show/Show_Queue/show_queue_session.cpp
-  DEPS kl_pages_scene_editors kl_pages_timeline kl_play_surface kl_shell kl_show_providers kl_show_playback
+  DEPS kl_pages_scene_editors kl_pages_timeline kl_play_surface kl_widgets kl_shell kl_show_providers kl_show_playback
        kl_show_actions kl_show_editing kl_network kl_artnet kl_repos kl_database kl_model_show
        kl_model kl_shell_helpers kl_core Qt6::Gui Qt6::Qml Qt6::Quick
 )

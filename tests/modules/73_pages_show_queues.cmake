@@ -9,6 +9,7 @@ kl_add_test(pages_show_queues
 target_link_libraries(test_pages_show_queues PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_show_queues> $<TARGET_FILE:kl_widgets>
   $<TARGET_FILE:kl_pages_timeline> $<TARGET_FILE:kl_pages_scene_editors>
+  $<TARGET_FILE:kl_pages_home>
   "-Wl,--no-whole-archive" kl_pages_show_queues kl_widgets)
 add_dependencies(test_pages_show_queues kl_pages_show_queues kl_widgets kl_pages_timeline
-  kl_pages_scene_editors)
+  kl_pages_scene_editors kl_pages_home)

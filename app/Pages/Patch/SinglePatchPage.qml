@@ -433,15 +433,24 @@ Page {
             }
         }
 
-        // Queue playback panels of the patch.
+        // Queue playback panels of the patch: the panel pages' own list (counts, rename,
+        // delete) when this build has it, else the plain rows of `panels`.
         Item {
+            Loader {
+                id: managedPanels
+                anchors.fill: parent
+                active: page.pageState.patchId > 0
+                source: "qrc:/Pages/Show/Queue_Playback/QueuePlaybackList.qml"
+                onLoaded: item.patchId = page.pageState.patchId
+            }
             Label {
                 anchors.centerIn: parent
-                visible: page.pageState.panels.length === 0
+                visible: managedPanels.status !== Loader.Ready && page.pageState.panels.length === 0
                 text: "No panels yet."
             }
             ListView {
                 objectName: "panelList"
+                visible: managedPanels.status !== Loader.Ready
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 8

@@ -111,12 +111,15 @@ class SinglePatchPageState : public QObject {
     // The show-queue pages' list of the patch's queues (counts, rename, delete), when this
     // build has those pages; else the plain rows of `queues`.
     Q_PROPERTY(QObject* queueList READ queueList NOTIFY changed)
+    // The patch's local id (the Panels tab's list follows its panels by it).
+    Q_PROPERTY(int patchId READ patchId CONSTANT)
 public:
     SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
                          SinglePatchServices services, QObject* parent = nullptr);
     ~SinglePatchPageState() override;
 
     QString title() const;
+    int patchId() const { return _patchId; }
     bool loading() const;
     bool missing() const;
     int tab() const { return _tab; }

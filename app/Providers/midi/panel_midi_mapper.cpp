@@ -356,13 +356,16 @@ void PanelMidiMapper::clearAction(PanelMidiAction action) {
 }
 
 void PanelMidiMapper::clearAll() {
-    if (!_state.map.isEmpty()) {
-        auto s = _state;
-        s.map = PanelMidiMap{};
-        setState(std::move(s));
-        markDirty();
-    }
+    clearMap();
     if (_deps.bindings) _deps.bindings->clearAll();
+}
+
+void PanelMidiMapper::clearMap() {
+    if (_state.map.isEmpty()) return;
+    auto s = _state;
+    s.map = PanelMidiMap{};
+    setState(std::move(s));
+    markDirty();
 }
 
 void PanelMidiMapper::setBehaviour(const QString& key, MidiBindingBehaviour behaviour) {

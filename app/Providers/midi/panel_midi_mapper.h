@@ -100,7 +100,10 @@ public:
     void setLearning(bool on);
     void clearBinding(const QString& key);
     void clearAction(PanelMidiAction action);
+    // This panel's bindings and the application-wide action bindings.
     void clearAll();
+    // This panel's bindings only; the action bindings (shared by every panel) stay.
+    void clearMap();
     void setBehaviour(const QString& key, MidiBindingBehaviour behaviour);
     void setUseVelocity(const QString& key, bool on);
     void syncItemKeys(const std::vector<std::pair<int, std::optional<int>>>& tiles);

@@ -13,13 +13,14 @@ EditorPreview::~EditorPreview() {
     end();
 }
 
-void EditorPreview::begin(const std::vector<FixturePtr>& fixtures, const Effect* existing) {
+void EditorPreview::begin(const std::vector<FixturePtr>& fixtures, const Effect* existing,
+                          bool tracking) {
     if (!_session) return;
     std::vector<Fixture> values;
     values.reserve(fixtures.size());
     for (const auto& f : fixtures)
         if (f) values.push_back(*f);
-    _session->beginSession(values, existing);
+    _session->beginSession(values, existing, false, tracking);
     _begun = true;
 }
 

@@ -27,7 +27,9 @@ public:
     EditorPreview& operator=(const EditorPreview&) = delete;
 
     bool enabled() const { return _out != nullptr; }
-    void begin(const std::vector<FixturePtr>& fixtures, const Effect* existing = nullptr);
+    // With tracking the merged output of the fixtures' universes is the layer's starting content.
+    void begin(const std::vector<FixturePtr>& fixtures, const Effect* existing = nullptr,
+               bool tracking = false);
     void end();
     // The editor layer's writer; none when the preview is off.
     DmxOutputService* out() const { return _out.get(); }

@@ -1,12 +1,15 @@
-// The override editor: the header with the name and the save actions, the options (target,
-// kind, style, inhibitor) and, below, the hosted editor body with one fader per channel. It
-// only lays out and binds: the frame's state builds, checks and answers.
+// The override and cue editor: the header with the name and the save actions, the options
+// (target, kind, style, inhibitor; in cue mode the category, solo, flash and fades) and, below,
+// the hosted editor body: the sliders scene editor's faders for an override, the host's own
+// component (`bodyComponent`) for a cue. It only lays out and binds: the frame's state builds,
+// checks and answers.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../../../Views"
+import "../../Help"
 import "../Building_Block_Forms"
 
 Item {
@@ -14,8 +17,14 @@ Item {
     objectName: "overrideEditorPage"
 
     required property EffectsPanelFormWrapperState pageState
+    // The hosted body; none: the sliders scene editor's faders of an override.
+    property Component bodyComponent: null
     readonly property bool landscape: width > height
     readonly property color blue: "#1F8CF9"
+    readonly property bool cueBar: pageState.cueMode && !pageState.isFader
+    readonly property int optionsHeight: (landscape ? 190 : 260) + (cueBar ? 90 : 0)
+    // The options fold away under their bar, leaving the body the whole page.
+    property bool optionsCollapsed: false
 
     Material.theme: Material.Dark
     Material.accent: blue
@@ -89,8 +98,17 @@ Item {
                     onClicked: page.pageState.save()
                 }
                 ToolButton {
+                    objectName: "editorHelp"
                     text: "?"
                     font.pixelSize: 20
+                    onClicked: help.controller.show(page.pageState.helpName, false, true)
+                }
+                ToolButton {
+                    objectName: "cueDelete"
+                    visible: page.pageState.canDelete
+                    text: "\u2716"
+                    font.pixelSize: 20
+                    onClicked: deleteDialog.open()
                 }
             }
         }
@@ -98,8 +116,13 @@ Item {
         // The options.
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: page.landscape ? 190 : 260
+            Layout.preferredHeight: page.optionsCollapsed ? 0 : page.optionsHeight
+            visible: !page.optionsCollapsed
+            clip: true
             color: "#1A1A1A"
+            Behavior on Layout.preferredHeight {
+                NumberAnimation { duration: 200; easing.type: Easing.InCubic }
+            }
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 16
@@ -187,6 +210,108 @@ Item {
                             onToggled: page.pageState.setInhibit(checked)
                         }
                     }
+                    Loader {
+                        active: page.pageState.cueMode && page.landscape
+                        sourceComponent: categoryField
+                    }
+                }
+                Loader {
+                    active: page.pageState.cueMode && !page.landscape
+                    sourceComponent: categoryField
+                }
+                // Cue mode, kinds other than Fader: solo, flash and the fades.
+                Flickable {
+                    objectName: "cueOptionBar"
+                    visible: page.cueBar
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: page.cueBar ? 90 : 0
+                    contentWidth: cueRow.width
+                    clip: true
+                    flickableDirection: Flickable.HorizontalFlick
+                    Row {
+                        id: cueRow
+                        height: parent.height
+                        spacing: 24
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Label {
+                                text: "Solo Mode: "
+                                color: "white"
+                                anchors.verticalCenter: parent.verticalCenter
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: page.pageState.soloMode = !page.pageState.soloMode
+                                }
+                            }
+                            Switch {
+                                objectName: "cueSoloMode"
+                                checked: page.pageState.soloMode
+                                onToggled: page.pageState.soloMode = checked
+                            }
+                        }
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Label {
+                                text: "Category Solo: "
+                                color: "white"
+                                anchors.verticalCenter: parent.verticalCenter
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: page.pageState.categorySolo = !page.pageState.categorySolo
+                                }
+                            }
+                            Switch {
+                                objectName: "cueCategorySolo"
+                                checked: page.pageState.categorySolo
+                                onToggled: page.pageState.categorySolo = checked
+                            }
+                        }
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            Label {
+                                text: "Flash: "
+                                color: "white"
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Switch {
+                                objectName: "cueFlash"
+                                checked: page.pageState.isFlash
+                                onToggled: page.pageState.isFlash = checked
+                            }
+                        }
+                        Repeater {
+                            model: [{ label: "Fade In Time", fadeIn: true }, { label: "Fade Out Time", fadeIn: false }]
+                            delegate: Column {
+                                id: fadeCell
+                                required property var modelData
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                TextField {
+                                    objectName: fadeCell.modelData.fadeIn ? "cueFadeIn" : "cueFadeOut"
+                                    width: 120
+                                    readOnly: true
+                                    text: fadeCell.modelData.fadeIn ? page.pageState.fadeInText : page.pageState.fadeOutText
+                                    rightPadding: 24
+                                    Label {
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 6
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "s"
+                                        color: "white"
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        onClicked: page.pageState.openFadePad(page, fadeCell.modelData.fadeIn)
+                                    }
+                                }
+                                Label {
+                                    text: fadeCell.modelData.label
+                                    color: "#BDBDBD"
+                                    font.pixelSize: 12
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }
@@ -196,27 +321,22 @@ Item {
             color: "#0E2A44"
             Label {
                 anchors.centerIn: parent
-                text: "Effect Options"
+                text: "Effect Options " + (page.optionsCollapsed ? "\u25B4" : "\u25BE")
                 color: "white"
                 font.pixelSize: 15
             }
+            MouseArea {
+                objectName: "effectOptionsBar"
+                anchors.fill: parent
+                onClicked: page.optionsCollapsed = !page.optionsCollapsed
+            }
         }
 
-        // The hosted body: the sliders scene editor's faders over the target.
-        Item {
+        // The hosted body.
+        Loader {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            SlidersEditorView {
-                id: sliders
-                anchors.fill: parent
-                body: page.pageState.body.sliders
-            }
-            Label {
-                anchors.centerIn: parent
-                visible: !page.pageState.body.sliders.hasChannels
-                text: "Pick a fixture or a group to set its channels."
-                color: "#9E9E9E"
-            }
+            sourceComponent: page.bodyComponent ? page.bodyComponent : overrideSliders
         }
 
         // Portrait: the save buttons at the bottom.
@@ -269,6 +389,101 @@ Item {
                 onClicked: if (page.pageState.saveDialogYep()) saveDialog.close()
             }
         }
+    }
+
+    Component {
+        id: overrideSliders
+        // The sliders scene editor's faders over the override's target.
+        Item {
+            SlidersEditorView {
+                id: sliders
+                anchors.fill: parent
+                body: page.pageState.body.sliders
+            }
+            Label {
+                anchors.centerIn: parent
+                visible: !page.pageState.body.sliders.hasChannels
+                text: "Pick a fixture or a group to set its channels."
+                color: "#9E9E9E"
+            }
+        }
+    }
+
+    Component {
+        id: categoryField
+        // The cue's category with the panel's categories as suggestions.
+        Column {
+            spacing: 2
+            TextField {
+                id: category
+                objectName: "cueCategory"
+                width: 220
+                placeholderText: "Category Name"
+                text: page.pageState.category
+                color: "white"
+                onTextEdited: page.pageState.category = text
+                onPressed: {
+                    page.pageState.categoryTapped()
+                    selectAll()
+                }
+            }
+            ListView {
+                objectName: "cueCategorySuggestions"
+                width: 220
+                height: category.activeFocus ? Math.min(150, contentHeight) : 0
+                visible: category.activeFocus
+                clip: true
+                z: 5
+                model: page.pageState.categorySuggestions
+                delegate: ItemDelegate {
+                    required property string modelData
+                    width: 220
+                    text: modelData
+                    onClicked: {
+                        category.focus = false
+                        page.pageState.pickCategory(modelData)
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "Delete?"
+        Label {
+            text: "Would you like to delete this cue?"
+            color: "white"
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteDialogNope"
+                text: "Nope"
+                flat: true
+                // Only the dialog closes: the editor and its unsaved changes stay.
+                onClicked: deleteDialog.close()
+            }
+            Button {
+                objectName: "deleteDialogYep"
+                text: "Yep"
+                flat: true
+                onClicked: {
+                    deleteDialog.close()
+                    page.pageState.deleteYep()
+                }
+            }
+        }
+    }
+
+    HelpWalkthrough {
+        id: help
+        objectName: "editorHelpWalkthrough"
+        parent: page
+        z: 100
     }
 
     StylePickerDialog {

@@ -17,6 +17,7 @@
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/effects_panel_data.h"
 #include "Models/Data/flat/panel_item_preset_snapshot.h"
+#include "Models/Data/queue_playback_data.h"
 #include "Pages/Show/Building_Block_Forms/editor_preview.h"
 #include "Pages/Show/Building_Block_Forms/sliders_editor_body.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
@@ -30,18 +31,46 @@
 
 namespace kl {
 
-class OverrideEditorRequest : public QObject, public EditorAnswer<EffectsPanelItemPtr> {
+// What the "Apply to" list offers. Groups by id in display order, "All Fixtures" (the patch
+// as a group) under 0 first; fixtures by id, the placeholder "None" under 0 first. The names:
+// a queue's override names in override mode, the panel's categories in cue mode.
+struct TileEditorTargets {
+    std::vector<std::pair<int, FixtureGroupPtr>> groups;
+    std::vector<std::pair<int, FixturePtr>> fixtures;
+    QStringList existingNames;
+    void setTargetsFrom(const PatchPtr& patch);
+};
+
+class OverrideEditorRequest : public QObject,
+                              public EditorAnswer<EffectsPanelItemPtr>,
+                              public TileEditorTargets {
     Q_OBJECT
 public:
     explicit OverrideEditorRequest(QObject* parent = nullptr) : QObject(parent) {}
     ~OverrideEditorRequest() override { finishUnanswered(); }
-
-    // Groups by id in display order, "All Fixtures" (the patch as a group) under 0 first;
-    // fixtures by id, the placeholder "None" under 0 first; the queue's override names.
-    std::vector<std::pair<int, FixtureGroupPtr>> groups;
-    std::vector<std::pair<int, FixturePtr>> fixtures;
-    QStringList existingNames;
     void setTargetsFrom(const EffectsPanelPtr& queue);
+};
+
+// The frame in cue mode: what it offers, the cue being edited (none for a new cue) with the
+// body's target key for it, and where the answer goes: a cue, the delete marker (a cue of
+// id -1) or nothing.
+struct CueEditorSetup : TileEditorTargets {
+    QueuePlaybackPanelItemPtr existingItem;
+    QString existingTarget;
+    std::function<void(std::optional<QueuePlaybackPanelItemPtr>)> answer;
+};
+
+// The frame's choices the cue builder turns into a cue (fade times in ms).
+struct CueChoices {
+    QString name;
+    bool fader = true;
+    bool flash = false;
+    EffectsPanelUIData style;
+    QString category;
+    bool soloMode = false;
+    bool soloByCategory = false;
+    int fadeInTime = 0;
+    int fadeOutTime = 0;
 };
 
 // What the frame needs of the editor body it hosts.
@@ -57,6 +86,10 @@ public:
     virtual EffectsPanelItemPtr buildOverrideItem(const QString& name, bool fader, bool flash,
                                                   FixtureGroupPtr group, FixturePtr fixture,
                                                   const EffectsPanelUIData& style) = 0;
+    // Cue mode: the body builds cues (and then no overrides).
+    virtual bool buildsCues() const { return false; }
+    // The cue from the frame's choices, or none without a fixture or a value.
+    virtual QueuePlaybackPanelItemPtr buildFaderQueueItem(const CueChoices&) { return nullptr; }
 signals:
     void changed();
 };
@@ -104,10 +137,22 @@ class EffectsPanelFormWrapperState : public QObject {
     Q_PROPERTY(QString styleIcon READ styleIcon NOTIFY changed)
     Q_PROPERTY(QString saveLabel READ saveLabel CONSTANT)
     Q_PROPERTY(QString helpName READ helpName CONSTANT)
+    Q_PROPERTY(bool cueMode READ cueMode CONSTANT)
+    Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY changed)
+    Q_PROPERTY(QStringList categorySuggestions READ categorySuggestions NOTIFY changed)
+    Q_PROPERTY(bool soloMode READ soloMode WRITE setSoloMode NOTIFY changed)
+    Q_PROPERTY(bool categorySolo READ categorySolo WRITE setCategorySolo NOTIFY changed)
+    Q_PROPERTY(bool isFlash READ isFlash WRITE setFlash NOTIFY changed)
+    Q_PROPERTY(QString fadeInText READ fadeInText NOTIFY changed)
+    Q_PROPERTY(QString fadeOutText READ fadeOutText NOTIFY changed)
     Q_PROPERTY(kl::OverrideEditorBody* body READ body CONSTANT)
     Q_PROPERTY(kl::TileStylePickerState* stylePicker READ stylePicker NOTIFY stylePickerChanged)
 public:
     EffectsPanelFormWrapperState(OverrideEditorRequest* request, OverrideEditorBody* body,
+                                 OverrideEditorServices services, QObject* parent = nullptr);
+    // Cue mode: the body builds cues; it has chosen its first target already.
+    EffectsPanelFormWrapperState(CueEditorSetup setup, OverrideEditorBody* body,
                                  OverrideEditorServices services, QObject* parent = nullptr);
     ~EffectsPanelFormWrapperState() override;
 
@@ -121,8 +166,40 @@ public:
     bool inhibit() const { return _style.inhibit; }
     QColor styleColor() const { return _style.color; }
     QString styleIcon() const { return tileGlyph(_style.iconName); }
-    QString saveLabel() const { return QStringLiteral("Add To Panel"); }
-    QString helpName() const { return QStringLiteral("show-queue-override-help"); }
+    QString saveLabel() const {
+        return canDelete() ? QStringLiteral("Save Update") : QStringLiteral("Add To Panel");
+    }
+    QString helpName() const {
+        return cueMode() ? QStringLiteral("queue-playback-fader-help")
+                         : QStringLiteral("show-queue-override-help");
+    }
+    bool cueMode() const { return _cue.has_value(); }
+    bool canDelete() const { return _cue && _cue->existingItem; }
+    QString category() const { return _category; }
+    void setCategory(const QString& text);
+    // Every name when the text is empty or "Main", else those holding it (case ignored).
+    QStringList categorySuggestions() const;
+    bool soloMode() const { return _soloMode; }
+    void setSoloMode(bool on);
+    bool categorySolo() const { return _categorySolo; }
+    void setCategorySolo(bool on);
+    bool isFlash() const { return _isFlash; }
+    void setFlash(bool on);
+    QString fadeInText() const { return _fadeIn; }
+    QString fadeOutText() const { return _fadeOut; }
+    // The number pad's answer (seconds) for a fade field.
+    Q_INVOKABLE void setFadeIn(double seconds);
+    // Opens the number pad over `context` for the fade-in (true) or fade-out field.
+    Q_INVOKABLE void openFadePad(QObject* context, bool fadeIn);
+    Q_INVOKABLE void setFadeOut(double seconds);
+    Q_INVOKABLE void categoryTapped();
+    Q_INVOKABLE void pickCategory(const QString& suggestion);
+    // The "Delete?" dialog's "Yep": the page closes with the delete marker. Its "Nope" only
+    // closes the dialog, which the page does itself.
+    Q_INVOKABLE void deleteYep();
+    // Seconds as the fade fields show them ("0.0", "1.5") and back to whole ms.
+    static QString secondsText(double seconds);
+    static int textToMillis(const QString& text);
     OverrideEditorBody* body() const { return _body; }
     TileStylePickerState* stylePicker() const { return _picker.get(); }
     const EffectsPanelUIData& style() const { return _style; }
@@ -151,8 +228,15 @@ signals:
 private:
     bool nameValid();
     bool duplicateName() const;
+    const TileEditorTargets* targetsOf() const;
     EffectsPanelItemPtr build();
+    QueuePlaybackPanelItemPtr buildCue();
+    // Builds in the page's mode; false (and the toast) when nothing was built.
+    bool buildAndFinish();
     void finish(EffectsPanelItemPtr item);
+    void finishCue(std::optional<QueuePlaybackPanelItemPtr> cue);
+    void saveCuePreset();
+    void storePreset(const PanelItemPresetSnapshot& snap);
     void toast(const QString& t) const {
         if (_s.toast) _s.toast(t);
     }
@@ -169,6 +253,12 @@ private:
     bool _changed = false;
     bool _closed = false;
     EffectsPanelUIData _style = EffectsPanelUIData::defaultUI();
+    std::optional<CueEditorSetup> _cue;
+    QString _category;
+    bool _soloMode = false;
+    bool _categorySolo = false;
+    QString _fadeIn = QStringLiteral("0.0");
+    QString _fadeOut = QStringLiteral("0.0");
     std::unique_ptr<TileStylePickerState> _picker;
     FutureGuard _guard; // last: its continuations go first
 };
