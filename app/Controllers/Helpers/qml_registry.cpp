@@ -10,7 +10,21 @@ std::vector<QmlRegistration>& registrations() {
     return r;
 }
 std::once_flag g_ran;
+std::vector<ContainerSetup>& setups() {
+    static std::vector<ContainerSetup> s;
+    return s;
+}
 } // namespace
+
+int addContainerSetup(ContainerSetup fn) {
+    setups().push_back(fn);
+    return static_cast<int>(setups().size());
+}
+
+void runContainerSetups(ProviderContainer& container) {
+    for (auto fn : setups())
+        fn(container);
+}
 
 int addQmlRegistration(QmlRegistration fn) {
     registrations().push_back(fn);

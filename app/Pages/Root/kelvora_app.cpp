@@ -85,6 +85,8 @@ void installEngineStarters() {
 Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* parent)
     : QObject(parent), _host(host), _container(container),
       _navigator(std::make_unique<AppNavigator>()), _state(std::make_unique<KelvoraState>()) {
+    // What the modules above the start-up give this run's container, before anything reads it.
+    runContainerSetups(_container);
     AppNavigator::setInstance(_navigator.get());
     // The page tracker writes the current page's name into appCurrentPage.
     _tracker = std::make_unique<PageTracker>(appCurrentPage());

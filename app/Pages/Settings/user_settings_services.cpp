@@ -67,8 +67,9 @@ UserSettingsServices defaultUserSettingsServices() {
         // rows are gone either way.
         StoreHelpers::clearUserData(appContainer());
         QFuture<void> wipe = appContainer().read(databaseProvider)->handleUserLogout();
-        if (!clearShowBuffers || !appStartupCacheHooks().clear) return wipe;
-        return wipe.then([] { return appStartupCacheHooks().clear(); }).unwrap();
+        const auto clear = appContainer().read(appStartupCacheHooksProvider)->clear;
+        if (!clearShowBuffers || !clear) return wipe;
+        return wipe.then([clear] { return clear(); }).unwrap();
     };
     s.expectSignOut = [](bool expected) { expectedSignOut() = expected; };
     s.goToLogin = [] {

@@ -1,4 +1,4 @@
-// The play-show page's types for QML, and the start-up's hold on the show-buffer cache.
+// The play-show page's types for QML, and what the start-up may do with the show-buffer cache.
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Show/play_show_page.h"
@@ -18,16 +18,15 @@ KL_REGISTER_QML(registerPlayShowTypes)
 
 // The start-up sweeps the cache of removed shows and wipes it with the user's data; the files
 // are touched on a pool thread.
-static void installStartupCacheHooks() {
-    appStartupCacheHooks() = AppStartupCacheHooks{
-        [](std::set<std::int64_t> ids) {
-            auto cache = appContainer().read(showBufferCacheProvider);
-            return runOnPool<void>([cache, ids = std::move(ids)] { cache->sweepOrphans(ids); });
-        },
-        [] {
-            auto cache = appContainer().read(showBufferCacheProvider);
-            return runOnPool<void>([cache] { cache->clearAll(); });
-        }};
+static void provideStartupCacheHooks(ProviderContainer& container) {
+    container.overrideWith<AppStartupCacheHooks>(appStartupCacheHooksProvider, [](Ref& ref) {
+        auto cache = ref.read(showBufferCacheProvider);
+        return std::make_shared<AppStartupCacheHooks>(AppStartupCacheHooks{
+            [cache](std::set<std::int64_t> ids) {
+                return runOnPool<void>([cache, ids = std::move(ids)] { cache->sweepOrphans(ids); });
+            },
+            [cache] { return runOnPool<void>([cache] { cache->clearAll(); }); }});
+    });
 }
-KL_REGISTER_QML(installStartupCacheHooks)
+KL_CONTAINER_SETUP(provideStartupCacheHooks)
 } // namespace kl

@@ -222,10 +222,8 @@ QFuture<void> AppStartup::clearAndResync() {
     co_await run;
 }
 
-AppStartupCacheHooks& appStartupCacheHooks() {
-    static AppStartupCacheHooks hooks;
-    return hooks;
-}
+Provider<AppStartupCacheHooks> appStartupCacheHooksProvider{
+    "appStartupCacheHooksProvider", [](Ref&) { return std::make_shared<AppStartupCacheHooks>(); }};
 
 Provider<AppStartup> appStartupProvider{
     "appStartupProvider", [](Ref& ref) {
@@ -248,9 +246,9 @@ Provider<AppStartup> appStartupProvider{
             // The pass reports its own failures; keep the holder until it ends.
             sync->syncAll().then([sync] {}).onFailed([sync] {});
         };
-        const AppStartupCacheHooks& hooks = appStartupCacheHooks();
-        s.sweepCache = hooks.sweep;
-        s.clearCache = hooks.clear;
+        const auto hooks = ref.read(appStartupCacheHooksProvider);
+        s.sweepCache = hooks->sweep;
+        s.clearCache = hooks->clear;
         auto startup = std::make_shared<AppStartup>(std::move(s));
         QObject::connect(users.get(), &CurrentUserIdNotifier::userIdChanged, startup.get(),
                          [p = startup.get()](const QString& prev, const QString& cur) {

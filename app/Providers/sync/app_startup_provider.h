@@ -35,13 +35,14 @@ namespace kl {
 
 class MutationUploadNotifier;
 
-// The show-buffer cache belongs to the playback layer above this one; the shell installs what
-// the start-up sweeps and wipes of it before the start-up is first read. Empty: no cache.
+// The show-buffer cache belongs to the playback layer above this one, which provides what the
+// start-up sweeps and wipes of it (a container setup, run before the start-up is first read).
+// Empty: no cache.
 struct AppStartupCacheHooks {
     std::function<QFuture<void>(std::set<std::int64_t>)> sweep;
     std::function<QFuture<void>()> clear;
 };
-AppStartupCacheHooks& appStartupCacheHooks();
+extern Provider<AppStartupCacheHooks> appStartupCacheHooksProvider;
 
 enum class AppStartupStatus { idle, initializing, downloading, complete, failed };
 
