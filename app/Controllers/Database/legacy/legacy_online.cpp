@@ -411,6 +411,13 @@ BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
     return rec;
 }
 
+Json boxValueToJson(const BoxValue& value) {
+    return toJson(value);
+}
+BoxValue boxValueFromJson(const Json& json) {
+    return fromJson(json);
+}
+
 } // namespace legacy
 
 // ---- fixture operations ----

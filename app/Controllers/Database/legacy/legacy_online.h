@@ -52,6 +52,11 @@ Patch toPatch(const CacheBoxStore& store, const BoxValue& record);
 // one under the server id) takes the profile's fields and its server id.
 BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& profile);
 
+// A stored value as JSON (channel maps, queue effects) and back: maps with text keys, lists of
+// tagged values.
+Json boxValueToJson(const BoxValue& value);
+BoxValue boxValueFromJson(const Json& json);
+
 } // namespace legacy
 
 struct FixtureQueryController {
