@@ -17,6 +17,8 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/legacy_online.cpp
     Controllers/Database/legacy/legacy_show_records.h
     Controllers/Database/legacy/legacy_show_records.cpp
+    Controllers/Database/legacy/legacy_show_online.h
+    Controllers/Database/legacy/legacy_show_online.cpp
     Controllers/Database/legacy/legacy_replay.h
     Controllers/Database/legacy/legacy_replay.cpp
     Providers/legacy/migration_provider.h
