@@ -462,14 +462,19 @@ TEST_F(LegacyOnlineTest, AShowMadeOfflineGoesUpOnceWithItsRowsFramesAndEffects) 
                   row["frames"][n]["effect"]["id"].get<int>());
     }
 
-    // Saved again, the show is updated in place: nothing on the server doubles.
+    // Edited and saved again, the show is updated in place: nothing on the server doubles.
     {
         CacheBoxStore store(home.path());
         openBoxesForReplay(store);
+        auto frames = store.box(L::boxNameOf(L::timelineFrameType));
+        BoxValue edited = *frames->get(BoxKey(0u));
+        edited.items[L::timelineFrame::name] = T("Red 2");
+        frames->put(BoxKey(0u), edited);
         EXPECT_TRUE(await(ShowCacheController::saveShowOnline(LegacyOnline{store, db, {}},
                                                               int(show.items[L::show::id].i))));
         store.closeAll();
     }
+    shows[0]["timeline_rows"][0]["frames"][0]["name"] = "Red 2";
     EXPECT_EQ(serverTree(), shows);
     EXPECT_EQ(gql("{ effects { id } }")["effects"].size(), 2u);
 }
