@@ -95,7 +95,11 @@ const Route* routeOf(const QString& name) {
                 return EffectPresetCacheController::deleteEffectPresetOnline(*view, id).then(
                     [view](bool ok) { return ok; });
             },
-            missing("A preset"),
+            [](const LegacyOnline& o, int id) {
+                auto view = std::make_shared<BoxLegacyCache>(o);
+                return EffectPresetCacheController::saveEffectPresetOnline(*view, *view, id)
+                    .then([view](bool ok) { return ok; });
+            },
             {}};
         r[QStringLiteral("fixture")] = {&FixtureCacheController::deleteFixtureOnline,
                                         &FixtureCacheController::saveFixtureOnline,

@@ -411,6 +411,60 @@ ShowFrameQueryController::deleteEffectOnline(const GraphqlClientHolder& db, int 
         .then([](const GraphqlResponse& reply) { return reply.errorMessage; });
 }
 
+namespace {
+const QString& presetSelection() {
+    static const QString s = QStringLiteral("category created_by_id duration effect { ") +
+                             effectSelection() +
+                             QStringLiteral(" } id name shared fennick_copy updated_on");
+    return s;
+}
+} // namespace
+
+QFuture<EffectPresetPtr>
+EffectPresetsQueryController::createEffectPresetOnline(const GraphqlClientHolder& db,
+                                                       const EffectPreset& preset) {
+    const Json vars{{"category", str(preset.category)},
+                    {"name", str(preset.name)},
+                    {"duration", preset.effect ? preset.effect->duration : preset.duration},
+                    {"effect", preset.effect ? preset.effect->toJSONMap() : Json::object()}};
+    const QString doc =
+        QStringLiteral("mutation CreateEffectPreset($category: String!, $name: String!, "
+                       "$duration: Int!, $effect: effects_insert_input!) { "
+                       "insert_effect_presets_one(object: {category: $category, effect: {data: "
+                       "$effect, on_conflict: {constraint: effects_pkey, update_columns: name}}, "
+                       "name: $name, duration: $duration}) { ") +
+        presetSelection() + QStringLiteral(" } }");
+    return send(db, QStringLiteral("CreateEffectPreset"), doc, vars, true)
+        .then([](const GraphqlResponse& reply) {
+            const Json* created = root(reply, "insert_effect_presets_one");
+            if (!created) {
+                Logs::error.print(
+                    "Exception while creating preset",
+                    under(QStringLiteral("EffectPresets"), reply.errorMessage.value_or(QString())));
+                fail(QStringLiteral("Exception while creating preset"));
+            }
+            EffectPresetPtr p = EffectPreset::fromMap(*created);
+            if (!p || p->id < 1)
+                fail(QStringLiteral("Exception while creating preset: the server gave no id"));
+            return p;
+        });
+}
+
+QFuture<EffectPresetPtr>
+EffectPresetsQueryController::getEffectPresetByIdOnline(const GraphqlClientHolder& db,
+                                                        int presetId) {
+    const QString doc = QStringLiteral("query GetEffectPresetById($preset_id: Int!) { "
+                                       "effect_presets_by_pk(id: $preset_id) { ") +
+                        presetSelection() + QStringLiteral(" } }");
+    return send(db, QStringLiteral("GetEffectPresetById"), doc, Json{{"preset_id", presetId}},
+                false)
+        .then([](const GraphqlResponse& reply) -> EffectPresetPtr {
+            if (reply.hasError()) fail(*reply.errorMessage);
+            const Json* found = root(reply, "effect_presets_by_pk");
+            return found ? EffectPreset::fromMap(*found) : nullptr;
+        });
+}
+
 EffectPtr ShowCacheController::setZerosOnNewEffects(const Effect& local, const Effect* server) {
     EffectPtr copy = local.cloneWithUpdate({});
     copy->localId = local.localId;

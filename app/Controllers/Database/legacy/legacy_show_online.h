@@ -13,6 +13,7 @@
 //   ShowCacheController::saveShowOnline(online, 501).then([](bool sent) { ... });
 
 #include "Controllers/Database/legacy/legacy_online.h"
+#include "Models/Data/effect_preset.h"
 #include "Models/Data/show.h"
 
 #include <QFuture>
@@ -40,6 +41,16 @@ struct ShowFrameQueryController {
                                                        const TimelineFrameData& frame, int rowId);
     static QFuture<std::optional<QString>> deleteEffectOnline(const GraphqlClientHolder& db,
                                                               int effectId);
+};
+
+struct EffectPresetsQueryController {
+    // Fails with the server's error, or when it answers no id.
+    static QFuture<EffectPresetPtr> createEffectPresetOnline(const GraphqlClientHolder& db,
+                                                             const EffectPreset& preset);
+    // Nothing when the server has no such preset; fails when the answer fails, so that a save
+    // does not create a preset the server may well have.
+    static QFuture<EffectPresetPtr> getEffectPresetByIdOnline(const GraphqlClientHolder& db,
+                                                              int presetId);
 };
 
 struct ShowCacheController {

@@ -440,4 +440,45 @@ BoxValue fromShow(CacheBoxStore& store, const ShowData& s, bool rekey) {
     return rec;
 }
 
+EffectPresetPtr toEffectPreset(const CacheBoxStore& store, const BoxValue& rec) {
+    namespace P = effectPreset;
+    auto effects = store.box(boxNameOf(effectType));
+    const auto key = findRecord(*effects, effectType, intOf(rec, P::effectId));
+    if (!key)
+        fail(QStringLiteral("The preset's effect is not in the box: ") +
+             QString::number(intOf(rec, P::effectId)));
+    return std::make_shared<EffectPreset>(
+        int(intOf(rec, P::id)), at(rec, P::name).s, at(rec, P::category).s,
+        toEffect(store, *effects->get(*key)), at(rec, P::creatorId).s, int(intOf(rec, P::duration)),
+        QString(), optInt(rec, P::localId));
+}
+
+BoxValue fromEffectPreset(CacheBoxStore& store, const EffectPreset& preset) {
+    namespace P = effectPreset;
+    if (preset.localId && *preset.localId == 0)
+        fail(QStringLiteral("ERROR: effectPreset.localId is 0"));
+    Found f = lookup(store, effectPresetType, opt(preset.localId));
+    if (preset.effect && preset.effect->id == 0)
+        Logs::error.print("effectPreset.effect.id not set");
+    std::optional<Written> effect;
+    if (preset.effect) effect = writeEffect(store, *preset.effect, true);
+    if (!effect) Logs::error.print("FAILED TO CREATE EFFECT FOR BOX");
+    const qint64 effectId = effect ? intOf(effect->record, effect::id) : 0;
+    BoxValue rec = f.key ? f.record : emptyRecord(effectPresetType);
+    if (f.key) {
+        rekeyInto(rec, P::localId, preset.id, preset.localId);
+    } else {
+        rec.items[P::id] = BoxValue::integer(preset.id);
+        setInt(rec, P::localId, preset.localId.value_or(0));
+    }
+    setText(rec, P::name, preset.name);
+    setText(rec, P::category, preset.category);
+    rec.items[P::effectId] = BoxValue::integer(effectId);
+    setText(rec, P::creatorId, preset.creatorId);
+    rec.items[P::duration] = BoxValue::integer(preset.duration);
+    setText(rec, P::updatedOn, preset.updatedOn.toIso8601String());
+    write(f, rec);
+    return rec;
+}
+
 } // namespace kl::legacy

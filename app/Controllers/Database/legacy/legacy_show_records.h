@@ -17,6 +17,7 @@
 
 #include "Controllers/Database/legacy/box_store.h"
 #include "Models/Data/effect.h"
+#include "Models/Data/effect_preset.h"
 #include "Models/Data/show.h"
 #include "Models/Data/timeline_item.h"
 #include "Models/Data/timeline_row.h"
@@ -35,5 +36,11 @@ std::optional<BoxValue> fromEffect(CacheBoxStore& store, const Effect& effect, b
 BoxValue fromFrame(CacheBoxStore& store, const TimelineFrameData& frame, bool rekey);
 BoxValue fromRow(CacheBoxStore& store, const TimelineRowData& row, bool rekey);
 BoxValue fromShow(CacheBoxStore& store, const ShowData& show, bool rekey);
+
+// A preset needs its effect's record: reading fails without it. Writing re-keys the effect's
+// record (which must exist) and finds the preset's own record by its local id, which must
+// not be 0.
+EffectPresetPtr toEffectPreset(const CacheBoxStore& store, const BoxValue& record);
+BoxValue fromEffectPreset(CacheBoxStore& store, const EffectPreset& preset);
 
 } // namespace kl::legacy

@@ -479,6 +479,43 @@ TEST_F(LegacyOnlineTest, AShowMadeOfflineGoesUpOnceWithItsRowsFramesAndEffects) 
     EXPECT_EQ(gql("{ effects { id } }")["effects"].size(), 2u);
 }
 
+TEST_F(LegacyOnlineTest, APresetMadeOfflineGoesUpOnceAndItsRecordsTakeTheServerIds) {
+    set.add(L::effectType, 0,
+            {{L::effect::id, I(30)},
+             {L::effect::name, T("Warm")},
+             {L::effect::type, T("sliders")},
+             {L::effect::channelUpdates, Lst({M({{"channelName", T("red")}, {"value", I(9)}})})},
+             {L::effect::duration, I(800)},
+             {L::effect::localId, I(30)}});
+    set.add(L::effectPresetType, 0,
+            {{L::effectPreset::id, I(40)},
+             {L::effectPreset::name, T("Warm")},
+             {L::effectPreset::category, T("Looks")},
+             {L::effectPreset::effectId, I(30)},
+             {L::effectPreset::duration, I(800)},
+             {L::effectPreset::localId, I(40)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("preset")},
+             {L::mutation::data, M({{"id", I(40)}, {"delete", B(false)}})}});
+    set.write();
+    // A failed read keeps everything; the next replay creates the preset once.
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(pendingEdits(), 1);
+    EXPECT_EQ(record(L::effectPresetType, 0).items[L::effectPreset::id].i, 40);
+    ASSERT_TRUE(flush());
+    const Json presets =
+        gql("{ effect_presets { id name category effect { id name } } }")["effect_presets"];
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0]["category"], "Looks");
+    const BoxValue preset = record(L::effectPresetType, 0);
+    EXPECT_EQ(preset.items[L::effectPreset::id].i, presets[0]["id"].get<int>());
+    EXPECT_EQ(preset.items[L::effectPreset::localId].i, 40);
+    EXPECT_EQ(preset.items[L::effectPreset::effectId].i, presets[0]["effect"]["id"].get<int>());
+    EXPECT_EQ(record(L::effectType, 0).items[L::effect::id].i,
+              presets[0]["effect"]["id"].get<int>());
+}
+
 TEST(LegacyShowEffects, NewPartsOfAnEffectGoUpWithoutIds) {
     auto child = [](int id, int index) {
         return Effect::make(id, "c", "sliders", ChannelUpdates{}, 100, std::optional<int>(index));
