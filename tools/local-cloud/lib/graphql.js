@@ -357,10 +357,12 @@ class Store {
       if (!onConflict || onConflict.constraint !== constraint.name) throw uniquenessError(constraint.name);
       const cols = onConflict.update_columns || [];
       if (!cols.length) return null; // nothing to update: the row is left alone and not returned
-      const changes = Object.fromEntries(cols.map((c) => [c, row[c]]));
+      // The row holds stored forms; the update stores its values itself, so it takes them
+      // decoded (a json value would otherwise be stored as a string of its text).
+      const changes = Object.fromEntries(cols.map((c) => [c, t.col[c] ? decode(t.col[c], row[c]) : row[c]]));
       if (!this.isWritable(t, existing)) {
         // Another user's or a System row: given back only where nothing would change.
-        const same = cols.every((c) => changes[c] === existing[c]);
+        const same = cols.every((c) => row[c] === existing[c]);
         return t.upsertReturnsVisible && same && this.isVisible(t, existing) ? existing : null;
       }
       this.updateRow(t, existing, changes, {});

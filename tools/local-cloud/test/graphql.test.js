@@ -115,6 +115,15 @@ test('GraphQL API', async (t) => {
     assert.equal(brand.data.insert_brands_one.created_by_id, 'System');
   });
 
+  await t.test('an upsert that updates a json column stores the value, not its text', async () => {
+    const upsert = `mutation ($o: effects_insert_input!) { insert_effects_one(object: $o,
+      on_conflict: {constraint: effects_pkey, update_columns: [channel_updates, name]}) { id name channel_updates } }`;
+    const made = await c.gql(ada, upsert, { o: { name: 'Red', channel_updates: [{ channelName: 'red', value: 1 }] } });
+    const id = made.data.insert_effects_one.id;
+    const again = await c.gql(ada, upsert, { o: { id, name: 'Red 2', channel_updates: [{ channelName: 'red', value: 2 }] } });
+    assert.deepEqual(again.data.insert_effects_one, { id, name: 'Red 2', channel_updates: [{ channelName: 'red', value: 2 }] });
+  });
+
   await t.test('the download and change-check queries run as the app sends them', async () => {
     const patchId = await patchOf(ada, 'Tour', 'p-tour');
     const groupMade = await c.gql(ada, `mutation ($o: fixture_groups_insert_input!) { insert_fixture_groups_one(object: $o) { id } }`,

@@ -1,6 +1,8 @@
 #include "Controllers/Database/legacy/legacy_online.h"
 
 #include "Controllers/Database/legacy/legacy_records.h"
+#include "Controllers/Database/legacy/legacy_show_online.h"
+#include "Controllers/Database/legacy/legacy_show_records.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/kl_exception.h"
@@ -409,6 +411,13 @@ BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
     // A new record goes under its server id, as the older versions stored profiles.
     box->put(key ? *key : BoxKey(quint32(p.id)), rec);
     return rec;
+}
+
+Json boxValueToJson(const BoxValue& value) {
+    return toJson(value);
+}
+BoxValue boxValueFromJson(const Json& json) {
+    return fromJson(json);
 }
 
 } // namespace legacy
@@ -1142,11 +1151,6 @@ const BoxValue& recordAt(const CacheBoxStore& store, int type, const QString& ke
     return *v;
 }
 
-template <class T> QFuture<T> notHere() {
-    return failedFuture<T>(std::make_exception_ptr(
-        KLException(QStringLiteral("Presets have no online save path in this version"))));
-}
-
 } // namespace
 
 std::vector<CachedPatch> BoxLegacyCache::patches() const {
@@ -1208,11 +1212,25 @@ void BoxLegacyCache::setPatchId(PatchLinkedBox box, const QString& key, int patc
     boxOf(_online.store, type)->put(keyOf(key), rec);
 }
 
-EffectPresetPtr BoxLegacyCache::toEffectPreset(const CachedEffectPreset&) const {
-    fail(QStringLiteral("Presets have no online save path in this version"));
+std::vector<CachedEffectPreset> BoxLegacyCache::effectPresets() const {
+    std::vector<CachedEffectPreset> out;
+    for (const auto& [key, rec] : boxOf(_online.store, L::effectPresetType)->entries())
+        if (rec.kind == BoxValue::Kind::record)
+            out.push_back({keyText(key), int(intOf(rec, L::effectPreset::id)),
+                           optInt(rec, L::effectPreset::localId)});
+    return out;
 }
-QFuture<void> BoxLegacyCache::writeEffectPreset(const EffectPreset&) {
-    return notHere<void>();
+EffectPresetPtr BoxLegacyCache::toEffectPreset(const CachedEffectPreset& preset) const {
+    return L::toEffectPreset(_online.store,
+                             recordAt(_online.store, L::effectPresetType, preset.key));
+}
+QFuture<void> BoxLegacyCache::writeEffectPreset(const EffectPreset& preset) {
+    try {
+        L::fromEffectPreset(_online.store, preset);
+    } catch (...) {
+        return failedFuture<void>(std::current_exception());
+    }
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> BoxLegacyCache::createFixtureOnline(const Fixture& fixture,
@@ -1231,11 +1249,11 @@ QFuture<void> BoxLegacyCache::updateFixtureGroupOnline(const FixtureGroup& group
             if (e) fail(*e);
         });
 }
-QFuture<EffectPresetPtr> BoxLegacyCache::getEffectPresetByIdOnline(int) {
-    return notHere<EffectPresetPtr>();
+QFuture<EffectPresetPtr> BoxLegacyCache::getEffectPresetByIdOnline(int presetId) {
+    return EffectPresetsQueryController::getEffectPresetByIdOnline(_online.db, presetId);
 }
-QFuture<EffectPresetPtr> BoxLegacyCache::createEffectPresetOnline(const EffectPreset&) {
-    return notHere<EffectPresetPtr>();
+QFuture<EffectPresetPtr> BoxLegacyCache::createEffectPresetOnline(const EffectPreset& preset) {
+    return EffectPresetsQueryController::createEffectPresetOnline(_online.db, preset);
 }
 QFuture<std::optional<QString>> BoxLegacyCache::deleteEffectPresetOnline(int presetId) {
     return LegacyDeletes::deleteEffectPresetOnline(_online.db, presetId);

@@ -52,6 +52,11 @@ Patch toPatch(const CacheBoxStore& store, const BoxValue& record);
 // one under the server id) takes the profile's fields and its server id.
 BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& profile);
 
+// A stored value as JSON (channel maps, queue effects) and back: maps with text keys, lists of
+// tagged values.
+Json boxValueToJson(const BoxValue& value);
+BoxValue boxValueFromJson(const Json& json);
+
 } // namespace legacy
 
 struct FixtureQueryController {
@@ -112,9 +117,8 @@ struct FixtureCacheController {
 namespace kl {
 
 // The older boxes as the domain model's patch upload sees them (legacy_store_interfaces.h),
-// so a pending patch edit goes up through PatchCacheController::savePatchOnline. Presets are
-// not offered here: their records need the effect conversions, which this version does not
-// have, so a preset edit is left to the import.
+// so a pending patch edit goes up through PatchCacheController::savePatchOnline, and a
+// pending preset edit through EffectPresetCacheController::saveEffectPresetOnline.
 class BoxLegacyCache final : public LegacyCache, public LegacyOnlineOperations {
 public:
     explicit BoxLegacyCache(LegacyOnline online) : _online(std::move(online)) {}
@@ -126,7 +130,7 @@ public:
     FixtureGroup toFixtureGroup(const CachedFixtureGroup& group) const override;
     std::vector<PatchLinkedRecord> patchLinkedRecords(PatchLinkedBox box) const override;
     void setPatchId(PatchLinkedBox box, const QString& key, int patchId) override;
-    std::vector<CachedEffectPreset> effectPresets() const override { return {}; }
+    std::vector<CachedEffectPreset> effectPresets() const override;
     EffectPresetPtr toEffectPreset(const CachedEffectPreset& preset) const override;
     QFuture<void> writeEffectPreset(const EffectPreset& preset) override;
 

@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/legacy_replay.h"
 
 #include "Controllers/Database/legacy/legacy_records.h"
+#include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
@@ -62,7 +63,7 @@ const Route* routeOf(const QString& name) {
                                       {}};
         r[QStringLiteral("show")] = {
             [](const LegacyOnline& o, int id) { return LegacyDeletes::deleteShowOnline(o.db, id); },
-            missing("A show"),
+            &ShowCacheController::saveShowOnline,
             {}};
         r[QStringLiteral("show-queue-panel")] = {[](const LegacyOnline& o, int id) {
                                                      return LegacyDeletes::deleteEffectsPanelOnline(
@@ -94,7 +95,11 @@ const Route* routeOf(const QString& name) {
                 return EffectPresetCacheController::deleteEffectPresetOnline(*view, id).then(
                     [view](bool ok) { return ok; });
             },
-            missing("A preset"),
+            [](const LegacyOnline& o, int id) {
+                auto view = std::make_shared<BoxLegacyCache>(o);
+                return EffectPresetCacheController::saveEffectPresetOnline(*view, *view, id)
+                    .then([view](bool ok) { return ok; });
+            },
             {}};
         r[QStringLiteral("fixture")] = {&FixtureCacheController::deleteFixtureOnline,
                                         &FixtureCacheController::saveFixtureOnline,

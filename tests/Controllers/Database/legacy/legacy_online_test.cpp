@@ -6,6 +6,7 @@
 #include "Controllers/Database/legacy/legacy_online.h"
 #include "Controllers/Database/legacy/legacy_replay.h"
 #include "Controllers/Database/legacy/legacy_set.h"
+#include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/legacy/migration_provider.h"
@@ -350,8 +351,11 @@ TEST_F(LegacyOnlineTest, TheReplayStopsAtTheFirstFailureAndPassesOverWhatOnlyIts
         {"the second edit fails: it and the third remain",
          edits({{"brand", del(1, false)}, {"fixture", del(77, true)}, {"brand", del(2, false)}}),
          true, false, "Issue saving fixture. ID: 77", 2},
-        {"a kind without an online path stops the replay", edits({{"show", del(8, false)}}), false,
-         false, "CRITICAL ERROR saving show. ID: 8", 1},
+        {"a kind without an online path stops the replay",
+         edits({{"show-queue-panel", del(8, false)}}), false, false,
+         "CRITICAL ERROR saving show-queue-panel. ID: 8", 1},
+        {"a show the boxes do not hold counts as done", edits({{"show", del(8, false)}}), false,
+         true, "Offline Changes successfully saved", 0},
     };
     QTemporaryDir folder;
     CacheBoxStore store(folder.path());
@@ -370,6 +374,172 @@ TEST_F(LegacyOnlineTest, TheReplayStopsAtTheFirstFailureAndPassesOverWhatOnlyIts
     // Without a client nothing is sent and the flush answers false.
     EXPECT_FALSE(await(flushMutationsToServer(LegacyOnline{store, none, {}})));
     store.closeAll();
+}
+
+// ---- shows ----
+
+TEST_F(LegacyOnlineTest, AShowMadeOfflineGoesUpOnceWithItsRowsFramesAndEffects) {
+    seedServer();
+    set.add(L::patchType, 0,
+            {{L::patch::id, I(patchId)},
+             {L::patch::name, T("Main")},
+             {L::patch::fixtures, R("fixtures", {0})}});
+    set.add(L::fixtureType, 0,
+            {{L::fixture::id, I(fixtureIds[0])},
+             {L::fixture::name, T("Left")},
+             {L::fixture::patchId, I(patchId)}});
+    const auto update = [](const char* channel, int value) {
+        return Lst({M({{"channelName", T(channel)}, {"value", I(value)}})});
+    };
+    for (quint32 n = 0; n < 2; ++n) {
+        set.add(L::effectType, n,
+                {{L::effect::id, I(30 + n)},
+                 {L::effect::name, T(n ? "Blue" : "Red")},
+                 {L::effect::type, T("sliders")},
+                 {L::effect::channelUpdates, update(n ? "blue" : "red", 200 + int(n))},
+                 {L::effect::duration, I(500)},
+                 {L::effect::localId, I(30 + n)}});
+        set.add(L::timelineFrameType, n,
+                {{L::timelineFrame::id, I(20 + n)},
+                 {L::timelineFrame::name, T(n ? "Blue" : "Red")},
+                 {L::timelineFrame::effectId, I(30 + n)},
+                 {L::timelineFrame::layoutIndex, I(n)},
+                 {L::timelineFrame::duration, I(500)},
+                 {L::timelineFrame::updatedOn, T("2024-05-01T12:00:00.000Z")},
+                 {L::timelineFrame::localId, I(20 + n)}});
+    }
+    set.add(L::timelineRowType, 0,
+            {{L::timelineRow::id, I(12)},
+             {L::timelineRow::name, T("Left")},
+             {L::timelineRow::fixtureId, I(fixtureIds[0])},
+             {L::timelineRow::frames, R("timelineFrames", {0, 1})},
+             {L::timelineRow::localId, I(12)}});
+    set.add(L::showType, 0,
+            {{L::show::id, I(9)},
+             {L::show::name, T("Opening")},
+             {L::show::patchId, I(patchId)},
+             {L::show::timelineRows, R("timelineRows", {0})},
+             {L::show::defaultFrameTime, I(500)},
+             {L::show::playbackRate, BoxValue::real(1.0)},
+             {L::show::updatedOn, T("2024-05-01T12:00:00.000Z")},
+             {L::show::localId, I(9)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("show")},
+             {L::mutation::data, M({{"id", I(9)}, {"delete", B(false)}})}});
+    set.write();
+    const auto serverTree = [&] {
+        return gql(
+            "{ shows { id name timeline_rows { id fixture_id frames(order_by: "
+            "{frame_index: asc}) { id name effect { id name channel_updates } } } } }")["shows"];
+    };
+
+    // A server error keeps the records and the edit; the next replay sends the show once.
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(record(L::showType, 0).items[L::show::id].i, 9);
+    EXPECT_EQ(pendingEdits(), 1);
+    EXPECT_EQ(serverTree().size(), 0u);
+    ASSERT_TRUE(flush());
+    EXPECT_EQ(pendingEdits(), 0);
+    Json shows = serverTree();
+    ASSERT_EQ(shows.size(), 1u);
+    const Json& row = shows[0]["timeline_rows"][0];
+    EXPECT_EQ(row["fixture_id"], fixtureIds[0]);
+    ASSERT_EQ(row["frames"].size(), 2u);
+    EXPECT_EQ(row["frames"][1]["effect"]["name"], "Blue");
+    // Every record of the tree carries its server id now, under the id it was stored with.
+    const BoxValue show = record(L::showType, 0);
+    EXPECT_EQ(show.items[L::show::id].i, shows[0]["id"].get<int>());
+    EXPECT_EQ(show.items[L::show::localId].i, 9);
+    EXPECT_EQ(record(L::timelineRowType, 0).items[L::timelineRow::id].i, row["id"].get<int>());
+    for (quint32 n = 0; n < 2; ++n) {
+        const BoxValue frame = record(L::timelineFrameType, n);
+        EXPECT_EQ(frame.items[L::timelineFrame::id].i, row["frames"][n]["id"].get<int>());
+        EXPECT_EQ(frame.items[L::timelineFrame::localId].i, 20 + n);
+        EXPECT_EQ(frame.items[L::timelineFrame::effectId].i,
+                  row["frames"][n]["effect"]["id"].get<int>());
+        EXPECT_EQ(record(L::effectType, n).items[L::effect::id].i,
+                  row["frames"][n]["effect"]["id"].get<int>());
+    }
+
+    // Edited and saved again, the show is updated in place: nothing on the server doubles.
+    {
+        CacheBoxStore store(home.path());
+        openBoxesForReplay(store);
+        auto frames = store.box(L::boxNameOf(L::timelineFrameType));
+        BoxValue edited = *frames->get(BoxKey(0u));
+        edited.items[L::timelineFrame::name] = T("Red 2");
+        frames->put(BoxKey(0u), edited);
+        EXPECT_TRUE(await(ShowCacheController::saveShowOnline(LegacyOnline{store, db, {}},
+                                                              int(show.items[L::show::id].i))));
+        store.closeAll();
+    }
+    shows[0]["timeline_rows"][0]["frames"][0]["name"] = "Red 2";
+    EXPECT_EQ(serverTree(), shows);
+    EXPECT_EQ(gql("{ effects { id } }")["effects"].size(), 2u);
+}
+
+TEST_F(LegacyOnlineTest, APresetMadeOfflineGoesUpOnceAndItsRecordsTakeTheServerIds) {
+    set.add(L::effectType, 0,
+            {{L::effect::id, I(30)},
+             {L::effect::name, T("Warm")},
+             {L::effect::type, T("sliders")},
+             {L::effect::channelUpdates, Lst({M({{"channelName", T("red")}, {"value", I(9)}})})},
+             {L::effect::duration, I(800)},
+             {L::effect::localId, I(30)}});
+    set.add(L::effectPresetType, 0,
+            {{L::effectPreset::id, I(40)},
+             {L::effectPreset::name, T("Warm")},
+             {L::effectPreset::category, T("Looks")},
+             {L::effectPreset::effectId, I(30)},
+             {L::effectPreset::duration, I(800)},
+             {L::effectPreset::localId, I(40)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("preset")},
+             {L::mutation::data, M({{"id", I(40)}, {"delete", B(false)}})}});
+    set.write();
+    // A failed read keeps everything; the next replay creates the preset once.
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(pendingEdits(), 1);
+    EXPECT_EQ(record(L::effectPresetType, 0).items[L::effectPreset::id].i, 40);
+    ASSERT_TRUE(flush());
+    const Json presets =
+        gql("{ effect_presets { id name category effect { id name } } }")["effect_presets"];
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0]["category"], "Looks");
+    const BoxValue preset = record(L::effectPresetType, 0);
+    EXPECT_EQ(preset.items[L::effectPreset::id].i, presets[0]["id"].get<int>());
+    EXPECT_EQ(preset.items[L::effectPreset::localId].i, 40);
+    EXPECT_EQ(preset.items[L::effectPreset::effectId].i, presets[0]["effect"]["id"].get<int>());
+    EXPECT_EQ(record(L::effectType, 0).items[L::effect::id].i,
+              presets[0]["effect"]["id"].get<int>());
+}
+
+TEST(LegacyShowEffects, NewPartsOfAnEffectGoUpWithoutIds) {
+    auto child = [](int id, int index) {
+        return Effect::make(id, "c", "sliders", ChannelUpdates{}, 100, std::optional<int>(index));
+    };
+    auto local =
+        Effect::make(5, "seq", "sequence", ChannelUpdates{}, 200, std::nullopt,
+                     std::vector<EffectPtr>{child(6, 0), child(7, 1)}, child(8, 0), child(9, 0));
+    auto server = Effect::make(5, "seq", "sequence", ChannelUpdates{}, 200, std::nullopt,
+                               std::vector<EffectPtr>{child(6, 0)}, child(8, 0));
+    const EffectPtr none = ShowCacheController::setZerosOnNewEffects(*local, nullptr);
+    EXPECT_EQ(none->id, 0);
+    EXPECT_EQ(none->fadeFrom->id, 0);
+    EXPECT_EQ(none->fadeTo->id, 0);
+    EXPECT_EQ((*none->sequenceList)[0]->id, 0);
+    EXPECT_EQ((*none->sequenceList)[1]->id, 0);
+    const EffectPtr known = ShowCacheController::setZerosOnNewEffects(*local, server.get());
+    EXPECT_EQ(known->id, 5);
+    EXPECT_EQ(known->fadeFrom->id, 8);
+    EXPECT_EQ(known->fadeTo->id, 0);
+    EXPECT_EQ((*known->sequenceList)[0]->id, 6);
+    EXPECT_EQ((*known->sequenceList)[1]->id, 0);
+    // The local effect itself is not changed.
+    EXPECT_EQ(local->fadeTo->id, 9);
+    EXPECT_EQ((*local->sequenceList)[1]->id, 7);
 }
 
 // ---- fixtures: the brand of a parent fixture's update ----
