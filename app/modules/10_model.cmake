@@ -2,10 +2,10 @@
 # and the pure helpers the show model needs (colour to DMX, recording file readers).
 kl_add_module(model
   SOURCES
-    Controllers/Helpers/color_to_dmx.h
-    Controllers/Helpers/color_to_dmx.cpp
-    Controllers/Helpers/recording_readers.h
-    Controllers/Helpers/recording_readers.cpp
+    Models/Data/color_to_dmx.h
+    Models/Data/color_to_dmx.cpp
+    Models/Data/recording_readers.h
+    Models/Data/recording_readers.cpp
     Providers/settings/standard_rgb_color_mode_provider.h
     Providers/settings/standard_rgb_color_mode_provider.cpp
     Models/Data/common/errors.h

@@ -4,7 +4,7 @@
 # direction awaits its id mappers, hence the coroutines over QFuture here).
 kl_add_module(cloud_payloads
   SOURCES
-    Controllers/Database/sync/awaitable.h
+    Models/Data/cloud/awaitable.h
     Models/Data/cloud/payload_support.h
     Models/Data/cloud/payload_support.cpp
     Models/Data/cloud/brand_payload.h

@@ -11,6 +11,6 @@ kl_add_test(model
     Models/Data/user_product_test.cpp
     Models/Data/small_records_test.cpp
     Controllers/Validators/validators_test.cpp
-    Controllers/Helpers/color_to_dmx_test.cpp
-    Controllers/Helpers/recording_readers_test.cpp
+    Models/Data/color_to_dmx_test.cpp
+    Models/Data/recording_readers_test.cpp
   DEPS kl_model)

@@ -1,6 +1,6 @@
 #include "Controllers/Firebase/playback_file_transfer.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/platform_channels.h"

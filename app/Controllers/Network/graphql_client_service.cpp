@@ -228,16 +228,16 @@ void GraphQLClientService::setClient(GraphqlClientPtr client) {
 }
 
 QFuture<GraphqlResponse> GraphQLClientService::resendWithNewClient(const GraphqlRequest& request) {
-    return refreshAndGetClient(true)
-        .then(this,
-              [request](GraphqlClientPtr client) -> QFuture<GraphqlResponse> {
-                  if (!client)
-                      throw GraphqlRequestError(QStringLiteral("No ID token to resend ") +
-                                                opName(request));
-                  // The new client's own transport: the resend carries the new token and
-                  // does not pass through the error link again.
-                  return client->send(request);
-              })
+    return _guard.on(refreshAndGetClient(true))
+        .then([request](GraphqlClientPtr client) -> QFuture<GraphqlResponse> {
+            if (!client)
+                throw GraphqlRequestError(QStringLiteral("No ID token to resend ") +
+                                          opName(request));
+            // The new client's own transport: the resend carries the new token and
+            // does not pass through the error link again.
+            return client->send(request);
+        })
+        .future()
         .unwrap();
 }
 

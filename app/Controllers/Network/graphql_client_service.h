@@ -16,6 +16,7 @@
 // UI thread only.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/common/graphql_request.h"
 
 #include <QFuture>
@@ -100,6 +101,7 @@ private:
     GraphqlClientPtr _client;
     Timer _refreshTimer;
     std::shared_ptr<QNetworkAccessManager> _http;
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 } // namespace kl

@@ -1,6 +1,6 @@
 #include "Controllers/Timeline/timeline_playback_service.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Controllers/Network/engine_isolate_controller.h"

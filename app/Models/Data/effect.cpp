@@ -1,6 +1,6 @@
 #include "Models/Data/effect.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/timeline_item.h"
 

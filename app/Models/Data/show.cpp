@@ -1,7 +1,7 @@
 #include "Models/Data/show.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/color_to_dmx.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
 #include "Models/Data/kl_exception.h"
 

@@ -2,7 +2,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/logs.h"
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/recording_readers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/recording_readers.h"
 #include "Controllers/Helpers/store_helpers.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Controllers/Helpers/toast.h"

@@ -1,6 +1,6 @@
 #include "Providers/network/fixture_dmx_service.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Data/effect.h"

@@ -2,7 +2,7 @@
 
 #include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/user.h"
 #include "Providers/auth_provider.h"

@@ -1,7 +1,7 @@
 #include "Providers/sync/mutation_upload_provider.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/client_uuid.h"
 #include "Controllers/Database/sync/exceptions.h"
 #include "Controllers/Database/sync/fk_violation_handler.h"

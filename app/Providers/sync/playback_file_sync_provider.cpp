@@ -1,7 +1,7 @@
 #include "Providers/sync/playback_file_sync_provider.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/auth_provider.h"

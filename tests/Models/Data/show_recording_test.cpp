@@ -1,4 +1,4 @@
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
 #include "Models/Data/kl_exception.h"
 #include "Models/Data/model_show_fixtures.h"

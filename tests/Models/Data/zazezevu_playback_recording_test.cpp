@@ -1,7 +1,7 @@
 // The node recording file: exact layout, round trips, and hostile files as a table; the
 // file-name rules; and the atomic save under kill -9.
 #include "Controllers/Helpers/clock.h"
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/zazezevu_playback_recording.h"
 
 #include <QFile>

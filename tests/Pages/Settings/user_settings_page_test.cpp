@@ -4,7 +4,7 @@
 #include "settings_fakes.h"
 
 #include "Controllers/Database/sql/sql_cache.h"
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Pages/Settings/midi_ble_pairing_sheet.h"
 #include "Providers/network/midi_engine.h"

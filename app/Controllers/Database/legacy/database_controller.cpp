@@ -40,7 +40,7 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
             _userId = prefs.value(QLatin1String(kUserIdPreferenceKey)).toString();
     }
     if (!online || !user) return QtFuture::makeReadyFuture();
-    return buildClient(false).then(this, [](std::shared_ptr<HttpGraphqlClient>) {});
+    return _guard.on(buildClient(false)).then([](std::shared_ptr<HttpGraphqlClient>) {});
 }
 
 QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool forceRefresh) {

@@ -7,6 +7,7 @@
 // renewed and the request repeated once on the rebuilt client. logout undoes what a signed-in
 // user left behind. UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
 
@@ -51,6 +52,7 @@ private:
     bool _online = false;
     std::shared_ptr<GraphqlClient> _client;
     std::optional<QString> _userId;
+    FutureGuard _guard; // last: its continuations go before the members they touch
 };
 
 // The one controller of the run; the root object overrides it. Read without the override it

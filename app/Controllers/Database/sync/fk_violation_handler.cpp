@@ -1,7 +1,7 @@
 #include "Controllers/Database/sync/fk_violation_handler.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/logs.h"
 
 #include <set>

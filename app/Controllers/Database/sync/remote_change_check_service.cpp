@@ -1,6 +1,6 @@
 #include "Controllers/Database/sync/remote_change_check_service.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/cloud/payload_support.h"

@@ -2,7 +2,7 @@
 
 #include "Controllers/Database/mappers/id_mapper.h"
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Models/Data/cloud/brand_payload.h"
 #include "Models/Data/cloud/effect_payload.h"
 #include "Models/Data/cloud/effect_preset_payload.h"

@@ -1,6 +1,6 @@
 #include "Models/Data/cloud/payload_support.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 
 #include <cmath>
 #include <cstdio>

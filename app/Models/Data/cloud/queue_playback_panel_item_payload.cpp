@@ -1,6 +1,6 @@
 #include "Models/Data/cloud/queue_playback_panel_item_payload.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 
 #include "Controllers/Helpers/logs.h"
 

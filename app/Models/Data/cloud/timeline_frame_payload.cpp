@@ -1,6 +1,6 @@
 #include "Models/Data/cloud/timeline_frame_payload.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 
 namespace kl {
 

@@ -1,6 +1,6 @@
 #include "Pages/Show/Building_Block_Forms/scene_editor_forms.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
 #include "Models/Data/timeline_row.h"

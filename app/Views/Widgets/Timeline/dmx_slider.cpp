@@ -1,6 +1,6 @@
 #include "Views/Widgets/Timeline/dmx_slider.h"
 
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 
 #include <algorithm>
 #include <cmath>

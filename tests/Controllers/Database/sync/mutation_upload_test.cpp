@@ -3,7 +3,7 @@
 
 #include "Controllers/Database/sync/sync_test_support.h"
 
-#include "Controllers/Database/sync/awaitable.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/client_uuid.h"
 #include "Controllers/Database/sync/mutation_upload_service.h"
 

@@ -1,4 +1,4 @@
-#include "Controllers/Helpers/color_to_dmx.h"
+#include "Models/Data/color_to_dmx.h"
 
 #include <gtest/gtest.h>
 

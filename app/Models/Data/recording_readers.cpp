@@ -1,4 +1,4 @@
-#include "Controllers/Helpers/recording_readers.h"
+#include "Models/Data/recording_readers.h"
 
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
