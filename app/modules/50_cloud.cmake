@@ -14,6 +14,8 @@ kl_add_module(cloud
     Controllers/Firebase/firebase_controller.cpp
     Controllers/Network/graphql_client_service.h
     Controllers/Network/graphql_client_service.cpp
+    Controllers/Network/keep_alive_http.h
+    Controllers/Network/keep_alive_http.cpp
     Controllers/Database/legacy/database_controller.h
     Controllers/Database/legacy/database_controller.cpp
     Controllers/Database/legacy/legacy_graphql_link.h

@@ -1,9 +1,11 @@
+list(APPEND KL_LOOPBACK_SUITES cloud_app)
 # The application's cloud account, GraphQL client and sign-in page, against the local cloud
 # through the host's real cloud plugins.
 kl_add_test(cloud_app
   SOURCES
     Controllers/Firebase/cloud_fixture.h
     Controllers/Firebase/cloud_account_test.cpp
+    Controllers/Network/keep_alive_http_test.cpp
     Pages/Authorization/authorization_page_test.cpp
   DEPS kl_shell kl_cloud kl_host_plugins Qt6::Quick)
 target_include_directories(test_cloud_app PRIVATE ${CMAKE_SOURCE_DIR}/host/plugins)

@@ -3,10 +3,10 @@
 #include "Controllers/Firebase/firebase_platform.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Network/keep_alive_http.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPromise>
 
 namespace kl {
@@ -113,29 +113,29 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
     auto promise = std::make_shared<QPromise<GraphqlResponse>>();
     promise->start();
     auto future = promise->future();
-    QNetworkRequest http{_endpoint};
-    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    http.setRawHeader("Authorization", bearer().toUtf8());
+    if (!_transport) {
+        // Built on first use, on the thread that sends (the UI thread); deleted through its
+        // event loop, since the last reference may go inside one of its sockets' signals.
+        _transport = std::shared_ptr<KeepAliveHttp>(
+            new KeepAliveHttp(_endpoint, {QByteArrayLiteral("Content-Type: application/json"),
+                                          "Authorization: " + bearer().toUtf8()}),
+            [](KeepAliveHttp* t) { t->deleteLater(); });
+    }
     const std::string body = request.toJson().dump();
-    QNetworkReply* reply = _http->post(http, QByteArray::fromStdString(body));
     auto timedOut = std::make_shared<bool>(false);
     auto timer = std::make_shared<Timer>();
-    *timer = clock().singleShot(requestTimeout, [reply = QPointer<QNetworkReply>(reply), timedOut] {
-        *timedOut = true;
-        if (reply) reply->abort();
-    });
     const bool offThread = request.parseOffThread;
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply, [reply, promise, timer, timedOut, offThread] {
+    const std::uint64_t id = _transport->post(
+        QByteArray::fromStdString(body),
+        [promise, timer, timedOut, offThread](KeepAliveHttp::Answer answer) {
             timer->cancel();
-            reply->deleteLater();
-            const QByteArray body = reply->readAll();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray& body = answer.body;
+            const int status = answer.status;
             const QString why = *timedOut ? QStringLiteral("GraphQL request timed out after 60 s")
                                 : status  ? QStringLiteral("GraphQL HTTP %1: %2")
                                                .arg(status)
                                                .arg(QString::fromUtf8(body.left(200)))
-                                         : reply->errorString();
+                                         : answer.error;
             if (!status) {
                 settleReply(*promise, std::nullopt, why);
                 return;
@@ -155,6 +155,13 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
             watcher->setFuture(
                 runOnPool<std::optional<GraphqlResponse>>([body] { return parsedReply(body); }));
         });
+    if (!future.isFinished()) {
+        std::weak_ptr<KeepAliveHttp> transport = _transport;
+        *timer = clock().singleShot(requestTimeout, [transport, id, timedOut] {
+            *timedOut = true;
+            if (auto t = transport.lock()) t->abort(id);
+        });
+    }
     return future;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The GraphQL client of the signed-in user, over QNetworkAccessManager.
+// The GraphQL client of the signed-in user, over a few kept-alive sockets (KeepAliveHttp).
 //
 // HttpGraphqlClient POSTs {"query", "operationName", "variables"} to the endpoint with
 // "Authorization: Bearer <ID token>", the token fixed when the client was built. Values only
@@ -32,6 +32,7 @@ class QNetworkAccessManager;
 namespace kl {
 
 class GraphQLClientService;
+class KeepAliveHttp;
 
 class HttpGraphqlClient final : public GraphqlClient,
                                 public std::enable_shared_from_this<HttpGraphqlClient> {
@@ -52,8 +53,10 @@ public:
 private:
     QUrl _endpoint;
     QString _token;
+    // Kept for the callers that share one manager; requests go through _transport.
     std::shared_ptr<QNetworkAccessManager> _http;
     QPointer<GraphQLClientService> _errorLink;
+    std::shared_ptr<KeepAliveHttp> _transport;
 };
 
 using GraphqlClientPtr = std::shared_ptr<HttpGraphqlClient>;
