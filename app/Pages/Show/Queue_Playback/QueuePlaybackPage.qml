@@ -157,7 +157,7 @@ Item {
                 id: grid
                 objectName: "queuePlaybackGrid"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && !page.pageState.list
+                visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
                 interactive: !page.pageState.surfaceActive
                 contentWidth: page.wide ? width : gridRow.width
                 contentHeight: page.wide ? gridFlow.height : height
@@ -170,7 +170,7 @@ Item {
                     visible: page.wide
                     width: grid.width
                     Repeater {
-                        model: page.wide ? page.pageState.categories : []
+                        model: page.wide && !page.pageState.flow ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -179,7 +179,7 @@ Item {
                     visible: !page.wide
                     height: grid.height
                     Repeater {
-                        model: page.wide ? [] : page.pageState.categories
+                        model: page.wide || page.pageState.flow ? [] : page.pageState.categories
                         delegate: categoryBox
                     }
                 }
@@ -244,12 +244,208 @@ Item {
                 }
             }
 
+            // The flow view: every cue on a free canvas of 72-pixel cells. In rearrange mode a
+            // tile moves by a drag anywhere on it and resizes by its corner handle; the state
+            // decides where a drop lands and whether it fits.
+            Flickable {
+                id: flowView
+                objectName: "queuePlaybackFlow"
+                anchors.fill: parent
+                visible: page.pageState.cueCount > 0 && page.pageState.flow
+                readonly property bool scrollable: !page.pageState.flowScrollLocked || page.pageState.rearrange
+                readonly property var layout: {
+                    page.pageState.cues
+                    page.pageState.rearrange
+                    return visible ? page.pageState.flowLayout(width, height)
+                                   : ({ tiles: [], width: 0, height: 0, labels: false })
+                }
+                readonly property var candidate: page.pageState.flowDragId !== 0
+                                                 ? page.pageState.flowCandidate() : ({})
+                interactive: scrollable
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: layout.width
+                contentHeight: layout.height
+                clip: true
+                ScrollBar.vertical: ScrollBar {
+                    policy: flowView.scrollable ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    interactive: flowView.scrollable
+                    width: 12
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    policy: flowView.scrollable ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    interactive: flowView.scrollable
+                    height: 12
+                }
+
+                Item {
+                    id: flowCanvas
+                    objectName: "flowCanvas"
+                    width: flowView.layout.width
+                    height: flowView.layout.height
+
+                    // The dot grid, in the middle of the gaps' crossings.
+                    Canvas {
+                        anchors.fill: parent
+                        visible: page.pageState.rearrange
+                        renderStrategy: Canvas.Cooperative
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onVisibleChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.fillStyle = Qt.rgba(1, 1, 1, 0.18)
+                            for (let i = 0; i <= Math.ceil(width / 72); ++i)
+                                for (let j = 0; j <= Math.ceil(height / 72); ++j) {
+                                    ctx.beginPath()
+                                    ctx.arc(72 * i + 4, 72 * j + 4, 1.5, 0, 2 * Math.PI)
+                                    ctx.fill()
+                                }
+                        }
+                    }
+
+                    Repeater {
+                        model: flowView.layout.tiles
+                        delegate: Item {
+                            id: flowTile
+                            required property var modelData
+                            readonly property bool dragged: page.pageState.flowDragId === modelData.id
+                            readonly property bool resizing: dragged && page.pageState.flowDragResize
+                            readonly property real baseW: 64 * modelData.w + 8 * (modelData.w - 1)
+                            readonly property real baseH: 64 * modelData.h + 8 * (modelData.h - 1)
+                            objectName: "flow-tile-" + modelData.id
+                            x: 8 + 72 * modelData.x + (dragged && !resizing ? page.pageState.flowDragDx : 0)
+                            y: 8 + 72 * modelData.y + (dragged && !resizing ? page.pageState.flowDragDy : 0)
+                            z: dragged ? 2 : 1
+                            width: !resizing || modelData.widthLocked ? baseW
+                                   : Math.max(modelData.minWidth, baseW + page.pageState.flowDragDx)
+                            height: !resizing ? baseH
+                                    : Math.max(modelData.minHeight, baseH + page.pageState.flowDragDy)
+                            opacity: dragged ? 0.85 : 1
+
+                            Item {
+                                anchors.fill: parent
+                                anchors.leftMargin: 4
+                                anchors.rightMargin: 4
+                                Loader {
+                                    anchors.fill: parent
+                                    enabled: !page.pageState.rearrange
+                                    sourceComponent: flowTile.modelData.type === "ColorWheel" ? wheelTile
+                                                   : flowTile.modelData.type === "DmxMap" ? mapTile
+                                                   : flowTile.modelData.type === "Show" ? showTile
+                                                   : cueTile
+                                    readonly property var cueData: flowTile.modelData
+                                }
+                            }
+                            Label {
+                                x: 8
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 7
+                                visible: flowView.layout.labels && flowTile.modelData.w >= 2
+                                width: Math.max(0, flowTile.width / 2 - 30)
+                                elide: Text.ElideRight
+                                text: flowTile.modelData.category
+                                color: "#B0B0B0"
+                                opacity: 0.8
+                                font.pixelSize: 9
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: page.pageState.rearrange
+                                color: "transparent"
+                                radius: 8
+                                border.width: 2
+                                border.color: flowTile.dragged ? page.blue : Qt.rgba(1, 1, 1, 0.35)
+                            }
+                            // Pan anywhere on the tile moves it; the handle resizes it.
+                            MouseArea {
+                                id: moveArea
+                                objectName: "flow-move-" + flowTile.modelData.id
+                                anchors.fill: parent
+                                enabled: page.pageState.rearrange
+                                visible: enabled
+                                preventStealing: true
+                                property point last
+                                property bool panning: false
+                                function canvasPos(mouse) { return mapToItem(flowCanvas, mouse.x, mouse.y) }
+                                onPressed: function(mouse) { last = canvasPos(mouse); panning = false }
+                                onPositionChanged: function(mouse) {
+                                    const p = canvasPos(mouse)
+                                    if (!panning) {
+                                        if (Math.abs(p.x - last.x) + Math.abs(p.y - last.y) < 4) return
+                                        panning = true
+                                        page.pageState.startFlowDrag(flowTile.modelData.id, false)
+                                    }
+                                    page.pageState.updateFlowDrag(flowTile.modelData.id, p.x - last.x, p.y - last.y)
+                                    last = p
+                                }
+                                onReleased: if (panning) { panning = false; page.pageState.endFlowDrag(flowTile.modelData.id) }
+                                onCanceled: if (panning) { panning = false; page.pageState.cancelFlowDrag(flowTile.modelData.id) }
+                            }
+                            Rectangle {
+                                objectName: "flow-resize-" + flowTile.modelData.id
+                                visible: page.pageState.rearrange
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                width: 28
+                                height: 28
+                                radius: 8
+                                color: page.blue
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: "\u2198"
+                                    color: "white"
+                                    font.pixelSize: 16
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    enabled: page.pageState.rearrange
+                                    preventStealing: true
+                                    property point last
+                                    property bool panning: false
+                                    function canvasPos(mouse) { return mapToItem(flowCanvas, mouse.x, mouse.y) }
+                                    onPressed: function(mouse) { last = canvasPos(mouse); panning = false }
+                                    onPositionChanged: function(mouse) {
+                                        const p = canvasPos(mouse)
+                                        if (!panning) {
+                                            if (Math.abs(p.x - last.x) + Math.abs(p.y - last.y) < 4) return
+                                            panning = true
+                                            page.pageState.startFlowDrag(flowTile.modelData.id, true)
+                                        }
+                                        page.pageState.updateFlowDrag(flowTile.modelData.id, p.x - last.x, p.y - last.y)
+                                        last = p
+                                    }
+                                    onReleased: if (panning) { panning = false; page.pageState.endFlowDrag(flowTile.modelData.id) }
+                                    onCanceled: if (panning) { panning = false; page.pageState.cancelFlowDrag(flowTile.modelData.id) }
+                                }
+                            }
+                        }
+                    }
+
+                    // Where the drop would land: blue when it fits, red when it would overlap.
+                    Rectangle {
+                        objectName: "flow-drop-target"
+                        visible: page.pageState.flowDragId !== 0 && flowView.candidate.w !== undefined
+                        readonly property color tint: flowView.candidate.fits ? page.blue : "#E53935"
+                        x: 8 + 72 * (flowView.candidate.x || 0)
+                        y: 8 + 72 * (flowView.candidate.y || 0)
+                        width: 64 * (flowView.candidate.w || 1) + 8 * ((flowView.candidate.w || 1) - 1)
+                        height: 64 * (flowView.candidate.h || 1) + 8 * ((flowView.candidate.h || 1) - 1)
+                        z: 3
+                        radius: 8
+                        color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+                        border.width: 2
+                        border.color: tint
+                    }
+                }
+            }
+
             // Glissando: every pointer over the tiles goes to the play surface.
             PlaySurfaceArea {
                 objectName: "queuePlaybackSurface"
                 anchors.fill: parent
                 enabled: page.pageState.surfaceActive && !page.pageState.list
-                         && !page.pageState.moveCues
+                         && !page.pageState.moveCues && !page.pageState.rearrange
                 visible: enabled
                 surface: page.pageState
             }
