@@ -877,3 +877,62 @@ TEST_F(PanelPageTest, FlowViewMovesAndResizesCuesByMouseAndTheLayoutSurvivesARes
     page->flowLayout(1280, 600);
     EXPECT_EQ(page->flowPlacements(), before);
 }
+
+TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMoveCues(true);
+    settle();
+    view.grab("queue_playback_move_cues.png");
+    auto tile = [&](int id) {
+        return kltest::findItem(view.page, "moving-" + QString::number(id));
+    };
+    ASSERT_TRUE(tile(flash) && tile(button) && tile(map));
+    auto firstIds = [&] {
+        std::vector<int> ids;
+        for (const auto& c : page->cues())
+            ids.push_back(c.toMap()["id"].toInt());
+        return ids;
+    };
+    const auto before = firstIds();
+
+    // Onto a cue of another category: refused.
+    drag(view.window, centre(tile(flash)), centre(tile(map)));
+    settle();
+    EXPECT_EQ(firstIds(), before);
+
+    // Onto the button of its own category: they swap, and the save stores the order.
+    drag(view.window, centre(tile(flash)), centre(tile(button)),
+         [&] { view.grab("queue_playback_move_cues_drag.png", 50); });
+    settle();
+    auto after = firstIds();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], button);
+    EXPECT_EQ(after[1], flash);
+    auto* fab = kltest::findItem(view.page, "queuePlaybackFab");
+    ASSERT_TRUE(fab);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(fab));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+        return !page->moveCues() && !rows.empty() && int(rows[0].localId) == button;
+    }));
+
+    // "Move Categories": Main dropped on Monitor swaps them, saved at once.
+    page->setMoveCategories(true);
+    settle();
+    const QStringList names = page->categoryNames();
+    ASSERT_EQ(names.size(), 2);
+    auto* first = kltest::findItem(view.page, "category-tile-" + names[0]);
+    auto* second = kltest::findItem(view.page, "category-tile-" + names[1]);
+    ASSERT_TRUE(first && second);
+    view.grab("queue_playback_move_categories.png");
+    drag(view.window, centre(first), centre(first) + QPoint(0, 0)); // on itself: nothing
+    settle();
+    EXPECT_EQ(page->categoryNames(), names);
+    drag(view.window, centre(first), centre(second));
+    settle();
+    EXPECT_EQ(page->categoryNames(), (QStringList{names[1], names[0]}));
+    EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
+}

@@ -765,6 +765,25 @@ void QueuePlaybackState::moveCategory(int from, int to) {
     persistPanelUI();
 }
 
+bool QueuePlaybackState::swapCategories(const QString& dragged, const QString& target) {
+    auto names = displayCategoryNames();
+    auto a = std::find(names.begin(), names.end(), dragged);
+    auto b = std::find(names.begin(), names.end(), target);
+    if (a == names.end() || b == names.end() || a == b) return false;
+    std::iter_swap(a, b);
+    _categoryOrder = names;
+    emit panelChanged();
+    persistPanelUI();
+    return true;
+}
+
+QStringList QueuePlaybackState::categoryNames() const {
+    QStringList out;
+    for (const auto& name : displayCategoryNames())
+        out.push_back(name);
+    return out;
+}
+
 void QueuePlaybackState::openEditor(int cueId) {
     if (!_panel || !_s.openItemEditor) return;
     auto* request = new PanelItemRequest;

@@ -70,6 +70,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QString screen READ screen NOTIFY panelChanged)
     Q_PROPERTY(QString name READ name NOTIFY panelChanged)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY panelChanged)
+    Q_PROPERTY(QStringList categoryNames READ categoryNames NOTIFY panelChanged)
     Q_PROPERTY(QVariantList cues READ cues NOTIFY panelChanged)
     Q_PROPERTY(int cueCount READ cueCount NOTIFY panelChanged)
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
@@ -187,6 +188,10 @@ public:
     Q_INVOKABLE bool swapCues(int draggedId, int targetId);
     Q_INVOKABLE void saveOrder();
     Q_INVOKABLE void moveCategory(int from, int to);
+    // "Move Categories": the two names exchange places in the displayed order, which is saved
+    // whole at once. False when either is not a category or both are the same.
+    Q_INVOKABLE bool swapCategories(const QString& dragged, const QString& target);
+    QStringList categoryNames() const;
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
 
