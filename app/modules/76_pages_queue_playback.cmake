@@ -3,6 +3,8 @@
 # over the play surface, and the request the cue editor ("queue-playback-item-form") answers.
 kl_add_module(pages_queue_playback
   SOURCES
+    Pages/Show/Queue_Playback/flow_layout.h
+    Pages/Show/Queue_Playback/flow_layout.cpp
     Pages/Show/Queue_Playback/panel_item_request.h
     Pages/Show/Queue_Playback/queue_playback.h
     Pages/Show/Queue_Playback/queue_playback.cpp

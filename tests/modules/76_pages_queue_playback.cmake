@@ -3,6 +3,7 @@ kl_add_test(pages_queue_playback
   SOURCES
     Providers/views/show_playback_test_support.h
     Pages/Show/queue_playback_test.cpp
+    Pages/Show/flow_layout_test.cpp
   DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2 Qt6::Test Qt6::Network)
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_queue_playback PRIVATE

@@ -769,3 +769,170 @@ TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
 }
 
 } // namespace
+
+namespace {
+
+std::map<int, GridPlacement> storedGrids(PanelDb& db) {
+    std::map<int, GridPlacement> out;
+    for (const auto& r :
+         kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId))) {
+        if (!r.iconDataJson) continue;
+        const Json ui = json::parseText(*r.iconDataJson);
+        if (ui.is_object() && ui.contains("grid"))
+            if (auto g = GridPlacement::fromJson(ui["grid"])) out[int(r.localId)] = *g;
+    }
+    return out;
+}
+
+// A mouse drag in small steps, as a hand would make it.
+void drag(QQuickWindow& window, QPoint from, QPoint to, const std::function<void()>& midway = {}) {
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(&window, from + (to - from) * i / steps);
+        if (i == steps / 2 && midway) midway();
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+TEST_F(PanelPageTest, FlowViewMovesAndResizesCuesByMouseAndTheLayoutSurvivesARestart) {
+    open();
+    page->setFlow(true);
+    settle();
+    std::map<int, GridPlacement> before;
+    {
+        kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+        ASSERT_TRUE(view.page);
+        view.grab("queue_playback_flow.png");
+        ASSERT_EQ(page->flowPlacements().size(), 5u);
+        const auto shown = page->flowPlacements();
+        EXPECT_TRUE(storedGrids(db).empty());
+
+        page->setRearrange(true);
+        settle();
+        view.grab("queue_playback_flow_rearrange.png");
+        int right = 0;
+        for (const auto& [id, p] : shown)
+            right = std::max(right, p.x + p.w);
+        auto* strobe = kltest::findItem(view.page, "flow-move-" + QString::number(flash));
+        ASSERT_TRUE(strobe);
+        const QPoint from = centre(strobe);
+        const int cells = right - shown.at(flash).x;
+
+        // The strobe is dragged to the free cells on the right: it is stored there, and the cues
+        // that were placed automatically are stored where they were shown.
+        drag(view.window, from, from + QPoint(72 * cells + 10, 0));
+        ASSERT_TRUE(kltest::waitFor([&] {
+            vc->runDue();
+            return !page->flowCommitting() && storedGrids(db).size() == 5;
+        }));
+        auto grids = storedGrids(db);
+        EXPECT_EQ(grids.at(flash), shown.at(flash).copyWith({.x = right}));
+        for (int id : {button, fader, wheel, map})
+            EXPECT_EQ(grids.at(id), shown.at(id)) << id;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            vc->runDue();
+            return page->flowPlacements().at(flash).x == right;
+        }));
+
+        // The button dropped onto the fader overlaps it: refused, nothing stored; the drop
+        // highlight says so while dragging.
+        auto* red = kltest::findItem(view.page, "flow-move-" + QString::number(button));
+        auto* front = kltest::findItem(view.page, "flow-move-" + QString::number(fader));
+        ASSERT_TRUE(red && front);
+        bool sawRefusal = false;
+        drag(view.window, centre(red), centre(front), [&] {
+            QCoreApplication::processEvents();
+            sawRefusal = page->flowDragId() == button && !page->flowCandidate()["fits"].toBool();
+            view.grab("queue_playback_flow_refused.png", 100);
+        });
+        settle();
+        EXPECT_TRUE(sawRefusal);
+        EXPECT_EQ(storedGrids(db).at(button), shown.at(button));
+
+        // The fader's corner: its width stays, its height stops at three cells.
+        auto* handle = kltest::findItem(view.page, "flow-resize-" + QString::number(fader));
+        ASSERT_TRUE(handle);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(handle));
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&view.window, centre(handle) + QPoint(20 * i, -40 * i));
+        view.grab("queue_playback_flow_resize.png", 100);
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(handle));
+        ASSERT_TRUE(kltest::waitFor([&] {
+            vc->runDue();
+            return !page->flowCommitting() && storedGrids(db).at(fader).h == 3;
+        }));
+        EXPECT_EQ(storedGrids(db).at(fader), shown.at(fader).copyWith({.h = 3}));
+
+        before = storedGrids(db);
+    }
+
+    // A restart shows every cue where it was left.
+    page.reset();
+    settle();
+    open();
+    page->setFlow(true);
+    page->flowLayout(1280, 600);
+    EXPECT_EQ(page->flowPlacements(), before);
+}
+
+TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMoveCues(true);
+    settle();
+    view.grab("queue_playback_move_cues.png");
+    auto tile = [&](int id) {
+        return kltest::findItem(view.page, "moving-" + QString::number(id));
+    };
+    ASSERT_TRUE(tile(flash) && tile(button) && tile(map));
+    auto firstIds = [&] {
+        std::vector<int> ids;
+        for (const auto& c : page->cues())
+            ids.push_back(c.toMap()["id"].toInt());
+        return ids;
+    };
+    const auto before = firstIds();
+
+    // Onto a cue of another category: refused.
+    drag(view.window, centre(tile(flash)), centre(tile(map)));
+    settle();
+    EXPECT_EQ(firstIds(), before);
+
+    // Onto the button of its own category: they swap, and the save stores the order.
+    drag(view.window, centre(tile(flash)), centre(tile(button)),
+         [&] { view.grab("queue_playback_move_cues_drag.png", 50); });
+    settle();
+    auto after = firstIds();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], button);
+    EXPECT_EQ(after[1], flash);
+    auto* fab = kltest::findItem(view.page, "queuePlaybackFab");
+    ASSERT_TRUE(fab);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(fab));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+        return !page->moveCues() && !rows.empty() && int(rows[0].localId) == button;
+    }));
+
+    // "Move Categories": Main dropped on Monitor swaps them, saved at once.
+    page->setMoveCategories(true);
+    settle();
+    const QStringList names = page->categoryNames();
+    ASSERT_EQ(names.size(), 2);
+    auto* first = kltest::findItem(view.page, "category-tile-" + names[0]);
+    auto* second = kltest::findItem(view.page, "category-tile-" + names[1]);
+    ASSERT_TRUE(first && second);
+    view.grab("queue_playback_move_categories.png");
+    drag(view.window, centre(first), centre(first) + QPoint(0, 0)); // on itself: nothing
+    settle();
+    EXPECT_EQ(page->categoryNames(), names);
+    drag(view.window, centre(first), centre(second));
+    settle();
+    EXPECT_EQ(page->categoryNames(), (QStringList{names[1], names[0]}));
+    EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
+}

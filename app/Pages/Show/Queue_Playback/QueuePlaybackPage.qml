@@ -21,6 +21,12 @@ Item {
     readonly property bool wide: width >= 900
     readonly property bool landscape: width > height
     readonly property int columnWidth: 124
+    // The two cues of a drag in "Move Cues", and the category hovered in "Move Categories".
+    property int hoveredCue: 0
+    property color draggedCueColor: "transparent"
+    readonly property color hoveredCueColor: "transparent"
+    property string hoveredCategory: ""
+    property string draggedCategory: ""
 
     Material.theme: Material.Dark
     Material.accent: blue
@@ -157,7 +163,8 @@ Item {
                 id: grid
                 objectName: "queuePlaybackGrid"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && !page.pageState.list
+                visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
+                         && !page.pageState.moveCategories
                 interactive: !page.pageState.surfaceActive
                 contentWidth: page.wide ? width : gridRow.width
                 contentHeight: page.wide ? gridFlow.height : height
@@ -170,7 +177,7 @@ Item {
                     visible: page.wide
                     width: grid.width
                     Repeater {
-                        model: page.wide ? page.pageState.categories : []
+                        model: page.wide && !page.pageState.flow && !page.pageState.moveCategories ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -179,7 +186,7 @@ Item {
                     visible: !page.wide
                     height: grid.height
                     Repeater {
-                        model: page.wide ? [] : page.pageState.categories
+                        model: page.wide || page.pageState.flow || page.pageState.moveCategories ? [] : page.pageState.categories
                         delegate: categoryBox
                     }
                 }
@@ -244,12 +251,319 @@ Item {
                 }
             }
 
+            // The flow view: every cue on a free canvas of 72-pixel cells. In rearrange mode a
+            // tile moves by a drag anywhere on it and resizes by its corner handle; the state
+            // decides where a drop lands and whether it fits.
+            Flickable {
+                id: flowView
+                objectName: "queuePlaybackFlow"
+                anchors.fill: parent
+                visible: page.pageState.cueCount > 0 && page.pageState.flow
+                readonly property bool scrollable: !page.pageState.flowScrollLocked || page.pageState.rearrange
+                readonly property var layout: {
+                    page.pageState.cues
+                    page.pageState.rearrange
+                    return visible ? page.pageState.flowLayout(width, height)
+                                   : ({ tiles: [], width: 0, height: 0, labels: false })
+                }
+                readonly property var candidate: page.pageState.flowDragId !== 0
+                                                 ? page.pageState.flowCandidate() : ({})
+                interactive: scrollable
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: layout.width
+                contentHeight: layout.height
+                clip: true
+                ScrollBar.vertical: ScrollBar {
+                    policy: flowView.scrollable ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    interactive: flowView.scrollable
+                    width: 12
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    policy: flowView.scrollable ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    interactive: flowView.scrollable
+                    height: 12
+                }
+
+                Item {
+                    id: flowCanvas
+                    objectName: "flowCanvas"
+                    width: flowView.layout.width
+                    height: flowView.layout.height
+
+                    // The dot grid, in the middle of the gaps' crossings.
+                    Canvas {
+                        anchors.fill: parent
+                        visible: page.pageState.rearrange
+                        renderStrategy: Canvas.Cooperative
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onVisibleChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.fillStyle = Qt.rgba(1, 1, 1, 0.18)
+                            for (let i = 0; i <= Math.ceil(width / 72); ++i)
+                                for (let j = 0; j <= Math.ceil(height / 72); ++j) {
+                                    ctx.beginPath()
+                                    ctx.arc(72 * i + 4, 72 * j + 4, 1.5, 0, 2 * Math.PI)
+                                    ctx.fill()
+                                }
+                        }
+                    }
+
+                    Repeater {
+                        model: flowView.layout.tiles
+                        delegate: Item {
+                            id: flowTile
+                            required property var modelData
+                            readonly property bool dragged: page.pageState.flowDragId === modelData.id
+                            readonly property bool resizing: dragged && page.pageState.flowDragResize
+                            readonly property real baseW: 64 * modelData.w + 8 * (modelData.w - 1)
+                            readonly property real baseH: 64 * modelData.h + 8 * (modelData.h - 1)
+                            objectName: "flow-tile-" + modelData.id
+                            x: 8 + 72 * modelData.x + (dragged && !resizing ? page.pageState.flowDragDx : 0)
+                            y: 8 + 72 * modelData.y + (dragged && !resizing ? page.pageState.flowDragDy : 0)
+                            z: dragged ? 2 : 1
+                            width: !resizing || modelData.widthLocked ? baseW
+                                   : Math.max(modelData.minWidth, baseW + page.pageState.flowDragDx)
+                            height: !resizing ? baseH
+                                    : Math.max(modelData.minHeight, baseH + page.pageState.flowDragDy)
+                            opacity: dragged ? 0.85 : 1
+
+                            Item {
+                                anchors.fill: parent
+                                anchors.leftMargin: 4
+                                anchors.rightMargin: 4
+                                Loader {
+                                    anchors.fill: parent
+                                    enabled: !page.pageState.rearrange
+                                    sourceComponent: flowTile.modelData.type === "ColorWheel" ? wheelTile
+                                                   : flowTile.modelData.type === "DmxMap" ? mapTile
+                                                   : flowTile.modelData.type === "Show" ? showTile
+                                                   : cueTile
+                                    readonly property var cueData: flowTile.modelData
+                                }
+                            }
+                            Label {
+                                x: 8
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 7
+                                visible: flowView.layout.labels && flowTile.modelData.w >= 2
+                                width: Math.max(0, flowTile.width / 2 - 30)
+                                elide: Text.ElideRight
+                                text: flowTile.modelData.category
+                                color: "#B0B0B0"
+                                opacity: 0.8
+                                font.pixelSize: 9
+                            }
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: page.pageState.rearrange
+                                color: "transparent"
+                                radius: 8
+                                border.width: 2
+                                border.color: flowTile.dragged ? page.blue : Qt.rgba(1, 1, 1, 0.35)
+                            }
+                            // Pan anywhere on the tile moves it; the handle resizes it.
+                            MouseArea {
+                                id: moveArea
+                                objectName: "flow-move-" + flowTile.modelData.id
+                                anchors.fill: parent
+                                enabled: page.pageState.rearrange
+                                visible: enabled
+                                preventStealing: true
+                                property point last
+                                property bool panning: false
+                                function canvasPos(mouse) { return mapToItem(flowCanvas, mouse.x, mouse.y) }
+                                onPressed: function(mouse) { last = canvasPos(mouse); panning = false }
+                                onPositionChanged: function(mouse) {
+                                    const p = canvasPos(mouse)
+                                    if (!panning) {
+                                        if (Math.abs(p.x - last.x) + Math.abs(p.y - last.y) < 4) return
+                                        panning = true
+                                        page.pageState.startFlowDrag(flowTile.modelData.id, false)
+                                    }
+                                    page.pageState.updateFlowDrag(flowTile.modelData.id, p.x - last.x, p.y - last.y)
+                                    last = p
+                                }
+                                onReleased: if (panning) { panning = false; page.pageState.endFlowDrag(flowTile.modelData.id) }
+                                onCanceled: if (panning) { panning = false; page.pageState.cancelFlowDrag(flowTile.modelData.id) }
+                            }
+                            Rectangle {
+                                objectName: "flow-resize-" + flowTile.modelData.id
+                                visible: page.pageState.rearrange
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                width: 28
+                                height: 28
+                                radius: 8
+                                color: page.blue
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: "\u2198"
+                                    color: "white"
+                                    font.pixelSize: 16
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    enabled: page.pageState.rearrange
+                                    preventStealing: true
+                                    property point last
+                                    property bool panning: false
+                                    function canvasPos(mouse) { return mapToItem(flowCanvas, mouse.x, mouse.y) }
+                                    onPressed: function(mouse) { last = canvasPos(mouse); panning = false }
+                                    onPositionChanged: function(mouse) {
+                                        const p = canvasPos(mouse)
+                                        if (!panning) {
+                                            if (Math.abs(p.x - last.x) + Math.abs(p.y - last.y) < 4) return
+                                            panning = true
+                                            page.pageState.startFlowDrag(flowTile.modelData.id, true)
+                                        }
+                                        page.pageState.updateFlowDrag(flowTile.modelData.id, p.x - last.x, p.y - last.y)
+                                        last = p
+                                    }
+                                    onReleased: if (panning) { panning = false; page.pageState.endFlowDrag(flowTile.modelData.id) }
+                                    onCanceled: if (panning) { panning = false; page.pageState.cancelFlowDrag(flowTile.modelData.id) }
+                                }
+                            }
+                        }
+                    }
+
+                    // Where the drop would land: blue when it fits, red when it would overlap.
+                    Rectangle {
+                        objectName: "flow-drop-target"
+                        visible: page.pageState.flowDragId !== 0 && flowView.candidate.w !== undefined
+                        readonly property color tint: flowView.candidate.fits ? page.blue : "#E53935"
+                        x: 8 + 72 * (flowView.candidate.x || 0)
+                        y: 8 + 72 * (flowView.candidate.y || 0)
+                        width: 64 * (flowView.candidate.w || 1) + 8 * ((flowView.candidate.w || 1) - 1)
+                        height: 64 * (flowView.candidate.h || 1) + 8 * ((flowView.candidate.h || 1) - 1)
+                        z: 3
+                        radius: 8
+                        color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+                        border.width: 2
+                        border.color: tint
+                    }
+                }
+            }
+
+            // "Move Categories": a category tile dropped on another swaps their places.
+            Flickable {
+                id: categoryReorder
+                objectName: "categoryReorder"
+                anchors.fill: parent
+                visible: page.pageState.cueCount > 0 && page.pageState.moveCategories && !page.pageState.flow
+                contentHeight: reorderColumn.height + 32
+                Column {
+                    id: reorderColumn
+                    x: 16
+                    y: 16
+                    width: categoryReorder.width - 32
+                    spacing: 16
+                    Label {
+                        objectName: "categoryReorderHint"
+                        text: page.pageState.categoryNames.length >= 2
+                              ? "Drag a category onto another to swap their positions."
+                              : "This panel needs at least two categories to reorder."
+                        color: "#B0B0B0"
+                        font.pixelSize: 12
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 12
+                        Repeater {
+                            model: page.pageState.moveCategories ? page.pageState.categoryNames : []
+                            delegate: Item {
+                                id: catSlot
+                                required property string modelData
+                                readonly property bool hovered: page.hoveredCategory === modelData
+                                objectName: "category-tile-" + modelData
+                                width: 100
+                                height: 100
+                                z: catFace.Drag.active ? 10 : 0
+                                DropArea {
+                                    anchors.fill: parent
+                                    keys: ["category"]
+                                    onEntered: function(drag) {
+                                        if (drag.source.name === catSlot.modelData) {
+                                            drag.accepted = false
+                                            return
+                                        }
+                                        page.hoveredCategory = catSlot.modelData
+                                    }
+                                    onExited: if (page.hoveredCategory === catSlot.modelData) page.hoveredCategory = ""
+                                    onDropped: function(drop) {
+                                        page.hoveredCategory = ""
+                                        page.pageState.swapCategories(drop.source.name, catSlot.modelData)
+                                    }
+                                }
+                                Rectangle {
+                                    id: catFace
+                                    readonly property string name: catSlot.modelData
+                                    readonly property bool highlight: catSlot.hovered || Drag.active
+                                    width: 100
+                                    height: 100
+                                    radius: 8
+                                    color: "#2C2C2C"
+                                    opacity: catSlot.hovered ? 0.8 : 1
+                                    border.width: 2
+                                    border.color: highlight ? page.blue : "black"
+                                    Drag.active: catMouse.drag.active
+                                    Drag.keys: ["category"]
+                                    Drag.source: catFace
+                                    Drag.hotSpot.x: catMouse.mouseX
+                                    Drag.hotSpot.y: catMouse.mouseY
+                                    Column {
+                                        anchors.centerIn: parent
+                                        width: parent.width - 12
+                                        spacing: 6
+                                        Label {
+                                            width: parent.width
+                                            horizontalAlignment: Text.AlignHCenter
+                                            text: "\u25A6"
+                                            font.pixelSize: 28
+                                            color: Qt.rgba(1, 1, 1, 0.54)
+                                        }
+                                        Label {
+                                            width: parent.width
+                                            horizontalAlignment: Text.AlignHCenter
+                                            wrapMode: Text.WordWrap
+                                            maximumLineCount: 2
+                                            elide: Text.ElideRight
+                                            text: catSlot.hovered && page.draggedCategory !== ""
+                                                  ? page.draggedCategory : catSlot.modelData
+                                            color: "white"
+                                        }
+                                    }
+                                    MouseArea {
+                                        id: catMouse
+                                        anchors.fill: parent
+                                        drag.target: catFace
+                                        preventStealing: true
+                                        onPressed: page.draggedCategory = catSlot.modelData
+                                        // The drop may rebuild the tiles, this one included, so it
+                                        // comes last.
+                                        drag.onActiveChanged: if (!drag.active) { catFace.x = 0; catFace.y = 0 }
+                                        onReleased: {
+                                            const dragging = catFace.Drag.active
+                                            page.hoveredCategory = ""
+                                            page.draggedCategory = ""
+                                            if (dragging) catFace.Drag.drop()
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
             // Glissando: every pointer over the tiles goes to the play surface.
             PlaySurfaceArea {
                 objectName: "queuePlaybackSurface"
                 anchors.fill: parent
                 enabled: page.pageState.surfaceActive && !page.pageState.list
-                         && !page.pageState.moveCues
+                         && !page.pageState.moveCues && !page.pageState.rearrange
                 visible: enabled
                 surface: page.pageState
             }
@@ -306,8 +620,9 @@ Item {
                 return n
             }
             objectName: "category_" + modelData.name
-            width: Math.max(1, longest) * page.columnWidth + 36
-            height: 30 + lines.length * tileHeight + 16
+            width: page.pageState.moveCues ? Math.max(1, modelData.cues.length) * 116 + 36
+                                           : Math.max(1, longest) * page.columnWidth + 36
+            height: page.pageState.moveCues ? 30 + tileHeight + 16 : 30 + lines.length * tileHeight + 16
             color: page.darker
             radius: 10
             border.width: 2
@@ -322,11 +637,117 @@ Item {
                 font.pixelSize: 15
                 font.bold: true
             }
+            // "Move Cues": one plain tile per cue; a tile dropped on another of its category
+            // swaps places with it.
+            Row {
+                x: 18
+                y: 34
+                height: box.tileHeight
+                visible: page.pageState.moveCues
+                Repeater {
+                    model: page.pageState.moveCues ? box.modelData.cues : []
+                    delegate: Item {
+                        id: slot
+                        required property var modelData
+                        readonly property bool hovered: page.hoveredCue === modelData.id
+                        objectName: "moving-" + modelData.id
+                        width: 116
+                        height: box.tileHeight
+                        z: face.Drag.active ? 10 : 0
+
+                        DropArea {
+                            anchors.fill: parent
+                            keys: ["cue"]
+                            onEntered: function(drag) {
+                                const c = drag.source.cue
+                                if (!c || c.id === slot.modelData.id || c.category !== slot.modelData.category
+                                        || c.orderIndex === slot.modelData.orderIndex) {
+                                    drag.accepted = false
+                                    return
+                                }
+                                page.hoveredCue = slot.modelData.id
+                            }
+                            onExited: if (page.hoveredCue === slot.modelData.id) page.hoveredCue = 0
+                            onDropped: function(drop) {
+                                page.hoveredCue = 0
+                                page.pageState.swapCues(drop.source.cue.id, slot.modelData.id)
+                            }
+                        }
+                        // The hovered target previews the dragged cue in its place.
+                        Rectangle {
+                            x: 8
+                            width: 100
+                            height: parent.height
+                            radius: 8
+                            visible: slot.hovered || face.Drag.active
+                            opacity: 0.8
+                            color: slot.hovered ? page.draggedCueColor : (page.hoveredCueColor || slot.modelData.color)
+                        }
+                        Rectangle {
+                            id: face
+                            readonly property var cue: slot.modelData
+                            x: 8
+                            width: 100
+                            height: parent.height
+                            radius: 8
+                            color: slot.modelData.color
+                            visible: !slot.hovered || Drag.active
+                            Drag.active: faceMouse.drag.active
+                            Drag.keys: ["cue"]
+                            Drag.source: face
+                            Drag.hotSpot.x: faceMouse.mouseX
+                            Drag.hotSpot.y: faceMouse.mouseY
+                            Column {
+                                anchors.centerIn: parent
+                                width: parent.width - 8
+                                spacing: 6
+                                Label {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.WordWrap
+                                    text: slot.modelData.name
+                                    color: slot.modelData.dark ? page.black : "white"
+                                }
+                                Label {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: slot.modelData.type === "Flash" ? "\u26A1"
+                                          : slot.modelData.type === "Fader" ? "\u2195"
+                                          : slot.modelData.type === "ColorWheel" ? "\u25D0"
+                                          : slot.modelData.type === "DmxMap" ? "\u25A6"
+                                          : slot.modelData.type === "Show" ? "\u25B6" : "\u25CF"
+                                    font.pixelSize: 30
+                                    color: slot.modelData.dark ? page.black : Qt.rgba(1, 1, 1, 0.54)
+                                }
+                            }
+                            MouseArea {
+                                id: faceMouse
+                                anchors.fill: parent
+                                drag.target: face
+                                preventStealing: true
+                                onPressed: {
+                                    page.draggedCueColor = slot.modelData.color
+                                    page.hoveredCue = 0
+                                }
+                                // The drop may rebuild the tiles, this one included, so it
+                                // comes last.
+                                drag.onActiveChanged: if (!drag.active) { face.x = 8; face.y = 0 }
+                                onReleased: {
+                                    const dragging = face.Drag.active
+                                    page.hoveredCue = 0
+                                    if (dragging) face.Drag.drop()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
             Column {
                 x: 18
                 y: 34
+                visible: !page.pageState.moveCues
                 Repeater {
-                    model: box.lines
+                    model: page.pageState.moveCues ? [] : box.lines
                     delegate: Row {
                         id: line
                         required property var modelData

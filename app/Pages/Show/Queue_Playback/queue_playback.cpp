@@ -515,6 +515,7 @@ void QueuePlaybackState::setFlow(bool on) {
         _pendingOrder.reset();
     } else {
         _rearrange = false;
+        clearFlowDrag();
     }
     emit settingsChanged();
     emit panelChanged();
@@ -581,6 +582,7 @@ void QueuePlaybackState::setRearrange(bool on) {
     _drawerOpen = false;
     if (on) releaseMidiHeld();
     _rearrange = on;
+    clearFlowDrag();
     if (on) {
         _moveCues = _moveCategories = false;
         _pendingOrder.reset();
@@ -613,6 +615,7 @@ void QueuePlaybackState::onLockout() {
         if (_midi && _midi->state().learning) _midi->setLearning(false);
         _drawerOpen = false;
         _moveCues = _moveCategories = _rearrange = false;
+        clearFlowDrag();
         _pendingOrder.reset();
         emit panelChanged();
     }
@@ -762,6 +765,25 @@ void QueuePlaybackState::moveCategory(int from, int to) {
     persistPanelUI();
 }
 
+bool QueuePlaybackState::swapCategories(const QString& dragged, const QString& target) {
+    auto names = displayCategoryNames();
+    auto a = std::find(names.begin(), names.end(), dragged);
+    auto b = std::find(names.begin(), names.end(), target);
+    if (a == names.end() || b == names.end() || a == b) return false;
+    std::iter_swap(a, b);
+    _categoryOrder = names;
+    emit panelChanged();
+    persistPanelUI();
+    return true;
+}
+
+QStringList QueuePlaybackState::categoryNames() const {
+    QStringList out;
+    for (const auto& name : displayCategoryNames())
+        out.push_back(name);
+    return out;
+}
+
 void QueuePlaybackState::openEditor(int cueId) {
     if (!_panel || !_s.openItemEditor) return;
     auto* request = new PanelItemRequest;
@@ -790,6 +812,147 @@ void QueuePlaybackState::openEditor(int cueId) {
         delete request;
         _engine.startRepeater();
     }
+}
+
+// ---- the flow view ----
+
+std::vector<QueuePlaybackPanelItemPtr> QueuePlaybackState::flowOrderedItems() const {
+    auto out = sortedCues();
+    const auto names = displayCategoryNames();
+    auto rank = [&](const QString& category) {
+        auto it = std::find(names.begin(), names.end(), category);
+        return it == names.end() ? int(names.size()) : int(it - names.begin());
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) {
+        const int ra = rank(a->category), rb = rank(b->category);
+        if (ra != rb) return ra < rb;
+        return a->orderIndex < b->orderIndex;
+    });
+    return out;
+}
+
+QVariantMap QueuePlaybackState::flowLayout(double viewWidth, double viewHeight) {
+    const auto cues = flowOrderedItems();
+    const int columns = flowColumnsFor(viewWidth);
+    _flowMap = flowAutoPlace(cues, columns);
+    const auto [cw, rh] = flowCanvasCells(_flowMap, columns, _rearrange ? 2 : 0);
+    std::set<QString> categories;
+    QVariantList tiles;
+    for (const auto& c : cues) {
+        categories.insert(c->category);
+        const GridPlacement& p = _flowMap[c->id];
+        QVariantMap tile = cueMap(*c);
+        tile.insert({{"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h}});
+        const auto [wmin, hmin] = flowMinSize(c->type);
+        tile.insert({{"minWidth", flowSpan(wmin)},
+                     {"minHeight", flowSpan(hmin)},
+                     {"widthLocked", flowWidthLocked(c->type)}});
+        tiles.push_back(tile);
+    }
+    return {{"columns", cw},
+            {"rows", rh},
+            {"width", std::max(double(cw * kFlowPitch + kFlowMargin), viewWidth)},
+            {"height", std::max(double(rh * kFlowPitch + kFlowMargin), viewHeight)},
+            {"labels", categories.size() > 1},
+            {"tiles", tiles}};
+}
+
+void QueuePlaybackState::clearFlowDrag() {
+    if (_flowDragId == 0 && _flowDrag.dx == 0 && _flowDrag.dy == 0) return;
+    _flowDragId = 0;
+    _flowDrag = {};
+    emit flowDragChanged();
+}
+
+void QueuePlaybackState::startFlowDrag(int cueId, bool resize) {
+    if (!_rearrange || _flowDragId != 0 || _flowCommitting || !cueById(cueId)) return;
+    _flowDragId = cueId;
+    _flowDrag = {resize, 0, 0};
+    emit flowDragChanged();
+}
+
+void QueuePlaybackState::updateFlowDrag(int cueId, double dx, double dy) {
+    if (cueId == 0 || cueId != _flowDragId) return;
+    _flowDrag.dx += dx;
+    _flowDrag.dy += dy;
+    emit flowDragChanged();
+}
+
+void QueuePlaybackState::cancelFlowDrag(int cueId) {
+    if (cueId == 0 || cueId != _flowDragId) return;
+    clearFlowDrag();
+}
+
+QVariantMap QueuePlaybackState::flowCandidate() const {
+    auto c = cueById(_flowDragId);
+    auto it = _flowMap.find(_flowDragId);
+    if (!c || it == _flowMap.end()) return {};
+    const GridPlacement p = flowDragCandidate(c->type, it->second, _flowDrag);
+    return {{"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h}, {"fits", flowFits(c->id, p, _flowMap)}};
+}
+
+void QueuePlaybackState::endFlowDrag(int cueId) {
+    if (cueId == 0 || cueId != _flowDragId) return;
+    auto c = cueById(cueId);
+    auto it = _flowMap.find(cueId);
+    const FlowDrag drag = _flowDrag;
+    clearFlowDrag();
+    if (!c || it == _flowMap.end()) return;
+    const GridPlacement from = it->second;
+    const GridPlacement to = flowDragCandidate(c->type, from, drag);
+    // An overlapping drop is refused: the cue stays where it was and nothing is stored.
+    if (!flowFits(cueId, to, _flowMap) || to == from) return;
+    commitFlowPlacement(cueId, to);
+}
+
+QFuture<void> QueuePlaybackState::commitFlowPlacement(int cueId, const GridPlacement& p) {
+    auto cue = cueById(cueId);
+    if (!_panel || _flowCommitting || !cue) return QtFuture::makeReadyFuture();
+    const FlowPlacementMap shown = _flowMap;
+    auto steps = std::make_shared<FlowSaveSteps>();
+    steps->push_back({*cue, p});
+    // The cues placed automatically are stored where they are shown now, so the move does not
+    // shift them; a cue with a stored placement keeps it.
+    for (const auto& c : _panel->panelItems) {
+        if (!c || c->id == cueId || c->iconData.grid) continue;
+        auto it = shown.find(c->id);
+        if (it != shown.end()) steps->push_back({*c, it->second});
+    }
+    _flowCommitting = true;
+    emit flowDragChanged();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    _guard.on(finished).then([this] {
+        _flowCommitting = false;
+        emit flowDragChanged();
+    });
+    saveFlowChain(steps, 0, done);
+    return finished;
+}
+
+void QueuePlaybackState::saveFlowChain(std::shared_ptr<FlowSaveSteps> steps, std::size_t next,
+                                       std::shared_ptr<QPromise<void>> done) {
+    if (next >= steps->size()) {
+        done->finish();
+        return;
+    }
+    const auto& [item, placement] = (*steps)[next];
+    QueuePlaybackPanelItem copy = item;
+    copy.iconData = item.iconData.copyWithGrid(placement);
+    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+    _guard.on(actions->upsertItemFromDomain(copy, _panelId))
+        .then([this, steps, next, done](const QueuePlaybackPanelItemSnapshot&) {
+            saveFlowChain(steps, next + 1, done);
+        })
+        .onFailed([done](const std::exception& e) {
+            // The placements stored so far stay; the rest keep being placed automatically.
+            Logs::error.print(QStringLiteral("Flow placement save failed"),
+                              {.error = QString::fromUtf8(e.what()),
+                               .name = QStringLiteral("QueuePlayback"),
+                               .stackTrace = QStringLiteral("QueuePlaybackState::saveFlowChain")});
+            done->finish();
+        });
 }
 
 // ---- colour wheel and DMX map tiles ----

@@ -23,12 +23,14 @@
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/midi/midi_binding.h"
 #include "Models/Data/queue_panel_ui_config.h"
+#include "Pages/Show/Queue_Playback/flow_layout.h"
 #include "Pages/Show/Queue_Playback/panel_item_request.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 #include "Providers/core/state_container.h"
 #include "Providers/views/queue_playback_panel_providers.h"
 
 #include <QObject>
+#include <QPromise>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -68,6 +70,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QString screen READ screen NOTIFY panelChanged)
     Q_PROPERTY(QString name READ name NOTIFY panelChanged)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY panelChanged)
+    Q_PROPERTY(QStringList categoryNames READ categoryNames NOTIFY panelChanged)
     Q_PROPERTY(QVariantList cues READ cues NOTIFY panelChanged)
     Q_PROPERTY(int cueCount READ cueCount NOTIFY panelChanged)
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
@@ -89,6 +92,12 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QString background READ background WRITE setBackground NOTIFY backgroundChanged)
     Q_PROPERTY(int blackoutCount READ blackoutCount NOTIFY valuesChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY settingsChanged)
+    // The flow view's drag: the dragged cue (0: none), whether it resizes, its offset in pixels.
+    Q_PROPERTY(int flowDragId READ flowDragId NOTIFY flowDragChanged)
+    Q_PROPERTY(bool flowDragResize READ flowDragResize NOTIFY flowDragChanged)
+    Q_PROPERTY(double flowDragDx READ flowDragDx NOTIFY flowDragChanged)
+    Q_PROPERTY(double flowDragDy READ flowDragDy NOTIFY flowDragChanged)
+    Q_PROPERTY(bool flowCommitting READ flowCommitting NOTIFY flowDragChanged)
 
 public:
     static constexpr auto kPersistDelay = std::chrono::milliseconds(750);
@@ -179,8 +188,32 @@ public:
     Q_INVOKABLE bool swapCues(int draggedId, int targetId);
     Q_INVOKABLE void saveOrder();
     Q_INVOKABLE void moveCategory(int from, int to);
+    // "Move Categories": the two names exchange places in the displayed order, which is saved
+    // whole at once. False when either is not a category or both are the same.
+    Q_INVOKABLE bool swapCategories(const QString& dragged, const QString& target);
+    QStringList categoryNames() const;
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
+
+    // The flow view. flowLayout places every cue for a view of this size and keeps the map for
+    // the drag's end: {columns, rows, width, height, labels, tiles: [cue + x, y, w, h]}.
+    Q_INVOKABLE QVariantMap flowLayout(double viewWidth, double viewHeight);
+    std::vector<QueuePlaybackPanelItemPtr> flowOrderedItems() const;
+    const FlowPlacementMap& flowPlacements() const { return _flowMap; }
+    Q_INVOKABLE void startFlowDrag(int cueId, bool resize);
+    Q_INVOKABLE void updateFlowDrag(int cueId, double dx, double dy);
+    Q_INVOKABLE void endFlowDrag(int cueId);
+    Q_INVOKABLE void cancelFlowDrag(int cueId);
+    // The dragged cue's candidate {x, y, w, h, fits}; empty outside a drag.
+    Q_INVOKABLE QVariantMap flowCandidate() const;
+    int flowDragId() const { return _flowDragId; }
+    bool flowDragResize() const { return _flowDrag.resize; }
+    double flowDragDx() const { return _flowDrag.dx; }
+    double flowDragDy() const { return _flowDrag.dy; }
+    bool flowCommitting() const { return _flowCommitting; }
+    // Stores the cue at p and, the first time, every automatically placed cue where it is shown;
+    // the stores run one after another. Resolves when all are done (or one failed).
+    QFuture<void> commitFlowPlacement(int cueId, const GridPlacement& p);
 
     // Colour wheel tiles. Each wheel writes the `manual` layer under its own name, so turning
     // one off, deleting it or leaving the page takes back only its channels.
@@ -227,6 +260,7 @@ signals:
     void wheelsChanged();
     void showChanged();
     void dmxMapChanged();
+    void flowDragChanged();
 
 private:
     void onPanel();
@@ -249,6 +283,10 @@ private:
     void cancelDeferredMidiRelease(int cueId);
     bool inputBlocked() const;
     void saveQueueOrderNow(const std::vector<int>& ids);
+    void clearFlowDrag();
+    using FlowSaveSteps = std::vector<std::pair<QueuePlaybackPanelItem, GridPlacement>>;
+    void saveFlowChain(std::shared_ptr<FlowSaveSteps> steps, std::size_t next,
+                       std::shared_ptr<QPromise<void>> done);
 
     ProviderContainer& _container;
     int _panelId;
@@ -281,6 +319,10 @@ private:
     bool _onPanelPage = true;
     bool _moveCues = false, _moveCategories = false, _rearrange = false;
     bool _drawerOpen = false;
+    FlowPlacementMap _flowMap;
+    int _flowDragId = 0;
+    FlowDrag _flowDrag;
+    bool _flowCommitting = false;
     QString _background;
     int _blackoutCount = 0;
     int _uiWrites = 0;
