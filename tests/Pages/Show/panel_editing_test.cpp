@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Helpers/show_editing_support.h"
+#include "Pages/Show/Queue_Playback/queue_playback_session.h"
 #include "Providers/views/show_playback_test_support.h"
 #include "support/page_view.h"
 
@@ -1022,3 +1023,101 @@ TEST(PanelBackgrounds, PhotosDecodeWithinTwoThousandFortyEightPixels) {
     junk.close();
     EXPECT_TRUE(PanelBackgroundStore::decode(junk.fileName()).isNull());
 }
+
+// ---- the panel page's editing tools ----
+
+namespace {
+
+TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
+    QueuePlaybackSession::useContainer(container.get());
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* fab = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        fab = findVisible(view.page, "queuePlaybackFab");
+        return fab && findVisible(view.page, "queuePlaybackEmpty") &&
+               view.page->findChild<QObject*>("queuePlaybackEditingLayer");
+    }));
+    auto openAdd = [&]() -> QQuickItem* {
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(fab));
+        QQuickItem* sheet = nullptr;
+        kltest::waitFor([&] {
+            sheet = findVisible(view.window.contentItem(), "panelAddSheet");
+            return sheet && sheet->width() > 0;
+        });
+        kltest::waitFor([] { return false; }, 300); // the popup has opened
+        return sheet;
+    };
+    ASSERT_NE(openAdd(), nullptr);
+    view.grab("panel_add_sheet.png");
+    QQuickItem* wheelRow = findVisible(view.window.contentItem(), "add-color-wheel");
+    ASSERT_NE(wheelRow, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(wheelRow));
+    QQuickItem* wheel = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        wheel = findVisible(view.page, "category_Main");
+        return wheel != nullptr;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(findVisible(view.window.contentItem(), "panelAddSheet"), nullptr);
+    auto* session = view.page->findChild<QueuePlaybackSession*>();
+    ASSERT_NE(session, nullptr);
+    QueuePlaybackState* state = session->pageState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->panel()->panelItems.size(), 1u);
+    const auto stored = state->panel()->panelItems.front();
+    EXPECT_EQ(stored->type, "ColorWheel");
+    EXPECT_EQ(stored->name, "Color wheel");
+    EXPECT_TRUE(stored->targetsAllFixtures);
+    view.grab("panel_with_wheel.png");
+
+    // "New Cue" opens the cue editor; its answer becomes the panel's second tile.
+    ASSERT_NE(openAdd(), nullptr);
+    QQuickItem* newRow = findVisible(view.window.contentItem(), "add-new-cue");
+    ASSERT_NE(newRow, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(newRow));
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return nav.currentName() == QLatin1String("queue-playback-item-form"); }));
+    auto* request = qobject_cast<PanelItemRequest*>(
+        nav.routes().back().properties.value("request").value<QObject*>());
+    ASSERT_NE(request, nullptr);
+    QueuePlaybackPanelItem made = *cue("Flash", {{db.fixtureId, {{"dimmer", 200}}}});
+    made.id = 0;
+    made.name = "Strobe";
+    request->finish(made);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->panel()->panelItems.size() == 2; }));
+    bool flash = false;
+    for (const auto& c : state->panel()->panelItems)
+        flash = flash || (c->type == "Flash" && c->name == "Strobe");
+    EXPECT_TRUE(flash);
+    ASSERT_TRUE(nav.pop());
+
+    // The options drawer's "MIDI Mappings" opens the sheet over the panel's mapper.
+    QQuickItem* options = findVisible(view.page, "queuePlaybackOptions");
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return findVisible(view.window.contentItem(), "panelAddSheet") == nullptr; }));
+    kltest::waitFor([] { return false; }, 300); // the sheet has gone
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(options));
+    QQuickItem* midiRow = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        midiRow = findVisible(view.window.contentItem(), "panel-midi-mappings-tile");
+        return midiRow && midiRow->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 400); // the drawer has slid in
+    view.grab("panel_drawer.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(midiRow));
+    QQuickItem* midi = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        midi = findVisible(view.window.contentItem(), "midiMappingsSheet");
+        return midi && midi->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    view.grab("panel_midi_sheet.png");
+    QueuePlaybackSession::useContainer(nullptr);
+}
+
+} // namespace

@@ -803,8 +803,17 @@ Item {
             if (page.pageState.moveCues) page.pageState.saveOrder()
             else if (page.pageState.rearrange) page.pageState.setRearrange(false)
             else if (page.pageState.moveCategories) page.pageState.setMoveCategories(false)
+            else if (editing.item) editing.item.openAdd()
             else page.pageState.openEditor(0)
         }
+    }
+
+    // The editing tools (add sheet, MIDI mappings, background picker) when this build has them.
+    Loader {
+        id: editing
+        anchors.fill: parent
+        source: Qt.resolvedUrl("QueuePlaybackEditingLayer.qml")
+        onLoaded: item.pageState = page.pageState
     }
 
     // ---- the options drawer ----
@@ -846,6 +855,31 @@ Item {
                 Switch { text: "Move Categories"; visible: !page.pageState.flow; checked: page.pageState.moveCategories; onToggled: page.pageState.setMoveCategories(checked) }
                 Switch { text: "Rearrange"; visible: page.pageState.flow; checked: page.pageState.rearrange; onToggled: page.pageState.setRearrange(checked) }
                 Switch { text: "Lock scrolling"; visible: page.pageState.flow; checked: page.pageState.flowScrollLocked; onToggled: page.pageState.setFlowScrollLocked(checked) }
+                ItemDelegate {
+                    objectName: "panel-midi-mappings-tile"
+                    width: parent.width - 16
+                    visible: editing.item !== null && editing.item.hasMidi
+                    text: "MIDI Mappings"
+                    onClicked: { page.pageState.drawerOpen = false; editing.item.openMidi() }
+                }
+                ItemDelegate {
+                    objectName: "panel-background-tile"
+                    width: parent.width - 16
+                    visible: editing.item !== null
+                    text: page.pageState.background === "" ? "Background image\nShow a photo behind the cues, on this device"
+                                                           : "Background image\nTap to change the photo"
+                    onClicked: editing.item.pickBackground()
+                    ToolButton {
+                        objectName: "panel-background-clear"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: page.pageState.background !== ""
+                        text: "\u2715"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Remove background"
+                        onClicked: editing.item.clearBackground()
+                    }
+                }
                 Switch { objectName: "drawerFlow"; text: "Flow view"; checked: page.pageState.flow; onToggled: page.pageState.setFlow(checked) }
                 Switch { objectName: "drawerList"; text: "List view"; checked: page.pageState.list; onToggled: page.pageState.setList(checked) }
                 Switch { objectName: "drawerGlissando"; text: "Glissando drag"; checked: page.pageState.glissando; onToggled: page.pageState.setGlissando(checked) }

@@ -146,6 +146,11 @@ public:
     CueOutputEngine& engine() { return _engine; }
     ManualChannelOwners& manualOwners() { return *_manual; }
     QueuePlaybackPanelPtr panel() const { return _panel; }
+    int panelId() const { return _panelId; }
+    // A toast; and the whole composed output written again (after a preview over it).
+    void showMessage(const QString& text);
+    void flushNow();
+    std::shared_ptr<PanelMidiMapper> midiMapper() const { return _midi; }
     std::vector<QString> displayCategoryNames() const;
 
     // Firing. press/release are the pointer, mouse and keyboard roads: a flash is on while
@@ -268,8 +273,6 @@ private:
     void loadLegacyPrefs();
     void persistPanelUI(bool debounced = false);
     void pushTempoToPlayer();
-    void showMessage(const QString& text);
-    void flushNow();
     QueuePlaybackPanelItemPtr cueById(int id) const;
     std::vector<QueuePlaybackPanelItemPtr> sortedCues() const;
     QVariantMap cueMap(const QueuePlaybackPanelItem& c) const;

@@ -1,0 +1,90 @@
+// The panel page's editing tools, loaded over the page when this build has them: the
+// "Add to Panel" sheet, the preset sheet, the MIDI mappings sheet and the background picker.
+// It lays out what QueuePlaybackEditing holds.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import Kelvora 1.0
+
+Item {
+    id: layer
+    objectName: "queuePlaybackEditingLayer"
+
+    property QueuePlaybackState pageState: null
+    readonly property bool hasMidi: tools.hasMidi
+
+    function openAdd() { tools.openAdd() }
+    function openMidi() { tools.openMidi() }
+    function pickBackground() { picker.open() }
+    function clearBackground() { tools.clearBackground() }
+
+    QueuePlaybackEditing {
+        id: tools
+        page: layer.pageState
+    }
+
+    // The popups follow the tools' state; they are opened and closed here rather than bound,
+    // since a popup that closes itself drops a binding on its visibility.
+    function sync() {
+        if (tools.addOpen !== addPopup.opened) tools.addOpen ? addPopup.open() : addPopup.close()
+        const presets = tools.presetSheet !== null
+        if (presets !== presetPopup.opened) presets ? presetPopup.open() : presetPopup.close()
+        const midi = tools.midiSheet !== null
+        if (midi !== midiPopup.opened) midi ? midiPopup.open() : midiPopup.close()
+    }
+    Connections {
+        target: tools
+        function onSheetsChanged() { layer.sync() }
+    }
+
+    FileDialog {
+        id: picker
+        title: "Background image"
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.heic *.gif *.bmp)"]
+        onAccepted: tools.pickBackground(selectedFile)
+    }
+
+    component Sheet: Popup {
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        padding: 0
+        Material.theme: Material.Dark
+        background: Item {}
+    }
+
+    Sheet {
+        id: addPopup
+        onClosed: tools.closeAdd()
+        contentItem: Loader {
+            active: tools.addSheet !== null
+            sourceComponent: PanelAddSheet {
+                sheetState: tools.addSheet
+            }
+        }
+    }
+
+    Sheet {
+        id: presetPopup
+        onClosed: tools.closePresets()
+        contentItem: Loader {
+            active: tools.presetSheet !== null
+            sourceComponent: PanelItemPresetSheet {
+                sheetState: tools.presetSheet
+            }
+        }
+    }
+
+    Sheet {
+        id: midiPopup
+        onClosed: tools.closeMidi()
+        contentItem: Loader {
+            active: tools.midiSheet !== null
+            sourceComponent: MidiMappingsSheet {
+                sheetState: tools.midiSheet
+                onCloseRequested: tools.closeMidi()
+            }
+        }
+    }
+}
