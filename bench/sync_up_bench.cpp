@@ -12,12 +12,12 @@
 // client against it (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/remote_change_check_service.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/graphql_client_service.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Providers/sync/mutation_upload_provider.h"
 #include "support/local_cloud.h"
 

@@ -1,9 +1,9 @@
 #include "Controllers/Firebase/playback_file_transfer.h"
 
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/platform_channels.h"
+#include "Models/Data/cloud/awaitable.h"
 
 #include <QFile>
 #include <QFileInfo>

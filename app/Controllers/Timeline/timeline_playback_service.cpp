@@ -1,9 +1,9 @@
 #include "Controllers/Timeline/timeline_playback_service.h"
 
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Controllers/Network/engine_isolate_controller.h"
+#include "Models/Data/color_to_dmx.h"
 
 #include <algorithm>
 #include <cmath>

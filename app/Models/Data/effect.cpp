@@ -1,7 +1,7 @@
 #include "Models/Data/effect.h"
 
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Models/Data/timeline_item.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Models/Data/show.h"
 
 #include "Models/Data/color_to_dmx.h"
-#include "Models/Data/recording_readers.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
 #include "Models/Data/kl_exception.h"
+#include "Models/Data/recording_readers.h"
 
 #include <QDir>
 #include <QPromise>

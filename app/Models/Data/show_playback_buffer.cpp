@@ -1,7 +1,7 @@
 #include "Models/Data/show_playback_buffer.h"
 
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/color_to_dmx.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,8 +1,8 @@
 #include "Providers/network/fixture_dmx_service.h"
 
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/engine_isolate_controller.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Models/Data/effect.h"
 #include "Models/Data/fixture.h"
 #include "Models/Data/flat/fixture_profile_snapshot.h"

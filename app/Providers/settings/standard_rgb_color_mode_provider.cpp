@@ -1,9 +1,9 @@
 #include "Providers/settings/standard_rgb_color_mode_provider.h"
 
 #include "Controllers/Helpers/clock.h"
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Models/Data/color_to_dmx.h"
 
 namespace kl {
 

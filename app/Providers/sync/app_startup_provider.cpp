@@ -2,8 +2,8 @@
 
 #include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Models/Data/user.h"
 #include "Providers/auth_provider.h"
 #include "Providers/graphql_client_provider.h"

@@ -1,10 +1,10 @@
 #include "Providers/sync/launch_sync_provider.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Providers/auth_provider.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/repos/database_provider.h"

@@ -1,7 +1,6 @@
 #include "Providers/sync/mutation_upload_provider.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/client_uuid.h"
 #include "Controllers/Database/sync/exceptions.h"
 #include "Controllers/Database/sync/fk_violation_handler.h"
@@ -9,6 +8,7 @@
 #include "Controllers/Database/sync/remote_change_check_service.h"
 #include "Controllers/Database/sync/upload_exceptions.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Providers/auth_provider.h"
 #include "Providers/graphql_client_provider.h"
 #include "Providers/repos/database_provider.h"

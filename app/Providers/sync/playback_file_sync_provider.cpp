@@ -1,9 +1,9 @@
 #include "Providers/sync/playback_file_sync_provider.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
 

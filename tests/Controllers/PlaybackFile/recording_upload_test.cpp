@@ -3,10 +3,10 @@
 // follow the transfer; the image that arrives is the file's bytes. Then the node that
 // reports an error, the node that never answers, a missing file; and the show player cards'
 // commands. Virtual time throughout.
-#include "Models/Data/recording_readers.h"
 #include "Controllers/PlaybackFile/playback_file_upload.h"
 #include "Controllers/PlaybackFile/show_player_card.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/zazezevu_playback_recording.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/loopback_engine_test.h"

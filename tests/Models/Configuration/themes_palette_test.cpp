@@ -1,7 +1,7 @@
 // The themes and the channel colours keep their own copies of the shared palette's values
 // (so they build without the widget layer); these checks keep the copies in step with it.
-#include "Models/Data/color_to_dmx.h"
 #include "Models/Configuration/themes.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Decorations/kl_text_styles.h"
 

@@ -1,7 +1,7 @@
-#include "Models/Data/recording_readers.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
 #include "Models/Data/kl_exception.h"
 #include "Models/Data/model_show_fixtures.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/show.h"
 #include "support/qt_wait.h"
 

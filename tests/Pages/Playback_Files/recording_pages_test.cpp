@@ -2,9 +2,9 @@
 // loopback: each page grabbed to PNG; taps and typing go through the window as a hand makes
 // them; saving writes a real file and a real row; playing sends ArtDmx to a fake legacy node
 // at 127.0.0.2.
-#include "Models/Data/recording_readers.h"
 #include "Controllers/LiveControl/console_recording.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/recording_readers.h"
 #include "Pages/Playback_Files/playback_file_pages.h"
 #include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/network/discovered_nodes_provider.h"

@@ -4,8 +4,8 @@
 #include "settings_fakes.h"
 
 #include "Controllers/Database/sql/sql_cache.h"
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Midi/fake_midi_library.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Pages/Settings/midi_ble_pairing_sheet.h"
 #include "Providers/network/midi_engine.h"
 #include "Providers/settings/standard_rgb_color_mode_provider.h"

@@ -1,8 +1,8 @@
 #include "Controllers/Database/sync/fk_violation_handler.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 
 #include <set>
 

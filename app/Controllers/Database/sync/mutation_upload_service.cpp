@@ -1,10 +1,10 @@
 #include "Controllers/Database/sync/mutation_upload_service.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/exceptions.h"
 #include "Controllers/Database/sync/upload_exceptions.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 
 #include <QRegularExpression>
 

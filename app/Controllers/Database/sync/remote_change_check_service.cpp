@@ -1,8 +1,8 @@
 #include "Controllers/Database/sync/remote_change_check_service.h"
 
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 #include "Models/Data/cloud/payload_support.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 
 #include "Controllers/Database/sql/repos/repositories.h"
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/upload_payloads.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/cloud/awaitable.h"
 
 namespace kl {
 

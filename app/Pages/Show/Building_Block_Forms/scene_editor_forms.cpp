@@ -1,8 +1,8 @@
 #include "Pages/Show/Building_Block_Forms/scene_editor_forms.h"
 
-#include "Models/Data/color_to_dmx.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Models/Data/timeline_row.h"
 #include "Providers/network/fixture_dmx_service.h"
 #include "Views/Decorations/kl_colors.h"

@@ -3,9 +3,9 @@
 
 #include "Controllers/Database/sync/sync_test_support.h"
 
-#include "Models/Data/cloud/awaitable.h"
 #include "Controllers/Database/sync/client_uuid.h"
 #include "Controllers/Database/sync/mutation_upload_service.h"
+#include "Models/Data/cloud/awaitable.h"
 
 using namespace kl;
 
