@@ -17,6 +17,7 @@
 #include "Providers/network/node_queries.h"
 #include "Providers/network/ota_progress.h"
 #include "Providers/network/rdm_controller_provider.h"
+#include "Providers/network/rdm_transaction_log_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
 #include <QFutureWatcher>
@@ -61,6 +62,32 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
         {QStringLiteral("hasUpdate"), hasUpdate && hasUpdate(node)},
         {QStringLiteral("version"),
          QStringLiteral("%1.%2").arg(reply->versionInfoH()).arg(reply->versionInfoL())}};
+    const bool bleOnly = overBle && !overUdp;
+    if (bleOnly) {
+        const auto ble = DeviceListPageDefines::bleSignal(node.rssi);
+        row[QStringLiteral("bleGlyph")] = ble.glyph;
+        row[QStringLiteral("bleBars")] = ble.bars;
+        row[QStringLiteral("bleColor")] = ble.color;
+        row[QStringLiteral("bleTooltip")] = DeviceListPageDefines::bleSignalTooltip(
+            node.rssi, link == BleAdapterConnectionState::connected);
+    } else {
+        row[QStringLiteral("signalGlyph")] =
+            DeviceListPageDefines::signalStrengthGlyph(node.signalStrength);
+        row[QStringLiteral("signalBars")] =
+            DeviceListPageDefines::signalStrengthBars(node.signalStrength);
+    }
+    row[QStringLiteral("linkState")] = link == BleAdapterConnectionState::connected      ? 2
+                                       : link == BleAdapterConnectionState::disconnected ? 0
+                                                                                         : 1;
+    if (node.proprietaryInfo) {
+        const auto [level, charging] = std::visit(
+            [](const auto& i) { return std::pair<int, bool>(i.batteryLevel, i.isCharging); },
+            *node.proprietaryInfo);
+        row[QStringLiteral("battery")] = QVariantMap{
+            {QStringLiteral("level"), level},
+            {QStringLiteral("charging"), charging},
+            {QStringLiteral("glyph"), DeviceListPageDefines::batteryGlyph(level, charging)}};
+    }
     row[QStringLiteral("address")] =
         node.ipAddress ? zazezevuIPToString(*node.ipAddress) : QStringLiteral("0.0.0.0");
     const bool rdm = node.profile->supportsRDM(*reply);
@@ -81,6 +108,19 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
                     {QStringLiteral("port"), port->port + 1},
                     {QStringLiteral("label"), info.label},
                     {QStringLiteral("proxied"), d.proxyUid.has_value()},
+                    {QStringLiteral("pending"), info.pendingPid.has_value()},
+                    {QStringLiteral("pendingName"),
+                     info.pendingPid ? rdmPidFriendlyName(*info.pendingPid) : QString()},
+                    {QStringLiteral("pendingSinceMs"),
+                     info.pendingSince
+                         ? double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      info.pendingSince->time_since_epoch())
+                                      .count())
+                         : 0.0},
+                    {QStringLiteral("pendingDelayMs"),
+                     double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                info.pendingEstimate.value_or(std::chrono::seconds(3)))
+                                .count())},
                     {QStringLiteral("detail"),
                      rdmDebug ? d.uid.toFormattedString() : rdmDeviceDescription(info)}};
             }
@@ -108,12 +148,82 @@ QString rdmDeviceDescription(const RDMStoreInfo& info) {
 RDMStoreInfo rdmStoreInfoOf(const RdmDeviceState& d) {
     RDMStoreInfo info;
     info.uid = d.uid;
+    // The promise of a late answer shown on the row: the oldest ACK_TIMER of the last 30 s.
+    const WallTime now = clock().now();
+    const RdmPidValue* pending = nullptr;
+    for (const auto& [_, v] : d.pidValues) {
+        if (v.lastStatus != RdmResponseStatus::ackTimer ||
+            now - v.lastAttemptAt > std::chrono::seconds(30))
+            continue;
+        if (!pending || v.lastAttemptAt < pending->lastAttemptAt) pending = &v;
+    }
+    if (pending) {
+        info.pendingPid = pending->pid;
+        info.pendingSince = pending->lastAttemptAt;
+        info.pendingEstimate = pending->ackTimerEstimate;
+    }
     if (d.summary) {
         if (d.summary->label && !d.summary->label->isEmpty()) info.label = *d.summary->label;
         info.address = d.summary->address;
         info.footprint = d.summary->footprint;
     }
     return info;
+}
+
+namespace DeviceListPageDefines {
+
+uint signalStrengthGlyph(int strength) {
+    switch (strength) {
+    case 0:
+        return 0xF092B;
+    case 1:
+        return 0xF091F;
+    case 2:
+        return 0xF0922;
+    case 3:
+        return 0xF0925;
+    default:
+        return 0xF0928;
+    }
+}
+
+int signalStrengthBars(int strength) {
+    return strength >= 0 && strength < 4 ? strength : 4;
+}
+
+BleSignal bleSignal(std::optional<int> rssi) {
+    if (!rssi || *rssi == 0) return {0xF08FE, -1, QStringLiteral("#9E9E9E")};
+    const int r = *rssi;
+    if (r >= -60) return {0xF08FA, 4, QStringLiteral("#4CAF50")};
+    if (r >= -75) return {0xF08F8, 3, QStringLiteral("#4CAF50")};
+    if (r >= -85) return {0xF08F6, 2, QStringLiteral("#FF9800")};
+    if (r >= -95) return {0xF08F4, 1, QStringLiteral("#FF9800")};
+    return {0xF08FD, 0, QStringLiteral("#F44336")};
+}
+
+QString bleSignalTooltip(std::optional<int> rssi, bool connected) {
+    if (!rssi || *rssi == 0) return QStringLiteral("BLE signal: unknown");
+    return QStringLiteral("BLE signal: %1 dBm").arg(*rssi) +
+           (connected ? QStringLiteral(" (last advertisement)") : QString());
+}
+
+uint batteryGlyph(int level, bool charging) {
+    if (charging) return 0xE877;
+    if (level > 90) return 0xE879;
+    if (level > 75) return 0xE87D;
+    if (level > 50) return 0xE87A;
+    if (level > 25) return 0xE87B;
+    return 0xE878;
+}
+
+QString batteryDefaultColor(int level, bool charging) {
+    return !charging && level <= 25 ? QStringLiteral("#E53935") : QStringLiteral("#2196F3");
+}
+
+} // namespace DeviceListPageDefines
+
+QString rdmConsoleTimestamp(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
@@ -194,6 +304,34 @@ DeviceListServices defaultDeviceListServices(ProviderContainer& container) {
                      c->read(wakelockCoordinatorProvider));
     };
     s.cancelLegacyUpdate = [] { cancelOTA(); };
+    s.rebootLegacy = [c](const NodeId& node, const std::optional<QHostAddress>& address) {
+        sendLegacyReboot(*c->read(nodeCommandProvider), node, address);
+    };
+    s.onNextClose = [](std::function<void()> fn) {
+        auto* nav = AppNavigator::instance();
+        if (!nav) return;
+        // Fires when the navigator drops back below the depth of the page just pushed; owned
+        // by the navigator, so it goes with it.
+        struct CloseWatch : QObject, NavigatorObserver {
+            using QObject::QObject;
+            int depth = 0;
+            std::function<void()> fn;
+            void didPush(const RouteInfo&, const RouteInfo*) override {}
+            void didPop(const RouteInfo&, const RouteInfo*) override {
+                auto* n = static_cast<AppNavigator*>(parent());
+                if (!fn || n->depth() >= depth) return;
+                auto run = std::move(fn);
+                fn = {};
+                n->removeObserver(this);
+                deleteLater();
+                run();
+            }
+        };
+        auto* w = new CloseWatch(nav);
+        w->depth = nav->depth();
+        w->fn = std::move(fn);
+        nav->addObserver(w);
+    };
     return s;
 }
 
@@ -228,6 +366,10 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
     });
     if (auto states = _s.container->read(bleConnectionStatesProvider))
         connect(states.get(), &BleConnectionStates::changed, this, &DeviceListPageState::rebuild);
+    connect(_s.container->read(rdmTransactionLogProvider).get(), &RdmTransactionLog::changed, this,
+            [this] {
+                if (_rdmDebugMode) emit consoleChanged();
+            });
     if (auto radio = _s.container->read(bleRadioStatusProvider))
         connect(radio.get(), &BleRadioStatusNotifier::changed, this, &DeviceListPageState::rebuild);
     rebuild();
@@ -235,9 +377,7 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
 
 // The running transfer is left alone: it belongs to the shared progress, and the node would
 // be left half-flashed.
-DeviceListPageState::~DeviceListPageState() {
-    *_alive = false;
-}
+DeviceListPageState::~DeviceListPageState() = default;
 
 bool DeviceListPageState::updateRunning() const {
     return _ota->status() == OtaStatus::updating;
@@ -256,6 +396,7 @@ void DeviceListPageState::rebuild() {
     }
     _rows = deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
                            [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
+    bool anyPending = false;
     for (QVariant& v : _rows) {
         QVariantMap row = v.toMap();
         if (row.value(QStringLiteral("kind")) != QLatin1String("node")) continue;
@@ -266,11 +407,13 @@ void DeviceListPageState::rebuild() {
             QVariantMap dm = d.toMap();
             dm[QStringLiteral("identifyOn")] =
                 identifyOn(RDMUid(dm.value(QStringLiteral("uid")).toLongLong()));
+            anyPending = anyPending || dm.value(QStringLiteral("pending")).toBool();
             d = dm;
         }
         row[QStringLiteral("rdmDevices")] = devices;
         v = row;
     }
+    followPending(anyPending);
     emit rowsChanged();
 }
 
@@ -341,6 +484,49 @@ void DeviceListPageState::openRouting() {
 void DeviceListPageState::toggleDebugMode() {
     _rdmDebugMode = !_rdmDebugMode;
     rebuild();
+    emit consoleChanged();
+}
+
+QVariantList DeviceListPageState::consoleLines() const {
+    QVariantList out;
+    if (!_rdmDebugMode) return out;
+    auto log = _s.container->read(rdmTransactionLogProvider);
+    for (const RdmLogEntry& e : *log->state())
+        out << QVariantMap{
+            {QStringLiteral("text"), rdmConsoleTimestamp(e.time) + QStringLiteral("  ") + e.text},
+            {QStringLiteral("kind"), e.kind == RdmLogKind::ok     ? QStringLiteral("ok")
+                                     : e.kind == RdmLogKind::fail ? QStringLiteral("fail")
+                                                                  : QStringLiteral("info")}};
+    return out;
+}
+
+void DeviceListPageState::clearConsole() {
+    _s.container->read(rdmTransactionLogProvider)->clear();
+}
+
+double DeviceListPageState::pendingProgress(double sinceMs, double delayMs) const {
+    if (delayMs <= 0) return -1;
+    const double p = std::clamp((_nowMs - sinceMs) / delayMs, 0.0, 1.0);
+    return p >= 1.0 ? -1 : p;
+}
+
+// One ticker for every pending indicator on the page, running only while one shows; the
+// rows themselves are rebuilt by the controller's changes, so a promise answered, replaced
+// or older than 30 s leaves at the next of them.
+void DeviceListPageState::followPending(bool anyPending) {
+    auto stamp = [this] {
+        _nowMs = double(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
+                .count());
+        emit nowChanged();
+    };
+    if (!anyPending) {
+        _pendingTicker.cancel();
+        return;
+    }
+    stamp();
+    if (!_pendingTicker.active())
+        _pendingTicker = clock().periodic(std::chrono::milliseconds(200), stamp);
 }
 
 void DeviceListPageState::ask(const QString& title, const QString& body, const QString& action,
@@ -397,7 +583,7 @@ void DeviceListPageState::bleCommand(const QString& mac, const QString& command)
     if (!m || !commands) return;
     const Mac target = *m;
     std::weak_ptr<BleCommand> weak = commands;
-    auto run = [this, weak, target, command, alive = _alive] {
+    auto run = [this, weak, target, command] {
         auto cmd = weak.lock();
         if (!cmd) return;
         QFuture<bool> f;
@@ -414,8 +600,8 @@ void DeviceListPageState::bleCommand(const QString& mac, const QString& command)
         } else {
             return;
         }
-        f.then(this, [this, alive, done](bool ok) {
-            if (*alive && _s.toast) _s.toast(ok ? done : QStringLiteral("Command failed"));
+        _guard.on(f).then([this, done](bool ok) {
+            if (_s.toast) _s.toast(ok ? done : QStringLiteral("Command failed"));
         });
     };
     // Both change every output of the node at once, on stage: only on purpose.
@@ -487,9 +673,8 @@ void DeviceListPageState::checkUpdate(const QString& mac) {
     emit dialogChanged();
     _otaController = controller;
     const NodeId id = node->nodeId;
-    controller->checkForNewFirmwareVersion(major, minor)
-        .then(this, [this, alive = _alive, controller, family, major, minor, id](bool newer) {
-            if (!*alive) return;
+    _guard.on(controller->checkForNewFirmwareVersion(major, minor))
+        .then([this, controller, family, major, minor, id](bool newer) {
             const QString latest = controller->latestKnownVersion().toString();
             _dialog.clear();
             if (newer)
@@ -529,6 +714,8 @@ void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
     _flowFamily = node->profile->name();
     _flowNodeName = node->primaryReply() ? node->primaryReply()->shortName() : QString();
     _flowOverBle = false;
+    _flowNode = node->nodeId;
+    _flowAddress = node->ipAddress;
     _s.startLegacyUpdate(*node);
     emit progressChanged();
 }
@@ -541,6 +728,15 @@ void DeviceListPageState::cancelUpdate() {
         if (_s.cancelLegacyUpdate) _s.cancelLegacyUpdate();
         if (_ota->status() == OtaStatus::updating) _ota->fail();
     }
+    _flow.clear();
+    emit progressChanged();
+}
+
+void DeviceListPageState::finishUpdate() {
+    if (_flow != QLatin1String("legacy") || _ota->status() != OtaStatus::success) return;
+    // The first reboot went out with the last block; a node that missed it (it was still
+    // writing its flash) gets it again from here.
+    if (_s.rebootLegacy && _flowNode) _s.rebootLegacy(*_flowNode, _flowAddress);
     _flow.clear();
     emit progressChanged();
 }
@@ -561,7 +757,10 @@ QVariantMap DeviceListPageState::progress() const {
     case OtaStatus::success:
         p[QStringLiteral("title")] = QStringLiteral("Complete!");
         p[QStringLiteral("text")] = QStringLiteral("Flashing complete!");
-        p[QStringLiteral("close")] = true;
+        if (_flow == QLatin1String("legacy"))
+            p[QStringLiteral("finish")] = true;
+        else
+            p[QStringLiteral("close")] = true;
         break;
     case OtaStatus::failed:
         p[QStringLiteral("title")] = QStringLiteral("Update Failed");
@@ -602,8 +801,7 @@ void DeviceListPageState::scanRdm(const QString& mac) {
     auto controller = _s.container->read(rdmControllerProvider(node->nodeId));
     _rdmScanning[m] = true;
     rebuild();
-    controller->discoverAll().future().then(this, [this, alive = _alive, m] {
-        if (!*alive) return;
+    _guard.on(controller->discoverAll().future()).then([this, m] {
         _rdmScanning[m] = false;
         rebuild();
     });
@@ -617,10 +815,10 @@ void DeviceListPageState::identify(const QString& mac, const QString& uidText) {
     const RDMUid u(value);
     const bool target = !identifyOn(u);
     auto controller = _s.container->read(rdmControllerProvider(node->nodeId));
-    controller->set(u, rdm_pid::IDENTIFY_DEVICE, QByteArray(1, char(target ? 1 : 0)), false)
-        .future()
-        .then(this, [this, alive = _alive, u, target](std::optional<RDMPacket> reply) {
-            if (!*alive) return;
+    _guard
+        .on(controller->set(u, rdm_pid::IDENTIFY_DEVICE, QByteArray(1, char(target ? 1 : 0)), false)
+                .future())
+        .then([this, u, target](std::optional<RDMPacket> reply) {
             // Only the device's acknowledgement says its lamp really changed.
             const bool acked = reply && reply->portIdResponseType() == int(rdm::ResponseType::ack);
             if (acked) {
@@ -635,12 +833,23 @@ void DeviceListPageState::identify(const QString& mac, const QString& uidText) {
 void DeviceListPageState::openRdmDevice(const QString& mac, const QString& uid,
                                         const QString& label) {
     auto node = nodeOf(mac);
-    if (!node || !_s.push) return;
+    bool ok = false;
+    const qint64 value = uid.toLongLong(&ok);
+    if (!node || !_s.push || !ok) return;
+    const NodeId id = node->nodeId;
     _s.push(QStringLiteral("device-configuration"),
-            {{QStringLiteral("mac"), node->nodeId.mac.toString()},
-             {QStringLiteral("transport"), int(node->nodeId.transport)},
+            {{QStringLiteral("mac"), id.mac.toString()},
+             {QStringLiteral("transport"), int(id.transport)},
              {QStringLiteral("uid"), uid},
              {QStringLiteral("label"), label}});
+    // A label, address or footprint changed on the device page shows in the row: its summary
+    // is read again once the page closes, while this list is still open.
+    if (_s.onNextClose)
+        _s.onNextClose([self = QPointer<DeviceListPageState>(this), id, value] {
+            if (!self) return;
+            if (auto controller = self->_s.container->read(rdmControllerProvider(id)))
+                controller->refreshSummary(RDMUid(value));
+        });
 }
 
 void DeviceListPageState::openRdmTools(const QString& mac, const QString& uid,

@@ -11,10 +11,13 @@
 // leaving the page asks first, and the page going away never cancels it.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm.h"
 #include "Providers/core/state_container.h"
 
+#include <QDateTime>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -47,9 +50,35 @@ struct DeviceListServices {
     // otaProgressProvider, wake lock held for as long as it runs).
     std::function<void(const ArtnetNodeState&)> startLegacyUpdate;
     std::function<void()> cancelLegacyUpdate;
+    // The legacy node's reboot command (3 copies of {"Action":50}), sent once more when the
+    // user finishes a successful update.
+    std::function<void(const NodeId&, const std::optional<QHostAddress>&)> rebootLegacy;
+    // Runs fn once, when the page pushed last is closed (never when the navigator is gone).
+    std::function<void(std::function<void()> fn)> onNextClose;
 };
 
 DeviceListServices defaultDeviceListServices(ProviderContainer& container);
+
+// The status glyphs of a node tile, by code point of their icon fonts (the QML draws each
+// code point's shape), and the texts that go with them.
+namespace DeviceListPageDefines {
+// Art-Net signal strength of the registry: 0 to 3 bars, 4 or more (or negative) four bars.
+uint signalStrengthGlyph(int strength);
+int signalStrengthBars(int strength);
+struct BleSignal {
+    uint glyph;
+    int bars; // -1: the outline without signal
+    QString color;
+};
+BleSignal bleSignal(std::optional<int> rssi);
+QString bleSignalTooltip(std::optional<int> rssi, bool connected);
+uint batteryGlyph(int level, bool charging);
+// The battery's colour when its user gives none.
+QString batteryDefaultColor(int level, bool charging);
+} // namespace DeviceListPageDefines
+
+// The RDM traffic console's time of a line: "09:05:03.042", local time.
+QString rdmConsoleTimestamp(const QDateTime& time);
 
 // The rows of the list, in display order (banners, broadcast card, node tiles, the "Nearby
 // BLE Devices" header and the unpaired Bluetooth rows), as QML reads them.
@@ -65,6 +94,10 @@ class DeviceListPageState : public QObject {
     Q_PROPERTY(bool rdmDebugMode READ rdmDebugMode NOTIFY rowsChanged)
     Q_PROPERTY(QVariantMap dialog READ dialog NOTIFY dialogChanged)
     Q_PROPERTY(QVariantMap progress READ progress NOTIFY progressChanged)
+    // The diagnostic console's lines ({text, kind}), oldest first; empty outside diagnostic mode.
+    Q_PROPERTY(QVariantList consoleLines READ consoleLines NOTIFY consoleChanged)
+    // Wall time in ms for the pending-reply indicators, ticking every 200 ms while one shows.
+    Q_PROPERTY(double nowMs READ nowMs NOTIFY nowChanged)
 public:
     static constexpr auto kRefreshDelay = std::chrono::seconds(3);
 
@@ -79,6 +112,14 @@ public:
     QVariantMap dialog() const { return _dialog; }
     // {visible, title, text, fraction, status, cancel, close}.
     QVariantMap progress() const;
+    QVariantList consoleLines() const;
+    double nowMs() const { return _nowMs; }
+
+    // A pending-reply indicator's fill, 0..1, or -1 while it spins (no or an overdue delay).
+    Q_INVOKABLE double pendingProgress(double sinceMs, double delayMs) const;
+    Q_INVOKABLE void clearConsole();
+    // "Finish Update!" of a finished legacy update: closes the dialog and reboots it again.
+    Q_INVOKABLE void finishUpdate();
 
     // Refresh: the registry emptied (connected Bluetooth links stay), pending requests
     // dropped, the engine stopped; after 3 s the engine restarts and polls again. Refused
@@ -120,6 +161,8 @@ signals:
     void refreshingChanged();
     void dialogChanged();
     void progressChanged();
+    void consoleChanged();
+    void nowChanged();
 
 private:
     void rebuild();
@@ -129,6 +172,7 @@ private:
     void startBleUpdate(const NodeId& node);
     void startLegacyUpdate(const Mac& mac);
     std::optional<ArtnetNodeState> nodeOf(const QString& mac) const;
+    void followPending(bool anyPending);
 
     DeviceListServices _s;
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
@@ -148,8 +192,13 @@ private:
     QString _flowFamily;
     QString _flowNodeName;
     bool _flowOverBle = false;
+    std::optional<NodeId> _flowNode;
+    std::optional<QHostAddress> _flowAddress;
+    Timer _pendingTicker;
+    double _nowMs = 0;
     std::shared_ptr<ZazezevuOtaController> _otaController;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Last: its continuations touch the members above and go first.
+    FutureGuard _guard;
 };
 
 } // namespace kl

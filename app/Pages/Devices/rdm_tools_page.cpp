@@ -134,17 +134,13 @@ RdmToolsPageState::RdmToolsPageState(NodeId node, RDMUid uid, QString label, Ser
     fetchSupported();
 }
 
-RdmToolsPageState::~RdmToolsPageState() {
-    *_alive = false;
-}
+RdmToolsPageState::~RdmToolsPageState() = default;
 
 void RdmToolsPageState::fetchSupported() {
     auto controller = _s.container->read(rdmControllerProvider(_node));
-    controller->get(_uid, rdm_pid::SUPPORTED_PARAMETERS)
-        .future()
-        .then(this, [this, alive = _alive](std::optional<RDMPacket> answer) {
-            if (!*alive || !answer || answer->portIdResponseType() != int(rdm::ResponseType::ack))
-                return;
+    _guard.on(controller->get(_uid, rdm_pid::SUPPORTED_PARAMETERS).future())
+        .then([this](std::optional<RDMPacket> answer) {
+            if (!answer || answer->portIdResponseType() != int(rdm::ResponseType::ack)) return;
             const QByteArray pd = answer->parameterData();
             std::vector<int> pids;
             for (int i = 0; i + 1 < pd.size(); i += 2) {
@@ -204,21 +200,19 @@ void RdmToolsPageState::auditNext(std::shared_ptr<std::vector<int>> list, std::s
         auto link =
             std::make_shared<ControllerPidLink>([controller](const Mac&) { return controller; });
         const int generation = _runGeneration;
-        object->testGet(record, link.get())
-            .future()
-            .then(this,
-                  [this, alive = _alive, list, index, pid, object, link,
+        _guard.on(object->testGet(record, link.get()).future())
+            .then([this, list, index, pid, object, link,
                    generation](std::optional<RDMPidResult> result) {
-                      if (!*alive || generation != _runGeneration) return;
-                      if (result)
-                          _results.push_back(*result);
-                      else
-                          _skipped.push_back(pid);
-                      emit auditChanged();
-                      auditNext(list, index + 1);
-                  })
-            .onFailed(this, [this, alive = _alive, list, index, pid, generation] {
-                if (!*alive || generation != _runGeneration) return;
+                if (generation != _runGeneration) return;
+                if (result)
+                    _results.push_back(*result);
+                else
+                    _skipped.push_back(pid);
+                emit auditChanged();
+                auditNext(list, index + 1);
+            })
+            .onFailed([this, list, index, pid, generation] {
+                if (generation != _runGeneration) return;
                 Logs::error.print(
                     QStringLiteral("Audit test for PID 0x%1 threw").arg(pidHex(pid, true)),
                     {.name = kAuditLogger});
@@ -409,49 +403,50 @@ void RdmToolsPageState::sendRequest() {
     const int pid = d.value;
     const QString name = d.name.isEmpty() ? QStringLiteral("Unknown") : d.name;
     const RdmPidTableEntry entry = d;
-    f.then(this, [this, alive = _alive, pid, name, entry, get](std::optional<RDMPacket> answer) {
-         if (!*alive) return;
-         _sending = false;
-         if (!answer) {
-             _manualResult = {{QStringLiteral("kind"), QStringLiteral("noAnswer")},
-                              {QStringLiteral("message"), QStringLiteral("No response received")}};
-             emit manualChanged();
-             return;
-         }
-         const RdmHexDump dump = formatRdmHexDump(*answer);
-         QVariantMap r{{QStringLiteral("dumpTitle"), dump.title},
-                       {QStringLiteral("dump"), dump.text},
-                       {QStringLiteral("dumpWarning"), dump.warning}};
-         if (answer->portIdResponseType() == int(rdm::ResponseType::nackReason)) {
-             const int reason = answer->pdl() >= 2 ? answer->pdU16(0) : -1;
-             r[QStringLiteral("kind")] = QStringLiteral("nack");
-             r[QStringLiteral("reason")] = rdmNackReasonText(reason);
-             _manualResult = r;
-             emit manualChanged();
-             return;
-         }
-         r[QStringLiteral("kind")] = QStringLiteral("answer");
-         auto object = std::make_shared<RDM_PID_CLASS>(pid, name, _uid, _node.mac);
-         object->response = *answer;
-         object->responseReceived = true;
-         QVariantList items;
-         if (auto result = object->testResponse(RDMRawPidDefinition::fromEntry(entry), !get))
-             for (const auto& item : result->items)
-                 items << QVariantMap{{QStringLiteral("name"), item.name},
-                                      {QStringLiteral("value"), item.value.toString()},
-                                      {QStringLiteral("success"), item.success},
-                                      {QStringLiteral("warning"), item.warning}};
-         r[QStringLiteral("items")] = items;
-         _manualResult = r;
-         emit manualChanged();
-     }).onFailed(this, [this, alive = _alive] {
-        if (!*alive) return;
-        Logs::error.print(QStringLiteral("Manual request error"), {.name = kLogger});
-        _sending = false;
-        _manualResult = {{QStringLiteral("kind"), QStringLiteral("noAnswer")},
-                         {QStringLiteral("message"), QStringLiteral("No response received")}};
-        emit manualChanged();
-    });
+    _guard.on(f)
+        .then([this, pid, name, entry, get](std::optional<RDMPacket> answer) {
+            _sending = false;
+            if (!answer) {
+                _manualResult = {
+                    {QStringLiteral("kind"), QStringLiteral("noAnswer")},
+                    {QStringLiteral("message"), QStringLiteral("No response received")}};
+                emit manualChanged();
+                return;
+            }
+            const RdmHexDump dump = formatRdmHexDump(*answer);
+            QVariantMap r{{QStringLiteral("dumpTitle"), dump.title},
+                          {QStringLiteral("dump"), dump.text},
+                          {QStringLiteral("dumpWarning"), dump.warning}};
+            if (answer->portIdResponseType() == int(rdm::ResponseType::nackReason)) {
+                const int reason = answer->pdl() >= 2 ? answer->pdU16(0) : -1;
+                r[QStringLiteral("kind")] = QStringLiteral("nack");
+                r[QStringLiteral("reason")] = rdmNackReasonText(reason);
+                _manualResult = r;
+                emit manualChanged();
+                return;
+            }
+            r[QStringLiteral("kind")] = QStringLiteral("answer");
+            auto object = std::make_shared<RDM_PID_CLASS>(pid, name, _uid, _node.mac);
+            object->response = *answer;
+            object->responseReceived = true;
+            QVariantList items;
+            if (auto result = object->testResponse(RDMRawPidDefinition::fromEntry(entry), !get))
+                for (const auto& item : result->items)
+                    items << QVariantMap{{QStringLiteral("name"), item.name},
+                                         {QStringLiteral("value"), item.value.toString()},
+                                         {QStringLiteral("success"), item.success},
+                                         {QStringLiteral("warning"), item.warning}};
+            r[QStringLiteral("items")] = items;
+            _manualResult = r;
+            emit manualChanged();
+        })
+        .onFailed([this] {
+            Logs::error.print(QStringLiteral("Manual request error"), {.name = kLogger});
+            _sending = false;
+            _manualResult = {{QStringLiteral("kind"), QStringLiteral("noAnswer")},
+                             {QStringLiteral("message"), QStringLiteral("No response received")}};
+            emit manualChanged();
+        });
 }
 
 QStringList RdmToolsPageState::parameterDescriptionLines(const RDMPacket& a) {
@@ -500,10 +495,8 @@ void RdmToolsPageState::getParams(const QString& pidText) {
     QByteArray data;
     data.append(char(pid >> 8)).append(char(pid & 0xFF));
     auto controller = _s.container->read(rdmControllerProvider(_node));
-    controller->get(_uid, rdm_pid::PARAMETER_DESCRIPTION, data)
-        .future()
-        .then(this, [this, alive = _alive](std::optional<RDMPacket> answer) {
-            if (!*alive) return;
+    _guard.on(controller->get(_uid, rdm_pid::PARAMETER_DESCRIPTION, data).future())
+        .then([this](std::optional<RDMPacket> answer) {
             _paramView = QStringLiteral("results");
             _paramMessage = parameterDescriptionProblem(answer);
             // Lines only from an answer that carries a description; never from a missing one.

@@ -9,6 +9,7 @@
 // whose data would not fit one frame is refused before it is sent, and a missing or refused
 // answer is said in words instead of read.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm.h"
 #include "Models/Data/rdm/rdm_audit_analyzer.h"
@@ -166,7 +167,8 @@ private:
     QString _paramView = QStringLiteral("splash");
     QStringList _paramLines;
     QString _paramMessage;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Last: its continuations touch the members above and go first.
+    FutureGuard _guard;
 };
 
 } // namespace kl
