@@ -17,7 +17,10 @@ kl_add_module(pages_device_list
 )
 qt_add_resources(kl_pages_device_list "pages_device_list_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
+    Pages/Devices/BatteryGlyph.qml
     Pages/Devices/DeviceDialog.qml
+    Pages/Devices/PendingIndicator.qml
+    Pages/Devices/SignalBars.qml
     Pages/Devices/DeviceListPage.qml
     Pages/Devices/DeviceListRoute.qml
     Pages/Devices/DeviceConfigPage.qml

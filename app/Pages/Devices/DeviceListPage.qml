@@ -62,11 +62,75 @@ Rectangle {
     ListView {
         id: list
         objectName: "deviceList"
-        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: consolePanel.visible ? consolePanel.top : parent.bottom }
         anchors.margins: 12
         spacing: 8
         clip: true
         model: page.pageState.rows
+        // Pulled down past this, a release refreshes (refused while an update runs).
+        readonly property real pullDistance: -(contentY - originY)
+        readonly property bool pulledFar: pullDistance > 80
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (pulledFar && !page.pageState.refreshing) page.pageState.refresh()
+        header: Item {
+            width: ListView.view.width
+            height: 0
+            Label {
+                objectName: "pullHint"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -height - 8
+                visible: list.pullDistance > 8
+                text: list.pulledFar ? "Release to refresh" : "Pull down to refresh"
+                color: KLColors.lightGrey
+            }
+        }
+        footer: Column {
+            // Placeholders while the nodes answer the first polls of a refresh.
+            width: ListView.view.width
+            topPadding: 8
+            spacing: 8
+            visible: page.pageState.refreshing
+            Repeater {
+                model: page.pageState.refreshing ? 3 : 0
+                Rectangle {
+                    objectName: "placeholderTile"
+                    required property int index
+                    width: parent.width
+                    height: 100
+                    radius: 8
+                    color: KLColors.blackBackground
+                    clip: true
+                    Row {
+                        x: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 12
+                        Rectangle { width: 60; height: 60; radius: 30; color: KLColors.greyListItem }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Rectangle { width: 220; height: 16; radius: 4; color: KLColors.greyListItem }
+                            Rectangle { width: 140; height: 12; radius: 4; color: KLColors.greyListItem }
+                        }
+                    }
+                    Rectangle {
+                        id: shine
+                        width: parent.width / 3
+                        height: parent.height
+                        opacity: 0.35
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "transparent" }
+                            GradientStop { position: 0.5; color: "#40FFFFFF" }
+                            GradientStop { position: 1; color: "transparent" }
+                        }
+                        NumberAnimation on x {
+                            from: -shine.width; to: shine.parent.width
+                            duration: 1200; loops: Animation.Infinite
+                        }
+                    }
+                }
+            }
+        }
         delegate: Loader {
             id: rowLoader
             required property var modelData
@@ -204,10 +268,51 @@ Rectangle {
                         color: "#80FFFFFF"; font.pixelSize: 12
                     }
                 }
-                Label {
-                    text: "\u25AE".repeat(Math.max(0, tile.row.signal || 0))
-                    color: KLColors.creatorGreen
-                    font.pixelSize: 14
+                Column {
+                    objectName: "nodeStatus"
+                    Layout.preferredWidth: 36
+                    spacing: 2
+                    Item {
+                        width: 36; height: 36
+                        visible: tile.row.battery !== undefined
+                        BatteryGlyph {
+                            objectName: "nodeBattery"
+                            anchors.centerIn: parent
+                            level: tile.row.battery ? tile.row.battery.level : 0
+                            charging: tile.row.battery ? tile.row.battery.charging : false
+                            tint: "white"
+                        }
+                    }
+                    Item {
+                        width: 36; height: 36
+                        SignalBars {
+                            objectName: "nodeSignal"
+                            anchors.centerIn: parent
+                            visible: !tile.row.bluetoothOnly
+                            bars: tile.row.signalBars === undefined ? 4 : tile.row.signalBars
+                            tint: "white"
+                        }
+                        Column {
+                            anchors.centerIn: parent
+                            visible: tile.row.bluetoothOnly === true
+                            spacing: 2
+                            Label {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: "BT"
+                                font.pixelSize: 11; font.bold: true
+                                color: tile.row.linkState === 2 ? "#2196F3" : tile.row.linkState === 1 ? "#FF9800" : "#9E9E9E"
+                            }
+                            SignalBars {
+                                objectName: "nodeBleSignal"
+                                bars: tile.row.bleBars === undefined ? -1 : tile.row.bleBars
+                                tint: tile.row.bleColor || "#9E9E9E"
+                                barWidth: 3
+                                HoverHandler { id: bleHover }
+                                ToolTip.visible: bleHover.hovered
+                                ToolTip.text: tile.row.bleTooltip || ""
+                            }
+                        }
+                    }
                 }
                 Button {
                     objectName: "pairButton"
@@ -291,7 +396,23 @@ Rectangle {
                             Column {
                                 Layout.fillWidth: true
                                 Label { text: (tile.row.multiPort ? "Port " + modelData.port + "  " : "") + modelData.label; color: "white" }
-                                Label { text: modelData.detail; color: KLColors.lightGrey; font.pixelSize: 12 }
+                                Row {
+                                    spacing: 5
+                                    PendingIndicator {
+                                        objectName: "pending-" + modelData.uid
+                                        visible: modelData.pending === true
+                                        fill: modelData.pending === true
+                                              ? page.pageState.pendingProgress(modelData.pendingSinceMs, modelData.pendingDelayMs, page.pageState.nowMs)
+                                              : 0
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Label {
+                                        visible: modelData.pending === true
+                                        text: modelData.pendingName || ""
+                                        color: KLColors.lightGrey; font.pixelSize: 12
+                                    }
+                                    Label { text: modelData.detail; color: KLColors.lightGrey; font.pixelSize: 12 }
+                                }
                             }
                             Button {
                                 visible: page.pageState.rdmDebugMode
@@ -314,6 +435,62 @@ Rectangle {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    Rectangle {
+        id: consolePanel
+        objectName: "rdmConsole"
+        visible: page.pageState.rdmDebugMode
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: visible ? 220 : 0
+        color: "black"
+        readonly property var lines: page.pageState.consoleLines
+        Rectangle {
+            id: consoleHeader
+            width: parent.width
+            height: 28
+            color: "#1A1A1A"
+            Label {
+                objectName: "rdmConsoleCount"
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "RDM traffic (" + consolePanel.lines.length + ")"
+                color: "#B3FFFFFF"
+                font.pixelSize: 12
+            }
+            Button {
+                objectName: "rdmConsoleClear"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: "Clear"
+                font.pixelSize: 12
+                Material.foreground: "#8AFFFFFF"
+                onClicked: page.pageState.clearConsole()
+            }
+        }
+        ListView {
+            objectName: "rdmConsoleLines"
+            anchors { left: parent.left; right: parent.right; top: consoleHeader.bottom; bottom: parent.bottom }
+            anchors.leftMargin: 8; anchors.rightMargin: 8; anchors.topMargin: 4; anchors.bottomMargin: 4
+            clip: true
+            // Laid out from the bottom up: it opens on the newest line and keeps it in view.
+            verticalLayoutDirection: ListView.BottomToTop
+            model: consolePanel.lines.length
+            delegate: TextEdit {
+                required property int index
+                readonly property var entry: consolePanel.lines[consolePanel.lines.length - 1 - index]
+                width: ListView.view.width
+                readOnly: true
+                selectByMouse: true
+                text: entry ? entry.text : ""
+                font.family: "monospace"
+                font.pixelSize: 11
+                color: !entry ? "white" : entry.kind === "ok" ? "#7EE787" : entry.kind === "fail" ? "#FF7B72" : "#9FB6C9"
+                wrapMode: TextEdit.Wrap
             }
         }
     }
@@ -358,6 +535,12 @@ Rectangle {
                     visible: progressPopup.p.cancel === true
                     text: "Cancel"
                     onClicked: page.pageState.cancelUpdate()
+                }
+                Button {
+                    objectName: "progressFinish"
+                    visible: progressPopup.p.finish === true
+                    text: "Finish Update!"
+                    onClicked: page.pageState.finishUpdate()
                 }
                 Button {
                     objectName: "progressClose"

@@ -504,9 +504,9 @@ void DeviceListPageState::clearConsole() {
     _s.container->read(rdmTransactionLogProvider)->clear();
 }
 
-double DeviceListPageState::pendingProgress(double sinceMs, double delayMs) const {
+double DeviceListPageState::pendingProgress(double sinceMs, double delayMs, double nowMs) const {
     if (delayMs <= 0) return -1;
-    const double p = std::clamp((_nowMs - sinceMs) / delayMs, 0.0, 1.0);
+    const double p = std::clamp((nowMs - sinceMs) / delayMs, 0.0, 1.0);
     return p >= 1.0 ? -1 : p;
 }
 

@@ -116,7 +116,7 @@ public:
     double nowMs() const { return _nowMs; }
 
     // A pending-reply indicator's fill, 0..1, or -1 while it spins (no or an overdue delay).
-    Q_INVOKABLE double pendingProgress(double sinceMs, double delayMs) const;
+    Q_INVOKABLE double pendingProgress(double sinceMs, double delayMs, double nowMs) const;
     Q_INVOKABLE void clearConsole();
     // "Finish Update!" of a finished legacy update: closes the dialog and reboots it again.
     Q_INVOKABLE void finishUpdate();
