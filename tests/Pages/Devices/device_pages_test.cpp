@@ -273,6 +273,7 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
         container->read(otaProgressProvider)->startUpdate();
     };
     s.otaController = [](const ArtnetNodeState&) { return nullptr; };
+    s.rebootLegacy = defaultDeviceListServices(*container).rebootLegacy;
     auto* state = new DeviceListPageState(s);
     kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
     ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
@@ -291,6 +292,20 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     ota->applyLegacy(-2);
     EXPECT_EQ(state->progress().value("text").toString(), "Flashing complete!");
     EXPECT_EQ(toasts.back(), "Firmware has successfully updated. Rebooting Node now.");
+
+    // "Finish Update!" closes the dialog and sends the reboot command once more: three
+    // ArtCommand copies of {"Action":50} reach the node.
+    EXPECT_TRUE(state->progress().value("finish").toBool());
+    const std::size_t before = node.node.received.size();
+    click(view, "progressFinish");
+    EXPECT_FALSE(state->progress().value("visible").toBool());
+    pump(500ms);
+    int reboots = 0;
+    for (std::size_t i = before; i < node.node.received.size(); ++i) {
+        const QByteArray d = node.node.received[i].data();
+        if (artnetGetOpCode(d) == 0x2400 && d.contains("{\"Action\":50}")) ++reboots;
+    }
+    EXPECT_EQ(reboots, 3);
     delete view.page;
     view.page = nullptr;
 }
@@ -472,4 +487,49 @@ TEST_F(DevicePagesTest, ANearbyBluetoothNodeIsListedAndPairedOnTheFakeAdapter) {
     adapter->setStatus(BleAdapterRadioStatus::poweredOff);
     ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "banner").isEmpty(); }, 2s));
     EXPECT_EQ(rowOf(state->rows(), "banner").value("title").toString(), "Bluetooth Is Off");
+}
+
+TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholdersUntilNodesAnswer) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    startEngine();
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    QQuickItem* list = kltest::findItem(view.window.contentItem(), "deviceList");
+    ASSERT_TRUE(list);
+
+    auto drag = [&](int distance) {
+        const QPoint from = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int dy = 10; dy <= distance; dy += 10)
+            QTest::mouseMove(&view.window, from + QPoint(0, dy), 16);
+        QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier,
+                            from + QPoint(0, distance), 16);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    drag(40);
+    EXPECT_FALSE(state->refreshing()) << "a short pull only shows the hint";
+    drag(300);
+    ASSERT_TRUE(state->refreshing());
+    EXPECT_TRUE(rowOf(state->rows(), "node").isEmpty());
+    kltest::waitFor([] { return false; }, 100);
+    QQuickItem* placeholder = kltest::findItem(view.window.contentItem(), "placeholderTile");
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->isVisible());
+    view.grab("device_list_refreshing.png");
+
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    EXPECT_FALSE(state->refreshing());
+    kltest::waitFor([] { return false; }, 40);
+    EXPECT_FALSE(kltest::findItem(view.window.contentItem(), "placeholderTile"));
+
+    // While a transfer runs the pull does nothing.
+    container->read(otaProgressProvider)->startUpdate();
+    drag(300);
+    EXPECT_FALSE(state->refreshing());
+    EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
+    delete view.page;
+    view.page = nullptr;
 }

@@ -1,15 +1,19 @@
 // The RDM tools and the device list's identify against a scripted RDM node on loopback (its
 // answers built by the offline test responder or by hand), on virtual time; the tools page
 // grabbed to PNG.
+#include "Controllers/Helpers/app_navigator.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/rdm/rdm_constants.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
 #include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/device_pages.h"
 #include "Pages/Devices/rdm_device_page.h"
 #include "Pages/Devices/rdm_tools_page.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/rdm_controller_provider.h"
+#include "Providers/network/rdm_transaction_log_provider.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "Providers/network/rdm_scripted_node.h"
@@ -324,4 +328,191 @@ TEST_F(RdmToolsTest, TheAuditTestsTheResponderAndAlwaysEndsWithItsSummary) {
     EXPECT_EQ(summary.value("answered").toInt(), 0);
     EXPECT_FALSE(summary.value("note").toString().isEmpty());
     EXPECT_TRUE(state->auditSkipped().contains("0x0060"));
+}
+
+namespace {
+
+QVariantMap deviceRow(const QVariantList& rows) {
+    for (const QVariant& v : rows) {
+        const QVariantMap m = v.toMap();
+        const QVariantList devices = m.value("rdmDevices").toList();
+        if (!devices.isEmpty()) return devices.front().toMap();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(RdmToolsTest, ADeviceRowReadsItsSummaryAgainWhenItsPageClosesWhileTheListIsOpen) {
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    QString label = "Spot";
+    answer = [&](const RDMPacket& req) {
+        if (req.commandClass() == rdm::GET_COMMAND && req.pid() == rdm_pid::DEVICE_LABEL)
+            return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, label.toLatin1())};
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(kDevice, req.pid()))
+                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+    };
+    // The node says it speaks RDM (Status1 bit 1), so its tile lists its devices.
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    nav.setFirstPage("configuration", QUrl("qrc:/Pages/Devices/DeviceListRoute.qml"));
+    DeviceListServices s = defaultDeviceListServices(container);
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    auto list = std::make_unique<DeviceListPageState>(s);
+    list->scanRdm(kMac.toString());
+    runUntil([&] { return deviceRow(list->rows()).value("label") == "Spot"; });
+    ASSERT_EQ(deviceRow(list->rows()).value("label").toString(), "Spot");
+
+    const QString uid = QString::number(kDevice.value());
+    list->openRdmDevice(kMac.toString(), uid, "Spot");
+    ASSERT_EQ(nav.depth(), 2);
+    label = "Renamed";
+    node.run(*vc, 5s);
+    EXPECT_EQ(deviceRow(list->rows()).value("label").toString(), "Spot")
+        << "nothing is read while the device page is open";
+    nav.pop();
+    runUntil([&] { return deviceRow(list->rows()).value("label") == "Renamed"; });
+    EXPECT_EQ(deviceRow(list->rows()).value("label").toString(), "Renamed");
+
+    // The list gone before the device page closes: nothing is asked.
+    list->openRdmDevice(kMac.toString(), uid, "Renamed");
+    list.reset();
+    const std::size_t before = node.seen.size();
+    nav.pop();
+    node.run(*vc, 5s);
+    EXPECT_EQ(node.seen.size(), before);
+    AppNavigator::setInstance(nullptr);
+}
+
+TEST(RdmPendingReply, TheOldestFreshAckTimerIsShownAndItsFillFollowsTheAnnouncedDelay) {
+    ScopedVirtualClock vc;
+    RdmDeviceState d = RdmDeviceState::fresh(kDevice);
+    auto promise = [&](int pid, std::chrono::seconds ago, std::optional<Micros> delay) {
+        RdmPidValue v;
+        v.pid = pid;
+        v.lastStatus = RdmResponseStatus::ackTimer;
+        v.lastAttemptAt = kl::clock().now() - ago;
+        v.ackTimerEstimate = delay;
+        d.pidValues[rdmValueKey(pid, 0)] = v;
+    };
+    EXPECT_FALSE(rdmStoreInfoOf(d).pendingPid) << "no promise, no indicator";
+    promise(rdm_pid::DEVICE_LABEL, 1s, Micros(2s));
+    promise(rdm_pid::DMX_START_ADDRESS, 31s, Micros(2s)); // older than its 30 s window
+    RDMStoreInfo info = rdmStoreInfoOf(d);
+    ASSERT_TRUE(info.pendingPid);
+    EXPECT_EQ(*info.pendingPid, rdm_pid::DEVICE_LABEL);
+    promise(rdm_pid::DEVICE_INFO, 3s, std::nullopt);
+    EXPECT_EQ(*rdmStoreInfoOf(d).pendingPid, rdm_pid::DEVICE_INFO) << "the oldest fresh one";
+
+    // Half full one second into a two-second promise, spinning once it is overdue.
+    DeviceListServices s;
+    ProviderContainer container;
+    s.container = &container;
+    DeviceListPageState list(s);
+    auto ms = [](WallTime t) {
+        return double(
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+    };
+    const double since = ms(info.pendingSince.value());
+    EXPECT_DOUBLE_EQ(list.pendingProgress(since, 2000, since + 1000), 0.5);
+    EXPECT_DOUBLE_EQ(list.pendingProgress(since, 2000, since + 2000), -1);
+    EXPECT_DOUBLE_EQ(list.pendingProgress(since, 0, since + 100), -1);
+    EXPECT_DOUBLE_EQ(list.pendingProgress(since, 2000, since - 50), 0);
+    EXPECT_EQ(rdmPidFriendlyName(rdm_pid::DEVICE_LABEL), "Device label");
+}
+
+TEST(DeviceListGlyphs, SignalBatteryAndBluetoothGlyphsFollowTheirBands) {
+    using namespace DeviceListPageDefines;
+    struct Ble {
+        std::optional<int> rssi;
+        uint glyph;
+        int bars;
+    };
+    for (const Ble& c : std::vector<Ble>{{std::nullopt, 0xF08FE, -1},
+                                         {0, 0xF08FE, -1},
+                                         {-60, 0xF08FA, 4},
+                                         {-61, 0xF08F8, 3},
+                                         {-76, 0xF08F6, 2},
+                                         {-86, 0xF08F4, 1},
+                                         {-96, 0xF08FD, 0}}) {
+        EXPECT_EQ(bleSignal(c.rssi).glyph, c.glyph) << c.rssi.value_or(0);
+        EXPECT_EQ(bleSignal(c.rssi).bars, c.bars) << c.rssi.value_or(0);
+    }
+    EXPECT_EQ(bleSignalTooltip(0, true), "BLE signal: unknown");
+    EXPECT_EQ(bleSignalTooltip(-70, true), "BLE signal: -70 dBm (last advertisement)");
+    EXPECT_EQ(bleSignalTooltip(-70, false), "BLE signal: -70 dBm");
+    EXPECT_EQ(batteryGlyph(91, false), 0xE879u);
+    EXPECT_EQ(batteryGlyph(90, false), 0xE87Du);
+    EXPECT_EQ(batteryGlyph(26, false), 0xE87Bu);
+    EXPECT_EQ(batteryGlyph(25, false), 0xE878u);
+    EXPECT_EQ(batteryGlyph(5, true), 0xE877u) << "charging ignores the level";
+    EXPECT_EQ(batteryDefaultColor(25, false), "#E53935");
+    EXPECT_EQ(signalStrengthGlyph(0), 0xF092Bu);
+    EXPECT_EQ(signalStrengthGlyph(3), 0xF0925u);
+    EXPECT_EQ(signalStrengthGlyph(6), 0xF0928u);
+    EXPECT_EQ(signalStrengthGlyph(-1), 0xF0928u);
+    EXPECT_EQ(rdmConsoleTimestamp(QDateTime(QDate(2026, 1, 2), QTime(9, 5, 3, 42))),
+              "09:05:03.042");
+}
+
+TEST_F(RdmToolsTest, ADoubleTapOnTheTitleShowsTheTrafficConsoleAndClearEmptiesIt) {
+    DeviceListServices s;
+    s.container = &container;
+    auto* list = new DeviceListPageState(s);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    auto log = container.read(rdmTransactionLogProvider);
+    for (int i = 0; i < 5; ++i)
+        log->add(QString("GET DEVICE_INFO #%1").arg(i), i == 3 ? RdmLogKind::fail : RdmLogKind::ok);
+    QQuickItem* console = kltest::findItem(view.window.contentItem(), "rdmConsole");
+    ASSERT_TRUE(console);
+    EXPECT_FALSE(console->isVisible());
+
+    auto doubleTap = [&] {
+        QQuickItem* title = kltest::findItem(view.window.contentItem(), "deviceListTitle");
+        ASSERT_TRUE(title);
+        const QPoint c =
+            title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::mouseDClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    doubleTap();
+    EXPECT_TRUE(list->rdmDebugMode());
+    EXPECT_TRUE(console->isVisible());
+    QQuickItem* count = kltest::findItem(view.window.contentItem(), "rdmConsoleCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->property("text").toString(), "RDM traffic (5)");
+    const QVariantList lines = list->consoleLines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines.back().toMap().value("text").toString().endsWith("  GET DEVICE_INFO #4"));
+    EXPECT_EQ(lines[3].toMap().value("kind").toString(), "fail");
+    view.grab("device_list_rdm_console.png");
+
+    QQuickItem* clear = kltest::findItem(view.window.contentItem(), "rdmConsoleClear");
+    ASSERT_TRUE(clear);
+    const QPoint c = clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    kltest::waitFor([] { return false; }, 40);
+    EXPECT_EQ(count->property("text").toString(), "RDM traffic (0)");
+    EXPECT_TRUE(log->state()->empty());
+
+    doubleTap();
+    EXPECT_FALSE(list->rdmDebugMode());
+    EXPECT_FALSE(console->isVisible());
+    delete view.page;
+    view.page = nullptr;
 }
