@@ -9,7 +9,7 @@ kl_add_module(pages_recordings
     Pages/Playback_Files/recording_page_stores.h
     Pages/Playback_Files/recording_page_stores.cpp
     Pages/Playback_Files/recording_pages_registration.cpp
-  DEPS kl_recordings kl_show_providers kl_live_control kl_pages_home kl_sync_up kl_cloud
+  DEPS kl_pages_device_list kl_recordings kl_show_providers kl_live_control kl_pages_home kl_sync_up kl_cloud
        kl_firmware kl_network kl_repos kl_widgets kl_shell_helpers kl_core Qt6::Gui Qt6::Qml
        Qt6::Quick
 )

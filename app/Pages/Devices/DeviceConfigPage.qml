@@ -109,8 +109,8 @@ Rectangle {
                 Loader {
                     required property var modelData
                     Layout.fillWidth: true
-                    source: modelData.qml
-                    onLoaded: item.cardState = modelData.state
+                    // Given at creation: some cards require their state.
+                    Component.onCompleted: setSource(modelData.qml, { cardState: modelData.state })
                 }
             }
             Loader {

@@ -1,6 +1,8 @@
 // The recording pages' types for QML, and the singleton "RecordingPages" their route files
-// build their states with, over the application's container.
+// build their states with, over the application's container; and the broadcast show player
+// on the Tools tab of the all-nodes configuration page.
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/device_pages.h"
 #include "Pages/Playback_Files/playback_file_pages.h"
 
 #include <QtQml>
@@ -48,6 +50,13 @@ static void registerRecordingPageTypes() {
     qmlRegisterSingletonType<RecordingPagesObject>(
         "Kelvora", 1, 0, "RecordingPages",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new RecordingPagesObject; });
+    addBroadcastToolCards([](ProviderContainer& container, QObject* parent) {
+        auto* state = new BroadcastShowPlayerCardState(
+            showPlayerServices(container, defaultRecordingPageServices(container)), parent);
+        return std::vector<HostedToolCard>{
+            {QStringLiteral("broadcastShowPlayer"),
+             QStringLiteral("qrc:/Pages/Playback_Files/BroadcastShowPlayerCard.qml"), state}};
+    });
 }
 KL_REGISTER_QML(registerRecordingPageTypes)
 

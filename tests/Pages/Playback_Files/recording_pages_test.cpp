@@ -5,6 +5,7 @@
 #include "Controllers/LiveControl/console_recording.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/recording_readers.h"
+#include "Pages/Devices/device_pages.h"
 #include "Pages/Playback_Files/playback_file_pages.h"
 #include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/network/discovered_nodes_provider.h"
@@ -390,6 +391,29 @@ TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
     run(20ms);
     EXPECT_TRUE(broadcastView.item("playAll"));
     broadcastView.grab("recording_cards_broadcast.png");
+}
+
+// The all-nodes configuration page sits below these pages and cannot name the broadcast show
+// player: the card reaches its Tools tab through the maker this module installs, and a tap
+// on it broadcasts the command.
+TEST_F(RecordingPages, TheAllNodesToolsTabCarriesTheBroadcastShowPlayer) {
+    DevicePageServices s;
+    s.container = container.get();
+    DeviceConfigPageState page(Mac::broadcast, 0, s);
+    ASSERT_EQ(page.title(), "Tools");
+    ASSERT_EQ(page.hostedCards().size(), 1);
+    EXPECT_EQ(page.hostedCards().front().toMap().value("kind").toString(), "broadcastShowPlayer");
+    View view("qrc:/Pages/Devices/DeviceConfigPage.qml", &page);
+    run(50ms);
+    ASSERT_TRUE(view.item("broadcastShowPlayerCard"));
+    view.grab("device_config_broadcast_tools.png");
+    const std::size_t before = broadcast.received.size();
+    view.click("playAll");
+    ASSERT_TRUE(waitUntil([&] {
+        for (std::size_t i = before; i < broadcast.received.size(); ++i)
+            if (artnetGetOpCode(broadcast.data(i)) == 0x2400) return true;
+        return false;
+    })) << "the play command goes to every node";
 }
 
 // The route files build their states over the application's container, as the navigator
