@@ -325,4 +325,25 @@ Rectangle {
             }
         }
     }
+
+    // Swiping the body moves to the neighbouring tab. The layer lies under the tabs' content:
+    // the content takes taps and vertical scrolls first, and the layer's handler still sees
+    // the press and takes over once the drag runs sideways.
+    Item {
+        objectName: "rdmToolsSwipe"
+        visible: !page.pageState.disconnected
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+        z: -1
+        DragHandler {
+            id: swipe
+            target: null
+            yAxis.enabled: false
+            onActiveChanged: {
+                if (active) return
+                const dx = swipe.centroid.position.x - swipe.centroid.pressPosition.x
+                if (dx < -80 && page.pageState.currentTab < 2) page.pageState.selectTab(page.pageState.currentTab + 1)
+                else if (dx > 80 && page.pageState.currentTab > 0) page.pageState.selectTab(page.pageState.currentTab - 1)
+            }
+        }
+    }
 }

@@ -382,6 +382,14 @@ TEST_F(DevicePagesTest, TheBroadcastPageHasToolsAndMiniconsoleOnly) {
     EXPECT_EQ(state->tabs(), (QStringList{"Tools", "Miniconsole"}));
     EXPECT_FALSE(state->disconnected());
     view.grab("device_config_broadcast.png");
+    // Its tabs change only from the bottom bar, never by swiping the content.
+    const QPoint from(900, 360);
+    QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(&view.window, from - QPoint(60 * i, 0), 16);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, from - QPoint(600, 0), 16);
+    kltest::waitFor([] { return false; }, 40);
+    EXPECT_EQ(state->currentTab(), 0);
 }
 
 TEST_F(DevicePagesTest, RoutingShowsTheNodesUniversesAndTheirChangeByArtAddress) {

@@ -516,3 +516,39 @@ TEST_F(RdmToolsTest, ADoubleTapOnTheTitleShowsTheTrafficConsoleAndClearEmptiesIt
     delete view.page;
     view.page = nullptr;
 }
+
+TEST_F(RdmToolsTest, TheToolsTabsChangeBySwipingTheBodyAndATapStillReachesItsButtons) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    ASSERT_TRUE(view.page);
+    auto swipe = [&](int dx) {
+        const QPoint from(640, 420);
+        QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(&view.window, from + QPoint(dx * i / 10, 0), 16);
+        QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 16);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    EXPECT_EQ(state->currentTab(), 0);
+    swipe(-300);
+    EXPECT_EQ(state->currentTab(), 1);
+    swipe(-300);
+    EXPECT_EQ(state->currentTab(), 2);
+    swipe(-300);
+    EXPECT_EQ(state->currentTab(), 2) << "no tab past the last";
+    swipe(300);
+    EXPECT_EQ(state->currentTab(), 1);
+    swipe(40);
+    EXPECT_EQ(state->currentTab(), 1) << "a short drag is no swipe";
+    swipe(300);
+    EXPECT_EQ(state->currentTab(), 0);
+
+    // The audit's button over the swipe layer still takes a tap.
+    kltest::waitFor([] { return false; }, 40);
+    QQuickItem* run = kltest::findItem(view.window.contentItem(), "runAudit");
+    ASSERT_TRUE(run);
+    const QPoint c = run->mapToScene(QPointF(run->width() / 2, run->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    EXPECT_TRUE(state->auditStarted());
+    runUntil([&] { return !state->auditRunning(); });
+}
