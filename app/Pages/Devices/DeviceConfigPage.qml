@@ -46,6 +46,17 @@ Rectangle {
             color: "white"
             font.pixelSize: 18
         }
+        BatteryGlyph {
+            objectName: "configBattery"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !page.pageState.disconnected && page.pageState.battery.level !== undefined
+            level: page.pageState.battery.level || 0
+            charging: page.pageState.battery.charging === true
+            tint: "white"
+            size: 36
+        }
     }
 
     Label {

@@ -355,7 +355,7 @@ Rectangle {
                 spacing: 2
                 Rectangle {
                     Layout.fillWidth: true
-                    height: 34
+                    Layout.preferredHeight: 34
                     color: KLColors.greyListItem
                     RowLayout {
                         anchors.fill: parent
@@ -370,12 +370,16 @@ Rectangle {
                         }
                         Button {
                             objectName: "rdmScanButton"
+                            Layout.preferredHeight: 34
+                            topInset: 0; bottomInset: 0
                             flat: true
                             text: "Scan RDM"
                             enabled: !tile.row.rdmScanning
                             onClicked: page.pageState.scanRdm(tile.row.mac)
                         }
                         Button {
+                            Layout.preferredHeight: 34
+                            topInset: 0; bottomInset: 0
                             flat: true
                             text: tile.row.rdmExpanded ? "\u25B2" : "\u25BC"
                             onClicked: page.pageState.setRdmExpanded(tile.row.mac, !tile.row.rdmExpanded)
@@ -388,7 +392,7 @@ Rectangle {
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.leftMargin: modelData.proxied ? 48 : 16
-                        height: 48
+                        Layout.preferredHeight: 48
                         color: "transparent"
                         RowLayout {
                             anchors.fill: parent

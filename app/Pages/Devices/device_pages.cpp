@@ -191,11 +191,19 @@ QString DeviceConfigPageState::badge() const {
             return QStringLiteral("%1 °C").arg(h->temperature);
         return {};
     }
-    if (tab != QLatin1String("Protocols") && tab != QLatin1String("Tools")) return {};
+    return {};
+}
+
+QVariantMap DeviceConfigPageState::battery() const {
+    const ArtnetNodeState* n = node();
+    const QString tab = title();
+    if (!n || !n->proprietaryInfo ||
+        (tab != QLatin1String("Protocols") && tab != QLatin1String("Tools")))
+        return {};
     return std::visit(
         [](const auto& info) {
-            return QStringLiteral("%1%").arg(info.batteryLevel) +
-                   (info.isCharging ? QStringLiteral(" ⚡") : QString());
+            return QVariantMap{{QStringLiteral("level"), info.batteryLevel},
+                               {QStringLiteral("charging"), info.isCharging}};
         },
         *n->proprietaryInfo);
 }

@@ -68,6 +68,8 @@ class DeviceConfigPageState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY tabChanged)
     Q_PROPERTY(bool disconnected READ disconnected NOTIFY nodeChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY nodeChanged)
+    // The app bar's battery on the Protocols and Tools tabs: {level, charging}, or empty.
+    Q_PROPERTY(QVariantMap battery READ battery NOTIFY nodeChanged)
     Q_PROPERTY(QVariantMap header READ header NOTIFY nodeChanged)
     // The node cards of the current tab from the node card registry: {kind, qml, state, port}.
     Q_PROPERTY(QVariantList hostedCards READ hostedCards NOTIFY hostedCardsChanged)
@@ -86,6 +88,7 @@ public:
     // The app bar's right side: the temperature ("31 °C") on a fourth-family node's Network
     // tab, the battery ("80%", "80% ⚡") on Protocols and Tools, nothing otherwise.
     QString badge() const;
+    QVariantMap battery() const;
     // The Network tab's header: {name, signal, address, mac, battery}; empty keys without a node.
     QVariantMap header() const;
 

@@ -263,7 +263,9 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     node.edit = [](QByteArray& b) {
         b.replace(108, 8, artnetIdentity().makerName.left(8));
         b[116] = char(52);
-        b[16] = char(4); // firmware 4.x: older than the newest
+        b[16] = char(4);   // firmware 4.x: older than the newest
+        b[118] = char(1);  // not charging
+        b[119] = char(80); // battery level
     };
     startEngine();
     auto s = listServices();
@@ -280,6 +282,18 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     const QVariantMap row = rowOf(state->rows(), "node");
     ASSERT_EQ(row.value("family").toString(), "Dravo");
     ASSERT_TRUE(row.value("hasUpdate").toBool());
+    // Its battery on the tile (the 76..90 band) and on the node page's Protocols and Tools tabs.
+    const QVariantMap battery = row.value("battery").toMap();
+    EXPECT_EQ(battery.value("level").toInt(), 80);
+    EXPECT_FALSE(battery.value("charging").toBool());
+    EXPECT_EQ(battery.value("glyph").toUInt(), 0xE87Du);
+    {
+        DeviceConfigPageState tools(kNodeMac, 2, pageServices());
+        EXPECT_EQ(tools.battery().value("level").toInt(), 80);
+        DeviceConfigPageState network(kNodeMac, 0, pageServices());
+        EXPECT_TRUE(network.battery().isEmpty());
+    }
+    view.grab("device_list_legacy_node.png");
     click(view, "updateButton");
     EXPECT_EQ(state->dialog().value("title").toString(), "Update Available!");
     click(view, "dialogAction");
