@@ -552,3 +552,53 @@ TEST_F(RdmToolsTest, TheToolsTabsChangeBySwipingTheBodyAndATapStillReachesItsBut
     EXPECT_TRUE(state->auditStarted());
     runUntil([&] { return !state->auditRunning(); });
 }
+
+TEST_F(RdmToolsTest, ARowShowsItsDevicesPromiseOfALateAnswerOnScreen) {
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    bool late = false;
+    answer = [&](const RDMPacket& req) {
+        // DEVICE_LABEL promised in 2 s (ACK_TIMER, in tenths of a second).
+        if (late && req.pid() == rdm_pid::DEVICE_LABEL)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 1, QByteArray::fromHex("0014"))};
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(kDevice, req.pid()))
+                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    DeviceListServices s;
+    s.container = &container;
+    DeviceListPageState list(s);
+    list.scanRdm(kMac.toString());
+    runUntil([&] { return !deviceRow(list.rows()).isEmpty() && !list.rows().isEmpty(); });
+    node.run(*vc, 2s);
+    late = true;
+    controller->refreshSummary(kDevice);
+    runUntil([&] { return deviceRow(list.rows()).value("pending").toBool(); });
+    const QVariantMap row = deviceRow(list.rows());
+    ASSERT_TRUE(row.value("pending").toBool());
+    EXPECT_EQ(row.value("pendingName").toString(), "Device label");
+    EXPECT_DOUBLE_EQ(row.value("pendingDelayMs").toDouble(), 2000);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", &list);
+    ASSERT_TRUE(view.page);
+    view.grab("device_list_rdm_pending.png");
+    QQuickItem* indicator =
+        kltest::findItem(view.window.contentItem(), "pending-" + QString::number(kDevice.value()));
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isVisible());
+    view.grab("device_list_rdm_pending.png");
+    delete view.page;
+    view.page = nullptr;
+}
