@@ -8,6 +8,7 @@
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/rdm/rdm_constants.h"
+#include "Models/Data/rdm/rdm_patch_result.h"
 #include "Pages/Devices/device_pages.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/ble_command.h"
@@ -138,11 +139,12 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
 } // namespace
 
 QString rdmDeviceDescription(const RDMStoreInfo& info) {
-    QStringList parts;
-    if (info.categoryName) parts << *info.categoryName;
-    if (info.address) parts << QStringLiteral("DMX %1").arg(*info.address);
-    if (info.footprint) parts << QStringLiteral("%1 ch").arg(*info.footprint);
-    return parts.join(QStringLiteral(" · "));
+    if (info.categoryName) return *info.categoryName;
+    if (!info.footprint || *info.footprint == -1) return {};
+    QString text = QStringLiteral("%1ch.").arg(*info.footprint);
+    if (info.address && *info.address != -1)
+        text += QStringLiteral(" starting at %1").arg(*info.address);
+    return text;
 }
 
 RDMStoreInfo rdmStoreInfoOf(const RdmDeviceState& d) {
@@ -166,6 +168,12 @@ RDMStoreInfo rdmStoreInfoOf(const RdmDeviceState& d) {
         if (d.summary->label && !d.summary->label->isEmpty()) info.label = *d.summary->label;
         info.address = d.summary->address;
         info.footprint = d.summary->footprint;
+        // Fixtures, their accessories and projectors are told apart by their footprint; any
+        // other kind of device (a splitter, a dimmer rack) by its category's name.
+        const auto code = d.summary->productCategory;
+        const int family = code ? (*code >> 8) & 0xFF : 0;
+        if (code && family != 0x01 && family != 0x02 && family != 0x03)
+            info.categoryName = ProductCategoryNames::nameFor(code);
     }
     return info;
 }

@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/rdm/rdm_constants.h"
+#include "Models/Data/rdm/rdm_patch_result.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Devices/device_pages.h"
@@ -601,4 +602,27 @@ TEST_F(RdmToolsTest, ARowShowsItsDevicesPromiseOfALateAnswerOnScreen) {
     view.grab("device_list_rdm_pending.png");
     delete view.page;
     view.page = nullptr;
+}
+
+TEST(RdmDeviceRow, TheSubtitleNamesTheFootprintAndAddressOrANonFixtureCategory) {
+    struct Case {
+        std::optional<int> category, footprint, address;
+        QString text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0x0101, 12, 1, "12ch. starting at 1"},
+             {0x0101, 12, -1, "12ch."},
+             {std::nullopt, std::nullopt, 1, ""},
+             {0x0301, 4, 10, "4ch. starting at 10"},
+             {0x0501, 4, 10, ProductCategoryNames::nameFor(0x0501).value_or("?")},
+         }) {
+        RdmDeviceState d = RdmDeviceState::fresh(kDevice);
+        RdmDeviceSummary summary;
+        summary.productCategory = c.category;
+        summary.footprint = c.footprint;
+        summary.address = c.address;
+        d.summary = summary;
+        EXPECT_EQ(rdmDeviceDescription(rdmStoreInfoOf(d)), c.text) << c.text.toStdString();
+    }
+    EXPECT_EQ(rdmStoreInfoOf(RdmDeviceState::fresh(kDevice)).label, "RDM Device");
 }
