@@ -1,5 +1,6 @@
 #include "Controllers/Database/legacy/legacy_online.h"
 
+#include "Controllers/Database/legacy/legacy_online_steps.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Database/legacy/legacy_show_records.h"
@@ -179,60 +180,13 @@ std::string str(const QString& s) {
 
 // ---- requests ----
 
-// Sends the request; a transport failure comes back as a response with that error, so every
-// caller reads one kind of result. Fails only when there is no client.
-QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, GraphqlRequest r) {
-    auto client = db.graphqlClient();
-    if (!client)
-        return failedFuture<GraphqlResponse>(
-            std::make_exception_ptr(KLException(QStringLiteral("GraphQL client unavailable"))));
-    auto promise = std::make_shared<QPromise<GraphqlResponse>>();
-    promise->start();
-    auto future = promise->future();
-    client->execute(r).then([promise](QFuture<GraphqlResponse> done) {
-        GraphqlResponse out;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() > 0)
-                out = done.result();
-            else
-                out.errorMessage = QStringLiteral("cancelled");
-        } catch (const std::exception& e) {
-            out.errorMessage = QString::fromUtf8(e.what());
-        } catch (...) {
-            out.errorMessage = QStringLiteral("unknown failure");
-        }
-        promise->addResult(std::move(out));
-        promise->finish();
-    });
-    return future;
-}
-
-GraphqlRequest mutation(QString name, QString document, Json variables) {
-    return GraphqlRequest{.document = std::move(document),
-                          .operationName = std::move(name),
-                          .variables = std::move(variables),
-                          .cachePolicy = GraphqlCachePolicy::noCache,
-                          .isMutation = true};
-}
-GraphqlRequest query(QString name, QString document, Json variables) {
-    GraphqlRequest r = mutation(std::move(name), std::move(document), std::move(variables));
-    r.isMutation = false;
-    return r;
-}
-
-const Json* root(const GraphqlResponse& r, const char* field) {
-    if (r.hasError() || !r.data.is_object()) return nullptr;
-    auto it = r.data.find(field);
-    if (it == r.data.end() || !it->is_object()) return nullptr;
-    return &*it;
-}
-
-QFuture<std::optional<QString>> errorOf(const GraphqlClientHolder& db, GraphqlRequest r) {
-    return send(db, std::move(r)).then([](const GraphqlResponse& reply) {
-        return reply.errorMessage;
-    });
-}
+using legacy::net::errorOf;
+using legacy::net::mutation;
+using legacy::net::query;
+using legacy::net::root;
+using legacy::net::runSteps;
+using legacy::net::send;
+using legacy::net::Step;
 
 [[noreturn]] void fail(const QString& text) {
     throw KLException(text);
@@ -264,19 +218,6 @@ const QString& shortGroup() {
 const char* const kBrandInsert =
     "brand: {data: {name: $brand_name}, on_conflict: {constraint: brands_name_key, "
     "update_columns: name}}";
-
-// Runs `steps` one after another; the first failure ends the run with that failure.
-using Step = std::function<QFuture<void>()>;
-QFuture<void> runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
-    if (i >= steps->size()) return QtFuture::makeReadyFuture();
-    QFuture<void> current;
-    try {
-        current = (*steps)[i]();
-    } catch (...) {
-        return failedFuture<void>(std::current_exception());
-    }
-    return current.then([steps, i] { return runSteps(steps, i + 1); }).unwrap();
-}
 
 } // namespace
 
@@ -1074,17 +1015,18 @@ QFuture<bool> FixtureCacheController::saveFixtureGroupOnline(const LegacyOnline&
     auto local =
         std::make_shared<FixtureGroup>(L::toFixtureGroup(online.store, *groups->get(*key)));
     const LegacyOnline ctx = online;
-    return FixtureGroupQueryController::getFixtureGroupByIdOnline(online.db, local->id)
-        .then([ctx, local](std::optional<FixtureGroup> server) -> QFuture<bool> {
-            if (!server) return createFixtureGroupOnline(ctx, *local).then([] { return true; });
-            if (*server == *local) return QtFuture::makeReadyFuture(true);
+    using Copy = std::optional<FixtureGroup>;
+    return legacy::net::createOrUpdate<Copy>(
+        FixtureGroupQueryController::getFixtureGroupByIdOnline(online.db, local->id),
+        [ctx, local] { return createFixtureGroupOnline(ctx, *local).then([] { return true; }); },
+        [local](const Copy& server) { return *server == *local; },
+        [ctx, local](const Copy&) {
             return FixtureGroupQueryController::updateFixtureGroupOnline(ctx.db, *local)
                 .then([](std::optional<QString> e) {
                     if (e) fail(*e);
                     return true;
                 });
-        })
-        .unwrap();
+        });
 }
 
 QFuture<void> FixtureCacheController::createFixtureGroupOnline(const LegacyOnline& online,
@@ -1351,3 +1293,15 @@ QFuture<bool> LegacyDeletes::deletePlaybackFileOnline(const GraphqlClientHolder&
 }
 
 } // namespace kl
+
+namespace kl::legacy::selections {
+const QString& shortFixture() {
+    return kl::shortFixture();
+}
+const QString& shortGroup() {
+    return kl::shortGroup();
+}
+const QString& fullGroup() {
+    return kl::fullGroup();
+}
+} // namespace kl::legacy::selections
