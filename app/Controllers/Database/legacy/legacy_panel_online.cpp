@@ -70,14 +70,15 @@ const QString& overrideSelection() {
                              QStringLiteral(" } latch id layout_index name panel_ui slider");
     return s;
 }
+// The queue's shows are named by id and place only, and its patch by id and name: with the
+// whole show and patch trees the read costs more than the service answers, and the save needs
+// no more than the places to send.
 const QString& showQueueSelection() {
     static const QString s =
         QStringLiteral("created_on created_by_id id name panel_items { ") + overrideSelection() +
-        QStringLiteral(" } patch { ") + OnlineSelections::patch() +
-        QStringLiteral(" } shows { show { bpm_mode broadcast_mode default_frame_time "
-                       "default_universe id name patch { ") +
-        OnlineSelections::patch() + QStringLiteral(" } total_time timeline_rows { ") + S::row() +
-        QStringLiteral(" } updated_on playback_rate auto_loop } layout_index } tempo repeat "
+        QStringLiteral(" } patch { id name } shows { show { bpm_mode broadcast_mode "
+                       "default_frame_time default_universe id name patch_id total_time "
+                       "updated_on playback_rate auto_loop } layout_index } tempo repeat "
                        "updated_on type");
     return s;
 }
@@ -651,6 +652,16 @@ QFuture<bool> ShowQueueCacheController::savePanelOnline(const LegacyOnline& onli
 
 namespace {
 
+// The cues' fixtures by the ids of the records that stand for them, which are their server
+// ids once they went up.
+void resolveFixtureIds(const CacheBoxStore& store, QueuePlaybackPanelData& panel) {
+    auto fixtures = store.box(L::boxNameOf(L::fixtureType));
+    for (const QueuePlaybackPanelItemPtr& item : panel.panelItems)
+        for (QueuePlaybackItemEffect& e : item->effects)
+            if (auto key = L::findRecord(*fixtures, L::fixtureType, e.fixtureId))
+                e.fixtureId = int(fixtures->get(*key)->items[L::fixture::id].i);
+}
+
 void orderQueuePanel(QueuePlaybackPanelData& panel) {
     std::stable_sort(panel.panelItems.begin(), panel.panelItems.end(),
                      [](const auto& a, const auto& b) { return a->id < b->id; });
@@ -681,6 +692,7 @@ QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline(const LegacyOnli
     QueuePlaybackPanelPtr local;
     try {
         local = L::toQueuePlaybackPanel(online.store, *box->get(*key));
+        resolveFixtureIds(online.store, *local);
     } catch (...) {
         return failedFuture<bool>(std::current_exception());
     }
