@@ -12,6 +12,8 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/box_store.h
     Controllers/Database/legacy/box_store.cpp
     Controllers/Database/legacy/legacy_records.h
+    Controllers/Database/legacy/cache_controller.h
+    Controllers/Database/legacy/cache_controller.cpp
     Controllers/Database/legacy/legacy_records.cpp
     Controllers/Database/legacy/legacy_import.h
     Controllers/Database/legacy/legacy_import.cpp
