@@ -1,6 +1,6 @@
-// The panel kinds and recordings in the older boxes: what the builders write and the getters
-// read back, the ids they resolve through other boxes, and the records that must not be
-// written (an item's fixture group -1, a local id of 0).
+// The records of the older boxes that the builders write: the panel kinds and recordings
+// (ids resolved through other boxes, a lost fixture kept, cue fixtures followed, local id 0
+// refused, recordings read back idle) and the fixture side in normal and re-key mode.
 #include "Controllers/Database/legacy/box_store.h"
 #include "Controllers/Database/legacy/legacy_online.h"
 #include "Controllers/Database/legacy/legacy_panel_records.h"
@@ -210,4 +210,45 @@ TEST_F(PanelBoxes, ARecordingReadsBackWithItsCreatorAndNothingPlaying) {
     const BoxValue* moved = box(L::playbackFileType)->get(BoxKey(80u));
     EXPECT_EQ(moved->items[L::playbackFile::id].i, 81);
     EXPECT_EQ(moved->items[L::playbackFile::localId].i, 80);
+}
+
+TEST_F(PanelBoxes, TheFixtureSideBuildersUpdateInPlaceAndReKeyByLocalId) {
+    // Normal mode: the stored fixture, edited, goes back into its own record.
+    Fixture spot = L::toFixture(*store, *box(L::fixtureType)->get(BoxKey(0u)));
+    spot.name = "Spot 2";
+    spot.universe = 3;
+    BoxValue rec = L::fromFixture(*store, spot, false);
+    EXPECT_EQ(box(L::fixtureType)->length(), 1);
+    EXPECT_EQ(box(L::fixtureType)->get(BoxKey(0u))->items[L::fixture::name].s, "Spot 2");
+    EXPECT_EQ(rec.items[L::fixture::localId].i, 5);
+    // A fixture the boxes do not hold gets a record whose local id is its own id.
+    Fixture fresh = spot;
+    fresh.id = 9001;
+    rec = L::fromFixture(*store, fresh, false);
+    EXPECT_EQ(box(L::fixtureType)->length(), 2);
+    EXPECT_EQ(rec.items[L::fixture::localId].i, 9001);
+
+    // A group made offline as 6 and created on the server as 402: the record takes 402 and
+    // keeps 6; "All Fixtures" is stored without an id.
+    FixtureGroup front = L::toFixtureGroup(*store, *box(L::fixtureGroupType)->get(BoxKey(0u)));
+    front.id = 402;
+    front.localId = 6;
+    rec = L::fromFixtureGroup(*store, front, false);
+    EXPECT_EQ(box(L::fixtureGroupType)->length(), 2) << "normal mode looks the group up by id";
+    rec = L::fromFixtureGroup(*store, front, true);
+    const BoxValue* moved = box(L::fixtureGroupType)->get(BoxKey(0u));
+    EXPECT_EQ(moved->items[L::fixtureGroup::id].i, 402);
+    EXPECT_EQ(moved->items[L::fixtureGroup::localId].i, 6);
+    FixtureGroup all = front;
+    all.name = "All Fixtures";
+    all.id = 77;
+    all.localId = std::nullopt;
+    EXPECT_EQ(L::fromFixtureGroup(*store, all, false).items[L::fixtureGroup::id].i, 0);
+    all.localId = 0;
+    const int groups = box(L::fixtureGroupType)->length();
+    EXPECT_THROW(L::fromFixtureGroup(*store, all, true), KLException);
+    EXPECT_EQ(box(L::fixtureGroupType)->length(), groups);
+    Fixture unsaved = spot;
+    unsaved.id = 0;
+    EXPECT_THROW(L::fromFixture(*store, unsaved, true), KLException);
 }
