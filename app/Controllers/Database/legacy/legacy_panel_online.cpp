@@ -324,7 +324,7 @@ QFuture<EffectsPanelItemPtr> EffectsPanelQueryController::updateEffectsPanelOver
 
 // ---- queue playback panels ----
 
-QFuture<QueuePlaybackPanelPtr>
+QFuture<QueuePlaybackPanelDataPtr>
 QueuePlaybackQueryController::createQueuePlaybackPanelOnline(const GraphqlClientHolder& db,
                                                              const QString& name, int patchId) {
     Logs::debug.print("Creating queue playback panel", under(kQueue));
@@ -343,7 +343,7 @@ QueuePlaybackQueryController::createQueuePlaybackPanelOnline(const GraphqlClient
                                   under(kQueue, reply.errorMessage.value_or(QString())));
                 fail(QStringLiteral("Error when creating queue playback panel"));
             }
-            QueuePlaybackPanelPtr created = QueuePlaybackPanelData::fromMap(*row);
+            QueuePlaybackPanelDataPtr created = QueuePlaybackPanelData::fromMap(*row);
             requireId(created->id, QStringLiteral("Error when creating queue playback panel"));
             return created;
         });
@@ -367,7 +367,7 @@ QueuePlaybackQueryController::updateQueuePlaybackPanelOnline(const GraphqlClient
         });
 }
 
-QFuture<QueuePlaybackPanelPtr>
+QFuture<QueuePlaybackPanelDataPtr>
 QueuePlaybackQueryController::getQueuePlaybackPanelByIdOnline(const GraphqlClientHolder& db,
                                                               int panelId) {
     const QString doc = QStringLiteral("query GetQueuePlaybackPanelsById($panel_id: Int!) { "
@@ -375,7 +375,7 @@ QueuePlaybackQueryController::getQueuePlaybackPanelByIdOnline(const GraphqlClien
                         queuePanelSelection() + QStringLiteral(" } }");
     return N::send(db, N::query(QStringLiteral("GetQueuePlaybackPanelsById"), doc,
                                 Json{{"panel_id", panelId}}))
-        .then([](const GraphqlResponse& reply) -> QueuePlaybackPanelPtr {
+        .then([](const GraphqlResponse& reply) -> QueuePlaybackPanelDataPtr {
             const Json* row = strictRow(reply, "queue_playback_panels_by_pk");
             return row && reply.fromNetwork ? QueuePlaybackPanelData::fromMap(*row) : nullptr;
         });
@@ -689,7 +689,7 @@ QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline(const LegacyOnli
     auto box = online.store.box(L::boxNameOf(L::queuePlaybackPanelType));
     const auto key = L::findRecord(*box, L::queuePlaybackPanelType, panelId);
     if (!key) return QtFuture::makeReadyFuture(true);
-    QueuePlaybackPanelPtr local;
+    QueuePlaybackPanelDataPtr local;
     try {
         local = L::toQueuePlaybackPanel(online.store, *box->get(*key));
         resolveFixtureIds(online.store, *local);
@@ -697,12 +697,12 @@ QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline(const LegacyOnli
         return failedFuture<bool>(std::current_exception());
     }
     const LegacyOnline o = online;
-    return N::createOrUpdate<QueuePlaybackPanelPtr>(
+    return N::createOrUpdate<QueuePlaybackPanelDataPtr>(
         QueuePlaybackQueryController::getQueuePlaybackPanelByIdOnline(o.db, local->id),
         [o, local] {
             return QueuePlaybackQueryController::createQueuePlaybackPanelOnline(
                        o.db, local->name, local->patch ? local->patch->id : 0)
-                .then([o, local](QueuePlaybackPanelPtr created) {
+                .then([o, local](QueuePlaybackPanelDataPtr created) {
                     Logs::info.print(QStringLiteral("Created panel: new ID ") +
                                      QString::number(created->id));
                     created->localId = local->id;
@@ -733,12 +733,12 @@ QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline(const LegacyOnli
                 })
                 .unwrap();
         },
-        [local](const QueuePlaybackPanelPtr& server) {
+        [local](const QueuePlaybackPanelDataPtr& server) {
             orderQueuePanel(*local);
             orderQueuePanel(*server);
             return *local == *server;
         },
-        [o, local](const QueuePlaybackPanelPtr& server) {
+        [o, local](const QueuePlaybackPanelDataPtr& server) {
             auto steps = std::make_shared<std::vector<N::Step>>();
             if (server->name != local->name)
                 steps->push_back([o, local] {

@@ -26,7 +26,7 @@
 
 namespace kl {
 
-using QueuePlaybackPanelPtr = std::shared_ptr<QueuePlaybackPanelData>;
+using QueuePlaybackPanelDataPtr = std::shared_ptr<QueuePlaybackPanelData>;
 
 struct EffectsPanelQueryController {
     // Fails with the server's error, or when it answers no id.
@@ -55,13 +55,13 @@ struct EffectsPanelQueryController {
 
 struct QueuePlaybackQueryController {
     // Fails with the server's error, or when it answers no id.
-    static QFuture<QueuePlaybackPanelPtr>
+    static QFuture<QueuePlaybackPanelDataPtr>
     createQueuePlaybackPanelOnline(const GraphqlClientHolder& db, const QString& name, int patchId);
     // The panel's id; fails with the server's error.
     static QFuture<int> updateQueuePlaybackPanelOnline(const GraphqlClientHolder& db, int panelId,
                                                        const QString& name);
     // Nothing when the server has no such panel; fails when the answer fails.
-    static QFuture<QueuePlaybackPanelPtr>
+    static QFuture<QueuePlaybackPanelDataPtr>
     getQueuePlaybackPanelByIdOnline(const GraphqlClientHolder& db, int panelId);
     static QFuture<QueuePlaybackPanelItemPtr>
     createQueuePlaybackPanelItemOnline(const GraphqlClientHolder& db,
