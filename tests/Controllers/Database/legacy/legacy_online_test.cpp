@@ -959,6 +959,51 @@ TEST_F(LegacyOnlineTest, AShowQueueMadeOfflineGoesUpWithItsShowsAndOverrides) {
     EXPECT_EQ(gql("{ effects { id } }")["effects"].size(), 1u);
 }
 
+TEST_F(LegacyOnlineTest, AShowQueuesPlacesFollowItsLocalOrder) {
+    seedServer();
+    addPatchAndFixture(set, patchId, fixtureIds[0]);
+    std::vector<int> shows;
+    for (const char* name : {"A", "B", "C"})
+        shows.push_back(gql("mutation($p: Int!, $n: String!) { insert_shows_one(object: {name: "
+                            "$n, patch_id: $p}) { id } }",
+                            Json{{"p", patchId}, {"n", name}})["insert_shows_one"]["id"]
+                            .get<int>());
+    // On the server B comes first and C second; the stored queue holds A, then B.
+    const int queue = gql("mutation($p: Int!, $b: Int!, $c: Int!) { insert_effects_panels_one("
+                          "object: {name: \"Q\", patch_id: $p, shows: {data: [{show_id: $b, "
+                          "layout_index: 0}, {show_id: $c, layout_index: 1}]}}) { id } }",
+                          Json{{"p", patchId},
+                               {"b", shows[1]},
+                               {"c", shows[2]}})["insert_effects_panels_one"]["id"]
+                          .get<int>();
+    for (quint32 n = 0; n < 2; ++n)
+        set.add(L::showType, n,
+                {{L::show::id, I(shows[n])},
+                 {L::show::name, T(n ? "B" : "A")},
+                 {L::show::patchId, I(patchId)},
+                 {L::show::playbackRate, BoxValue::real(1.0)}});
+    set.add(L::effectsPanelType, 0,
+            {{L::effectsPanel::id, I(queue)},
+             {L::effectsPanel::name, T("Q")},
+             {L::effectsPanel::shows, R("shows", {0, 1})},
+             {L::effectsPanel::tempo, I(60)},
+             {L::effectsPanel::patchId, I(patchId)},
+             {L::effectsPanel::repeat, I(1)},
+             {L::effectsPanel::type, T("show-queue")}});
+    set.write();
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    EXPECT_TRUE(
+        await(ShowQueueCacheController::savePanelOnline(LegacyOnline{store, db, {}}, queue)));
+    store.closeAll();
+    const Json places = gql("{ effects_panel_shows(order_by: {layout_index: asc}) { show_id "
+                            "layout_index } }")["effects_panel_shows"];
+    const Json expected = Json::array({Json{{"show_id", shows[0]}, {"layout_index", 0}},
+                                       Json{{"show_id", shows[1]}, {"layout_index", 1}}});
+    EXPECT_EQ(places, expected);
+    EXPECT_EQ(gql("{ effects_panels { id } }")["effects_panels"].size(), 1u);
+}
+
 TEST_F(LegacyOnlineTest, AFailedCreateOfAnyPanelKindFailsTheSaveAndWritesNoIdZero) {
     seedServer();
     addPatchAndFixture(set, patchId, fixtureIds[0]);
