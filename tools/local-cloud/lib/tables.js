@@ -145,7 +145,8 @@ const TABLES = [
       c('patch_id', 'int', { notNull: true, fk: ['patches', 'cascade'] }), c('tempo', 'int', { notNull: true, def: 60 }),
       c('type', 'text', { notNull: true, def: 'show-queue' }), c('repeat', 'int', { notNull: true, def: 1 }), owner(), created(), updated()],
     rels: [obj('patch', 'patch_id', 'patches'), arr('shows', 'effects_panel_shows', 'effects_panel_id'),
-      arr('effects_panel_items', 'effects_panel_items', 'effects_panel_id'), arr('items', 'effects_panel_items', 'effects_panel_id')],
+      arr('effects_panel_items', 'effects_panel_items', 'effects_panel_id'), arr('items', 'effects_panel_items', 'effects_panel_id'),
+      arr('panel_items', 'effects_panel_items', 'effects_panel_id')],
   }),
   T('effects_panel_shows', {
     columns: [c('effects_panel_id', 'int', { notNull: true, fk: ['effects_panels', 'cascade'] }),
@@ -161,14 +162,16 @@ const TABLES = [
       c('target_fixture_id', 'int', { fk: ['fixtures', 'cascade'] }), c('target_fixture_group_id', 'int', { fk: ['fixture_groups', 'cascade'] }),
       c('inhibitor', 'bool'), owner(), created(), updated()],
     rels: [obj('effects_panel', 'effects_panel_id', 'effects_panels'), obj('effect', 'effect_id', 'effects'),
-      obj('target_fixture', 'target_fixture_id', 'fixtures'), obj('target_fixture_group', 'target_fixture_group_id', 'fixture_groups')],
+      obj('target_fixture', 'target_fixture_id', 'fixtures'), obj('target_fixture_group', 'target_fixture_group_id', 'fixture_groups'),
+      obj('fixture', 'target_fixture_id', 'fixtures'), obj('fixture_group', 'target_fixture_group_id', 'fixture_groups')],
   }),
   T('queue_playback_panels', {
     owner: 'creator_id',
     columns: [c('name', 'text', { notNull: true, def: 'Unnamed Panel' }), c('patch_id', 'int', { notNull: true, fk: ['patches', 'cascade'] }),
       c('panel_ui', 'json'), owner('creator_id'), created('created_at'), updated('updated_at')],
     rels: [obj('patch', 'patch_id', 'patches'), arr('queue_playback_panel_items', 'queue_playback_panel_items', 'queue_playback_panel_id'),
-      arr('items', 'queue_playback_panel_items', 'queue_playback_panel_id')],
+      arr('items', 'queue_playback_panel_items', 'queue_playback_panel_id'),
+      arr('panel_items', 'queue_playback_panel_items', 'queue_playback_panel_id')],
   }),
   T('queue_playback_panel_items', {
     columns: [c('queue_playback_panel_id', 'int', { notNull: true, fk: ['queue_playback_panels', 'cascade'] }),

@@ -201,3 +201,43 @@ test('the product catalogue query with its cache hint', async (t) => {
   assert.equal(r.data.products.length, 2, JSON.stringify(r));
   assert.equal(r.data.products[0].warranty.warranty_years, 2);
 });
+
+test('panel items read under the names the legacy documents use', async (t) => {
+  const c = await startCloud();
+  t.after(() => c.close());
+  const ada = await c.signUp('panels@example.com');
+  const bob = await c.signUp('other@example.com');
+  const one = async (user, q, v) => {
+    const r = await c.gql(user, q, v);
+    assert.ok(r.data, JSON.stringify(r));
+    return r.data;
+  };
+  const patchId = (await one(ada, 'mutation { insert_patches_one(object: {name: "Main"}) { id } }')).insert_patches_one.id;
+  const fixtureId = (await one(ada, 'mutation ($p: Int!) { insert_fixtures_one(object: {name: "Left", patch_id: $p}) { id } }',
+    { p: patchId })).insert_fixtures_one.id;
+  const queue = (await one(ada, `mutation ($p: Int!) { insert_effects_panels_one(object: {name: "Q", patch_id: $p}) { id } }`,
+    { p: patchId })).insert_effects_panels_one.id;
+  await one(ada, `mutation ($q: Int!, $f: Int!, $e: effects_insert_input!) { insert_effects_panel_items_one(object:
+    {effects_panel_id: $q, target_fixture_id: $f, name: "Over", panel_ui: {color: "red", icon: "bolt"}, effect: {data: $e}}) { id } }`,
+  { q: queue, f: fixtureId, e: { name: 'Red', effect_type: 'sliders', duration: 500, channel_updates: [] } });
+  const read = await one(ada, `query ($q: Int!) { effects_panels_by_pk(id: $q) { panel_items { name fixture { id name }
+    fixture_group { id } effect { name } } } }`, { q: queue });
+  assert.deepEqual(read.effects_panels_by_pk.panel_items,
+    [{ name: 'Over', fixture: { id: fixtureId, name: 'Left' }, fixture_group: null, effect: { name: 'Red' } }]);
+
+  const panel = (await one(ada, 'mutation ($p: Int!) { insert_queue_playback_panels_one(object: {name: "P", patch_id: $p}) { id } }',
+    { p: patchId })).insert_queue_playback_panels_one.id;
+  await one(ada, `mutation ($p: Int!) { insert_queue_playback_panel_items_one(object: {queue_playback_panel_id: $p, name: "Cue",
+    effects: [{fixture_id: 1, effects: []}], icon_data: {color: "blue", icon: "magic"}}) { id } }`, { p: panel });
+  const cues = await one(ada, 'query ($p: Int!) { queue_playback_panels_by_pk(id: $p) { panel_items { name effects } } }', { p: panel });
+  assert.deepEqual(cues.queue_playback_panels_by_pk.panel_items, [{ name: 'Cue', effects: [{ fixture_id: 1, effects: [] }] }]);
+
+  // Another user sees neither the panels nor their items, under any name.
+  assert.equal((await one(bob, 'query ($p: Int!) { queue_playback_panels_by_pk(id: $p) { id } }', { p: panel }))
+    .queue_playback_panels_by_pk, null);
+  const foreign = await c.gql(bob, `mutation ($p: Int!) { insert_queue_playback_panel_items_one(object:
+    {queue_playback_panel_id: $p, name: "x"}) { id } }`, { p: panel });
+  assert.ok(foreign.errors, JSON.stringify(foreign));
+  // A field the real service does not have is refused.
+  assert.ok((await c.gql(ada, '{ queue_playback_panels { cue_items { id } } }')).errors);
+});

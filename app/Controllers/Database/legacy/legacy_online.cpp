@@ -1,5 +1,6 @@
 #include "Controllers/Database/legacy/legacy_online.h"
 
+#include "Controllers/Database/legacy/legacy_online_steps.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Database/legacy/legacy_show_records.h"
@@ -179,60 +180,13 @@ std::string str(const QString& s) {
 
 // ---- requests ----
 
-// Sends the request; a transport failure comes back as a response with that error, so every
-// caller reads one kind of result. Fails only when there is no client.
-QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, GraphqlRequest r) {
-    auto client = db.graphqlClient();
-    if (!client)
-        return failedFuture<GraphqlResponse>(
-            std::make_exception_ptr(KLException(QStringLiteral("GraphQL client unavailable"))));
-    auto promise = std::make_shared<QPromise<GraphqlResponse>>();
-    promise->start();
-    auto future = promise->future();
-    client->execute(r).then([promise](QFuture<GraphqlResponse> done) {
-        GraphqlResponse out;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() > 0)
-                out = done.result();
-            else
-                out.errorMessage = QStringLiteral("cancelled");
-        } catch (const std::exception& e) {
-            out.errorMessage = QString::fromUtf8(e.what());
-        } catch (...) {
-            out.errorMessage = QStringLiteral("unknown failure");
-        }
-        promise->addResult(std::move(out));
-        promise->finish();
-    });
-    return future;
-}
-
-GraphqlRequest mutation(QString name, QString document, Json variables) {
-    return GraphqlRequest{.document = std::move(document),
-                          .operationName = std::move(name),
-                          .variables = std::move(variables),
-                          .cachePolicy = GraphqlCachePolicy::noCache,
-                          .isMutation = true};
-}
-GraphqlRequest query(QString name, QString document, Json variables) {
-    GraphqlRequest r = mutation(std::move(name), std::move(document), std::move(variables));
-    r.isMutation = false;
-    return r;
-}
-
-const Json* root(const GraphqlResponse& r, const char* field) {
-    if (r.hasError() || !r.data.is_object()) return nullptr;
-    auto it = r.data.find(field);
-    if (it == r.data.end() || !it->is_object()) return nullptr;
-    return &*it;
-}
-
-QFuture<std::optional<QString>> errorOf(const GraphqlClientHolder& db, GraphqlRequest r) {
-    return send(db, std::move(r)).then([](const GraphqlResponse& reply) {
-        return reply.errorMessage;
-    });
-}
+using legacy::net::errorOf;
+using legacy::net::mutation;
+using legacy::net::query;
+using legacy::net::root;
+using legacy::net::runSteps;
+using legacy::net::send;
+using legacy::net::Step;
 
 [[noreturn]] void fail(const QString& text) {
     throw KLException(text);
@@ -264,19 +218,6 @@ const QString& shortGroup() {
 const char* const kBrandInsert =
     "brand: {data: {name: $brand_name}, on_conflict: {constraint: brands_name_key, "
     "update_columns: name}}";
-
-// Runs `steps` one after another; the first failure ends the run with that failure.
-using Step = std::function<QFuture<void>()>;
-QFuture<void> runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
-    if (i >= steps->size()) return QtFuture::makeReadyFuture();
-    QFuture<void> current;
-    try {
-        current = (*steps)[i]();
-    } catch (...) {
-        return failedFuture<void>(std::current_exception());
-    }
-    return current.then([steps, i] { return runSteps(steps, i + 1); }).unwrap();
-}
 
 } // namespace
 
@@ -385,16 +326,20 @@ Patch toPatch(const CacheBoxStore& store, const BoxValue& rec) {
     return p;
 }
 
-BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
-    if (p.localId && *p.localId == 0) fail(QStringLiteral("Error: profile.localId is 0"));
+BoxValue fromProfile(CacheBoxStore& store, const FixtureProfile& p, bool rekey) {
+    if (rekey && p.localId && *p.localId == 0) fail(QStringLiteral("Error: profile.localId is 0"));
     auto box = boxOf(store, profileType);
-    const auto key = p.localId ? findRecord(*box, profileType, *p.localId) : std::nullopt;
+    const auto key =
+        findRecord(*box, profileType,
+                   rekey ? (p.localId ? std::optional<qint64>(*p.localId) : std::nullopt)
+                         : std::optional<qint64>(p.id));
     BoxValue rec = key ? *box->get(*key) : emptyRecord(profileType);
-    rec.items[profile::id] = BoxValue::integer(p.id);
-    if (key) {
-        if (p.localId && *p.localId != 0) setInt(rec, profile::localId, *p.localId);
-    } else {
+    if (!key) {
+        rec.items[profile::id] = BoxValue::integer(p.id);
         setInt(rec, profile::localId, 0);
+    } else if (rekey) {
+        rec.items[profile::id] = BoxValue::integer(p.id);
+        if (p.localId && *p.localId != 0) setInt(rec, profile::localId, *p.localId);
     }
     rec.items[profile::name] = BoxValue::text(p.name);
     rec.items[profile::index] = BoxValue::integer(p.index);
@@ -408,8 +353,131 @@ BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
     rec.items[profile::verified] = BoxValue::boolean(p.verified);
     setInt(rec, profile::fixtureId,
            p.fixtureId ? std::optional<qint64>(*p.fixtureId) : std::nullopt);
-    // A new record goes under its server id, as the older versions stored profiles.
-    box->put(key ? *key : BoxKey(quint32(p.id)), rec);
+    if (key) {
+        box->put(*key, rec);
+    } else if (p.id > 0 && !box->get(BoxKey(quint32(p.id)))) {
+        // A new record goes under its id, as the older versions stored profiles; never over
+        // another record that sits under that key.
+        box->put(BoxKey(quint32(p.id)), rec);
+    } else {
+        box->add(rec);
+    }
+    if (rec.items[profile::id].i == 0) Logs::error.print("NO ID IN PROFILE CACHE");
+    return rec;
+}
+
+BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& p) {
+    return fromProfile(store, p, true);
+}
+
+namespace {
+// The key a written record sits under: the first record whose own id is `id`.
+BoxKey keyOfWritten(const CacheBox& box, qint64 id) {
+    for (const auto& [key, rec] : box.entries())
+        if (rec.kind == BoxValue::Kind::record && rec.items[0].i == id) return key;
+    fail(QStringLiteral("A written record is not in its box"));
+}
+} // namespace
+
+BoxValue fromFixture(CacheBoxStore& store, const Fixture& f, bool rekey) {
+    namespace F = fixture;
+    const LogArgs log{.name = kFixtureCache};
+    BoxValue profiles = emptyRecord(fixtureType).items[F::profiles];
+    profiles.keys.clear();
+    auto profileBox = boxOf(store, profileType);
+    if (!f.parentFixture)
+        for (const FixtureProfile& p : f.profileList) {
+            const BoxValue written = fromProfile(store, p, rekey);
+            profiles.keys.push_back(keyOfWritten(*profileBox, written.items[profile::id].i));
+        }
+    if (rekey && f.id == 0) fail(QStringLiteral("Error: fixture.id is 0"));
+    auto box = boxOf(store, fixtureType);
+    const auto key = findRecord(*box, fixtureType, f.id);
+    std::optional<qint64> activeProfileId;
+    if (f.activeProfile) {
+        if (f.activeProfile->id == 0) Logs::error.print("activeProfileId not set in fixture", log);
+        activeProfileId = fromProfile(store, *f.activeProfile, rekey).items[profile::id].i;
+    }
+    std::optional<qint64> parentId;
+    if (f.parentFixture) {
+        if (f.parentFixture->id == 0) Logs::error.print("parentFixtureId not set in fixture", log);
+        if (auto pk = findRecord(*box, fixtureType, f.parentFixture->id)) {
+            parentId = intOf(*box->get(*pk), F::id);
+        } else {
+            Logs::error.print(QStringLiteral("Couldn't find the parent for: ") + f.name +
+                                  QStringLiteral(" -> ") + QString::number(f.id),
+                              log);
+            parentId = f.parentFixture->id;
+        }
+    }
+    BoxValue rec = key ? *box->get(*key) : emptyRecord(fixtureType);
+    if (!key) {
+        rec.items[F::id] = BoxValue::integer(f.id);
+        setInt(rec, F::activeProfileId, activeProfileId);
+        rec.items[F::profiles] = profiles;
+        setInt(rec, F::parentFixtureId, parentId);
+        setInt(rec, F::localId, f.id);
+    } else {
+        if (rekey) rec.items[F::id] = BoxValue::integer(f.id);
+        if (f.activeProfile) setInt(rec, F::activeProfileId, activeProfileId);
+        if (!f.profileList.empty() && !f.parentFixture) rec.items[F::profiles] = profiles;
+        if (f.parentFixture) setInt(rec, F::parentFixtureId, parentId);
+    }
+    rec.items[F::name] = BoxValue::text(f.name);
+    rec.items[F::uniqueDmxId] = f.uniqueDmxId ? BoxValue::text(*f.uniqueDmxId) : BoxValue::null();
+    rec.items[F::brandName] = BoxValue::text(f.brandName);
+    setInt(rec, F::universe, f.universe ? std::optional<qint64>(*f.universe) : std::nullopt);
+    setInt(rec, F::startingDmxAddress,
+           f.startingDmxAddress ? std::optional<qint64>(*f.startingDmxAddress) : std::nullopt);
+    rec.items[F::deviceMac] = BoxValue::text(f.deviceMac.toString());
+    setInt(rec, F::patchId, f.patchId ? std::optional<qint64>(*f.patchId) : std::nullopt);
+    rec.items[F::shared] = BoxValue::boolean(f.shared);
+    rec.items[F::verified] = BoxValue::boolean(f.verified);
+    rec.items[F::createdBy] = BoxValue::text(f.createdBy.value_or(QString()));
+    rec.items[F::updatedOn] = BoxValue::text(f.updatedOn.toIso8601String());
+    rec.items[F::deprecated] = BoxValue::boolean(f.deprecated);
+    if (key)
+        box->put(*key, rec);
+    else
+        box->add(rec);
+    return rec;
+}
+
+BoxValue fromFixtureGroup(CacheBoxStore& store, const FixtureGroup& g, bool rekey) {
+    namespace G = fixtureGroup;
+    if (rekey && g.localId && *g.localId == 0)
+        fail(QStringLiteral("Error: fixtureGroup.localId is 0"));
+    auto box = boxOf(store, fixtureGroupType);
+    const auto key =
+        findRecord(*box, fixtureGroupType,
+                   rekey ? (g.localId ? std::optional<qint64>(*g.localId) : std::nullopt)
+                         : std::optional<qint64>(g.id));
+    BoxValue members = emptyRecord(fixtureGroupType).items[G::fixtures];
+    members.keys.clear();
+    auto fixtures = boxOf(store, fixtureType);
+    for (const FixturePtr& f : g.fixtures) {
+        if (!f) continue;
+        const BoxValue written = fromFixture(store, *f, rekey);
+        members.keys.push_back(keyOfWritten(*fixtures, written.items[fixture::id].i));
+    }
+    // The implicit group of every patch is stored without an id of its own.
+    const qint64 storedId = g.name == QStringLiteral("All Fixtures") ? 0 : g.id;
+    BoxValue rec = key ? *box->get(*key) : emptyRecord(fixtureGroupType);
+    if (!key) {
+        rec.items[G::id] = BoxValue::integer(storedId);
+        setInt(rec, G::localId, g.localId.value_or(0));
+    } else if (rekey) {
+        rec.items[G::id] = BoxValue::integer(storedId);
+        if (g.localId && *g.localId != 0) setInt(rec, G::localId, *g.localId);
+    }
+    rec.items[G::name] = BoxValue::text(g.name);
+    rec.items[G::fixtures] = members;
+    rec.items[G::patchId] = BoxValue::integer(g.patchId);
+    rec.items[G::updatedOn] = BoxValue::text(g.updatedOn.toIso8601String());
+    if (key)
+        box->put(*key, rec);
+    else
+        box->add(rec);
     return rec;
 }
 
@@ -1074,17 +1142,18 @@ QFuture<bool> FixtureCacheController::saveFixtureGroupOnline(const LegacyOnline&
     auto local =
         std::make_shared<FixtureGroup>(L::toFixtureGroup(online.store, *groups->get(*key)));
     const LegacyOnline ctx = online;
-    return FixtureGroupQueryController::getFixtureGroupByIdOnline(online.db, local->id)
-        .then([ctx, local](std::optional<FixtureGroup> server) -> QFuture<bool> {
-            if (!server) return createFixtureGroupOnline(ctx, *local).then([] { return true; });
-            if (*server == *local) return QtFuture::makeReadyFuture(true);
+    using Copy = std::optional<FixtureGroup>;
+    return legacy::net::createOrUpdate<Copy>(
+        FixtureGroupQueryController::getFixtureGroupByIdOnline(online.db, local->id),
+        [ctx, local] { return createFixtureGroupOnline(ctx, *local).then([] { return true; }); },
+        [local](const Copy& server) { return *server == *local; },
+        [ctx, local](const Copy&) {
             return FixtureGroupQueryController::updateFixtureGroupOnline(ctx.db, *local)
                 .then([](std::optional<QString> e) {
                     if (e) fail(*e);
                     return true;
                 });
-        })
-        .unwrap();
+        });
 }
 
 QFuture<void> FixtureCacheController::createFixtureGroupOnline(const LegacyOnline& online,
@@ -1351,3 +1420,15 @@ QFuture<bool> LegacyDeletes::deletePlaybackFileOnline(const GraphqlClientHolder&
 }
 
 } // namespace kl
+
+namespace kl::legacy::selections {
+const QString& shortFixture() {
+    return kl::shortFixture();
+}
+const QString& shortGroup() {
+    return kl::shortGroup();
+}
+const QString& fullGroup() {
+    return kl::fullGroup();
+}
+} // namespace kl::legacy::selections

@@ -48,8 +48,16 @@ Fixture toFixture(const CacheBoxStore& store, const BoxValue& record, int depth 
 FixtureGroup toFixtureGroup(const CacheBoxStore& store, const BoxValue& record);
 Patch toPatch(const CacheBoxStore& store, const BoxValue& record);
 
-// Re-key mode of the profile builder: the record found by the profile's local id (or a new
-// one under the server id) takes the profile's fields and its server id.
+// The builders of the fixture side. Normal mode: the entity's id finds its record (or a new
+// one is made), which takes the entity's content. Re-key mode: the entity was just created on
+// the server; its local id finds the record, which takes the server id (a fixture's record is
+// found by the fixture's id in both modes). Children are written first, with the same mode.
+BoxValue fromProfile(CacheBoxStore& store, const FixtureProfile& profile, bool rekey);
+// A fixture made from a parent stores no profile list of its own; its parent's record is
+// never written here.
+BoxValue fromFixture(CacheBoxStore& store, const Fixture& fixture, bool rekey);
+BoxValue fromFixtureGroup(CacheBoxStore& store, const FixtureGroup& group, bool rekey);
+// fromProfile in re-key mode.
 BoxValue rekeyProfile(CacheBoxStore& store, const FixtureProfile& profile);
 
 // A stored value as JSON (channel maps, queue effects) and back: maps with text keys, lists of

@@ -1,5 +1,6 @@
 #include "Controllers/Database/legacy/legacy_replay.h"
 
+#include "Controllers/Database/legacy/legacy_panel_online.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Helpers/future_helpers.h"
@@ -32,17 +33,15 @@ struct Route {
     QString note;
 };
 
-QFuture<bool> notInThisVersion(const QString& what) {
-    return failedFuture<bool>(std::make_exception_ptr(KLException(
-        what + QStringLiteral(" has no online save path in this version; the import queues it"))));
-}
-
 const Route* routeOf(const QString& name) {
     static const std::map<QString, Route> routes = [] {
         std::map<QString, Route> r;
-        const auto missing = [](const char* what) -> Operation {
-            return [what](const LegacyOnline&, int) {
-                return notInThisVersion(QString::fromLatin1(what));
+        // An item edited alone goes up with its panel, which holds it.
+        const auto throughPanel = [](int panelType, Operation save) -> Operation {
+            return [panelType, save](const LegacyOnline& o, int id) {
+                const auto panel = L::parentPanelOf(o.store, panelType, id);
+                if (!panel) return QtFuture::makeReadyFuture(true);
+                return save(o, *panel);
             };
         };
         const auto illegal = [](const char* parent) {
@@ -69,26 +68,27 @@ const Route* routeOf(const QString& name) {
                                                      return LegacyDeletes::deleteEffectsPanelOnline(
                                                          o.db, id);
                                                  },
-                                                 missing("A show queue"),
+                                                 &ShowQueueCacheController::savePanelOnline,
                                                  {}};
         r[QStringLiteral("show-queue-panel-item")] = {
             [](const LegacyOnline& o, int id) {
                 return LegacyDeletes::deleteEffectsPanelItemOnline(o.db, id);
             },
-            {},
-            illegal("show-queue-panel")};
+            throughPanel(L::effectsPanelType, &ShowQueueCacheController::savePanelOnline),
+            {}};
         r[QStringLiteral("queue-playback-panel")] = {
             [](const LegacyOnline& o, int id) {
                 return LegacyDeletes::deleteQueuePlaybackPanelOnline(o.db, id);
             },
-            missing("A queue playback panel"),
+            &QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline,
             {}};
         r[QStringLiteral("queue-playback-panel-item")] = {
             [](const LegacyOnline& o, int id) {
                 return LegacyDeletes::deleteQueuePlaybackPanelItemOnline(o.db, id);
             },
-            {},
-            illegal("queue-playback-panel")};
+            throughPanel(L::queuePlaybackPanelType,
+                         &QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline),
+            {}};
         r[QStringLiteral("preset")] = {
             [](const LegacyOnline& o, int id) {
                 auto view = std::make_shared<BoxLegacyCache>(o);
@@ -111,7 +111,7 @@ const Route* routeOf(const QString& name) {
                                                   return LegacyDeletes::deletePlaybackFileOnline(
                                                       o.db, id);
                                               },
-                                              missing("A recording"),
+                                              &PlaybackFileCacheController::savePlaybackFileOnline,
                                               {}};
         r[QStringLiteral("fixture-profile")] = {
             [](const LegacyOnline& o, int id) {

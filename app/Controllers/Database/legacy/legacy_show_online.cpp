@@ -1,5 +1,6 @@
 #include "Controllers/Database/legacy/legacy_show_online.h"
 
+#include "Controllers/Database/legacy/legacy_online_steps.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Database/legacy/legacy_show_records.h"
 #include "Controllers/Helpers/future_helpers.h"
@@ -34,42 +35,13 @@ std::string str(const QString& s) {
 // A transport failure comes back as a response with that error; fails only without a client.
 QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, QString name, QString document,
                               Json variables, bool isMutation) {
-    auto client = db.graphqlClient();
-    if (!client)
-        return failedFuture<GraphqlResponse>(KLException(QStringLiteral("You are offline")));
-    GraphqlRequest r{.document = std::move(document),
-                     .operationName = std::move(name),
-                     .variables = std::move(variables),
-                     .cachePolicy = GraphqlCachePolicy::noCache,
-                     .isMutation = isMutation};
-    auto promise = std::make_shared<QPromise<GraphqlResponse>>();
-    promise->start();
-    auto future = promise->future();
-    client->execute(r).then([promise](QFuture<GraphqlResponse> done) {
-        GraphqlResponse out;
-        try {
-            done.waitForFinished();
-            if (done.resultCount() > 0)
-                out = done.result();
-            else
-                out.errorMessage = QStringLiteral("cancelled");
-        } catch (const std::exception& e) {
-            out.errorMessage = QString::fromUtf8(e.what());
-        } catch (...) {
-            out.errorMessage = QStringLiteral("unknown failure");
-        }
-        promise->addResult(std::move(out));
-        promise->finish();
-    });
-    return future;
+    return L::net::send(
+        db, isMutation
+                ? L::net::mutation(std::move(name), std::move(document), std::move(variables))
+                : L::net::query(std::move(name), std::move(document), std::move(variables)));
 }
 
-const Json* root(const GraphqlResponse& r, const char* field) {
-    if (r.hasError() || !r.data.is_object()) return nullptr;
-    auto it = r.data.find(field);
-    if (it == r.data.end() || !it->is_object()) return nullptr;
-    return &*it;
-}
+using L::net::root;
 
 const QString& effectSelection() {
     static const QString s = QStringLiteral(
@@ -87,15 +59,20 @@ const QString& frameSelection() {
                                             "duration updated_on");
     return s;
 }
-const QString& showSelection() {
+const QString& rowSelection() {
     static const QString s =
-        QStringLiteral("bpm_mode broadcast_mode default_frame_time default_universe id name "
-                       "patch_id total_time timeline_rows { fixture { ") +
-        OnlineSelections::fixture() +
+        QStringLiteral("fixture { ") + OnlineSelections::fixture() +
         QStringLiteral(" } fixture_group { name id patch_id fixtures { fixture { ") +
         OnlineSelections::fixture() +
         QStringLiteral(" } fixture_id } } id name layout_index frames { ") + frameSelection() +
-        QStringLiteral(" } updated_on } updated_on playback_rate auto_loop");
+        QStringLiteral(" } updated_on");
+    return s;
+}
+const QString& showSelection() {
+    static const QString s =
+        QStringLiteral("bpm_mode broadcast_mode default_frame_time default_universe id name "
+                       "patch_id total_time timeline_rows { ") +
+        rowSelection() + QStringLiteral(" } updated_on playback_rate auto_loop");
     return s;
 }
 const char* const kEffectConflict =
@@ -103,18 +80,8 @@ const char* const kEffectConflict =
     "\"effect_type\",\"duration\",\"fade_from_id\",\"fade_to_id\",\"sequence_index\","
     "\"sequence_parent_id\"]}";
 
-// Runs the steps one after another; the first failure ends the run with that failure.
-using Step = std::function<QFuture<void>()>;
-QFuture<void> runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
-    if (i >= steps->size()) return QtFuture::makeReadyFuture();
-    QFuture<void> current;
-    try {
-        current = (*steps)[i]();
-    } catch (...) {
-        return failedFuture<void>(std::current_exception());
-    }
-    return current.then([steps, i] { return runSteps(steps, i + 1); }).unwrap();
-}
+using L::net::runSteps;
+using L::net::Step;
 
 // Both copies in one order, so that equal shows compare equal.
 void orderEffect(Effect& e) {
@@ -509,19 +476,22 @@ QFuture<bool> ShowCacheController::saveShowOnline(const LegacyOnline& online, in
         return failedFuture<bool>(std::current_exception());
     }
     const LegacyOnline o = online;
-    return fetchShow(o, local->id, true)
-        .then([o, local](ShowPtr server) -> QFuture<bool> {
-            if (!server) {
-                return ShowQueryController::createShowOnline(o.db, *local)
-                    .then([o, local](ShowPtr created) {
-                        takeLocalIds(*created, *local);
-                        L::fromShow(o.store, *created, true);
-                        return true;
-                    });
-            }
+    return L::net::createOrUpdate<ShowPtr>(
+        fetchShow(o, local->id, true),
+        [o, local] {
+            return ShowQueryController::createShowOnline(o.db, *local)
+                .then([o, local](ShowPtr created) {
+                    takeLocalIds(*created, *local);
+                    L::fromShow(o.store, *created, true);
+                    return true;
+                });
+        },
+        [local](const ShowPtr& server) {
             orderShow(*local);
             orderShow(*server);
-            if (*local == *server) return QtFuture::makeReadyFuture(true);
+            return *local == *server;
+        },
+        [o, local](const ShowPtr& server) {
             return ShowQueryController::updateShowOnline(o.db, *local, *server)
                 .then([o, local](ShowPtr updated) -> QFuture<bool> {
                     auto steps = std::make_shared<std::vector<Step>>();
@@ -624,8 +594,16 @@ QFuture<bool> ShowCacheController::saveShowOnline(const LegacyOnline& online, in
                     return runSteps(steps).then([] { return true; });
                 })
                 .unwrap();
-        })
-        .unwrap();
+        });
 }
 
 } // namespace kl
+
+namespace kl::legacy::selections {
+const QString& effect() {
+    return effectSelection();
+}
+const QString& row() {
+    return rowSelection();
+}
+} // namespace kl::legacy::selections

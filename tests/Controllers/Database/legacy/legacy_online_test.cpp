@@ -4,6 +4,8 @@
 #include "Controllers/Database/legacy/legacy_graphql_link.h"
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Database/legacy/legacy_online.h"
+#include "Controllers/Database/legacy/legacy_panel_online.h"
+#include "Controllers/Database/legacy/legacy_panel_records.h"
 #include "Controllers/Database/legacy/legacy_replay.h"
 #include "Controllers/Database/legacy/legacy_set.h"
 #include "Controllers/Database/legacy/legacy_show_online.h"
@@ -351,9 +353,13 @@ TEST_F(LegacyOnlineTest, TheReplayStopsAtTheFirstFailureAndPassesOverWhatOnlyIts
         {"the second edit fails: it and the third remain",
          edits({{"brand", del(1, false)}, {"fixture", del(77, true)}, {"brand", del(2, false)}}),
          true, false, "Issue saving fixture. ID: 77", 2},
-        {"a kind without an online path stops the replay",
-         edits({{"show-queue-panel", del(8, false)}}), false, false,
-         "CRITICAL ERROR saving show-queue-panel. ID: 8", 1},
+        {"panels, their items and recordings the boxes do not hold count as done",
+         edits({{"show-queue-panel", del(8, false)},
+                {"show-queue-panel-item", del(8, false)},
+                {"queue-playback-panel", del(8, false)},
+                {"queue-playback-panel-item", del(8, false)},
+                {"playback-file", del(8, false)}}),
+         false, true, "Offline Changes successfully saved", 0},
         {"a show the boxes do not hold counts as done", edits({{"show", del(8, false)}}), false,
          true, "Offline Changes successfully saved", 0},
     };
@@ -729,6 +735,375 @@ TEST_F(LegacyOnlineTest, PendingDeletesOfTheOtherKindsReachTheServer) {
                 .is_null());
     }
     store.closeAll();
+}
+
+// ---- panels and recordings ----
+
+namespace {
+
+// The server's patch and its first fixture in the boxes; the fixture was made offline as 5.
+void addPatchAndFixture(LegacySet& set, int patchId, int fixtureId) {
+    set.add(L::patchType, 0,
+            {{L::patch::id, I(patchId)},
+             {L::patch::name, T("Main")},
+             {L::patch::fixtures, R("fixtures", {0})}});
+    set.add(L::fixtureType, 0,
+            {{L::fixture::id, I(fixtureId)},
+             {L::fixture::name, T("Left")},
+             {L::fixture::patchId, I(patchId)},
+             {L::fixture::localId, I(5)}});
+}
+
+BoxValue pending(int id) {
+    return M({{"id", I(id)}, {"delete", B(false)}});
+}
+
+} // namespace
+
+TEST_F(LegacyOnlineTest, AQueuePanelMadeOfflineGoesUpOnceAndAFailedItemResumesWithoutDoubles) {
+    seedServer();
+    addPatchAndFixture(set, patchId, fixtureIds[0]);
+    for (quint32 n = 0; n < 2; ++n)
+        set.add(L::queuePlaybackPanelItemType, n,
+                {{L::queuePlaybackPanelItem::id, I(71 + n)},
+                 {L::queuePlaybackPanelItem::name, T(n ? "Blue" : "Red")},
+                 {L::queuePlaybackPanelItem::type, T("Flash")},
+                 {L::queuePlaybackPanelItem::effects,
+                  Lst({M({{"fixture_id", I(5)},
+                          {"effects", Lst({M({{"channelName", T("red")}, {"value", I(9)}})})}})})},
+                 {L::queuePlaybackPanelItem::style, M({{"color", T("red")}, {"icon", T("bolt")}})},
+                 {L::queuePlaybackPanelItem::category, T("Main")},
+                 {L::queuePlaybackPanelItem::localId, I(71 + n)},
+                 // The server refuses the second item: it names a group nobody has.
+                 {L::queuePlaybackPanelItem::fixtureGroupId, n ? I(999999) : BoxValue::null()},
+                 {L::queuePlaybackPanelItem::orderIndex, I(n)}});
+    set.add(L::queuePlaybackPanelType, 0,
+            {{L::queuePlaybackPanel::id, I(70)},
+             {L::queuePlaybackPanel::name, T("Stage")},
+             {L::queuePlaybackPanel::panelItems, R("queuePlaybackPanelItems", {0, 1})},
+             {L::queuePlaybackPanel::patchId, I(patchId)},
+             {L::queuePlaybackPanel::localId, I(70)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("queue-playback-panel")},
+             {L::mutation::data, pending(70)}});
+    set.write();
+    const auto serverPanels = [&] {
+        return gql("{ queue_playback_panels { id name panel_items(order_by: {id: asc}) { id name "
+                   "effects fixture_group_id } } }")["queue_playback_panels"];
+    };
+
+    // A server error on the read keeps everything and creates nothing.
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(pendingEdits(), 1);
+    EXPECT_EQ(serverPanels().size(), 0u);
+    EXPECT_EQ(record(L::queuePlaybackPanelType, 0).items[L::queuePlaybackPanel::id].i, 70);
+
+    // The second item is refused: the flush fails, but what went up is re-keyed already.
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(pendingEdits(), 1);
+    Json panels = serverPanels();
+    ASSERT_EQ(panels.size(), 1u);
+    ASSERT_EQ(panels[0]["panel_items"].size(), 1u);
+    const int panelId = panels[0]["id"].get<int>();
+    EXPECT_EQ(record(L::queuePlaybackPanelType, 0).items[L::queuePlaybackPanel::id].i, panelId);
+    EXPECT_EQ(record(L::queuePlaybackPanelType, 0).items[L::queuePlaybackPanel::localId].i, 70);
+    const BoxValue first = record(L::queuePlaybackPanelItemType, 0);
+    EXPECT_EQ(first.items[L::queuePlaybackPanelItem::id].i,
+              panels[0]["panel_items"][0]["id"].get<int>());
+    EXPECT_EQ(first.items[L::queuePlaybackPanelItem::localId].i, 71);
+    // The cue's fixture went up, and stays in the record, under its server id.
+    EXPECT_EQ(panels[0]["panel_items"][0]["effects"][0]["fixture_id"], fixtureIds[0]);
+    EXPECT_EQ(L::boxValueToJson(first.items[L::queuePlaybackPanelItem::effects])[0]["fixture_id"],
+              fixtureIds[0]);
+    EXPECT_EQ(record(L::queuePlaybackPanelItemType, 1).items[L::queuePlaybackPanelItem::id].i, 72);
+
+    // Mended, the next replay adds the missing item to the same panel.
+    {
+        CacheBoxStore store(home.path());
+        openBoxesForReplay(store);
+        auto items = store.box(L::boxNameOf(L::queuePlaybackPanelItemType));
+        BoxValue second = *items->get(BoxKey(1u));
+        second.items[L::queuePlaybackPanelItem::fixtureGroupId] = BoxValue::null();
+        items->put(BoxKey(1u), second);
+        store.closeAll();
+    }
+    ASSERT_TRUE(flush());
+    EXPECT_EQ(pendingEdits(), 0);
+    panels = serverPanels();
+    ASSERT_EQ(panels.size(), 1u);
+    ASSERT_EQ(panels[0]["panel_items"].size(), 2u);
+    EXPECT_EQ(panels[0]["panel_items"][1]["name"], "Blue");
+    EXPECT_EQ(record(L::queuePlaybackPanelItemType, 1).items[L::queuePlaybackPanelItem::id].i,
+              panels[0]["panel_items"][1]["id"].get<int>());
+
+    // Renamed, with one item edited alone: the item's edit goes up through its panel.
+    {
+        CacheBoxStore store(home.path());
+        openBoxesForReplay(store);
+        auto box = store.box(L::boxNameOf(L::queuePlaybackPanelType));
+        BoxValue panel = *box->get(BoxKey(0u));
+        panel.items[L::queuePlaybackPanel::name] = T("Stage 2");
+        box->put(BoxKey(0u), panel);
+        auto items = store.box(L::boxNameOf(L::queuePlaybackPanelItemType));
+        BoxValue red = *items->get(BoxKey(0u));
+        red.items[L::queuePlaybackPanelItem::fadeInTime] = I(250);
+        items->put(BoxKey(0u), red);
+        const int itemId = int(red.items[L::queuePlaybackPanelItem::id].i);
+        const OfflineSyncResponse r = await(OfflineSyncCacheController::syncOfflineData(
+            LegacyOnline{store, db, {}},
+            {BoxValue::record(L::mutationType,
+                              {T("queue-playback-panel-item"), pending(itemId)})}));
+        EXPECT_TRUE(r.success) << r.message.toStdString();
+        store.closeAll();
+    }
+    const Json after = gql("{ queue_playback_panels { name panel_items(order_by: {id: asc}) { id "
+                           "fade_in_time } } }")["queue_playback_panels"];
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]["name"], "Stage 2");
+    ASSERT_EQ(after[0]["panel_items"].size(), 2u);
+    EXPECT_EQ(after[0]["panel_items"][0]["fade_in_time"], 250);
+}
+
+TEST_F(LegacyOnlineTest, AShowQueueMadeOfflineGoesUpWithItsShowsAndOverrides) {
+    seedServer();
+    addPatchAndFixture(set, patchId, fixtureIds[0]);
+    const int showId = gql("mutation($p: Int!) { insert_shows_one(object: {name: \"Opening\", "
+                           "patch_id: $p}) { id } }",
+                           Json{{"p", patchId}})["insert_shows_one"]["id"]
+                           .get<int>();
+    set.add(L::showType, 0,
+            {{L::show::id, I(showId)},
+             {L::show::name, T("Opening")},
+             {L::show::patchId, I(patchId)},
+             {L::show::playbackRate, BoxValue::real(1.0)}});
+    set.add(
+        L::effectType, 0,
+        {{L::effect::id, I(62)},
+         {L::effect::name, T("Strobe")},
+         {L::effect::type, T("sliders")},
+         {L::effect::channelUpdates, Lst({M({{"channelName", T("dimmer")}, {"value", I(255)}})})},
+         {L::effect::duration, I(400)},
+         {L::effect::localId, I(62)}});
+    set.add(L::effectsPanelItemType, 0,
+            {{L::effectsPanelItem::id, I(61)},
+             {L::effectsPanelItem::name, T("Hit")},
+             {L::effectsPanelItem::effectId, I(62)},
+             {L::effectsPanelItem::fixtureId, I(5)},
+             {L::effectsPanelItem::style, M({{"color", T("red")}, {"icon", T("bolt")}})},
+             {L::effectsPanelItem::localId, I(61)}});
+    set.add(L::effectsPanelType, 0,
+            {{L::effectsPanel::id, I(60)},
+             {L::effectsPanel::name, T("Queue")},
+             {L::effectsPanel::panelItems, R("effectsPanelItems", {0})},
+             {L::effectsPanel::shows, R("shows", {0})},
+             {L::effectsPanel::tempo, I(90)},
+             {L::effectsPanel::patchId, I(patchId)},
+             {L::effectsPanel::repeat, I(2)},
+             {L::effectsPanel::type, T("show-queue")},
+             {L::effectsPanel::localId, I(60)}});
+    set.add(
+        L::mutationType, 0,
+        {{L::mutation::operationName, T("show-queue-panel")}, {L::mutation::data, pending(60)}});
+    set.write();
+    const auto serverQueues = [&] {
+        return gql("{ effects_panels { id name tempo repeat shows { show_id layout_index } "
+                   "panel_items { id name target_fixture_id effect { id name } } } "
+                   "}")["effects_panels"];
+    };
+
+    // A server error keeps the records and the edit; the next replay sends the queue once.
+    ASSERT_TRUE(cloud().failNext("/v1/graphql", 500));
+    EXPECT_FALSE(flush());
+    EXPECT_EQ(pendingEdits(), 1);
+    EXPECT_EQ(serverQueues().size(), 0u);
+    ASSERT_TRUE(flush());
+    EXPECT_EQ(pendingEdits(), 0);
+    const Json queues = serverQueues();
+    ASSERT_EQ(queues.size(), 1u);
+    EXPECT_EQ(queues[0]["tempo"], 90);
+    EXPECT_EQ(queues[0]["repeat"], 2);
+    EXPECT_EQ(
+        queues[0]["shows"],
+        Json::parse(
+            QStringLiteral("[{\"show_id\": %1, \"layout_index\": 0}]").arg(showId).toStdString()));
+    ASSERT_EQ(queues[0]["panel_items"].size(), 1u);
+    const Json& over = queues[0]["panel_items"][0];
+    EXPECT_EQ(over["target_fixture_id"], fixtureIds[0]);
+    EXPECT_EQ(over["effect"]["name"], "Strobe");
+    const BoxValue panel = record(L::effectsPanelType, 0);
+    EXPECT_EQ(panel.items[L::effectsPanel::id].i, queues[0]["id"].get<int>());
+    EXPECT_EQ(panel.items[L::effectsPanel::localId].i, 60);
+    EXPECT_EQ(record(L::effectsPanelItemType, 0).items[L::effectsPanelItem::id].i,
+              over["id"].get<int>());
+    EXPECT_EQ(record(L::effectsPanelItemType, 0).items[L::effectsPanelItem::localId].i, 61);
+    EXPECT_EQ(record(L::effectType, 0).items[L::effect::id].i, over["effect"]["id"].get<int>());
+
+    // Saved again unchanged apart from the tempo: the same queue is updated, nothing doubles.
+    {
+        CacheBoxStore store(home.path());
+        openBoxesForReplay(store);
+        auto box = store.box(L::boxNameOf(L::effectsPanelType));
+        BoxValue edited = *box->get(BoxKey(0u));
+        edited.items[L::effectsPanel::tempo] = I(120);
+        box->put(BoxKey(0u), edited);
+        EXPECT_TRUE(await(ShowQueueCacheController::savePanelOnline(
+            LegacyOnline{store, db, {}}, int(panel.items[L::effectsPanel::id].i))));
+        store.closeAll();
+    }
+    const Json again = serverQueues();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]["tempo"], 120);
+    EXPECT_EQ(again[0]["panel_items"].size(), 1u);
+    EXPECT_EQ(again[0]["shows"].size(), 1u);
+    EXPECT_EQ(gql("{ effects { id } }")["effects"].size(), 1u);
+}
+
+TEST_F(LegacyOnlineTest, AShowQueuesPlacesFollowItsLocalOrder) {
+    seedServer();
+    addPatchAndFixture(set, patchId, fixtureIds[0]);
+    std::vector<int> shows;
+    for (const char* name : {"A", "B", "C"})
+        shows.push_back(gql("mutation($p: Int!, $n: String!) { insert_shows_one(object: {name: "
+                            "$n, patch_id: $p}) { id } }",
+                            Json{{"p", patchId}, {"n", name}})["insert_shows_one"]["id"]
+                            .get<int>());
+    // On the server B comes first and C second; the stored queue holds A, then B.
+    const int queue = gql("mutation($p: Int!, $b: Int!, $c: Int!) { insert_effects_panels_one("
+                          "object: {name: \"Q\", patch_id: $p, shows: {data: [{show_id: $b, "
+                          "layout_index: 0}, {show_id: $c, layout_index: 1}]}}) { id } }",
+                          Json{{"p", patchId},
+                               {"b", shows[1]},
+                               {"c", shows[2]}})["insert_effects_panels_one"]["id"]
+                          .get<int>();
+    for (quint32 n = 0; n < 2; ++n)
+        set.add(L::showType, n,
+                {{L::show::id, I(shows[n])},
+                 {L::show::name, T(n ? "B" : "A")},
+                 {L::show::patchId, I(patchId)},
+                 {L::show::playbackRate, BoxValue::real(1.0)}});
+    set.add(L::effectsPanelType, 0,
+            {{L::effectsPanel::id, I(queue)},
+             {L::effectsPanel::name, T("Q")},
+             {L::effectsPanel::shows, R("shows", {0, 1})},
+             {L::effectsPanel::tempo, I(60)},
+             {L::effectsPanel::patchId, I(patchId)},
+             {L::effectsPanel::repeat, I(1)},
+             {L::effectsPanel::type, T("show-queue")}});
+    set.write();
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    EXPECT_TRUE(
+        await(ShowQueueCacheController::savePanelOnline(LegacyOnline{store, db, {}}, queue)));
+    store.closeAll();
+    const Json places = gql("{ effects_panel_shows(order_by: {layout_index: asc}) { show_id "
+                            "layout_index } }")["effects_panel_shows"];
+    const Json expected = Json::array({Json{{"show_id", shows[0]}, {"layout_index", 0}},
+                                       Json{{"show_id", shows[1]}, {"layout_index", 1}}});
+    EXPECT_EQ(places, expected);
+    EXPECT_EQ(gql("{ effects_panels { id } }")["effects_panels"].size(), 1u);
+}
+
+TEST_F(LegacyOnlineTest, AFailedCreateOfAnyPanelKindFailsTheSaveAndWritesNoIdZero) {
+    seedServer();
+    addPatchAndFixture(set, patchId, fixtureIds[0]);
+    set.add(L::effectsPanelType, 0,
+            {{L::effectsPanel::id, I(60)},
+             {L::effectsPanel::name, T("Queue")},
+             {L::effectsPanel::patchId, I(patchId)},
+             {L::effectsPanel::localId, I(60)}});
+    set.add(L::queuePlaybackPanelType, 0,
+            {{L::queuePlaybackPanel::id, I(70)},
+             {L::queuePlaybackPanel::name, T("Stage")},
+             {L::queuePlaybackPanel::patchId, I(patchId)},
+             {L::queuePlaybackPanel::localId, I(70)}});
+    set.add(L::playbackFileType, 0,
+            {{L::playbackFile::id, I(80)},
+             {L::playbackFile::name, T("Take")},
+             {L::playbackFile::filename, T("take.bin")},
+             {L::playbackFile::localId, I(80)}});
+    set.write();
+    struct Case {
+        const char* kind;
+        int type;
+        std::function<QFuture<bool>(const LegacyOnline&, int)> save;
+        int id;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"show queue", L::effectsPanelType, &ShowQueueCacheController::savePanelOnline, 60,
+         "effects_panels"},
+        {"queue panel", L::queuePlaybackPanelType,
+         &QueuePlaybackPanelCacheController::saveQueuePlaybackPanelOnline, 70,
+         "queue_playback_panels"},
+        {"recording", L::playbackFileType, &PlaybackFileCacheController::savePlaybackFileOnline, 80,
+         "playback_files"},
+    };
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // The read goes through and finds nothing; the create after it is refused.
+        ASSERT_EQ(cloud()
+                      .admin("POST", "/__admin/fault",
+                             R"({"path":"/v1/graphql","status":500,"skip":1,"count":1})")
+                      .status,
+                  200);
+        EXPECT_THROW(await(c.save(LegacyOnline{store, db, {}}, c.id)), std::exception);
+        const BoxValue* rec = store.box(L::boxNameOf(c.type))->get(BoxKey(0u));
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->items[0].i, c.id);
+        EXPECT_EQ(store.box(L::boxNameOf(c.type))->length(), 1);
+        cloud().admin("DELETE", "/__admin/faults");
+        const std::string table = c.table;
+        EXPECT_EQ(gql(QStringLiteral("{ %1 { id } }").arg(QLatin1String(c.table)))[table].size(),
+                  0u);
+    }
+    store.closeAll();
+}
+
+TEST_F(LegacyOnlineTest, ARecordingMadeOfflineIsCreatedOnceThenItsNameAndNotesGoUpEveryTime) {
+    set.add(L::playbackFileType, 0,
+            {{L::playbackFile::id, I(80)},
+             {L::playbackFile::name, T("Take")},
+             {L::playbackFile::frameCount, I(40)},
+             {L::playbackFile::filename, T("take.bin")},
+             {L::playbackFile::recordingLength, I(2000)},
+             {L::playbackFile::notes, T("first")},
+             {L::playbackFile::localId, I(80)}});
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("playback-file")}, {L::mutation::data, pending(80)}});
+    set.write();
+    ASSERT_TRUE(flush());
+    Json files = gql("{ playback_files { id name notes frame_count filename recording_length } "
+                     "}")["playback_files"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["name"], "Take");
+    EXPECT_EQ(files[0]["frame_count"], 40);
+    EXPECT_EQ(files[0]["recording_length"], 2000);
+    const BoxValue file = record(L::playbackFileType, 0);
+    EXPECT_EQ(file.items[L::playbackFile::id].i, files[0]["id"].get<int>());
+    EXPECT_EQ(file.items[L::playbackFile::localId].i, 80);
+    EXPECT_EQ(L::toPlaybackFile(file).repeat, false);
+
+    CacheBoxStore store(home.path());
+    openBoxesForReplay(store);
+    auto box = store.box(L::boxNameOf(L::playbackFileType));
+    BoxValue edited = *box->get(BoxKey(0u));
+    edited.items[L::playbackFile::notes] = T("second");
+    box->put(BoxKey(0u), edited);
+    const int id = int(edited.items[L::playbackFile::id].i);
+    clearRequests();
+    EXPECT_TRUE(await(
+        PlaybackFileCacheController::savePlaybackFileOnline(LegacyOnline{store, db, {}}, id)));
+    EXPECT_TRUE(await(
+        PlaybackFileCacheController::savePlaybackFileOnline(LegacyOnline{store, db, {}}, id)));
+    store.closeAll();
+    // A read and an update each time, even unchanged.
+    EXPECT_EQ(graphqlRequests(), 4);
+    files = gql("{ playback_files { id notes } }")["playback_files"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["notes"], "second");
 }
 
 // ---- the migration run, online ----
