@@ -123,8 +123,9 @@ QFuture<GraphqlClientPtr> GraphqlClientNotifier::ready() {
 
 QFuture<void> GraphqlClientNotifier::refresh() {
     if (!_service) return QtFuture::makeReadyFuture();
-    return _service->refreshAndGetClient().then(
-        this, [this](GraphqlClientPtr client) { publish(client); });
+    return _guard.on(_service->refreshAndGetClient()).then([this](GraphqlClientPtr client) {
+        publish(client);
+    });
 }
 
 Provider<GraphqlClientNotifier> graphqlClientProvider{

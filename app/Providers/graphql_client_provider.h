@@ -8,10 +8,11 @@
 // DatabaseController (when the root provided one). UI thread only.
 //
 //   auto holder = container.read(graphqlClientProvider);
-//   holder->ready().then(ctx, [](GraphqlClientPtr c) { if (c) ... });  // after the build
+//   _guard.on(holder->ready()).then([](GraphqlClientPtr c) { if (c) ... });  // after the build
 //   holder->client();                                                 // now, or null
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Network/graphql_client_service.h"
 #include "Providers/core/state_container.h"
 
@@ -75,6 +76,7 @@ private:
     QMetaObject::Connection _connectivity;
     Timer _reconnect;
     std::vector<std::shared_ptr<QPromise<GraphqlClientPtr>>> _waiting;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 extern Provider<GraphqlClientNotifier> graphqlClientProvider;

@@ -16,6 +16,8 @@ kl_add_module(pages_show_queues
     Pages/Show/Show_Queue/style_picker.cpp
     Pages/Show/Show_Queue/override_editor.h
     Pages/Show/Show_Queue/override_editor.cpp
+    Pages/Show/Show_Queue/named_row_list.h
+    Pages/Show/Show_Queue/named_row_list.cpp
     Pages/Show/Show_Queue/show_queue_list.h
     Pages/Show/Show_Queue/show_queue_list.cpp
     Pages/Show/Show_Queue/show_queue_session.h

@@ -5,7 +5,7 @@
 // the authentication service, PlatformError otherwise).
 //
 //   FirebaseAuthClient auth;
-//   auth.signInWithEmailAndPassword(email, password).then(ctx, [](AuthUser u) {...});
+//   _guard.on(auth.signInWithEmailAndPassword(email, password)).then([](AuthUser u) {...});
 //   int sub = auth.listenAuthState([](std::optional<AuthUser> u) {...}); // current state first
 //
 // The client keeps the last user the service reported, so currentUser() answers at once.

@@ -3,7 +3,6 @@
 #include "Controllers/Helpers/logs.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QPromise>
 
 namespace kl {
@@ -42,12 +41,12 @@ QFuture<void> PlaybackFilePlaybackService::initiate(const ShowPlaybackFileInfo& 
         return QtFuture::makeReadyFuture();
     }
     if (!_services.readFile) return QtFuture::makeReadyFuture();
-    QPointer<PlaybackFilePlaybackService> self(this);
-    return _services.readFile(info.filename).then(this, [self, info, generation](QByteArray bytes) {
-        // The initiate asked last decides the recording.
-        if (!self || generation != self->_generation) return;
-        self->initiateWithBytes(info, bytes);
-    });
+    return _guard.on(_services.readFile(info.filename))
+        .then([this, info, generation](QByteArray bytes) {
+            // The initiate asked last decides the recording.
+            if (generation != _generation) return;
+            initiateWithBytes(info, bytes);
+        });
 }
 
 void PlaybackFilePlaybackService::initiateWithBytes(const ShowPlaybackFileInfo& info,
@@ -242,16 +241,14 @@ QFuture<void> PlaybackFilePlaybackNotifier::initiate(const ShowPlaybackFileInfo&
         Logs::info.print(QStringLiteral("Binary file missing for \"%1\" — downloading on-demand")
                              .arg(info.title),
                          {.name = kLogger});
-        QPointer<PlaybackFilePlaybackNotifier> self(this);
         auto done = std::make_shared<QPromise<void>>();
         done->start();
-        fetchMissing(info)
-            .then(this,
-                  [self, info, done] {
-                      if (!self || !self->_service) return done->finish();
-                      self->_service->initiate(info).then([done] { done->finish(); });
-                  })
-            .onFailed(this, [info, done](const std::exception& e) {
+        _guard.on(fetchMissing(info))
+            .then([this, info, done] {
+                if (!_service) return done->finish();
+                _service->initiate(info).then([done] { done->finish(); });
+            })
+            .onFailed([info, done](const std::exception& e) {
                 Logs::error.print(
                     QStringLiteral("On-demand download failed for \"%1\"").arg(info.filename),
                     {.error = QString::fromUtf8(e.what()), .name = kLogger});

@@ -16,6 +16,7 @@
 // UI thread only; file reads run on the pool and come back to the UI thread.
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/artnet/artnet_data_packet.h"
 #include "Models/Data/device_model.h"
 #include "Models/Data/show_playback_file_info.h"
@@ -103,6 +104,7 @@ private:
     qint64 _anchor = 0; // the clock's ms at which the start frame began (for this run)
     int _generation = 0;
     Listener _listener;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 class PlaybackFilePlaybackNotifier : public QObject {
@@ -150,6 +152,7 @@ signals:
 private:
     std::unique_ptr<PlaybackFilePlaybackService> _service;
     ZazezevuPlaybackFilePlayer _empty;
+    FutureGuard _guard; // last: its continuations go before the service they reach
 };
 
 extern Provider<PlaybackFilePlaybackNotifier> playbackFilePlaybackProvider;

@@ -141,9 +141,8 @@ void PlaybackFileUploadState::startUpload() {
         begin(std::nullopt);
         return;
     }
-    QPointer<PlaybackFileUploadState> self(this);
-    _s.readWords(fileName).then(this, [self, begin](std::optional<QList<quint16>> words) {
-        if (!self || self->_step != Step::uploading) return;
+    _guard.on(_s.readWords(fileName)).then([this, begin](std::optional<QList<quint16>> words) {
+        if (_step != Step::uploading) return;
         std::optional<FirmwareWords> bin;
         if (words && !words->isEmpty()) bin = FirmwareWords(words->begin(), words->end());
         begin(std::move(bin));

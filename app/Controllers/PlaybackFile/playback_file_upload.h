@@ -12,6 +12,7 @@
 //
 // UI thread only; the file is read on the pool.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Network/ota/legacy_ota.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/show_playback_file_info.h"
@@ -101,6 +102,7 @@ private:
     QString _dialog, _title, _text, _action;
     int _pendingType = 0;
     Timer _pollDelay;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 } // namespace kl

@@ -5,8 +5,6 @@
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/artnet/profiles/proprietary_node_info.h"
 
-#include <QPointer>
-
 namespace kl {
 namespace {
 constexpr int kPlay = 192;
@@ -92,18 +90,16 @@ void ShowPlayerCardState::tick() {
 
 void ShowPlayerCardState::loadShows() {
     if (!_s.recordings) return;
-    QPointer<ShowPlayerCardState> self(this);
-    _s.recordings().then(this, [self](std::vector<ShowPlaybackFileInfo> list) {
-        if (!self) return;
-        self->_shows = std::move(list);
-        self->_current.reset();
-        if (const auto i = self->info(); i && i->playerMode == 2)
-            for (const auto& r : *self->_shows)
+    _guard.on(_s.recordings()).then([this](std::vector<ShowPlaybackFileInfo> list) {
+        _shows = std::move(list);
+        _current.reset();
+        if (const auto i = info(); i && i->playerMode == 2)
+            for (const auto& r : *_shows)
                 if (r.title == i->fileName) {
-                    self->_current = r;
+                    _current = r;
                     break;
                 }
-        emit self->changed();
+        emit changed();
     });
 }
 

@@ -12,6 +12,7 @@
 // UI thread only; timers on kl::clock().
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/show_playback_file_info.h"
 
@@ -89,6 +90,7 @@ private:
     std::vector<Timer> _refreshes;
     std::optional<std::vector<ShowPlaybackFileInfo>> _shows;
     std::optional<ShowPlaybackFileInfo> _current;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 class BroadcastShowPlayerCardState : public QObject {

@@ -376,11 +376,14 @@ ConfigureFixtureGroupPageState* makeGroupState(ProviderContainer& c, const Patch
     };
     s.upsertGroup = [cp](const FixtureGroupSnapshot& snap, const std::vector<std::int64_t>& ids) {
         auto actions = cp->read(fixtureGroupActionsProvider);
+        // The holder's own guard ends its future on the UI thread, and only while it lives;
+        // this step follows at once on that thread, so it reads the holder's state of that
+        // write.
         return actions->upsertFixtureGroup(snap, ids).then(
-            actions.get(), [a = actions.get()](const FixtureGroupSnapshot& out) {
-                const bool failed = a->status() == ActionHolder::Status::failed;
-                return std::pair<FixtureGroupSnapshot, QString>(out,
-                                                                failed ? a->error() : QString());
+            [actions](const FixtureGroupSnapshot& out) {
+                const bool failed = actions->status() == ActionHolder::Status::failed;
+                return std::pair<FixtureGroupSnapshot, QString>(out, failed ? actions->error()
+                                                                            : QString());
             });
     };
     s.deleteGroup = [cp](std::int64_t id) {

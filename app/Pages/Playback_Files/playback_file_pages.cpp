@@ -709,34 +709,23 @@ QFuture<void> RecordPlaybackFileState::save() {
     const QByteArray bytes = out.toZazezevuPlaybackFile();
     _saving = true;
     emit changed();
-    QPointer<RecordPlaybackFileState> self(this);
-    return runOnPool<QString>([fileName, bytes] {
-               QString error;
-               if (!writeRecordingFileAtomically(fileName, bytes, &error))
-                   throw std::runtime_error(error.toStdString());
-               return fileName;
-           })
-        .then(this,
-              [self, info](const QString& name) {
-                  if (self) self->afterFileWritten(name, info);
-              })
-        .onFailed(this, [self](const std::exception& e) {
-            if (self) self->failSave(QString::fromUtf8(e.what()));
-        });
+    return _guard
+        .on(runOnPool<QString>([fileName, bytes] {
+            QString error;
+            if (!writeRecordingFileAtomically(fileName, bytes, &error))
+                throw std::runtime_error(error.toStdString());
+            return fileName;
+        }))
+        .then([this, info](const QString& name) { afterFileWritten(name, info); })
+        .onFailed([this](const std::exception& e) { failSave(QString::fromUtf8(e.what())); });
 }
 
 void RecordPlaybackFileState::afterFileWritten(const QString& fileName,
                                                const ShowPlaybackFileInfo& info) {
     _savedFileName = fileName;
-    QPointer<RecordPlaybackFileState> self(this);
-    storeRecordingInfo(*_s.container, info)
-        .then(this,
-              [self, fileName](const PlaybackFileSnapshot& row) {
-                  if (self) self->afterRowStored(row, fileName);
-              })
-        .onFailed(this, [self](const std::exception& e) {
-            if (self) self->failSave(QString::fromUtf8(e.what()));
-        });
+    _guard.on(storeRecordingInfo(*_s.container, info))
+        .then([this, fileName](const PlaybackFileSnapshot& row) { afterRowStored(row, fileName); })
+        .onFailed([this](const std::exception& e) { failSave(QString::fromUtf8(e.what())); });
 }
 
 void RecordPlaybackFileState::afterRowStored(const PlaybackFileSnapshot& row,

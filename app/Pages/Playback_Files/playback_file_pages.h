@@ -20,6 +20,7 @@
 // Every outside reach goes through RecordingPageServices (tests replace the parts).
 // UI thread only.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/PlaybackFile/playback_file_playback_service.h"
 #include "Controllers/PlaybackFile/playback_file_recording_service.h"
 #include "Controllers/PlaybackFile/playback_file_upload.h"
@@ -232,6 +233,7 @@ private:
     // The row of a save that got that far, and its file name: a retry reuses both.
     std::optional<qint64> _savedRowId;
     QString _savedFileName;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 class PlaybackFileDetailsState : public QObject {

@@ -9,8 +9,11 @@
 //   snapshot/error   the future fails with the error
 // The signed-in user is asked for at every operation (a holder lives for the whole run, across
 // sign-ins), unless the holder was made with a fixed user id.
+// Continuations go through the holder's guard: one still pending when the holder is destroyed
+// is dropped (a future giving a value then fails with ContinuationDropped).
 // UI thread only. QML reads `status` and `error`.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
 
 #include <QFuture>
@@ -49,12 +52,13 @@ signals:
     void statusChanged();
 
 protected:
-    // The body's result, or the body's error (the state holds it either way).
-    template <class R, class F> QFuture<R> guarded(F body, bool oneTransaction = true) {
+    // The body's result, or the body's error (the state holds it either way). Further
+    // continuations attached to the result go through the holder's guard too.
+    template <class R, class F> Guarded<R> guarded(F body, bool oneTransaction = true) {
         setStatus(Status::loading, {});
         QFuture<R> f =
             oneTransaction ? _store.batched(std::move(body)) : _store.reading(std::move(body));
-        return f.then(this, [this](QFuture<R> r) {
+        return _guard.on(f).then([this](QFuture<R> r) {
             try {
                 if constexpr (std::is_void_v<R>) {
                     r.waitForFinished();
@@ -75,15 +79,17 @@ protected:
     }
     // Status only: never fails.
     template <class F> QFuture<void> statusOnly(F body, bool oneTransaction = true) {
-        return guarded<void>(std::move(body), oneTransaction)
-            .onFailed(this, [](const std::exception&) {});
+        return guarded<void>(std::move(body), oneTransaction).onFailed([](const std::exception&) {
+        });
     }
     // Snapshot or input: the input back after a failure.
     template <class R, class F> QFuture<R> orInput(R input, F body) {
-        return guarded<R>(std::move(body)).onFailed(this, [input](const std::exception&) {
+        return guarded<R>(std::move(body)).onFailed([input](const std::exception&) {
             return input;
         });
     }
+    // For continuations a derived holder attaches to futures of its own.
+    const FutureGuard& guard() const { return _guard; }
 
 private:
     void setStatus(Status s, QString error) {
@@ -96,6 +102,7 @@ private:
     UserSource _user;
     Status _status = Status::done;
     QString _error;
+    FutureGuard _guard; // last of the base: its continuations touch the state above
 };
 
 } // namespace kl

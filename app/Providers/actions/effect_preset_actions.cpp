@@ -155,7 +155,7 @@ EffectPresetActionsNotifier::upsertPresetFromDomain(const EffectPreset& preset,
                }
                return snap;
            })
-        .then(this, [this, changed](EffectPresetSnapshot snap) {
+        .then([this, changed](EffectPresetSnapshot snap) {
             if (*changed) emit timelineFramesChanged();
             return snap;
         });

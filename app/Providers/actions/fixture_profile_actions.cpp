@@ -66,32 +66,31 @@ FixtureProfileActionsNotifier::upsertProfile(const FixtureProfileSnapshot& snaps
     }
     const QString user = currentUserId();
     auto store = [this, repo, promise, snapshot, user, fail] {
-        repo->upsert(snapshot, WriteSource::user,
-                     user.isEmpty() ? std::nullopt : std::optional<QString>(user))
-            .then(this,
-                  [this, promise, snapshot](std::int64_t id) {
-                      FixtureProfileSnapshot stored = snapshot;
-                      stored.localId = id;
-                      setStatus(Status::done);
-                      promise->addResult(ProfileWriteResult{stored, {}});
-                      promise->finish();
-                  })
-            .onFailed(this, [fail] { fail(describeError(std::current_exception())); });
+        _guard
+            .on(repo->upsert(snapshot, WriteSource::user,
+                             user.isEmpty() ? std::nullopt : std::optional<QString>(user)))
+            .then([this, promise, snapshot](std::int64_t id) {
+                FixtureProfileSnapshot stored = snapshot;
+                stored.localId = id;
+                setStatus(Status::done);
+                promise->addResult(ProfileWriteResult{stored, {}});
+                promise->finish();
+            })
+            .onFailed([fail] { fail(describeError(std::current_exception())); });
     };
     if (snapshot.localId == 0) {
         store();
         return future;
     }
     // An update: the stored row decides who may change it.
-    repo->getById(snapshot.localId)
-        .then(this,
-              [store, fail, user](const std::optional<FixtureProfileSnapshot>& stored) {
-                  if (stored && !userMayModifyProfile(stored->createdById, stored->verified, user))
-                      fail(refusedText);
-                  else
-                      store();
-              })
-        .onFailed(this, [fail] { fail(describeError(std::current_exception())); });
+    _guard.on(repo->getById(snapshot.localId))
+        .then([store, fail, user](const std::optional<FixtureProfileSnapshot>& stored) {
+            if (stored && !userMayModifyProfile(stored->createdById, stored->verified, user))
+                fail(refusedText);
+            else
+                store();
+        })
+        .onFailed([fail] { fail(describeError(std::current_exception())); });
     return future;
 }
 
@@ -114,30 +113,28 @@ QFuture<ProfileDeleteResult> FixtureProfileActionsNotifier::deleteProfile(std::i
         return future;
     }
     const QString user = currentUserId();
-    repo->getById(localId)
-        .then(this,
-              [this, repo, promise, localId, user,
+    _guard.on(repo->getById(localId))
+        .then([this, repo, promise, localId, user,
                fail](const std::optional<FixtureProfileSnapshot>& stored) {
-                  if (!stored) {
-                      setStatus(Status::done);
-                      promise->addResult(ProfileDeleteResult{0, {}});
-                      promise->finish();
-                      return;
-                  }
-                  if (!userMayModifyProfile(stored->createdById, stored->verified, user)) {
-                      fail(refusedText);
-                      return;
-                  }
-                  repo->deleteById(localId, WriteSource::user, user)
-                      .then(this,
-                            [this, promise](int n) {
-                                setStatus(Status::done);
-                                promise->addResult(ProfileDeleteResult{n, {}});
-                                promise->finish();
-                            })
-                      .onFailed(this, [fail] { fail(describeError(std::current_exception())); });
-              })
-        .onFailed(this, [fail] { fail(describeError(std::current_exception())); });
+            if (!stored) {
+                setStatus(Status::done);
+                promise->addResult(ProfileDeleteResult{0, {}});
+                promise->finish();
+                return;
+            }
+            if (!userMayModifyProfile(stored->createdById, stored->verified, user)) {
+                fail(refusedText);
+                return;
+            }
+            _guard.on(repo->deleteById(localId, WriteSource::user, user))
+                .then([this, promise](int n) {
+                    setStatus(Status::done);
+                    promise->addResult(ProfileDeleteResult{n, {}});
+                    promise->finish();
+                })
+                .onFailed([fail] { fail(describeError(std::current_exception())); });
+        })
+        .onFailed([fail] { fail(describeError(std::current_exception())); });
     return future;
 }
 

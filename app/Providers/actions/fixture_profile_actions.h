@@ -3,7 +3,7 @@
 // its outbox row, in one transaction), for the signed-in user (currentUserIdProvider).
 //
 //   auto actions = container.read(fixtureProfileActionsProvider);
-//   actions->upsertProfile(toSnapshot(profile)).then(page, [](ProfileWriteResult r) {
+//   _guard.on(actions->upsertProfile(toSnapshot(profile))).then([](ProfileWriteResult r) {
 //       if (!r.ok()) toast("Error saving profile: " + r.error);
 //   });
 //
@@ -18,6 +18,7 @@
 //
 // UI thread only; kept for the whole run.
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/flat/fixture_profile_snapshot.h"
 #include "Providers/core/state_container.h"
 
@@ -75,6 +76,7 @@ private:
     ProviderContainer& _container;
     Status _status = Status::done;
     QString _error;
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 extern Provider<FixtureProfileActionsNotifier> fixtureProfileActionsProvider;

@@ -26,7 +26,7 @@ QFuture<bool> EffectsPanelActionsNotifier::renamePanel(int panelLocalId, const Q
                onWorker(st.effectsPanels->upsert(*p, WriteSource::user));
                return true;
            })
-        .onFailed(this, [](const std::exception&) { return false; });
+        .onFailed([](const std::exception&) { return false; });
 }
 
 QFuture<void> EffectsPanelActionsNotifier::deletePanel(int panelLocalId) {

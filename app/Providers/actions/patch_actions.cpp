@@ -81,7 +81,7 @@ QFuture<bool> PatchActionsNotifier::renamePatch(std::int64_t localId, const QStr
                if (!mayModifyRow(stored->createdById, false, user)) refuse();
                return onWorker(st.patches->updateName(localId, name, WriteSource::user, user)) > 0;
            })
-        .onFailed(this, [](const std::exception&) { return false; });
+        .onFailed([](const std::exception&) { return false; });
 }
 
 QFuture<WriteOutcome> PatchActionsNotifier::deletePatch(std::int64_t localId) {
@@ -203,7 +203,7 @@ FixtureActionsNotifier::patchFixtureCopies(const FixtureSnapshot& snapshot, int 
         return guarded<CopiesResult>([notice](SqlSession&) -> CopiesResult {
                    throw std::runtime_error(notice.toStdString());
                })
-            .onFailed(this, [notice](const std::exception&) {
+            .onFailed([notice](const std::exception&) {
                 return CopiesResult{{}, notice, {}};
             });
     }
@@ -237,7 +237,7 @@ FixtureActionsNotifier::patchFixtureCopies(const FixtureSnapshot& snapshot, int 
                }
                return r;
            })
-        .onFailed(this, [this](const std::exception&) {
+        .onFailed([this](const std::exception&) {
             return CopiesResult{{}, error(), {}};
         });
 }

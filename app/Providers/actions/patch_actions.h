@@ -57,8 +57,8 @@ protected:
     // The body's outcome: the error text when it threw, else empty.
     template <class F> QFuture<WriteOutcome> outcome(F body) {
         return guarded<void>(std::move(body))
-            .then(this, [] { return WriteOutcome{}; })
-            .onFailed(this, [this](const std::exception&) { return WriteOutcome{error()}; });
+            .then([] { return WriteOutcome{}; })
+            .onFailed([this](const std::exception&) { return WriteOutcome{error()}; });
     }
 
 private:

@@ -71,11 +71,10 @@ QFuture<void> ShowActionsNotifier::deleteShow(int showLocalId) {
     return guarded<void>([st, showLocalId](SqlSession&) {
                onWorker(st.shows->deleteById(showLocalId, WriteSource::user));
            })
-        .then(this,
-              [cache, showLocalId] {
-                  if (cache) cache(showLocalId);
-              })
-        .onFailed(this, [](const std::exception&) {});
+        .then([cache, showLocalId] {
+            if (cache) cache(showLocalId);
+        })
+        .onFailed([](const std::exception&) {});
 }
 
 QFuture<EffectSnapshot> EffectActionsNotifier::upsertEffectWithRelations(const EffectPtr& effect) {

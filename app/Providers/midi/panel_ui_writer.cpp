@@ -44,34 +44,32 @@ void PanelUiWriter::runNext() {
         job.promise->finish();
         self->runNext();
     };
-    _repo->getById(_panel)
-        .then(this,
-              [self, job, fail](const std::optional<QueuePlaybackPanelSnapshot>& row) {
-                  if (!row) {
-                      job.promise->addResult(false);
-                      job.promise->finish();
-                      return self->runNext();
-                  }
-                  QueuePanelUIConfig config = QueuePanelUIConfig::fromJsonString(row->panelUIJson);
-                  job.change(config);
-                  const QString text = config.toJsonString();
-                  if (row->panelUIJson && *row->panelUIJson == text) {
-                      job.promise->addResult(false);
-                      job.promise->finish();
-                      return self->runNext();
-                  }
-                  auto updated = row->copyWith({.panelUIJson = std::optional<QString>(text),
-                                                .updatedOn = DateTime::nowUtc()});
-                  self->_repo->upsert(updated, WriteSource::user)
-                      .then(self.get(),
-                            [self, job](int) {
-                                job.promise->addResult(true);
-                                job.promise->finish();
-                                self->runNext();
-                            })
-                      .onFailed(self.get(), [fail] { fail(std::current_exception()); });
-              })
-        .onFailed(this, [fail] { fail(std::current_exception()); });
+    _guard.on(_repo->getById(_panel))
+        .then([self, job, fail](const std::optional<QueuePlaybackPanelSnapshot>& row) {
+            if (!row) {
+                job.promise->addResult(false);
+                job.promise->finish();
+                return self->runNext();
+            }
+            QueuePanelUIConfig config = QueuePanelUIConfig::fromJsonString(row->panelUIJson);
+            job.change(config);
+            const QString text = config.toJsonString();
+            if (row->panelUIJson && *row->panelUIJson == text) {
+                job.promise->addResult(false);
+                job.promise->finish();
+                return self->runNext();
+            }
+            auto updated = row->copyWith(
+                {.panelUIJson = std::optional<QString>(text), .updatedOn = DateTime::nowUtc()});
+            self->_guard.on(self->_repo->upsert(updated, WriteSource::user))
+                .then([self, job](int) {
+                    job.promise->addResult(true);
+                    job.promise->finish();
+                    self->runNext();
+                })
+                .onFailed([fail] { fail(std::current_exception()); });
+        })
+        .onFailed([fail] { fail(std::current_exception()); });
 }
 
 Family<PanelUiWriter, int> panelUiWriterProvider{

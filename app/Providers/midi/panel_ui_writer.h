@@ -8,6 +8,7 @@
 //
 //   writer->change([](QueuePanelUIConfig& c) { c.tempo = 120; }).then(...);  // true: written
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/queue_panel_ui_config.h"
 #include "Providers/core/state_container.h"
 
@@ -47,6 +48,7 @@ private:
     int _panel;
     std::deque<Job> _queue;
     bool _running = false;
+    FutureGuard _guard; // last: its continuations go before the queue they run
 };
 
 // One writer per panel local id, kept for the run.

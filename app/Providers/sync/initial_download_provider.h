@@ -14,7 +14,7 @@
 //
 //   auto dl = container.read(initialDownloadProvider);
 //   QObject::connect(dl.get(), &InitialDownloadNotifier::stateChanged, ...);   // progress
-//   dl->downloadAll().then(ctx, [](std::optional<FullSyncIngestResult> r) { ... });
+//   _guard.on(dl->downloadAll()).then([](std::optional<FullSyncIngestResult> r) { ... });
 //
 // Logger "InitialDownload". UI thread only; one run at a time is the caller's concern (the
 // state is shared by overlapping runs).

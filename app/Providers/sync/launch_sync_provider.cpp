@@ -3,6 +3,7 @@
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sync/remote_check_local_adapter.h"
 #include "Controllers/Helpers/connection_status.h"
+#include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/cloud/awaitable.h"
 #include "Providers/auth_provider.h"
@@ -254,7 +255,7 @@ public:
         : _download(std::move(download)) {}
     QFuture<std::optional<InitialDownloadOutcome>> downloadAll() override {
         InitialDownloadNotifier* d = _download.get();
-        return d->downloadAll().then(d, [d](std::optional<FullSyncIngestResult> r) {
+        return _guard.on(d->downloadAll()).then([d](std::optional<FullSyncIngestResult> r) {
             std::optional<InitialDownloadOutcome> out;
             if (!r) return out;
             out = InitialDownloadOutcome{.ingested = r->totalIngested(),
@@ -268,6 +269,7 @@ public:
 
 private:
     std::shared_ptr<InitialDownloadNotifier> _download;
+    FutureGuard _guard; // last: its continuations read the download above
 };
 
 Provider<InitialDownloadRunner> initialDownloadRunnerProvider{

@@ -18,7 +18,7 @@
 // the database worker; `onPhaseStart` is called on the notifier's (UI) thread and awaited.
 //
 //   auto ingest = container.read(syncIngestProvider);
-//   ingest->ingestAll(std::move(lists)).then(this, [](FullSyncIngestResult r) { ... });
+//   _guard.on(ingest->ingestAll(std::move(lists))).then([](FullSyncIngestResult r) { ... });
 
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Providers/core/state_container.h"

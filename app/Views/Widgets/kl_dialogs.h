@@ -13,7 +13,7 @@
 //                                   "Delete Patch", {.action = [&] { deletePatch(); }});
 //
 //   QFuture<QVariant> r = kl::KLDialogs::showSafeBottomSheet(item, {.url = sheetUrl});
-//   r.then(this, [](const QVariant& result) { ... });  // an empty QVariant: no result
+//   _guard.on(r).then([](const QVariant& result) { ... });  // an empty QVariant: no result
 //
 // The controller of an open dialog (KLDialogController) is what its QML view binds to; the
 // view calls its press... slots. Tests drive dialogs through the same slots or by clicking.

@@ -7,6 +7,7 @@
 
 #include "Controllers/Helpers/show_editing_support.h"
 
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -64,6 +65,30 @@ TEST(ShowActionsTest, ShowSaveIsOneTransactionAndKeepsStoredRows) {
     await(deleting.deleteShow(4242));
     EXPECT_EQ(deleting.status(), ActionHolder::Status::done);
     EXPECT_EQ(cacheDeletes, std::vector<int>{4242});
+}
+
+TEST(ActionHolderTest, AHolderGoneBeforeItsWriteEndsDropsWhatWasToFollow) {
+    ShowDb db;
+    const int shows = db.storedCount("drift_shows");
+    // The worker is held until both holders are gone, so their writes end after them.
+    QSemaphore gate;
+    auto held = db.store.reading([&gate](SqlSession&) { gate.acquire(); });
+    std::vector<int> cacheDeletes;
+    auto* deleting = new ShowActionsNotifier(db.store, std::nullopt,
+                                             [&](int id) { cacheDeletes.push_back(id); });
+    auto* renaming = new EffectsPanelActionsNotifier(db.store, std::nullopt);
+    const QFuture<void> deleted = deleting->deleteShow(db.showId);
+    const QFuture<bool> renamed = renaming->renamePanel(777, "x");
+    delete deleting;
+    delete renaming;
+    gate.release();
+    await(held);
+
+    // The write itself still ran; what was to follow it on the holder did not.
+    await(deleted);
+    EXPECT_TRUE(cacheDeletes.empty());
+    EXPECT_EQ(db.storedCount("drift_shows"), shows - 1);
+    EXPECT_THROW(await(renamed), ContinuationDropped);
 }
 
 TEST(PanelActionsTest, NewCuesTakeTheNextOrderIndexAndReorderSkipsMissing) {

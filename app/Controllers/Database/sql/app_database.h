@@ -2,8 +2,8 @@
 // AppDatabase: the local database file "kelvora.db" and its one connection.
 //
 // The connection lives on a worker thread of its own; every statement is a request to it and
-// the caller gets the answer as a QFuture (continue on your own thread with
-// future.then(this, ...) / .onFailed(this, ...); never block the UI thread on it). The file
+// the caller gets the answer as a QFuture (continue on your own thread through a FutureGuard:
+// _guard.on(future).then(...) / .onFailed(...); never block the UI thread on it). The file
 // opens on the first request: set-up pragmas, then creation of the schema (version 9) or the
 // upgrade steps, all before that first request runs.
 //

@@ -7,12 +7,15 @@
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
+#include "Providers/snapshots/queue_playback_panel_item_snapshot_provider.h"
+#include "Providers/snapshots/queue_playback_panel_snapshot_provider.h"
 
-#include <algorithm>
+#include <map>
 
 namespace kl {
 
 namespace {
+
 template <class S> int sizeOf(const Watch<S>& w) {
     return w && w->value() ? int(w->value()->size()) : 0;
 }
@@ -22,139 +25,110 @@ template <class S> int sizeOf(const Watch<S>& w) {
 bool failedNow(const std::shared_ptr<QueuePlaybackPanelActionsNotifier>& actions) {
     return actions->status() == ActionHolder::Status::failed;
 }
+
+// The patch's panels, each counted by its stored cues; a deleted panel's photos go with it.
+class PanelStore final : public NamedRowStore {
+public:
+    PanelStore(ProviderContainer& container, int patchId, PanelBackgroundStore photos)
+        : _container(container), _photos(std::move(photos)) {
+        _panels = container.watch(queuePlaybackPanelsByPatchStreamProvider(patchId));
+        connect(_panels.get(), &SnapshotStreamNotifier::changed, this, &PanelStore::follow);
+        follow();
+    }
+
+    bool loading() const override { return _panels->loading(); }
+    bool failed() const override { return _panels->hasError(); }
+
+    std::vector<Row> rows() const override {
+        std::vector<Row> out;
+        if (_panels->value())
+            for (const auto& panel : *_panels->value()) {
+                const int id = int(panel.localId);
+                auto it = _counts.find(id);
+                const int count = it == _counts.end() ? 0 : sizeOf(it->second);
+                out.push_back({id, panel.name, count,
+                               QString::number(count) + (count == 1 ? QStringLiteral(" queue")
+                                                                    : QStringLiteral(" queues"))});
+            }
+        return out;
+    }
+
+    QFuture<bool> rename(int id, const QString& name) override {
+        auto snap = snapshotOf(id);
+        if (!snap) return QtFuture::makeReadyFuture(false);
+        snap->name = name;
+        snap->updatedOn = DateTime::nowUtc();
+        auto actions = _container.read(queuePlaybackPanelActionsProvider);
+        return _guard.on(actions->upsertPanel(*snap)).then([actions](QueuePlaybackPanelSnapshot) {
+            return !failedNow(actions);
+        });
+    }
+
+    QFuture<bool> remove(int id) override {
+        const auto snap = snapshotOf(id);
+        if (!snap) return QtFuture::makeReadyFuture(false);
+        const std::optional<std::int64_t> serverId = snap->serverId;
+        auto actions = _container.read(queuePlaybackPanelActionsProvider);
+        return _guard.on(actions->deletePanel(id)).then([actions, id, serverId, photos = _photos] {
+            if (failedNow(actions)) return false;
+            // The photos live only here: nothing else would ever remove them.
+            photos.clearAsync(id, serverId).then([](std::optional<QString> problem) {
+                if (problem) Logs::warn.print(QStringLiteral("Panel background: ") + *problem);
+            });
+            return true;
+        });
+    }
+
+private:
+    void follow() {
+        std::map<int, Watch<ItemsStream>> next;
+        if (_panels->value())
+            for (const auto& panel : *_panels->value()) {
+                const int id = int(panel.localId);
+                if (auto it = _counts.find(id); it != _counts.end()) {
+                    next.emplace(id, std::move(it->second));
+                    continue;
+                }
+                auto w = _container.watch(queuePlaybackPanelItemsByPanelStreamProvider(id));
+                connect(w.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
+                next.emplace(id, std::move(w));
+            }
+        _counts = std::move(next);
+        emit changed();
+    }
+
+    std::optional<QueuePlaybackPanelSnapshot> snapshotOf(int panelId) const {
+        if (_panels->value())
+            for (const auto& p : *_panels->value())
+                if (p.localId == panelId) return p;
+        return std::nullopt;
+    }
+
+    ProviderContainer& _container;
+    PanelBackgroundStore _photos;
+    using PanelsStream =
+        std::remove_cvref_t<decltype(queuePlaybackPanelsByPatchStreamProvider(0))>::Value;
+    using ItemsStream =
+        std::remove_cvref_t<decltype(queuePlaybackPanelItemsByPanelStreamProvider(0))>::Value;
+    Watch<PanelsStream> _panels;
+    std::map<int, Watch<ItemsStream>> _counts;
+    FutureGuard _guard; // last: its continuations go first
+};
+
 } // namespace
 
 QueuePlaybackListState::QueuePlaybackListState(ProviderContainer& container, int patchId,
                                                QueuePlaybackListServices services, QObject* parent)
-    : QObject(parent), _container(container), _patchId(patchId), _s(std::move(services)) {
-    _panels = container.watch(queuePlaybackPanelsByPatchStreamProvider(patchId));
-    connect(_panels.get(), &SnapshotStreamNotifier::changed, this, &QueuePlaybackListState::follow);
-    follow();
-}
+    : NamedRowListState(
+          std::make_unique<PanelStore>(container, patchId,
+                                       services.backgrounds.value_or(PanelBackgroundStore())),
+          {.empty = QStringLiteral("It doesn't look like you have any queue playback panels "
+                                   "yet.\n\nHit the (+) button to get started!"),
+           .renameFailed = QStringLiteral("Couldn't rename the panel."),
+           .deleteFailed = QStringLiteral("Couldn't delete the panel.")},
+          {.open = std::move(services.openPanel), .toast = std::move(services.toast)}, parent) {}
 
 QueuePlaybackListState::~QueuePlaybackListState() = default;
-
-bool QueuePlaybackListState::loading() const {
-    return _panels->loading();
-}
-
-bool QueuePlaybackListState::failed() const {
-    return _panels->hasError();
-}
-
-void QueuePlaybackListState::follow() {
-    std::map<int, Watch<ItemsStream>> next;
-    if (_panels->value())
-        for (const auto& panel : *_panels->value()) {
-            const int id = int(panel.localId);
-            if (auto it = _counts.find(id); it != _counts.end()) {
-                next.emplace(id, std::move(it->second));
-                continue;
-            }
-            auto w = _container.watch(queuePlaybackPanelItemsByPanelStreamProvider(id));
-            connect(w.get(), &SnapshotStreamNotifier::changed, this,
-                    &QueuePlaybackListState::rebuild);
-            next.emplace(id, std::move(w));
-        }
-    _counts = std::move(next);
-    rebuild();
-}
-
-void QueuePlaybackListState::rebuild() {
-    std::vector<std::pair<QString, QVariantMap>> rows;
-    if (_panels->value())
-        for (const auto& panel : *_panels->value()) {
-            const int id = int(panel.localId);
-            auto it = _counts.find(id);
-            const int count = it == _counts.end() ? 0 : sizeOf(it->second);
-            rows.emplace_back(
-                panel.name.toLower(),
-                QVariantMap{
-                    {"id", id},
-                    {"name", panel.name},
-                    {"count", count},
-                    {"subtitle", QString::number(count) + (count == 1 ? QStringLiteral(" queue")
-                                                                      : QStringLiteral(" queues"))},
-                    {"busy", _busy.count(id) > 0}});
-        }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    _rows.clear();
-    for (auto& [key, row] : rows)
-        _rows.push_back(row);
-    emit changed();
-}
-
-std::optional<QueuePlaybackPanelSnapshot> QueuePlaybackListState::snapshotOf(int panelId) const {
-    if (_panels->value())
-        for (const auto& p : *_panels->value())
-            if (p.localId == panelId) return p;
-    return std::nullopt;
-}
-
-void QueuePlaybackListState::open(int panelId) {
-    if (_s.openPanel) _s.openPanel(panelId);
-}
-
-QString QueuePlaybackListState::nameOf(int panelId) const {
-    const auto p = snapshotOf(panelId);
-    return p ? p->name : QString();
-}
-
-QString QueuePlaybackListState::rename(int panelId, const QString& name) {
-    if (name.isEmpty()) return QStringLiteral("Please enter a name");
-    auto snap = snapshotOf(panelId);
-    if (!snap || _busy.count(panelId)) return {};
-    snap->name = name;
-    snap->updatedOn = DateTime::nowUtc();
-    auto actions = _container.read(queuePlaybackPanelActionsProvider);
-    _busy.insert(panelId);
-    rebuild();
-    _guard.on(actions->upsertPanel(*snap))
-        .then([this, actions, panelId](QueuePlaybackPanelSnapshot) {
-            _busy.erase(panelId);
-            if (failedNow(actions)) toast(QStringLiteral("Couldn't rename the panel."));
-            rebuild();
-        })
-        .onFailed([this, panelId](const std::exception&) {
-            _busy.erase(panelId);
-            toast(QStringLiteral("Couldn't rename the panel."));
-            rebuild();
-        });
-    return {};
-}
-
-QString QueuePlaybackListState::deleteBody(int panelId) const {
-    return nameOf(panelId) + QStringLiteral(" will be gone forever.");
-}
-
-void QueuePlaybackListState::deletePanel(int panelId) {
-    const auto snap = snapshotOf(panelId);
-    if (!snap || _busy.count(panelId)) return;
-    const std::optional<std::int64_t> serverId = snap->serverId;
-    auto actions = _container.read(queuePlaybackPanelActionsProvider);
-    _busy.insert(panelId);
-    rebuild();
-    const PanelBackgroundStore photos = _s.backgrounds.value_or(PanelBackgroundStore());
-    _guard.on(actions->deletePanel(panelId))
-        .then([this, actions, panelId, serverId, photos] {
-            _busy.erase(panelId);
-            if (failedNow(actions)) {
-                toast(QStringLiteral("Couldn't delete the panel."));
-            } else {
-                // The photos live only here: nothing else would ever remove them.
-                photos.clearAsync(panelId, serverId).then([](std::optional<QString> problem) {
-                    if (problem) Logs::warn.print(QStringLiteral("Panel background: ") + *problem);
-                });
-            }
-            rebuild();
-        })
-        .onFailed([this, panelId](const std::exception&) {
-            _busy.erase(panelId);
-            toast(QStringLiteral("Couldn't delete the panel."));
-            rebuild();
-        });
-}
 
 // ---- the patch page's session ----
 
