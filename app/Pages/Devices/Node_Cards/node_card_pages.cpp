@@ -3,9 +3,11 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
+#include "Pages/Devices/Node_Cards/ez_animation_player.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
 
 #include <QFile>
@@ -25,6 +27,8 @@ QUrl nodeCardPageUrl(const QString& route) {
     static const std::map<QString, QString> files{
         {QStringLiteral("device-monitor"),
          QStringLiteral("Pages/Devices/Node_Cards/DeviceMonitorRoute.qml")},
+        {QStringLiteral("ez-animation-maker"),
+         QStringLiteral("Pages/Devices/Node_Cards/EzAnimationRoute.qml")},
     };
     auto it = files.find(route);
     if (it == files.end()) return {};
@@ -65,12 +69,21 @@ public:
                                           c.read(dmxOutputProvider), m, sharedRecorderState(m),
                                           owner);
     }
+    // The animation player's state for the node `mac`; it belongs to `owner` (the route).
+    Q_INVOKABLE QObject* animationState(QObject* owner, const QString& mac) {
+        ProviderContainer& c = appContainer();
+        return new EzAnimationPlayerState(c.read(discoveredNodesProvider),
+                                          c.read(dmxOutputProvider),
+                                          Mac::tryParse(mac).value_or(Mac::broadcast), owner);
+    }
     Q_INVOKABLE void pop() {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     }
 };
 
 static void registerNodeCardPages() {
+    qmlRegisterUncreatableType<EzAnimationPlayerState>("Kelvora", 1, 0, "EzAnimationPlayerState",
+                                                       "made by the player's route");
     qmlRegisterSingletonType<NodeCardPagesObject>(
         "Kelvora", 1, 0, "NodeCardPages",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new NodeCardPagesObject; });

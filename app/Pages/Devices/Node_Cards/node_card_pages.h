@@ -1,7 +1,8 @@
 #pragma once
 // The pages the node cards open on routes of their own: the legacy node's device monitor
-// ("device-monitor", opened by the recorder card) and its QML singleton "NodeCardPages" that
-// the route file builds its state with. UI thread only.
+// ("device-monitor", opened by the recorder card) and the animation player
+// ("ez-animation-maker", opened by its entry card), and the QML singleton "NodeCardPages" their
+// route files build their states with. UI thread only.
 
 #include "Models/Data/mac.h"
 

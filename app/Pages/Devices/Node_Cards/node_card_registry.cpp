@@ -5,6 +5,7 @@
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/ez_animation_player.h"
 #include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
@@ -130,6 +131,7 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     if (p.adminCardType() == AdminCardType::dravo) {
         auto* admin = new DravoAdminCardState(b.s, b.mac, b.parent);
         b.out.push_back({admin->kind(), kDravoAdminQml, admin, -1});
+        b.add(new EzAnimationCardState(b.s, b.mac, b.parent));
     } else if (p.adminCardType())
         b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
     if (p.supportsRecordings()) {
