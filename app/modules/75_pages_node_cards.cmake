@@ -47,7 +47,7 @@ qt_add_resources(kl_pages_node_cards "pages_node_cards_qml" PREFIX "/" BASE ${CM
     Pages/Devices/Node_Cards/PortHeading.qml
     Pages/Devices/Node_Cards/DeviceMonitorPage.qml
     Pages/Devices/Node_Cards/DeviceMonitorRoute.qml
-    Pages/Devices/Node_Cards/DravoAdminCard.qml
+    Pages/Devices/Node_Cards/TransferCard.qml
     Pages/Devices/Node_Cards/EzAnimationRoute.qml
     Pages/Devices/Node_Cards/EzAnimationPlayerPage.qml
 )

@@ -8,7 +8,7 @@
 // says neutrally what was sent and what it saw.
 //
 // Update and Fix Show run the legacy block transfer to the node's IP address (never over
-// Bluetooth) with the progress dialog of DravoAdminCard.qml. Only images the application ships
+// Bluetooth) with the progress dialog of TransferCard.qml. Only images the application ships
 // are sent: a file of the same name in the user's folders carries no checksum anyone vouched
 // for, and a wrong image leaves the node unusable. The commands after a transfer and the polls
 // after "Finish Upload!" go to the node's address, not to the whole network.
@@ -25,6 +25,7 @@ class DravoAdminCardState final : public NodeCardState {
     Q_PROPERTY(QString progressTitle READ progressTitle NOTIFY progressChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
     Q_PROPERTY(QString progressAction READ progressAction NOTIFY progressChanged)
+    Q_PROPERTY(QString progressCancel READ progressCancel CONSTANT)
 public:
     static constexpr auto kPollDelay = std::chrono::milliseconds(34);
 
@@ -42,6 +43,7 @@ public:
     QString progressText() const;
     // The button after a good transfer ("Finish Update!", "Finish Upload!"), else empty.
     QString progressAction() const;
+    QString progressCancel() const { return QStringLiteral("Cancel"); }
     Q_INVOKABLE void cancelProgress();
     Q_INVOKABLE void finishProgress();
 

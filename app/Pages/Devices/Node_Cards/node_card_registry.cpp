@@ -1,6 +1,7 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
@@ -34,7 +35,7 @@ namespace {
 const QUrl kCardQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationCard.qml"));
 const QUrl kHeadingQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/PortHeading.qml"));
 const QUrl kLogQml(QStringLiteral("qrc:/Pages/Devices/NodeLogCard.qml"));
-const QUrl kDravoAdminQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/DravoAdminCard.qml"));
+const QUrl kTransferQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/TransferCard.qml"));
 
 struct Builder {
     const NodeCardServices& s;
@@ -130,7 +131,7 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
     if (p.adminCardType() == AdminCardType::dravo) {
         auto* admin = new DravoAdminCardState(b.s, b.mac, b.parent);
-        b.out.push_back({admin->kind(), kDravoAdminQml, admin, -1});
+        b.out.push_back({admin->kind(), kTransferQml, admin, -1});
         b.add(new EzAnimationCardState(b.s, b.mac, b.parent));
     } else if (p.adminCardType())
         b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
@@ -221,6 +222,10 @@ NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
     };
     s.cancelLegacyTransfer = [] { cancelOTA(); };
     s.push = pushNodeCardPage;
+    s.otaController = [](const DeviceProfile& p) { return otaControllerForProfile(p); };
+    s.runFirmwareUpdate = [c](ZazezevuOtaController& controller, const NodeId& node) {
+        return startNodeFirmwareUpdate(*c, controller, node);
+    };
     return s;
 }
 

@@ -16,6 +16,7 @@
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/mac.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -38,6 +39,8 @@ class BleCommand;
 class TessikLogStream;
 class TessikLogController;
 class OtaProgress;
+class DeviceProfile;
+class ZazezevuOtaController;
 
 enum class NodeCardTab { network, protocols, tools };
 
@@ -71,6 +74,10 @@ struct NodeCardServices {
     std::function<void(std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions)>
         runLegacyTransfer;
     std::function<void()> cancelLegacyTransfer;
+    // The firmware controller of a node's family (none for a family without one), and its
+    // transfer to the node over the transport the registry reaches it by, progress in `ota`.
+    std::function<std::unique_ptr<ZazezevuOtaController>(const DeviceProfile&)> otaController;
+    std::function<QFuture<bool>(ZazezevuOtaController&, const NodeId&)> runFirmwareUpdate;
     // Opens a page of the node cards' own ("device-monitor", "ez-animation-maker") with its
     // properties; none in tests that open no pages.
     std::function<void(const QString& route, const QVariantMap& properties)> push;

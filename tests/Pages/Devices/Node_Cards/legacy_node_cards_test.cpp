@@ -3,7 +3,9 @@
 // access-point password rules, the force-AP confirmation, and no password in any log line.
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ota/firmware_http.h"
 #include "Controllers/Network/ota/legacy_ota.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
@@ -20,6 +22,7 @@
 #include "Providers/network/tessik_log.h"
 #include "fake_node_rig.h"
 
+#include <QPromise>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -648,6 +651,106 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
 }
 
 // The third family's text commands: asked first where the card asks, "sent" only when sent.
+namespace {
+// A firmware catalogue that cannot be reached: the controller answers from its built-in version.
+struct OfflineHttp final : FirmwareHttp {
+    void get(const QUrl&, FirmwareHttpDone done) override {
+        done(0, {}, QStringLiteral("offline"));
+    }
+};
+} // namespace
+
+// Update: the check, the confirmation with the versions, the transfer over the node's route
+// with the progress dialog following the shared progress, and no start without a route.
+TEST(BleAdminCard, UpdateChecksThenRunsOnlyWithARoute) {
+    Prefs prefs;
+    QTemporaryDir support;
+    FakeNodeRig rig;
+    ReplySpec shape;
+    shape.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(shape)); // firmware 0.0
+    auto ota = std::make_shared<OtaProgress>();
+    std::optional<NodeId> ranFor;
+    QPromise<bool> outcome;
+    NodeCardServices s = rig.services();
+    s.ota = ota;
+    s.otaController = [&](const DeviceProfile& p) {
+        FirmwareEnvironment env;
+        env.http = std::make_shared<OfflineHttp>();
+        env.baseUrl = QStringLiteral("https://catalogue.invalid/api");
+        env.supportDir = support.path();
+        env.readAsset = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+        return otaControllerForProfile(p, env);
+    };
+    s.runFirmwareUpdate = [&](ZazezevuOtaController&, const NodeId& node) {
+        ranFor = node;
+        outcome.start();
+        return outcome.future();
+    };
+    ZazezevuBleAdminCardState card(s, kNodeMac, nullptr);
+    ASSERT_EQ(card.options().size(), 4); // Reboot, Enable Bluetooth, Update, Reset
+    EXPECT_EQ(card.options()[2].toMap().value("label").toString(), "Update");
+    card.choose(2);
+    ASSERT_TRUE(rig.runUntil([&] { return card.confirmation().value("open").toBool(); }, 5s));
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Update Available!");
+    EXPECT_EQ(card.confirmation().value("text").toString(),
+              "Your Tessik is currently v0.0. A new firmware version is available: v1.0.");
+
+    // The engine stops before the answer: nothing starts, and the card says why.
+    rig.transport->up = false;
+    card.confirmAccept();
+    EXPECT_FALSE(ranFor);
+    EXPECT_FALSE(card.progressShown());
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Update Not Started");
+    rig.dialogs.closeInfo();
+
+    rig.transport->up = true;
+    card.choose(2);
+    ASSERT_TRUE(rig.runUntil([&] { return card.confirmation().value("open").toBool(); }, 5s));
+    card.confirmAccept();
+    ASSERT_TRUE(ranFor);
+    EXPECT_EQ(ranFor->mac, kNodeMac);
+    EXPECT_TRUE(card.progressShown());
+    EXPECT_EQ(card.progressTitle(), "Updating...");
+    ota->updateProgress(0.425);
+    EXPECT_EQ(card.progressText(), "42.5%");
+    EXPECT_EQ(card.progressCancel(), "Cancel");
+    outcome.addResult(false);
+    outcome.finish();
+    rig.settle();
+    EXPECT_EQ(card.progressTitle(), "Update Failed");
+    EXPECT_TRUE(card.progressText().contains("has a strong WiFi connection"));
+    EXPECT_EQ(card.progressCancel(), "Close");
+    card.cancelProgress();
+    EXPECT_FALSE(card.progressShown());
+    EXPECT_EQ(ota->status(), OtaStatus::idle);
+}
+
+// Over Bluetooth a family with a lowest updatable firmware offers Update from that version on.
+TEST(BleAdminCard, UpdateOverBluetoothNeedsTheMinimumFirmware) {
+    for (const auto& [minor, offered] : {std::pair{1, false}, std::pair{2, true}}) {
+        FakeNodeRig rig;
+        ReplySpec shape;
+        shape.oem = artnetIdentity().pellixOem;
+        QByteArray reply = nodeReply(shape);
+        reply[16] = 1;
+        reply[17] = char(minor);
+        rig.registry->handlePollReply(
+            kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)),
+            TransportType::zazezevuBle);
+        NodeCardServices s = rig.services();
+        s.otaController = [](const DeviceProfile&) -> std::unique_ptr<ZazezevuOtaController> {
+            return nullptr;
+        };
+        s.runFirmwareUpdate = [](ZazezevuOtaController&, const NodeId&) {
+            return QtFuture::makeReadyFuture(false);
+        };
+        ZazezevuBleAdminCardState card(s, kNodeMac, nullptr);
+        EXPECT_EQ(card.updateOffered(), offered) << "firmware 1." << minor;
+    }
+}
+
 TEST(QuindleCards, TextCommandsAndHonestMessages) {
     FakeNodeRig rig;
     ReplySpec shape;

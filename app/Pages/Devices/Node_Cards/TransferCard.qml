@@ -1,6 +1,8 @@
-// The legacy node's "Admin Tools" card: the generic card with, over the page, the progress
-// dialog of a firmware update or a show upload (the percentage or the outcome, "Cancel", and
-// after a good transfer its finishing button). Everything comes from its DravoAdminCardState.
+// An admin card that runs transfers: the generic card with, over the page, the progress
+// dialog of a firmware update or a show upload (the percentage or the outcome, the cancel or
+// close button, and after a good transfer a finishing button when the card has one).
+// Everything comes from its state (progressShown, progressTitle, progressText, progressAction,
+// progressCancel, cancelProgress(), finishProgress()).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -52,7 +54,8 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "transferCancel"
-                text: qsTr("Cancel")
+                text: root.cardState ? root.cardState.progressCancel : ""
+                visible: text !== ""
                 flat: true
                 onClicked: root.cardState.cancelProgress()
             }
