@@ -8,8 +8,10 @@ so a changed routing shows in the device list and on the universe routing page.
     scripts/fake-node.py [--address 127.0.0.2] [--name "Fake Node"] [--ports 2] [--universe 0]
 
 Run it where the application runs (inside the namespace of `scripts/run.sh --isolated`: enter
-it with `nsenter -t <kelvora pid> -n`), and point the application's polls at it with the
-preferences "engine-bind-address" = 127.0.0.1 and "engine-broadcast-address" = its address.
+it with `nsenter -t <kelvora pid> -n`). The isolated run lets the engine take loopback as its
+network ("engine-allow-loopback") and, unless the preferences already name them, binds it to
+"engine-bind-address" = 127.0.0.1 and polls "engine-broadcast-address" = 127.0.0.2, this
+script's default address; a node on another address needs that preference changed.
 It only ever binds and sends on the loopback address it is given.
 """
 import argparse

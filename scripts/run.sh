@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and starts Kelvora.
 #   scripts/run.sh                        start on this machine's display, with the local cloud
 #   scripts/run.sh --isolated             start inside a network namespace of its own (only
-#                                         loopback)
+#                                         loopback; the engine runs on loopback and polls
+#                                         scripts/fake-node.py's default address 127.0.0.2)
 #   scripts/run.sh --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a
 #                                         [cloud] group) instead; no local cloud is started
 #
@@ -118,6 +119,10 @@ if [ -z "$CLOUD_SETTINGS" ]; then bash scripts/local_cloud.sh install; fi
 export KELVORA_PREFERENCES="${KELVORA_PREFERENCES:-${XDG_CONFIG_HOME:-$HOME/.config}/Kelvora/Kelvora/preferences.ini}"
 export KELVORA_CLOUD_DATA="${KELVORA_CLOUD_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/kelvora/local-cloud}"
 export KELVORA_ROOT="$ROOT" KELVORA_CLOUD_SETTINGS="$CLOUD_SETTINGS"
+# Isolated, the namespace has only loopback: the engine may take it as its network, and polls
+# the stand-in node of scripts/fake-node.py (127.0.0.2 unless the preferences name another).
+if [ "$ISOLATED" -eq 1 ]; then KELVORA_ENGINE_LOOPBACK=on; else KELVORA_ENGINE_LOOPBACK=off; fi
+export KELVORA_ENGINE_LOOPBACK
 OUT_DIR="$(cd "$BUILD_DIR/out" && pwd)"
 export KELVORA_OUT_DIR="$OUT_DIR"
 
@@ -126,7 +131,8 @@ export KELVORA_OUT_DIR="$OUT_DIR"
 LAUNCH='
 set -euo pipefail
 if [ -n "$KELVORA_CLOUD_SETTINGS" ]; then
-  node "$KELVORA_ROOT/tools/local-cloud/write-settings.js" --ini "$KELVORA_PREFERENCES" --from "$KELVORA_CLOUD_SETTINGS"
+  node "$KELVORA_ROOT/tools/local-cloud/write-settings.js" --ini "$KELVORA_PREFERENCES" --from "$KELVORA_CLOUD_SETTINGS" \
+    --engine-loopback "$KELVORA_ENGINE_LOOPBACK"
 else
   mkdir -p "$KELVORA_CLOUD_DATA"
   portfile="$(mktemp -u /tmp/kelvora-cloud-port.XXXXXX)"
@@ -153,7 +159,8 @@ else
   base="$(node -e "process.stdout.write(JSON.parse(require(\"fs\").readFileSync(process.argv[1], \"utf8\")).baseUrl)" "$portfile")"
   echo "local cloud on $base (accounts kept in $KELVORA_CLOUD_DATA)"
   node -e "process.stdout.write(String(new URL(process.argv[1]).port))" "$base" > "$KELVORA_CLOUD_DATA/port"
-  node "$KELVORA_ROOT/tools/local-cloud/write-settings.js" --ini "$KELVORA_PREFERENCES" --base-url "$base"
+  node "$KELVORA_ROOT/tools/local-cloud/write-settings.js" --ini "$KELVORA_PREFERENCES" --base-url "$base" \
+    --engine-loopback "$KELVORA_ENGINE_LOOPBACK"
 fi
 cd "$KELVORA_OUT_DIR"
 # A TERM, INT or HUP goes on to Kelvora, which then exits as it would on its own; the EXIT

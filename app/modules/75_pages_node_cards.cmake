@@ -35,7 +35,9 @@ kl_add_module(pages_node_cards
     Pages/Devices/Node_Cards/ble_link_cards.cpp
     Pages/Devices/Node_Cards/halvex_mode_cards.h
     Pages/Devices/Node_Cards/halvex_mode_cards.cpp
-  DEPS kl_pages_devices kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
+    Pages/Devices/Node_Cards/node_card_pages.h
+    Pages/Devices/Node_Cards/node_card_pages.cpp
+  DEPS kl_pages_devices kl_firmware kl_widgets kl_node_log kl_bluetooth kl_network kl_artnet kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_pages_node_cards "pages_node_cards_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -44,4 +46,8 @@ qt_add_resources(kl_pages_node_cards "pages_node_cards_qml" PREFIX "/" BASE ${CM
     Pages/Devices/Node_Cards/ConfigurationPage.qml
     Pages/Devices/Node_Cards/PortHeading.qml
     Pages/Devices/Node_Cards/DeviceMonitorPage.qml
+    Pages/Devices/Node_Cards/DeviceMonitorRoute.qml
+    Pages/Devices/Node_Cards/TransferCard.qml
+    Pages/Devices/Node_Cards/EzAnimationRoute.qml
+    Pages/Devices/Node_Cards/EzAnimationPlayerPage.qml
 )

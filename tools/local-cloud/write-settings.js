@@ -8,6 +8,11 @@
 //
 //   node write-settings.js --ini PREFERENCES.ini --base-url http://127.0.0.1:N
 //   node write-settings.js --ini PREFERENCES.ini --from CLOUD_SETTINGS.ini
+//
+// --engine-loopback on|off (either form) says whether the Art-Net engine may take a loopback
+// address as its network: on for a run in a namespace with only loopback, where a stand-in node
+// (scripts/fake-node.py) answers; off for any other run, so a preference file shared with an
+// isolated run keeps the engine on the real network.
 
 const fs = require('fs');
 const path = require('path');
@@ -87,6 +92,18 @@ function setGroup(text, group, values) {
   return out.join('\n').replace(/^\n+/, '');
 }
 
+// The engine's loopback preference. Turning it on also points the engine's socket at 127.0.0.1
+// and its polls at the stand-in node's default address, unless the file already names them.
+function engineLoopback(text, on) {
+  const values = { 'engine-allow-loopback': on ? 'true' : 'false' };
+  if (on) {
+    const general = readGroup(text, 'General');
+    if (!general['engine-bind-address']) values['engine-bind-address'] = '127.0.0.1';
+    if (!general['engine-broadcast-address']) values['engine-broadcast-address'] = '127.0.0.2';
+  }
+  return setGroup(text, 'General', values);
+}
+
 function main(argv) {
   const opts = {};
   for (let i = 0; i < argv.length; i++) {
@@ -95,7 +112,11 @@ function main(argv) {
     else if (a === '--base-url') opts.baseUrl = argv[++i];
     else if (a === '--from') opts.from = argv[++i];
     else if (a === '--project') opts.project = argv[++i];
+    else if (a === '--engine-loopback') opts.engineLoopback = argv[++i];
     else throw new Error(`unknown argument ${a}`);
+  }
+  if (opts.engineLoopback !== undefined && !['on', 'off'].includes(opts.engineLoopback)) {
+    throw new Error('--engine-loopback takes on or off');
   }
   if (!opts.ini || (!opts.baseUrl === !opts.from)) {
     throw new Error('usage: write-settings.js --ini FILE (--base-url URL | --from CLOUD_SETTINGS.ini)');
@@ -116,6 +137,7 @@ function main(argv) {
     const port = new URL(opts.baseUrl).port;
     text = setGroup(text, 'General', { 'connectivity-check-host': '127.0.0.1', 'connectivity-check-port': port });
   }
+  if (opts.engineLoopback !== undefined) text = engineLoopback(text, opts.engineLoopback === 'on');
   fs.mkdirSync(path.dirname(path.resolve(opts.ini)), { recursive: true });
   // The preference file is the user's own: owner-only, like the application writes it.
   const tmp = `${opts.ini}.${process.pid}.tmp`;
@@ -132,4 +154,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { localCloudKeys, setGroup, readGroup };
+module.exports = { localCloudKeys, setGroup, readGroup, engineLoopback };

@@ -121,6 +121,12 @@ int ArtnetServer::updateAddress() {
                           {.name = kLogger});
         if (auto found = findRoutableIp()) ip = found;
     }
+    if (!ip && !_loopbackFallback.isEmpty()) {
+        Logs::info.print(QStringLiteral("No routable IP; using the loopback address ") +
+                             _loopbackFallback,
+                         {.name = kLogger});
+        ip = _loopbackFallback;
+    }
     if (!ip) throw std::runtime_error("no IPv4 address on any interface");
     QHostAddress own;
     if (!own.setAddress(*ip) || own.protocol() != QAbstractSocket::IPv4Protocol)

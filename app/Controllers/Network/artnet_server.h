@@ -42,6 +42,10 @@ public:
     // A broadcast address to use instead of the one derived from the interface (a setting;
     // tests point it at loopback). Empty for none.
     void setBroadcastOverride(const QString& address) { _broadcastOverride = address; }
+    // A loopback address taken as the own address when no interface has a usable one (a
+    // machine or namespace with only loopback, where a stand-in node answers). Empty: no such
+    // fallback, and no address is the "no network" error.
+    void setLoopbackFallback(const QString& address) { _loopbackFallback = address; }
 
     // The platform's Wi-Fi address, or none when it has none usable or the query fails.
     std::optional<QString> currentAddress();
@@ -66,6 +70,7 @@ private:
     bool _bound = false;
     EngineIsolateController* _controller = nullptr;
     QString _broadcastOverride;
+    QString _loopbackFallback;
 };
 
 } // namespace kl

@@ -66,6 +66,7 @@ EnginePreferences EnginePreferences::read() {
         s.value(QStringLiteral("engine-bind-address"), QStringLiteral("0.0.0.0")).toString();
     p.port = s.value(QStringLiteral("engine-port"), 6454).toInt();
     p.broadcastOverride = s.value(QStringLiteral("engine-broadcast-address")).toString();
+    p.allowLoopback = s.value(QStringLiteral("engine-allow-loopback"), false).toBool();
     if (p.flushIntervalMs <= 0) p.flushIntervalMs = 25;
     if (p.port <= 0 || p.port > 65535) p.port = 6454;
     return p;
@@ -163,6 +164,13 @@ void ArtnetEngine::setError(std::optional<QString> text) {
 void ArtnetEngine::applyPreferences(const EnginePreferences& prefs) {
     _controller->setBindAddress(prefs.bindAddress, prefs.port);
     _server.setBroadcastOverride(prefs.broadcastOverride);
+    // The bind address when it is itself a loopback address, so that the own address and
+    // the socket agree; any other loopback fallback is the usual 127.0.0.1.
+    QString loopback;
+    if (prefs.allowLoopback)
+        loopback = QHostAddress(prefs.bindAddress).isLoopback() ? prefs.bindAddress
+                                                                : QStringLiteral("127.0.0.1");
+    _server.setLoopbackFallback(loopback);
 }
 
 // ---- first start ----

@@ -59,6 +59,9 @@ struct EnginePreferences {
     QString bindAddress = QStringLiteral("0.0.0.0");
     int port = 6454;
     QString broadcastOverride;
+    // Ours: a loopback address may stand for the lighting network when no interface has a
+    // usable one (off by default; the isolated run turns it on for its stand-in node).
+    bool allowLoopback = false;
 
     static EnginePreferences read(); // from the preference store
 };

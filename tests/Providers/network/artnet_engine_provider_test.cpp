@@ -76,6 +76,7 @@ protected:
     EngineWorkerSpawner spawner = spawnEngineInline;
     std::shared_ptr<ArtnetEngine> engine;
 
+    EnginePreferences prefs = loopbackPrefs();
     void make() {
         ArtnetEngine::Deps deps;
         deps.controller = std::make_shared<EngineIsolateController>(
@@ -83,7 +84,7 @@ protected:
                 return spawner(n, std::move(m), std::move(e), std::move(r));
             });
         deps.networkInfo = net;
-        deps.preferences = loopbackPrefs;
+        deps.preferences = [this] { return prefs; };
         engine = std::make_shared<ArtnetEngine>(deps);
         engine->build();
     }
@@ -161,6 +162,41 @@ TEST_F(EngineTest, NoAddressShowsTheWifiError) {
     pump(std::chrono::milliseconds(100));
     EXPECT_FALSE(engine->isIsolateAlive());
     EXPECT_EQ(logs.count("Server failed to start: 1"), 1);
+}
+
+// A namespace with only loopback: with the preference on, the loopback address stands for the
+// network, so a stand-in node there is polled and driven; restarts keep to it as well.
+TEST_F(EngineTest, WithLoopbackAllowedAMachineWithoutANetworkRunsOnLoopback) {
+    FakeNode a("127.0.0.3");
+    net->wifi.reset();
+    net->ifaces.clear();
+    prefs.allowLoopback = true;
+    make();
+    pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    EXPECT_EQ(logs.count("Server failed to start"), 0);
+    EXPECT_EQ(engine->server().ownAddress().toString(), "127.0.0.1");
+    EXPECT_EQ(engine->broadcastIP().toString(), "127.0.0.3");
+    engine->controller()->setValue(1, 1, 42);
+    engine->controller()->flush();
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 42);
+
+    engine->restart();
+    pump(std::chrono::seconds(2), std::chrono::milliseconds(250));
+    EXPECT_TRUE(engine->isIsolateAlive());
+    EXPECT_FALSE(engine->selfHealArmed());
+    EXPECT_EQ(logs.count("Restart attempt"), 0);
+}
+
+// The fallback is only a fallback: a real address is still taken first.
+TEST_F(EngineTest, WithLoopbackAllowedARealAddressStillWins) {
+    net->wifi.reset();
+    net->ifaces = {{"eth0", {{"10.1.2.3", "255.255.255.0"}}}};
+    prefs.allowLoopback = true;
+    make();
+    pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(engine->server().ownAddress().toString(), "10.1.2.3");
 }
 
 TEST_F(EngineTest, RestartGivesUpArmsSelfHealAndHealsWhenTheNetworkReturns) {

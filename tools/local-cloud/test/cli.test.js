@@ -75,3 +75,18 @@ test('write-settings points the [cloud] group at a cloud and keeps every other k
   assert.equal(cloud.authUrl, 'http://127.0.0.1:5000/identitytoolkit');
   assert.equal(readGroup(setGroup('', 'cloud', { a: '1' }), 'cloud').a, '1');
 });
+
+test('write-settings turns the engine loopback on for an isolated run and off for any other', () => {
+  const { readGroup, engineLoopback } = require('../write-settings');
+  const on = readGroup(engineLoopback('[General]\nuserId=abc\n', true), 'General');
+  assert.deepEqual(
+    [on['engine-allow-loopback'], on['engine-bind-address'], on['engine-broadcast-address'], on.userId],
+    ['true', '127.0.0.1', '127.0.0.2', 'abc'],
+  );
+  // Addresses the file already names are the user's.
+  const kept = readGroup(engineLoopback('[General]\nengine-broadcast-address=127.0.0.9\n', true), 'General');
+  assert.equal(kept['engine-broadcast-address'], '127.0.0.9');
+  const off = readGroup(engineLoopback('[General]\nengine-allow-loopback=true\n', false), 'General');
+  assert.equal(off['engine-allow-loopback'], 'false');
+  assert.equal(off['engine-bind-address'], undefined);
+});

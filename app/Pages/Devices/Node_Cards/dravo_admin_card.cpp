@@ -1,9 +1,12 @@
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Controllers/Network/requests/artnet_config_request_helper.h"
 #include "Controllers/Network/requests/request_manager.h"
+#include "Models/Data/artnet/artnet_identity.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+#include "Providers/network/ota_progress.h"
 
 namespace kl {
 
@@ -14,18 +17,35 @@ DravoAdminCardState::DravoAdminCardState(NodeCardServices s, Mac mac, QObject* p
 
 DravoAdminCardState::~DravoAdminCardState() = default;
 
+namespace {
+// The shipped image of that name only (see the header).
+LegacyOtaOptions shippedImage(const QString& name, bool isFirmware) {
+    LegacyOtaOptions o;
+    o.binPath = name;
+    o.isFirmware = isFirmware;
+    o.readDocument = [](const QString&) -> std::optional<FirmwareWords> { return std::nullopt; };
+    return o;
+}
+} // namespace
+
 void DravoAdminCardState::refresh() {
     _shown = node().has_value();
     _title = QStringLiteral("Admin Tools");
     _description =
         QStringLiteral("Here you can do some admin things. Tap to know more about each!");
-    _options = {option(QStringLiteral("Reboot"), !_running,
+    const bool idle = !_running && _flow == Flow::none;
+    _options = {option(QStringLiteral("Reboot"), idle,
                        QStringLiteral("Equivalent to turning it off and back on.")),
+                option(QStringLiteral("Update"), idle,
+                       QStringLiteral("Update your device to the latest firmware.")),
+                option(QStringLiteral("Fix Show"), idle, QStringLiteral("Reset show to default!")),
                 option(QStringLiteral("Reset"), false, QStringLiteral("Wipe it clean"))};
 }
 
 void DravoAdminCardState::onChoose(int index) {
-    if (_running || !node()) return;
+    if (_running || _flow != Flow::none || !node()) return;
+    if (index == 1) return checkUpdate();
+    if (index == 2) return askFixShow();
     if (index == 0) {
         askFirst(QStringLiteral("Reboot?"), QStringLiteral("This will reboot the device"),
                  QStringLiteral("REBOOT"), [this] {
@@ -136,6 +156,171 @@ void DravoAdminCardState::finish(const QString& title, const QString& message) {
         services().dialogs->showInfo(message, title, QColor());
     }
     rebuild();
+}
+
+} // namespace kl
+
+namespace kl {
+
+bool DravoAdminCardState::refuseTransfer(const QString& what) {
+    const auto& n = node();
+    if (!n) return true;
+    QString title, why;
+    if (!n->ipAddress) {
+        title = QStringLiteral("WiFi Required");
+        why = what == QLatin1String("firmware")
+                  ? QStringLiteral("Firmware updates require a WiFi connection. Connect this "
+                                   "device to your network before updating.")
+                  : QStringLiteral("Show uploads require a WiFi connection. Connect this device "
+                                   "to your network before uploading.");
+    } else if (UdpCommandTransport* udp =
+                   services().commands ? services().commands->udpTransport() : nullptr;
+               !udp || !udp->running() || !services().runLegacyTransfer) {
+        title = QStringLiteral("Nothing Sent");
+        why = QStringLiteral("The network engine is not running — nothing was sent.");
+    }
+    if (why.isEmpty()) return false;
+    setMessage(why);
+    if (services().dialogs) services().dialogs->showInfo(why, title, QColor());
+    return true;
+}
+
+void DravoAdminCardState::checkUpdate() {
+    if (refuseTransfer(QStringLiteral("firmware"))) return;
+    const auto reply = node()->primaryReply();
+    if (!reply) return;
+    const int h = reply->versionInfoH();
+    const int l = reply->versionInfoL();
+    const QString current = QStringLiteral("%1.%2").arg(h).arg(l);
+    if (checkForNewDravoFirmwareVerison(h, l)) {
+        QString text = QStringLiteral("Your device is currently ") + current +
+                       QStringLiteral(". A new version of your Dravo's firmware is available.");
+        if (reply->isLegacyDravo())
+            text += QStringLiteral("\n\nWARNING: We have detected that your Dravo is a first "
+                                   "generation model. Updating this device the newest version of "
+                                   "the firmware is not advised!");
+        askFirst(QStringLiteral("Update Available!"), text, QStringLiteral("UPDATE"),
+                 [this] { startTransfer(Flow::firmware); });
+    } else {
+        askFirst(QStringLiteral("Up to date!"),
+                 QStringLiteral("Your device is up to date! The current version is ") + current +
+                     QStringLiteral(" \n\nNo updating required."),
+                 QStringLiteral("FORCE"), [this] { startTransfer(Flow::firmware); });
+    }
+}
+
+void DravoAdminCardState::askFixShow() {
+    askFirst(QStringLiteral("The show must go on!"),
+             QStringLiteral("Did you mess up the show on your Dravo? This will restore it to the "
+                            "factory default show!"),
+             QStringLiteral("Fix"), [this] {
+                 if (!refuseTransfer(QStringLiteral("show"))) startTransfer(Flow::show);
+             });
+}
+
+void DravoAdminCardState::startTransfer(Flow flow) {
+    // The node may have changed between the question and the answer.
+    if (refuseTransfer(flow == Flow::firmware ? QStringLiteral("firmware")
+                                              : QStringLiteral("show")))
+        return;
+    const ArtnetNodeState n = *node();
+    const auto reply = n.primaryReply();
+    LegacyOtaOptions options;
+    if (flow == Flow::firmware) {
+        const bool halvex = reply && reply->zazezevuType() == artnetIdentity().fourthFamilyEstaCode;
+        options = shippedImage(
+            halvex ? QStringLiteral("halvex.bin") : QStringLiteral("firmware.bin"), true);
+        options.isLegacy = reply && reply->isLegacyDravo();
+        std::weak_ptr<NodeCommandNotifier> weak = services().commands;
+        const NodeId id = n.nodeId;
+        const auto ip = n.ipAddress;
+        options.onSuccess = [weak, id, ip] {
+            if (auto c = weak.lock())
+                c->sendBurst(3, dravoActionCommand(50).packet,
+                             {QStringLiteral("Reboot after OTA"), ip, id});
+        };
+    } else {
+        options = shippedImage(QStringLiteral("show.opf"), false);
+    }
+    std::weak_ptr<NodeCommandNotifier> weak = services().commands;
+    const NodeId id = n.nodeId;
+    LegacySendPacket send = [weak, id](const QByteArray& bytes, const QHostAddress& ip) {
+        if (auto c = weak.lock()) c->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+    };
+    _flow = flow;
+    if (services().ota) {
+        // The shared progress still holds the last transfer's outcome; this one starts at 0.
+        services().ota->startUpdate();
+        connect(services().ota.get(), &OtaProgress::changed, this,
+                &DravoAdminCardState::progressChanged, Qt::UniqueConnection);
+    }
+    emit progressChanged();
+    rebuild();
+    services().runLegacyTransfer(n.ipAddress, std::move(send), std::move(options));
+}
+
+QString DravoAdminCardState::progressTitle() const {
+    switch (_flow) {
+    case Flow::firmware:
+        return QStringLiteral("Flashing...");
+    case Flow::show:
+        return QStringLiteral("Uploading...");
+    case Flow::none:
+        break;
+    }
+    return {};
+}
+
+QString DravoAdminCardState::progressText() const {
+    if (_flow == Flow::none || !services().ota) return {};
+    const OtaProgress& p = *services().ota;
+    switch (p.status()) {
+    case OtaStatus::success:
+        return _flow == Flow::firmware ? QStringLiteral("Flashing complete!")
+                                       : QStringLiteral("Upload Complete");
+    case OtaStatus::failed:
+        return _flow == Flow::firmware ? QStringLiteral("Failed - Reboot Dravo, and try again")
+                                       : QStringLiteral("Failed - Please try again");
+    default:
+        return QString::number(p.progress() * 100.0, 'f', 1) + QStringLiteral("%");
+    }
+}
+
+QString DravoAdminCardState::progressAction() const {
+    if (_flow == Flow::none || !services().ota || services().ota->status() != OtaStatus::success)
+        return {};
+    return _flow == Flow::firmware ? QStringLiteral("Finish Update!")
+                                   : QStringLiteral("Finish Upload!");
+}
+
+void DravoAdminCardState::cancelProgress() {
+    if (_flow == Flow::none) return;
+    // A finished transfer has nothing left to stop.
+    if (services().ota && services().ota->status() == OtaStatus::updating &&
+        services().cancelLegacyTransfer)
+        services().cancelLegacyTransfer();
+    _flow = Flow::none;
+    emit progressChanged();
+    rebuild();
+}
+
+void DravoAdminCardState::finishProgress() {
+    if (progressAction().isEmpty()) return;
+    const Flow flow = _flow;
+    _flow = Flow::none;
+    emit progressChanged();
+    rebuild();
+    if (flow == Flow::firmware) {
+        sendImmediate(dravoActionCommand(50).packet, QStringLiteral("Reboot"), 3);
+        return;
+    }
+    if (sendImmediate(dravoActionCommand(204).packet, QStringLiteral("Show upload complete"), 3) !=
+        NodeCommandResult::sent)
+        return;
+    // The node's answer shows the new show; the polls go to it alone, not to the network.
+    _pollAfterUpload = clock().singleShot(kPollDelay, [this] {
+        sendImmediate(ArtnetPollPacket().udpPacket(), QStringLiteral("Poll after upload"), 3);
+    });
 }
 
 } // namespace kl

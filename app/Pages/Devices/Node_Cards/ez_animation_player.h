@@ -11,6 +11,7 @@
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/ez_animation.h"
 #include "Models/Data/mac.h"
+#include "Pages/Devices/Node_Cards/node_card.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -30,6 +31,14 @@ class EzAnimationPlayerState : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY changed)
     Q_PROPERTY(int universe READ universe NOTIFY changed)
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+    Q_PROPERTY(QString deviceMac READ deviceMac NOTIFY changed)
+    Q_PROPERTY(QString deviceIp READ deviceIp NOTIFY changed)
+    Q_PROPERTY(bool hasDevice READ hasDevice NOTIFY changed)
+    Q_PROPERTY(bool multiSelectMode READ multiSelectMode NOTIFY changed)
+    Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
+    // Bumped whenever a cell's value, link mark or selection changed; the cells read theirs
+    // with dmxValue(), hasAnimation() and selected() and re-read on a new revision.
+    Q_PROPERTY(int revision READ revision NOTIFY cellsChanged)
 public:
     static constexpr int kSlots = 512;
     static constexpr auto kFlushInterval = std::chrono::milliseconds(20);
@@ -43,7 +52,40 @@ public:
     int universe() const { return _universe; }
     QString deviceName() const { return _deviceName; }
     int dmxValue(int slot) const { return _slots[size_t(slot)].dmxValue; }
-    bool hasAnimation(int slot) const { return _slots[size_t(slot)].animation.has_value(); }
+    Q_INVOKABLE int dmxValueAt(int slot) const {
+        return slot >= 0 && slot < kSlots ? _slots[size_t(slot)].dmxValue : 0;
+    }
+    Q_INVOKABLE bool hasAnimation(int slot) const {
+        return slot >= 0 && slot < kSlots && _slots[size_t(slot)].animation.has_value();
+    }
+    Q_INVOKABLE bool selected(int slot) const {
+        return slot >= 0 && slot < kSlots && _slots[size_t(slot)].selected;
+    }
+    QString deviceMac() const { return _deviceMac; }
+    QString deviceIp() const { return _deviceIp; }
+    bool hasDevice() const { return _hasDevice; }
+    bool multiSelectMode() const { return _multiSelect; }
+    bool allSelected() const { return _allSelected; }
+    int revision() const { return _revision; }
+
+    // The gestures on a cell: a tap configures it (in multi-select mode: toggles it), a long
+    // press turns multi-select mode on with the cell selected (or off, clearing the selection).
+    Q_INVOKABLE void tapCell(QObject* context, int slot);
+    Q_INVOKABLE void longPressCell(int slot);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelected();
+    Q_INVOKABLE void leaveMultiSelect();
+    // The animation dialog for the selected cells (from the first selected one's animation).
+    Q_INVOKABLE void configureSelected(QObject* context);
+    // The cells a configuration applies to and the animation the dialog starts from.
+    std::vector<int> targetsOf(std::optional<int> slot) const;
+    EZAnimation startingAnimation(std::optional<int> slot) const;
+    static EZAnimation newAnimation();
+    // The registry's nodes to cast to, as the list dialog shows them, and the choice.
+    Q_INVOKABLE QStringList castChoices() const;
+    Q_INVOKABLE void castToChoice(int index);
+    Q_INVOKABLE void chooseDevice(QObject* context);
+    Q_INVOKABLE void askTrash(QObject* context);
 
     // The cells' animation: a fresh copy of `animation` for each of `cells`; a running player
     // stops and starts again 89 ms later.
@@ -59,6 +101,7 @@ public:
 
 signals:
     void changed();
+    void cellsChanged();
 
 private:
     struct Slot {
@@ -71,6 +114,9 @@ private:
     void syncFromMerged();
     void sendPacket();
     void setDmxValue(int channel, int value);
+    void touchCells();
+    void onRegistry();
+    std::vector<Mac> castMacs() const;
 
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<DmxOutput> _output;
@@ -78,9 +124,28 @@ private:
     std::set<std::pair<int, int>> _written;
     int _universe = 0;
     QString _deviceName;
+    QString _deviceMac;
+    QString _deviceIp;
+    Mac _activeMac = Mac::broadcast;
+    bool _hasDevice = false;
+    bool _multiSelect = false;
+    bool _allSelected = false;
+    bool _valuesMoved = false;
+    int _revision = 0;
     bool _playing = false;
     Timer _packetTimer;
     Timer _restart;
+};
+
+// The Tools tab's entry to the player ("EZ Animation Tool"): one button that opens the player
+// page for the card's node on the route "ez-animation-maker".
+class EzAnimationCardState final : public NodeCardState {
+public:
+    EzAnimationCardState(NodeCardServices s, Mac mac, QObject* parent);
+
+protected:
+    void refresh() override;
+    void onChoose(int index) override;
 };
 
 } // namespace kl

@@ -1,14 +1,17 @@
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
+#include "Pages/Devices/Node_Cards/ez_animation_player.h"
 #include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/halvex_setup_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_dialogs.h"
+#include "Pages/Devices/Node_Cards/node_card_pages.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
 #include "Pages/Devices/Node_Cards/port_cards.h"
 #include "Pages/Devices/Node_Cards/quindle_cards.h"
@@ -20,7 +23,9 @@
 #include "Providers/network/ble_discovery.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
+#include "Providers/network/ota_progress.h"
 #include "Providers/network/tessik_log.h"
+#include "Providers/network/wake_lock_coordinator.h"
 
 #include <QtQml>
 
@@ -30,6 +35,7 @@ namespace {
 const QUrl kCardQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationCard.qml"));
 const QUrl kHeadingQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/PortHeading.qml"));
 const QUrl kLogQml(QStringLiteral("qrc:/Pages/Devices/NodeLogCard.qml"));
+const QUrl kTransferQml(QStringLiteral("qrc:/Pages/Devices/Node_Cards/TransferCard.qml"));
 
 struct Builder {
     const NodeCardServices& s;
@@ -123,11 +129,24 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     }
     if (p.supportsFactoryResetCommand())
         b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
-    if (p.adminCardType() == AdminCardType::dravo)
-        b.add(new DravoAdminCardState(b.s, b.mac, b.parent));
-    else if (p.adminCardType())
+    if (p.adminCardType() == AdminCardType::dravo) {
+        auto* admin = new DravoAdminCardState(b.s, b.mac, b.parent);
+        b.out.push_back({admin->kind(), kTransferQml, admin, -1});
+        b.add(new EzAnimationCardState(b.s, b.mac, b.parent));
+    } else if (p.adminCardType())
         b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
-    if (p.supportsRecordings()) b.add(new RecordingControlsCardState(b.s, b.mac, false, b.parent));
+    if (p.supportsRecordings()) {
+        auto* recorder = new RecordingControlsCardState(b.s, b.mac, false, b.parent);
+        if (b.s.push)
+            QObject::connect(recorder, &RecordingControlsCardState::monitorRequested, recorder,
+                             [push = b.s.push, recorder, mac = b.mac] {
+                                 // The monitor page's recorder shows the same state as this one.
+                                 shareRecorderState(mac, recorder->sharedState());
+                                 push(QStringLiteral("device-monitor"),
+                                      {{QStringLiteral("mac"), mac.toString()}});
+                             });
+        b.add(recorder);
+    }
     if (p.supportsBle()) b.add(new BleAutoConnectCardState(b.s, b.mac, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
@@ -193,6 +212,20 @@ NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
     s.linkConnected = [states](const Mac& mac) {
         return states->of(mac) == BleAdapterConnectionState::connected;
     };
+    s.ota = container.read(otaProgressProvider);
+    std::weak_ptr<OtaProgress> ota = s.ota;
+    std::weak_ptr<WakelockCoordinator> wakelock = container.read(wakelockCoordinatorProvider);
+    s.runLegacyTransfer = [ota, wakelock](std::optional<QHostAddress> device, LegacySendPacket send,
+                                          LegacyOtaOptions options) {
+        runLegacyOta(std::move(device), std::move(send), std::move(options), ota.lock(),
+                     wakelock.lock());
+    };
+    s.cancelLegacyTransfer = [] { cancelOTA(); };
+    s.push = pushNodeCardPage;
+    s.otaController = [](const DeviceProfile& p) { return otaControllerForProfile(p); };
+    s.runFirmwareUpdate = [c](ZazezevuOtaController& controller, const NodeId& node) {
+        return startNodeFirmwareUpdate(*c, controller, node);
+    };
     return s;
 }
 
@@ -205,6 +238,8 @@ static void registerNodeCardTypes() {
                                                        "made by the recorder card's route");
     qmlRegisterUncreatableType<PortHeadingState>("Kelvora", 1, 0, "PortHeadingState",
                                                  "made by the node card registry");
+    qmlRegisterUncreatableType<DravoAdminCardState>("Kelvora", 1, 0, "DravoAdminCardState",
+                                                    "made by the node card registry");
 }
 KL_REGISTER_QML(registerNodeCardTypes)
 

@@ -12,13 +12,16 @@
 // shows what the node last reported; the entry handed in here only chooses which cards exist.
 // States are parented to `parent` and go with it. UI thread only.
 
+#include "Controllers/Network/ota/legacy_ota.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/mac.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +38,9 @@ class BleAutoConnect;
 class BleCommand;
 class TessikLogStream;
 class TessikLogController;
+class OtaProgress;
+class DeviceProfile;
+class ZazezevuOtaController;
 
 enum class NodeCardTab { network, protocols, tools };
 
@@ -62,6 +68,19 @@ struct NodeCardServices {
     // A link the node is about to drop: no automatic reconnection, and closing it.
     std::function<void(const Mac&)> suppressReconnect;
     std::function<void(const Mac&)> disconnectLink;
+    // The application's one transfer progress, and the legacy node's block transfer into it
+    // (the device, the send operation and the image options; the wake lock held meanwhile).
+    std::shared_ptr<OtaProgress> ota;
+    std::function<void(std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions)>
+        runLegacyTransfer;
+    std::function<void()> cancelLegacyTransfer;
+    // The firmware controller of a node's family (none for a family without one), and its
+    // transfer to the node over the transport the registry reaches it by, progress in `ota`.
+    std::function<std::unique_ptr<ZazezevuOtaController>(const DeviceProfile&)> otaController;
+    std::function<QFuture<bool>(ZazezevuOtaController&, const NodeId&)> runFirmwareUpdate;
+    // Opens a page of the node cards' own ("device-monitor", "ez-animation-maker") with its
+    // properties; none in tests that open no pages.
+    std::function<void(const QString& route, const QVariantMap& properties)> push;
 
     // The application's services from its state container.
     static NodeCardServices fromContainer(ProviderContainer& container,

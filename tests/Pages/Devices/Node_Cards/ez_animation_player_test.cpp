@@ -7,7 +7,9 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "fake_node_rig.h"
+#include "support/page_view.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -80,4 +82,94 @@ TEST(EzAnimationPlayer, ConfiguringWhilePlayingRestarts) {
     player.clearAll();
     EXPECT_FALSE(player.hasAnimation(7));
     EXPECT_TRUE(player.written().empty());
+}
+
+// The cells' gestures, the targets of a configuration and the device tile's choices.
+TEST(EzAnimationPlayer, SelectionTargetsAndDevice) {
+    ScopedVirtualClock vc;
+    auto registry = std::make_shared<DiscoveredNodesNotifier>();
+    ReplySpec shape;
+    shape.swOut = {2};
+    registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply(shape))));
+    auto output = std::make_shared<DmxOutput>(nullptr, nullptr);
+    EzAnimationPlayerState player(registry, output, kNodeMac);
+    EXPECT_TRUE(player.hasDevice());
+    EXPECT_EQ(player.deviceName(), "Node");
+    EXPECT_EQ(player.deviceIp(), kNodeIp.toString());
+    EXPECT_EQ(player.universe(), 2);
+
+    // Nothing selected: the gear starts from a new animation and changes no cell.
+    EXPECT_TRUE(player.targetsOf(std::nullopt).empty());
+    const EZAnimation fresh = player.startingAnimation(std::nullopt);
+    EXPECT_EQ(fresh.duration, Micros(3s));
+    EXPECT_EQ(fresh.min, 0);
+    EXPECT_EQ(fresh.max, 255);
+    EXPECT_TRUE(fresh.loop);
+    EXPECT_FALSE(fresh.inverse);
+
+    player.longPressCell(4);
+    EXPECT_TRUE(player.multiSelectMode());
+    player.tapCell(nullptr, 9);
+    player.tapCell(nullptr, 4); // toggled off again
+    EXPECT_EQ(player.targetsOf(std::nullopt), std::vector<int>{9});
+    EZAnimation a(1s, KLCurves::linear());
+    a.max = 99;
+    player.configure({9}, a);
+    EXPECT_TRUE(player.hasAnimation(9));
+    EXPECT_EQ(player.startingAnimation(std::nullopt).max, 99);
+    player.selectAll();
+    EXPECT_TRUE(player.allSelected());
+    EXPECT_EQ(player.targetsOf(std::nullopt).size(), 512u);
+    player.longPressCell(0); // off, and the selection goes
+    EXPECT_FALSE(player.multiSelectMode());
+    EXPECT_TRUE(player.targetsOf(std::nullopt).empty());
+
+    ASSERT_EQ(player.castChoices().size(), 1);
+    player.castTo(Mac::broadcast);
+    EXPECT_FALSE(player.hasDevice());
+    EXPECT_EQ(player.universe(), 0);
+    player.castToChoice(0);
+    EXPECT_EQ(player.universe(), 2);
+    registry->removeNode(NodeId{kNodeMac, TransportType::udp});
+    EXPECT_FALSE(player.hasDevice()); // forgotten, the universe stays
+    EXPECT_EQ(player.universe(), 2);
+}
+
+// The page at 1280x720: play and pause with the mouse, and a tap in multi-select mode.
+TEST(EzAnimationPlayer, PageTapsAndGrab) {
+    ScopedVirtualClock vc;
+    auto registry = std::make_shared<DiscoveredNodesNotifier>();
+    registry->handlePollReply(
+        kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(nodeReply())));
+    auto output = std::make_shared<DmxOutput>(nullptr, nullptr);
+    EzAnimationPlayerState player(registry, output, kNodeMac);
+    EZAnimation a(2s, KLCurves::linear());
+    player.configure({0, 1, 2, 5}, a);
+
+    kltest::PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/EzAnimationPlayerPage.qml"),
+        QVariantMap{{"pageState", QVariant::fromValue(static_cast<QObject*>(&player))}});
+    ASSERT_TRUE(view.page);
+    auto centre = [](QQuickItem* i) {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    };
+    QQuickItem* play = findItem(view.window.contentItem(), QStringLiteral("playButton"));
+    ASSERT_TRUE(play);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(play));
+    EXPECT_TRUE(player.isPlaying());
+    vc->advance(700ms);
+    QCoreApplication::processEvents();
+    EXPECT_GT(player.dmxValueAt(0), 0);
+    view.grab(QStringLiteral("kelvora_ez_animation_player.png"));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(play));
+    EXPECT_FALSE(player.isPlaying());
+
+    player.longPressCell(0);
+    QCoreApplication::processEvents();
+    QQuickItem* cell = findItem(view.window.contentItem(), QStringLiteral("cell_6"));
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(cell));
+    EXPECT_TRUE(player.selected(6));
+    view.grab(QStringLiteral("kelvora_ez_animation_multiselect.png"));
 }

@@ -139,6 +139,9 @@ public:
     kl::RequestManager manager;
     kl::NodeCardDialogs dialogs;
     Script script;
+    // Every datagram the controller socket got, after the request layer (as the engine hands
+    // firmware replies to the legacy transfer).
+    std::function<void(const QByteArray&, const QHostAddress&)> onIncoming;
     std::vector<Received> received;
     QUdpSocket controller;
     std::map<quint32, std::unique_ptr<QUdpSocket>> sockets;
@@ -179,6 +182,7 @@ private:
             controller.readDatagram(data.data(), data.size(), &from, &port);
             from = QHostAddress(from.toIPv4Address());
             manager.handleIncoming({data, from, port});
+            if (onIncoming) onIncoming(data, from);
             const int op = kl::artnetGetOpCode(data);
             if (op == 0x2100) {
                 const auto r = reply_(data);

@@ -3,6 +3,9 @@
 // access-point password rules, the force-AP confirmation, and no password in any log line.
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ota/firmware_http.h"
+#include "Controllers/Network/ota/legacy_ota.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
@@ -15,9 +18,11 @@
 #include "Pages/Devices/Node_Cards/recording_controls_card.h"
 #include "Pages/Devices/Node_Cards/wifi_cards.h"
 #include "Providers/network/ble_discovery.h"
+#include "Providers/network/ota_progress.h"
 #include "Providers/network/tessik_log.h"
 #include "fake_node_rig.h"
 
+#include <QPromise>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -264,7 +269,7 @@ TEST(LegacyNodeCards, RebootAndResetWaitForSilenceThenReturn) {
             return out;
         };
         DravoAdminCardState card(rig.services(), kNodeMac, nullptr);
-        card.choose(c.reset ? 1 : 0);
+        card.choose(c.reset ? 3 : 0);
         EXPECT_TRUE(card.confirmation().value("open").toBool());
         card.confirmAccept();
         ASSERT_TRUE(rig.waitReceived(1));
@@ -291,6 +296,150 @@ TEST(LegacyNodeCards, RebootWithTheEngineDownSendsNothing) {
     EXPECT_TRUE(rig.received.empty());
     EXPECT_FALSE(rig.dialogs.loading());
     EXPECT_EQ(rig.dialogs.infoMessage(), "The network engine is not running — nothing was sent.");
+}
+
+namespace {
+// The node's answer to a block: status 0 asks for `block`, 1 says the image is good.
+QByteArray firmwareReply(int status, quint32 block) {
+    QByteArray b(36, 0);
+    b.replace(0, 8, QByteArray("Art-Net\0", 8));
+    b[9] = char(0xF3);
+    b[11] = 14;
+    b[14] = char(status);
+    for (int i = 0; i < 4; ++i)
+        b[15 + i] = char((block >> (8 * i)) & 0xFF);
+    return b;
+}
+quint32 u32At(const QByteArray& b, int at) {
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+} // namespace
+
+// Update and Fix Show: the shipped image only, to the node's address, with the progress dialog
+// following the transfer; what comes after a good transfer goes to the node alone.
+TEST(LegacyNodeCards, UpdateAndFixShowSendTheShippedImageToTheNodeAlone) {
+    enum class Node { answers, strangerAnswers, silent };
+    struct Case {
+        bool show;
+        Node node;
+        const char* text;
+        const char* action;
+    };
+    const Case cases[] = {
+        {false, Node::answers, "Flashing complete!", "Finish Update!"},
+        {true, Node::answers, "Upload Complete", "Finish Upload!"},
+        {false, Node::strangerAnswers, "Failed - Reboot Dravo, and try again", ""},
+        {true, Node::silent, "Failed - Please try again", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Prefs prefs;
+        FakeNodeRig rig;
+        rig.announce(nodeReply());
+        auto ota = std::make_shared<OtaProgress>();
+        std::optional<LegacyOtaOptions> taken;
+        std::optional<QHostAddress> device;
+        NodeCardServices s = rig.services();
+        s.ota = ota;
+        s.runLegacyTransfer = [&](std::optional<QHostAddress> d, LegacySendPacket send,
+                                  LegacyOtaOptions o) {
+            taken = o;
+            device = d;
+            // Two blocks of the shipped image; the user's folder is never asked.
+            o.readAsset = [](const QString&) { return FirmwareWords(700, 0x1234); };
+            startOTA(
+                d, std::move(send), [ota](double v) { ota->applyLegacy(v); }, o);
+        };
+        s.cancelLegacyTransfer = [] { cancelOTA(); };
+        rig.onIncoming = [](const QByteArray& b, const QHostAddress& from) {
+            if (artnetGetOpCode(b) == 0xF300) otaPacketCallback(b, from);
+        };
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) != 0xF200 || c.node == Node::silent) return out;
+            const int type = quint8(req[14]);
+            const QByteArray answer = type == 2 || type == 49
+                                          ? firmwareReply(1, u32At(req, 20))
+                                          : firmwareReply(0, u32At(req, 20) + 1);
+            out.push_back({c.node == Node::answers ? kNodeIp : kStrangerIp, answer});
+            return out;
+        };
+        DravoAdminCardState card(s, kNodeMac, nullptr);
+        card.choose(c.show ? 2 : 1);
+        ASSERT_TRUE(card.confirmation().value("open").toBool());
+        EXPECT_EQ(card.confirmation().value("title").toString(),
+                  c.show ? "The show must go on!" : "Update Available!");
+        card.confirmAccept();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(device, kNodeIp);
+        EXPECT_EQ(taken->binPath, c.show ? "show.opf" : "firmware.bin");
+        EXPECT_EQ(taken->isFirmware, !c.show);
+        ASSERT_TRUE(taken->readDocument);
+        EXPECT_FALSE(taken->readDocument(*taken->binPath));
+        EXPECT_TRUE(card.progressShown());
+        EXPECT_EQ(card.progressTitle(), c.show ? "Uploading..." : "Flashing...");
+        EXPECT_TRUE(rig.runUntil([&] { return ota->status() != OtaStatus::updating; }, 200s, 1s));
+        EXPECT_EQ(card.progressText(), c.text);
+        EXPECT_EQ(card.progressAction(), c.action);
+        rig.settle();
+        const size_t before = rig.received.size();
+        if (*c.action) {
+            card.finishProgress();
+            rig.run(200ms, 10ms);
+            EXPECT_FALSE(card.progressShown());
+            std::vector<QByteArray> after;
+            for (size_t i = before; i < rig.received.size(); ++i)
+                after.push_back(rig.received[i].data);
+            if (c.show) {
+                ASSERT_EQ(after.size(), 6u);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(commandData(after[size_t(i)]), "{\"Action\":204}");
+                    EXPECT_EQ(artnetGetOpCode(after[size_t(i + 3)]), 0x2000);
+                }
+            } else {
+                ASSERT_EQ(after.size(), 3u);
+                EXPECT_EQ(commandData(after[0]), "{\"Action\":50}");
+            }
+        } else {
+            card.cancelProgress();
+            EXPECT_FALSE(card.progressShown());
+        }
+        // The firmware's own reboot after a good image: three more, to the node.
+        if (!c.show && c.node == Node::answers) {
+            size_t reboots = 0;
+            for (const QByteArray& b : rig.receivedWithOpcode(0x2400))
+                reboots += commandData(b) == "{\"Action\":50}";
+            EXPECT_EQ(reboots, 6u);
+        }
+        for (const Received& r : rig.received)
+            EXPECT_EQ(r.at, kNodeIp);
+    }
+}
+
+TEST(LegacyNodeCards, TransfersNeedTheEngineAndSayWhyNot) {
+    Prefs prefs;
+    FakeNodeRig rig;
+    rig.announce(nodeReply());
+    rig.transport->up = false;
+    bool started = false;
+    NodeCardServices s = rig.services();
+    s.ota = std::make_shared<OtaProgress>();
+    s.runLegacyTransfer = [&](std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions) {
+        started = true;
+    };
+    DravoAdminCardState card(s, kNodeMac, nullptr);
+    card.choose(2);
+    card.confirmAccept();
+    card.choose(1);
+    EXPECT_FALSE(card.confirmation().value("open").toBool());
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(card.progressShown());
+    EXPECT_TRUE(rig.dialogs.info());
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Nothing Sent");
+    EXPECT_TRUE(rig.received.empty());
 }
 
 namespace {
@@ -502,6 +651,106 @@ TEST(BleAdminCard, SaysSentOnlyWhenSent) {
 }
 
 // The third family's text commands: asked first where the card asks, "sent" only when sent.
+namespace {
+// A firmware catalogue that cannot be reached: the controller answers from its built-in version.
+struct OfflineHttp final : FirmwareHttp {
+    void get(const QUrl&, FirmwareHttpDone done) override {
+        done(0, {}, QStringLiteral("offline"));
+    }
+};
+} // namespace
+
+// Update: the check, the confirmation with the versions, the transfer over the node's route
+// with the progress dialog following the shared progress, and no start without a route.
+TEST(BleAdminCard, UpdateChecksThenRunsOnlyWithARoute) {
+    Prefs prefs;
+    QTemporaryDir support;
+    FakeNodeRig rig;
+    ReplySpec shape;
+    shape.oem = artnetIdentity().tessikOem;
+    rig.announce(nodeReply(shape)); // firmware 0.0
+    auto ota = std::make_shared<OtaProgress>();
+    std::optional<NodeId> ranFor;
+    QPromise<bool> outcome;
+    NodeCardServices s = rig.services();
+    s.ota = ota;
+    s.otaController = [&](const DeviceProfile& p) {
+        FirmwareEnvironment env;
+        env.http = std::make_shared<OfflineHttp>();
+        env.baseUrl = QStringLiteral("https://catalogue.invalid/api");
+        env.supportDir = support.path();
+        env.readAsset = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+        return otaControllerForProfile(p, env);
+    };
+    s.runFirmwareUpdate = [&](ZazezevuOtaController&, const NodeId& node) {
+        ranFor = node;
+        outcome.start();
+        return outcome.future();
+    };
+    ZazezevuBleAdminCardState card(s, kNodeMac, nullptr);
+    ASSERT_EQ(card.options().size(), 4); // Reboot, Enable Bluetooth, Update, Reset
+    EXPECT_EQ(card.options()[2].toMap().value("label").toString(), "Update");
+    card.choose(2);
+    ASSERT_TRUE(rig.runUntil([&] { return card.confirmation().value("open").toBool(); }, 5s));
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_EQ(card.confirmation().value("title").toString(), "Update Available!");
+    EXPECT_EQ(card.confirmation().value("text").toString(),
+              "Your Tessik is currently v0.0. A new firmware version is available: v1.0.");
+
+    // The engine stops before the answer: nothing starts, and the card says why.
+    rig.transport->up = false;
+    card.confirmAccept();
+    EXPECT_FALSE(ranFor);
+    EXPECT_FALSE(card.progressShown());
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Update Not Started");
+    rig.dialogs.closeInfo();
+
+    rig.transport->up = true;
+    card.choose(2);
+    ASSERT_TRUE(rig.runUntil([&] { return card.confirmation().value("open").toBool(); }, 5s));
+    card.confirmAccept();
+    ASSERT_TRUE(ranFor);
+    EXPECT_EQ(ranFor->mac, kNodeMac);
+    EXPECT_TRUE(card.progressShown());
+    EXPECT_EQ(card.progressTitle(), "Updating...");
+    ota->updateProgress(0.425);
+    EXPECT_EQ(card.progressText(), "42.5%");
+    EXPECT_EQ(card.progressCancel(), "Cancel");
+    outcome.addResult(false);
+    outcome.finish();
+    rig.settle();
+    EXPECT_EQ(card.progressTitle(), "Update Failed");
+    EXPECT_TRUE(card.progressText().contains("has a strong WiFi connection"));
+    EXPECT_EQ(card.progressCancel(), "Close");
+    card.cancelProgress();
+    EXPECT_FALSE(card.progressShown());
+    EXPECT_EQ(ota->status(), OtaStatus::idle);
+}
+
+// Over Bluetooth a family with a lowest updatable firmware offers Update from that version on.
+TEST(BleAdminCard, UpdateOverBluetoothNeedsTheMinimumFirmware) {
+    for (const auto& [minor, offered] : {std::pair{1, false}, std::pair{2, true}}) {
+        FakeNodeRig rig;
+        ReplySpec shape;
+        shape.oem = artnetIdentity().pellixOem;
+        QByteArray reply = nodeReply(shape);
+        reply[16] = 1;
+        reply[17] = char(minor);
+        rig.registry->handlePollReply(
+            kNodeMac, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)),
+            TransportType::zazezevuBle);
+        NodeCardServices s = rig.services();
+        s.otaController = [](const DeviceProfile&) -> std::unique_ptr<ZazezevuOtaController> {
+            return nullptr;
+        };
+        s.runFirmwareUpdate = [](ZazezevuOtaController&, const NodeId&) {
+            return QtFuture::makeReadyFuture(false);
+        };
+        ZazezevuBleAdminCardState card(s, kNodeMac, nullptr);
+        EXPECT_EQ(card.updateOffered(), offered) << "firmware 1." << minor;
+    }
+}
+
 TEST(QuindleCards, TextCommandsAndHonestMessages) {
     FakeNodeRig rig;
     ReplySpec shape;

@@ -3,9 +3,11 @@
 // opens) and "Reset All" (the confirmation opens, and Cancel sends nothing).
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
+#include "Pages/Devices/Node_Cards/dravo_admin_card.h"
 #include "Pages/Devices/Node_Cards/halvex_mode_cards.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
+#include "Providers/network/ota_progress.h"
 #include "fake_node_rig.h"
 #include "support/page_view.h"
 
@@ -215,4 +217,68 @@ TEST(HalvexModeCards, DraggingTheRedSliderSendsOnRelease) {
     ASSERT_TRUE(rig.waitReceived(1));
     EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110E0307020406"));
     view.grab(QStringLiteral("kelvora_halvex_mode.png"));
+}
+
+// The legacy node's Tools tab: the animation tool's entry opens its route, and Fix Show's
+// transfer dialog, tapped with the mouse, ends with the upload's finishing commands to the node.
+TEST(NodeCardsPage, LegacyToolsTabTransferDialogAndAnimationEntryByMouse) {
+    FakeNodeRig rig;
+    QByteArray reply = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
+    reply[171] = 0;
+    rig.announce(reply);
+    auto ota = std::make_shared<OtaProgress>();
+    NodeCardServices s = rig.services();
+    s.ota = ota;
+    bool started = false;
+    s.runLegacyTransfer = [&](std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions) {
+        started = true;
+    };
+    QString pushed;
+    s.push = [&](const QString& route, const QVariantMap& props) {
+        pushed = route + " " + props.value("mac").toString();
+    };
+    QObject owner;
+    const auto cards =
+        nodeCardsFor(s, NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
+                     NodeCardTab::tools, &owner);
+    PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+        QVariantMap{{"cards", nodeCardsToQml(cards)},
+                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ASSERT_TRUE(view.page);
+    waitFor([] { return false; }, 200);
+    auto item = [&](const QString& name) { return findItem(view.window.contentItem(), name); };
+
+    QQuickItem* animate = item(QStringLiteral("option_Get Animated! (outdated)"));
+    ASSERT_TRUE(animate);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(animate));
+    EXPECT_EQ(pushed, "ez-animation-maker " + kNodeMac.toString());
+
+    QQuickItem* fix = item(QStringLiteral("option_Fix Show"));
+    ASSERT_TRUE(fix);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(fix));
+    DravoAdminCardState* admin = nullptr;
+    for (const NodeCardEntry& c : cards)
+        if (auto* a = qobject_cast<DravoAdminCardState*>(c.state)) admin = a;
+    ASSERT_TRUE(admin);
+    ASSERT_TRUE(admin->confirmation().value("open").toBool());
+    admin->confirmAccept();
+    EXPECT_TRUE(started);
+    ota->updateProgress(0.5);
+    waitFor([] { return false; }, 100);
+    view.grab(QStringLiteral("kelvora_legacy_transfer_running.png"));
+    ota->complete();
+    waitFor([] { return false; }, 100);
+    QQuickItem* finish = item(QStringLiteral("transferFinish"));
+    ASSERT_TRUE(finish);
+    ASSERT_TRUE(finish->isVisible());
+    view.grab(QStringLiteral("kelvora_legacy_transfer_done.png"));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(finish));
+    EXPECT_FALSE(admin->progressShown());
+    rig.run(std::chrono::milliseconds(100), std::chrono::milliseconds(10));
+    EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 3u);
+    EXPECT_EQ(rig.receivedWithOpcode(0x2000).size(), 3u);
 }
