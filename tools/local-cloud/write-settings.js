@@ -71,18 +71,19 @@ function setGroup(text, group, values) {
     section = { name: group, lines: [] };
     sections.push(section);
   }
+  // A value of null removes the key.
   const pending = new Map(Object.entries(values));
-  section.lines = section.lines.map((line) => {
+  section.lines = section.lines.flatMap((line) => {
     const k = keyOf(line);
     if (k !== null && pending.has(k)) {
       const v = pending.get(k);
       pending.delete(k);
-      return `${k}=${v}`;
+      return v === null ? [] : [`${k}=${v}`];
     }
-    return line;
+    return [line];
   });
   while (section.lines.length && section.lines[section.lines.length - 1].trim() === '') section.lines.pop();
-  for (const [k, v] of pending) section.lines.push(`${k}=${v}`);
+  for (const [k, v] of pending) if (v !== null) section.lines.push(`${k}=${v}`);
   section.lines.push('');
   const out = [];
   for (const s of sections) {
@@ -94,12 +95,16 @@ function setGroup(text, group, values) {
 
 // The engine's loopback preference. Turning it on also points the engine's socket at 127.0.0.1
 // and its polls at the stand-in node's default address, unless the file already names them.
+// Turning it off takes back exactly those two addresses, so a normal run after an isolated one
+// on the same file reaches the real network again; addresses the user set stay.
+const LOOPBACK_ADDRESSES = { 'engine-bind-address': '127.0.0.1', 'engine-broadcast-address': '127.0.0.2' };
 function engineLoopback(text, on) {
+  const general = readGroup(text, 'General');
   const values = { 'engine-allow-loopback': on ? 'true' : 'false' };
-  if (on) {
-    const general = readGroup(text, 'General');
-    if (!general['engine-bind-address']) values['engine-bind-address'] = '127.0.0.1';
-    if (!general['engine-broadcast-address']) values['engine-broadcast-address'] = '127.0.0.2';
+  const wasOn = general['engine-allow-loopback'] === 'true';
+  for (const [key, address] of Object.entries(LOOPBACK_ADDRESSES)) {
+    if (on && !general[key]) values[key] = address;
+    if (!on && wasOn && general[key] === address) values[key] = null;
   }
   return setGroup(text, 'General', values);
 }

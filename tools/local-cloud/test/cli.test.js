@@ -89,4 +89,16 @@ test('write-settings turns the engine loopback on for an isolated run and off fo
   const off = readGroup(engineLoopback('[General]\nengine-allow-loopback=true\n', false), 'General');
   assert.equal(off['engine-allow-loopback'], 'false');
   assert.equal(off['engine-bind-address'], undefined);
+  // A normal run after an isolated one takes back the addresses the isolated run wrote, and
+  // only those.
+  const after = readGroup(engineLoopback(engineLoopback('[General]\nuserId=abc\n', true), false), 'General');
+  assert.deepEqual(
+    [after['engine-allow-loopback'], after['engine-bind-address'], after['engine-broadcast-address'], after.userId],
+    ['false', undefined, undefined, 'abc'],
+  );
+  const mine = readGroup(
+    engineLoopback('[General]\nengine-allow-loopback=true\nengine-bind-address=127.0.0.1\nengine-broadcast-address=127.0.0.9\n', false),
+    'General',
+  );
+  assert.deepEqual([mine['engine-bind-address'], mine['engine-broadcast-address']], [undefined, '127.0.0.9']);
 });
