@@ -1153,8 +1153,8 @@ void QueuePlaybackState::advanceShowSequence(int cueId) {
         const int ra = rank(a->category), rb = rank(b->category);
         return ra != rb ? ra < rb : a->orderIndex < b->orderIndex;
     });
-    auto it = std::find_if(shows.begin(), shows.end(),
-                           [cueId](const auto& c) { return c->id == cueId; });
+    auto it =
+        std::find_if(shows.begin(), shows.end(), [cueId](const auto& c) { return c->id == cueId; });
     if (it == shows.end() || (*it)->iconData.loop || std::next(it) == shows.end()) return;
     playShowItem((*std::next(it))->id);
 }
@@ -1191,13 +1191,13 @@ void QueuePlaybackState::warmShows(std::vector<int> showIds) {
             if (_disposed || !_onPanelPage || found.empty() || !_player) return;
             std::vector<QueueShowRef> refs;
             for (const auto& [id, frameTime] : found)
-                refs.push_back(QueueShowRef{
-                    .defaultFrameTime = frameTime,
-                    .hydrate = [store, patch, showId = id]() -> ShowPtr {
-                        if (!patch) return nullptr;
-                        return hydrateFullShowFromRepos(store, patch, showId).result();
-                    },
-                    .showLocalId = id});
+                refs.push_back(
+                    QueueShowRef{.defaultFrameTime = frameTime,
+                                 .hydrate = [store, patch, showId = id]() -> ShowPtr {
+                                     if (!patch) return nullptr;
+                                     return hydrateFullShowFromRepos(store, patch, showId).result();
+                                 },
+                                 .showLocalId = id});
             _guard.on(_player->warmAll(std::move(refs)));
         });
 }
@@ -1267,7 +1267,8 @@ void QueuePlaybackState::playShowItem(int cueId) {
             pushTempoToPlayer();
             std::optional<TimecodeState> tc;
             if (_timecodeOn)
-                if (auto pos = _container.read(timecodePositionProvider); pos && pos->everReceived())
+                if (auto pos = _container.read(timecodePositionProvider);
+                    pos && pos->everReceived())
                     tc = pos->state();
             _player->setChase(_timecodeOn,
                               showChaseOffsetMs(_timecodeOn, tc ? &*tc : nullptr, clock().now()));
