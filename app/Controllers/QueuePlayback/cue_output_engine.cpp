@@ -94,7 +94,7 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                                 _slots.push_back(std::move(s));
                             }
                             auto& slot = _slots[std::size_t(it->second)];
-                            cue.refs.emplace_back(it->second, int(slot.by.size()));
+                            cue.refs.push_back({it->second, int(slot.by.size())});
                             slot.by.push_back({index, ch.value});
                             if (item->inhibitor) slot.inhibited = true;
                             if (std::find(cue.slotIds.begin(), cue.slotIds.end(), it->second) ==
@@ -105,6 +105,11 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                 }
             }
             _cues.push_back(std::move(cue));
+        }
+        for (auto& cue : _cues) {
+            groupByValue(cue);
+            for (int si : cue.slotIds)
+                if (_slots[std::size_t(si)].inhibited) cue.onInhibitedSlot = true;
         }
     }
     for (const auto& [key, value] : oldWritten)
@@ -117,6 +122,28 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
     std::erase_if(_shown, [this](const auto& e) { return !_cueIndex.contains(e.first); });
     std::erase_if(_armed, [this](int id) { return !_cueIndex.contains(id); });
     recomposeAll();
+}
+
+void CueOutputEngine::groupByValue(Cue& cue) const {
+    auto valueOf = [this](const Ref& r) {
+        return _slots[std::size_t(r.slot)].by[std::size_t(r.k)].value;
+    };
+    std::stable_sort(cue.refs.begin(), cue.refs.end(),
+                     [&](const Ref& a, const Ref& b) { return valueOf(a) < valueOf(b); });
+    cue.groups.clear();
+    for (int i = 0; i < int(cue.refs.size()); ++i) {
+        const int v = valueOf(cue.refs[std::size_t(i)]);
+        if (cue.groups.empty() || cue.groups.back().value != v)
+            cue.groups.push_back({v, i, i + 1});
+        else
+            cue.groups.back().end = i + 1;
+    }
+}
+
+void CueOutputEngine::forgetGroupValues() {
+    for (auto& cue : _cues)
+        for (auto& g : cue.groups)
+            g.cur = kStale;
 }
 
 double CueOutputEngine::level(int cueId) const {
@@ -220,24 +247,34 @@ void CueOutputEngine::applyValue(int cueId, double value, bool /*timerUpdate*/) 
 }
 
 void CueOutputEngine::startFade(int cueId, int lengthMs, double from, double to) {
-    const int length = std::max(1, lengthMs);
-    const auto start = clock().monotonic();
-    auto fade = std::make_unique<Fade>();
-    fade->timer = clock().periodic(kFadeTick, [this, cueId, length, from, to, start] {
-        const auto elapsed = clock().monotonic() - start;
+    _fades[cueId] = Fade{std::max(1, lengthMs), from, to, clock().monotonic()};
+    if (!_fadeTicker.active()) _fadeTicker = clock().periodic(kFadeTick, [this] { stepFades(); });
+}
+
+void CueOutputEngine::stepFades() {
+    _fadeStep.clear();
+    for (const auto& [id, fade] : _fades)
+        _fadeStep.push_back(id);
+    const auto now = clock().monotonic();
+    for (int cueId : _fadeStep) {
+        auto it = _fades.find(cueId); // a step may end another fade (a solo rule)
+        if (it == _fades.end()) continue;
+        const Fade f = it->second;
+        const auto elapsed = now - f.start;
         const std::int64_t n = std::max<std::int64_t>(1, elapsed / kFadeTick);
-        const double progress = std::min(1.0, double(n + 1) * double(kFadeTick.count()) / length);
-        const double lvl = std::clamp(from + (to - from) * progress, 0.0, 255.0);
+        const double progress = std::min(1.0, double(n + 1) * double(kFadeTick.count()) / f.length);
+        const double lvl = std::clamp(f.from + (f.to - f.from) * progress, 0.0, 255.0);
         // A finished fade is removed before its last step lands, so the cue is not counted
         // as fading once it sits at its target.
-        if (progress >= 1.0) _fades.erase(cueId);
+        if (progress >= 1.0) _fades.erase(it);
         applyValue(cueId, lvl, true);
-    });
-    _fades[cueId] = std::move(fade);
+    }
+    if (_fades.empty()) _fadeTicker.cancel();
 }
 
 void CueOutputEngine::cancelAllFades() {
     _fades.clear();
+    _fadeTicker.cancel();
 }
 
 void CueOutputEngine::cancelFlashReleases() {
@@ -266,6 +303,7 @@ void CueOutputEngine::blackout() {
         s.active = s.sum = 0;
         s.max = s.arg = -1;
     }
+    forgetGroupValues();
     _pushedInhibits.clear();
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
     notify();
@@ -274,6 +312,9 @@ void CueOutputEngine::blackout() {
 void CueOutputEngine::setPrecedence(const QString& mode) {
     if (mode == _precedence) return;
     _precedence = mode;
+    _mode = mode == QLatin1String("ltp")     ? Mode::ltp
+            : mode == QLatin1String("merge") ? Mode::merge
+                                             : Mode::htp;
     recomposeAll();
 }
 
@@ -297,6 +338,7 @@ void CueOutputEngine::recomposeAll() {
         _port.write(u, ch, 0);
         ++_writes;
     }
+    forgetGroupValues();
     bool factorsChanged = false;
     for (auto& s : _slots)
         recomposeSlot(s, factorsChanged);
@@ -308,27 +350,50 @@ void CueOutputEngine::recomposeCue(int index) {
         recomposeAll();
         return;
     }
-    const Cue& cue = _cues[std::size_t(index)];
-    const bool ltp = _precedence == QLatin1String("ltp");
-    const bool merge = _precedence == QLatin1String("merge");
+    Cue& cue = _cues[std::size_t(index)];
+    const bool ltp = _mode == Mode::ltp;
+    const bool merge = _mode == Mode::merge;
     const double lvl = level(cue.item->id);
     const bool on = !cue.item->inhibitor && lvl > 0;
-    for (const auto& [si, k] : cue.refs) {
-        Slot& s = _slots[std::size_t(si)];
-        if (s.inhibited || ltp) continue;
-        Contribution& c = s.by[std::size_t(k)];
-        const int now = on ? int(c.value * lvl / 255.0) : -1;
-        const int was = c.cur;
-        if (now == was) continue;
-        c.cur = now;
-        s.active += int(now >= 0) - int(was >= 0);
-        s.sum += std::max(now, 0) - std::max(was, 0);
-        if (now >= 0 && now >= s.max) {
-            s.max = now;
-            s.arg = k;
-        } else if (s.arg == k) {
-            rescanMax(s);
+    const bool fullWalk = ltp || cue.onInhibitedSlot;
+    // Only the channels of values whose result moved are updated and written; the rest of the
+    // panel is not looked at.
+    _moved.clear();
+    if (!ltp)
+        for (ValueGroup& g : cue.groups) {
+            const int now = on ? int(g.value * lvl / 255.0) : -1;
+            if (now == g.cur && !fullWalk) continue;
+            g.cur = fullWalk ? kStale : now;
+            _moved.push_back(int(&g - cue.groups.data()));
+            for (int r = g.begin; r < g.end; ++r) {
+                const Ref ref = cue.refs[std::size_t(r)];
+                Slot& s = _slots[std::size_t(ref.slot)];
+                if (s.inhibited) continue;
+                Contribution& c = s.by[std::size_t(ref.k)];
+                const int was = c.cur;
+                if (now == was) continue;
+                c.cur = now;
+                s.active += int(now >= 0) - int(was >= 0);
+                s.sum += std::max(now, 0) - std::max(was, 0);
+                if (now >= 0 && now >= s.max) {
+                    s.max = now;
+                    s.arg = ref.k;
+                } else if (s.arg == ref.k) {
+                    rescanMax(s);
+                }
+            }
         }
+    if (!fullWalk) {
+        // Written after every value has landed, so a channel two values share goes out once.
+        for (int gi : _moved) {
+            const ValueGroup& g = cue.groups[std::size_t(gi)];
+            for (int r = g.begin; r < g.end; ++r) {
+                Slot& s = _slots[std::size_t(cue.refs[std::size_t(r)].slot)];
+                writeSlot(s, s.active > 0,
+                          merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
+            }
+        }
+        return;
     }
     bool factorsChanged = false;
     for (int si : cue.slotIds) {
@@ -354,10 +419,7 @@ void CueOutputEngine::rescanMax(Slot& s) {
 }
 
 void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
-    enum class Mode { htp, ltp, merge };
-    const Mode mode = _precedence == QLatin1String("ltp")     ? Mode::ltp
-                      : _precedence == QLatin1String("merge") ? Mode::merge
-                                                              : Mode::htp;
+    const Mode mode = _mode;
     bool has = false;
     int value = 0;
     int count = 0;

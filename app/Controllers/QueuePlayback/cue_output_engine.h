@@ -12,8 +12,9 @@
 // Only channels whose value changed are written. The panel is indexed once per setPanel: each
 // (universe, channel) knows the cues that drive it, so a level change recomputes only the
 // channels of that cue; the result is the same as recomputing the whole panel in panel order.
-// Fades step on a 13 ms periodic timer of kl::clock(); a fade that ends or is cancelled is
-// removed, so a cue with no fade running is not "live" because of an old timer. UI thread only.
+// Fades step on a 13 ms periodic timer of kl::clock() shared by every running fade; a fade
+// that ends or is cancelled is removed, so a cue with no fade running is not "live" because of an
+// old timer. UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/queue_playback_data.h"
@@ -127,13 +128,31 @@ private:
         bool inhibited = false;
         int active = 0, sum = 0, max = -1, arg = -1;
     };
+    struct Ref {
+        int slot;
+        int k; // the contribution's place in the slot
+    };
+    // The refs of one channel value: a level change computes what the value gives once for
+    // all the channels it is on (a cue sets the same few values on many fixtures).
+    struct ValueGroup {
+        int value;
+        int begin, end; // into Cue::refs
+        // What the value gave at the last recomposition of this cue (kStale: unknown), so a
+        // fade step that leaves it where it was touches none of its channels.
+        int cur = kStale;
+    };
+    static constexpr int kStale = -2;
     struct Cue {
         QueuePlaybackPanelItemPtr item;
-        std::vector<int> slotIds;              // distinct slot indexes this cue drives
-        std::vector<std::pair<int, int>> refs; // (slot, contribution) of each of its values
+        std::vector<int> slotIds; // distinct slot indexes this cue drives
+        std::vector<Ref> refs;    // each of its values, grouped by value
+        std::vector<ValueGroup> groups;
+        bool onInhibitedSlot = false; // takes the full walk of its channels
     };
     struct Fade {
-        Timer timer;
+        int length; // ms
+        double from, to;
+        Monotonic start;
     };
 
     const Cue* cueById(int id) const;
@@ -141,6 +160,8 @@ private:
     void applyValue(int cueId, double value, bool timerUpdate);
     void startFade(int cueId, int lengthMs, double from, double to);
     void recomposeCue(int index);
+    void groupByValue(Cue& cue) const;
+    void forgetGroupValues();
     void recomposeSlot(Slot& s, bool& factorsChanged);
     void writeSlot(Slot& s, bool has, int value);
     static void rescanMax(Slot& s);
@@ -162,11 +183,19 @@ private:
     std::unordered_map<int, double> _levels;
     std::unordered_map<int, int> _shown;
     std::unordered_map<int, std::int64_t> _activatedAtUs;
-    std::map<int, std::unique_ptr<Fade>> _fades;
+    // Every running fade steps on one shared 13 ms ticker, started with the first fade and
+    // stopped with the last (so a lone fade keeps its own phase).
+    std::map<int, Fade> _fades;
+    Timer _fadeTicker;
+    std::vector<int> _fadeStep; // the ids of one tick (kept: no allocation per tick)
+    void stepFades();
     std::map<int, std::int64_t> _flashPressedAtMs;
     std::map<int, Timer> _flashRelease;
     std::set<int> _armed;
     QString _precedence = QStringLiteral("htp");
+    enum class Mode { htp, ltp, merge };
+    Mode _mode = Mode::htp;
+    std::vector<int> _moved; // groups of the cue being recomposed (kept: no allocation per step)
     Factors _pushedInhibits;
     Timer _repeater;
     int _writes = 0;

@@ -6,6 +6,7 @@
 // in the panel UI document across a restart. Pages are grabbed at 1280x720 to PNG files.
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Helpers/logs.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
@@ -15,6 +16,7 @@
 #include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/timecode_position.h"
 #include "Providers/patch/patch_providers.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/queue_playback_panel_providers.h"
@@ -476,6 +478,49 @@ protected:
             vc->advance(1ms);
         }
     }
+    // A show of one frame: fixture B's dimmer at `value` for `ms`.
+    int storeShow(const QString& name, int value, int ms) {
+        const int showId = int(db.show(db.patchId, name));
+        const auto row = kltest::await(db.cache->timelineRowRepo->upsert(
+            TimelineRowSnapshot{
+                .showLocalId = showId, .fixtureLocalId = db.b, .layoutIndex = 0, .name = "Front"},
+            WriteSource::server));
+        const auto effect = kltest::await(db.cache->effectRepo->upsert(
+            EffectSnapshot{
+                .name = "Look",
+                .type = "sliders",
+                .channelUpdates =
+                    QStringLiteral(R"([{"channelName":"Dimmer","value":%1}])").arg(value),
+                .duration = ms},
+            WriteSource::server));
+        kltest::await(
+            db.cache->timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
+                                                                      .timelineRowLocalId = row,
+                                                                      .name = "Look",
+                                                                      .layoutIndex = 0,
+                                                                      .duration = ms},
+                                                WriteSource::server));
+        return showId;
+    }
+    int addShowButton(const QString& name, std::optional<int> showId, const QString& category,
+                      bool endHold = false, bool loop = false) {
+        auto b = makeCue(0, "Show", {}, name);
+        b.showId = showId;
+        b.category = category;
+        b.iconData.endHold = endHold;
+        b.iconData.loop = loop;
+        b.iconData.playMode = loop ? "loop" : "once";
+        return db.addCue(b);
+    }
+    // Runs the clock until the player reaches `status` for `index`.
+    bool playerReaches(QueuePlayerStatus status, int index) {
+        auto player = container->read(queueShowPlayerProvider);
+        return kltest::waitFor([&] {
+            QCoreApplication::processEvents();
+            vc->advance(20ms);
+            return player->state().status == status && player->state().index == index;
+        });
+    }
     QueuePanelUIConfig stored() {
         auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(db.panelId));
         return QueuePanelUIConfig::fromJsonString(row->panelUIJson);
@@ -658,6 +703,143 @@ TEST_F(PanelPageTest, AShowButtonPlaysItsShowOnTheWireAndATapStopsIt) {
     EXPECT_FALSE(page->showPlaying(show));
     page->playShowItem(empty);
     EXPECT_EQ(messages, std::vector<QString>{"This button has no show linked to it."});
+}
+
+TEST_F(PanelPageTest, AHeldLastLookCountsAsPlayingUntilTheNextPressTakesItAway) {
+    const int held = addShowButton("Held", storeShow("Short", 90, 500), "Shows", true);
+    const int plain = addShowButton("Plain", storeShow("Other", 60, 500), "Shows");
+    open();
+    page->playShowItem(held);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, held));
+    settle();
+    EXPECT_TRUE(page->showPlaying(held));
+    EXPECT_EQ(slot(1, 11), 90);
+    page->playShowItem(held);
+    settle();
+    EXPECT_FALSE(page->showPlaying(held));
+    EXPECT_EQ(slot(1, 11), 0);
+    // Without the hold the look goes black at the end, and a press plays it again.
+    page->playShowItem(plain);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, plain));
+    settle();
+    EXPECT_FALSE(page->showPlaying(plain));
+    EXPECT_EQ(slot(1, 11), 0);
+    page->playShowItem(plain);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return slot(1, 11) == 60;
+    }));
+}
+
+TEST_F(PanelPageTest, ShowsPlayInSequenceByCategoryThenOrderAndStopAtALoopOrTheEnd) {
+    // Stored order: b1 (B), a1 (A), a2 (A), l (L, loops), last (Z). Categories sort A, B, L, Z.
+    const int show = storeShow("Short", 90, 300);
+    const int b1 = addShowButton("B1", show, "B");
+    const int a1 = addShowButton("A1", show, "A");
+    const int a2 = addShowButton("A2", show, "A");
+    const int looping = addShowButton("Loop", show, "L", false, true);
+    const int last = addShowButton("Last", show, "Z");
+    open();
+    page->setSequence(true);
+    auto player = container->read(queueShowPlayerProvider);
+    std::vector<int> started;
+    QObject::connect(player.get(), &QueueShowPlayer::stateChanged, [&] {
+        const auto st = player->state();
+        if (st.status == QueuePlayerStatus::playing &&
+            (started.empty() || started.back() != st.index))
+            started.push_back(st.index);
+    });
+    page->playShowItem(a1);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, looping));
+    // b1 was followed by the looping button, which never completes; a loop does not advance
+    // even when told its show ended.
+    EXPECT_EQ(started, (std::vector<int>{a1, a2, b1, looping}));
+    page->advanceShowSequence(looping);
+    settle();
+    EXPECT_EQ(container->read(queueShowPlayerProvider)->state().index, looping);
+    // A stop by hand is no completion; the last button starts nothing after it.
+    page->playShowItem(looping);
+    settle();
+    EXPECT_EQ(container->read(queueShowPlayerProvider)->state().status, QueuePlayerStatus::stopped);
+    page->playShowItem(last);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, last));
+    vc->advance(500ms);
+    settle();
+    EXPECT_EQ(container->read(queueShowPlayerProvider)->state().index, last);
+    EXPECT_EQ(container->read(queueShowPlayerProvider)->state().status,
+              QueuePlayerStatus::completed);
+}
+
+TEST_F(PanelPageTest, ThePanelsShowsAreWarmedOnceAndAPressLogsItsTimingAndSlowFrames) {
+    const int intro = storeShow("Intro", 90, 2000);
+    const int outro = storeShow("Outro", 40, 2000);
+    const int first = addShowButton("One", intro, "Shows");
+    addShowButton("Two", intro, "Shows");
+    addShowButton("Three", outro, "Shows");
+    addShowButton("Nothing", std::nullopt, "Shows");
+    std::vector<std::pair<QString, QString>> logs;
+    auto previous =
+        Logs::setSink([&](const LogRecord& r) { logs.emplace_back(r.name, r.message); });
+    auto count = [&](const QString& name, const QString& start) {
+        return std::count_if(logs.begin(), logs.end(), [&](const auto& l) {
+            return l.first == name && l.second.startsWith(start);
+        });
+    };
+    open();
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return count("QueuePlayer", "warmed 2 queued show(s)") == 1;
+    }));
+    EXPECT_EQ(page->warmedShowIds(), (std::set<int>{intro, outro}));
+    // A rebuild warms nothing again; only a show added later is.
+    addShowButton("Again", intro, "Shows");
+    settle();
+    settle();
+    EXPECT_EQ(count("QueuePlayer", "warmed"), 1);
+
+    page->playShowItem(first);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, first));
+    settle();
+    EXPECT_EQ(count("GoTiming", "Go item " + QString::number(first) + ": recompose "), 1);
+    EXPECT_EQ(count("GoTiming", "Go item " + QString::number(first) + ": snapshot "), 1);
+    page->onFrameDrawn();
+    page->onFrameDrawn();
+    EXPECT_EQ(count("GoTiming", "Go item " + QString::number(first) + ": first frame painted"), 1);
+    // Frames from vsync to raster finish: 49 ms passes, 62 ms is slow.
+    const FrameTiming quick{0, 1000, 20'000, 21'000, 49'000};
+    const FrameTiming slow{0, 2000, 32'900, 33'000, 62'400};
+    page->onFrameTimings({quick, slow});
+    EXPECT_EQ(count("GoTiming", "slow frame: build 30ms, raster 29ms, total 62ms"), 1);
+    vc->advance(3100ms);
+    page->onFrameTimings({slow}); // the window has passed: closed, nothing logged
+    page->onFrameTimings({slow});
+    EXPECT_EQ(count("GoTiming", "slow frame"), 1);
+    for (const auto& [name, message] : logs)
+        EXPECT_FALSE(message.contains("user-1")) << message.toStdString();
+    Logs::setSink(previous);
+}
+
+TEST(ShowChaseOffset, FollowsAFreshTimecodePastHalfASecond) {
+    const WallTime now(std::chrono::seconds(1'700'000'000));
+    struct Case {
+        bool on;
+        int positionMs;
+        Micros age;
+        int offset;
+    } cases[] = {
+        {true, 2000, Micros(100'000), -2000}, {true, 400, Micros(100'000), 0},
+        {true, 2000, Micros(600'000), 0},     {false, 2000, Micros(100'000), 0},
+        {true, 501, Micros(500'000), -501},
+    };
+    for (const auto& c : cases) {
+        TimecodeState tc;
+        tc.positionMs = c.positionMs;
+        tc.receivedAt = now - c.age;
+        EXPECT_EQ(showChaseOffsetMs(c.on, &tc, now), c.offset) << c.positionMs;
+    }
+    EXPECT_EQ(showChaseOffsetMs(true, nullptr, now), 0);
 }
 
 TEST_F(PanelPageTest, LockingLeavesTheEditingModesAndKeepsTheDrawerShut) {

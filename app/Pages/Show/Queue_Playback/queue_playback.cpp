@@ -9,6 +9,7 @@
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/midi_engine.h"
+#include "Providers/network/timecode_position.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/queue_show_player_provider.h"
@@ -162,6 +163,7 @@ void QueuePlaybackState::onPanel() {
                 applyPanelUIConfig(stored);
         }
         _engine.setPanel(_panel);
+        if (_panel) warmShowItems();
     }
     emit panelChanged();
     emit valuesChanged();
@@ -1071,17 +1073,50 @@ void QueuePlaybackState::refreshDmxMaps() {
 
 // ---- show buttons ----
 
+namespace {
+
+const QString kGoTiming = QStringLiteral("GoTiming");
+
+std::int64_t msSince(Monotonic start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().monotonic() - start)
+        .count();
+}
+
+bool isActiveStatus(QueuePlayerStatus s) {
+    return s == QueuePlayerStatus::preparing || s == QueuePlayerStatus::playing ||
+           s == QueuePlayerStatus::paused;
+}
+
+ShowPlayMode playModeOf(const QString& mode) {
+    if (mode == QLatin1String("loop")) return ShowPlayMode::loop;
+    if (mode == QLatin1String("bounce")) return ShowPlayMode::bounce;
+    if (mode == QLatin1String("step")) return ShowPlayMode::step;
+    return ShowPlayMode::once;
+}
+
+} // namespace
+
+int showChaseOffsetMs(bool timecodeOn, const TimecodeState* last, WallTime now) {
+    if (!timecodeOn || !last || !last->isFresh(now)) return 0;
+    return last->positionMs > 500 ? -last->positionMs : 0;
+}
+
 bool QueuePlaybackState::showPlaying(int cueId) const {
     if (!_player) return false;
     const auto st = _player->state();
-    return st.index == cueId &&
-           (st.status == QueuePlayerStatus::playing || st.status == QueuePlayerStatus::paused ||
-            st.status == QueuePlayerStatus::preparing);
+    if (st.index != cueId) return false;
+    if (isActiveStatus(st.status)) return true;
+    // A held last look counts as playing: the next press takes it away.
+    if (st.status != QueuePlayerStatus::completed) return false;
+    auto c = cueById(cueId);
+    return c && c->iconData.endHold;
 }
 
 void QueuePlaybackState::onPlayerState() {
-    const bool any = _player && (_player->state().status == QueuePlayerStatus::playing ||
-                                 _player->state().status == QueuePlayerStatus::paused);
+    const auto now = _player ? _player->state() : QueuePlayerState{};
+    const auto before = std::exchange(_lastPlayerState, now);
+    const bool any = _player && (now.status == QueuePlayerStatus::playing ||
+                                 now.status == QueuePlayerStatus::paused);
     if (any && !_showTicker.active()) {
         _showTicker = clock().periodic(std::chrono::milliseconds(150), [this] {
             const auto st = _player->state();
@@ -1098,11 +1133,103 @@ void QueuePlaybackState::onPlayerState() {
         _showProgress = 0;
     }
     emit showChanged();
+    // The same show finishing (not a switch to another, not a stop by hand) moves the
+    // sequence on.
+    if (_sequence && before && isActiveStatus(before->status) &&
+        now.status == QueuePlayerStatus::completed && before->index == now.index)
+        advanceShowSequence(now.index);
+}
+
+void QueuePlaybackState::advanceShowSequence(int cueId) {
+    if (!_panel) return;
+    const auto order = displayCategoryNames();
+    auto rank = [&](const QString& category) {
+        return int(std::find(order.begin(), order.end(), category) - order.begin());
+    };
+    std::vector<QueuePlaybackPanelItemPtr> shows;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->type == QLatin1String("Show")) shows.push_back(c);
+    std::stable_sort(shows.begin(), shows.end(), [&](const auto& a, const auto& b) {
+        const int ra = rank(a->category), rb = rank(b->category);
+        return ra != rb ? ra < rb : a->orderIndex < b->orderIndex;
+    });
+    auto it =
+        std::find_if(shows.begin(), shows.end(), [cueId](const auto& c) { return c->id == cueId; });
+    if (it == shows.end() || (*it)->iconData.loop || std::next(it) == shows.end()) return;
+    playShowItem((*std::next(it))->id);
+}
+
+void QueuePlaybackState::warmShowItems() {
+    std::vector<int> fresh;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->showId && !_warmedShowIds.contains(*c->showId)) {
+            _warmedShowIds.insert(*c->showId);
+            fresh.push_back(*c->showId);
+        }
+    if (fresh.empty()) return;
+    _warmQueue.insert(_warmQueue.end(), fresh.begin(), fresh.end());
+    // After the frame that shows the panel: baking must not hold up its first look.
+    if (!_warmTimer.active())
+        _warmTimer = clock().singleShot(Micros(0), [this] {
+            if (!_disposed && _onPanelPage) warmShows(std::exchange(_warmQueue, {}));
+        });
+}
+
+void QueuePlaybackState::warmShows(std::vector<int> showIds) {
+    if (!_player || !_panel || showIds.empty()) return;
+    const ShowStore store = ShowStore::of(*_container.read(databaseProvider));
+    const PatchPtr patch = _panel->patch;
+    _guard
+        .on(store.reading([store, showIds](SqlSession&) {
+            std::vector<std::pair<int, int>> found; // show id, default frame time
+            for (int id : showIds)
+                if (auto show = onWorker(store.shows->getById(id)))
+                    found.emplace_back(id, show->defaultFrameTime);
+            return found;
+        }))
+        .then([this, store, patch](const std::vector<std::pair<int, int>>& found) {
+            if (_disposed || !_onPanelPage || found.empty() || !_player) return;
+            std::vector<QueueShowRef> refs;
+            for (const auto& [id, frameTime] : found)
+                refs.push_back(
+                    QueueShowRef{.defaultFrameTime = frameTime,
+                                 .hydrate = [store, patch, showId = id]() -> ShowPtr {
+                                     if (!patch) return nullptr;
+                                     return hydrateFullShowFromRepos(store, patch, showId).result();
+                                 },
+                                 .showLocalId = id});
+            _guard.on(_player->warmAll(std::move(refs)));
+        });
+}
+
+void QueuePlaybackState::onFrameTimings(const std::vector<FrameTiming>& timings) {
+    if (!_timingWindowUntil) return;
+    if (clock().monotonic() > *_timingWindowUntil) {
+        _timingWindowUntil.reset();
+        return;
+    }
+    for (const auto& t : timings) {
+        const std::int64_t total = (t.rasterFinishUs - t.vsyncStartUs) / 1000;
+        if (total < 50) continue;
+        Logs::info.print(QStringLiteral("slow frame: build %1ms, raster %2ms, total %3ms")
+                             .arg((t.buildFinishUs - t.buildStartUs) / 1000)
+                             .arg((t.rasterFinishUs - t.rasterStartUs) / 1000)
+                             .arg(total),
+                         {.name = kGoTiming});
+    }
+}
+
+void QueuePlaybackState::onFrameDrawn() {
+    if (_firstFrameItem == 0) return;
+    Logs::info.print(QStringLiteral("Go item %1: first frame painted after play at %2ms")
+                         .arg(std::exchange(_firstFrameItem, 0))
+                         .arg(msSince(_firstFrameSince)),
+                     {.name = kGoTiming});
 }
 
 void QueuePlaybackState::playShowItem(int cueId) {
     auto c = cueById(cueId);
-    if (!c || c->type != QLatin1String("Show") || !_player) return;
+    if (!c || c->type != QLatin1String("Show") || !_player || !_panel) return;
     if (_midi && _midi->state().learning) {
         _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
         return;
@@ -1120,34 +1247,67 @@ void QueuePlaybackState::playShowItem(int cueId) {
         showMessage(QStringLiteral("This button has no show linked to it."));
         return;
     }
+    const Monotonic started = clock().monotonic();
+    _timingWindowUntil = started + std::chrono::seconds(3);
     const ShowStore store = ShowStore::of(*_container.read(databaseProvider));
     const int showId = *c->showId;
-    const PatchPtr patch = _panel ? _panel->patch : nullptr;
+    const PatchPtr patch = _panel->patch;
     const auto ui = c->iconData;
     _guard
         .on(store.reading(
             [store, showId](SqlSession&) { return onWorker(store.shows->getById(showId)); }))
-        .then([this, store, showId, patch, ui, cueId](const std::optional<ShowSnapshot>& show) {
+        .then([this, store, showId, patch, ui, cueId,
+               started](const std::optional<ShowSnapshot>& show) {
+            if (_disposed) return;
             if (!show) {
                 showMessage(QStringLiteral("This show no longer exists."));
                 return;
             }
-            const ShowPlayMode mode = ui.playMode == QLatin1String("loop") ? ShowPlayMode::loop
-                                      : ui.playMode == QLatin1String("bounce")
-                                          ? ShowPlayMode::bounce
-                                      : ui.playMode == QLatin1String("step") ? ShowPlayMode::step
-                                                                             : ShowPlayMode::once;
+            const std::int64_t snapshotMs = msSince(started);
             pushTempoToPlayer();
-            _player->setChase(_timecodeOn);
-            _player->setPlayMode(mode, ui.stepJump, ui.stepMs);
+            std::optional<TimecodeState> tc;
+            if (_timecodeOn)
+                if (auto pos = _container.read(timecodePositionProvider);
+                    pos && pos->everReceived())
+                    tc = pos->state();
+            _player->setChase(_timecodeOn,
+                              showChaseOffsetMs(_timecodeOn, tc ? &*tc : nullptr, clock().now()));
+            _player->setPlayMode(playModeOf(ui.playMode), ui.stepJump,
+                                 ui.stepMs.value_or(show->defaultFrameTime));
             _player->setHoldAtEnd(ui.endHold);
+            const std::int64_t setupMs = msSince(started);
             QueueShowRef ref{.defaultFrameTime = show->defaultFrameTime,
                              .hydrate = [store, patch, showId]() -> ShowPtr {
                                  if (!patch) return nullptr;
                                  return hydrateFullShowFromRepos(store, patch, showId).result();
                              },
                              .showLocalId = showId};
-            _guard.on(_player->playIndex(cueId, std::move(ref)));
+            auto played = _player->playIndex(cueId, std::move(ref));
+            // The player's first use releases the effects layer: every cue channel goes out
+            // again in full, while the show is still being prepared.
+            const Monotonic recomposeStart = clock().monotonic();
+            _engine.forgetWritten();
+            _engine.recomposeAll();
+            if (_dmx) _dmx->flush();
+            Logs::info.print(QStringLiteral("Go item %1: recompose %2ms (synchronous, while "
+                                            "playIndex is still in flight)")
+                                 .arg(cueId)
+                                 .arg(msSince(recomposeStart)),
+                             {.name = kGoTiming});
+            _guard.on(std::move(played)).then([this, cueId, started, snapshotMs, setupMs] {
+                Logs::info.print(
+                    QStringLiteral("Go item %1: snapshot %2ms, setup %3ms, playIndex returned "
+                                   "at %4ms")
+                        .arg(cueId)
+                        .arg(snapshotMs)
+                        .arg(setupMs - snapshotMs)
+                        .arg(msSince(started)),
+                    {.name = kGoTiming});
+                if (!_disposed && _onPanelPage) {
+                    _firstFrameItem = cueId;
+                    _firstFrameSince = started;
+                }
+            });
         });
 }
 

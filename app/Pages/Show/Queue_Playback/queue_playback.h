@@ -28,6 +28,7 @@
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 #include "Providers/core/state_container.h"
 #include "Providers/views/queue_playback_panel_providers.h"
+#include "Providers/views/queue_show_player_provider.h"
 
 #include <QObject>
 #include <QPromise>
@@ -64,6 +65,18 @@ int stackFlexOf(const QueuePlaybackPanelItem& cue);
 // Greedy and order-preserving: a column is closed when the next cue would pass 6.
 std::vector<std::vector<QueuePlaybackPanelItemPtr>>
 packIntoColumns(const std::vector<QueuePlaybackPanelItemPtr>& cues);
+
+struct TimecodeState;
+// The chase offset a show button starts its show with: minus the running timecode position
+// when timecode is on and its last frame is fresh and past 500 ms, else 0.
+int showChaseOffsetMs(bool timecodeOn, const TimecodeState* last, WallTime now);
+
+// One drawn frame as the platform reports it (microseconds on one steady clock).
+struct FrameTiming {
+    std::int64_t vsyncStartUs = 0;
+    std::int64_t buildStartUs = 0, buildFinishUs = 0;
+    std::int64_t rasterStartUs = 0, rasterFinishUs = 0;
+};
 
 class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_OBJECT
@@ -239,6 +252,15 @@ public:
     // id, or stops it (steps a step-mode show) when it is the one playing.
     Q_INVOKABLE void playShowItem(int cueId);
     Q_INVOKABLE bool showPlaying(int cueId) const;
+    // The panel's show ids already handed to the player's pre-baker while this page lives.
+    const std::set<int>& warmedShowIds() const { return _warmedShowIds; }
+    // Starts the button after cueId in the show order (category rank, then order index)
+    // unless cueId's show loops or it is the last one.
+    void advanceShowSequence(int cueId);
+    // The platform's frame reports: slow frames are logged for 3 s after a show was started.
+    void onFrameTimings(const std::vector<FrameTiming>& timings);
+    // A frame was drawn (the first after a play request is logged).
+    void onFrameDrawn();
     // position / total of the show playing, read every 150 ms while one plays; 0 otherwise.
     Q_PROPERTY(double showProgress READ showProgress NOTIFY showChanged)
     double showProgress() const { return _showProgress; }
@@ -337,6 +359,15 @@ private:
     Timer _showTicker;
     double _showProgress = 0;
     void onPlayerState();
+    std::optional<QueuePlayerState> _lastPlayerState;
+    std::set<int> _warmedShowIds;
+    std::vector<int> _warmQueue;
+    Timer _warmTimer;
+    void warmShowItems();
+    void warmShows(std::vector<int> showIds);
+    std::optional<Monotonic> _timingWindowUntil;
+    int _firstFrameItem = 0;
+    Monotonic _firstFrameSince{};
     std::map<int, QByteArray> _dmxMapShown;
     void refreshDmxMaps();
 
