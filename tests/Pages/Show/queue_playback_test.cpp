@@ -9,6 +9,8 @@
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Models/Data/midi/panel_midi_map.h"
+#include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
 #include "Providers/auth_provider.h"
@@ -748,6 +750,114 @@ TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
     vc->advance(100ms);
     settle();
     EXPECT_EQ(slot(1, 1), 0);
+}
+
+// Learning from the page with a real mouse: the switch silences the panel, a tap arms a cue
+// (its badge listens, the drawer opens), a note from the fake library binds it, the drawer
+// closes, and the floating check mark ends learning.
+TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
+    auto damp = makeCue(0, "Fader", {{db.b, {{"Red", 255}}}}, "Damp");
+    damp.inhibitor = true;
+    const int inhibitor = db.addCue(damp);
+    open();
+    auto engine = container->read(midiEngineProvider);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    ASSERT_TRUE(ok.value_or(false));
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded;
+    }));
+    page->press(button); // latched on before learning
+    pump();
+    EXPECT_EQ(slot(1, 2), 200);
+
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* learn = page->midiLearn();
+    ASSERT_NE(learn, nullptr);
+    EXPECT_TRUE(learn->badge(flash).isEmpty()) << "no badge without learning or a binding";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "queuePlaybackOptions")));
+    QQuickItem* toggle = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        toggle = kltest::findItem(view.window.contentItem(), "panel-midi-learn-switch");
+        return toggle && toggle->isVisible() && toggle->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 400); // the drawer has slid in
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(toggle));
+    ASSERT_TRUE(kltest::waitFor([&] { return page->midiLearning(); }));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0) << "learning silences the panel";
+    EXPECT_FALSE(page->drawerOpen());
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), "Tap to learn");
+    EXPECT_EQ(learn->badge(inhibitor, true).value("text").toString(), "Tap toggle to learn");
+    EXPECT_EQ(learn->badge(wheel, true).value("text").toString(), "Tap power to learn");
+    EXPECT_TRUE(learn->badge(map).isEmpty());
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    kltest::waitFor([] { return false; }, 300); // the options drawer has gone
+
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    ASSERT_NE(strobe, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(strobe));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0) << "the tap that arms lights nothing";
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), "Listening...");
+    auto d = learn->drawer();
+    EXPECT_EQ(d.value("title").toString(), "Strobe");
+    EXPECT_EQ(d.value("role").toString(), "Flash button");
+    EXPECT_EQ(d.value("status").toString(), "Listening for MIDI signal...");
+    auto* drawer = kltest::findItem(view.page, "midiLearnDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->isVisible());
+    view.grab("queue_playback_learn_listening.png");
+
+    lib->send("keys", QByteArray::fromHex("903c7f")); // C4 on
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    const auto bound = mapper->state().bindingFor(flash, std::nullopt);
+    ASSERT_TRUE(bound.has_value());
+    const QString label = bound->trigger.label();
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), label);
+    EXPECT_EQ(learn->badge(flash).value("tone").toString(), "learning");
+    d = learn->drawer();
+    EXPECT_EQ(d.value("status").toString(), "Learned " + label);
+    EXPECT_EQ(d.value("learnButton").toString(), "Relearn");
+    EXPECT_EQ(d.value("options").toMap().value("mode").toString(), "flash");
+    EXPECT_EQ(slot(1, 1), 0) << "a note while learning fires nothing";
+    view.grab("queue_playback_learn_learned.png");
+
+    // The inhibitor's arm toggle: the drawer names it so.
+    mapper->arm(midikeys::armKey(mapper->state().keyFor(inhibitor, std::nullopt)));
+    d = learn->drawer();
+    EXPECT_EQ(d.value("title").toString(), "Damp arm toggle");
+    EXPECT_EQ(d.value("role").toString(), "Inhibitor toggle");
+
+    // Close: disarmed and gone until something is armed again.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "midiLearnClose")));
+    settle();
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    EXPECT_FALSE(mapper->state().armedItemKey.has_value());
+    EXPECT_FALSE(drawer->isVisible());
+    mapper->arm(mapper->state().keyFor(button, std::nullopt));
+    EXPECT_EQ(learn->drawer().value("title").toString(), "Red wash");
+
+    // The floating check mark ends learning; the bound note plays the flash again.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "queuePlaybackFab")));
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->midiLearning(); }));
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    EXPECT_EQ(learn->badge(flash).value("tone").toString(), "bound");
+    view.grab("queue_playback_learn_done.png");
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
 }
 
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
