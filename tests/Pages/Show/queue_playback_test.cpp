@@ -10,6 +10,7 @@
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/midi/panel_midi_map.h"
+#include "Pages/Show/Queue_Playback/edge_auto_scroll.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
@@ -1045,4 +1046,58 @@ TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) 
     settle();
     EXPECT_EQ(page->categoryNames(), (QStringList{names[1], names[0]}));
     EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
+}
+
+TEST(EdgeAutoScroll, AStepOnlyNearAnEdgeAndOnlyWhereThereIsRoomToScroll) {
+    struct Case {
+        double x, offset, maxOffset;
+        int step;
+    } cases[] = {
+        {400, 200, 500, 0},   // mid-window
+        {49, 200, 500, -100}, // left edge
+        {50, 200, 500, 0},    // on the boundary
+        {10, 0, 500, 0},      // already at the start
+        {751, 200, 500, 100}, // right edge
+        {790, 500, 500, 0},   // nothing left to the right
+        {790, 0, -20, 0},     // a strip narrower than the view
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(edgeScrollStep(c.x, 800, c.offset, c.maxOffset), c.step)
+            << c.x << " " << c.offset << " " << c.maxOffset;
+}
+
+// "Move Cues" on a narrow window: dragging a tile to the right edge scrolls the strip by 100,
+// linearly over 200 ms of the virtual clock.
+TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
+    for (int i = 0; i < 8; ++i)
+        db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 10}}}}, QString("Extra %1").arg(i)));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    view.page->setSize(QSizeF(800, 720));
+    page->setMoveCues(true);
+    settle();
+    auto* grid = qobject_cast<QQuickItem*>(kltest::findItem(view.page, "queuePlaybackGrid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->property("contentWidth").toDouble() - grid->width(), 200);
+    EXPECT_EQ(grid->property("contentX").toDouble(), 0);
+    auto* tile = kltest::findItem(view.page, "moving-" + QString::number(flash));
+    ASSERT_NE(tile, nullptr);
+    const QPoint from = centre(tile);
+    const QPoint to(770, from.y());
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+    QCoreApplication::processEvents();
+    vc->advance(100ms);
+    QCoreApplication::processEvents();
+    const double half = grid->property("contentX").toDouble();
+    EXPECT_GT(half, 30);
+    EXPECT_LT(half, 70);
+    vc->advance(200ms);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(grid->property("contentX").toDouble(), 100);
+    view.grab("queue_playback_move_cues_edge.png", 50);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    settle();
 }

@@ -27,6 +27,7 @@ Item {
     readonly property color hoveredCueColor: "transparent"
     property string hoveredCategory: ""
     property string draggedCategory: ""
+    property Item draggedFace: null
 
     Material.theme: Material.Dark
     Material.accent: blue
@@ -741,12 +742,20 @@ Item {
                                 drag.target: face
                                 preventStealing: true
                                 onPressed: {
+                                    page.draggedFace = face
                                     page.draggedCueColor = slot.modelData.color
                                     page.hoveredCue = 0
                                 }
                                 // The drop may rebuild the tiles, this one included, so it
                                 // comes last.
                                 drag.onActiveChanged: if (!drag.active) { face.x = 8; face.y = 0 }
+                                // Near the window's edge the strip scrolls under the drag.
+                                onPositionChanged: function(mouse) {
+                                    if (!drag.active) return
+                                    const p = faceMouse.mapToItem(page, mouse.x, mouse.y)
+                                    edgeScroll.pointerMoved(p.x, page.width, grid.contentX,
+                                                            grid.contentWidth - grid.width)
+                                }
                                 onReleased: {
                                     const dragging = face.Drag.active
                                     page.hoveredCue = 0
@@ -806,6 +815,16 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    EdgeAutoScroll {
+        id: edgeScroll
+        // The dragged tile stays under the pointer while the strip moves.
+        onOffsetChanged: {
+            const before = grid.contentX
+            grid.contentX = Math.max(0, Math.min(offset, grid.contentWidth - grid.width))
+            if (page.draggedFace && page.draggedFace.Drag.active) page.draggedFace.x += grid.contentX - before
         }
     }
 
