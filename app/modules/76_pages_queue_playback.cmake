@@ -14,6 +14,8 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/panel_midi_learn.cpp
     Pages/Show/Queue_Playback/edge_auto_scroll.h
     Pages/Show/Queue_Playback/edge_auto_scroll.cpp
+    Pages/Show/Queue_Playback/circle_color_picker.h
+    Pages/Show/Queue_Playback/circle_color_picker.cpp
   DEPS kl_queue_playback kl_play_surface kl_shell kl_show_providers kl_show_playback kl_show_actions
        kl_show_editing
        kl_patch_providers kl_midi kl_network kl_repos kl_database kl_model_show kl_model
@@ -30,4 +32,5 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/ShowButtonTile.qml
     Pages/Show/Queue_Playback/MidiBadge.qml
     Pages/Show/Queue_Playback/MidiLearnDrawer.qml
+    Pages/Show/Queue_Playback/CircleColorPicker.qml
 )

@@ -10,6 +10,7 @@
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/midi/panel_midi_map.h"
+#include "Pages/Show/Queue_Playback/circle_color_picker.h"
 #include "Pages/Show/Queue_Playback/edge_auto_scroll.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
@@ -1100,4 +1101,70 @@ TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
     view.grab("queue_playback_move_cues_edge.png", 50);
     QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
     settle();
+}
+
+TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
+    CircleColorPickerState st;
+    QStringList got;
+    QObject::connect(&st, &CircleColorPickerState::colorPicked,
+                     [&](double h, double, double) { got << QString("hsl %1").arg(qRound(h)); });
+    QObject::connect(&st, &CircleColorPickerState::saturationPicked,
+                     [&](double s) { got << QString("s %1").arg(qRound(s * 100)); });
+    QObject::connect(&st, &CircleColorPickerState::lightnessPicked,
+                     [&](double l) { got << QString("l %1").arg(qRound(l * 100)); });
+    st.setInitialColor(QColor(255, 0, 0));
+    EXPECT_EQ(got, QStringList({"s 100", "l 50"})) << "set up: saturation, then lightness";
+    got.clear();
+    st.setLightness(0.25);
+    EXPECT_EQ(got, QStringList({"hsl 0", "s 100", "l 25"}));
+    EXPECT_EQ(st.hex(), "#800000");
+    got.clear();
+    st.setHueInput(480);
+    EXPECT_DOUBLE_EQ(st.hue(), 120);
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_FALSE(st.setHex("#12345"));
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(st.setHex("00f"));
+    EXPECT_EQ(got, QStringList({"hsl 240", "s 100", "l 50"}));
+
+    struct Case {
+        double x, y;
+        std::optional<double> hue;
+    } cases[] = {{100, 50, 0}, {50, 0, 90}, {0, 50, 180}, {50, 100, 270}, {50, 50, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CircleColorPickerState::hueAt(c.x, c.y, 100), c.hue) << c.x << "," << c.y;
+    for (const char* bad : {"", "#GGGGGG", "12", "#1234567", "red"})
+        EXPECT_FALSE(CircleColorPickerState::parseHex(bad)) << bad;
+}
+
+// The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and
+// the lightness slider pulled to its start paints black; both by a real mouse.
+TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* ring = nullptr;
+    QQuickItem* light = nullptr;
+    for (auto* child : picker->findChildren<QQuickItem*>()) {
+        if (child->objectName() == "colorPickerWheel") ring = child;
+        if (child->objectName() == "colorPickerLightness") light = child;
+    }
+    ASSERT_TRUE(ring && light);
+    ASSERT_TRUE(light->isVisible()) << "a tall tile has room for the sliders";
+    const double thumb = picker->property("thumbSize").toDouble();
+    const QPoint right =
+        ring->mapToScene(QPointF(ring->width() - thumb / 2, ring->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, right);
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_GT(slot(1, 2), 200);
+    EXPECT_LT(slot(1, 4), 40);
+    view.grab("queue_playback_wheel_picker.png");
+    const QPoint start = light->mapToScene(QPointF(1, light->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, start);
+    pump();
+    EXPECT_LT(slot(1, 2), 30);
+    EXPECT_LT(slot(1, 4), 30);
 }
