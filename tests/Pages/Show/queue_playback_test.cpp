@@ -1168,3 +1168,37 @@ TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
     EXPECT_LT(slot(1, 2), 30);
     EXPECT_LT(slot(1, 4), 30);
 }
+
+// While learning, the wheel tile's ring and power button arm its keys and paint nothing.
+TEST_F(PanelPageTest, WhileLearningTheWheelsRingAndPowerArmItsKeysInsteadOfPainting) {
+    open();
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && !mapper->state().installId.isEmpty();
+    }));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* ring = nullptr;
+    for (auto* child : picker->findChildren<QQuickItem*>())
+        if (child->objectName() == "colorPickerWheel") ring = child;
+    ASSERT_NE(ring, nullptr);
+    const QString key = mapper->state().keyFor(wheel, std::nullopt);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      ring->mapToScene(QPointF(ring->width() - 4, ring->height() / 2)).toPoint());
+    pump();
+    EXPECT_EQ(mapper->state().armedItemKey, key);
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_LE(slot(1, 2), 0); // nothing painted on the wire
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "colorWheelPower_Wheel")));
+    pump();
+    EXPECT_EQ(mapper->state().armedItemKey, midikeys::armKey(key));
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(page->midiLearn()->drawer().value("title").toString(), "Wheel power");
+    EXPECT_EQ(page->midiLearn()->drawer().value("role").toString(), "Power button");
+}

@@ -74,6 +74,9 @@ Item {
         wheelOnly: tile.bodyHeight - tile.side < 130
         noPalette: true
         showHex: false
+        // While learning, a tap on the wheel arms it for learning and paints nothing.
+        interactive: !tile.pageState.midiLearning
+        onTapped: tile.pageState.armForMidiLearn(tile.cue.id)
         onColorPicked: (h, s, l) => tile.paint(h, s, l)
     }
     Label {
@@ -92,10 +95,13 @@ Item {
         anchors.bottomMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         text: tile.on ? "On" : "Off"
-        enabled: tile.info.paintable > 0
+        enabled: tile.info.paintable > 0 || tile.pageState.midiLearning
         Material.background: tile.on ? "#1F8CF9" : "#2C2C2C"
-        onClicked: tile.on ? tile.pageState.wheelRelease(tile.cue.id)
-                            : tile.paint(tile.hue, tile.saturation, tile.lightness)
+        onClicked: {
+            if (tile.pageState.midiLearning) tile.pageState.armToggleForMidiLearn(tile.cue.id)
+            else if (tile.on) tile.pageState.wheelRelease(tile.cue.id)
+            else tile.paint(tile.hue, tile.saturation, tile.lightness)
+        }
     }
     ToolButton {
         anchors.bottom: parent.bottom

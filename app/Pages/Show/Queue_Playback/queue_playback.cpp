@@ -1393,6 +1393,18 @@ void QueuePlaybackState::setMidiLearn(bool on) {
     _midi->setLearning(on);
 }
 
+void QueuePlaybackState::armForMidiLearn(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !_midi || !_midi->state().learning || c->type == QLatin1String("DmxMap")) return;
+    _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
+}
+
+void QueuePlaybackState::armToggleForMidiLearn(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !_midi || !_midi->state().learning || c->type == QLatin1String("DmxMap")) return;
+    _midi->arm(midikeys::armKey(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId)));
+}
+
 void QueuePlaybackState::silenceForMidiLearn() {
     if (!_panel) return;
     for (const auto& c : sortedCues()) {

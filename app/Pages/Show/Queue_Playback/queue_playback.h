@@ -259,6 +259,10 @@ public:
     // learning (show buttons keep playing), so the tap that arms a cue lights nothing.
     Q_INVOKABLE void setMidiLearn(bool on);
     void silenceForMidiLearn();
+    // While learning, a tile's tap arms its key and a wheel's power (an inhibitor's toggle) its
+    // arm key; a DMX map is never learned.
+    Q_INVOKABLE void armForMidiLearn(int cueId);
+    Q_INVOKABLE void armToggleForMidiLearn(int cueId);
     // The page tracker's current page changed (the session forwards it).
     void onCurrentPageChanged();
     bool midiWakelockHeld() const { return _midiWakelockHeld; }
