@@ -2,7 +2,7 @@
 # "queue-playback-item-form", the override editor's frame in cue mode around the cue's channel
 # sliders) answering the panel page's request; the store of the panels' background photos;
 # the MIDI mappings sheet over the panel's MIDI mapper; the patch page's list of its panels; the
-# add-tile sheet and the panel-item preset sheet.
+# add-tile sheet with its show picker and the panel-item preset sheet.
 kl_add_module(pages_panel_editing
   SOURCES
     Pages/Show/Queue_Playback/fader_configuration.h
@@ -19,7 +19,9 @@ kl_add_module(pages_panel_editing
     Pages/Show/Queue_Playback/panel_item_presets.cpp
     Pages/Show/Queue_Playback/panel_editing_tools.h
     Pages/Show/Queue_Playback/panel_editing_tools.cpp
-  DEPS kl_pages_queue_playback kl_pages_show_queues kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
+    Pages/Show/Queue_Playback/show_picker.h
+    Pages/Show/Queue_Playback/show_picker.cpp
+  DEPS kl_pages_queue_playback kl_pages_show_queues kl_show_providers kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
        kl_network kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
@@ -33,4 +35,5 @@ qt_add_resources(kl_pages_panel_editing "pages_panel_editing_qml" PREFIX "/"
     Pages/Show/Queue_Playback/PanelItemPresetSheet.qml
     Pages/Show/Queue_Playback/PanelAddSheet.qml
     Pages/Show/Queue_Playback/QueuePlaybackEditingLayer.qml
+    Pages/Show/Queue_Playback/ShowPickerSheet.qml
 )

@@ -1,6 +1,6 @@
 # The queue playback panel page (route "queue-playback-panel"): its state (settings, tempo,
-# blackout, firing by touch, mouse, keyboard and MIDI, items and their order), the cue tiles
-# over the play surface, and the request the cue editor ("queue-playback-item-form") answers.
+# blackout, firing by touch, mouse, keyboard and MIDI, MIDI learning with its badges and drawer,
+# items and their order), the cue tiles over the play surface, and the request the cue editor ("queue-playback-item-form") answers.
 kl_add_module(pages_queue_playback
   SOURCES
     Pages/Show/Queue_Playback/flow_layout.h
@@ -10,6 +10,12 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/queue_playback.cpp
     Pages/Show/Queue_Playback/queue_playback_session.h
     Pages/Show/Queue_Playback/queue_playback_session.cpp
+    Pages/Show/Queue_Playback/panel_midi_learn.h
+    Pages/Show/Queue_Playback/panel_midi_learn.cpp
+    Pages/Show/Queue_Playback/edge_auto_scroll.h
+    Pages/Show/Queue_Playback/edge_auto_scroll.cpp
+    Pages/Show/Queue_Playback/circle_color_picker.h
+    Pages/Show/Queue_Playback/circle_color_picker.cpp
   DEPS kl_queue_playback kl_play_surface kl_shell kl_show_providers kl_show_playback kl_show_actions
        kl_show_editing
        kl_patch_providers kl_midi kl_timecode kl_network kl_repos kl_database kl_model_show kl_model
@@ -24,4 +30,7 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/ColorWheelTile.qml
     Pages/Show/Queue_Playback/DmxMapTile.qml
     Pages/Show/Queue_Playback/ShowButtonTile.qml
+    Pages/Show/Queue_Playback/MidiBadge.qml
+    Pages/Show/Queue_Playback/MidiLearnDrawer.qml
+    Pages/Show/Queue_Playback/CircleColorPicker.qml
 )

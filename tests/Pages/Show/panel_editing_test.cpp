@@ -10,8 +10,10 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_background.h"
+#include "Pages/Show/Queue_Playback/panel_editing_tools.h"
 #include "Pages/Show/Queue_Playback/panel_item_presets.h"
 #include "Pages/Show/Queue_Playback/queue_playback_list.h"
+#include "Pages/Show/Queue_Playback/show_picker.h"
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
@@ -1117,6 +1119,165 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     }));
     kltest::waitFor([] { return false; }, 300);
     view.grab("panel_midi_sheet.png");
+    QueuePlaybackSession::useContainer(nullptr);
+}
+
+TEST(ShowButtons, ANewButtonTakesTheFirstDisplayCategoryAndTheNextOrderIndex) {
+    auto at = [](int order, const QString& category) {
+        auto c = std::make_shared<QueuePlaybackPanelItem>();
+        c->orderIndex = order;
+        c->category = category;
+        return c;
+    };
+    struct Case {
+        std::vector<QueuePlaybackPanelItemPtr> items;
+        std::vector<QString> categories;
+        QString category;
+        int order;
+    } cases[] = {
+        {{}, {}, "Main", 0},
+        {{at(4, "Wash"), at(2, "Beams")}, {"Wash", "Beams"}, "Wash", 5},
+        {{at(0, "Beams")}, {"Beams"}, "Beams", 1},
+    };
+    for (const auto& c : cases) {
+        const auto b =
+            newShowButton(ShowPreviewData{.id = 9, .name = "Intro"}, c.items, c.categories);
+        EXPECT_EQ(b.category, c.category);
+        EXPECT_EQ(b.orderIndex, c.order);
+        EXPECT_EQ(b.id, 0);
+        EXPECT_EQ(b.type, "Show");
+        EXPECT_EQ(b.name, "Intro");
+        EXPECT_EQ(b.showId, 9);
+        EXPECT_EQ(b.iconData.colorName, "cool");
+        EXPECT_EQ(b.iconData.iconName, "play");
+        EXPECT_EQ(b.iconData.size, "large");
+        EXPECT_EQ(b.iconData.playMode, "once");
+        EXPECT_FALSE(b.iconData.loop);
+        EXPECT_FALSE(b.iconData.endHold);
+        EXPECT_TRUE(b.iconData.stepJump);
+        EXPECT_FALSE(b.iconData.stepMs);
+        EXPECT_FALSE(b.inhibitor);
+        EXPECT_TRUE(b.effects.empty());
+    }
+}
+
+// The add sheet's "Show Button" row opens the shows of the panel's patch (not another patch's);
+// a picked row closes the sheet and becomes a show button tile; relinking renames the button.
+TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
+    const int alpha = int(db.show(db.patchId, "Alpha"));
+    db.show(db.patch("Elsewhere"), "Foreign");
+    QueuePlaybackSession::useContainer(container.get());
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}});
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* fab = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        fab = findVisible(view.page, "queuePlaybackFab");
+        return fab && view.page->findChild<QObject*>("queuePlaybackEditingLayer");
+    }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(fab));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        row = findVisible(view.window.contentItem(), "add-show-button");
+        return row && row->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300); // the popup has opened
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row));
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return tools->showPicker() && !tools->showPicker()->loading() &&
+               findVisible(view.window.contentItem(), "pickShow_Alpha");
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(findVisible(view.window.contentItem(), "panelAddSheet"), nullptr);
+    QStringList listed;
+    for (const auto& v : tools->showPicker()->shows())
+        listed << v.toMap().value("name").toString();
+    EXPECT_EQ(listed, QStringList({"Alpha", "Show"}));
+    view.grab("panel_show_picker.png");
+
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(findVisible(view.window.contentItem(), "pickShow_Alpha")));
+    auto* state = view.page->findChild<QueuePlaybackSession*>()->pageState();
+    ASSERT_TRUE(kltest::waitFor([&] { return state->panel()->panelItems.size() == 1; }));
+    const auto made = state->panel()->panelItems.front();
+    EXPECT_EQ(made->type, "Show");
+    EXPECT_EQ(made->name, "Alpha");
+    EXPECT_EQ(made->showId, alpha);
+    EXPECT_EQ(made->category, "Main");
+    EXPECT_EQ(made->iconData.playMode, "once");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return findVisible(view.page, "showTile_Alpha") &&
+               findVisible(view.window.contentItem(), "showPickerSheet") == nullptr;
+    }));
+    view.grab("panel_with_show_button.png");
+
+    // Relinking: the same button plays the other show under its name.
+    tools->openShowPicker(made->id);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return tools->showPicker() && !tools->showPicker()->loading() &&
+               !tools->showPicker()->shows().isEmpty();
+    }));
+    EXPECT_TRUE(tools->showPicker()->relinking());
+    tools->showPicker()->pick(db.showId);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        const auto& items = state->panel()->panelItems;
+        return items.size() == 1 && items.front()->showId == db.showId;
+    }));
+    EXPECT_EQ(state->panel()->panelItems.front()->name, "Show");
+    EXPECT_EQ(state->panel()->panelItems.front()->id, made->id);
+    QueuePlaybackSession::useContainer(nullptr);
+}
+
+TEST_F(CueEditorTest, AShowPickerOverAPatchWithoutShowsSaysSo) {
+    const int bare = int(db.patch("Bare"));
+    int picked = 0;
+    ShowPickerState picker(*container, bare, false, [&](const ShowPreviewData&) { ++picked; }, {});
+    ASSERT_TRUE(kltest::waitFor([&] { return !picker.loading(); }));
+    EXPECT_FALSE(picker.hasError());
+    EXPECT_TRUE(picker.shows().isEmpty());
+    picker.pick(db.showId); // a show of another patch is not on offer
+    EXPECT_EQ(picked, 0);
+}
+
+// A panel known to the server finds its photo under its server id: one saved before it had
+// one is taken over, and a new pick is named by the server id.
+TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
+    QTemporaryDir base;
+    PanelBackgroundStore store([p = base.path()] { return p; });
+    ASSERT_TRUE(store.dir());
+    const QString folder = *store.dir();
+    writeImage(folder + QString("/panel_l%1_1000.png").arg(panelId), QSize(8, 8));
+    kltest::await(db.cache->queuePlaybackPanelRepo->attachServerId(panelId, 42));
+    QueuePlaybackEditing::useBackgroundStore(store);
+    QueuePlaybackSession::useContainer(container.get());
+    {
+        kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                              QVariantMap{{"panelId", panelId}});
+        ASSERT_NE(view.page, nullptr);
+        QueuePlaybackState* state = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            auto* session = view.page->findChild<QueuePlaybackSession*>();
+            state = session ? session->pageState() : nullptr;
+            return state && !state->background().isEmpty();
+        }));
+        EXPECT_TRUE(QFileInfo(state->background()).fileName().startsWith("panel_s42_"))
+            << state->background().toStdString();
+        EXPECT_EQ(folderNames(folder).filter("panel_l").size(), 0);
+
+        auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+        ASSERT_NE(tools, nullptr);
+        const QString picked = writeImage(base.path() + "/picked.jpg", QSize(8, 8));
+        const QString before = state->background();
+        tools->pickBackground(QUrl::fromLocalFile(picked));
+        ASSERT_TRUE(kltest::waitFor([&] { return state->background() != before; }));
+        EXPECT_TRUE(QFileInfo(state->background()).fileName().startsWith("panel_s42_"));
+        EXPECT_TRUE(QFileInfo(state->background()).fileName().endsWith(".jpg"));
+    }
+    QueuePlaybackEditing::useBackgroundStore(std::nullopt);
     QueuePlaybackSession::useContainer(nullptr);
 }
 

@@ -10,6 +10,10 @@
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Models/Data/midi/panel_midi_map.h"
+#include "Pages/Show/Queue_Playback/circle_color_picker.h"
+#include "Pages/Show/Queue_Playback/edge_auto_scroll.h"
+#include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
 #include "Providers/auth_provider.h"
@@ -932,6 +936,114 @@ TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
     EXPECT_EQ(slot(1, 1), 0);
 }
 
+// Learning from the page with a real mouse: the switch silences the panel, a tap arms a cue
+// (its badge listens, the drawer opens), a note from the fake library binds it, the drawer
+// closes, and the floating check mark ends learning.
+TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
+    auto damp = makeCue(0, "Fader", {{db.b, {{"Red", 255}}}}, "Damp");
+    damp.inhibitor = true;
+    const int inhibitor = db.addCue(damp);
+    open();
+    auto engine = container->read(midiEngineProvider);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    ASSERT_TRUE(ok.value_or(false));
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded;
+    }));
+    page->press(button); // latched on before learning
+    pump();
+    EXPECT_EQ(slot(1, 2), 200);
+
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* learn = page->midiLearn();
+    ASSERT_NE(learn, nullptr);
+    EXPECT_TRUE(learn->badge(flash).isEmpty()) << "no badge without learning or a binding";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "queuePlaybackOptions")));
+    QQuickItem* toggle = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        toggle = kltest::findItem(view.window.contentItem(), "panel-midi-learn-switch");
+        return toggle && toggle->isVisible() && toggle->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 400); // the drawer has slid in
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(toggle));
+    ASSERT_TRUE(kltest::waitFor([&] { return page->midiLearning(); }));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0) << "learning silences the panel";
+    EXPECT_FALSE(page->drawerOpen());
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), "Tap to learn");
+    EXPECT_EQ(learn->badge(inhibitor, true).value("text").toString(), "Tap toggle to learn");
+    EXPECT_EQ(learn->badge(wheel, true).value("text").toString(), "Tap power to learn");
+    EXPECT_TRUE(learn->badge(map).isEmpty());
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    kltest::waitFor([] { return false; }, 300); // the options drawer has gone
+
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    ASSERT_NE(strobe, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(strobe));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0) << "the tap that arms lights nothing";
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), "Listening...");
+    auto d = learn->drawer();
+    EXPECT_EQ(d.value("title").toString(), "Strobe");
+    EXPECT_EQ(d.value("role").toString(), "Flash button");
+    EXPECT_EQ(d.value("status").toString(), "Listening for MIDI signal...");
+    auto* drawer = kltest::findItem(view.page, "midiLearnDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->isVisible());
+    view.grab("queue_playback_learn_listening.png");
+
+    lib->send("keys", QByteArray::fromHex("903c7f")); // C4 on
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    const auto bound = mapper->state().bindingFor(flash, std::nullopt);
+    ASSERT_TRUE(bound.has_value());
+    const QString label = bound->trigger.label();
+    EXPECT_EQ(learn->badge(flash).value("text").toString(), label);
+    EXPECT_EQ(learn->badge(flash).value("tone").toString(), "learning");
+    d = learn->drawer();
+    EXPECT_EQ(d.value("status").toString(), "Learned " + label);
+    EXPECT_EQ(d.value("learnButton").toString(), "Relearn");
+    EXPECT_EQ(d.value("options").toMap().value("mode").toString(), "flash");
+    EXPECT_EQ(slot(1, 1), 0) << "a note while learning fires nothing";
+    view.grab("queue_playback_learn_learned.png");
+
+    // The inhibitor's arm toggle: the drawer names it so.
+    mapper->arm(midikeys::armKey(mapper->state().keyFor(inhibitor, std::nullopt)));
+    d = learn->drawer();
+    EXPECT_EQ(d.value("title").toString(), "Damp arm toggle");
+    EXPECT_EQ(d.value("role").toString(), "Inhibitor toggle");
+
+    // Close: disarmed and gone until something is armed again.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "midiLearnClose")));
+    settle();
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    EXPECT_FALSE(mapper->state().armedItemKey.has_value());
+    EXPECT_FALSE(drawer->isVisible());
+    mapper->arm(mapper->state().keyFor(button, std::nullopt));
+    EXPECT_EQ(learn->drawer().value("title").toString(), "Red wash");
+
+    // The floating check mark ends learning; the bound note plays the flash again.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "queuePlaybackFab")));
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->midiLearning(); }));
+    EXPECT_TRUE(learn->drawer().isEmpty());
+    EXPECT_EQ(learn->badge(flash).value("tone").toString(), "bound");
+    view.grab("queue_playback_learn_done.png");
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+}
+
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
     open();
     page->setList(true);
@@ -1117,4 +1229,158 @@ TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) 
     settle();
     EXPECT_EQ(page->categoryNames(), (QStringList{names[1], names[0]}));
     EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
+}
+
+TEST(EdgeAutoScroll, AStepOnlyNearAnEdgeAndOnlyWhereThereIsRoomToScroll) {
+    struct Case {
+        double x, offset, maxOffset;
+        int step;
+    } cases[] = {
+        {400, 200, 500, 0},   // mid-window
+        {49, 200, 500, -100}, // left edge
+        {50, 200, 500, 0},    // on the boundary
+        {10, 0, 500, 0},      // already at the start
+        {751, 200, 500, 100}, // right edge
+        {790, 500, 500, 0},   // nothing left to the right
+        {790, 0, -20, 0},     // a strip narrower than the view
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(edgeScrollStep(c.x, 800, c.offset, c.maxOffset), c.step)
+            << c.x << " " << c.offset << " " << c.maxOffset;
+}
+
+// "Move Cues" on a narrow window: dragging a tile to the right edge scrolls the strip by 100,
+// linearly over 200 ms of the virtual clock.
+TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
+    for (int i = 0; i < 8; ++i)
+        db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 10}}}}, QString("Extra %1").arg(i)));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    view.page->setSize(QSizeF(800, 720));
+    page->setMoveCues(true);
+    settle();
+    auto* grid = qobject_cast<QQuickItem*>(kltest::findItem(view.page, "queuePlaybackGrid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->property("contentWidth").toDouble() - grid->width(), 200);
+    EXPECT_EQ(grid->property("contentX").toDouble(), 0);
+    auto* tile = kltest::findItem(view.page, "moving-" + QString::number(flash));
+    ASSERT_NE(tile, nullptr);
+    const QPoint from = centre(tile);
+    const QPoint to(770, from.y());
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+    QCoreApplication::processEvents();
+    vc->advance(100ms);
+    QCoreApplication::processEvents();
+    const double half = grid->property("contentX").toDouble();
+    EXPECT_GT(half, 30);
+    EXPECT_LT(half, 70);
+    vc->advance(200ms);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(grid->property("contentX").toDouble(), 100);
+    view.grab("queue_playback_move_cues_edge.png", 50);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    settle();
+}
+
+TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
+    CircleColorPickerState st;
+    QStringList got;
+    QObject::connect(&st, &CircleColorPickerState::colorPicked,
+                     [&](double h, double, double) { got << QString("hsl %1").arg(qRound(h)); });
+    QObject::connect(&st, &CircleColorPickerState::saturationPicked,
+                     [&](double s) { got << QString("s %1").arg(qRound(s * 100)); });
+    QObject::connect(&st, &CircleColorPickerState::lightnessPicked,
+                     [&](double l) { got << QString("l %1").arg(qRound(l * 100)); });
+    st.setInitialColor(QColor(255, 0, 0));
+    EXPECT_EQ(got, QStringList({"s 100", "l 50"})) << "set up: saturation, then lightness";
+    got.clear();
+    st.setLightness(0.25);
+    EXPECT_EQ(got, QStringList({"hsl 0", "s 100", "l 25"}));
+    EXPECT_EQ(st.hex(), "#800000");
+    got.clear();
+    st.setHueInput(480);
+    EXPECT_DOUBLE_EQ(st.hue(), 120);
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_FALSE(st.setHex("#12345"));
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(st.setHex("00f"));
+    EXPECT_EQ(got, QStringList({"hsl 240", "s 100", "l 50"}));
+
+    struct Case {
+        double x, y;
+        std::optional<double> hue;
+    } cases[] = {{100, 50, 0}, {50, 0, 90}, {0, 50, 180}, {50, 100, 270}, {50, 50, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CircleColorPickerState::hueAt(c.x, c.y, 100), c.hue) << c.x << "," << c.y;
+    for (const char* bad : {"", "#GGGGGG", "12", "#1234567", "red"})
+        EXPECT_FALSE(CircleColorPickerState::parseHex(bad)) << bad;
+}
+
+// The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and
+// the lightness slider pulled to its start paints black; both by a real mouse.
+TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* ring = nullptr;
+    QQuickItem* light = nullptr;
+    for (auto* child : picker->findChildren<QQuickItem*>()) {
+        if (child->objectName() == "colorPickerWheel") ring = child;
+        if (child->objectName() == "colorPickerLightness") light = child;
+    }
+    ASSERT_TRUE(ring && light);
+    ASSERT_TRUE(light->isVisible()) << "a tall tile has room for the sliders";
+    const double thumb = picker->property("thumbSize").toDouble();
+    const QPoint right =
+        ring->mapToScene(QPointF(ring->width() - thumb / 2, ring->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, right);
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_GT(slot(1, 2), 200);
+    EXPECT_LT(slot(1, 4), 40);
+    view.grab("queue_playback_wheel_picker.png");
+    const QPoint start = light->mapToScene(QPointF(1, light->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, start);
+    pump();
+    EXPECT_LT(slot(1, 2), 30);
+    EXPECT_LT(slot(1, 4), 30);
+}
+
+// While learning, the wheel tile's ring and power button arm its keys and paint nothing.
+TEST_F(PanelPageTest, WhileLearningTheWheelsRingAndPowerArmItsKeysInsteadOfPainting) {
+    open();
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && !mapper->state().installId.isEmpty();
+    }));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    QQuickItem* ring = nullptr;
+    for (auto* child : picker->findChildren<QQuickItem*>())
+        if (child->objectName() == "colorPickerWheel") ring = child;
+    ASSERT_NE(ring, nullptr);
+    const QString key = mapper->state().keyFor(wheel, std::nullopt);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      ring->mapToScene(QPointF(ring->width() - 4, ring->height() / 2)).toPoint());
+    pump();
+    EXPECT_EQ(mapper->state().armedItemKey, key);
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_LE(slot(1, 2), 0); // nothing painted on the wire
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "colorWheelPower_Wheel")));
+    pump();
+    EXPECT_EQ(mapper->state().armedItemKey, midikeys::armKey(key));
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(page->midiLearn()->drawer().value("title").toString(), "Wheel power");
+    EXPECT_EQ(page->midiLearn()->drawer().value("role").toString(), "Power button");
 }

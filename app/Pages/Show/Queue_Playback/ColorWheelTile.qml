@@ -1,5 +1,5 @@
-// A colour wheel tile: a hue ring with a saturation and a lightness, painted on the tile's
-// targets through the panel's manual layer under the tile's own name, and a power button.
+// A colour wheel tile: the HSL wheel, painted on the tile's targets through the panel's manual
+// layer under the tile's own name, and a power button.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -17,20 +17,22 @@ Item {
         cueId: tile.cue.id
         box: ring
     }
-    property real hue: 210
-    property real saturation: 0.95
-    property real lightness: 0.55
+    // The colour painted last (the wheel starts at #1F8CF9).
+    readonly property real hue: ring.pickerState.hue
+    readonly property real saturation: ring.pickerState.saturation
+    readonly property real lightness: ring.pickerState.lightness
     readonly property var info: { pageState.values; return pageState.wheelInfo(cue.id) }
     property bool on: false
     Connections {
         target: tile.pageState
         function onWheelsChanged() { tile.on = tile.pageState.wheelOn(tile.cue.id) }
     }
-    readonly property real ringSize: Math.min(width, height - 26 - 70)
+    // The body between the top margin and the name, power and edit rows.
+    readonly property real bodyHeight: height - 26 - 70 - 10
+    readonly property real side: Math.floor(Math.min(width - 8, bodyHeight) - 4)
 
-    function paint(h) {
-        tile.hue = h
-        tile.pageState.wheelPaint(tile.cue.id, tile.hue, tile.saturation, tile.lightness)
+    function paint(h, s, l) {
+        tile.pageState.wheelPaint(tile.cue.id, h, s, l)
     }
 
     Rectangle {
@@ -47,7 +49,7 @@ Item {
         width: parent.width - 16
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
-        visible: tile.info.targets === 0 || tile.info.paintable === 0 || tile.ringSize < 60
+        visible: tile.info.targets === 0 || tile.info.paintable === 0 || tile.side < 60
         color: "#D0D0D0"
         font.pixelSize: 12
         text: tile.info.targets === 0
@@ -56,43 +58,26 @@ Item {
                 ? "We couldn't build a color wheel based on your fixtures.\n\nPlease ensure that your profile contains 'Red', 'Green', and 'Blue' channels."
                 : "Tile too small"
     }
-    Item {
+    // The HSL wheel: the ring alone on a small tile, its saturation and lightness sliders too
+    // when the tile has the room.
+    CircleColorPicker {
         id: ring
         objectName: "colorWheelRing_" + tile.cue.name
-        visible: tile.info.paintable > 0 && tile.ringSize >= 60
-        width: tile.ringSize - 12
-        height: width
+        visible: tile.info.paintable > 0 && tile.side >= 60
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
-        Repeater {
-            model: 36
-            delegate: Rectangle {
-                required property int index
-                width: ring.width * 0.16
-                height: width
-                radius: width / 2
-                color: Qt.hsla(index * 10 / 360, 1, 0.5, 1)
-                x: ring.width / 2 + (ring.width / 2 - width / 2) * Math.cos(index * 10 * Math.PI / 180) - width / 2
-                y: ring.height / 2 - (ring.height / 2 - width / 2) * Math.sin(index * 10 * Math.PI / 180) - width / 2
-            }
-        }
-        Rectangle {
-            anchors.centerIn: parent
-            width: parent.width * 0.5
-            height: width
-            radius: width / 2
-            color: Qt.hsla(tile.hue / 360, tile.saturation, tile.lightness, 1)
-            opacity: tile.on ? 1 : 0.35
-        }
-        MouseArea {
-            anchors.fill: parent
-            function hueAt(x, y) {
-                const a = Math.atan2(ring.height / 2 - y, x - ring.width / 2) * 180 / Math.PI
-                return (a + 360) % 360
-            }
-            onPressed: function(m) { tile.paint(hueAt(m.x, m.y)) }
-            onPositionChanged: function(m) { if (pressed) tile.paint(hueAt(m.x, m.y)) }
-        }
+        width: Math.max(tile.side, 0)
+        size: tile.side
+        ringWidth: tile.side < 100 ? 5 : tile.side < 200 ? 8 : 10
+        thumbSize: tile.side < 100 ? 12 : tile.side < 200 ? 18 : 26
+        initialColor: "#1F8CF9"
+        wheelOnly: tile.bodyHeight - tile.side < 130
+        noPalette: true
+        showHex: false
+        // While learning, a tap on the wheel arms it for learning and paints nothing.
+        interactive: !tile.pageState.midiLearning
+        onTapped: tile.pageState.armForMidiLearn(tile.cue.id)
+        onColorPicked: (h, s, l) => tile.paint(h, s, l)
     }
     Label {
         anchors.bottom: power.top
@@ -110,9 +95,13 @@ Item {
         anchors.bottomMargin: 30
         anchors.horizontalCenter: parent.horizontalCenter
         text: tile.on ? "On" : "Off"
-        enabled: tile.info.paintable > 0
+        enabled: tile.info.paintable > 0 || tile.pageState.midiLearning
         Material.background: tile.on ? "#1F8CF9" : "#2C2C2C"
-        onClicked: tile.on ? tile.pageState.wheelRelease(tile.cue.id) : tile.paint(tile.hue)
+        onClicked: {
+            if (tile.pageState.midiLearning) tile.pageState.armToggleForMidiLearn(tile.cue.id)
+            else if (tile.on) tile.pageState.wheelRelease(tile.cue.id)
+            else tile.paint(tile.hue, tile.saturation, tile.lightness)
+        }
     }
     ToolButton {
         anchors.bottom: parent.bottom

@@ -1,5 +1,6 @@
 // The panel page's editing tools, loaded over the page when this build has them: the
-// "Add to Panel" sheet, the preset sheet, the MIDI mappings sheet and the background picker.
+// "Add to Panel" sheet, the show picker, the preset sheet, the MIDI mappings sheet and the
+// background picker.
 // It lays out what QueuePlaybackEditing holds.
 import QtQuick
 import QtQuick.Controls
@@ -30,6 +31,8 @@ Item {
         if (tools.addOpen !== addPopup.opened) tools.addOpen ? addPopup.open() : addPopup.close()
         const presets = tools.presetSheet !== null
         if (presets !== presetPopup.opened) presets ? presetPopup.open() : presetPopup.close()
+        const shows = tools.showPicker !== null
+        if (shows !== showPopup.opened) shows ? showPopup.open() : showPopup.close()
         const midi = tools.midiSheet !== null
         if (midi !== midiPopup.opened) midi ? midiPopup.open() : midiPopup.close()
     }
@@ -72,6 +75,18 @@ Item {
             active: tools.presetSheet !== null
             sourceComponent: PanelItemPresetSheet {
                 sheetState: tools.presetSheet
+            }
+        }
+    }
+
+    Sheet {
+        id: showPopup
+        onClosed: tools.closeShowPicker()
+        contentItem: Loader {
+            active: tools.showPicker !== null
+            sourceComponent: ShowPickerSheet {
+                sheetState: tools.showPicker
+                maxHeight: (Overlay.overlay ? Overlay.overlay.height : 720) * 0.6
             }
         }
     }

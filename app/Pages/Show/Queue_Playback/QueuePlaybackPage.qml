@@ -27,6 +27,7 @@ Item {
     readonly property color hoveredCueColor: "transparent"
     property string hoveredCategory: ""
     property string draggedCategory: ""
+    property Item draggedFace: null
 
     Material.theme: Material.Dark
     Material.accent: blue
@@ -343,6 +344,10 @@ Item {
                                                    : cueTile
                                     readonly property var cueData: flowTile.modelData
                                 }
+                                MidiBadge {
+                                    cueId: flowTile.modelData.id
+                                    pageState: page.pageState
+                                }
                             }
                             Label {
                                 x: 8
@@ -568,6 +573,17 @@ Item {
                 surface: page.pageState
             }
         }
+
+        // While learning: the armed or last learned tile's binding, under the panel.
+        MidiLearnDrawer {
+            learn: page.pageState.midiLearn
+            maxHeight: page.height * 0.42
+            Layout.fillWidth: true
+            Layout.preferredHeight: height
+            Layout.leftMargin: 8
+            Layout.rightMargin: 84
+            Layout.bottomMargin: visible ? 8 : 0
+        }
     }
 
     Component {
@@ -726,12 +742,20 @@ Item {
                                 drag.target: face
                                 preventStealing: true
                                 onPressed: {
+                                    page.draggedFace = face
                                     page.draggedCueColor = slot.modelData.color
                                     page.hoveredCue = 0
                                 }
                                 // The drop may rebuild the tiles, this one included, so it
                                 // comes last.
                                 drag.onActiveChanged: if (!drag.active) { face.x = 8; face.y = 0 }
+                                // Near the window's edge the strip scrolls under the drag.
+                                onPositionChanged: function(mouse) {
+                                    if (!drag.active) return
+                                    const p = faceMouse.mapToItem(page, mouse.x, mouse.y)
+                                    edgeScroll.pointerMoved(p.x, page.width, grid.contentX,
+                                                            grid.contentWidth - grid.width)
+                                }
                                 onReleased: {
                                     const dragging = face.Drag.active
                                     page.hoveredCue = 0
@@ -766,15 +790,23 @@ Item {
                                     height: column.height - 8
                                     Repeater {
                                         model: column.modelData
-                                        delegate: Loader {
+                                        delegate: Item {
+                                            id: tileSlot
                                             required property var modelData
                                             width: parent.width
                                             height: parent.height * modelData.weight / 6
-                                            sourceComponent: modelData.type === "ColorWheel" ? wheelTile
-                                                           : modelData.type === "DmxMap" ? mapTile
-                                                           : modelData.type === "Show" ? showTile
-                                                           : cueTile
-                                            readonly property var cueData: modelData
+                                            Loader {
+                                                anchors.fill: parent
+                                                sourceComponent: tileSlot.modelData.type === "ColorWheel" ? wheelTile
+                                                               : tileSlot.modelData.type === "DmxMap" ? mapTile
+                                                               : tileSlot.modelData.type === "Show" ? showTile
+                                                               : cueTile
+                                                readonly property var cueData: tileSlot.modelData
+                                            }
+                                            MidiBadge {
+                                                cueId: tileSlot.modelData.id
+                                                pageState: page.pageState
+                                            }
                                         }
                                     }
                                 }
@@ -783,6 +815,16 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    EdgeAutoScroll {
+        id: edgeScroll
+        // The dragged tile stays under the pointer while the strip moves.
+        onOffsetChanged: {
+            const before = grid.contentX
+            grid.contentX = Math.max(0, Math.min(offset, grid.contentWidth - grid.width))
+            if (page.draggedFace && page.draggedFace.Drag.active) page.draggedFace.x += grid.contentX - before
         }
     }
 
@@ -798,9 +840,11 @@ Item {
         Material.background: page.blue
         Material.foreground: "white"
         font.pixelSize: 24
-        text: page.pageState.moveCues ? "\u2713" : (page.pageState.rearrange || page.pageState.moveCategories ? "\u2713" : "+")
+        text: page.pageState.midiLearning || page.pageState.moveCues || page.pageState.rearrange
+              || page.pageState.moveCategories ? "\u2713" : "+"
         onClicked: {
-            if (page.pageState.moveCues) page.pageState.saveOrder()
+            if (page.pageState.midiLearning) page.pageState.setMidiLearn(false)
+            else if (page.pageState.moveCues) page.pageState.saveOrder()
             else if (page.pageState.rearrange) page.pageState.setRearrange(false)
             else if (page.pageState.moveCategories) page.pageState.setMoveCategories(false)
             else if (editing.item) editing.item.openAdd()
@@ -850,6 +894,15 @@ Item {
                     width: parent.width - 16
                     text: "Blackout"
                     onClicked: page.pageState.blackout(true)
+                }
+                Switch {
+                    objectName: "panel-midi-learn-switch"
+                    visible: page.pageState.midiControlEnabled
+                    text: "MIDI Learn"
+                    checked: page.pageState.midiLearning
+                    onToggled: page.pageState.setMidiLearn(checked)
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Tap a cue, then press the pedal or key to bind it"
                 }
                 Switch { text: "Move Cues"; visible: !page.pageState.flow; checked: page.pageState.moveCues; onToggled: page.pageState.setMoveCues(checked) }
                 Switch { text: "Move Categories"; visible: !page.pageState.flow; checked: page.pageState.moveCategories; onToggled: page.pageState.setMoveCategories(checked) }

@@ -5,6 +5,7 @@
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_item_presets.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
+#include "Providers/repos/repo_providers.h"
 
 #include <QtQml>
 
@@ -31,6 +32,21 @@ QueuePlaybackEditing::~QueuePlaybackEditing() {
     if (_presets) _presets->stopPreview();
 }
 
+QFuture<std::optional<std::int64_t>> QueuePlaybackEditing::panelServerId() const {
+    if (!_page) return QtFuture::makeReadyFuture(std::optional<std::int64_t>());
+    auto warn = [] {
+        Logs::warn.print(QStringLiteral("Panel background: no server id for the panel"));
+        return std::optional<std::int64_t>();
+    };
+    try {
+        auto repo = QueuePlaybackSession::container().read(queuePlaybackPanelRepoProvider);
+        if (!repo) return QtFuture::makeReadyFuture(warn());
+        return repo->getServerId(_page->panelId()).onFailed(warn);
+    } catch (const std::exception&) {
+        return QtFuture::makeReadyFuture(warn());
+    }
+}
+
 void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
     if (_page == page) return;
     disconnect(_panelConn);
@@ -38,6 +54,7 @@ void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
     _add.reset();
     _midi.reset();
     _presets.reset();
+    _shows.reset();
     _backgroundLoaded = false;
     if (page) {
         _add = std::make_unique<PanelAddSheetState>(
@@ -84,9 +101,49 @@ void QueuePlaybackEditing::choose(const QString& action) {
     } else if (action == QLatin1String("from-preset")) {
         openPresets();
     } else if (action == QLatin1String("show-button")) {
-        // A show button is made from a picked show; the picker is not in this build yet.
-        _page->showMessage(QStringLiteral("Show buttons can't be added in this version yet."));
+        openShowPicker();
     }
+}
+
+void QueuePlaybackEditing::openShowPicker(int existingId) {
+    if (!_page || !_page->panel() || _shows) return;
+    const auto panel = _page->panel();
+    if (!panel->patch) return;
+    std::optional<QueuePlaybackPanelItem> existing;
+    if (existingId != 0) {
+        for (const auto& c : panel->panelItems)
+            if (c && c->id == existingId && c->type == QLatin1String("Show")) existing = *c;
+        if (!existing) return;
+    }
+    QPointer<QueuePlaybackState> page = _page;
+    auto picked = [this, page, existing](const ShowPreviewData& show) {
+        if (!page) return;
+        if (existing)
+            page->saveItem(relinkedShowButton(*existing, show));
+        else
+            createShowButton(show);
+    };
+    auto close = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { closeShowPicker(); }, Qt::QueuedConnection);
+    };
+    _shows = std::make_unique<ShowPickerState>(
+        QueuePlaybackSession::container(), panel->patch->localId.value_or(panel->patch->id),
+        existing.has_value(), std::move(picked), std::move(close));
+    emit sheetsChanged();
+}
+
+void QueuePlaybackEditing::closeShowPicker() {
+    if (!_shows) return;
+    // The sheet's view still holds the state until this turn ends.
+    _shows.release()->deleteLater();
+    emit sheetsChanged();
+}
+
+QFuture<bool> QueuePlaybackEditing::createShowButton(const ShowPreviewData& show) {
+    if (!_page || !_page->panel()) return QtFuture::makeReadyFuture(false);
+    return _page->addItem(
+        newShowButton(show, _page->panel()->panelItems, _page->displayCategoryNames()));
 }
 
 QFuture<bool> QueuePlaybackEditing::createWidgetItem(const QString& kind) {
@@ -180,16 +237,19 @@ void QueuePlaybackEditing::loadBackground() {
     if (_backgroundLoaded || !_page || !_page->panel()) return;
     _backgroundLoaded = true;
     const int id = _page->panelId();
-    _guard.on(store().loadAsync(id, std::nullopt)).then([this](std::optional<QString> file) {
-        if (_page) _page->setBackground(file.value_or(QString()));
+    _guard.on(panelServerId()).then([this, id](std::optional<std::int64_t> serverId) {
+        _guard.on(store().loadAsync(id, serverId)).then([this](std::optional<QString> file) {
+            if (_page) _page->setBackground(file.value_or(QString()));
+        });
     });
 }
 
 void QueuePlaybackEditing::pickBackground(const QUrl& picked) {
     if (!_page || picked.isEmpty()) return;
     const QString path = picked.isLocalFile() ? picked.toLocalFile() : picked.toString();
-    _guard.on(store().saveAsync(_page->panelId(), std::nullopt, path))
-        .then([this](std::optional<QString> file) {
+    const int id = _page->panelId();
+    _guard.on(panelServerId()).then([this, id, path](std::optional<std::int64_t> serverId) {
+        _guard.on(store().saveAsync(id, serverId, path)).then([this](std::optional<QString> file) {
             if (!file) {
                 Logs::error.print(QStringLiteral("Panel background: saving the photo failed"));
                 if (_page) _page->showMessage(QStringLiteral("The photo could not be used."));
@@ -197,22 +257,27 @@ void QueuePlaybackEditing::pickBackground(const QUrl& picked) {
             }
             if (_page) _page->setBackground(*file);
         });
+    });
 }
 
 void QueuePlaybackEditing::clearBackground() {
     if (!_page) return;
-    _guard.on(store().clearAsync(_page->panelId(), std::nullopt))
-        .then([this](std::optional<QString> problem) {
+    const int id = _page->panelId();
+    _guard.on(panelServerId()).then([this, id](std::optional<std::int64_t> serverId) {
+        _guard.on(store().clearAsync(id, serverId)).then([this](std::optional<QString> problem) {
             if (problem)
                 Logs::error.print(QStringLiteral("Panel background: removing the photo failed"),
                                   {.error = *problem});
             // The photo goes from the page even when a file could not be deleted.
             if (_page) _page->setBackground(QString());
         });
+    });
 }
 
 static void registerPanelEditingTools() {
     qmlRegisterType<QueuePlaybackEditing>("Kelvora", 1, 0, "QueuePlaybackEditing");
+    qmlRegisterUncreatableType<ShowPickerState>("Kelvora", 1, 0, "ShowPickerState",
+                                                QStringLiteral("made by the panel's tools"));
 }
 KL_REGISTER_QML(registerPanelEditingTools)
 

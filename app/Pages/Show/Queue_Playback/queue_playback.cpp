@@ -4,6 +4,7 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
+#include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Providers/actions/show_action_providers.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/midi/panel_midi_mapper.h"
@@ -99,15 +100,20 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
             _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
     };
     _engine.cancelDeferredMidiRelease = [this](int id) { cancelDeferredMidiRelease(id); };
-    if (_midi)
+    _learn = new PanelMidiLearn(*this);
+    if (_midi) {
         connect(_midi.get(), &PanelMidiMapper::inputEvent, this,
                 [this](const PanelInputEvent& e) { dispatchPanelInput(e); });
+        _wasLearning = _midi->state().learning;
+        connect(_midi.get(), &PanelMidiMapper::stateChanged, this, [this] { onMidiMapState(); });
+    }
     if (_midiEngine) {
         syncMidiWakelock(_midiEngine->controlEnabled());
         _engine.minHoldMs = _midiEngine->minHoldMs();
         connect(_midiEngine.get(), &MidiEngine::stateChanged, this, [this] {
             _engine.minHoldMs = _midiEngine->minHoldMs();
             syncMidiWakelock(_midiEngine->controlEnabled());
+            emit midiChanged();
         });
     }
     if (_s.currentPage) _onPanelPage = _s.currentPage() == kRoute;
@@ -1522,6 +1528,59 @@ void QueuePlaybackState::releaseMidiHeld() {
         const bool heldLong = p != pressed.end() && now - p->second >= kMidiHoldReleaseMs;
         if ((momentary || heldLong) && _engine.isLive(c->id)) midiSetItem(c, 0);
     }
+}
+
+// ---- MIDI learning ----
+
+bool QueuePlaybackState::midiControlEnabled() const {
+    return _midiEngine && _midiEngine->controlEnabled();
+}
+
+bool QueuePlaybackState::midiLearning() const {
+    return _midi && _midi->state().learning;
+}
+
+void QueuePlaybackState::setMidiLearn(bool on) {
+    if (!_midi) return;
+    _drawerOpen = false;
+    if (on && (_moveCues || _moveCategories || _rearrange)) {
+        _moveCues = _moveCategories = _rearrange = false;
+        _pendingOrder.reset();
+        clearFlowDrag();
+        emit panelChanged();
+    }
+    emit settingsChanged();
+    _midi->setLearning(on);
+}
+
+void QueuePlaybackState::armForMidiLearn(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !_midi || !_midi->state().learning || c->type == QLatin1String("DmxMap")) return;
+    _midi->arm(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId));
+}
+
+void QueuePlaybackState::armToggleForMidiLearn(int cueId) {
+    auto c = cueById(cueId);
+    if (!c || !_midi || !_midi->state().learning || c->type == QLatin1String("DmxMap")) return;
+    _midi->arm(midikeys::armKey(_midi->state().keyFor(c->localId.value_or(c->id), c->serverId)));
+}
+
+void QueuePlaybackState::silenceForMidiLearn() {
+    if (!_panel) return;
+    for (const auto& c : sortedCues()) {
+        if (!c || !isCueKind(*c) || !_engine.isLive(c->id)) continue;
+        _latched.erase(c->id);
+        midiSetItem(c, 0);
+    }
+    releaseMidiHeld();
+}
+
+void QueuePlaybackState::onMidiMapState() {
+    const bool learning = _midi && _midi->state().learning;
+    if (learning && !_wasLearning) silenceForMidiLearn();
+    _wasLearning = learning;
+    if (_learn) _learn->onMapperState();
+    emit midiChanged();
 }
 
 } // namespace kl

@@ -43,6 +43,7 @@
 namespace kl {
 
 class DmxOutput;
+class PanelMidiLearn;
 class PanelMidiMapper;
 class QueueShowPlayer;
 class WakelockCoordinator;
@@ -111,6 +112,11 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(double flowDragDx READ flowDragDx NOTIFY flowDragChanged)
     Q_PROPERTY(double flowDragDy READ flowDragDy NOTIFY flowDragChanged)
     Q_PROPERTY(bool flowCommitting READ flowCommitting NOTIFY flowDragChanged)
+    // MIDI learning: the badges and the learn drawer; the "MIDI Learn" switch shows while MIDI
+    // control is on in the MIDI settings.
+    Q_PROPERTY(kl::PanelMidiLearn* midiLearn READ midiLearn CONSTANT)
+    Q_PROPERTY(bool midiControlEnabled READ midiControlEnabled NOTIFY midiChanged)
+    Q_PROPERTY(bool midiLearning READ midiLearning NOTIFY midiChanged)
 
 public:
     static constexpr auto kPersistDelay = std::chrono::milliseconds(750);
@@ -268,6 +274,17 @@ public:
     // MIDI (the mapper's events arrive here).
     void dispatchPanelInput(const PanelInputEvent& event);
     void releaseMidiHeld();
+    PanelMidiLearn* midiLearn() const { return _learn; }
+    bool midiControlEnabled() const;
+    bool midiLearning() const;
+    // Learning on ends the editing modes first; the panel goes silent when the mapper starts
+    // learning (show buttons keep playing), so the tap that arms a cue lights nothing.
+    Q_INVOKABLE void setMidiLearn(bool on);
+    void silenceForMidiLearn();
+    // While learning, a tile's tap arms its key and a wheel's power (an inhibitor's toggle) its
+    // arm key; a DMX map is never learned.
+    Q_INVOKABLE void armForMidiLearn(int cueId);
+    Q_INVOKABLE void armToggleForMidiLearn(int cueId);
     // The page tracker's current page changed (the session forwards it).
     void onCurrentPageChanged();
     bool midiWakelockHeld() const { return _midiWakelockHeld; }
@@ -288,6 +305,7 @@ signals:
     void showChanged();
     void dmxMapChanged();
     void flowDragChanged();
+    void midiChanged();
 
 private:
     void onPanel();
@@ -376,6 +394,9 @@ private:
     std::map<QString, std::int64_t> _midiPressedAt;
     std::map<QString, Timer> _midiReleaseTimers;
     bool _midiWakelockHeld = false;
+    bool _wasLearning = false;
+    PanelMidiLearn* _learn = nullptr;
+    void onMidiMapState();
     std::set<int> _latched; // buttons switched on by a press
     FutureGuard _guard;
 };

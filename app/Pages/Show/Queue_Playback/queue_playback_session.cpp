@@ -5,6 +5,7 @@
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/toast.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 
 #include <QtQml>
 
@@ -135,6 +136,8 @@ static void registerQueuePlaybackTypes() {
     qmlRegisterUncreatableType<QueuePlaybackState>("Kelvora", 1, 0, "QueuePlaybackState",
                                                    "made by the route's session");
     qmlRegisterType<QueuePlaybackSession>("Kelvora", 1, 0, "QueuePlaybackSession");
+    qmlRegisterUncreatableType<PanelMidiLearn>("Kelvora", 1, 0, "PanelMidiLearn",
+                                               QStringLiteral("made by the panel page"));
     qmlRegisterType<QueuePlaybackTileState>("Kelvora", 1, 0, "QueuePlaybackTileState");
 }
 KL_REGISTER_QML(registerQueuePlaybackTypes)

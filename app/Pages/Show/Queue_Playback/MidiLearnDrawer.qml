@@ -1,0 +1,133 @@
+// The MIDI learn drawer under the panel: the armed (or last learned) tile or panel action, its
+// binding options, a clash warning and the learn status with "Learn" / "Relearn". It lays out
+// what PanelMidiLearn holds; shown only while learning.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+
+Rectangle {
+    id: drawer
+    objectName: "midiLearnDrawer"
+    required property PanelMidiLearn learn
+    property real maxHeight: 300
+    readonly property var info: learn.drawer
+    readonly property var options: info.options !== undefined ? info.options : ({})
+
+    visible: info.title !== undefined
+    height: visible ? Math.min(maxHeight, content.implicitHeight + 24) : 0
+    color: "#1C1C1E"
+    border.width: 1
+    border.color: "#333333"
+    radius: 12
+    Material.theme: Material.Dark
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 12
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ColumnLayout {
+            id: content
+            width: parent.width
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Label {
+                    text: drawer.info.symbol === "flash-off" ? "\u26A1" : drawer.info.symbol === "timer" ? "\u23F1"
+                          : drawer.info.symbol === "power" ? "\u23FB" : "\uD83C\uDFB9"
+                    font.pixelSize: 22
+                    color: "white"
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Label {
+                        objectName: "midiLearnTitle"
+                        text: drawer.info.title !== undefined ? drawer.info.title : ""
+                        font.pixelSize: 16
+                        font.bold: true
+                        color: "white"
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "midiLearnRole"
+                        text: drawer.info.role !== undefined ? drawer.info.role : ""
+                        color: "#9E9E9E"
+                        font.pixelSize: 12
+                    }
+                }
+                ToolButton {
+                    objectName: "midiLearnClose"
+                    text: "\u2715"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Close"
+                    onClicked: drawer.learn.closeDrawer()
+                }
+            }
+            // The binding options of the key.
+            Switch {
+                objectName: "midiLearnToggle"
+                visible: drawer.options.mode === "behaviour"
+                text: "Toggle on press"
+                checked: drawer.options.toggle === true
+                onToggled: drawer.learn.setToggle(checked)
+            }
+            Switch {
+                objectName: "midiLearnFlash"
+                visible: drawer.options.mode === "flash"
+                text: "Flash (on only while held)"
+                checked: drawer.options.flash === true
+                onToggled: drawer.learn.setFlash(checked)
+            }
+            Switch {
+                objectName: "midiLearnVelocity"
+                visible: drawer.options.mode === "velocity"
+                text: "Use velocity"
+                checked: drawer.options.velocity === true
+                onToggled: drawer.learn.setUseVelocity(checked)
+            }
+            Label {
+                objectName: "midiLearnConflict"
+                visible: text !== ""
+                text: drawer.info.conflict !== undefined ? drawer.info.conflict : ""
+                color: "#FFA726"
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                BusyIndicator {
+                    visible: drawer.info.listening === true
+                    running: visible
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 22
+                }
+                Label {
+                    visible: drawer.info.listening !== true
+                    text: "\u2713"
+                    color: "#66BB6A"
+                    font.pixelSize: 16
+                }
+                Label {
+                    objectName: "midiLearnStatus"
+                    text: drawer.info.status !== undefined ? drawer.info.status : ""
+                    color: "white"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                Button {
+                    objectName: "midiLearnRelearn"
+                    visible: drawer.info.listening !== true
+                    text: drawer.info.learnButton !== undefined ? drawer.info.learnButton : "Learn"
+                    onClicked: drawer.learn.relearn()
+                }
+            }
+        }
+    }
+}
