@@ -9,7 +9,7 @@ mapfile -t files < <(find app tests -name '*.qml' | sort)
 status=0
 for f in "${files[@]}"; do
   out=$("$QMLLINT" -I app --unqualified disable --import disable --unused-imports disable \
-        --missing-property disable --compiler disable "$f" 2>&1)
+        --compiler disable "$f" 2>&1)
   rc=$?
   if [ $rc -ne 0 ] && echo "$out" | grep -qE '(^|\s)(Error|error):|SyntaxError|Expected token'; then
     echo "$out"
