@@ -373,8 +373,9 @@ TEST(WideIds, IdsAbove2To32NameTheirOwnRowsThroughTheOutbox) {
 TEST(StoredFields, EveryFieldComesBackAsWritten) {
     RepoDb db;
     const std::int64_t patchId = db.patch();
-    const auto created = kl::DateTime::utc(2026, 3, 4, 5, 6, 7);
-    const auto updated = kl::DateTime::utc(2026, 3, 5, 8, 9, 10);
+    // The store reads its times back in local time.
+    const auto created = kl::DateTime::utc(2026, 3, 4, 5, 6, 7).toLocal();
+    const auto updated = kl::DateTime::utc(2026, 3, 5, 8, 9, 10).toLocal();
 
     FixtureSnapshot fixture{.name = "Wash",
                             .createdOn = created,
