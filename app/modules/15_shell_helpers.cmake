@@ -20,6 +20,8 @@ kl_add_module(shell_helpers
     Controllers/Helpers/page_tracker.h
     Controllers/Helpers/route_info.h
     Controllers/Helpers/page_tracker.cpp
+    Controllers/Helpers/page_container.h
+    Controllers/Helpers/page_container.cpp
     Controllers/Helpers/store_helpers.h
     Controllers/Helpers/store_helpers.cpp
     Controllers/Helpers/text_helpers.h

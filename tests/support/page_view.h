@@ -2,6 +2,7 @@
 // A page of the application's QML on an offscreen window of 1280x720, in the Material style
 // and with the application's types registered (once per process), as the page tests use it.
 // Suites that need more (helpers of their own, states they keep) derive from it.
+#include "Controllers/Helpers/page_container.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Models/Configuration/themes.h"
 #include "Views/Fonts/kl_fonts.h"
@@ -59,9 +60,12 @@ struct PageView {
     QQuickWindow window;
     QQuickItem* page = nullptr;
 
-    // An empty url gives the window alone, for pages built by their routes.
-    PageView(const QString& url, const QVariantMap& properties) {
+    // An empty url gives the window alone, for pages built by their routes. With a container,
+    // the sessions the page makes read it in place of the run's.
+    PageView(const QString& url, const QVariantMap& properties,
+             kl::ProviderContainer* container = nullptr) {
         prepareAppQml();
+        if (container) kl::useContainerFor(engine, *container);
         window.resize(1280, 720);
         window.show();
         if (url.isEmpty()) return;
@@ -79,8 +83,9 @@ struct PageView {
         page->setParentItem(window.contentItem());
         page->setSize(QSizeF(1280, 720));
     }
-    PageView(const QString& url, QObject* state)
-        : PageView(url, QVariantMap{{QStringLiteral("pageState"), QVariant::fromValue(state)}}) {}
+    PageView(const QString& url, QObject* state, kl::ProviderContainer* container = nullptr)
+        : PageView(url, QVariantMap{{QStringLiteral("pageState"), QVariant::fromValue(state)}},
+                   container) {}
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
 

@@ -134,11 +134,6 @@ void EngineIsolateController::handleEvent(const EngineMessage& m,
     case EngineEvent::datagram:
         if (auto d = EngineMessages::decodeDatagram(m); d && onDatagram) onDatagram(*d);
         return;
-    case EngineEvent::bufferSnapshot:
-        if (auto snap = EngineMessages::decodeBufferSnapshot(m))
-            for (auto it = snap->cbegin(); it != snap->cend(); ++it)
-                _snapshots[it.key()] = it.value();
-        return;
     case EngineEvent::pollTick:
         if (onPollTick) onPollTick();
         return;
@@ -242,7 +237,6 @@ void EngineIsolateController::dispose() {
     _pendingStart.reset();
     _exitSignal.reset();
     setRunning(false);
-    _snapshots.clear();
     // A fresh store: whatever the ending worker still writes goes to the old one.
     _sent = std::make_shared<EngineSentBuffers>();
     _routes.clear();
@@ -254,7 +248,6 @@ void EngineIsolateController::dispose() {
 void EngineIsolateController::clearNetworkState() {
     _routes.clear();
     _nodeAddresses.clear();
-    _snapshots.clear();
     _sent->clear();
 }
 
@@ -309,10 +302,7 @@ void EngineIsolateController::syncRoutes() {
 }
 
 std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
-    if (auto sent = _sent->read(u)) return sent;
-    auto it = _snapshots.find(u);
-    if (it == _snapshots.end()) return std::nullopt;
-    return it->second;
+    return _sent->read(u);
 }
 
 void EngineIsolateController::addRoute(const UniverseRoute& route) {

@@ -130,7 +130,6 @@ private:
     bool _running = false;
     bool _stopping = false;
 
-    std::map<int, QByteArray> _snapshots;
     // What the workers sent, written by them at each flush (see EngineSentBuffers).
     std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();
     std::vector<std::pair<int, std::vector<UniverseRoute>>> _routes; // first added first

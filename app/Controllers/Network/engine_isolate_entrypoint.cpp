@@ -583,13 +583,6 @@ void IsolateEngine::tick() {
         for (auto* u : _taken)
             if (u->hasBuffer) _sentValues.emplace_back(u->number, &u->data);
         _sentBuffers->store(_sentValues);
-    } else {
-        BufferSnapshot snapshot;
-        for (auto* u : _taken)
-            if (u->hasBuffer)
-                snapshot.insert(u->number,
-                                QByteArray(reinterpret_cast<const char*>(u->data.data()), kSlots));
-        if (!snapshot.isEmpty()) _post(EngineMessages::bufferSnapshot(snapshot));
     }
     _taken.clear();
 }

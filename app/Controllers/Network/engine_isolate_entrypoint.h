@@ -156,8 +156,8 @@ private:
     // Universe -> node key -> last sequence; nodes of an unordered_map keep their address, so
     // routes hold pointers to their counters.
     std::unordered_map<int, std::unordered_map<QString, std::uint8_t>> _sequences;
-    // Where the last sent values go for the UI thread to read; without it, every flush posts
-    // them as a buffer snapshot event.
+    // Where the last sent values go for the UI thread to read; without it (a bare worker in
+    // tests) nothing keeps them.
     std::shared_ptr<EngineSentBuffers> _sentBuffers;
     std::vector<std::pair<int, const EngineSentBuffers::Slots*>> _sentValues;
 

@@ -208,17 +208,6 @@ std::optional<EngineDatagram> EngineMessages::decodeDatagram(const EngineMessage
     return EngineDatagram{m[1].toByteArray(), m[2].toString(), m[3].toInt()};
 }
 
-EngineMessage EngineMessages::bufferSnapshot(const BufferSnapshot& snapshot) {
-    return {code(EngineEvent::bufferSnapshot), QVariant::fromValue(snapshot)};
-}
-
-std::optional<BufferSnapshot> EngineMessages::decodeBufferSnapshot(const EngineMessage& m) {
-    if (m.size() < 2 || typeOf(m) != code(EngineEvent::bufferSnapshot) ||
-        m[1].metaType() != QMetaType::fromType<BufferSnapshot>())
-        return std::nullopt;
-    return m[1].value<BufferSnapshot>();
-}
-
 EngineMessage EngineMessages::pollTick() {
     return {code(EngineEvent::pollTick)};
 }

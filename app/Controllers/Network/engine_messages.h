@@ -6,7 +6,6 @@
 #include "Controllers/Network/message_port.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QVariantList>
 #include <array>
@@ -41,7 +40,7 @@ enum class EngineCommand : int {
 
 enum class EngineEvent : int {
     datagram = 1,
-    bufferSnapshot = 2,
+    // 2 was a copy of the sent universes; the shared store of sent values replaced it.
     pollTick = 3,
     started = 4,
     error = 5,
@@ -99,7 +98,7 @@ struct EngineStartParams {
     QByteArray pollDatagram;
     QString bindAddress = QStringLiteral("0.0.0.0");
     int port = 6454;
-    // Where the worker leaves what it sent; none: it posts buffer snapshot events instead.
+    // Where the worker leaves what it sent; none: nothing keeps it.
     std::shared_ptr<EngineSentBuffers> sentBuffers;
 };
 
@@ -119,8 +118,6 @@ struct EngineWriteBatch {
     bool flush = false; // flush as soon as the batch is applied
     bool operator==(const EngineWriteBatch&) const = default;
 };
-
-using BufferSnapshot = QMap<int, QByteArray>;
 
 class EngineMessages {
 public:
@@ -156,8 +153,6 @@ public:
     static EngineMessage incomingDatagram(const QByteArray& bytes, const QString& address,
                                           int port);
     static std::optional<EngineDatagram> decodeDatagram(const EngineMessage& m);
-    static EngineMessage bufferSnapshot(const BufferSnapshot& snapshot);
-    static std::optional<BufferSnapshot> decodeBufferSnapshot(const EngineMessage& m);
     static EngineMessage pollTick();
     static EngineMessage started();
     static EngineMessage error(const QString& text);
@@ -171,5 +166,4 @@ public:
 
 } // namespace kl
 
-Q_DECLARE_METATYPE(kl::BufferSnapshot)
 Q_DECLARE_METATYPE(std::shared_ptr<kl::EngineSentBuffers>)

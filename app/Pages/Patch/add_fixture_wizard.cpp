@@ -22,18 +22,13 @@ QString offlineUpdatesText(int n) {
 
 AddFixtureWizardState::AddFixtureWizardState(ProviderContainer& container, Patch patch,
                                              bool mayEdit, WizardServices services, QObject* parent)
-    : QObject(parent), _container(container), _patch(std::move(patch)), _canEdit(mayEdit),
-      _s(std::move(services)) {
-    _filter = container.read(fixtureListFilterProvider);
+    : QObject(parent), _patch(std::move(patch)), _canEdit(mayEdit), _s(std::move(services)),
+      _filter(container, fixtureListFilterProvider) {
     _user = container.read(currentUserIdProvider);
     connect(_filter.get(), &FixtureListFilter::changed, this, &AddFixtureWizardState::changed);
 }
 
-AddFixtureWizardState::~AddFixtureWizardState() {
-    _filter.reset();
-    // The filter starts afresh with the next opening.
-    _container.release(fixtureListFilterProvider);
-}
+AddFixtureWizardState::~AddFixtureWizardState() = default;
 
 bool AddFixtureWizardState::loading() const {
     return _filter->loading();

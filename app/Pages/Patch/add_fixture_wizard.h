@@ -12,6 +12,7 @@
 #include "Controllers/Helpers/future_guard.h"
 #include "Pages/Patch/single_patch_page.h"
 #include "Providers/auth_provider.h"
+#include "Providers/forms/form_watch.h"
 
 #include <QColor>
 #include <QObject>
@@ -91,11 +92,11 @@ signals:
 private:
     void closeWith(WizardResult r);
     void startDownload();
-    ProviderContainer& _container;
     Patch _patch;
     bool _canEdit;
     WizardServices _s;
-    std::shared_ptr<FixtureListFilterNotifier> _filter;
+    // The filter starts afresh with the next opening.
+    FormWatch<FixtureListFilterNotifier> _filter;
     std::shared_ptr<CurrentUserIdNotifier> _user;
     bool _closed = false;
     FutureGuard _guard;

@@ -5,21 +5,26 @@
 
 namespace kl {
 
+namespace {
+int indexOfGroup(const Patch& patch, const FixtureGroup& group) {
+    const auto& groups = patch.fixtureGroups;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i] == group) return int(i);
+    return -1;
+}
+} // namespace
+
 ConfigureFixtureGroupPageState::ConfigureFixtureGroupPageState(ProviderContainer& container,
                                                                Patch patch, FixtureGroup group,
                                                                bool mayEdit,
                                                                GroupPageServices services,
                                                                QObject* parent)
-    : QObject(parent), _container(container), _patch(std::move(patch)), _group(std::move(group)),
-      _canEdit(mayEdit), _nameText(_group.name), _s(std::move(services)) {
-    const auto& groups = _patch.fixtureGroups;
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        if (groups[i] == _group) {
-            _groupIndex = int(i);
-            break;
-        }
-    if (_groupIndex != -1 && _group.id > 0) _groupId = _group.id;
-    _form = container.read(fixtureGroupFormProvider(_groupId));
+    : QObject(parent), _patch(std::move(patch)), _group(std::move(group)),
+      _groupIndex(indexOfGroup(_patch, _group)),
+      _groupId(_groupIndex != -1 && _group.id > 0 ? std::optional<std::int64_t>(_group.id)
+                                                  : std::nullopt),
+      _canEdit(mayEdit), _nameText(_group.name), _s(std::move(services)),
+      _form(container, fixtureGroupFormProvider(_groupId)) {
     connect(_form.get(), &FixtureGroupFormNotifier::changed, this,
             &ConfigureFixtureGroupPageState::changed);
     if (!_groupId) {
@@ -30,10 +35,7 @@ ConfigureFixtureGroupPageState::ConfigureFixtureGroupPageState(ProviderContainer
     }
 }
 
-ConfigureFixtureGroupPageState::~ConfigureFixtureGroupPageState() {
-    _form.reset();
-    _container.release(fixtureGroupFormProvider(_groupId));
-}
+ConfigureFixtureGroupPageState::~ConfigureFixtureGroupPageState() = default;
 
 QString ConfigureFixtureGroupPageState::title() const {
     const auto v = value();

@@ -11,6 +11,7 @@
 #include "Controllers/Helpers/future_guard.h"
 #include "Pages/Patch/single_patch_page.h"
 #include "Providers/actions/patch_actions.h"
+#include "Providers/forms/form_watch.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -63,7 +64,6 @@ signals:
     void changed();
 
 private:
-    ProviderContainer& _container;
     Patch _patch;
     FixtureGroup _group;
     int _groupIndex = -1;
@@ -72,7 +72,7 @@ private:
     bool _saving = false;
     QString _nameText;
     GroupPageServices _s;
-    std::shared_ptr<FixtureGroupFormHolder> _form;
+    FormWatch<FixtureGroupFormHolder> _form;
     FutureGuard _guard;
 };
 

@@ -47,11 +47,14 @@ std::vector<FixturePtr> byStartAddress(std::vector<FixturePtr> fixtures) {
 
 SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int patchId, QString name,
                                            SinglePatchServices services, QObject* parent)
-    : QObject(parent), _container(container), _patchId(patchId), _name(std::move(name)),
-      _s(std::move(services)) {
-    if (_patchId <= 0) return; // nothing stored under id 0: the page says so
-    _stored = container.read(patchProvider(_patchId));
-    _form = container.read(patchFormProvider(std::optional<std::int64_t>(_patchId)));
+    : QObject(parent), _patchId(patchId), _name(std::move(name)), _s(std::move(services)),
+      // Nothing is stored under id 0: the page says so.
+      _stored(_patchId > 0 ? FormWatch<PatchValue>(container, patchProvider(_patchId))
+                           : FormWatch<PatchValue>()),
+      _form(_patchId > 0 ? FormWatch<PatchFormHolder>(
+                               container, patchFormProvider(std::optional<std::int64_t>(_patchId)))
+                         : FormWatch<PatchFormHolder>()) {
+    if (_patchId <= 0) return;
     // The working copy follows the stored patch: every page opened from here stores its
     // changes itself, so the stored patch is the truth once its stream has caught up.
     connect(_stored.get(), &StoreQueryBase::changed, this, [this] {
@@ -72,14 +75,7 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
         _editKnown = true;
 }
 
-SinglePatchPageState::~SinglePatchPageState() {
-    _form.reset();
-    _stored.reset();
-    if (_patchId > 0) {
-        _container.release(patchFormProvider(std::optional<std::int64_t>(_patchId)));
-        _container.release(patchProvider(_patchId));
-    }
-}
+SinglePatchPageState::~SinglePatchPageState() = default;
 
 std::optional<Patch> SinglePatchPageState::patch() const {
     return _form ? _form->value() : std::nullopt;

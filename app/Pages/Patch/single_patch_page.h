@@ -11,6 +11,7 @@
 
 #include "Controllers/Helpers/future_guard.h"
 #include "Pages/Patch/page_result_target.h"
+#include "Providers/forms/form_watch.h"
 #include "Providers/patch/patch_providers.h"
 
 #include <QObject>
@@ -198,12 +199,12 @@ private:
     // Stores a new panel or show queue, once at a time, and opens it.
     void createAndOpen(QFuture<int> created, const QString& failure, std::function<void(int)> open);
     FixturePtr fixtureById(int id) const;
-    ProviderContainer& _container;
     int _patchId;
     QString _name;
     SinglePatchServices _s;
-    std::shared_ptr<PatchFormHolder> _form;
-    std::shared_ptr<PatchValue> _stored;
+    // Empty for a page opened on nothing stored.
+    FormWatch<PatchValue> _stored;
+    FormWatch<PatchFormHolder> _form;
     QObject* _showList = nullptr;
     QObject* _queueList = nullptr;
     int _tab = 0;

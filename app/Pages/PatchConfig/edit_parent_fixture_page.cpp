@@ -16,16 +16,15 @@ namespace {
 
 const QString kLog = QString::fromLatin1(EditParentFixtureState::kLogger);
 const QString kSomethingWrong = QStringLiteral("Something went wrong. Please try again.");
-using Brands = SnapshotStream<std::vector<BrandSnapshot>>;
 
 } // namespace
 
 EditParentFixtureState::EditParentFixtureState(ProviderContainer& container, int fixtureId,
                                                EditParentFixtureServices services, QObject* parent)
-    : PatchConfigPageState(services, parent), _container(container), _fixtureId(fixtureId),
-      _s(std::move(services)), _store(ShowStore::of(*container.read(databaseProvider))),
+    : PatchConfigPageState(services, parent), _fixtureId(fixtureId), _s(std::move(services)),
+      _store(ShowStore::of(*container.read(databaseProvider))),
       _actions(container.read(fixtureActionsProvider)),
-      _brands(container.read(brandSnapshotStreamProvider)),
+      _brands(container, brandSnapshotStreamProvider),
       _form(std::make_unique<FixtureFormNotifier>(std::optional<std::int64_t>(fixtureId))) {
     connect(_form.get(), &FixtureFormNotifier::changed, this, &EditParentFixtureState::changed);
     // A brand stored meanwhile shows in the suggestions that are open.
@@ -34,10 +33,7 @@ EditParentFixtureState::EditParentFixtureState(ProviderContainer& container, int
     });
 }
 
-EditParentFixtureState::~EditParentFixtureState() {
-    _brands.reset();
-    _container.release(brandSnapshotStreamProvider);
-}
+EditParentFixtureState::~EditParentFixtureState() = default;
 
 QString EditParentFixtureState::status() const {
     switch (_load) {
@@ -167,7 +163,7 @@ void EditParentFixtureState::askSuggestions() {
 
 QStringList EditParentFixtureState::brandsMatching(const QString& text) const {
     QStringList out;
-    const auto* brands = static_cast<const Brands*>(_brands.get());
+    const auto* brands = _brands.get();
     if (!brands->value()) return out;
     for (const auto& b : *brands->value())
         if (text.isEmpty() || b.name.contains(text, Qt::CaseInsensitive)) out << b.name;

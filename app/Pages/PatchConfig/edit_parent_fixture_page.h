@@ -16,6 +16,8 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Pages/PatchConfig/patch_config_page.h"
+#include "Providers/forms/form_watch.h"
+#include "Providers/snapshots/brand_snapshot_provider.h"
 
 #include <QStringList>
 #include <memory>
@@ -25,7 +27,6 @@ namespace kl {
 class ProviderContainer;
 class FixtureActionsNotifier;
 class FixtureFormNotifier;
-class SnapshotStreamNotifier;
 
 struct EditParentFixtureServices : PatchPageServices {
     // The profile list page in library mode; `done` gets the list it hands back, if any.
@@ -99,12 +100,11 @@ private:
     void storeRow(FixtureSnapshot row, Fixture shown);
     void saveFailed(const QString& error);
 
-    ProviderContainer& _container;
     int _fixtureId;
     EditParentFixtureServices _s;
     ShowStore _store;
     std::shared_ptr<FixtureActionsNotifier> _actions;
-    std::shared_ptr<SnapshotStreamNotifier> _brands;
+    FormWatch<SnapshotStream<std::vector<BrandSnapshot>>> _brands;
     std::unique_ptr<FixtureFormNotifier> _form;
     std::optional<Fixture> _stored;
     Load _load = Load::loading;

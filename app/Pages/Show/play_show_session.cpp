@@ -1,4 +1,5 @@
 #include "Pages/Show/play_show_session.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
@@ -15,20 +16,6 @@
 #include <QGuiApplication>
 
 namespace kl {
-namespace {
-ProviderContainer*& installedContainer() {
-    static ProviderContainer* c = nullptr;
-    return c;
-}
-ProviderContainer& container() {
-    return installedContainer() ? *installedContainer() : appContainer();
-}
-} // namespace
-
-void PlayShowSession::useContainer(ProviderContainer* c) {
-    installedContainer() = c;
-}
-
 PlayShowSession::PlayShowSession(QObject* parent) : QObject(parent) {}
 
 PlayShowSession::~PlayShowSession() {
@@ -46,7 +33,7 @@ void PlayShowSession::setShow(const QVariantMap& show) {
 }
 
 void PlayShowSession::open(int showId, const QString& name) {
-    ProviderContainer& c = container();
+    ProviderContainer& c = containerOf(this);
     const ShowStore store = ShowStore::of(*c.read(databaseProvider));
     ProviderContainer* cp = &c;
     _player = std::make_unique<ShowPlayer>(ShowPlayerDeps{

@@ -37,9 +37,6 @@ public:
     void setShow(const QVariantMap& show);
     PlayShowPageState* pageState() const { return _state.get(); }
 
-    // Tests: the container the sessions read (null: appContainer()).
-    static void useContainer(ProviderContainer* container);
-
 signals:
     void showChanged();
     void pageStateChanged();

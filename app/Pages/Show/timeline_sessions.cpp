@@ -1,4 +1,5 @@
 #include "Pages/Show/timeline_sessions.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Database/sql/repos/playback_file_repo.h"
 #include "Controllers/Firebase/playback_file_transfer.h"
@@ -21,11 +22,6 @@
 namespace kl {
 
 namespace {
-ProviderContainer*& installed() {
-    static ProviderContainer* c = nullptr;
-    return c;
-}
-
 void showToast(const QString& text, const QColor& color) {
     toast(text, {.color = color});
 }
@@ -109,14 +105,6 @@ std::optional<ShowPreviewData> previewFromMap(const QVariantMap& m) {
 }
 } // namespace
 
-ProviderContainer& timelineContainer() {
-    return installed() ? *installed() : appContainer();
-}
-
-void useTimelineContainer(ProviderContainer* container) {
-    installed() = container;
-}
-
 std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,
                                                    QObject* parent) {
     ShowListServices s;
@@ -152,7 +140,7 @@ void ConfigureShowSession::componentComplete() {
     s.openTimeline = [](const QVariantMap& show) {
         pushPage(QStringLiteral("single-show"), {{QStringLiteral("show"), show}}, true);
     };
-    _state = std::make_unique<ConfigureShowState>(timelineContainer(), previewFromMap(_show),
+    _state = std::make_unique<ConfigureShowState>(containerOf(this), previewFromMap(_show),
                                                   _patchId, std::move(s));
     emit openedChanged();
 }
@@ -176,7 +164,7 @@ void TimelineSession::setShowId(int id) {
 }
 
 void TimelineSession::open(int showId, const QString& name) {
-    ProviderContainer& c = timelineContainer();
+    ProviderContainer& c = containerOf(this);
     ProviderContainer* cp = &c;
     TimelinePageServices s;
     s.toast = showToast;
@@ -260,8 +248,8 @@ void DeviceSyncSession::componentComplete() {
     s.close = [] {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     };
-    _state = std::make_unique<TimelineDeviceSyncListState>(timelineContainer(), _showId,
-                                                           std::nullopt, std::move(s));
+    _state = std::make_unique<TimelineDeviceSyncListState>(containerOf(this), _showId, std::nullopt,
+                                                           std::move(s));
     emit openedChanged();
 }
 
@@ -278,7 +266,7 @@ void PresetCategorySession::setRequest(QObject* request) {
 
 void PresetCategorySession::componentComplete() {
     if (_state) return;
-    _state = std::make_unique<TimelinePresetsCategoryListState>(timelineContainer(), _request, [] {
+    _state = std::make_unique<TimelinePresetsCategoryListState>(containerOf(this), _request, [] {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     });
     emit openedChanged();

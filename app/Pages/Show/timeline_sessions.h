@@ -27,10 +27,6 @@
 
 namespace kl {
 
-// The container the sessions read: the one a test installed, else appContainer().
-ProviderContainer& timelineContainer();
-void useTimelineContainer(ProviderContainer* container);
-
 // The show list of a patch's Shows tab, wired to the navigator and the toasts.
 std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,
                                                    QObject* parent = nullptr);

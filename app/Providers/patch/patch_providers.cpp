@@ -105,15 +105,17 @@ Provider<PatchPreviewsValue> patchPreviewsProvider{
     [](Ref& ref) {
         auto patches = ref.read(patchSnapshotStreamProvider);
         auto counts = ref.read(patchFixtureCountsProvider);
+        // Both streams are UI-thread holders: the rows and their counts meet here, with no
+        // query of the fixtures per patch.
         return std::make_shared<PatchPreviewsValue>(
-            storeOf(ref),
-            [](const ShowStore& st) {
+            [patches, counts] {
+                const auto& n = *counts->value();
                 std::vector<PatchPreviewData> out;
-                for (const auto& p : onWorker(st.patches->getAll()))
-                    out.push_back(
-                        {int(p.localId), p.name,
-                         int(onWorker(st.patches->getFixtureIdsForPatch(p.localId)).size()),
-                         p.updatedOn.value_or(DateTime::nowUtc())});
+                for (const auto& p : *patches->value()) {
+                    const auto c = n.find(p.localId);
+                    out.push_back({int(p.localId), p.name, c == n.end() ? 0 : c->second,
+                                   p.updatedOn.value_or(DateTime::nowUtc())});
+                }
                 return out;
             },
             std::vector<StreamTrigger>{patches, counts});

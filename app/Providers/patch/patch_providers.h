@@ -41,7 +41,7 @@ struct Brand {
 using PatchValue = StoreQuery<std::optional<Patch>>;
 using FixtureValue = StoreQuery<std::optional<FixturePtr>>;
 using FixtureListValue = StoreQuery<std::vector<FixturePtr>>;
-using PatchPreviewsValue = StoreQuery<std::vector<PatchPreviewData>>;
+using PatchPreviewsValue = StreamJoin<std::vector<PatchPreviewData>>;
 using FixturePreviewsValue = StoreQuery<std::vector<FixturePreviewData>>;
 using FixtureGroupValue = StoreQuery<std::optional<FixtureGroup>>;
 using FixtureGroupListValue = StoreQuery<std::vector<FixtureGroup>>;

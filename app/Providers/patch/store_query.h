@@ -96,4 +96,30 @@ private:
     std::optional<T> _value;
 };
 
+// StreamJoin<T>: a StoreQuery whose answer is made on the UI thread from the latest values of
+// its triggers, for a view that only combines streams the screens already follow (no second
+// read of what a stream holds). Loading, errors and batching are the StoreQuery's.
+template <class T> class StreamJoin final : public StoreQueryBase {
+public:
+    using Join = std::function<T()>;
+    StreamJoin(Join join, std::vector<StreamTrigger> triggers)
+        : StoreQueryBase(std::move(triggers)), _join(std::move(join)) {
+        arm();
+    }
+    const std::optional<T>& value() const { return _value; }
+
+private:
+    void startJob() override {
+        try {
+            _value = _join();
+        } catch (const std::exception& e) {
+            failed(QString::fromUtf8(e.what()));
+            return;
+        }
+        finished();
+    }
+    Join _join;
+    std::optional<T> _value;
+};
+
 } // namespace kl

@@ -83,12 +83,6 @@ TEST_F(WorkerTest, FirstArtDmxWithinOneTickOfAChange) {
     EXPECT_EQ(kltest::seqOf(d), 1);
     EXPECT_EQ(kltest::universeOf(d), 3);
     EXPECT_EQ(kltest::slotOf(d, 10), 200);
-    // The snapshot event carries what went out.
-    auto snaps = eventsOf(EngineEvent::bufferSnapshot);
-    ASSERT_EQ(snaps.size(), 1u);
-    auto snap = EngineMessages::decodeBufferSnapshot(snaps[0]);
-    ASSERT_TRUE(snap);
-    EXPECT_EQ(static_cast<unsigned char>(snap->value(3)[9]), 200);
     // Writing the same value again marks nothing.
     set(3, 10, 200);
     engine->tick();
@@ -159,7 +153,10 @@ TEST_F(WorkerTest, FullRefreshOffWithZeroTicks) {
 
 TEST_F(WorkerTest, UnicastToRoutesAndBroadcastFallback) {
     FakeNode a("127.0.0.2"), bcast("127.0.0.3");
-    start(0);
+    auto params = loopbackParams(0);
+    params.sentBuffers = std::make_shared<EngineSentBuffers>();
+    engine->handle(EngineMessages::start(params));
+    ASSERT_TRUE(engine->running());
     route({{1, "AA", 0, "127.0.0.2"}});
     set(1, 1, 1);
     set(2, 1, 2);
@@ -170,13 +167,13 @@ TEST_F(WorkerTest, UnicastToRoutesAndBroadcastFallback) {
     EXPECT_EQ(kltest::universeOf(bcast.data(0)), 2);
     EXPECT_EQ(a.settle(), 1u); // the routed universe is not broadcast
 
-    events.clear();
     engine->handle(EngineMessages::setBroadcastFallback(false));
     set(2, 1, 3);
     engine->tick();
     EXPECT_EQ(bcast.settle(), 1u);
-    auto snap = EngineMessages::decodeBufferSnapshot(eventsOf(EngineEvent::bufferSnapshot).at(0));
-    EXPECT_EQ(static_cast<unsigned char>(snap->value(2)[0]), 3); // still in the snapshot
+    // Not sent anywhere, yet the value is the universe's as the store tells it.
+    ASSERT_TRUE(params.sentBuffers->read(2));
+    EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(2)->at(0)), 3);
 }
 
 TEST_F(WorkerTest, BlackoutRules) {
@@ -310,8 +307,7 @@ TEST_F(WorkerTest, MalformedCommandsAreIgnored) {
 }
 
 // A write that asks for its flush goes out at once, without a timer tick; with a store of sent
-// values (as the controller gives every worker) the flush fills the store and posts no copy
-// of the universes.
+// values (as the controller gives every worker) the flush fills the store.
 TEST_F(WorkerTest, AWriteWithItsFlushGoesOutAtOnceIntoTheSentStore) {
     FakeNode a("127.0.0.2");
     ASSERT_TRUE(a.bound);
@@ -327,7 +323,6 @@ TEST_F(WorkerTest, AWriteWithItsFlushGoesOutAtOnceIntoTheSentStore) {
     ASSERT_TRUE(params.sentBuffers->read(3));
     EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(3)->at(9)), 200);
     EXPECT_FALSE(params.sentBuffers->read(4)); // never written, never sent
-    EXPECT_TRUE(eventsOf(EngineEvent::bufferSnapshot).empty());
 
     // Without the flag the value waits for the flush; a flag of another type is no flag.
     engine->handle(EngineMessages::setChannel(4, 1, 7));

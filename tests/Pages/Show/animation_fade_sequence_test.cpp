@@ -657,7 +657,6 @@ TEST_F(SceneEditorPages, TheSequencePageShowsItsChildrenOnTheTimeline) {
 TEST_F(SceneEditorPages, TheRoutesOpenTheirEditorsOnTheirRequest) {
     row = db.addRow(0, "Front");
     load();
-    useTimelineContainer(container.get());
     const std::pair<const char*, const char*> routes[] = {
         {"AnimationFrameRoute.qml", "animationTimelineForm"},
         {"FadeFrameRoute.qml", "fadeTimelineForm"},
@@ -673,7 +672,8 @@ TEST_F(SceneEditorPages, TheRoutesOpenTheirEditorsOnTheirRequest) {
                 saved = f.has_value();
             };
             kltest::PageView view(QStringLiteral("qrc:/Pages/Show/Building_Block_Forms/") + file,
-                                  QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+                                  QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}},
+                                  container.get());
             ASSERT_NE(view.page, nullptr) << file;
             EXPECT_TRUE(kltest::waitFor([&] { return find(view.page, pageName) != nullptr; }))
                 << file;
@@ -682,7 +682,6 @@ TEST_F(SceneEditorPages, TheRoutesOpenTheirEditorsOnTheirRequest) {
         EXPECT_EQ(answers, 1) << file;
         EXPECT_FALSE(saved) << file;
     }
-    useTimelineContainer(nullptr);
     // The animation page's preview went with it.
     EXPECT_FALSE(container->read(editorDmxSessionProvider)->active());
 }

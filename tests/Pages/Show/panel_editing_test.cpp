@@ -116,7 +116,6 @@ protected:
     }
     void TearDown() override {
         QueuePlaybackItemFormSession::useServices(nullptr);
-        QueuePlaybackItemFormSession::useContainer(nullptr);
         AppNavigator::setInstance(nullptr);
         PlaybackOutput::TearDown();
     }
@@ -486,7 +485,6 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
     ASSERT_FALSE(Kelvora::pageUrl("queue-playback-item-form").isEmpty());
     std::vector<QString> toasts;
     int closed = 0;
-    QueuePlaybackItemFormSession::useContainer(container.get());
     QueuePlaybackItemFormSession::useServices([&] {
         return OverrideEditorServices{.toast = [&](const QString& t) { toasts.push_back(t); },
                                       .close = [&] { ++closed; }};
@@ -501,7 +499,8 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
     request->onResult = [&](PanelItemRequest::Result r) { answer = r; };
 
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml",
-                          QVariantMap{{"request", QVariant::fromValue<QObject*>(request)}});
+                          QVariantMap{{"request", QVariant::fromValue<QObject*>(request)}},
+                          container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* rail = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -893,13 +892,11 @@ TEST_F(CueEditorTest, PanelListRenamesAndDeletesThroughTheStoreAndToastsFailures
 }
 
 TEST_F(CueEditorTest, PanelListPageDrawsAndItsRowsAnswerARealPointer) {
-    QueuePlaybackItemFormSession::useContainer(container.get());
     kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
         QueuePlaybackPanelSnapshot{.name = "Another", .patchLocalId = db.patchId},
         WriteSource::server));
-    ShowQueueSession::useContainer(container.get());
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackList.qml",
-                          QVariantMap{{"patchId", db.patchId}});
+                          QVariantMap{{"patchId", db.patchId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* rename = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -922,7 +919,6 @@ TEST_F(CueEditorTest, PanelListPageDrawsAndItsRowsAnswerARealPointer) {
         const auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(panelId));
         return row && row->name == "Encore";
     }));
-    ShowQueueSession::useContainer(nullptr);
 }
 
 // ---- background photos ----
@@ -1031,11 +1027,10 @@ TEST(PanelBackgrounds, PhotosDecodeWithinTwoThousandFortyEightPixels) {
 namespace {
 
 TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
-    QueuePlaybackSession::useContainer(container.get());
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                          QVariantMap{{"panelId", panelId}});
+                          QVariantMap{{"panelId", panelId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* fab = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -1119,7 +1114,6 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     }));
     kltest::waitFor([] { return false; }, 300);
     view.grab("panel_midi_sheet.png");
-    QueuePlaybackSession::useContainer(nullptr);
 }
 
 TEST(ShowButtons, ANewButtonTakesTheFirstDisplayCategoryAndTheNextOrderIndex) {

@@ -3,6 +3,7 @@
 // the page covered, the lock-out, the texts; grabs go to PNG files in the working directory.
 // Also the waveform on its own. The lock-out itself: play_show_lockout_test.cpp.
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/page_container.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
@@ -221,7 +222,7 @@ TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
                              std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
     container->overrideValue(showBufferCacheProvider,
                              std::static_pointer_cast<ShowBufferCache>(cache));
-    PlayShowSession::useContainer(container.get());
+    useContainerFor(engine, *container);
     QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
     ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
     std::unique_ptr<QObject> route(c.createWithInitialProperties(
@@ -240,7 +241,6 @@ TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
     route.reset();
     // Leaving the route takes the show's channels off stage.
     EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
-    PlayShowSession::useContainer(nullptr);
 
     // A row without an id opens nothing.
     PlayShowSession none;
@@ -255,7 +255,7 @@ TEST_F(PlayShowPageTest, AShowWhosePatchIsMissingSaysWhyInsteadOfPlayingNothing)
                              std::static_pointer_cast<ShowBufferCache>(cache));
     kltest::RawDb(db.path).exec(
         QString("UPDATE drift_shows SET patch_local_id = 999 WHERE local_id = %1").arg(db.showId));
-    PlayShowSession::useContainer(container.get());
+    useContainerFor(engine, *container);
     QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
     std::unique_ptr<QObject> route(
         c.createWithInitialProperties({{"show", QVariantMap{{"id", db.showId}}}}));
@@ -269,7 +269,6 @@ TEST_F(PlayShowPageTest, AShowWhosePatchIsMissingSaysWhyInsteadOfPlayingNothing)
     })) << opened->errorMessage().toStdString();
     EXPECT_NE(opened->body(), "player");
     route.reset();
-    PlayShowSession::useContainer(nullptr);
 }
 
 // The lock-out as a user meets it on the page: real clicks and keys on the window.

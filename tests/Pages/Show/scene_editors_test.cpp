@@ -431,12 +431,10 @@ protected:
                                  std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
         user->setUserId("user-1");
         container->overrideValue(currentUserIdProvider, user);
-        useTimelineContainer(container.get());
     }
     void TearDown() override {
         page.reset();
         request.reset();
-        useTimelineContainer(nullptr);
         PlaybackOutput::TearDown();
     }
     // One row of the dimmer fixture with two 1000 ms scenes, dimmer 40 and 80.
@@ -540,7 +538,7 @@ TEST_F(SceneEditorsOnAShow, ACustomSceneFromEmptyTimeIsPreviewedOnTheNodeAndStor
         sceneEditorInput(*request), std::make_unique<EditorPreview>(*container), editorServices());
     {
         kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
-                              editor);
+                              editor, container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 200);
         EXPECT_EQ(editor->frame()->nameText(), "New Scene");
@@ -649,7 +647,8 @@ TEST_F(SceneEditorsOnAShow, ANewColourSceneSavedAtOnceHoldsTheAppBlue) {
     auto* editor = new ColorTimelineFormState(
         sceneEditorInput(*request), std::make_unique<EditorPreview>(*container), editorServices());
     {
-        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/ColorTimelineForm.qml", editor);
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/ColorTimelineForm.qml", editor,
+                              container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 200);
         EXPECT_EQ(editor->frame()->nameText(), "New Color");
@@ -676,7 +675,8 @@ TEST_F(SceneEditorsOnAShow, ThePanTiltPadDrivesTheCoarseChannelsOnly) {
     auto* editor = new GraphTimelineFormState(in, std::make_unique<EditorPreview>(*container),
                                               probe.services());
     {
-        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/GraphTimelineForm.qml", editor);
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/GraphTimelineForm.qml", editor,
+                              container.get());
         ASSERT_NE(view.page, nullptr);
         ASSERT_TRUE(kltest::waitFor([&] { return editor->showPad(); }));
         kltest::waitFor([] { return false; }, 100);
@@ -730,7 +730,7 @@ TEST_F(SceneEditorsOnAShow, APresetIsEditedWithoutPreviewAndStoredBeforeThePageC
         new SlidersTimelineFormState(in, std::make_unique<EditorPreview>(*container), services);
     {
         kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
-                              editor);
+                              editor, container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 200);
         grab(view, "kelvora_preset_editor.png");
@@ -772,7 +772,8 @@ TEST_F(SceneEditorsOnAShow, TheRouteOpensItsEditorOnTheRequestAndAnswersIt) {
     FrameEditorRequest* r = request.release();
     {
         kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/GraphEditorRoute.qml",
-                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}},
+                              container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 200);
         // The fixture has no pan and tilt: the text stands in for the pad.
@@ -799,7 +800,8 @@ TEST_F(SceneEditorsOnAShow, TheColourWheelFollowsADragAndTheLightsFollowTheWheel
     auto* editor = new ColorTimelineFormState(in, std::make_unique<EditorPreview>(*container),
                                               probe.services());
     {
-        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/ColorTimelineForm.qml", editor);
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/ColorTimelineForm.qml", editor,
+                              container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 200);
         EXPECT_TRUE(editor->colorTools());
@@ -828,7 +830,7 @@ TEST_F(SceneEditorsOnAShow, TheColourWheelFollowsADragAndTheLightsFollowTheWheel
 TEST_F(SceneEditorsOnAShow, TheSceneSheetIsDrawnOverTheTimeline) {
     twoScenes();
     openPage();
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     kltest::waitFor([] { return false; }, 200);
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
@@ -870,7 +872,8 @@ TEST_F(SceneEditorsOnAShow, EditPresetOpensTheEditorOfThePresetsType) {
         r->existingBlock = std::make_shared<EffectPreset>(
             3, "Look", "Looks", Effect::make(0, "Look", type, ChannelUpdates{}, 1000));
         kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/PresetEditorRoute.qml",
-                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}});
+                              QVariantMap{{"request", QVariant::fromValue<QObject*>(r)}},
+                              container.get());
         ASSERT_NE(view.page, nullptr);
         kltest::waitFor([] { return false; }, 50);
         EXPECT_NE(find(view.page, form), nullptr) << type;

@@ -543,9 +543,8 @@ TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {
     ASSERT_FALSE(Kelvora::pageUrl("single-effects-panel").isEmpty());
     ASSERT_FALSE(Kelvora::pageUrl("add-show-to-panel").isEmpty());
     ASSERT_FALSE(Kelvora::pageUrl("create-custom-override").isEmpty());
-    ShowQueueSession::useContainer(container.get());
     kltest::PageView view(Kelvora::pageUrl("single-effects-panel").toString(),
-                          QVariantMap{{"panelId", queueId}});
+                          QVariantMap{{"panelId", queueId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* row = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -574,7 +573,6 @@ TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {
     ASSERT_TRUE(kltest::waitFor([&] { return state->tempo() == 120; }));
     EXPECT_DOUBLE_EQ(state->player()->userRate(), 2.0);
     view.grab("show_queue_tempo.png");
-    ShowQueueSession::useContainer(nullptr);
 }
 
 TEST_F(ShowQueuePageTest, AnUnknownQueueSaysSoAndAnEmptyQueueInvites) {

@@ -54,12 +54,8 @@ protected:
                                  std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
         user->setUserId("user-1");
         container->overrideValue(currentUserIdProvider, user);
-        useTimelineContainer(container.get());
     }
-    void TearDown() override {
-        useTimelineContainer(nullptr);
-        PlaybackOutput::TearDown();
-    }
+    void TearDown() override { PlaybackOutput::TearDown(); }
     // A row of four 1000 ms scenes (dimmer 40, 80, 120, 160).
     void fourScenes() {
         row = db.addRow(0, "Front");
@@ -157,7 +153,7 @@ TEST_F(TimelinePages, ConfigureShowMakesAShowWithRowsAndOpensItsTimeline) {
     EXPECT_EQ(state->lengthSuffix(), "second");
     EXPECT_TRUE(state->sections().isEmpty());
 
-    kltest::PageView view("qrc:/Pages/Show/ConfigureShowPage.qml", state.get());
+    kltest::PageView view("qrc:/Pages/Show/ConfigureShowPage.qml", state.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     ASSERT_TRUE(kltest::waitFor([&] { return !state->sections().isEmpty(); }));
     const QVariantMap section = state->sections()[0].toMap();
@@ -321,7 +317,7 @@ TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
 TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
     fourScenes();
     open();
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     kltest::waitFor([] { return false; }, 200);
     grab(view, "kelvora_timeline_page.png");
@@ -386,7 +382,7 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
 TEST_F(TimelinePageTest, TheSliderZoomsTheRowsUnderTheMouse) {
     fourScenes();
     open();
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     kltest::waitFor([] { return false; }, 200);
     auto* slider = item(view, "timelineSlider");
@@ -489,7 +485,7 @@ TEST_F(TimelinePageTest, InSequenceModeTheRowsAreTheSequenceBeingEdited) {
     ASSERT_EQ(inner.rows().size(), 1);
     EXPECT_EQ(inner.rows()[0].toMap().value("frames").toList().size(), 3);
 
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", &inner);
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", &inner, container.get());
     ASSERT_NE(view.page, nullptr);
     kltest::waitFor([] { return false; }, 200);
     EXPECT_FALSE(item(view, "backButton")->isVisible());
@@ -548,7 +544,7 @@ TEST_F(TimelinePageTest, AShowWhosePatchIsMissingSaysWhy) {
     EXPECT_EQ(page->body(), "empty");
     ASSERT_TRUE(kltest::waitFor([&] { return page->message() == missingPatchReason(); }))
         << page->message().toStdString();
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     grab(view, "kelvora_timeline_missing_patch.png");
 }
 
@@ -561,7 +557,7 @@ TEST_F(TimelinePages, TheRoutesOpenTheirPages) {
     fourScenes();
     kltest::PageView timeline(
         "qrc:/Pages/Show/TimelineRoute.qml",
-        QVariantMap{{"show", QVariantMap{{"id", db.showId}, {"name", "Show"}}}});
+        QVariantMap{{"show", QVariantMap{{"id", db.showId}, {"name", "Show"}}}}, container.get());
     ASSERT_NE(timeline.page, nullptr);
     auto* session = timeline.page->findChild<TimelineSession*>();
     ASSERT_NE(session, nullptr);
@@ -570,7 +566,7 @@ TEST_F(TimelinePages, TheRoutesOpenTheirPages) {
     EXPECT_TRUE(kltest::waitFor([&] { return find(timeline.page, "timelinePage") != nullptr; }));
 
     kltest::PageView configure("qrc:/Pages/Show/ConfigureShowRoute.qml",
-                               QVariantMap{{"patchId", db.patchId}});
+                               QVariantMap{{"patchId", db.patchId}}, container.get());
     ASSERT_NE(configure.page, nullptr);
     auto* form = configure.page->findChild<ConfigureShowSession*>();
     ASSERT_NE(form, nullptr);

@@ -55,12 +55,10 @@ protected:
                                  std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
         user->setUserId("user-1");
         container->overrideValue(currentUserIdProvider, user);
-        useTimelineContainer(container.get());
     }
     void TearDown() override {
         for (auto& p : pushed)
             delete p.second;
-        useTimelineContainer(nullptr);
         PlaybackOutput::TearDown();
     }
     // Row "Front" of four 1000 ms scenes, row "Back" of one.
@@ -234,7 +232,7 @@ TEST_F(TimelineSheets, ThePresetsStripShowsChipsAndCardsAndADragPlacesAScene) {
         EXPECT_DOUBLE_EQ(presetCardSize(w), w == 300 ? 72 : (w == 500 ? 100 : 150));
 
     // A real mouse drag of the card "Red" onto the empty time of "Back".
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     KLDialogHost::install(&view.window, &view.engine);
     kltest::waitFor([] { return false; }, 300);
@@ -310,7 +308,8 @@ TEST_F(TimelineSheets, TheCategoryPageSearchesSelectsAndSavesAPreset) {
     EXPECT_EQ(save.categoryName(), "Color");
     EXPECT_EQ(save.presetName(), "Spin");
 
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePresetsCategoryList.qml", &save);
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePresetsCategoryList.qml", &save,
+                          container.get());
     ASSERT_NE(view.page, nullptr);
     ASSERT_TRUE(kltest::waitFor([&] { return save.rows().size() == 3; }));
     grab(view, "kelvora_preset_categories_save.png");
@@ -427,7 +426,7 @@ TEST_F(TimelineSheets, MultipleSelectionCopiesRetimesGroupsAndDeletes) {
 TEST_F(TimelineSheets, TheSelectionBarAndItsSheetAreDrivenByTheMouse) {
     twoRows();
     auto page = openPage();
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     KLDialogHost::install(&view.window, &view.engine);
     container->read(timelineMultiSelectProvider)->set(true);
@@ -558,7 +557,7 @@ TEST_F(TimelineSheets, TheShowSheetOpensFromTheHeader) {
     TimelineSheetServices s;
     s.online = [] { return true; };
     auto page = openPage(s);
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get());
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
     KLDialogHost::install(&view.window, &view.engine);
     kltest::waitFor([] { return false; }, 100);
@@ -622,7 +621,8 @@ TEST_F(TimelineSheets, TheDeviceSyncListNamesWhatCoversEachFixture) {
     EXPECT_EQ(line.value("subtitle").toString(), "No device found on universe 1.");
     EXPECT_EQ(list.statusText(), "Missing Device on Universe");
 
-    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelineDeviceSyncList.qml", &list);
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelineDeviceSyncList.qml", &list,
+                          container.get());
     ASSERT_NE(view.page, nullptr);
     grab(view, "kelvora_device_sync_list.png");
     auto* go = find(view.page, "goToFixtureButton");
@@ -690,7 +690,8 @@ TEST_F(TimelineSheets, TheRoutesOpenOverTheirRequests) {
     };
     {
         kltest::PageView route("qrc:/Pages/Show/PresetCategoryRoute.qml",
-                               QVariantMap{{"request", QVariant::fromValue<QObject*>(create)}});
+                               QVariantMap{{"request", QVariant::fromValue<QObject*>(create)}},
+                               container.get());
         ASSERT_NE(route.page, nullptr);
         auto* session = route.page->findChild<PresetCategorySession*>();
         ASSERT_NE(session, nullptr);
@@ -701,8 +702,8 @@ TEST_F(TimelineSheets, TheRoutesOpenOverTheirRequests) {
     EXPECT_EQ(answers, 1);
     EXPECT_FALSE(answer.has_value() && *answer);
 
-    kltest::PageView sync("qrc:/Pages/Show/DeviceSyncRoute.qml",
-                          QVariantMap{{"showId", db.showId}});
+    kltest::PageView sync("qrc:/Pages/Show/DeviceSyncRoute.qml", QVariantMap{{"showId", db.showId}},
+                          container.get());
     ASSERT_NE(sync.page, nullptr);
     auto* session = sync.page->findChild<DeviceSyncSession*>();
     ASSERT_NE(session, nullptr);

@@ -1,4 +1,5 @@
 #include "Pages/Show/Building_Block_Forms/scene_editor_session.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Pages/Show/timeline_sessions.h"
 
@@ -61,7 +62,7 @@ void SceneEditorSession::componentComplete() {
     _openedKind = _kind;
     if (_kind == QLatin1String("preset") && request && request->existingBlock)
         _openedKind = sceneEditorKindForPreset(*request->existingBlock);
-    _state = makeSceneEditor(_openedKind, timelineContainer(), request, nullptr);
+    _state = makeSceneEditor(_openedKind, containerOf(this), request, nullptr);
     emit openedChanged();
 }
 

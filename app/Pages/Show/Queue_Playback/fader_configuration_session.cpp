@@ -1,4 +1,5 @@
 #include "Pages/Show/Queue_Playback/fader_configuration_session.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 #include "Pages/Show/Queue_Playback/panel_item_presets.h"
@@ -22,22 +23,14 @@ std::function<OverrideEditorServices()>& madeServices() {
     static std::function<OverrideEditorServices()> f;
     return f;
 }
-ProviderContainer*& usedContainer() {
-    static ProviderContainer* c = nullptr;
-    return c;
-}
-ProviderContainer& container() {
-    return usedContainer() ? *usedContainer() : ShowQueueSession::container();
-}
-
-OverrideEditorServices appServices() {
+OverrideEditorServices appServices(ProviderContainer& c) {
     OverrideEditorServices s;
     s.toast = [](const QString& t) { kl::toast(t, {}); };
     s.close = [] {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     };
-    s.savePreset = [](const PanelItemPresetSnapshot& snap) {
-        return container().read(panelItemPresetActionsProvider)->savePreset(snap);
+    s.savePreset = [cp = &c](const PanelItemPresetSnapshot& snap) {
+        return cp->read(panelItemPresetActionsProvider)->savePreset(snap);
     };
     return s;
 }
@@ -45,10 +38,6 @@ OverrideEditorServices appServices() {
 
 void QueuePlaybackItemFormSession::useServices(std::function<OverrideEditorServices()> make) {
     madeServices() = std::move(make);
-}
-
-void QueuePlaybackItemFormSession::useContainer(ProviderContainer* c) {
-    usedContainer() = c;
 }
 
 QueuePlaybackItemFormSession::QueuePlaybackItemFormSession(QObject* parent) : QObject(parent) {}
@@ -65,7 +54,7 @@ void QueuePlaybackItemFormSession::setRequest(QObject* request) {
     _request = r;
     r->setParent(this); // adopted: it answers nothing if the page goes unanswered
     const int patchId = r->patchId;
-    const ShowStore st = ShowStore::of(*container().read(databaseProvider));
+    const ShowStore st = ShowStore::of(*containerOf(this).read(databaseProvider));
     _guard.on(st.reading([st, patchId](SqlSession&) { return loadPatchIn(st, patchId); }))
         .then([this](QFuture<PatchPtr> f) {
             PatchPtr patch;
@@ -92,7 +81,7 @@ void QueuePlaybackItemFormSession::afterPatch(PatchPtr patch) {
     if (_request->existing)
         setup.existingItem = std::make_shared<QueuePlaybackPanelItem>(*_request->existing);
     _body = std::make_unique<QueuePlaybackItemFormState>(
-        setup, setup.existingItem, std::make_unique<EditorPreview>(container()));
+        setup, setup.existingItem, std::make_unique<EditorPreview>(containerOf(this)));
     _body->start();
     setup.existingTarget = _body->targetKey().value_or(QString());
     QPointer<PanelItemRequest> req = _request;
@@ -101,7 +90,8 @@ void QueuePlaybackItemFormSession::afterPatch(PatchPtr patch) {
         req->finish(cue && *cue ? std::optional<QueuePlaybackPanelItem>(**cue) : std::nullopt);
     };
     _state = std::make_unique<EffectsPanelFormWrapperState>(
-        std::move(setup), _body.get(), madeServices() ? madeServices()() : appServices());
+        std::move(setup), _body.get(),
+        madeServices() ? madeServices()() : appServices(containerOf(this)));
     emit opened();
 }
 

@@ -31,10 +31,8 @@ public:
     QueuePlaybackItemFormState* body() const { return _body.get(); }
     QString errorText() const { return _error; }
 
-    // Tests: the services handed to the frame (none: the application's) and the container
-    // whose store and DMX output the editor uses (none: the show queues' container).
+    // Tests: the services handed to the frame (none: the application's).
     static void useServices(std::function<OverrideEditorServices()> make);
-    static void useContainer(ProviderContainer* container);
 
 signals:
     void opened();

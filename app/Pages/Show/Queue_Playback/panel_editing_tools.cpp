@@ -1,4 +1,5 @@
 #include "Pages/Show/Queue_Playback/panel_editing_tools.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/qml_registry.h"
@@ -199,7 +200,7 @@ void QueuePlaybackEditing::openPresets() {
             this, [this] { closePresets(); }, Qt::QueuedConnection);
     };
     _presets = std::make_unique<PanelItemPresetSheetState>(
-        QueuePlaybackSession::container(), _page->panel()->patch,
+        containerOf(this), _page->panel()->patch,
         names.empty() ? QStringLiteral("Main") : names.front(), std::move(s));
     emit sheetsChanged();
 }

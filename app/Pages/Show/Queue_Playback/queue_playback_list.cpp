@@ -1,4 +1,5 @@
 #include "Pages/Show/Queue_Playback/queue_playback_list.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/logs.h"
@@ -148,8 +149,7 @@ void QueuePlaybackListSession::setPatchId(int id) {
         nav->push(route, url, RouteKind::slideLeft, {{"panelId", panelId}});
     };
     s.toast = [](const QString& t) { kl::toast(t, {}); };
-    _state =
-        std::make_unique<QueuePlaybackListState>(ShowQueueSession::container(), id, std::move(s));
+    _state = std::make_unique<QueuePlaybackListState>(containerOf(this), id, std::move(s));
     emit opened();
 }
 

@@ -1,4 +1,5 @@
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/page_tracker.h"
@@ -10,21 +11,6 @@
 #include <QtQml>
 
 namespace kl {
-
-namespace {
-ProviderContainer*& installed() {
-    static ProviderContainer* c = nullptr;
-    return c;
-}
-} // namespace
-
-void QueuePlaybackSession::useContainer(ProviderContainer* c) {
-    installed() = c;
-}
-
-ProviderContainer& QueuePlaybackSession::container() {
-    return installed() ? *installed() : appContainer();
-}
 
 QueuePlaybackSession::QueuePlaybackSession(QObject* parent) : QObject(parent) {}
 QueuePlaybackSession::~QueuePlaybackSession() = default;
@@ -50,7 +36,7 @@ void QueuePlaybackSession::setPanelId(int id) {
     };
     s.currentPage = [] { return appCurrentPage().value(); };
     s.showMessage = [](const QString& text) { toast(text, {}); };
-    _state = std::make_unique<QueuePlaybackState>(container(), id, std::move(s));
+    _state = std::make_unique<QueuePlaybackState>(containerOf(this), id, std::move(s));
     connect(&appCurrentPage(), &AppCurrentPage::valueChanged, _state.get(),
             [state = _state.get()] { state->onCurrentPageChanged(); });
     emit opened();

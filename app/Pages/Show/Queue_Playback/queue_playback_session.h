@@ -29,10 +29,6 @@ public:
     void setPanelId(int id);
     QueuePlaybackState* pageState() const { return _state.get(); }
 
-    // Tests: the container the sessions read (null: appContainer()).
-    static void useContainer(ProviderContainer* container);
-    static ProviderContainer& container();
-
 signals:
     void opened();
 

@@ -1,4 +1,5 @@
 #include "Pages/Show/Show_Queue/override_editor.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/toast.h"
@@ -550,8 +551,7 @@ void OverrideEditorSession::setRequest(QObject* request) {
         };
     }
     _body = std::make_unique<SlidersOverrideBody>(
-        std::make_unique<EditorPreview>(ShowQueueSession::container()),
-        int(r->existingNames.size()));
+        std::make_unique<EditorPreview>(containerOf(this)), int(r->existingNames.size()));
     _state = std::make_unique<EffectsPanelFormWrapperState>(r, _body.get(), std::move(s));
     emit opened();
 }

@@ -1,4 +1,5 @@
 #include "Pages/Show/Show_Queue/show_queue_session.h"
+#include "Controllers/Helpers/page_container.h"
 
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
@@ -16,11 +17,6 @@ namespace kl {
 namespace {
 const QString kQueueRoute = QStringLiteral("single-effects-panel");
 
-ProviderContainer*& installed() {
-    static ProviderContainer* c = nullptr;
-    return c;
-}
-
 void push(const QString& route, const QVariantMap& props) {
     auto* nav = AppNavigator::instance();
     const QUrl url = Kelvora::pageUrl(route);
@@ -36,14 +32,6 @@ void popToQueue() {
         if (!nav->pop()) break;
 }
 } // namespace
-
-void ShowQueueSession::useContainer(ProviderContainer* c) {
-    installed() = c;
-}
-
-ProviderContainer& ShowQueueSession::container() {
-    return installed() ? *installed() : appContainer();
-}
 
 ShowQueueSession::ShowQueueSession(QObject* parent) : QObject(parent) {}
 ShowQueueSession::~ShowQueueSession() = default;
@@ -78,7 +66,7 @@ void ShowQueueSession::setPanelId(int id) {
         }
         push(QStringLiteral("device-sync"), {{"showId", showId}});
     };
-    _state = std::make_unique<EffectsPanelState>(container(), id, std::move(s));
+    _state = std::make_unique<EffectsPanelState>(containerOf(this), id, std::move(s));
     emit opened();
 }
 
@@ -108,7 +96,7 @@ void SelectShowSession::open() {
     s.choose = [request](const QVariantMap& show) {
         if (request) request->finish(show);
     };
-    _list = std::make_unique<ShowListState>(ShowQueueSession::container(), _patchId,
+    _list = std::make_unique<ShowListState>(containerOf(this), _patchId,
                                             ShowListState::Mode::selection, std::move(s));
     emit opened();
 }

@@ -40,10 +40,6 @@ public:
     void setPanelId(int id);
     EffectsPanelState* pageState() const { return _state.get(); }
 
-    // Tests: the container the sessions read (null: appContainer()).
-    static void useContainer(ProviderContainer* container);
-    static ProviderContainer& container();
-
 signals:
     void opened();
 

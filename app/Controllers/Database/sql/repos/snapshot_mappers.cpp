@@ -11,14 +11,72 @@ using repo::textValue;
 using repo::toDateTime;
 using repo::toInt;
 
+namespace {
+
+// One column between its row member and the snapshot field of the same name, converted by
+// the types of the two ends (the same conversions the hand-written mappers below use). A pair
+// of types without its overload here does not compile: a new kind of field is a decision.
+// Row to snapshot:
+template <class T> void take(T& field, const T& column) {
+    field = column;
+}
+void take(std::int64_t& field, qint64 column) {
+    field = column;
+}
+void take(int& field, qint64 column) {
+    field = int(column);
+}
+void take(std::optional<std::int64_t>& field, const std::optional<qint64>& column) {
+    field = repo::toId(column);
+}
+void take(std::optional<int>& field, const std::optional<qint64>& column) {
+    field = toInt(column);
+}
+void take(std::optional<DateTime>& field, const std::optional<QDateTime>& column) {
+    field = toDateTime(column);
+}
+// Snapshot to companion: every column present, none as NULL by omission.
+template <class T> void put(sql::Value<T>& column, const T& field) {
+    column = sql::Value<T>(field);
+}
+void put(sql::Value<QString>& column, const std::optional<QString>& field) {
+    column = textValue(field);
+}
+void put(sql::Value<qint64>& column, std::int64_t field) {
+    column = intValue(field);
+}
+void put(sql::Value<qint64>& column, int field) {
+    column = intValue(std::int64_t(field));
+}
+void put(sql::Value<qint64>& column, const std::optional<std::int64_t>& field) {
+    column = intValue(field);
+}
+void put(sql::Value<qint64>& column, const std::optional<int>& field) {
+    column = intValue(field);
+}
+void put(sql::Value<QDateTime>& column, const std::optional<DateTime>& field) {
+    column = dateValue(field);
+}
+// The two id columns of a companion: local_id only for a stored snapshot, server_id never.
+template <class Companion, class Snapshot> Companion withIdRules(Companion c, const Snapshot& s) {
+    c.localId = localIdValue(s.localId);
+    c.serverId = sql::Value<qint64>::absent();
+    return c;
+}
+
+} // namespace
+
+// The tables whose every column is its snapshot's field of the same name, both ways, take the
+// table's column list as their field list; the others say their exceptions field by field.
+#define KL_TAKE_COLUMN(column, member, ...) take(s.member, r.member);
+#define KL_PUT_COLUMN(column, member, ...) put(c.member, s.member);
+
 // ---- rows to snapshots ----------------------------------------------------------------------
 
 BrandSnapshot DriftBrandMapper::toSnapshot(const DriftBrand& r) {
-    return BrandSnapshot{.localId = r.localId,
-                         .serverId = repo::toId(r.serverId),
-                         .name = r.name,
-                         .updatedOn = toDateTime(r.updatedOn),
-                         .estaManufacturerCode = toInt(r.estaManufacturerCode)};
+    BrandSnapshot s;
+    KL_COLS_DriftBrands(KL_TAKE_COLUMN);
+    return s;
 }
 
 FixtureProfileSnapshot DriftProfileMapper::toSnapshot(const DriftFixtureProfile& r) {
@@ -37,42 +95,21 @@ FixtureProfileSnapshot DriftProfileMapper::toSnapshot(const DriftFixtureProfile&
 }
 
 PatchSnapshot DriftPatchMapper::toSnapshot(const DriftPatche& r) {
-    return PatchSnapshot{.localId = r.localId,
-                         .serverId = repo::toId(r.serverId),
-                         .name = r.name,
-                         .createdById = r.createdById,
-                         .createdOn = toDateTime(r.createdOn),
-                         .updatedOn = toDateTime(r.updatedOn)};
+    PatchSnapshot s;
+    KL_COLS_DriftPatches(KL_TAKE_COLUMN);
+    return s;
 }
 
 FixtureSnapshot DriftFixtureMapper::toSnapshot(const DriftFixture& r) {
-    return FixtureSnapshot{.localId = r.localId,
-                           .serverId = repo::toId(r.serverId),
-                           .name = r.name,
-                           .createdOn = toDateTime(r.createdOn),
-                           .activeProfileId = repo::toId(r.activeProfileId),
-                           .parentFixtureId = repo::toId(r.parentFixtureId),
-                           .brandId = repo::toId(r.brandId),
-                           .createdById = r.createdById,
-                           .startingDmxAddress = toInt(r.startingDmxAddress),
-                           .patchId = repo::toId(r.patchId),
-                           .universe = toInt(r.universe),
-                           .uniqueDmxId = r.uniqueDmxId,
-                           .deviceMac = r.deviceMac,
-                           .devicePortIndex = toInt(r.devicePortIndex),
-                           .shared = r.shared,
-                           .isDeprecated = r.isDeprecated,
-                           .updatedOn = toDateTime(r.updatedOn),
-                           .verified = r.verified,
-                           .rdmDeviceModel = toInt(r.rdmDeviceModel)};
+    FixtureSnapshot s;
+    KL_COLS_DriftFixtures(KL_TAKE_COLUMN);
+    return s;
 }
 
 FixtureGroupSnapshot DriftFixtureGroupMapper::toSnapshot(const DriftFixtureGroup& r) {
-    return FixtureGroupSnapshot{.localId = r.localId,
-                                .serverId = repo::toId(r.serverId),
-                                .name = r.name,
-                                .patchLocalId = r.patchLocalId,
-                                .updatedOn = toDateTime(r.updatedOn)};
+    FixtureGroupSnapshot s;
+    KL_COLS_DriftFixtureGroups(KL_TAKE_COLUMN);
+    return s;
 }
 
 ShowSnapshot DriftShowMapper::toSnapshot(const DriftShow& r) {
@@ -91,53 +128,27 @@ ShowSnapshot DriftShowMapper::toSnapshot(const DriftShow& r) {
 }
 
 TimelineRowSnapshot DriftTimelineRowMapper::toSnapshot(const DriftTimelineRow& r) {
-    return TimelineRowSnapshot{.localId = r.localId,
-                               .serverId = repo::toId(r.serverId),
-                               .showLocalId = r.showLocalId,
-                               .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
-                               .fixtureLocalId = repo::toId(r.fixtureLocalId),
-                               .layoutIndex = int(r.layoutIndex),
-                               .name = r.name,
-                               .createdById = r.createdById,
-                               .updatedOn = toDateTime(r.updatedOn)};
+    TimelineRowSnapshot s;
+    KL_COLS_DriftTimelineRows(KL_TAKE_COLUMN);
+    return s;
 }
 
 TimelineFrameSnapshot DriftTimelineFrameMapper::toSnapshot(const DriftTimelineFrame& r) {
-    return TimelineFrameSnapshot{.localId = r.localId,
-                                 .serverId = repo::toId(r.serverId),
-                                 .effectLocalId = r.effectLocalId,
-                                 .timelineRowLocalId = r.timelineRowLocalId,
-                                 .name = r.name,
-                                 .layoutIndex = int(r.layoutIndex),
-                                 .duration = int(r.duration),
-                                 .sourcePresetLocalId = repo::toId(r.sourcePresetLocalId),
-                                 .createdById = r.createdById,
-                                 .updatedOn = toDateTime(r.updatedOn)};
+    TimelineFrameSnapshot s;
+    KL_COLS_DriftTimelineFrames(KL_TAKE_COLUMN);
+    return s;
 }
 
 EffectSnapshot DriftEffectMapper::toSnapshot(const DriftEffect& r) {
-    return EffectSnapshot{.localId = r.localId,
-                          .serverId = repo::toId(r.serverId),
-                          .name = r.name,
-                          .type = r.type,
-                          .channelUpdates = r.channelUpdates,
-                          .duration = int(r.duration),
-                          .sequenceLocalId = repo::toId(r.sequenceLocalId),
-                          .sequenceIndex = toInt(r.sequenceIndex),
-                          .fadeFromLocalId = repo::toId(r.fadeFromLocalId),
-                          .fadeToLocalId = repo::toId(r.fadeToLocalId),
-                          .createdById = r.createdById};
+    EffectSnapshot s;
+    KL_COLS_DriftEffects(KL_TAKE_COLUMN);
+    return s;
 }
 
 EffectPresetSnapshot DriftEffectPresetMapper::toSnapshot(const DriftEffectPreset& r) {
-    return EffectPresetSnapshot{.localId = r.localId,
-                                .serverId = repo::toId(r.serverId),
-                                .effectLocalId = r.effectLocalId,
-                                .name = r.name,
-                                .category = r.category,
-                                .duration = int(r.duration),
-                                .createdById = r.createdById,
-                                .updatedOn = toDateTime(r.updatedOn)};
+    EffectPresetSnapshot s;
+    KL_COLS_DriftEffectPresets(KL_TAKE_COLUMN);
+    return s;
 }
 
 PlaybackFileSnapshot DriftPlaybackFileMapper::toSnapshot(const DriftPlaybackFile& r) {
@@ -155,34 +166,15 @@ PlaybackFileSnapshot DriftPlaybackFileMapper::toSnapshot(const DriftPlaybackFile
 }
 
 EffectsPanelSnapshot DriftEffectsPanelMapper::toSnapshot(const DriftEffectsPanel& r) {
-    return EffectsPanelSnapshot{.localId = r.localId,
-                                .serverId = repo::toId(r.serverId),
-                                .patchLocalId = r.patchLocalId,
-                                .name = r.name,
-                                .tempo = int(r.tempo),
-                                .type = r.type,
-                                .repeat = int(r.repeat),
-                                .createdById = r.createdById,
-                                .createdOn = toDateTime(r.createdOn),
-                                .updatedOn = toDateTime(r.updatedOn)};
+    EffectsPanelSnapshot s;
+    KL_COLS_DriftEffectsPanels(KL_TAKE_COLUMN);
+    return s;
 }
 
 EffectsPanelItemSnapshot DriftEffectsPanelItemMapper::toSnapshot(const DriftEffectsPanelItem& r) {
-    return EffectsPanelItemSnapshot{.localId = r.localId,
-                                    .serverId = repo::toId(r.serverId),
-                                    .effectsPanelLocalId = r.effectsPanelLocalId,
-                                    .effectLocalId = r.effectLocalId,
-                                    .fixtureLocalId = repo::toId(r.fixtureLocalId),
-                                    .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
-                                    .name = r.name,
-                                    .layoutIndex = int(r.layoutIndex),
-                                    .slider = r.slider,
-                                    .latch = r.latch,
-                                    .panelUIJson = r.panelUIJson,
-                                    .inhibitor = r.inhibitor,
-                                    .createdById = r.createdById,
-                                    .createdOn = toDateTime(r.createdOn),
-                                    .updatedOn = toDateTime(r.updatedOn)};
+    EffectsPanelItemSnapshot s;
+    KL_COLS_DriftEffectsPanelItems(KL_TAKE_COLUMN);
+    return s;
 }
 
 EffectsPanelShowSnapshot DriftEffectsPanelShowMapper::toSnapshot(const DriftEffectsPanelShow& r) {
@@ -195,59 +187,30 @@ EffectsPanelShowSnapshot DriftEffectsPanelShowMapper::toSnapshot(const DriftEffe
 
 QueuePlaybackPanelSnapshot
 DriftQueuePlaybackPanelMapper::toSnapshot(const DriftQueuePlaybackPanel& r) {
-    return QueuePlaybackPanelSnapshot{.localId = r.localId,
-                                      .serverId = repo::toId(r.serverId),
-                                      .name = r.name,
-                                      .patchLocalId = r.patchLocalId,
-                                      .panelUIJson = r.panelUIJson,
-                                      .createdById = r.createdById,
-                                      .createdOn = toDateTime(r.createdOn),
-                                      .updatedOn = toDateTime(r.updatedOn)};
+    QueuePlaybackPanelSnapshot s;
+    KL_COLS_DriftQueuePlaybackPanels(KL_TAKE_COLUMN);
+    return s;
 }
 
 QueuePlaybackPanelItemSnapshot
 DriftQueuePlaybackPanelItemMapper::toSnapshot(const DriftQueuePlaybackPanelItem& r) {
-    return QueuePlaybackPanelItemSnapshot{.localId = r.localId,
-                                          .serverId = repo::toId(r.serverId),
-                                          .panelLocalId = r.panelLocalId,
-                                          .name = r.name,
-                                          .type = r.type,
-                                          .effectsJson = r.effectsJson,
-                                          .iconDataJson = r.iconDataJson,
-                                          .soloMode = r.soloMode,
-                                          .soloByCategory = r.soloByCategory,
-                                          .fadeInTime = int(r.fadeInTime),
-                                          .fadeOutTime = int(r.fadeOutTime),
-                                          .category = r.category,
-                                          .fixtureGroupLocalId = repo::toId(r.fixtureGroupLocalId),
-                                          .targetsAllFixtures = r.targetsAllFixtures,
-                                          .orderIndex = int(r.orderIndex),
-                                          .showLocalId = repo::toId(r.showLocalId),
-                                          .inhibitor = r.inhibitor,
-                                          .createdById = r.createdById,
-                                          .createdOn = toDateTime(r.createdOn),
-                                          .updatedOn = toDateTime(r.updatedOn)};
+    QueuePlaybackPanelItemSnapshot s;
+    KL_COLS_DriftQueuePlaybackPanelItems(KL_TAKE_COLUMN);
+    return s;
 }
 
 PanelItemPresetSnapshot DriftPanelItemPresetMapper::toSnapshot(const DriftPanelItemPreset& r) {
-    return PanelItemPresetSnapshot{.localId = r.localId,
-                                   .serverId = repo::toId(r.serverId),
-                                   .name = r.name,
-                                   .itemType = r.itemType,
-                                   .panelUIJson = r.panelUIJson,
-                                   .channelUpdatesJson = r.channelUpdatesJson,
-                                   .category = r.category,
-                                   .createdOn = toDateTime(r.createdOn),
-                                   .updatedOn = toDateTime(r.updatedOn)};
+    PanelItemPresetSnapshot s;
+    KL_COLS_DriftPanelItemPresets(KL_TAKE_COLUMN);
+    return s;
 }
 
 // ---- snapshots to companions ----------------------------------------------------------------
 
 DriftBrandsCompanion BrandDomainMapper::toCompanion(const BrandSnapshot& s) {
-    return DriftBrandsCompanion{.localId = localIdValue(s.localId),
-                                .name = s.name,
-                                .updatedOn = dateValue(s.updatedOn),
-                                .estaManufacturerCode = intValue(s.estaManufacturerCode)};
+    DriftBrandsCompanion c;
+    KL_COLS_DriftBrands(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftFixtureProfilesCompanion ProfileDomainMapper::toCompanion(const FixtureProfileSnapshot& s) {
@@ -265,39 +228,21 @@ DriftFixtureProfilesCompanion ProfileDomainMapper::toCompanion(const FixtureProf
 }
 
 DriftPatchesCompanion PatchDomainMapper::toCompanion(const PatchSnapshot& s) {
-    return DriftPatchesCompanion{.localId = localIdValue(s.localId),
-                                 .name = s.name,
-                                 .createdById = textValue(s.createdById),
-                                 .createdOn = dateValue(s.createdOn),
-                                 .updatedOn = dateValue(s.updatedOn)};
+    DriftPatchesCompanion c;
+    KL_COLS_DriftPatches(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftFixturesCompanion FixtureSnapshotMapper::toCompanion(const FixtureSnapshot& s) {
-    return DriftFixturesCompanion{.localId = localIdValue(s.localId),
-                                  .name = s.name,
-                                  .createdOn = dateValue(s.createdOn),
-                                  .activeProfileId = intValue(s.activeProfileId),
-                                  .parentFixtureId = intValue(s.parentFixtureId),
-                                  .brandId = intValue(s.brandId),
-                                  .createdById = textValue(s.createdById),
-                                  .startingDmxAddress = intValue(s.startingDmxAddress),
-                                  .patchId = intValue(s.patchId),
-                                  .universe = intValue(s.universe),
-                                  .uniqueDmxId = textValue(s.uniqueDmxId),
-                                  .deviceMac = textValue(s.deviceMac),
-                                  .devicePortIndex = intValue(s.devicePortIndex),
-                                  .shared = s.shared,
-                                  .isDeprecated = s.isDeprecated,
-                                  .updatedOn = dateValue(s.updatedOn),
-                                  .verified = s.verified,
-                                  .rdmDeviceModel = intValue(s.rdmDeviceModel)};
+    DriftFixturesCompanion c;
+    KL_COLS_DriftFixtures(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftFixtureGroupsCompanion FixtureGroupDomainMapper::toCompanion(const FixtureGroupSnapshot& s) {
-    return DriftFixtureGroupsCompanion{.localId = localIdValue(s.localId),
-                                       .name = s.name,
-                                       .patchLocalId = intValue(s.patchLocalId),
-                                       .updatedOn = dateValue(s.updatedOn)};
+    DriftFixtureGroupsCompanion c;
+    KL_COLS_DriftFixtureGroups(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftShowsCompanion ShowDomainMapper::toCompanion(const ShowSnapshot& s) {
@@ -315,50 +260,28 @@ DriftShowsCompanion ShowDomainMapper::toCompanion(const ShowSnapshot& s) {
 }
 
 DriftTimelineRowsCompanion TimelineRowDomainMapper::toCompanion(const TimelineRowSnapshot& s) {
-    return DriftTimelineRowsCompanion{.localId = localIdValue(s.localId),
-                                      .showLocalId = intValue(s.showLocalId),
-                                      .fixtureGroupLocalId = intValue(s.fixtureGroupLocalId),
-                                      .fixtureLocalId = intValue(s.fixtureLocalId),
-                                      .layoutIndex = intValue(s.layoutIndex),
-                                      .name = s.name,
-                                      .createdById = textValue(s.createdById),
-                                      .updatedOn = dateValue(s.updatedOn)};
+    DriftTimelineRowsCompanion c;
+    KL_COLS_DriftTimelineRows(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftTimelineFramesCompanion
 TimelineFrameDomainMapper::toCompanion(const TimelineFrameSnapshot& s) {
-    return DriftTimelineFramesCompanion{.localId = localIdValue(s.localId),
-                                        .effectLocalId = intValue(s.effectLocalId),
-                                        .timelineRowLocalId = intValue(s.timelineRowLocalId),
-                                        .name = s.name,
-                                        .layoutIndex = intValue(s.layoutIndex),
-                                        .duration = intValue(s.duration),
-                                        .sourcePresetLocalId = intValue(s.sourcePresetLocalId),
-                                        .createdById = textValue(s.createdById),
-                                        .updatedOn = dateValue(s.updatedOn)};
+    DriftTimelineFramesCompanion c;
+    KL_COLS_DriftTimelineFrames(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftEffectsCompanion EffectDomainMapper::toCompanion(const EffectSnapshot& s) {
-    return DriftEffectsCompanion{.localId = localIdValue(s.localId),
-                                 .name = s.name,
-                                 .type = s.type,
-                                 .channelUpdates = textValue(s.channelUpdates),
-                                 .duration = intValue(s.duration),
-                                 .sequenceLocalId = intValue(s.sequenceLocalId),
-                                 .sequenceIndex = intValue(s.sequenceIndex),
-                                 .fadeFromLocalId = intValue(s.fadeFromLocalId),
-                                 .fadeToLocalId = intValue(s.fadeToLocalId),
-                                 .createdById = textValue(s.createdById)};
+    DriftEffectsCompanion c;
+    KL_COLS_DriftEffects(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftEffectPresetsCompanion EffectPresetSnapshotMapper::toCompanion(const EffectPresetSnapshot& s) {
-    return DriftEffectPresetsCompanion{.localId = localIdValue(s.localId),
-                                       .effectLocalId = intValue(s.effectLocalId),
-                                       .name = s.name,
-                                       .category = textValue(s.category),
-                                       .duration = intValue(s.duration),
-                                       .createdById = textValue(s.createdById),
-                                       .updatedOn = dateValue(s.updatedOn)};
+    DriftEffectPresetsCompanion c;
+    KL_COLS_DriftEffectPresets(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftPlaybackFilesCompanion PlaybackFileSnapshotMapper::toCompanion(const PlaybackFileSnapshot& s) {
@@ -377,33 +300,16 @@ DriftPlaybackFilesCompanion PlaybackFileSnapshotMapper::toCompanion(const Playba
 }
 
 DriftEffectsPanelsCompanion EffectsPanelSnapshotMapper::toCompanion(const EffectsPanelSnapshot& s) {
-    return DriftEffectsPanelsCompanion{.localId = localIdValue(s.localId),
-                                       .patchLocalId = intValue(s.patchLocalId),
-                                       .name = s.name,
-                                       .tempo = intValue(s.tempo),
-                                       .type = s.type,
-                                       .repeat = intValue(s.repeat),
-                                       .createdById = textValue(s.createdById),
-                                       .createdOn = dateValue(s.createdOn),
-                                       .updatedOn = dateValue(s.updatedOn)};
+    DriftEffectsPanelsCompanion c;
+    KL_COLS_DriftEffectsPanels(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftEffectsPanelItemsCompanion
 EffectsPanelItemSnapshotMapper::toCompanion(const EffectsPanelItemSnapshot& s) {
-    return DriftEffectsPanelItemsCompanion{.localId = localIdValue(s.localId),
-                                           .effectsPanelLocalId = intValue(s.effectsPanelLocalId),
-                                           .effectLocalId = intValue(s.effectLocalId),
-                                           .fixtureLocalId = intValue(s.fixtureLocalId),
-                                           .fixtureGroupLocalId = intValue(s.fixtureGroupLocalId),
-                                           .name = s.name,
-                                           .layoutIndex = intValue(s.layoutIndex),
-                                           .slider = s.slider,
-                                           .latch = s.latch,
-                                           .panelUIJson = textValue(s.panelUIJson),
-                                           .inhibitor = s.inhibitor,
-                                           .createdById = textValue(s.createdById),
-                                           .createdOn = dateValue(s.createdOn),
-                                           .updatedOn = dateValue(s.updatedOn)};
+    DriftEffectsPanelItemsCompanion c;
+    KL_COLS_DriftEffectsPanelItems(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftEffectsPanelShowsCompanion
@@ -418,49 +324,23 @@ EffectsPanelShowSnapshotMapper::toCompanion(const EffectsPanelShowSnapshot& s) {
 
 DriftQueuePlaybackPanelsCompanion
 QueuePlaybackPanelSnapshotMapper::toCompanion(const QueuePlaybackPanelSnapshot& s) {
-    return DriftQueuePlaybackPanelsCompanion{.localId = localIdValue(s.localId),
-                                             .name = s.name,
-                                             .patchLocalId = intValue(s.patchLocalId),
-                                             .panelUIJson = textValue(s.panelUIJson),
-                                             .createdById = textValue(s.createdById),
-                                             .createdOn = dateValue(s.createdOn),
-                                             .updatedOn = dateValue(s.updatedOn)};
+    DriftQueuePlaybackPanelsCompanion c;
+    KL_COLS_DriftQueuePlaybackPanels(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftQueuePlaybackPanelItemsCompanion
 QueuePlaybackPanelItemSnapshotMapper::toCompanion(const QueuePlaybackPanelItemSnapshot& s) {
-    return DriftQueuePlaybackPanelItemsCompanion{.localId = localIdValue(s.localId),
-                                                 .panelLocalId = intValue(s.panelLocalId),
-                                                 .name = s.name,
-                                                 .type = s.type,
-                                                 .effectsJson = textValue(s.effectsJson),
-                                                 .iconDataJson = textValue(s.iconDataJson),
-                                                 .soloMode = s.soloMode,
-                                                 .soloByCategory = s.soloByCategory,
-                                                 .fadeInTime = intValue(s.fadeInTime),
-                                                 .fadeOutTime = intValue(s.fadeOutTime),
-                                                 .category = s.category,
-                                                 .fixtureGroupLocalId =
-                                                     intValue(s.fixtureGroupLocalId),
-                                                 .targetsAllFixtures = s.targetsAllFixtures,
-                                                 .orderIndex = intValue(s.orderIndex),
-                                                 .showLocalId = intValue(s.showLocalId),
-                                                 .inhibitor = s.inhibitor,
-                                                 .createdById = textValue(s.createdById),
-                                                 .createdOn = dateValue(s.createdOn),
-                                                 .updatedOn = dateValue(s.updatedOn)};
+    DriftQueuePlaybackPanelItemsCompanion c;
+    KL_COLS_DriftQueuePlaybackPanelItems(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 DriftPanelItemPresetsCompanion
 PanelItemPresetSnapshotMapper::toCompanion(const PanelItemPresetSnapshot& s) {
-    return DriftPanelItemPresetsCompanion{.localId = localIdValue(s.localId),
-                                          .name = s.name,
-                                          .itemType = s.itemType,
-                                          .panelUIJson = textValue(s.panelUIJson),
-                                          .channelUpdatesJson = textValue(s.channelUpdatesJson),
-                                          .category = textValue(s.category),
-                                          .createdOn = dateValue(s.createdOn),
-                                          .updatedOn = dateValue(s.updatedOn)};
+    DriftPanelItemPresetsCompanion c;
+    KL_COLS_DriftPanelItemPresets(KL_PUT_COLUMN);
+    return withIdRules(c, s);
 }
 
 } // namespace kl

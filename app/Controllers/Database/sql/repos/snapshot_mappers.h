@@ -8,7 +8,10 @@
 //                                            every other column present, none written as NULL,
 //                                            so SQL defaults never apply to a snapshot's row.
 // Exceptions, both deliberate: a playback file without updatedOn is written with the present
-// time, and a show link's server_id is written when the link snapshot carries one.
+// time, and a show link's server_id is written when the link snapshot carries one. A profile's
+// fixture_id is its snapshot's fixtureLocalId, and a show's broadcast_mode has no field (the
+// column keeps its default). The tables without an exception take their column list
+// (app_database_tables.h) as the field list of both conversions; those four list their fields.
 
 #include "Controllers/Database/sql/app_database_tables.h"
 #include "Models/Data/flat/effect_preset_snapshot.h"

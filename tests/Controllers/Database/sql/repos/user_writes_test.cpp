@@ -367,3 +367,43 @@ TEST(WideIds, IdsAbove2To32NameTheirOwnRowsThroughTheOutbox) {
 }
 
 } // namespace
+
+// Every column of a stored row comes back in its snapshot field: values apart from every
+// default where a column holds one, none where it may be NULL.
+TEST(StoredFields, EveryFieldComesBackAsWritten) {
+    RepoDb db;
+    const std::int64_t patchId = db.patch();
+    // The store reads its times back in local time.
+    const auto created = kl::DateTime::utc(2026, 3, 4, 5, 6, 7).toLocal();
+    const auto updated = kl::DateTime::utc(2026, 3, 5, 8, 9, 10).toLocal();
+
+    FixtureSnapshot fixture{.name = "Wash",
+                            .createdOn = created,
+                            .createdById = "user-7",
+                            .startingDmxAddress = 301,
+                            .patchId = patchId,
+                            .universe = 3,
+                            .uniqueDmxId = "uid-1",
+                            .deviceMac = std::nullopt,
+                            .devicePortIndex = 2,
+                            .shared = true,
+                            .isDeprecated = true,
+                            .updatedOn = updated,
+                            .verified = true,
+                            .rdmDeviceModel = 4660};
+    fixture.localId = await(db.c().fixtureRepo->upsert(fixture, WriteSource::server));
+    const auto storedFixture = await(db.c().fixtureRepo->getById(fixture.localId));
+    ASSERT_TRUE(storedFixture);
+    EXPECT_EQ(*storedFixture, fixture);
+
+    kl::QueuePlaybackPanelSnapshot panel{.name = "Front",
+                                         .patchLocalId = patchId,
+                                         .panelUIJson = "{\"tempo\":120}",
+                                         .createdById = std::nullopt,
+                                         .createdOn = created,
+                                         .updatedOn = updated};
+    panel.localId = await(db.c().queuePlaybackPanelRepo->upsert(panel, WriteSource::server));
+    const auto storedPanel = await(db.c().queuePlaybackPanelRepo->getById(panel.localId));
+    ASSERT_TRUE(storedPanel);
+    EXPECT_EQ(*storedPanel, panel);
+}
