@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -129,14 +131,25 @@ bool plainRoundTrips(PlainClient& plain, int n) {
 // a fresh UUID each), through the plain client: what the server itself spends on the run's
 // rows, against the bare insert.
 bool plainFixtureCreates(PlainClient& plain, int n, int* serial) {
+    // The patch the fixtures belong to, as the run's fixtures each name theirs.
+    const QJsonObject patch = QJsonDocument::fromJson(plain.post(kBareInsert))
+                                  .object()
+                                  .value("data")
+                                  .toObject()
+                                  .value("insert_patches_one")
+                                  .toObject();
+    if (!patch.value("id").isDouble()) return false;
+    const QByteArray patchId = QByteArray::number(patch.value("id").toInteger());
     for (int i = 0; i < n; ++i) {
         const QByteArray body =
             R"({"query":"mutation CreateFixture($object: fixtures_insert_input!) { )"
             R"(insert_fixtures_one(object: $object, on_conflict: {constraint: )"
             R"(fixtures_client_uuid_key, update_columns: [client_uuid]}) { id brand { id } } }",)"
             R"("operationName":"CreateFixture","variables":{"object":{"name":"Fixture",)"
-            R"("starting_dmx_address":1,"universe":0,"shared":false,"deprecated":false,)"
-            R"("verified":false,"client_uuid":"plain-)" +
+            R"("starting_dmx_address":1,"patch_id":)" +
+            patchId +
+            R"(,"universe":0,"shared":false,"deprecated":false,"verified":false,)"
+            R"("client_uuid":"plain-)" +
             QByteArray::number(++*serial) + R"("}}})";
         if (!plain.post(body).contains("\"id\"")) return false;
     }
