@@ -24,10 +24,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -121,6 +124,35 @@ const QByteArray kBareInsert =
 bool plainRoundTrips(PlainClient& plain, int n) {
     for (int i = 0; i < n; ++i)
         if (!plain.post(kBareInsert).contains("\"id\"")) return false;
+    return true;
+}
+
+// n creates as the upload run sends a fixture (its document, its upsert on the client UUID,
+// a fresh UUID each), through the plain client: what the server itself spends on the run's
+// rows, against the bare insert.
+bool plainFixtureCreates(PlainClient& plain, int n, int* serial) {
+    // The patch the fixtures belong to, as the run's fixtures each name theirs.
+    const QJsonObject patch = QJsonDocument::fromJson(plain.post(kBareInsert))
+                                  .object()
+                                  .value("data")
+                                  .toObject()
+                                  .value("insert_patches_one")
+                                  .toObject();
+    if (!patch.value("id").isDouble()) return false;
+    const QByteArray patchId = QByteArray::number(patch.value("id").toInteger());
+    for (int i = 0; i < n; ++i) {
+        const QByteArray body =
+            R"({"query":"mutation CreateFixture($object: fixtures_insert_input!) { )"
+            R"(insert_fixtures_one(object: $object, on_conflict: {constraint: )"
+            R"(fixtures_client_uuid_key, update_columns: [client_uuid]}) { id brand { id } } }",)"
+            R"("operationName":"CreateFixture","variables":{"object":{"name":"Fixture",)"
+            R"("starting_dmx_address":1,"patch_id":)" +
+            patchId +
+            R"(,"universe":0,"shared":false,"deprecated":false,"verified":false,)"
+            R"("client_uuid":"plain-)" +
+            QByteArray::number(++*serial) + R"("}}})";
+        if (!plain.post(body).contains("\"id\"")) return false;
+    }
     return true;
 }
 
@@ -221,7 +253,9 @@ void BM_DatabaseHop(benchmark::State& state) {
         benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Bare inserts through the application's HTTP client against the plain client, in turns.
+// Bare inserts through the application's HTTP client against the plain client, in turns; and
+// the plain client's fixture creates as the run sends them (upsert_vs_bare: the server's own
+// share of the gap between the run and the bare floor).
 void BM_RoundTrip(benchmark::State& state) {
     Device device(QStringLiteral("roundtrip@example.com"));
     PlainClient plain(QUrl(g_cloud->graphqlUrl()), device.token);
@@ -230,6 +264,8 @@ void BM_RoundTrip(benchmark::State& state) {
         .variables = Json{{"o", {{"name", "Bare"}}}},
         .isMutation = true};
     klbench::RatioMeter meter;
+    double bareSeconds = 0, upsertSeconds = 0;
+    int serial = 0;
     for (auto _ : state) {
         meter.baseline(state, [&] {
             if (!plainRoundTrips(plain, 200)) state.SkipWithError("a plain round trip failed");
@@ -239,7 +275,19 @@ void BM_RoundTrip(benchmark::State& state) {
                 if (wait(device.client->execute(insert)).hasError())
                     state.SkipWithError("an insert failed");
         });
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!plainRoundTrips(plain, 200)) state.SkipWithError("a plain round trip failed");
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!plainFixtureCreates(plain, 200, &serial))
+            state.SkipWithError("a plain fixture create failed");
+        const auto t2 = std::chrono::steady_clock::now();
+        bareSeconds += std::chrono::duration<double>(t1 - t0).count();
+        upsertSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.ResumeTiming();
     }
+    // Round trips per second of the run's fixture create over the bare insert's.
+    state.counters["upsert_vs_bare"] = upsertSeconds > 0 ? bareSeconds / upsertSeconds : 0;
     state.counters["mutations_per_s"] =
         benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
     meter.report(state, 0);

@@ -130,7 +130,8 @@ public:
     }
     QByteArray bytes(qint64 n) {
         need(n);
-        QByteArray out = _b.mid(_pos, n);
+        // A copy, never a share: the bytes may be a mapped file that is gone after decoding.
+        QByteArray out(_b.constData() + _pos, n);
         _pos += n;
         return out;
     }

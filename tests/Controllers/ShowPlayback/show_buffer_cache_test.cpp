@@ -181,6 +181,7 @@ TEST_F(CacheTest, LoadKeepsOnlyAMatchingFileAndDeletesTheRest) {
         {"another fingerprint", encodeSpb(buffer(), fp('b'), 5), false},
         {"format version 2", patched(8, 2), false},
         {"codec version 2", patched(10, 2), false},
+        {"empty", QByteArray(), false},
         {"shorter than its header", good.left(20), false},
         {"cut inside its frames", good.left(good.size() - 20), true},
     };

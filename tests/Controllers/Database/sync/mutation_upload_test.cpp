@@ -7,6 +7,10 @@
 #include "Controllers/Database/sync/mutation_upload_service.h"
 #include "Models/Data/cloud/awaitable.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
 using namespace kl;
 
 namespace kltest {
@@ -113,6 +117,63 @@ const char* kTables[] = {"brands",
                          "queue_playback_panel_items"};
 
 class MutationUpload : public SyncTest {};
+
+// The run's chains await futures finished on the database worker, failed, or cancelled
+// (a promise dropped unfinished): each wait resumes once, on the awaiting thread, with what
+// the future ended with.
+QFuture<int> awaitValue(QFuture<int> f, QThread** resumedOn) {
+    int v = 0;
+    try {
+        v = co_await f;
+    } catch (const std::runtime_error&) {
+        v = -1;
+    }
+    *resumedOn = QThread::currentThread();
+    co_return v;
+}
+QFuture<int> awaitDone(QFuture<void> f, int* resumes) {
+    co_await f;
+    ++*resumes;
+    co_return 1;
+}
+
+TEST(FutureAwait, ResumesOnceOnItsThreadAfterAValueAFailureOrACancel) {
+    const auto settle = [](const auto& f) {
+        for (int i = 0; i < 100 && !f.isFinished(); ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const bool fail : {false, true}) {
+        QPromise<int> p;
+        p.start();
+        QThread* resumedOn = nullptr;
+        QFuture<int> outer = awaitValue(p.future(), &resumedOn);
+        EXPECT_FALSE(outer.isFinished());
+        std::thread worker([&p, fail] {
+            if (fail)
+                p.setException(std::make_exception_ptr(std::runtime_error("gone")));
+            else
+                p.addResult(7);
+            p.finish();
+        });
+        worker.join();
+        settle(outer);
+        ASSERT_TRUE(outer.isFinished());
+        EXPECT_EQ(outer.result(), fail ? -1 : 7);
+        EXPECT_EQ(resumedOn, QThread::currentThread());
+    }
+    int resumes = 0;
+    QFuture<int> outer;
+    {
+        QPromise<void> p;
+        p.start();
+        outer = awaitDone(p.future(), &resumes);
+    } // dropped unfinished: its future is cancelled
+    settle(outer);
+    ASSERT_TRUE(outer.isFinished());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(resumes, 1);
+}
 
 TEST_F(MutationUpload, EveryKindReachesTheServerOnceWithItsRelations) {
     std::map<std::string, int> before; // the System library's rows
