@@ -6,6 +6,13 @@ or output universe changes what its next ArtPollReply says (it sends one at once
 so a changed routing shows in the device list and on the universe routing page.
 
     scripts/fake-node.py [--address 127.0.0.2] [--name "Fake Node"] [--ports 2] [--universe 0]
+                         [--ignore-address] [--legacy] [--oem 0x7ff2]
+
+--ignore-address makes it a node that takes no changes: it still answers an ArtAddress with an
+ArtPollReply, but one that shows its old universes and name, so a card shows the change failing.
+--legacy poses as the maker's legacy node family: its node report ends with the legacy marker
+("Dra" and a NUL in the last four bytes), which is how the application recognises that family.
+--oem gives the OEM code of the reply (one of the wireless families' codes poses as that family).
 
 Run it where the application runs (inside the namespace of `scripts/run.sh --isolated`: enter
 it with `nsenter -t <kelvora pid> -n`). The isolated run lets the engine take loopback as its
@@ -25,6 +32,7 @@ OP_POLL = 0x2000
 OP_POLL_REPLY = 0x2100
 OP_ADDRESS = 0x6000
 REPLY_SIZE = 239
+LEGACY_MARKER = b"Dra"  # the shipped identity's legacy marker
 
 
 class FakeNode:
@@ -39,6 +47,8 @@ class FakeNode:
         self.sub = (args.universe >> 4) & 0x0F
         self.sw_out = [(args.universe + i) & 0x0F for i in range(4)]
         self.oem = args.oem
+        self.ignore_address = args.ignore_address
+        self.legacy = args.legacy
 
     def universe(self, port):
         return (self.net << 8) | (self.sub << 4) | self.sw_out[port]
@@ -58,6 +68,8 @@ class FakeNode:
         b[44:44 + len(long_name)] = long_name
         report = b"#0001 [0000] fake node on loopback"
         b[108:108 + len(report)] = report
+        if self.legacy:
+            b[168:172] = LEGACY_MARKER + b"\x00"
         struct.pack_into(">H", b, 172, self.ports)
         for i in range(self.ports):
             b[174 + i] = 0x80  # an output port of DMX512
@@ -72,6 +84,9 @@ class FakeNode:
     def apply_address(self, data):
         if len(data) < 107:
             print("ArtAddress too short (%d bytes), ignored" % len(data), file=sys.stderr)
+            return False
+        if self.ignore_address:
+            print("ArtAddress ignored (--ignore-address)", file=sys.stderr, flush=True)
             return False
         changed = False
         if data[12] & 0x80:
@@ -101,6 +116,9 @@ def main():
     p.add_argument("--ports", type=int, default=2)
     p.add_argument("--universe", type=int, default=0, help="port-address of the first port")
     p.add_argument("--oem", type=lambda v: int(v, 0), default=0x0000)
+    p.add_argument("--ignore-address", action="store_true",
+                   help="answer ArtAddress with the unchanged values, as a node that ignores it")
+    p.add_argument("--legacy", action="store_true", help="pose as the legacy node family")
     args = p.parse_args()
     if not ipaddress.ip_address(args.address).is_loopback:
         sys.exit("fake-node answers on loopback only; %s is not" % args.address)
@@ -110,8 +128,11 @@ def main():
     # The application holds the wildcard address on the same port, shared.
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind((args.address, args.port))
-    print("fake node %s on %s:%d, %s" % (node.short_name, args.address, args.port,
-                                         node.describe()), flush=True)
+    print("fake node %s on %s:%d, %s%s%s" % (node.short_name, args.address, args.port,
+                                             node.describe(),
+                                             ", legacy family" if node.legacy else "",
+                                             ", ignoring ArtAddress" if node.ignore_address
+                                             else ""), flush=True)
     while True:
         data, sender = sock.recvfrom(2048)
         if len(data) < 10 or data[:8] != ART_NET_ID:

@@ -15,6 +15,12 @@ Rectangle {
     Material.theme: Material.Dark
     Material.accent: KLColors.orange
 
+    // The theme's colour of a pair button's colour name (standard grey while pairing).
+    function pairColor(pair) {
+        const name = pair ? pair.color : "orange"
+        return name === "blue" ? KLColors.blue : name === "grey" ? "#9E9E9E" : KLColors.orange
+    }
+
     Rectangle {
         id: bar
         width: parent.width
@@ -198,21 +204,41 @@ Rectangle {
         Rectangle {
             property var row: ({})
             objectName: "unpaired-" + (row.mac || "")
-            height: 64
+            height: 100
             radius: 8
-            color: KLColors.greyListItem
+            color: KLColors.blackBackground
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 12
-                Label { text: "BT"; color: KLColors.lightGrey; font.bold: true }
+                spacing: 12
+                Rectangle {
+                    width: 60; height: 60; radius: 30
+                    color: KLColors.greyListItem
+                    Label { anchors.centerIn: parent; text: "BT"; color: KLColors.lightGrey; font.bold: true }
+                }
                 Column {
                     Layout.fillWidth: true
-                    Label { text: row.name || ""; color: "white"; font.bold: true }
+                    spacing: 4
+                    Label {
+                        width: parent.width
+                        text: row.name || ""
+                        color: "white"
+                        font.bold: true
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label { text: "Bluetooth"; color: Material.accent; font.pixelSize: 13 }
                     Label { text: (row.family || "") + "  ·  " + (row.mac || ""); color: KLColors.lightGrey; font.pixelSize: 12 }
                 }
                 Button {
                     objectName: "pair-" + (row.mac || "")
-                    text: "Pair"
+                    implicitWidth: 90
+                    implicitHeight: 36
+                    text: row.pair ? row.pair.text : "Pair"
+                    font.pixelSize: 13
+                    font.capitalization: Font.MixedCase
+                    Material.foreground: "white"
+                    Material.background: page.pairColor(row.pair)
                     onClicked: page.pageState.blePair(row.mac)
                 }
             }
@@ -317,7 +343,13 @@ Rectangle {
                 Button {
                     objectName: "pairButton"
                     visible: tile.row.showPair === true
-                    text: tile.row.linkUp ? "Disconnect" : "Pair"
+                    implicitWidth: 80
+                    implicitHeight: 32
+                    text: tile.row.pair ? tile.row.pair.text : "Pair"
+                    font.pixelSize: 12
+                    font.capitalization: Font.MixedCase
+                    Material.foreground: "white"
+                    Material.background: page.pairColor(tile.row.pair)
                     onClicked: page.pageState.blePair(tile.row.mac)
                 }
                 Button {

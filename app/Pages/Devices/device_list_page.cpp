@@ -35,6 +35,15 @@ bool isLegacyFamily(const ArtnetNodeState& node) {
     return node.profile->adminCardType() == AdminCardType::dravo;
 }
 
+QVariantMap pairButtonRow(ProviderContainer& c, const Mac& mac, bool unpairedRow) {
+    auto states = c.read(bleConnectionStatesProvider);
+    auto retries = c.read(blePairingRetriesProvider);
+    const auto b = DeviceListPageDefines::blePairButton(
+        states ? states->of(mac) : BleAdapterConnectionState::disconnected,
+        retries ? retries->count(mac) : 0, unpairedRow);
+    return {{QStringLiteral("text"), b.text}, {QStringLiteral("color"), b.color}};
+}
+
 bool registeredOver(const NodeMap& nodes, const Mac& mac, TransportType t) {
     return nodes.contains(NodeId{mac, t});
 }
@@ -58,6 +67,7 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
         {QStringLiteral("alsoBluetooth"), overBle && overUdp},
         {QStringLiteral("linkUp"), link == BleAdapterConnectionState::connected},
         {QStringLiteral("showPair"), node.profile->supportsBle() && overBle},
+        {QStringLiteral("pair"), pairButtonRow(c, mac, false)},
         {QStringLiteral("showCommands"),
          node.profile->supportsBle() && overBle && link == BleAdapterConnectionState::connected},
         {QStringLiteral("hasUpdate"), hasUpdate && hasUpdate(node)},
@@ -209,6 +219,16 @@ BleSignal bleSignal(std::optional<int> rssi) {
     return {0xF08FD, 0, QStringLiteral("#F44336")};
 }
 
+BlePairButton blePairButton(BleAdapterConnectionState link, int retries, bool unpairedRow) {
+    if (unpairedRow && (retries > 0 || link == BleAdapterConnectionState::connecting))
+        return {QStringLiteral("Pairing..."), QStringLiteral("grey"), true};
+    if (link == BleAdapterConnectionState::connected)
+        return {QStringLiteral("Disconnect"), QStringLiteral("blue"), true};
+    if (!unpairedRow && link == BleAdapterConnectionState::connecting)
+        return {QStringLiteral("Pairing..."), QStringLiteral("orange"), true};
+    return {QStringLiteral("Pair"), QStringLiteral("orange"), false};
+}
+
 QString bleSignalTooltip(std::optional<int> rssi, bool connected) {
     if (!rssi || *rssi == 0) return QStringLiteral("BLE signal: unknown");
     return QStringLiteral("BLE signal: %1 dBm").arg(*rssi) +
@@ -266,7 +286,8 @@ QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
             {QStringLiteral("mac"), id.mac.toString()},
             {QStringLiteral("name"), node.bleAdvertisedName.value_or(node.profile->name())},
             {QStringLiteral("family"), node.profile->name()},
-            {QStringLiteral("rssi"), node.rssi.value_or(0)}};
+            {QStringLiteral("rssi"), node.rssi.value_or(0)},
+            {QStringLiteral("pair"), pairButtonRow(c, id.mac, true)}};
     }
     if (!unpaired.isEmpty())
         rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("bleHeader")},
@@ -374,6 +395,8 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
     });
     if (auto states = _s.container->read(bleConnectionStatesProvider))
         connect(states.get(), &BleConnectionStates::changed, this, &DeviceListPageState::rebuild);
+    if (auto retries = _s.container->read(blePairingRetriesProvider))
+        connect(retries.get(), &BlePairingRetries::changed, this, &DeviceListPageState::rebuild);
     connect(_s.container->read(rdmTransactionLogProvider).get(), &RdmTransactionLog::changed, this,
             [this] {
                 if (_rdmDebugMode) emit consoleChanged();
@@ -576,10 +599,15 @@ void DeviceListPageState::blePair(const QString& mac) {
     auto m = Mac::tryParse(mac);
     auto discovery = _s.container->read(bleDiscoveryProvider);
     if (!m || !discovery) return;
+    // The button tapped is the node's tile once the MAC has answered a poll, else its
+    // unpaired row; each has its own reading of the retry count.
+    const bool unpairedRow = !nodeOf(mac).has_value();
     auto states = _s.container->read(bleConnectionStatesProvider);
-    const auto link = states ? states->of(*m) : BleAdapterConnectionState::disconnected;
-    if (link == BleAdapterConnectionState::connected ||
-        link == BleAdapterConnectionState::connecting)
+    auto retries = _s.container->read(blePairingRetriesProvider);
+    const auto button = DeviceListPageDefines::blePairButton(
+        states ? states->of(*m) : BleAdapterConnectionState::disconnected,
+        retries ? retries->count(*m) : 0, unpairedRow);
+    if (button.disconnects)
         discovery->manualDisconnect(*m);
     else
         discovery->manualConnect(*m);

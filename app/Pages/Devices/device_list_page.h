@@ -12,6 +12,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Network/ble/ble_adapter.h"
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm.h"
 #include "Providers/core/state_container.h"
@@ -73,6 +74,15 @@ struct BleSignal {
 BleSignal bleSignal(std::optional<int> rssi);
 QString bleSignalTooltip(std::optional<int> rssi, bool connected);
 uint batteryGlyph(int level, bool charging);
+// The Bluetooth pair button: its text, colour and whether a tap leaves (disconnects) the link.
+// An unpaired row also shows "Pairing..." in grey while the discovery retries a pairing; a
+// node tile follows the link alone and shows "Pairing..." in orange.
+struct BlePairButton {
+    QString text;
+    QString color; // "grey", "blue" or "orange" (the theme's colour of that name)
+    bool disconnects;
+};
+BlePairButton blePairButton(BleAdapterConnectionState link, int retries, bool unpairedRow);
 // The battery's colour when its user gives none.
 QString batteryDefaultColor(int level, bool charging);
 } // namespace DeviceListPageDefines

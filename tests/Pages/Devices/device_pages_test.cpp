@@ -16,6 +16,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
+#include "Views/Decorations/kl_colors.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -509,6 +510,97 @@ TEST_F(DevicePagesTest, ANearbyBluetoothNodeIsListedAndPairedOnTheFakeAdapter) {
     adapter->setStatus(BleAdapterRadioStatus::poweredOff);
     ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "banner").isEmpty(); }, 2s));
     EXPECT_EQ(rowOf(state->rows(), "banner").value("title").toString(), "Bluetooth Is Off");
+}
+
+TEST_F(DevicePagesTest, AnUnpairedRowShowsGreyPairingWhileTheDiscoveryRetriesAndATapAbandonsIt) {
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->setStatus(BleAdapterRadioStatus::ready);
+    container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
+    container->read(bleDiscoveryProvider);
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    auto registry = container->read(discoveredNodesProvider);
+    auto retries = container->read(blePairingRetriesProvider);
+    const Mac ble{0x02, 0x11, 0x22, 0x33, 0x44, 0x56};
+    registry->handleBleDevice(QStringLiteral("Tessik 8"), "dev-8", ble, TessikProfile::instance(),
+                              -70);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "unpaired").isEmpty(); }, 5s));
+    const QString name = "pair-" + ble.toString();
+    // What the button on the window shows: its text and its background colour.
+    auto shown = [&] {
+        kltest::waitFor([] { return false; }, 40);
+        QQuickItem* b = kltest::findItem(view.window.contentItem(), name);
+        if (!b) return std::pair<QString, QColor>();
+        QQuickItem* bg = b->property("background").value<QQuickItem*>();
+        return std::pair(b->property("text").toString(),
+                         bg ? bg->property("color").value<QColor>() : QColor());
+    };
+    const QColor grey(0x9E, 0x9E, 0x9E);
+    EXPECT_EQ(shown(), std::pair(QString("Pair"), KLColors::orange));
+
+    click(view, name);
+    ASSERT_EQ(adapter->connectCalls["dev-8"], 1);
+    EXPECT_EQ(shown(), std::pair(QString("Pairing..."), grey)) << "connecting";
+    // The discovery goes on to its second attempt, and the link drops (the connection
+    // manager would reconnect later): the row still says it is pairing.
+    pump(BleDiscovery::kPairingAttempt + 100ms);
+    ASSERT_EQ(retries->count(ble), 2);
+    adapter->linkDown("dev-8");
+    ASSERT_EQ(container->read(bleConnectionStatesProvider)->of(ble),
+              BleAdapterConnectionState::disconnected);
+    EXPECT_EQ(shown(), std::pair(QString("Pairing..."), grey)) << "retrying while disconnected";
+    view.grab("device_list_ble_pairing.png");
+
+    // A tap on "Pairing..." abandons the pairing: the count is gone, the row offers "Pair" and
+    // no reconnect follows.
+    const int connects = adapter->connectCalls["dev-8"];
+    click(view, name);
+    EXPECT_TRUE(container->read(bleDiscoveryProvider)->isManuallyDisconnected(ble));
+    EXPECT_EQ(retries->count(ble), 0);
+    EXPECT_EQ(shown(), std::pair(QString("Pair"), KLColors::orange));
+    pump(3s);
+    EXPECT_EQ(adapter->connectCalls["dev-8"], connects) << "abandoning did not connect again";
+
+    // Paired again and connected, once the count is spent the row offers "Disconnect" in blue.
+    click(view, name);
+    ASSERT_EQ(adapter->connectCalls["dev-8"], connects + 1);
+    adapter->linkUp("dev-8");
+    retries->remove(ble);
+    EXPECT_EQ(shown(), std::pair(QString("Disconnect"), KLColors::blue));
+    click(view, name);
+    EXPECT_TRUE(container->read(bleDiscoveryProvider)->isManuallyDisconnected(ble));
+}
+
+TEST(DeviceListPairButton, TheUnpairedRowHeedsTheRetryCountAndTheTileOnlyTheLink) {
+    using S = BleAdapterConnectionState;
+    struct Case {
+        S link;
+        int retries;
+        bool unpairedRow;
+        const char* text;
+        const char* color;
+        bool disconnects;
+    };
+    const Case cases[] = {
+        {S::disconnected, 2, true, "Pairing...", "grey", true},
+        {S::connected, 1, true, "Pairing...", "grey", true},
+        {S::connecting, 0, true, "Pairing...", "grey", true},
+        {S::connected, 0, true, "Disconnect", "blue", true},
+        {S::disconnecting, 0, true, "Pair", "orange", false},
+        {S::disconnected, 0, true, "Pair", "orange", false},
+        {S::disconnected, 2, false, "Pair", "orange", false},
+        {S::connected, 2, false, "Disconnect", "blue", true},
+        {S::connecting, 0, false, "Pairing...", "orange", true},
+        {S::disconnecting, 1, false, "Pair", "orange", false},
+    };
+    for (const Case& c : cases) {
+        const auto b = DeviceListPageDefines::blePairButton(c.link, c.retries, c.unpairedRow);
+        SCOPED_TRACE(testing::Message() << int(c.link) << " retries " << c.retries
+                                        << (c.unpairedRow ? " row" : " tile"));
+        EXPECT_EQ(b.text, c.text);
+        EXPECT_EQ(b.color, c.color);
+        EXPECT_EQ(b.disconnects, c.disconnects);
+    }
 }
 
 TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholdersUntilNodesAnswer) {

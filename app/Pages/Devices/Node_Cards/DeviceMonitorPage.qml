@@ -35,6 +35,40 @@ Page {
         function onCloseRequested() { page.closed() }
     }
 
+    // The recorder card's request dialogs (loading, information); this page has no
+    // configuration page around it to show them.
+    Dialog {
+        objectName: "monitorLoadingDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loading : false
+        title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
+        Label { text: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loadingMessage : "" }
+    }
+    Dialog {
+        objectName: "monitorInfoDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.info : false
+        title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""
+        Label {
+            text: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.infoMessage : ""
+            wrapMode: Text.Wrap
+            width: 400
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "monitorInfoContinue"
+                text: "Continue"
+                onClicked: page.pageState.dialogs.closeInfo()
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

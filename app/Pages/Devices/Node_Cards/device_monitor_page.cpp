@@ -1,4 +1,5 @@
 #include "Pages/Devices/Node_Cards/device_monitor_page.h"
+#include "Controllers/Network/requests/artnet_config_request_helper.h"
 
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/node_by_mac_provider.h"
@@ -14,6 +15,10 @@ QByteArray monitorDataRequest() {
     b[11] = 14;
     b[14] = char(0xC1);
     return b;
+}
+
+QObject* DeviceMonitorPageState::dialogs() const {
+    return dynamic_cast<QObject*>(_services.dialogs);
 }
 
 DeviceMonitorPageState::DeviceMonitorPageState(NodeCardServices services,

@@ -25,6 +25,8 @@ class DeviceMonitorPageState : public QObject {
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
     Q_PROPERTY(QObject* recorder READ recorder CONSTANT)
+    // The page's own loading and information dialogs (a NodeCardDialogs), null without them.
+    Q_PROPERTY(QObject* dialogs READ dialogs CONSTANT)
 public:
     static constexpr auto kTick = std::chrono::seconds(1);
     static constexpr auto kCloseDelay = std::chrono::milliseconds(100);
@@ -38,6 +40,7 @@ public:
     // 512 cells: {channel, percent, active}.
     QVariantList cells() const { return _cells; }
     QObject* recorder() { return _recorder; }
+    QObject* dialogs() const;
     RecordingControlsCardState& recorderCard() { return *_recorder; }
 
 signals:

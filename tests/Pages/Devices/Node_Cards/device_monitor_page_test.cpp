@@ -7,6 +7,7 @@
 #include "fake_node_rig.h"
 #include "support/page_view.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -71,4 +72,37 @@ TEST(DeviceMonitorPage, RequestsSharesStateAndClosesWhenTheNodeGoes) {
     EXPECT_FALSE(closed);
     rig.vc->advance(1ms);
     EXPECT_TRUE(closed);
+}
+
+TEST(DeviceMonitorPage, ShowsItsOwnLoadingAndInformationDialogsAndContinueClosesThem) {
+    FakeNodeRig rig;
+    rig.announce(dravoReplyOnUniverse3());
+    auto output = std::make_shared<DmxOutput>(nullptr, nullptr);
+    DeviceMonitorPageState monitor(rig.services(), output, kNodeMac, nullptr);
+    ASSERT_EQ(monitor.dialogs(), &rig.dialogs);
+    kltest::PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/DeviceMonitorPage.qml"),
+        QVariantMap{{"pageState", QVariant::fromValue(static_cast<QObject*>(&monitor))}});
+    ASSERT_TRUE(view.page);
+    auto shownItem = [&](const QString& name) -> QQuickItem* {
+        kltest::waitFor([] { return false; }, 40);
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        return i && i->isVisible() ? i : nullptr;
+    };
+
+    rig.dialogs.showLoading(QStringLiteral("Recorder"), QStringLiteral("Waiting for the node"),
+                            QColor());
+    view.grab(QStringLiteral("kelvora_device_monitor_loading.png"));
+    rig.dialogs.closeLoading();
+
+    rig.dialogs.showInfo(QStringLiteral("The node did not answer."), QStringLiteral("Recorder"),
+                         QColor());
+    QQuickItem* button = shownItem(QStringLiteral("monitorInfoContinue"));
+    ASSERT_TRUE(button) << "the information dialog is drawn on the monitor page";
+    view.grab(QStringLiteral("kelvora_device_monitor_info.png"));
+    const QPointF c = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    EXPECT_FALSE(rig.dialogs.info());
+    // After the popup's exit transition the dialog is gone from the window.
+    EXPECT_TRUE(kltest::waitFor([&] { return !button->isVisible(); }, 1000));
 }
