@@ -1160,11 +1160,10 @@ TEST(ShowButtons, ANewButtonTakesTheFirstDisplayCategoryAndTheNextOrderIndex) {
 TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
     const int alpha = int(db.show(db.patchId, "Alpha"));
     db.show(db.patch("Elsewhere"), "Foreign");
-    QueuePlaybackSession::useContainer(container.get());
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                          QVariantMap{{"panelId", panelId}});
+                          QVariantMap{{"panelId", panelId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* fab = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -1223,7 +1222,6 @@ TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
     }));
     EXPECT_EQ(state->panel()->panelItems.front()->name, "Show");
     EXPECT_EQ(state->panel()->panelItems.front()->id, made->id);
-    QueuePlaybackSession::useContainer(nullptr);
 }
 
 TEST_F(CueEditorTest, AShowPickerOverAPatchWithoutShowsSaysSo) {
@@ -1247,10 +1245,9 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
     writeImage(folder + QString("/panel_l%1_1000.png").arg(panelId), QSize(8, 8));
     kltest::await(db.cache->queuePlaybackPanelRepo->attachServerId(panelId, 42));
     QueuePlaybackEditing::useBackgroundStore(store);
-    QueuePlaybackSession::useContainer(container.get());
     {
         kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                              QVariantMap{{"panelId", panelId}});
+                              QVariantMap{{"panelId", panelId}}, container.get());
         ASSERT_NE(view.page, nullptr);
         QueuePlaybackState* state = nullptr;
         ASSERT_TRUE(kltest::waitFor([&] {
@@ -1272,7 +1269,6 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
         EXPECT_TRUE(QFileInfo(state->background()).fileName().endsWith(".jpg"));
     }
     QueuePlaybackEditing::useBackgroundStore(std::nullopt);
-    QueuePlaybackSession::useContainer(nullptr);
 }
 
 } // namespace
