@@ -397,6 +397,7 @@ TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
 // player: the card reaches its Tools tab through the maker this module installs, and a tap
 // on it broadcasts the command.
 TEST_F(RecordingPages, TheAllNodesToolsTabCarriesTheBroadcastShowPlayer) {
+    kltest::prepareAppQml(); // the registrations install the maker, as at the application's start
     DevicePageServices s;
     s.container = container.get();
     DeviceConfigPageState page(Mac::broadcast, 0, s);
