@@ -338,7 +338,7 @@ Pane {
             inputMethodHints: Qt.ImhDigitsOnly
             validator: IntValidator {
                 bottom: 0
-                top: numberPad.visible ? card.cardState.numberPad.max : 99999
+                top: numberPad.visible && card.cardState.numberPad.max !== undefined ? card.cardState.numberPad.max : 99999
             }
         }
         footer: DialogButtonBox {

@@ -31,10 +31,15 @@ Item {
         color: "#2C2C2C"
         border.width: 2
         border.color: tile.playing ? tile.cue.color : "#3A3A3A"
+        // Inside the border and rounded as the pad is: clip cuts only to the pad's box, not
+        // to its corners.
         Rectangle {
             anchors.bottom: parent.bottom
-            width: parent.width
-            height: tile.playing ? parent.height * tile.pageState.showProgress : 0
+            anchors.bottomMargin: pad.border.width
+            x: pad.border.width
+            width: parent.width - 2 * pad.border.width
+            height: tile.playing ? (parent.height - 2 * pad.border.width) * tile.pageState.showProgress : 0
+            radius: Math.min(pad.radius - pad.border.width, height / 2)
             color: tile.cue.color
             opacity: 0.55
         }
