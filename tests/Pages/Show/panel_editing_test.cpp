@@ -1276,3 +1276,98 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
 }
 
 } // namespace
+
+TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
+    const int alpha = int(db.show(db.patchId, "Alpha"));
+    QueuePlaybackSession::useContainer(container.get());
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}});
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return view.page->findChild<QObject*>("queuePlaybackEditingLayer") &&
+               view.page->findChild<QueuePlaybackSession*>()->pageState() &&
+               view.page->findChild<QueuePlaybackSession*>()->pageState()->panel();
+    }));
+    auto* state = view.page->findChild<QueuePlaybackSession*>()->pageState();
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(
+        kltest::await(tools->createShowButton(ShowPreviewData{.id = alpha, .name = "Alpha"})));
+    QQuickItem* pencil = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pencil = findVisible(view.page, "showEdit_Alpha");
+        return pencil != nullptr;
+    }));
+    auto stored = [&] { return state->panel()->panelItems.front(); };
+    auto click = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        EXPECT_TRUE(kltest::waitFor([&] {
+            item = findVisible(view.window.contentItem(), name);
+            return item && item->width() > 0;
+        })) << name.toStdString();
+        if (item) QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
+    };
+
+    // The pencil opens the options sheet, not the cue editor.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pencil));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return tools->showOptions() && findVisible(view.window.contentItem(), "showMode_step");
+    }));
+    kltest::waitFor([] { return false; }, 300); // the popup has opened
+    view.grab("show_button_options.png");
+
+    click("showMode_step");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.playMode == "step"; }));
+    EXPECT_FALSE(stored()->iconData.loop);
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return findVisible(view.window.contentItem(), "showStepPlay"); }));
+    click("showStepPlay");
+    ASSERT_TRUE(kltest::waitFor([&] { return !stored()->iconData.stepJump; }));
+    click("showEndHold");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.endHold; }));
+    view.grab("show_button_options_step.png");
+
+    // The step length: a whole number of at least 1, anything else clears it.
+    auto* options = tools->showOptions();
+    for (const auto& [text, want] : std::vector<std::pair<QString, std::optional<int>>>{
+             {" 250 ", 250}, {"0", std::nullopt}, {"120", 120}, {"1.5", std::nullopt}}) {
+        options->submitStepLength(text);
+        ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.stepMs == want; }))
+            << text.toStdString();
+    }
+    click("showMode_loop");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.loop; }));
+
+    // The category dialog: "Cancel" changes nothing, "Save" stores the typed name.
+    click("showOptionsCategory");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return findVisible(view.window.contentItem(), "showCategoryField"); }));
+    kltest::waitFor([] { return false; }, 300);
+    view.grab("show_button_category.png");
+    click("showCategoryCancel");
+    ASSERT_TRUE(kltest::waitFor([&] { return !options->categoryOpen(); }));
+    click("showOptionsCategory");
+    auto* field = findVisible(view.window.contentItem(), "showCategoryField");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        field = findVisible(view.window.contentItem(), "showCategoryField");
+        return field != nullptr;
+    }));
+    field->setProperty("text", "Encore");
+    click("showCategorySave");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->category == "Encore"; }));
+    EXPECT_EQ(stored()->showId, alpha);
+    EXPECT_EQ(stored()->iconData.playMode, "loop");
+
+    // "Change Show" closes the sheet and relinks this button in the picker.
+    click("showOptionsChangeShow");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return !tools->showOptions() && tools->showPicker() && tools->showPicker()->relinking() &&
+               !tools->showPicker()->loading();
+    }));
+    tools->showPicker()->pick(db.showId);
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->showId == db.showId; }));
+    EXPECT_EQ(stored()->category, "Encore");
+    QueuePlaybackSession::useContainer(nullptr);
+}
