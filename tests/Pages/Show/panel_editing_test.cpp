@@ -1160,11 +1160,10 @@ TEST(ShowButtons, ANewButtonTakesTheFirstDisplayCategoryAndTheNextOrderIndex) {
 TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
     const int alpha = int(db.show(db.patchId, "Alpha"));
     db.show(db.patch("Elsewhere"), "Foreign");
-    QueuePlaybackSession::useContainer(container.get());
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                          QVariantMap{{"panelId", panelId}});
+                          QVariantMap{{"panelId", panelId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     QQuickItem* fab = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -1223,7 +1222,6 @@ TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
     }));
     EXPECT_EQ(state->panel()->panelItems.front()->name, "Show");
     EXPECT_EQ(state->panel()->panelItems.front()->id, made->id);
-    QueuePlaybackSession::useContainer(nullptr);
 }
 
 TEST_F(CueEditorTest, AShowPickerOverAPatchWithoutShowsSaysSo) {
@@ -1247,10 +1245,9 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
     writeImage(folder + QString("/panel_l%1_1000.png").arg(panelId), QSize(8, 8));
     kltest::await(db.cache->queuePlaybackPanelRepo->attachServerId(panelId, 42));
     QueuePlaybackEditing::useBackgroundStore(store);
-    QueuePlaybackSession::useContainer(container.get());
     {
         kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                              QVariantMap{{"panelId", panelId}});
+                              QVariantMap{{"panelId", panelId}}, container.get());
         ASSERT_NE(view.page, nullptr);
         QueuePlaybackState* state = nullptr;
         ASSERT_TRUE(kltest::waitFor([&] {
@@ -1272,18 +1269,16 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
         EXPECT_TRUE(QFileInfo(state->background()).fileName().endsWith(".jpg"));
     }
     QueuePlaybackEditing::useBackgroundStore(std::nullopt);
-    QueuePlaybackSession::useContainer(nullptr);
 }
 
 } // namespace
 
 TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     const int alpha = int(db.show(db.patchId, "Alpha"));
-    QueuePlaybackSession::useContainer(container.get());
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
-                          QVariantMap{{"panelId", panelId}});
+                          QVariantMap{{"panelId", panelId}}, container.get());
     ASSERT_NE(view.page, nullptr);
     ASSERT_TRUE(kltest::waitFor([&] {
         return view.page->findChild<QObject*>("queuePlaybackEditingLayer") &&
@@ -1360,6 +1355,11 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     EXPECT_EQ(stored()->showId, alpha);
     EXPECT_EQ(stored()->iconData.playMode, "loop");
 
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return !findVisible(view.window.contentItem(), "showCategoryField"); }));
+    kltest::waitFor([] { return false; }, 300); // the dialog has gone
+    view.grab("show_button_options_loop.png");
+
     // "Change Show" closes the sheet and relinks this button in the picker.
     click("showOptionsChangeShow");
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -1369,5 +1369,4 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     tools->showPicker()->pick(db.showId);
     ASSERT_TRUE(kltest::waitFor([&] { return stored()->showId == db.showId; }));
     EXPECT_EQ(stored()->category, "Encore");
-    QueuePlaybackSession::useContainer(nullptr);
 }

@@ -15,7 +15,7 @@ Item {
 
     required property QueuePlaybackState pageState
     // The window's drawn frames time a show button's press.
-    readonly property Window frameWindow: Window.window
+    readonly property var frameWindow: Window.window
     onFrameWindowChanged: pageState.watchFrames(frameWindow)
     readonly property color blue: "#1F8CF9"
     readonly property color darkBlue: "#0E2A44"

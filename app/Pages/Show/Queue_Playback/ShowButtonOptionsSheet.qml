@@ -192,6 +192,7 @@ Rectangle {
         title: "Category"
         width: 400
         visible: sheet.sheetState.categoryOpen
+        Material.background: "black"
         background: Rectangle { color: "black"; radius: 12 }
         onVisibleChanged: if (visible) categoryField.text = sheet.sheetState.category
         function save() { sheet.sheetState.saveCategory(categoryField.text) }

@@ -40,7 +40,7 @@ QFuture<std::optional<std::int64_t>> QueuePlaybackEditing::panelServerId() const
         return std::optional<std::int64_t>();
     };
     try {
-        auto repo = QueuePlaybackSession::container().read(queuePlaybackPanelRepoProvider);
+        auto repo = containerOf(this).read(queuePlaybackPanelRepoProvider);
         if (!repo) return QtFuture::makeReadyFuture(warn());
         return repo->getServerId(_page->panelId()).onFailed(warn);
     } catch (const std::exception&) {
@@ -133,8 +133,8 @@ void QueuePlaybackEditing::openShowPicker(int existingId) {
             this, [this] { closeShowPicker(); }, Qt::QueuedConnection);
     };
     _shows = std::make_unique<ShowPickerState>(
-        QueuePlaybackSession::container(), panel->patch->localId.value_or(panel->patch->id),
-        existing.has_value(), std::move(picked), std::move(close));
+        containerOf(this), panel->patch->localId.value_or(panel->patch->id), existing.has_value(),
+        std::move(picked), std::move(close));
     emit sheetsChanged();
 }
 
