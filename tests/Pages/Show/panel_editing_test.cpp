@@ -1370,3 +1370,65 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     ASSERT_TRUE(kltest::waitFor([&] { return stored()->showId == db.showId; }));
     EXPECT_EQ(stored()->category, "Encore");
 }
+
+TEST_F(CueEditorTest, TheWindowsFramesAfterAShowButtonPressAreTimedOnTheClock) {
+    const int alpha = int(db.show(db.patchId, "Alpha"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* session = view.page->findChild<QueuePlaybackSession*>();
+        return session && session->pageState() && session->pageState()->panel() &&
+               view.page->findChild<QueuePlaybackEditing*>();
+    }));
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_TRUE(
+        kltest::await(tools->createShowButton(ShowPreviewData{.id = alpha, .name = "Alpha"})));
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pad = findVisible(view.page, "showPad_Alpha");
+        return pad != nullptr;
+    }));
+    std::vector<QString> logs;
+    auto previous = Logs::setSink([&](const LogRecord& r) {
+        if (r.name == "GoTiming") logs.push_back(r.message);
+    });
+    auto count = [&](const QString& start) {
+        return std::count_if(logs.begin(), logs.end(),
+                             [&](const QString& l) { return l.startsWith(start); });
+    };
+    // Every frame's drawing takes 60 ms of the clock: slow while the press's window is open.
+    auto slowRaster = QObject::connect(
+        &view.window, &QQuickWindow::beforeRendering, &view.window, [&] { vc->advance(60ms); },
+        Qt::DirectConnection);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        view.window.update();
+        return count("Go item 1: recompose") == 1 && count("slow frame") >= 1;
+    }));
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString& l) {
+        return l.startsWith("slow frame: build 0ms, raster 60ms, total 60ms");
+    }));
+    // Past the 3 s window no frame is reported slow.
+    QObject::disconnect(slowRaster);
+    vc->advance(3100ms);
+    kltest::waitFor(
+        [&] {
+            view.window.update();
+            return false;
+        },
+        200);
+    const auto slowBefore = count("slow frame");
+    slowRaster = QObject::connect(
+        &view.window, &QQuickWindow::beforeRendering, &view.window, [&] { vc->advance(60ms); },
+        Qt::DirectConnection);
+    kltest::waitFor(
+        [&] {
+            view.window.update();
+            return false;
+        },
+        300);
+    QObject::disconnect(slowRaster);
+    EXPECT_EQ(count("slow frame"), slowBefore);
+    Logs::setSink(previous);
+}
