@@ -1272,3 +1272,163 @@ TEST_F(CueEditorTest, ThePanelPageNamesItsBackgroundByThePanelsServerId) {
 }
 
 } // namespace
+
+TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
+    const int alpha = int(db.show(db.patchId, "Alpha"));
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return view.page->findChild<QObject*>("queuePlaybackEditingLayer") &&
+               view.page->findChild<QueuePlaybackSession*>()->pageState() &&
+               view.page->findChild<QueuePlaybackSession*>()->pageState()->panel();
+    }));
+    auto* state = view.page->findChild<QueuePlaybackSession*>()->pageState();
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(
+        kltest::await(tools->createShowButton(ShowPreviewData{.id = alpha, .name = "Alpha"})));
+    QQuickItem* pencil = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pencil = findVisible(view.page, "showEdit_Alpha");
+        return pencil != nullptr;
+    }));
+    auto stored = [&] { return state->panel()->panelItems.front(); };
+    auto click = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        EXPECT_TRUE(kltest::waitFor([&] {
+            item = findVisible(view.window.contentItem(), name);
+            return item && item->width() > 0;
+        })) << name.toStdString();
+        if (item) QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
+    };
+
+    // The pencil opens the options sheet, not the cue editor.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pencil));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return tools->showOptions() && findVisible(view.window.contentItem(), "showMode_step");
+    }));
+    kltest::waitFor([] { return false; }, 300); // the popup has opened
+    view.grab("show_button_options.png");
+
+    click("showMode_step");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.playMode == "step"; }));
+    EXPECT_FALSE(stored()->iconData.loop);
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return findVisible(view.window.contentItem(), "showStepPlay"); }));
+    click("showStepPlay");
+    ASSERT_TRUE(kltest::waitFor([&] { return !stored()->iconData.stepJump; }));
+    click("showEndHold");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.endHold; }));
+    view.grab("show_button_options_step.png");
+
+    // The step length: a whole number of at least 1, anything else clears it.
+    auto* options = tools->showOptions();
+    for (const auto& [text, want] : std::vector<std::pair<QString, std::optional<int>>>{
+             {" 250 ", 250}, {"0", std::nullopt}, {"120", 120}, {"1.5", std::nullopt}}) {
+        options->submitStepLength(text);
+        ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.stepMs == want; }))
+            << text.toStdString();
+    }
+    click("showMode_loop");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.loop; }));
+
+    // The category dialog: "Cancel" changes nothing, "Save" stores the typed name.
+    click("showOptionsCategory");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return findVisible(view.window.contentItem(), "showCategoryField"); }));
+    kltest::waitFor([] { return false; }, 300);
+    view.grab("show_button_category.png");
+    click("showCategoryCancel");
+    ASSERT_TRUE(kltest::waitFor([&] { return !options->categoryOpen(); }));
+    click("showOptionsCategory");
+    auto* field = findVisible(view.window.contentItem(), "showCategoryField");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        field = findVisible(view.window.contentItem(), "showCategoryField");
+        return field != nullptr;
+    }));
+    field->setProperty("text", "Encore");
+    click("showCategorySave");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->category == "Encore"; }));
+    EXPECT_EQ(stored()->showId, alpha);
+    EXPECT_EQ(stored()->iconData.playMode, "loop");
+
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return !findVisible(view.window.contentItem(), "showCategoryField"); }));
+    kltest::waitFor([] { return false; }, 300); // the dialog has gone
+    view.grab("show_button_options_loop.png");
+
+    // "Change Show" closes the sheet and relinks this button in the picker.
+    click("showOptionsChangeShow");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return !tools->showOptions() && tools->showPicker() && tools->showPicker()->relinking() &&
+               !tools->showPicker()->loading();
+    }));
+    tools->showPicker()->pick(db.showId);
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->showId == db.showId; }));
+    EXPECT_EQ(stored()->category, "Encore");
+}
+
+TEST_F(CueEditorTest, TheWindowsFramesAfterAShowButtonPressAreTimedOnTheClock) {
+    const int alpha = int(db.show(db.patchId, "Alpha"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* session = view.page->findChild<QueuePlaybackSession*>();
+        return session && session->pageState() && session->pageState()->panel() &&
+               view.page->findChild<QueuePlaybackEditing*>();
+    }));
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_TRUE(
+        kltest::await(tools->createShowButton(ShowPreviewData{.id = alpha, .name = "Alpha"})));
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pad = findVisible(view.page, "showPad_Alpha");
+        return pad != nullptr;
+    }));
+    std::vector<QString> logs;
+    auto previous = Logs::setSink([&](const LogRecord& r) {
+        if (r.name == "GoTiming") logs.push_back(r.message);
+    });
+    auto count = [&](const QString& start) {
+        return std::count_if(logs.begin(), logs.end(),
+                             [&](const QString& l) { return l.startsWith(start); });
+    };
+    // Every frame's drawing takes 60 ms of the clock: slow while the press's window is open.
+    auto slowRaster = QObject::connect(
+        &view.window, &QQuickWindow::beforeRendering, &view.window, [&] { vc->advance(60ms); },
+        Qt::DirectConnection);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        view.window.update();
+        return count("Go item 1: recompose") == 1 && count("slow frame") >= 1;
+    }));
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString& l) {
+        return l.startsWith("slow frame: build 0ms, raster 60ms, total 60ms");
+    }));
+    // Past the 3 s window no frame is reported slow.
+    QObject::disconnect(slowRaster);
+    vc->advance(3100ms);
+    kltest::waitFor(
+        [&] {
+            view.window.update();
+            return false;
+        },
+        200);
+    const auto slowBefore = count("slow frame");
+    slowRaster = QObject::connect(
+        &view.window, &QQuickWindow::beforeRendering, &view.window, [&] { vc->advance(60ms); },
+        Qt::DirectConnection);
+    kltest::waitFor(
+        [&] {
+            view.window.update();
+            return false;
+        },
+        300);
+    QObject::disconnect(slowRaster);
+    EXPECT_EQ(count("slow frame"), slowBefore);
+    Logs::setSink(previous);
+}

@@ -33,6 +33,8 @@ Item {
         if (presets !== presetPopup.opened) presets ? presetPopup.open() : presetPopup.close()
         const shows = tools.showPicker !== null
         if (shows !== showPopup.opened) shows ? showPopup.open() : showPopup.close()
+        const options = tools.showOptions !== null
+        if (options !== optionsPopup.opened) options ? optionsPopup.open() : optionsPopup.close()
         const midi = tools.midiSheet !== null
         if (midi !== midiPopup.opened) midi ? midiPopup.open() : midiPopup.close()
     }
@@ -87,6 +89,22 @@ Item {
             sourceComponent: ShowPickerSheet {
                 sheetState: tools.showPicker
                 maxHeight: (Overlay.overlay ? Overlay.overlay.height : 720) * 0.6
+            }
+        }
+    }
+
+    Sheet {
+        id: optionsPopup
+        // A name typed but not submitted is saved as the sheet closes.
+        onAboutToHide: if (tools.showOptions && optionsLoader.item)
+                           tools.showOptions.closing(optionsLoader.item.nameText)
+        onClosed: tools.closeShowOptions()
+        contentItem: Loader {
+            id: optionsLoader
+            active: tools.showOptions !== null
+            sourceComponent: ShowButtonOptionsSheet {
+                sheetState: tools.showOptions
+                maxHeight: (Overlay.overlay ? Overlay.overlay.height : 720) * 0.9
             }
         }
     }

@@ -14,6 +14,9 @@ Item {
     objectName: "queuePlaybackPage"
 
     required property QueuePlaybackState pageState
+    // The window's drawn frames time a show button's press.
+    readonly property var frameWindow: Window.window
+    onFrameWindowChanged: pageState.watchFrames(frameWindow)
     readonly property color blue: "#1F8CF9"
     readonly property color darkBlue: "#0E2A44"
     readonly property color black: "#121212"

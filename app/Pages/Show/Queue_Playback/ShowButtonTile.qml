@@ -65,6 +65,7 @@ Item {
         }
         TapHandler {
             onTapped: tile.pageState.playShowItem(tile.cue.id)
+            onLongPressed: if (!tile.pageState.locked) tile.pageState.openShowOptions(tile.cue.id)
         }
     }
     ToolButton {
@@ -77,6 +78,7 @@ Item {
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
         visible: !tile.pageState.locked
-        onClicked: tile.pageState.openEditor(tile.cue.id)
+        objectName: "showEdit_" + tile.cue.name
+        onClicked: tile.pageState.openShowOptions(tile.cue.id)
     }
 }

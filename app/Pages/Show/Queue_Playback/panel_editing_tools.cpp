@@ -51,7 +51,9 @@ QFuture<std::optional<std::int64_t>> QueuePlaybackEditing::panelServerId() const
 void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
     if (_page == page) return;
     disconnect(_panelConn);
+    disconnect(_optionsConn);
     _page = page;
+    _options.reset();
     _add.reset();
     _midi.reset();
     _presets.reset();
@@ -69,6 +71,8 @@ void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
                 _midi->setItems(std::move(items));
             }
         });
+        _optionsConn = connect(page, &QueuePlaybackState::showOptionsRequested, this,
+                               &QueuePlaybackEditing::openShowOptions);
         loadBackground();
     }
     emit pageChanged();
@@ -129,8 +133,8 @@ void QueuePlaybackEditing::openShowPicker(int existingId) {
             this, [this] { closeShowPicker(); }, Qt::QueuedConnection);
     };
     _shows = std::make_unique<ShowPickerState>(
-        containerOf(this), panel->patch->localId.value_or(panel->patch->id),
-        existing.has_value(), std::move(picked), std::move(close));
+        containerOf(this), panel->patch->localId.value_or(panel->patch->id), existing.has_value(),
+        std::move(picked), std::move(close));
     emit sheetsChanged();
 }
 
@@ -138,6 +142,42 @@ void QueuePlaybackEditing::closeShowPicker() {
     if (!_shows) return;
     // The sheet's view still holds the state until this turn ends.
     _shows.release()->deleteLater();
+    emit sheetsChanged();
+}
+
+void QueuePlaybackEditing::openShowOptions(int buttonId) {
+    if (!_page || !_page->panel() || _options || _optionsOpening) return;
+    std::optional<QueuePlaybackPanelItem> button;
+    for (const auto& c : _page->panel()->panelItems)
+        if (c && c->id == buttonId && c->type == QLatin1String("Show")) button = *c;
+    if (!button) return;
+    _optionsOpening = true;
+    QPointer<QueuePlaybackEditing> self = this;
+    _guard.on(_page->showFrameTime(button->showId)).then([self, item = *button](int frameTimeMs) {
+        if (!self) return;
+        self->_optionsOpening = false;
+        if (!self->_page || self->_options) return;
+        ShowButtonOptionsServices s;
+        s.close = [self] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self] { self->closeShowOptions(); }, Qt::QueuedConnection);
+        };
+        s.changeShow = [self](int id) {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self, id] { self->openShowPicker(id); }, Qt::QueuedConnection);
+        };
+        self->_options =
+            std::make_unique<ShowButtonOptionsState>(self->_page, item, frameTimeMs, std::move(s));
+        emit self->sheetsChanged();
+    });
+}
+
+void QueuePlaybackEditing::closeShowOptions() {
+    if (!_options) return;
+    // The sheet's view still holds the state until this turn ends.
+    _options.release()->deleteLater();
     emit sheetsChanged();
 }
 
@@ -279,6 +319,8 @@ static void registerPanelEditingTools() {
     qmlRegisterType<QueuePlaybackEditing>("Kelvora", 1, 0, "QueuePlaybackEditing");
     qmlRegisterUncreatableType<ShowPickerState>("Kelvora", 1, 0, "ShowPickerState",
                                                 QStringLiteral("made by the panel's tools"));
+    qmlRegisterUncreatableType<ShowButtonOptionsState>("Kelvora", 1, 0, "ShowButtonOptionsState",
+                                                       QStringLiteral("made by the panel's tools"));
 }
 KL_REGISTER_QML(registerPanelEditingTools)
 

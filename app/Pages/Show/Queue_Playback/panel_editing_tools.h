@@ -14,6 +14,7 @@
 #include "Pages/Show/Queue_Playback/panel_background.h"
 #include "Pages/Show/Queue_Playback/panel_item_presets.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
+#include "Pages/Show/Queue_Playback/show_button_options.h"
 #include "Pages/Show/Queue_Playback/show_picker.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ class QueuePlaybackEditing : public QObject {
     Q_PROPERTY(kl::MidiMappingsSheetState* midiSheet READ midiSheet NOTIFY sheetsChanged)
     Q_PROPERTY(kl::PanelItemPresetSheetState* presetSheet READ presetSheet NOTIFY sheetsChanged)
     Q_PROPERTY(kl::ShowPickerState* showPicker READ showPicker NOTIFY sheetsChanged)
+    Q_PROPERTY(kl::ShowButtonOptionsState* showOptions READ showOptions NOTIFY sheetsChanged)
     Q_PROPERTY(bool addOpen READ addOpen NOTIFY sheetsChanged)
     Q_PROPERTY(bool hasMidi READ hasMidi NOTIFY pageChanged)
 
@@ -43,6 +45,7 @@ public:
     MidiMappingsSheetState* midiSheet() const { return _midi.get(); }
     PanelItemPresetSheetState* presetSheet() const { return _presets.get(); }
     ShowPickerState* showPicker() const { return _shows.get(); }
+    ShowButtonOptionsState* showOptions() const { return _options.get(); }
     bool addOpen() const { return _addOpen; }
     bool hasMidi() const;
 
@@ -55,6 +58,9 @@ public:
     // is linked to that button, which takes the show's name.
     Q_INVOKABLE void openShowPicker(int existingId = 0);
     Q_INVOKABLE void closeShowPicker();
+    // A show button's options sheet, once its show's frame time is read.
+    Q_INVOKABLE void openShowOptions(int buttonId);
+    Q_INVOKABLE void closeShowOptions();
     // The picked photo (a local file URL); an empty URL is a cancelled picker.
     Q_INVOKABLE void pickBackground(const QUrl& picked);
     Q_INVOKABLE void clearBackground();
@@ -83,6 +89,9 @@ private:
     std::unique_ptr<MidiMappingsSheetState> _midi;
     std::unique_ptr<PanelItemPresetSheetState> _presets;
     std::unique_ptr<ShowPickerState> _shows;
+    std::unique_ptr<ShowButtonOptionsState> _options;
+    bool _optionsOpening = false;
+    QMetaObject::Connection _optionsConn;
     bool _addOpen = false;
     bool _backgroundLoaded = false;
     QMetaObject::Connection _panelConn;

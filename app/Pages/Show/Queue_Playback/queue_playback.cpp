@@ -16,6 +16,9 @@
 #include "Providers/views/queue_show_player_provider.h"
 
 #include <QColor>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -135,6 +138,8 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
 
 QueuePlaybackState::~QueuePlaybackState() {
     _disposed = true;
+    for (auto& c : _frameConns)
+        disconnect(c);
     _engine.cancelFlashReleases();
     if (_persistTimer.active()) flushPanelUI(true);
     _midiReleaseTimers.clear();
@@ -792,6 +797,16 @@ QStringList QueuePlaybackState::categoryNames() const {
     return out;
 }
 
+void QueuePlaybackState::openShowOptions(int cueId) {
+    auto c = cueById(cueId);
+    if (!c) return;
+    if (c->type == QLatin1String("Show") &&
+        isSignalConnected(QMetaMethod::fromSignal(&QueuePlaybackState::showOptionsRequested)))
+        emit showOptionsRequested(cueId);
+    else
+        openEditor(cueId);
+}
+
 void QueuePlaybackState::openEditor(int cueId) {
     if (!_panel || !_s.openItemEditor) return;
     auto* request = new PanelItemRequest;
@@ -1225,6 +1240,48 @@ void QueuePlaybackState::onFrameTimings(const std::vector<FrameTiming>& timings)
     }
 }
 
+void QueuePlaybackState::watchFrames(QQuickWindow* window) {
+    if (window == _frameWindow.data()) return;
+    for (auto& c : _frameConns)
+        disconnect(c);
+    _frameConns.clear();
+    _frameWindow = window;
+    if (!window) return;
+    // The stages of a frame arrive on the render thread; only the finished frame comes back
+    // here. One frame is in flight at a time.
+    auto frame = std::make_shared<FrameTiming>();
+    _frameInFlight = frame;
+    auto us = [] { return clock().monotonic().time_since_epoch().count(); };
+    auto mark = [frame, us](std::int64_t FrameTiming::*field) {
+        return [frame, us, field] { (*frame).*field = us(); };
+    };
+    const auto direct = Qt::DirectConnection;
+    _frameConns.push_back(connect(window, &QQuickWindow::beforeFrameBegin, window,
+                                  mark(&FrameTiming::vsyncStartUs), direct));
+    _frameConns.push_back(connect(window, &QQuickWindow::beforeSynchronizing, window,
+                                  mark(&FrameTiming::buildStartUs), direct));
+    _frameConns.push_back(connect(window, &QQuickWindow::afterSynchronizing, window,
+                                  mark(&FrameTiming::buildFinishUs), direct));
+    _frameConns.push_back(connect(window, &QQuickWindow::beforeRendering, window,
+                                  mark(&FrameTiming::rasterStartUs), direct));
+    QPointer<QueuePlaybackState> self = this;
+    _frameConns.push_back(connect(
+        window, &QQuickWindow::afterFrameEnd, window,
+        [self, frame, us] {
+            frame->rasterFinishUs = us();
+            const FrameTiming done = *frame;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, done] {
+                    if (!self || self->_disposed) return;
+                    self->onFrameTimings({done});
+                    self->onFrameDrawn();
+                },
+                Qt::QueuedConnection);
+        },
+        direct));
+}
+
 void QueuePlaybackState::onFrameDrawn() {
     if (_firstFrameItem == 0) return;
     Logs::info.print(QStringLiteral("Go item %1: first frame painted after play at %2ms")
@@ -1315,6 +1372,67 @@ void QueuePlaybackState::playShowItem(int cueId) {
                 }
             });
         });
+}
+
+QFuture<int> QueuePlaybackState::showFrameTime(std::optional<int> showId) {
+    if (!showId) return QtFuture::makeReadyFuture(1000);
+    const ShowStore store = ShowStore::of(*_container.read(databaseProvider));
+    return _guard
+        .on(store.reading([store, id = *showId](SqlSession&) {
+            const auto show = onWorker(store.shows->getById(id));
+            return show ? show->defaultFrameTime : 1000;
+        }))
+        .onFailed([](const std::exception&) { return 1000; })
+        .future();
+}
+
+QFuture<std::optional<QueuePlaybackPanelItem>>
+QueuePlaybackState::updateShowItem(const QueuePlaybackPanelItem& item, const ShowItemUpdate& u) {
+    QueuePlaybackPanelItem next = item;
+    EffectsPanelUIData& style = next.iconData;
+    const EffectsPanelUIData look = u.iconData.value_or(item.iconData);
+    style.color = look.color;
+    style.icon = look.icon;
+    style.colorName = look.colorName;
+    style.iconName = look.iconName;
+    style.size = look.size;
+    style.inhibit = item.inhibitor;
+    style.playMode = u.playMode.value_or(item.iconData.playMode);
+    style.loop = style.playMode == QLatin1String("loop");
+    style.endHold = u.endHold.value_or(item.iconData.endHold);
+    style.stepJump = u.stepJump.value_or(item.iconData.stepJump);
+    if (u.stepMsSet) style.stepMs = u.stepMs;
+    if (u.name) next.name = *u.name;
+    if (u.category) next.category = *u.category;
+    if (u.showId) next.showId = *u.showId;
+    const bool wasPlaying = showPlaying(item.id);
+    QPointer<QueuePlaybackState> self = this;
+    return saveItem(next).then(this, [self, next, wasPlaying](bool saved) {
+        if (!saved) return std::optional<QueuePlaybackPanelItem>();
+        if (self && !self->_disposed && self->_onPanelPage && wasPlaying && self->_player) {
+            // The running show takes the new settings at once; a gone show keeps the player's
+            // last step length.
+            const auto ui = next.iconData;
+            auto apply = [self, ui](std::optional<int> stepMs) {
+                if (!self || !self->_player) return;
+                self->_player->setPlayMode(playModeOf(ui.playMode), ui.stepJump, stepMs);
+                self->_player->setHoldAtEnd(ui.endHold);
+            };
+            if (ui.stepMs || !next.showId) {
+                apply(ui.stepMs);
+            } else {
+                const ShowStore store = ShowStore::of(*self->_container.read(databaseProvider));
+                self->_guard
+                    .on(store.reading([store, id = *next.showId](SqlSession&) {
+                        return onWorker(store.shows->getById(id));
+                    }))
+                    .then([apply](const std::optional<ShowSnapshot>& show) {
+                        apply(show ? std::optional<int>(show->defaultFrameTime) : std::nullopt);
+                    });
+            }
+        }
+        return std::optional<QueuePlaybackPanelItem>(next);
+    });
 }
 
 // ---- MIDI ----

@@ -31,6 +31,7 @@
 #include "Providers/views/queue_show_player_provider.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QVariantList>
 #include <QVariantMap>
@@ -43,6 +44,9 @@
 namespace kl {
 
 class DmxOutput;
+}
+class QQuickWindow;
+namespace kl {
 class PanelMidiLearn;
 class PanelMidiMapper;
 class QueueShowPlayer;
@@ -77,6 +81,17 @@ struct FrameTiming {
     std::int64_t vsyncStartUs = 0;
     std::int64_t buildStartUs = 0, buildFinishUs = 0;
     std::int64_t rasterStartUs = 0, rasterFinishUs = 0;
+};
+
+// What a show button's options change; a field not given keeps the button's value. The step
+// length is replaced only with stepMsSet, so that it can be cleared.
+struct ShowItemUpdate {
+    std::optional<QString> name, category, playMode;
+    std::optional<EffectsPanelUIData> iconData;
+    std::optional<bool> endHold, stepJump;
+    std::optional<int> stepMs;
+    bool stepMsSet = false;
+    std::optional<int> showId;
 };
 
 class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
@@ -263,10 +278,22 @@ public:
     // Starts the button after cueId in the show order (category rank, then order index)
     // unless cueId's show loops or it is the last one.
     void advanceShowSequence(int cueId);
+    // Saves the button with the update applied; a playing button takes the new playback
+    // settings at once. Resolves to the saved button, or none when the store refused it.
+    QFuture<std::optional<QueuePlaybackPanelItem>>
+    updateShowItem(const QueuePlaybackPanelItem& item, const ShowItemUpdate& update);
+    // The default frame time of a stored show; 1000 without a show or when it is gone.
+    QFuture<int> showFrameTime(std::optional<int> showId);
+    // The show tile's edit control: the show button's options sheet where the editing tools
+    // are loaded, else the cue editor.
+    Q_INVOKABLE void openShowOptions(int cueId);
     // The platform's frame reports: slow frames are logged for 3 s after a show was started.
     void onFrameTimings(const std::vector<FrameTiming>& timings);
     // A frame was drawn (the first after a play request is logged).
     void onFrameDrawn();
+    // The page's window: each frame it draws is timed on the clock and reported to
+    // onFrameTimings and onFrameDrawn (on this thread, whichever thread renders).
+    Q_INVOKABLE void watchFrames(QQuickWindow* window);
     // position / total of the show playing, read every 150 ms while one plays; 0 otherwise.
     Q_PROPERTY(double showProgress READ showProgress NOTIFY showChanged)
     double showProgress() const { return _showProgress; }
@@ -306,6 +333,7 @@ signals:
     void dmxMapChanged();
     void flowDragChanged();
     void midiChanged();
+    void showOptionsRequested(int cueId);
 
 private:
     void onPanel();
@@ -387,6 +415,9 @@ private:
     int _firstFrameItem = 0;
     Monotonic _firstFrameSince{};
     std::map<int, QByteArray> _dmxMapShown;
+    QPointer<QObject> _frameWindow;
+    std::vector<QMetaObject::Connection> _frameConns;
+    std::shared_ptr<FrameTiming> _frameInFlight;
     void refreshDmxMaps();
 
     // MIDI.

@@ -1,0 +1,260 @@
+// "Show Button": a show button's options, from its name down to "Delete". Each choice is saved
+// at once and the sheet follows the saved button. It lays out what ShowButtonOptionsState holds.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora 1.0
+import "../Show_Queue"
+
+Rectangle {
+    id: sheet
+    objectName: "showButtonOptionsSheet"
+    required property ShowButtonOptionsState sheetState
+    property real maxHeight: 640
+    // The name field's text, saved by the layer when the sheet closes.
+    readonly property string nameText: nameField.text
+
+    color: "#101010"
+    radius: 16
+    implicitWidth: 560
+    implicitHeight: Math.min(sheet.maxHeight, body.implicitHeight + 32)
+    Material.theme: Material.Dark
+
+    component Chip: Button {
+        property bool selected: false
+        flat: !selected
+        highlighted: selected
+        Material.accent: "#2F80ED"
+        implicitHeight: 36
+        font.capitalization: Font.MixedCase
+    }
+    component Heading: ColumnLayout {
+        property alias title: t.text
+        property alias subtitle: st.text
+        spacing: 0
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        Label { id: t; font.bold: true; color: "white" }
+        Label { id: st; color: "#9E9E9E"; wrapMode: Text.WordWrap; Layout.fillWidth: true }
+    }
+    component OptionRow: ItemDelegate {
+        id: optionRow
+        property string subtitle: ""
+        property color tone: "white"
+        Layout.fillWidth: true
+        contentItem: ColumnLayout {
+            spacing: 0
+            Label { text: optionRow.text; color: optionRow.tone }
+            Label {
+                visible: text !== ""
+                text: optionRow.subtitle
+                color: "#9E9E9E"
+            }
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 16
+        contentHeight: body.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ColumnLayout {
+            id: body
+            width: parent.width
+            spacing: 4
+
+            Label {
+                text: "Show Button"
+                font.pixelSize: 20
+                font.bold: true
+                color: "white"
+            }
+            TextField {
+                id: nameField
+                objectName: "showOptionsName"
+                Layout.fillWidth: true
+                placeholderText: "Name"
+                text: sheet.sheetState.name
+                onAccepted: sheet.sheetState.submitName(text)
+            }
+
+            Heading { title: "Playback"; subtitle: sheet.sheetState.playbackSubtitle }
+            RowLayout {
+                spacing: 6
+                Repeater {
+                    model: [["Once", "once"], ["Loop", "loop"], ["Bounce", "bounce"], ["Step", "step"]]
+                    delegate: Chip {
+                        required property var modelData
+                        objectName: "showMode_" + modelData[1]
+                        text: modelData[0]
+                        selected: sheet.sheetState.playMode === modelData[1]
+                        onClicked: sheet.sheetState.setPlayMode(modelData[1])
+                    }
+                }
+            }
+            Heading {
+                visible: sheet.sheetState.playMode === "once" || sheet.sheetState.playMode === "step"
+                title: "At the end"
+                subtitle: sheet.sheetState.endSubtitle
+            }
+            RowLayout {
+                visible: sheet.sheetState.playMode === "once" || sheet.sheetState.playMode === "step"
+                spacing: 6
+                Chip {
+                    objectName: "showEndHold"
+                    text: "Hold"
+                    selected: sheet.sheetState.endHold
+                    onClicked: sheet.sheetState.setEndHold(true)
+                }
+                Chip {
+                    objectName: "showEndBlackout"
+                    text: "Blackout"
+                    selected: !sheet.sheetState.endHold
+                    onClicked: sheet.sheetState.setEndHold(false)
+                }
+            }
+            Heading {
+                visible: sheet.sheetState.playMode === "step"
+                title: "On each press"
+                subtitle: sheet.sheetState.stepSubtitle
+            }
+            RowLayout {
+                visible: sheet.sheetState.playMode === "step"
+                spacing: 6
+                Chip {
+                    objectName: "showStepJump"
+                    text: "Jump"
+                    selected: sheet.sheetState.stepJump
+                    onClicked: sheet.sheetState.setStepJump(true)
+                }
+                Chip {
+                    objectName: "showStepPlay"
+                    text: "Play"
+                    selected: !sheet.sheetState.stepJump
+                    onClicked: sheet.sheetState.setStepJump(false)
+                }
+            }
+            Heading {
+                visible: sheet.sheetState.playMode === "step"
+                title: "Step length"
+                subtitle: sheet.sheetState.lengthSubtitle
+            }
+            RowLayout {
+                visible: sheet.sheetState.playMode === "step"
+                TextField {
+                    objectName: "showStepLength"
+                    Layout.preferredWidth: 160
+                    text: sheet.sheetState.stepText
+                    placeholderText: String(sheet.sheetState.frameTimeMs)
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    onAccepted: sheet.sheetState.submitStepLength(text)
+                }
+                Label { text: "ms"; color: "#9E9E9E" }
+            }
+
+            MenuSeparator { Layout.fillWidth: true }
+            OptionRow {
+                objectName: "showOptionsChangeShow"
+                text: "Change Show"
+                onClicked: sheet.sheetState.changeShow()
+            }
+            OptionRow {
+                objectName: "showOptionsCategory"
+                text: "Change Category"
+                subtitle: sheet.sheetState.category
+                onClicked: sheet.sheetState.openCategory()
+            }
+            OptionRow {
+                objectName: "showOptionsStyle"
+                text: "Edit Style"
+                subtitle: "Color, icon and size"
+                onClicked: sheet.sheetState.openStyle()
+            }
+            OptionRow {
+                objectName: "showOptionsDelete"
+                text: "Delete"
+                tone: "#EF5350"
+                onClicked: sheet.sheetState.deleteButton()
+            }
+        }
+    }
+
+    // "Category": a name of its own or one of the panel's; nothing changes on "Cancel".
+    Dialog {
+        id: categoryDialog
+        objectName: "showCategoryDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: "Category"
+        width: 400
+        visible: sheet.sheetState.categoryOpen
+        Material.background: "black"
+        background: Rectangle { color: "black"; radius: 12 }
+        onVisibleChanged: if (visible) categoryField.text = sheet.sheetState.category
+        function save() { sheet.sheetState.saveCategory(categoryField.text) }
+        contentItem: ColumnLayout {
+            spacing: 8
+            TextField {
+                id: categoryField
+                objectName: "showCategoryField"
+                Layout.fillWidth: true
+                placeholderText: "Category name"
+                inputMethodHints: Qt.ImhPreferUppercase
+                onAccepted: categoryDialog.save()
+            }
+            Label {
+                visible: sheet.sheetState.categories.length > 0
+                text: "Existing"
+                color: "#9E9E9E"
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: sheet.sheetState.categories
+                    delegate: Button {
+                        required property string modelData
+                        objectName: "showCategoryChip_" + modelData
+                        text: modelData
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        background: Rectangle {
+                            radius: 8
+                            color: "#1E1E1E"
+                            border.width: categoryField.text === modelData ? 1.5 : 0
+                            border.color: "#2F80ED"
+                        }
+                        onClicked: categoryField.text = modelData
+                    }
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "showCategoryCancel"
+                text: "Cancel"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "showCategorySave"
+                text: "Save"
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            onAccepted: categoryDialog.save()
+            onRejected: sheet.sheetState.cancelCategory()
+        }
+    }
+
+    StylePickerDialog {
+        pickerState: sheet.sheetState.style
+        visible: sheet.sheetState.style !== null
+        onSaved: sheet.sheetState.saveStyle()
+        onCancelled: sheet.sheetState.cancelStyle()
+    }
+}
