@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 namespace kl {
@@ -163,13 +164,39 @@ void VirtualClock::setNow(WallTime t) {
 std::uint64_t VirtualClock::schedule(Micros delay, Micros period, std::function<void()> cb) {
     std::lock_guard lock(_mutex);
     const auto id = _nextId++;
-    _entries[id] = Entry{_elapsed + delay, period, std::move(cb)};
+    const Micros due = _elapsed + delay;
+    _entries[id] = Entry{due, period, std::make_shared<std::function<void()>>(std::move(cb))};
+    push(due, id);
     return id;
+}
+
+void VirtualClock::push(Micros due, std::uint64_t id) {
+    _heap.push_back(Due{due, id});
+    std::push_heap(_heap.begin(), _heap.end(), std::greater<>());
+}
+
+bool VirtualClock::settleTop() const {
+    while (!_heap.empty()) {
+        const Due& top = _heap.front();
+        auto it = _entries.find(top.id);
+        if (it != _entries.end() && it->second.due == top.due) return true;
+        std::pop_heap(_heap.begin(), _heap.end(), std::greater<>());
+        _heap.pop_back();
+    }
+    return false;
 }
 
 void VirtualClock::cancel(std::uint64_t id) {
     std::lock_guard lock(_mutex);
-    _entries.erase(id);
+    if (_entries.erase(id) == 0) return;
+    // Places of timers cancelled long before they fall due (a timeout restarted on every
+    // event) would pile up: rebuilt from the live entries once they outnumber them.
+    if (_heap.size() > 64 && _heap.size() > 2 * _entries.size()) {
+        _heap.clear();
+        for (const auto& [eid, e] : _entries)
+            _heap.push_back(Due{e.due, eid});
+        std::make_heap(_heap.begin(), _heap.end(), std::greater<>());
+    }
 }
 
 bool VirtualClock::isActive(std::uint64_t id) const {
@@ -184,11 +211,8 @@ std::size_t VirtualClock::pendingCount() const {
 
 Micros VirtualClock::nextDue() const {
     std::lock_guard lock(_mutex);
-    if (_entries.empty()) return Micros(-1);
-    Micros best = Micros::max();
-    for (const auto& [id, e] : _entries)
-        best = std::min(best, e.due);
-    return best - _elapsed;
+    if (!settleTop()) return Micros(-1);
+    return _heap.front().due - _elapsed;
 }
 
 void VirtualClock::advance(Micros by) {
@@ -197,28 +221,28 @@ void VirtualClock::advance(Micros by) {
         std::lock_guard lock(_mutex);
         target = _elapsed + by;
     }
+    std::shared_ptr<std::function<void()>> cb;
     for (;;) {
-        std::function<void()> cb;
         {
             std::lock_guard lock(_mutex);
-            std::uint64_t bestId = 0;
-            Micros bestDue = Micros::max();
-            for (const auto& [id, e] : _entries) {
-                if (e.due <= target && e.due < bestDue) {
-                    bestDue = e.due;
-                    bestId = id;
-                }
-            }
-            if (bestId == 0) break;
-            auto& e = _entries[bestId];
+            if (!settleTop() || _heap.front().due > target) break;
+            const std::uint64_t id = _heap.front().id;
+            std::pop_heap(_heap.begin(), _heap.end(), std::greater<>());
+            _heap.pop_back();
+            auto it = _entries.find(id);
+            Entry& e = it->second;
             _elapsed = std::max(_elapsed, e.due);
-            cb = e.cb;
-            if (e.period.count() > 0)
+            if (e.period.count() > 0) {
+                cb = e.cb;
                 e.due += e.period;
-            else
-                _entries.erase(bestId);
+                push(e.due, id);
+            } else {
+                cb = std::move(e.cb);
+                _entries.erase(it);
+            }
         }
-        guarded(cb);
+        guarded(*cb);
+        cb.reset();
     }
     std::lock_guard lock(_mutex);
     _elapsed = std::max(_elapsed, target);

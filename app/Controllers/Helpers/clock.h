@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include <QPointer>
 
@@ -114,12 +116,27 @@ private:
     struct Entry {
         Micros due;
         Micros period;
-        std::function<void()> cb;
+        // Shared with a run in progress, so a callback that cancels or replaces its own timer
+        // does not destroy itself; a run copies the pointer, never the callback.
+        std::shared_ptr<std::function<void()>> cb;
     };
+    // One place in the due order: the earliest (due, id) first, ids breaking ties in
+    // scheduling order. A cancelled timer's place stays until it surfaces (or the heap is
+    // compacted), and a periodic one gets a fresh place each run; a place whose entry is gone
+    // or has moved on to a later due is stale and skipped.
+    struct Due {
+        Micros due;
+        std::uint64_t id;
+        bool operator>(const Due& o) const { return due != o.due ? due > o.due : id > o.id; }
+    };
+    void push(Micros due, std::uint64_t id);
+    // Drops stale places off the top; true when a live one is left there.
+    bool settleTop() const;
     mutable std::recursive_mutex _mutex;
     WallTime _wallStart;
     Micros _elapsed{0};
-    std::map<std::uint64_t, Entry> _entries;
+    std::unordered_map<std::uint64_t, Entry> _entries;
+    mutable std::vector<Due> _heap; // a min-heap on (due, id)
     std::uint64_t _nextId = 1;
 };
 

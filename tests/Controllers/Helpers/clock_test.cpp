@@ -3,6 +3,7 @@
 
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -46,6 +47,62 @@ TEST(VirtualClock, ThrowingCallbackGoesToZoneHandler) {
     EXPECT_EQ(seen, "boom");
     EXPECT_TRUE(later);
     kl::setZoneHandler(prev);
+}
+
+// A callback may end or replace its own timer while it runs; what it captured stays alive
+// until it returns, and the replacement runs at its own time.
+TEST(VirtualClock, CallbackCancelsOrReplacesItsOwnTimer) {
+    kl::ScopedVirtualClock vc;
+    auto owned = std::make_shared<int>(7);
+    std::vector<int> seen;
+    kl::Timer p;
+    p = kl::clock().periodic(10ms, [&, owned] {
+        p.cancel();
+        seen.push_back(*owned); // the capture is still there
+    });
+    kl::Timer s;
+    s = kl::clock().singleShot(15ms, [&] {
+        seen.push_back(15);
+        s = kl::clock().singleShot(5ms, [&] { seen.push_back(20); });
+    });
+    kl::Timer r;
+    r = kl::clock().periodic(12ms, [&] {
+        seen.push_back(12);
+        r = kl::clock().periodic(30ms, [&] { seen.push_back(42); });
+    });
+    vc->advance(50ms);
+    EXPECT_EQ(seen, (std::vector<int>{7, 12, 15, 20, 42}));
+    EXPECT_FALSE(p.active());
+    EXPECT_FALSE(s.active());
+    EXPECT_TRUE(r.active());
+    EXPECT_EQ(vc->pendingCount(), 1u);
+    EXPECT_EQ(vc->nextDue(), 22ms); // the replacement, due at 72 ms
+}
+
+// Ties run in scheduling order, a periodic timer keeping its place among them; timers
+// cancelled before they fall due (many of them, as a restarted timeout leaves) neither run nor
+// count, and nextDue looks past them.
+TEST(VirtualClock, TiesInSchedulingOrderAndCancelledTimersSkipped) {
+    kl::ScopedVirtualClock vc;
+    std::vector<int> order;
+    auto p = kl::clock().periodic(10ms, [&] { order.push_back(0); });
+    auto a = kl::clock().singleShot(20ms, [&] { order.push_back(1); });
+    auto b = kl::clock().singleShot(20ms, [&] { order.push_back(2); });
+    kl::Timer timeout;
+    for (int i = 0; i < 500; ++i)
+        timeout = kl::clock().singleShot(5ms + 1ms * i, [&] { order.push_back(-1); });
+    timeout.cancel();
+    auto early = kl::clock().singleShot(3ms, [&] { order.push_back(3); });
+    early.cancel();
+    EXPECT_EQ(vc->pendingCount(), 3u);
+    EXPECT_EQ(vc->nextDue(), 10ms);
+    vc->advance(20ms);
+    EXPECT_EQ(order, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(vc->nextDue(), 10ms);
+    p.cancel();
+    EXPECT_EQ(vc->nextDue(), -1us);
+    vc->advance(1s);
+    EXPECT_EQ(order.size(), 4u);
 }
 
 // A periodic timer that nothing cancels (its handle outlives the thread that scheduled it)
