@@ -11,6 +11,7 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/box_format.cpp
     Controllers/Database/legacy/box_store.h
     Controllers/Database/legacy/box_store.cpp
+    Controllers/Database/legacy/legacy_record_access.h
     Controllers/Database/legacy/legacy_records.h
     Controllers/Database/legacy/cache_controller.h
     Controllers/Database/legacy/cache_controller.cpp

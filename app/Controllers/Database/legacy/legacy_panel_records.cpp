@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/legacy_panel_records.h"
 
 #include "Controllers/Database/legacy/legacy_online.h"
+#include "Controllers/Database/legacy/legacy_record_access.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Database/legacy/legacy_show_records.h"
 #include "Controllers/Helpers/logs.h"
@@ -10,87 +11,7 @@ namespace kl::legacy {
 
 namespace {
 
-const BoxValue& at(const BoxValue& r, int f) {
-    return r.items[std::size_t(f)];
-}
-qint64 intOf(const BoxValue& r, int f) {
-    return at(r, f).i;
-}
-std::optional<int> optInt(const BoxValue& r, int f) {
-    const BoxValue& v = at(r, f);
-    if (v.kind != BoxValue::Kind::integer) return std::nullopt;
-    return int(v.i);
-}
-void setInt(BoxValue& r, int f, std::optional<qint64> v) {
-    r.items[std::size_t(f)] = v ? BoxValue::integer(*v) : BoxValue::null();
-}
-void setText(BoxValue& r, int f, const QString& s) {
-    r.items[std::size_t(f)] = BoxValue::text(s);
-}
-void setBool(BoxValue& r, int f, bool b) {
-    r.items[std::size_t(f)] = BoxValue::boolean(b);
-}
-std::optional<qint64> opt(std::optional<int> v) {
-    return v ? std::optional<qint64>(*v) : std::nullopt;
-}
-DateTime parsedOr(const QString& text, DateTime fallback) {
-    if (auto t = DateTime::tryParse(text)) return *t;
-    return fallback;
-}
-[[noreturn]] void fail(const QString& text) {
-    throw KLException(text);
-}
-
-BoxValue emptyRefs(int type, int field) {
-    BoxValue refs = emptyRecord(type).items[std::size_t(field)];
-    refs.keys.clear();
-    return refs;
-}
-
-struct Found {
-    std::shared_ptr<CacheBox> box;
-    std::optional<BoxKey> key;
-    BoxValue record;
-};
-
-// The matching rule: id or local id.
-Found lookup(const CacheBoxStore& store, int type, std::optional<qint64> id) {
-    Found f{store.box(boxNameOf(type)), std::nullopt, {}};
-    f.key = findRecord(*f.box, type, id);
-    if (f.key) f.record = *f.box->get(*f.key);
-    return f;
-}
-
-// The first record whose own id is the entity's local id or its id: how a just-created
-// entity finds the record it was made from.
-Found lookupById(const CacheBoxStore& store, int type, std::optional<int> localId, int id) {
-    Found f{store.box(boxNameOf(type)), std::nullopt, {}};
-    for (const auto& [key, rec] : f.box->entries()) {
-        if (rec.kind != BoxValue::Kind::record) continue;
-        const qint64 own = intOf(rec, 0);
-        if (own == 0) continue;
-        if ((localId && own == *localId) || own == id) {
-            f.key = key;
-            f.record = rec;
-            break;
-        }
-    }
-    return f;
-}
-
-// The server id, and the entity's local id when it has a real one.
-void rekeyInto(BoxValue& rec, int localField, int id, std::optional<int> localId) {
-    rec.items[0] = BoxValue::integer(id);
-    if (localId && *localId != 0) setInt(rec, localField, *localId);
-}
-
-BoxKey write(Found& f, const BoxValue& rec) {
-    if (f.key) {
-        f.box->put(*f.key, rec);
-        return *f.key;
-    }
-    return BoxKey(f.box->add(rec));
-}
+using namespace record_access;
 
 struct Written {
     BoxKey key;

@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/legacy_show_records.h"
 
 #include "Controllers/Database/legacy/legacy_online.h"
+#include "Controllers/Database/legacy/legacy_record_access.h"
 #include "Controllers/Database/legacy/legacy_records.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/kl_exception.h"
@@ -11,92 +12,7 @@ namespace kl::legacy {
 
 namespace {
 
-const BoxValue& at(const BoxValue& r, int f) {
-    return r.items[std::size_t(f)];
-}
-qint64 intOf(const BoxValue& r, int f) {
-    return at(r, f).i;
-}
-std::optional<qint64> optIntOf(const BoxValue& r, int f) {
-    const BoxValue& v = at(r, f);
-    if (v.kind != BoxValue::Kind::integer) return std::nullopt;
-    return v.i;
-}
-std::optional<int> optInt(const BoxValue& r, int f) {
-    const auto v = optIntOf(r, f);
-    return v ? std::optional<int>(int(*v)) : std::nullopt;
-}
-std::optional<qint64> opt(std::optional<int> v) {
-    return v ? std::optional<qint64>(*v) : std::nullopt;
-}
-void setInt(BoxValue& r, int f, std::optional<qint64> v) {
-    r.items[std::size_t(f)] = v ? BoxValue::integer(*v) : BoxValue::null();
-}
-void setText(BoxValue& r, int f, const QString& s) {
-    r.items[std::size_t(f)] = BoxValue::text(s);
-}
-DateTime parsedOr(const QString& text, DateTime fallback) {
-    if (auto t = DateTime::tryParse(text)) return *t;
-    return fallback;
-}
-
-[[noreturn]] void fail(const QString& text) {
-    throw KLException(text);
-}
-
-// An empty reference list of the record type's field, on the box the layout names.
-BoxValue emptyRefs(int type, int field) {
-    BoxValue refs = emptyRecord(type).items[std::size_t(field)];
-    refs.keys.clear();
-    return refs;
-}
-
-// Where a found record sits, or none: the key and the record's present value.
-struct Found {
-    std::shared_ptr<CacheBox> box;
-    std::optional<BoxKey> key;
-    BoxValue record;
-};
-
-Found lookup(const CacheBoxStore& store, int type, std::optional<qint64> id) {
-    Found f{store.box(boxNameOf(type)), std::nullopt, {}};
-    f.key = findRecord(*f.box, type, id);
-    if (f.key) f.record = *f.box->get(*f.key);
-    return f;
-}
-
-// The first record whose own id is one of the ids (the record's local id is not consulted):
-// how frames and effects are found in re-key mode.
-Found lookupById(const CacheBoxStore& store, int type, std::optional<int> localId, int id) {
-    Found f{store.box(boxNameOf(type)), std::nullopt, {}};
-    for (const auto& [key, rec] : f.box->entries()) {
-        if (rec.kind != BoxValue::Kind::record) continue;
-        const qint64 own = intOf(rec, 0);
-        if (own == 0) continue;
-        if ((localId && own == *localId) || own == id) {
-            f.key = key;
-            f.record = rec;
-            break;
-        }
-    }
-    return f;
-}
-
-// Common re-keying of a found record: the server id, and the entity's local id when it has
-// a real one.
-void rekeyInto(BoxValue& rec, int localField, int id, std::optional<int> localId) {
-    rec.items[0] = BoxValue::integer(id);
-    if (localId && *localId != 0) setInt(rec, localField, *localId);
-}
-
-// Adds a new record, or saves a found one under its own key; gives the key.
-BoxKey write(Found& f, const BoxValue& rec) {
-    if (f.key) {
-        f.box->put(*f.key, rec);
-        return *f.key;
-    }
-    return BoxKey(f.box->add(rec));
-}
+using namespace record_access;
 
 // Whether a reference list already holds a record whose id or local id is `id`.
 bool holds(const CacheBoxStore& store, int type, const BoxValue& refs, qint64 id) {
