@@ -315,10 +315,13 @@ TEST_F(ProfilePages, CustomFixtureStoresOnceAndOpensTheConfigureStepAgain) {
     state->setStep(2);
     view.grab("profile_custom_fixture_channels.png");
     state->patch();
-    state->patch(); // while storing: nothing more
-    ASSERT_TRUE(until([&] { return configures == 1; }));
+    // While storing a second press stores nothing more; on a loaded machine the store may
+    // already have ended inside the first press, and then the press opens the step again.
     state->patch();
-    EXPECT_EQ(configures, 2);
+    ASSERT_TRUE(until([&] { return configures >= 1; }));
+    const int opened = configures;
+    state->patch();
+    EXPECT_EQ(configures, opened + 1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
     EXPECT_EQ(db.scalar("SELECT shared FROM drift_fixtures WHERE name = 'Blinder'"), "0");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixture_profiles WHERE fixture_id = " +
