@@ -8,6 +8,7 @@
 #include "support/page_view.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using namespace kl;
 
@@ -210,6 +211,9 @@ TEST_F(StatusPages, FullSyncUploadsFirstThenListsDeferredRows) {
               QStringLiteral("row=%1, effect=%2, preset=%3").arg(row).arg(effect).arg(hidden));
     click(view, "deferredDetailsToggle");
     view.grab("kelvora_sync_status.png");
+    // Nothing of a sync may still run on the database when the test's store goes.
+    EXPECT_TRUE(waitFor([&] { return !state.running(); }, 60000));
+    QThreadPool::globalInstance()->waitForDone(30000);
 }
 
 TEST(SyncStatusTexts, DeferredRowsAndProgress) {

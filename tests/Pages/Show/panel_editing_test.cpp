@@ -1302,7 +1302,16 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
             item = findVisible(view.window.contentItem(), name);
             return item && item->width() > 0;
         })) << name.toStdString();
-        if (item) QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
+        if (!item) return;
+        // A row that has just appeared moves the rows under it: click once they stand still.
+        QPoint at = centre(item);
+        for (int i = 0; i < 20; ++i) {
+            kltest::waitFor([] { return false; }, 50);
+            const QPoint now = centre(item);
+            if (now == at) break;
+            at = now;
+        }
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, at);
     };
 
     // The pencil opens the options sheet, not the cue editor.
