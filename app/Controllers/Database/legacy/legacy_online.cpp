@@ -23,9 +23,9 @@ const QString kFixtures = QStringLiteral("Fixtures");
 const QString kFixtureCache = QStringLiteral("FixtureCache");
 const QString kGroupQueries = QStringLiteral("FixtureGroupQueryController");
 
-LogArgs under(const QString& name, const QString& error = {}) {
-    return LogArgs{.error = error, .name = name};
-}
+using legacy::net::fail;
+using legacy::net::str;
+using legacy::net::under;
 
 // ---- record fields ----
 
@@ -174,10 +174,6 @@ BoxValue fromJson(const Json& j) {
     return BoxValue::map(std::move(pairs));
 }
 
-std::string str(const QString& s) {
-    return s.toStdString();
-}
-
 // ---- requests ----
 
 using legacy::net::errorOf;
@@ -187,10 +183,6 @@ using legacy::net::root;
 using legacy::net::runSteps;
 using legacy::net::send;
 using legacy::net::Step;
-
-[[noreturn]] void fail(const QString& text) {
-    throw KLException(text);
-}
 
 // The id the server gave, which must be one: a create that answers no id has not happened.
 int requireServerId(int id, const QString& what) {

@@ -9,7 +9,9 @@
 //
 //   return legacy::net::createOrUpdate<ShowPtr>(fetchShow(...), create, same, update);
 
+#include "Controllers/Helpers/logs.h"
 #include "Models/Data/common/graphql_request.h"
+#include "Models/Data/kl_exception.h"
 #include "Models/Data/legacy_store_interfaces.h"
 
 #include <QFuture>
@@ -19,6 +21,17 @@
 #include <vector>
 
 namespace kl::legacy::net {
+
+// Log arguments under a logger name; the error text only, never the request's variables.
+inline LogArgs under(const QString& name, const QString& error = {}) {
+    return LogArgs{.error = error, .name = name};
+}
+[[noreturn]] inline void fail(const QString& text) {
+    throw KLException(text);
+}
+inline std::string str(const QString& s) {
+    return s.toStdString();
+}
 
 // Fails only when there is no client.
 QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, GraphqlRequest r);

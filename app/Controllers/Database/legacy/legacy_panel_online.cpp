@@ -21,17 +21,9 @@ namespace {
 const QString kPanels = QStringLiteral("EffectsPanelQueryController");
 const QString kQueue = QStringLiteral("QueuePlayback");
 
-LogArgs under(const QString& name, const QString& error = {}) {
-    return LogArgs{.error = error, .name = name};
-}
-
-[[noreturn]] void fail(const QString& text) {
-    throw KLException(text);
-}
-
-std::string str(const QString& s) {
-    return s.toStdString();
-}
+using legacy::net::fail;
+using legacy::net::str;
+using legacy::net::under;
 
 // The error as the caller's failure.
 void check(const std::optional<QString>& error) {

@@ -20,17 +20,9 @@ namespace {
 const QString kShows = QStringLiteral("Shows");
 const QString kFrames = QStringLiteral("ShowFrameQueryController");
 
-LogArgs under(const QString& name, const QString& error = {}) {
-    return LogArgs{.error = error, .name = name};
-}
-
-[[noreturn]] void fail(const QString& text) {
-    throw KLException(text);
-}
-
-std::string str(const QString& s) {
-    return s.toStdString();
-}
+using legacy::net::fail;
+using legacy::net::str;
+using legacy::net::under;
 
 // A transport failure comes back as a response with that error; fails only without a client.
 QFuture<GraphqlResponse> send(const GraphqlClientHolder& db, QString name, QString document,
