@@ -3,7 +3,8 @@
 #   scripts/run.sh                        start on this machine's display, with the local cloud
 #   scripts/run.sh --isolated             start inside a network namespace of its own (only
 #                                         loopback; the engine runs on loopback and polls
-#                                         scripts/fake-node.py's default address 127.0.0.2)
+#                                         scripts/fake-node.py's default address 127.0.0.2;
+#                                         MIDI comes from scripts/send-midi.py)
 #   scripts/run.sh --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a
 #                                         [cloud] group) instead; no local cloud is started
 #
@@ -123,6 +124,9 @@ export KELVORA_ROOT="$ROOT" KELVORA_CLOUD_SETTINGS="$CLOUD_SETTINGS"
 # the stand-in node of scripts/fake-node.py (127.0.0.2 unless the preferences name another).
 if [ "$ISOLATED" -eq 1 ]; then KELVORA_ENGINE_LOOPBACK=on; else KELVORA_ENGINE_LOOPBACK=off; fi
 export KELVORA_ENGINE_LOOPBACK
+# Isolated, a MIDI device "Loopback MIDI" takes its input from scripts/send-midi.py (datagrams
+# on 127.0.0.1 inside the namespace), since the namespace reaches no sequencer.
+if [ "$ISOLATED" -eq 1 ]; then export KELVORA_LOOPBACK_MIDI_PORT="${KELVORA_LOOPBACK_MIDI_PORT:-21928}"; fi
 OUT_DIR="$(cd "$BUILD_DIR/out" && pwd)"
 export KELVORA_OUT_DIR="$OUT_DIR"
 

@@ -3,11 +3,14 @@
 #include "../common/plugins.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QVariantMap>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -19,6 +22,9 @@ namespace kl::host {
 namespace {
 
 const QString kChannel = QStringLiteral("plugins.kelvora/midi");
+const QString kLoopbackDevice = QStringLiteral("Loopback MIDI");
+// A MIDI packet is a few bytes; anything longer than a sysex dump is not one.
+constexpr qint64 kMaxLoopbackDatagram = 4096;
 
 // ALSA appends " client:port" to every port name; the rest is stable across runs.
 QString stableId(const std::string& portName) {
@@ -43,7 +49,43 @@ public:
         QObject::connect(&_poll, &QTimer::timeout, this, [this] { checkPorts(); });
     }
 
+    // Only ever on 127.0.0.1: the loopback input takes nothing from the network.
+    quint16 openLoopback(quint16 port) {
+        _loopback = std::make_unique<QUdpSocket>(this);
+        if (!_loopback->bind(QHostAddress::LocalHost, port)) {
+            _loopback.reset();
+            return 0;
+        }
+        QObject::connect(_loopback.get(), &QUdpSocket::readyRead, this, [this] { readLoopback(); });
+        return _loopback->localPort();
+    }
+
     void handle(const QString& method, const QVariant& args, engine::MethodResultCallback reply) {
+        const QString id = args.toMap().value(QStringLiteral("id")).toString();
+        if (_loopback && id == kLoopbackDevice) {
+            if (method == QLatin1String("connect"))
+                _loopbackConnected = true;
+            else if (method == QLatin1String("disconnect"))
+                _loopbackConnected = false;
+            else {
+                reply(engine::MethodResult::notImplemented(method));
+                return;
+            }
+            reply(engine::MethodResult::success());
+            return;
+        }
+        if (_loopback && !midiSystemAvailable()) {
+            if (method == QLatin1String("listDevices"))
+                reply(engine::MethodResult::success(QVariantList{loopbackDevice()}));
+            else if (method == QLatin1String("connect"))
+                reply(engine::MethodResult::error(QStringLiteral("no_device"),
+                                                  QStringLiteral("No MIDI input named ") + id));
+            else if (method == QLatin1String("disconnect"))
+                reply(engine::MethodResult::success());
+            else
+                reply(engine::MethodResult::notImplemented(method));
+            return;
+        }
         if (!midiSystemAvailable()) {
             reply(engine::MethodResult::error(
                 QStringLiteral("not_available"),
@@ -51,7 +93,6 @@ public:
             return;
         }
         try {
-            const QString id = args.toMap().value(QStringLiteral("id")).toString();
             if (method == QLatin1String("listDevices"))
                 reply(engine::MethodResult::success(list()));
             else if (method == QLatin1String("connect"))
@@ -84,6 +125,31 @@ public:
     }
 
 private:
+    QVariantMap loopbackDevice() const {
+        return {{QStringLiteral("id"), kLoopbackDevice},
+                {QStringLiteral("name"), kLoopbackDevice},
+                {QStringLiteral("kind"), QStringLiteral("virtual")},
+                {QStringLiteral("inputs"), 1},
+                {QStringLiteral("outputs"), 0},
+                {QStringLiteral("connected"), _loopbackConnected}};
+    }
+
+    void readLoopback() {
+        while (_loopback->hasPendingDatagrams()) {
+            const qint64 size = _loopback->pendingDatagramSize();
+            QByteArray bytes(qsizetype(std::clamp<qint64>(size, 0, kMaxLoopbackDatagram)), '\0');
+            const qint64 n = _loopback->readDatagram(bytes.data(), bytes.size());
+            // Read and dropped while no one has connected the device, as a cable into a
+            // closed port would be.
+            if (n <= 0 || size > kMaxLoopbackDatagram || !_loopbackConnected) continue;
+            bytes.truncate(qsizetype(n));
+            const qint64 ts = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+            emitPacket(bytes, ts, kLoopbackDevice);
+        }
+    }
+
     RtMidiIn& probeIn() {
         if (!_probeIn) _probeIn = std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "Kelvora");
         return *_probeIn;
@@ -127,6 +193,7 @@ private:
             d[QStringLiteral("connected")] = _open.count(id) != 0;
             result << d;
         }
+        if (_loopback) result << loopbackDevice();
         return result;
     }
 
@@ -198,7 +265,17 @@ private:
     std::shared_ptr<engine::EventSink> _sink;
     QStringList _lastPorts;
     QTimer _poll;
+    std::unique_ptr<QUdpSocket> _loopback;
+    bool _loopbackConnected = false;
 };
+
+// The port of KELVORA_LOOPBACK_MIDI_PORT, when it names one.
+std::optional<quint16> loopbackPortFromEnvironment() {
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("KELVORA_LOOPBACK_MIDI_PORT", &ok);
+    if (!ok || port < 1 || port > 65535) return std::nullopt;
+    return quint16(port);
+}
 
 } // namespace
 
@@ -206,9 +283,10 @@ bool midiSystemAvailable() {
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-void installMidiPlugin(engine::BinaryMessenger* m) {
-    if (!m) return;
+quint16 installMidiPlugin(engine::BinaryMessenger* m, std::optional<quint16> loopbackPort) {
+    if (!m) return 0;
     auto* plugin = new MidiPlugin(m);
+    const quint16 bound = loopbackPort ? plugin->openLoopback(*loopbackPort) : 0;
     QPointer<MidiPlugin> p(plugin);
     m->setMethodCallHandler(kChannel, [p](const QString& method, const QVariant& args,
                                           engine::MethodResultCallback reply) {
@@ -221,10 +299,14 @@ void installMidiPlugin(engine::BinaryMessenger* m) {
                          [p](const QVariant&) {
                              if (p) p->cancel();
                          }});
+    return bound;
 }
 
 } // namespace kl::host
 
 extern "C" void KLRegisterMidiPlugin(KLPluginRegistrarRef r) {
-    kl::host::installMidiPlugin(kl::engine::registrarMessenger(r));
+    const auto port = kl::host::loopbackPortFromEnvironment();
+    const quint16 bound = kl::host::installMidiPlugin(kl::engine::registrarMessenger(r), port);
+    if (port && !bound)
+        qWarning("MIDI: the loopback input could not bind 127.0.0.1:%u", unsigned(*port));
 }

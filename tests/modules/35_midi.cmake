@@ -6,6 +6,7 @@ kl_add_test(midi
     Providers/network/midi_engine_test.cpp
     Providers/midi/midi_action_bindings_test.cpp
     Providers/midi/panel_midi_mapper_test.cpp
+    host/midi_loopback_test.cpp
   DEPS kl_midi kl_repos kl_database kl_model_show kl_model kl_core kl_host_plugins
        PkgConfig::RTMIDI PkgConfig::SQLITE3 Qt6::Test)
 target_include_directories(test_midi PRIVATE ${CMAKE_SOURCE_DIR}/host/plugins)
