@@ -84,6 +84,11 @@ Item {
             id: stack
             objectName: "navigatorStack"
             anchors.fill: parent
+            // The page on top takes the keyboard, also after the page above it has gone (its
+            // focused field goes with it), so a page's own keys work without a click first.
+            focus: true
+            onCurrentItemChanged: if (currentItem)
+                currentItem.forceActiveFocus()
 
             // The kind of each route on the stack, bottom first: a page leaves the way it came.
             property var kinds: []

@@ -136,10 +136,13 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
             for (int y : {0, 8, 15})
                 EXPECT_EQ(page.pixelColor(x, y), KLColors::greyListItem) << x << "," << y;
     }
+    EXPECT_TRUE(entering->hasActiveFocus());
     app->navigator()->pop();
     ASSERT_TRUE(kltest::waitFor([&] { return entering->x() > 0; }, 1000));
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
     EXPECT_EQ(app->state()->currentPage(), "login");
+    // The page below has the keyboard again once the page above it has gone.
+    EXPECT_TRUE(stack->property("currentItem").value<QQuickItem*>()->hasActiveFocus());
     app->navigator()->push("device-sync", somePage, kl::RouteKind::slideUp);
     QCoreApplication::processEvents();
     auto* rising = stack->property("currentItem").value<QQuickItem*>();

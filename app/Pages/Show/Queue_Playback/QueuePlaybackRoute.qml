@@ -3,7 +3,8 @@
 import QtQuick
 import Kelvora 1.0
 
-Item {
+// A focus scope, so that the keyboard focus the navigator gives the route reaches the page.
+FocusScope {
     id: route
     objectName: "queuePlaybackRoute"
 
@@ -16,6 +17,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        focus: true
         active: session.pageState !== null
         sourceComponent: QueuePlaybackPage {
             pageState: session.pageState
