@@ -10,6 +10,7 @@ Popup {
     signal accepted
     signal dismissed
     modal: true
+    Overlay.modal: Rectangle { color: "#8A000000" }
     closePolicy: Popup.NoAutoClose
     visible: dlg.request !== undefined && dlg.request.title !== undefined
     anchors.centerIn: parent

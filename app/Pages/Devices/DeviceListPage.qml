@@ -543,6 +543,7 @@ Rectangle {
         objectName: "firmwareProgress"
         readonly property var p: page.pageState.progress
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         closePolicy: Popup.NoAutoClose
         visible: p.visible === true
         anchors.centerIn: parent

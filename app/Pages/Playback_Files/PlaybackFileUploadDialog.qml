@@ -12,6 +12,7 @@ Popup {
     property PlaybackFileUploadState upload: null
     readonly property string kind: upload ? upload.dialog : ""
     modal: true
+    Overlay.modal: Rectangle { color: "#8A000000" }
     closePolicy: Popup.NoAutoClose
     visible: kind !== ""
     anchors.centerIn: Overlay.overlay

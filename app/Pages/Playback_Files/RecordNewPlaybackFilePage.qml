@@ -189,6 +189,7 @@ Rectangle {
     Popup {
         objectName: "savingDialog"
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState.saving
         anchors.centerIn: parent

@@ -20,6 +20,7 @@ Popup {
         confirm.open();
     }
     modal: true
+    Overlay.modal: Rectangle { color: "#8A000000" }
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     width: Math.min(520, (parent ? parent.width : 520) - 48)

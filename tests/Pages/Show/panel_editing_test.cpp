@@ -1050,6 +1050,11 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     };
     ASSERT_NE(openAdd(), nullptr);
     view.grab("panel_add_sheet.png");
+    // The page behind a sheet is dimmed dark, not washed light, in a dark room.
+    {
+        const QImage shot = view.window.grabWindow();
+        EXPECT_LT(qGray(shot.pixel(4, shot.height() - 4)), 40);
+    }
     QQuickItem* wheelRow = findVisible(view.window.contentItem(), "add-color-wheel");
     ASSERT_NE(wheelRow, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(wheelRow));

@@ -42,6 +42,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loading : false
         title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
@@ -52,6 +53,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.info : false
         title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""

@@ -150,6 +150,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         title: "Delete?"
         width: 460
         Label {

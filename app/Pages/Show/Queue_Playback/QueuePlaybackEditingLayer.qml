@@ -53,6 +53,7 @@ Item {
     component Sheet: Popup {
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         anchors.centerIn: parent
         padding: 0
         Material.theme: Material.Dark

@@ -867,6 +867,7 @@ Item {
     Drawer {
         id: drawer
         objectName: "queuePlaybackDrawer"
+        Overlay.modal: Rectangle { color: "#8A000000" }
         edge: Qt.RightEdge
         width: Math.min(360, page.width * 0.8)
         height: page.height

@@ -188,6 +188,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         closePolicy: Popup.NoAutoClose
         title: "Category"
         width: 400

@@ -367,6 +367,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         title: "Save?"
         Label {
             text: "Would you like to save panel?"
@@ -454,6 +455,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         title: "Delete?"
         Label {
             text: "Would you like to delete this cue?"

@@ -112,6 +112,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         title: "Destroy this panel?"
         width: 480
         Label {
@@ -145,6 +146,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(800, list.width)
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         title: "Update Panel Name"
         function confirm() {
             var message = list.listState.rename(list.editing, nameField.text)

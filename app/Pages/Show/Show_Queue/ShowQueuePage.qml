@@ -478,6 +478,7 @@ Item {
         objectName: "newEffectSheet"
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         padding: 0
         width: Math.min(page.width, 700)
         x: (page.width - width) / 2
@@ -526,6 +527,7 @@ Item {
         objectName: "panelOptionsSheet"
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         padding: 0
         width: Math.min(page.width, 700)
         x: (page.width - width) / 2
@@ -604,6 +606,7 @@ Item {
         y: (page.height - height) / 2
         width: 560
         modal: true
+        Overlay.modal: Rectangle { color: "#8A000000" }
         padding: 20
         background: Rectangle { color: "#2C2C2C"; radius: 8 }
         contentItem: Column {

@@ -16,6 +16,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: "#8A000000" }
     closePolicy: Popup.NoAutoClose
     title: "Style"
     width: 540
