@@ -1384,3 +1384,144 @@ TEST_F(PanelPageTest, WhileLearningTheWheelsRingAndPowerArmItsKeysInsteadOfPaint
     EXPECT_EQ(page->midiLearn()->drawer().value("title").toString(), "Wheel power");
     EXPECT_EQ(page->midiLearn()->drawer().value("role").toString(), "Power button");
 }
+
+namespace {
+
+// The MIDI engine is up with the fake library's "keys" connected, and the panel's map loaded.
+std::shared_ptr<PanelMidiMapper> connectKeys(ProviderContainer& container, int panelId,
+                                             ScopedVirtualClock& vc) {
+    auto engine = container.read(midiEngineProvider);
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    EXPECT_TRUE(ok.value_or(false));
+    auto mapper = container.read(panelMidiMapperProvider(panelId));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && !mapper->state().installId.isEmpty();
+    }));
+    return mapper;
+}
+
+CircleColorPickerState* pickerOf(QQuickItem* root, const QString& name) {
+    auto* picker = kltest::findItem(root, name);
+    return picker ? qobject_cast<CircleColorPickerState*>(
+                        qvariant_cast<QObject*>(picker->property("pickerState")))
+                  : nullptr;
+}
+
+} // namespace
+
+// A controller learned for the wheel turns its hue round the ring (value x 360 degrees) and the
+// colour goes out at once; a note learned for its power switches it off and on again; while
+// "Move Cues" is on the controller does nothing.
+TEST_F(PanelPageTest, AControllerTurnsTheWheelsHueAndANoteOnItsPowerSwitchesIt) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* picker = pickerOf(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    const QString key = mapper->state().keyFor(wheel, std::nullopt);
+    mapper->setLearning(true);
+    mapper->arm(key);
+    lib->send("keys", QByteArray::fromHex("b00740")); // CC 7 on channel 1
+    settle();
+    mapper->arm(midikeys::armKey(key));
+    lib->send("keys", QByteArray::fromHex("903e7f")); // D4
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    settle();
+    mapper->setLearning(false);
+    settle();
+    ASSERT_EQ(mapper->state().bindingFor(wheel, std::nullopt)->trigger.type, MidiTriggerType::cc);
+    ASSERT_TRUE(mapper->state().armBindingFor(wheel, std::nullopt).has_value());
+    EXPECT_FALSE(page->wheelOn(wheel)) << "learning painted nothing";
+
+    struct Step {
+        const char* message;
+        double hue;
+        int dominant; // the channel of the strongest of red (2), green (3), blue (4)
+    } steps[] = {
+        {"b00700", 0, 2}, {"b0072a", 42 * 360.0 / 127, 3}, {"b00755", 85 * 360.0 / 127, 4}};
+    for (const auto& s : steps) {
+        lib->send("keys", QByteArray::fromHex(s.message));
+        pump();
+        EXPECT_TRUE(page->wheelOn(wheel)) << s.message;
+        EXPECT_NEAR(picker->hue(), s.hue, 0.01) << "the thumb follows " << s.message;
+        for (int ch = 2; ch <= 4; ++ch)
+            if (ch != s.dominant) {
+                EXPECT_GT(slot(1, s.dominant), slot(1, ch) + 100) << s.message;
+            }
+        EXPECT_EQ(slot(1, 12), slot(1, 2)) << "fixture B takes the same colour";
+    }
+    view.grab("queue_playback_wheel_midi.png");
+    const int blue = slot(1, 4);
+
+    lib->send("keys", QByteArray::fromHex("903e7f")); // power: off
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    pump();
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 4), 0);
+    lib->send("keys", QByteArray::fromHex("903e7f")); // and on again, in its last colour
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 4), blue);
+
+    page->setMoveCues(true);
+    lib->send("keys", QByteArray::fromHex("b00700"));
+    lib->send("keys", QByteArray::fromHex("903e7f"));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel)) << "a press while moving cues does nothing";
+    EXPECT_EQ(slot(1, 4), blue);
+    EXPECT_NEAR(picker->hue(), 85 * 360.0 / 127, 0.01);
+}
+
+// A power pedal that follows the foot: down lights the wheel, up puts it out, and a pedal still
+// down when the panel goes into "Move Cues" lets go of it; a toggling power keeps it lit.
+TEST_F(PanelPageTest, AWheelsFollowingPowerPedalLetsGoWithTheFootAndWhenMidiReleases) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    const QString arm = midikeys::armKey(mapper->state().keyFor(wheel, std::nullopt));
+    mapper->setLearning(true);
+    mapper->arm(arm);
+    lib->send("keys", QByteArray::fromHex("903e7f"));
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    settle();
+    mapper->setLearning(false);
+    ASSERT_NE(mapper->state().map.find(arm), nullptr);
+
+    struct Case {
+        MidiBindingBehaviour behaviour;
+        bool onAfterUp, onAfterMoveCues;
+    } cases[] = {{MidiBindingBehaviour::followPedal, false, false},
+                 {MidiBindingBehaviour::toggleOnPress, true, true}};
+    for (const auto& c : cases) {
+        const std::string name = toString(c.behaviour).toStdString();
+        mapper->setBehaviour(arm, c.behaviour);
+        settle();
+        page->wheelTurnOff(wheel);
+        lib->send("keys", QByteArray::fromHex("903e7f"));
+        pump();
+        EXPECT_TRUE(page->wheelOn(wheel)) << name;
+        lib->send("keys", QByteArray::fromHex("803e00"));
+        pump();
+        EXPECT_EQ(page->wheelOn(wheel), c.onAfterUp) << name;
+        page->wheelTurnOff(wheel);
+        lib->send("keys", QByteArray::fromHex("903e7f")); // down again, held into Move Cues
+        pump();
+        ASSERT_TRUE(page->wheelOn(wheel)) << name;
+        page->setMoveCues(true);
+        pump();
+        EXPECT_EQ(page->wheelOn(wheel), c.onAfterMoveCues) << name;
+        EXPECT_EQ(slot(1, 4) > 0, c.onAfterMoveCues) << name;
+        page->setMoveCues(false);
+        lib->send("keys", QByteArray::fromHex("803e00"));
+        pump();
+    }
+}
