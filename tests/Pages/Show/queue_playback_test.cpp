@@ -29,6 +29,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
@@ -1524,4 +1525,137 @@ TEST_F(PanelPageTest, AWheelsFollowingPowerPedalLetsGoWithTheFootAndWhenMidiRele
         lib->send("keys", QByteArray::fromHex("803e00"));
         pump();
     }
+}
+
+// While learning, a tap on a show button arms it and the drawer under the panel shows its
+// playback: a chip chosen and a step length typed there are stored at once. A note learned for
+// the blackout that a cue already answers shows a snackbar naming the clash.
+TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnackbar) {
+    const int showId = storeShow("Intro", 90, 500);
+    const int intro = addShowButton("Intro", showId, "Shows");
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    const int frameTime = kltest::await(page->showFrameTime(showId));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "showPad_Intro")));
+    settle();
+    auto* learn = page->midiLearn();
+    EXPECT_EQ(learn->drawer().value("role").toString(), "Show button");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return learn->drawer().contains("show");
+    }));
+    EXPECT_FALSE(page->showPlaying(intro)) << "the tap that arms plays nothing";
+    auto* drawer = kltest::findItem(view.page, "midiLearnDrawer");
+    ASSERT_NE(drawer, nullptr);
+    auto stored = [&] {
+        auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(intro));
+        return EffectsPanelUIData::fromStoredText(row->iconDataJson);
+    };
+    auto click = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            item = kltest::findItem(drawer, name);
+            return item && item->isVisible() && item->width() > 0;
+        })) << name;
+        // The drawer scrolls: the wheel brings the control into view, as a hand would.
+        const double bottom = drawer->mapToScene(QPointF(0, drawer->height())).y() - 12;
+        for (int i = 0; i < 20 && item->mapToScene(QPointF(0, item->height())).y() > bottom; ++i) {
+            const QPointF at = centre(drawer);
+            QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view.window, &wheel);
+            kltest::waitFor([] { return false; }, 60);
+        }
+        kltest::waitFor([] { return false; }, 100); // the rows above it have settled
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
+    };
+    click("showMode_step");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored().playMode == "step"; }));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return learn->drawer().value("show").toMap().value("playMode").toString() == "step";
+    }));
+    EXPECT_EQ(learn->drawer().value("show").toMap().value("lengthSubtitle").toString(),
+              QStringLiteral("Milliseconds of show per press. Blank uses the show's frame time "
+                             "(%1 ms).")
+                  .arg(frameTime));
+    click("showStepPlay");
+    ASSERT_TRUE(kltest::waitFor([&] { return !stored().stepJump; }));
+    click("showStepLength");
+    for (char c : std::string("250"))
+        QTest::keyClick(&view.window, c);
+    QTest::keyClick(&view.window, Qt::Key_Return);
+    ASSERT_TRUE(kltest::waitFor([&] { return stored().stepMs == 250; }));
+    settle();
+    view.grab("queue_playback_learn_show.png");
+
+    // The clash: Strobe learns C4, then the blackout learns it too.
+    mapper->arm(mapper->state().keyFor(flash, std::nullopt));
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    EXPECT_TRUE(messages.empty());
+    const QString label = mapper->state().bindingFor(flash, std::nullopt)->trigger.label();
+    mapper->armAction(PanelMidiAction::blackout);
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), label + " also triggers Strobe");
+    EXPECT_EQ(learn->drawer().value("title").toString(), "Blackout");
+    EXPECT_EQ(learn->drawer().value("conflict").toString(),
+              label + " also triggers Strobe. Both fire on that press.");
+    view.grab("queue_playback_learn_clash.png");
+}
+
+// The list layout: while learning each row carries its badge at its end, a wheel its power
+// badge beside it, and a tap on a row arms it.
+TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    page->setList(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto* list = kltest::findItem(view.page, "queuePlaybackList");
+    ASSERT_NE(list, nullptr);
+    auto text = [&](const QString& name) {
+        auto* badge = kltest::findItem(list, name);
+        return badge && badge->isVisible()
+                   ? kltest::findItem(badge, name.left(name.indexOf('_')) + "Text" +
+                                                 name.mid(name.indexOf('_')))
+                         ->property("text")
+                         .toString()
+                   : QString();
+    };
+    const QString f = QString::number(flash), w = QString::number(wheel);
+    EXPECT_EQ(text("midiBadge_" + f), "Tap to learn");
+    EXPECT_EQ(text("midiArmBadge_" + f), "") << "a flash has no arm binding";
+    EXPECT_EQ(text("midiArmBadge_" + w), "Tap power to learn");
+    EXPECT_EQ(text("midiBadge_" + QString::number(map)), "") << "a DMX map is never learned";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(list, "listRow_Strobe")));
+    settle();
+    EXPECT_EQ(text("midiBadge_" + f), "Listening...");
+    EXPECT_LE(slot(1, 1), 0) << "the tap that arms lights nothing";
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    const QString label = mapper->state().bindingFor(flash, std::nullopt)->trigger.label();
+    EXPECT_EQ(text("midiBadge_" + f), label);
+    view.grab("queue_playback_list_learn.png");
+    mapper->setLearning(false);
+    settle();
+    EXPECT_EQ(text("midiBadge_" + f), label) << "a bound row keeps its badge";
+    EXPECT_EQ(text("midiBadge_" + QString::number(button)), "");
 }
