@@ -1659,3 +1659,61 @@ TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) 
     EXPECT_EQ(text("midiBadge_" + f), label) << "a bound row keeps its badge";
     EXPECT_EQ(text("midiBadge_" + QString::number(button)), "");
 }
+
+// A show button's playback changed while its show runs reaches the player at once: holding the
+// end keeps the look that would have blacked out. A save the store refuses says so, leaves the
+// stored button and the page's as they were, and the running show keeps its settings.
+TEST_F(PanelPageTest, AChangedShowButtonReachesItsRunningShowAndARefusedSaveLosesNothing) {
+    const int intro = addShowButton("Intro", storeShow("Intro", 90, 500), "Shows");
+    open();
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    auto current = [&] {
+        for (const auto& c : page->panel()->panelItems)
+            if (c->id == intro) return *c;
+        return QueuePlaybackPanelItem{};
+    };
+    auto stored = [&] {
+        auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(intro));
+        return EffectsPanelUIData::fromStoredText(row->iconDataJson);
+    };
+    page->playShowItem(intro);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, intro));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return slot(1, 11) == 90;
+    }));
+    const auto saved = kltest::await(page->updateShowItem(current(), {.endHold = true}));
+    ASSERT_TRUE(saved && saved->iconData.endHold);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, intro));
+    settle();
+    EXPECT_EQ(slot(1, 11), 90) << "the end holds the last look";
+    EXPECT_TRUE(page->showPlaying(intro));
+    EXPECT_TRUE(stored().endHold);
+
+    page->playShowItem(intro); // the held look goes
+    settle();
+    ASSERT_FALSE(page->showPlaying(intro));
+    ASSERT_TRUE(kltest::waitFor([&] { return current().iconData.endHold; }));
+    // The store refuses the next change of this button, as a full disk would.
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_bounce BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.icon_data_json LIKE '%bounce%' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                  "END");
+    }));
+    page->playShowItem(intro);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, intro));
+    const auto refused = kltest::await(
+        page->updateShowItem(current(), {.playMode = QStringLiteral("bounce"), .endHold = false}));
+    EXPECT_FALSE(refused.has_value());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The cue could not be saved.");
+    EXPECT_EQ(stored().playMode, "once");
+    EXPECT_TRUE(stored().endHold);
+    EXPECT_TRUE(current().iconData.endHold);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, intro))
+        << "a bounce would never complete";
+    settle();
+    EXPECT_EQ(slot(1, 11), 90) << "the running show still holds its end";
+}
