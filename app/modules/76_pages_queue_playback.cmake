@@ -32,5 +32,6 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/ShowButtonTile.qml
     Pages/Show/Queue_Playback/MidiBadge.qml
     Pages/Show/Queue_Playback/MidiLearnDrawer.qml
+    Pages/Show/Queue_Playback/ShowPlaybackOptions.qml
     Pages/Show/Queue_Playback/CircleColorPicker.qml
 )

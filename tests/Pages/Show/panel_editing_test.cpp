@@ -1349,6 +1349,23 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     click("showMode_loop");
     ASSERT_TRUE(kltest::waitFor([&] { return stored()->iconData.loop; }));
 
+    // A choice the store refuses: the page says so, and the sheet and the button stay as stored.
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_bounce BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.icon_data_json LIKE '%bounce%' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                  "END");
+    }));
+    std::vector<QString> messages;
+    QObject::connect(state, &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    click("showMode_bounce");
+    ASSERT_TRUE(kltest::waitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages.front(), "The cue could not be saved.");
+    EXPECT_EQ(options->playMode(), "loop");
+    EXPECT_EQ(stored()->iconData.playMode, "loop");
+    auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(stored()->id));
+    EXPECT_EQ(EffectsPanelUIData::fromStoredText(row->iconDataJson).playMode, "loop");
+
     // The category dialog: "Cancel" changes nothing, "Save" stores the typed name.
     click("showOptionsCategory");
     ASSERT_TRUE(kltest::waitFor(

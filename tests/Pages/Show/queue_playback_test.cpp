@@ -29,6 +29,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
@@ -1383,4 +1384,336 @@ TEST_F(PanelPageTest, WhileLearningTheWheelsRingAndPowerArmItsKeysInsteadOfPaint
     EXPECT_FALSE(page->wheelOn(wheel));
     EXPECT_EQ(page->midiLearn()->drawer().value("title").toString(), "Wheel power");
     EXPECT_EQ(page->midiLearn()->drawer().value("role").toString(), "Power button");
+}
+
+namespace {
+
+// The MIDI engine is up with the fake library's "keys" connected, and the panel's map loaded.
+std::shared_ptr<PanelMidiMapper> connectKeys(ProviderContainer& container, int panelId,
+                                             ScopedVirtualClock& vc) {
+    auto engine = container.read(midiEngineProvider);
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    EXPECT_TRUE(ok.value_or(false));
+    auto mapper = container.read(panelMidiMapperProvider(panelId));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && !mapper->state().installId.isEmpty();
+    }));
+    return mapper;
+}
+
+CircleColorPickerState* pickerOf(QQuickItem* root, const QString& name) {
+    auto* picker = kltest::findItem(root, name);
+    return picker ? qobject_cast<CircleColorPickerState*>(
+                        qvariant_cast<QObject*>(picker->property("pickerState")))
+                  : nullptr;
+}
+
+} // namespace
+
+// A controller learned for the wheel turns its hue round the ring (value x 360 degrees) and the
+// colour goes out at once; a note learned for its power switches it off and on again; while
+// "Move Cues" is on the controller does nothing.
+TEST_F(PanelPageTest, AControllerTurnsTheWheelsHueAndANoteOnItsPowerSwitchesIt) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* picker = pickerOf(view.page, "colorWheelRing_Wheel");
+    ASSERT_NE(picker, nullptr);
+    const QString key = mapper->state().keyFor(wheel, std::nullopt);
+    mapper->setLearning(true);
+    mapper->arm(key);
+    lib->send("keys", QByteArray::fromHex("b00740")); // CC 7 on channel 1
+    settle();
+    mapper->arm(midikeys::armKey(key));
+    lib->send("keys", QByteArray::fromHex("903e7f")); // D4
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    settle();
+    mapper->setLearning(false);
+    settle();
+    ASSERT_EQ(mapper->state().bindingFor(wheel, std::nullopt)->trigger.type, MidiTriggerType::cc);
+    ASSERT_TRUE(mapper->state().armBindingFor(wheel, std::nullopt).has_value());
+    EXPECT_FALSE(page->wheelOn(wheel)) << "learning painted nothing";
+
+    struct Step {
+        const char* message;
+        double hue;
+        int dominant; // the channel of the strongest of red (2), green (3), blue (4)
+    } steps[] = {
+        {"b00700", 0, 2}, {"b0072a", 42 * 360.0 / 127, 3}, {"b00755", 85 * 360.0 / 127, 4}};
+    for (const auto& s : steps) {
+        lib->send("keys", QByteArray::fromHex(s.message));
+        pump();
+        EXPECT_TRUE(page->wheelOn(wheel)) << s.message;
+        EXPECT_NEAR(picker->hue(), s.hue, 0.01) << "the thumb follows " << s.message;
+        for (int ch = 2; ch <= 4; ++ch)
+            if (ch != s.dominant) {
+                EXPECT_GT(slot(1, s.dominant), slot(1, ch) + 100) << s.message;
+            }
+        EXPECT_EQ(slot(1, 12), slot(1, 2)) << "fixture B takes the same colour";
+    }
+    view.grab("queue_playback_wheel_midi.png");
+    const int blue = slot(1, 4);
+
+    lib->send("keys", QByteArray::fromHex("903e7f")); // power: off
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    pump();
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 4), 0);
+    lib->send("keys", QByteArray::fromHex("903e7f")); // and on again, in its last colour
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 4), blue);
+
+    page->setMoveCues(true);
+    lib->send("keys", QByteArray::fromHex("b00700"));
+    lib->send("keys", QByteArray::fromHex("903e7f"));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel)) << "a press while moving cues does nothing";
+    EXPECT_EQ(slot(1, 4), blue);
+    EXPECT_NEAR(picker->hue(), 85 * 360.0 / 127, 0.01);
+}
+
+// A power pedal that follows the foot: down lights the wheel, up puts it out, and a pedal still
+// down when the panel goes into "Move Cues" lets go of it; a toggling power keeps it lit.
+TEST_F(PanelPageTest, AWheelsFollowingPowerPedalLetsGoWithTheFootAndWhenMidiReleases) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    const QString arm = midikeys::armKey(mapper->state().keyFor(wheel, std::nullopt));
+    mapper->setLearning(true);
+    mapper->arm(arm);
+    lib->send("keys", QByteArray::fromHex("903e7f"));
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    settle();
+    mapper->setLearning(false);
+    ASSERT_NE(mapper->state().map.find(arm), nullptr);
+
+    struct Case {
+        MidiBindingBehaviour behaviour;
+        bool onAfterUp, onAfterMoveCues;
+    } cases[] = {{MidiBindingBehaviour::followPedal, false, false},
+                 {MidiBindingBehaviour::toggleOnPress, true, true}};
+    for (const auto& c : cases) {
+        const std::string name = toString(c.behaviour).toStdString();
+        mapper->setBehaviour(arm, c.behaviour);
+        settle();
+        page->wheelTurnOff(wheel);
+        lib->send("keys", QByteArray::fromHex("903e7f"));
+        pump();
+        EXPECT_TRUE(page->wheelOn(wheel)) << name;
+        lib->send("keys", QByteArray::fromHex("803e00"));
+        pump();
+        EXPECT_EQ(page->wheelOn(wheel), c.onAfterUp) << name;
+        page->wheelTurnOff(wheel);
+        lib->send("keys", QByteArray::fromHex("903e7f")); // down again, held into Move Cues
+        pump();
+        ASSERT_TRUE(page->wheelOn(wheel)) << name;
+        page->setMoveCues(true);
+        pump();
+        EXPECT_EQ(page->wheelOn(wheel), c.onAfterMoveCues) << name;
+        EXPECT_EQ(slot(1, 4) > 0, c.onAfterMoveCues) << name;
+        page->setMoveCues(false);
+        lib->send("keys", QByteArray::fromHex("803e00"));
+        pump();
+    }
+}
+
+// While learning, a tap on a show button arms it and the drawer under the panel shows its
+// playback: a chip chosen and a step length typed there are stored at once. A note learned for
+// the blackout that a cue already answers shows a snackbar naming the clash.
+TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnackbar) {
+    const int showId = storeShow("Intro", 90, 500);
+    const int intro = addShowButton("Intro", showId, "Shows");
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    const int frameTime = kltest::await(page->showFrameTime(showId));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(view.page, "showPad_Intro")));
+    settle();
+    auto* learn = page->midiLearn();
+    EXPECT_EQ(learn->drawer().value("role").toString(), "Show button");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return learn->drawer().contains("show");
+    }));
+    EXPECT_FALSE(page->showPlaying(intro)) << "the tap that arms plays nothing";
+    auto* drawer = kltest::findItem(view.page, "midiLearnDrawer");
+    ASSERT_NE(drawer, nullptr);
+    auto stored = [&] {
+        auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(intro));
+        return EffectsPanelUIData::fromStoredText(row->iconDataJson);
+    };
+    auto click = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(kltest::waitFor([&] {
+            item = kltest::findItem(drawer, name);
+            return item && item->isVisible() && item->width() > 0;
+        })) << name;
+        // The drawer scrolls: the wheel brings the control into view, as a hand would.
+        const double bottom = drawer->mapToScene(QPointF(0, drawer->height())).y() - 12;
+        for (int i = 0; i < 20 && item->mapToScene(QPointF(0, item->height())).y() > bottom; ++i) {
+            const QPointF at = centre(drawer);
+            QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view.window, &wheel);
+            kltest::waitFor([] { return false; }, 60);
+        }
+        kltest::waitFor([] { return false; }, 100); // the rows above it have settled
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
+    };
+    click("showMode_step");
+    ASSERT_TRUE(kltest::waitFor([&] { return stored().playMode == "step"; }));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return learn->drawer().value("show").toMap().value("playMode").toString() == "step";
+    }));
+    EXPECT_EQ(learn->drawer().value("show").toMap().value("lengthSubtitle").toString(),
+              QStringLiteral("Milliseconds of show per press. Blank uses the show's frame time "
+                             "(%1 ms).")
+                  .arg(frameTime));
+    click("showStepPlay");
+    ASSERT_TRUE(kltest::waitFor([&] { return !stored().stepJump; }));
+    click("showStepLength");
+    for (char c : std::string("250"))
+        QTest::keyClick(&view.window, c);
+    QTest::keyClick(&view.window, Qt::Key_Return);
+    ASSERT_TRUE(kltest::waitFor([&] { return stored().stepMs == 250; }));
+    settle();
+    view.grab("queue_playback_learn_show.png");
+
+    // The clash: Strobe learns C4, then the blackout learns it too.
+    mapper->arm(mapper->state().keyFor(flash, std::nullopt));
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    EXPECT_TRUE(messages.empty());
+    const QString label = mapper->state().bindingFor(flash, std::nullopt)->trigger.label();
+    mapper->armAction(PanelMidiAction::blackout);
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), label + " also triggers Strobe");
+    EXPECT_EQ(learn->drawer().value("title").toString(), "Blackout");
+    EXPECT_EQ(learn->drawer().value("conflict").toString(),
+              label + " also triggers Strobe. Both fire on that press.");
+    view.grab("queue_playback_learn_clash.png");
+}
+
+// The list layout: while learning each row carries its badge at its end, a wheel its power
+// badge beside it, and a tap on a row arms it.
+TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    page->setList(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto* list = kltest::findItem(view.page, "queuePlaybackList");
+    ASSERT_NE(list, nullptr);
+    auto text = [&](const QString& name) {
+        auto* badge = kltest::findItem(list, name);
+        return badge && badge->isVisible()
+                   ? kltest::findItem(badge, name.left(name.indexOf('_')) + "Text" +
+                                                 name.mid(name.indexOf('_')))
+                         ->property("text")
+                         .toString()
+                   : QString();
+    };
+    const QString f = QString::number(flash), w = QString::number(wheel);
+    EXPECT_EQ(text("midiBadge_" + f), "Tap to learn");
+    EXPECT_EQ(text("midiArmBadge_" + f), "") << "a flash has no arm binding";
+    EXPECT_EQ(text("midiArmBadge_" + w), "Tap power to learn");
+    EXPECT_EQ(text("midiBadge_" + QString::number(map)), "") << "a DMX map is never learned";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(list, "listRow_Strobe")));
+    settle();
+    EXPECT_EQ(text("midiBadge_" + f), "Listening...");
+    EXPECT_LE(slot(1, 1), 0) << "the tap that arms lights nothing";
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    const QString label = mapper->state().bindingFor(flash, std::nullopt)->trigger.label();
+    EXPECT_EQ(text("midiBadge_" + f), label);
+    view.grab("queue_playback_list_learn.png");
+    mapper->setLearning(false);
+    settle();
+    EXPECT_EQ(text("midiBadge_" + f), label) << "a bound row keeps its badge";
+    EXPECT_EQ(text("midiBadge_" + QString::number(button)), "");
+}
+
+// A show button's playback changed while its show runs reaches the player at once: holding the
+// end keeps the look that would have blacked out. A save the store refuses says so, leaves the
+// stored button and the page's as they were, and the running show keeps its settings.
+TEST_F(PanelPageTest, AChangedShowButtonReachesItsRunningShowAndARefusedSaveLosesNothing) {
+    const int intro = addShowButton("Intro", storeShow("Intro", 90, 500), "Shows");
+    open();
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    auto current = [&] {
+        for (const auto& c : page->panel()->panelItems)
+            if (c->id == intro) return *c;
+        return QueuePlaybackPanelItem{};
+    };
+    auto stored = [&] {
+        auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(intro));
+        return EffectsPanelUIData::fromStoredText(row->iconDataJson);
+    };
+    page->playShowItem(intro);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, intro));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return slot(1, 11) == 90;
+    }));
+    const auto saved = kltest::await(page->updateShowItem(current(), {.endHold = true}));
+    ASSERT_TRUE(saved && saved->iconData.endHold);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, intro));
+    settle();
+    EXPECT_EQ(slot(1, 11), 90) << "the end holds the last look";
+    EXPECT_TRUE(page->showPlaying(intro));
+    EXPECT_TRUE(stored().endHold);
+
+    page->playShowItem(intro); // the held look goes
+    settle();
+    ASSERT_FALSE(page->showPlaying(intro));
+    ASSERT_TRUE(kltest::waitFor([&] { return current().iconData.endHold; }));
+    // The store refuses the next change of this button, as a full disk would.
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_bounce BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.icon_data_json LIKE '%bounce%' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                  "END");
+    }));
+    page->playShowItem(intro);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::playing, intro));
+    const auto refused = kltest::await(
+        page->updateShowItem(current(), {.playMode = QStringLiteral("bounce"), .endHold = false}));
+    EXPECT_FALSE(refused.has_value());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "The cue could not be saved.");
+    EXPECT_EQ(stored().playMode, "once");
+    EXPECT_TRUE(stored().endHold);
+    EXPECT_TRUE(current().iconData.endHold);
+    ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, intro))
+        << "a bounce would never complete";
+    settle();
+    EXPECT_EQ(slot(1, 11), 90) << "the running show still holds its end";
 }

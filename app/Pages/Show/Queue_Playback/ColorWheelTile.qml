@@ -17,15 +17,19 @@ Item {
         cueId: tile.cue.id
         box: ring
     }
-    // The colour painted last (the wheel starts at #1F8CF9).
+    // The colour painted last.
     readonly property real hue: ring.pickerState.hue
     readonly property real saturation: ring.pickerState.saturation
     readonly property real lightness: ring.pickerState.lightness
     readonly property var info: { pageState.values; return pageState.wheelInfo(cue.id) }
-    property bool on: false
+    property bool on: pageState.wheelOn(cue.id)
     Connections {
         target: tile.pageState
         function onWheelsChanged() { tile.on = tile.pageState.wheelOn(tile.cue.id) }
+        // A hue from MIDI: the thumb goes there (the page paints it).
+        function onWheelHueSet(cueId: int, hue: real) {
+            if (cueId === tile.cue.id) ring.pickerState.hueInput = hue
+        }
     }
     // The body between the top margin and the name, power and edit rows.
     readonly property real bodyHeight: height - 26 - 70 - 10
@@ -70,7 +74,8 @@ Item {
         size: tile.side
         ringWidth: tile.side < 100 ? 5 : tile.side < 200 ? 8 : 10
         thumbSize: tile.side < 100 ? 12 : tile.side < 200 ? 18 : 26
-        initialColor: "#1F8CF9"
+        // Where the wheel was left (a new tile starts at #1F8CF9).
+        initialColor: tile.pageState.wheelColor(tile.cue.id)
         wheelOnly: tile.bodyHeight - tile.side < 130
         noPalette: true
         showHex: false

@@ -1,5 +1,6 @@
-// The MIDI learn drawer under the panel: the armed (or last learned) tile or panel action, its
-// binding options, a clash warning and the learn status with "Learn" / "Relearn". It lays out
+// The MIDI learn drawer under the panel: the armed (or last learned) tile or panel action, a
+// show button's playback, its binding options, a clash warning and the learn status with
+// "Learn" / "Relearn". It lays out
 // what PanelMidiLearn holds; shown only while learning.
 import QtQuick
 import QtQuick.Controls
@@ -14,6 +15,7 @@ Rectangle {
     property real maxHeight: 300
     readonly property var info: learn.drawer
     readonly property var options: info.options !== undefined ? info.options : ({})
+    readonly property var show: info.show !== undefined ? info.show : ({})
 
     visible: info.title !== undefined
     height: visible ? Math.min(maxHeight, content.implicitHeight + 24) : 0
@@ -68,6 +70,25 @@ Rectangle {
                     ToolTip.text: "Close"
                     onClicked: drawer.learn.closeDrawer()
                 }
+            }
+            // A show button's playback, saved at once.
+            ShowPlaybackOptions {
+                objectName: "midiLearnShowOptions"
+                visible: drawer.info.show !== undefined
+                Layout.fillWidth: true
+                playMode: drawer.show.playMode !== undefined ? drawer.show.playMode : "once"
+                endHold: drawer.show.endHold === true
+                stepJump: drawer.show.stepJump !== false
+                stepText: drawer.show.stepText !== undefined ? drawer.show.stepText : ""
+                frameTimeMs: drawer.show.frameTimeMs !== undefined ? drawer.show.frameTimeMs : 1000
+                playbackSubtitle: drawer.show.playbackSubtitle !== undefined ? drawer.show.playbackSubtitle : ""
+                endSubtitle: drawer.show.endSubtitle !== undefined ? drawer.show.endSubtitle : ""
+                stepSubtitle: drawer.show.stepSubtitle !== undefined ? drawer.show.stepSubtitle : ""
+                lengthSubtitle: drawer.show.lengthSubtitle !== undefined ? drawer.show.lengthSubtitle : ""
+                onModeChosen: mode => drawer.learn.setShowPlayMode(mode)
+                onEndHoldChosen: hold => drawer.learn.setShowEndHold(hold)
+                onStepJumpChosen: jump => drawer.learn.setShowStepJump(jump)
+                onStepLengthSubmitted: text => drawer.learn.submitShowStepLength(text)
             }
             // The binding options of the key.
             Switch {

@@ -216,6 +216,7 @@ Item {
                 }
                 delegate: Item {
                     id: row
+                    objectName: "listRow_" + modelData.name
                     required property var modelData
                     readonly property int value: page.pageState.values[String(modelData.id)] || 0
                     width: listView.width
@@ -242,14 +243,47 @@ Item {
                         Label {
                             anchors.left: parent.left
                             anchors.leftMargin: 12
+                            anchors.right: badges.left
+                            anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: row.modelData.name
+                            elide: Text.ElideRight
                             color: "white"
                             font.pixelSize: 16
                         }
+                        // The row's MIDI badges: its binding and, for an inhibitor or a wheel,
+                        // its arm binding, side by side at the row's end.
+                        Row {
+                            id: badges
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            MidiBadge {
+                                cueId: row.modelData.id
+                                pageState: page.pageState
+                                corner: false
+                                maxWidth: listView.width / 4
+                            }
+                            MidiBadge {
+                                cueId: row.modelData.id
+                                pageState: page.pageState
+                                arm: true
+                                corner: false
+                                maxWidth: listView.width / 4
+                            }
+                        }
+                        // While learning, a tap arms the row's binding instead of firing it.
                         TapHandler {
-                            onPressedChanged: pressed ? page.pageState.press(row.modelData.id)
-                                                      : page.pageState.release(row.modelData.id)
+                            onPressedChanged: {
+                                if (page.pageState.midiLearning) {
+                                    if (pressed) page.pageState.armForMidiLearn(row.modelData.id)
+                                } else if (pressed) {
+                                    page.pageState.press(row.modelData.id)
+                                } else {
+                                    page.pageState.release(row.modelData.id)
+                                }
+                            }
                         }
                     }
                 }

@@ -21,23 +21,6 @@ Rectangle {
     implicitHeight: Math.min(sheet.maxHeight, body.implicitHeight + 32)
     Material.theme: Material.Dark
 
-    component Chip: Button {
-        property bool selected: false
-        flat: !selected
-        highlighted: selected
-        Material.accent: "#2F80ED"
-        implicitHeight: 36
-        font.capitalization: Font.MixedCase
-    }
-    component Heading: ColumnLayout {
-        property alias title: t.text
-        property alias subtitle: st.text
-        spacing: 0
-        Layout.fillWidth: true
-        Layout.topMargin: 6
-        Label { id: t; font.bold: true; color: "white" }
-        Label { id: st; color: "#9E9E9E"; wrapMode: Text.WordWrap; Layout.fillWidth: true }
-    }
     component OptionRow: ItemDelegate {
         id: optionRow
         property string subtitle: ""
@@ -80,78 +63,21 @@ Rectangle {
                 onAccepted: sheet.sheetState.submitName(text)
             }
 
-            Heading { title: "Playback"; subtitle: sheet.sheetState.playbackSubtitle }
-            RowLayout {
-                spacing: 6
-                Repeater {
-                    model: [["Once", "once"], ["Loop", "loop"], ["Bounce", "bounce"], ["Step", "step"]]
-                    delegate: Chip {
-                        required property var modelData
-                        objectName: "showMode_" + modelData[1]
-                        text: modelData[0]
-                        selected: sheet.sheetState.playMode === modelData[1]
-                        onClicked: sheet.sheetState.setPlayMode(modelData[1])
-                    }
-                }
-            }
-            Heading {
-                visible: sheet.sheetState.playMode === "once" || sheet.sheetState.playMode === "step"
-                title: "At the end"
-                subtitle: sheet.sheetState.endSubtitle
-            }
-            RowLayout {
-                visible: sheet.sheetState.playMode === "once" || sheet.sheetState.playMode === "step"
-                spacing: 6
-                Chip {
-                    objectName: "showEndHold"
-                    text: "Hold"
-                    selected: sheet.sheetState.endHold
-                    onClicked: sheet.sheetState.setEndHold(true)
-                }
-                Chip {
-                    objectName: "showEndBlackout"
-                    text: "Blackout"
-                    selected: !sheet.sheetState.endHold
-                    onClicked: sheet.sheetState.setEndHold(false)
-                }
-            }
-            Heading {
-                visible: sheet.sheetState.playMode === "step"
-                title: "On each press"
-                subtitle: sheet.sheetState.stepSubtitle
-            }
-            RowLayout {
-                visible: sheet.sheetState.playMode === "step"
-                spacing: 6
-                Chip {
-                    objectName: "showStepJump"
-                    text: "Jump"
-                    selected: sheet.sheetState.stepJump
-                    onClicked: sheet.sheetState.setStepJump(true)
-                }
-                Chip {
-                    objectName: "showStepPlay"
-                    text: "Play"
-                    selected: !sheet.sheetState.stepJump
-                    onClicked: sheet.sheetState.setStepJump(false)
-                }
-            }
-            Heading {
-                visible: sheet.sheetState.playMode === "step"
-                title: "Step length"
-                subtitle: sheet.sheetState.lengthSubtitle
-            }
-            RowLayout {
-                visible: sheet.sheetState.playMode === "step"
-                TextField {
-                    objectName: "showStepLength"
-                    Layout.preferredWidth: 160
-                    text: sheet.sheetState.stepText
-                    placeholderText: String(sheet.sheetState.frameTimeMs)
-                    inputMethodHints: Qt.ImhDigitsOnly
-                    onAccepted: sheet.sheetState.submitStepLength(text)
-                }
-                Label { text: "ms"; color: "#9E9E9E" }
+            ShowPlaybackOptions {
+                Layout.fillWidth: true
+                playMode: sheet.sheetState.playMode
+                endHold: sheet.sheetState.endHold
+                stepJump: sheet.sheetState.stepJump
+                stepText: sheet.sheetState.stepText
+                frameTimeMs: sheet.sheetState.frameTimeMs
+                playbackSubtitle: sheet.sheetState.playbackSubtitle
+                endSubtitle: sheet.sheetState.endSubtitle
+                stepSubtitle: sheet.sheetState.stepSubtitle
+                lengthSubtitle: sheet.sheetState.lengthSubtitle
+                onModeChosen: mode => sheet.sheetState.setPlayMode(mode)
+                onEndHoldChosen: hold => sheet.sheetState.setEndHold(hold)
+                onStepJumpChosen: jump => sheet.sheetState.setStepJump(jump)
+                onStepLengthSubmitted: text => sheet.sheetState.submitStepLength(text)
             }
 
             MenuSeparator { Layout.fillWidth: true }

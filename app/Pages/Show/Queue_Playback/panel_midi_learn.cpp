@@ -23,7 +23,18 @@ QString roleOf(const QueuePlaybackPanelItem& c, bool arm) {
 }
 } // namespace
 
-PanelMidiLearn::PanelMidiLearn(QueuePlaybackState& page) : QObject(&page), _page(page) {}
+PanelMidiLearn::PanelMidiLearn(QueuePlaybackState& page) : QObject(&page), _page(page) {
+    // A saved cue (a show button's new playback, a flash switched to a button) redraws.
+    connect(&page, &QueuePlaybackState::panelChanged, this, [this] {
+        prepareShow();
+        bump();
+    });
+}
+
+void PanelMidiLearn::bump() {
+    ++_revision;
+    emit changed();
+}
 
 bool PanelMidiLearn::learning() const {
     auto m = _page.midiMapper();
@@ -70,7 +81,7 @@ bool PanelMidiLearn::hasArmBinding(int cueId) const {
 QVariantMap PanelMidiLearn::badge(int cueId, bool arm) const {
     auto m = _page.midiMapper();
     const auto c = cueOf(cueId);
-    if (!m || !c || c->type == QLatin1String("DmxMap")) return {};
+    if (!m || !c || c->type == QLatin1String("DmxMap") || (arm && !hasArmBinding(cueId))) return {};
     const auto& st = m->state();
     const int local = c->localId.value_or(c->id);
     const auto binding =
@@ -164,9 +175,21 @@ QVariantMap PanelMidiLearn::drawer() const {
         d["status"] = QStringLiteral("Not bound");
     d["learnButton"] = t->binding ? QStringLiteral("Relearn") : QStringLiteral("Learn");
     if (st.lastLearnConflict && st.lastLearnedKey == t->titleKey)
-        d["conflict"] = learnConflictMessage(*st.lastLearnConflict,
-                                             [this](const QString& k) { return nameForKey(k); }) +
-                        QStringLiteral(". Both fire on that press.");
+        d["conflict"] = *learnConflictText() + QStringLiteral(". Both fire on that press.");
+    if (t->cue && t->cue->type == QLatin1String("Show") && _drawerShowKey == t->titleKey &&
+        _showFrameTime) {
+        const auto& ui = t->cue->iconData;
+        const QString mode = showbutton::playModeOf(ui);
+        d["show"] = QVariantMap{{"playMode", mode},
+                                {"endHold", ui.endHold},
+                                {"stepJump", ui.stepJump},
+                                {"stepText", _stepText},
+                                {"frameTimeMs", *_showFrameTime},
+                                {"playbackSubtitle", showbutton::playbackSubtitle(mode)},
+                                {"endSubtitle", showbutton::endSubtitle(ui.endHold)},
+                                {"stepSubtitle", showbutton::stepSubtitle(ui.stepJump)},
+                                {"lengthSubtitle", showbutton::lengthSubtitle(*_showFrameTime)}};
+    }
     // The binding options of a cue's key.
     if (t->binding && t->key && t->cue) {
         const QString& kind = t->cue->type;
@@ -187,11 +210,68 @@ QVariantMap PanelMidiLearn::drawer() const {
     return d;
 }
 
+std::optional<QString> PanelMidiLearn::learnConflictText() const {
+    auto m = _page.midiMapper();
+    if (!m || !m->state().lastLearnConflict) return std::nullopt;
+    return learnConflictMessage(*m->state().lastLearnConflict,
+                                [this](const QString& k) { return nameForKey(k); });
+}
+
+void PanelMidiLearn::prepareShow() {
+    auto m = _page.midiMapper();
+    if (!m || !m->state().learning) {
+        _drawerShowKey.reset();
+        _showFrameTime.reset();
+        return;
+    }
+    const auto t = target();
+    if (!t || !t->cue || t->cue->type != QLatin1String("Show") || _drawerShowKey == t->titleKey)
+        return;
+    const QString key = t->titleKey;
+    _drawerShowKey = key;
+    const auto& stepMs = t->cue->iconData.stepMs;
+    _stepText = stepMs ? QString::number(*stepMs) : QString();
+    _showFrameTime.reset();
+    _guard.on(_page.showFrameTime(t->cue->showId)).then([this, key](int ms) {
+        if (_drawerShowKey != key) return;
+        _showFrameTime = ms > 0 ? ms : 2000;
+        bump();
+    });
+}
+
+void PanelMidiLearn::saveShow(const ShowItemUpdate& update) {
+    const auto t = target();
+    if (!t || !t->cue || t->cue->type != QLatin1String("Show") ||
+        (t->key && midikeys::isArmKey(*t->key)))
+        return;
+    // A refused save leaves the stored button as it was (the page says so); the drawer keeps
+    // showing that.
+    _guard.on(_page.updateShowItem(*t->cue, update))
+        .then([this](const std::optional<QueuePlaybackPanelItem>&) { bump(); });
+}
+
+void PanelMidiLearn::setShowPlayMode(const QString& mode) {
+    saveShow(ShowItemUpdate{.playMode = mode});
+}
+
+void PanelMidiLearn::setShowEndHold(bool hold) {
+    saveShow(ShowItemUpdate{.endHold = hold});
+}
+
+void PanelMidiLearn::setShowStepJump(bool jump) {
+    saveShow(ShowItemUpdate{.stepJump = jump});
+}
+
+void PanelMidiLearn::submitShowStepLength(const QString& text) {
+    const auto ms = showbutton::parseStepLength(text);
+    _stepText = ms ? QString::number(*ms) : QString();
+    saveShow(ShowItemUpdate{.stepMs = ms, .stepMsSet = true});
+}
+
 void PanelMidiLearn::closeDrawer() {
     if (auto m = _page.midiMapper()) m->disarm();
     _drawerClosed = true;
-    ++_revision;
-    emit changed();
+    bump();
 }
 
 void PanelMidiLearn::relearn() {
@@ -241,8 +321,8 @@ void PanelMidiLearn::onMapperState() {
             _drawerClosed = false;
         _armed = now;
     }
-    ++_revision;
-    emit changed();
+    prepareShow();
+    bump();
 }
 
 } // namespace kl

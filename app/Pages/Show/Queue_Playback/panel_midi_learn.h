@@ -9,6 +9,7 @@
 //   learn.drawer                // {} while no drawer shows
 //
 // UI thread only.
+#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/midi/midi_binding.h"
 #include "Models/Data/queue_playback_data.h"
 
@@ -42,8 +43,12 @@ public:
     Q_INVOKABLE QVariantMap badge(int cueId, bool arm = false) const;
     // Inhibitor cues and colour wheels carry a second, arm binding.
     Q_INVOKABLE bool hasArmBinding(int cueId) const;
-    // {title, role, symbol, listening, status, learnButton, conflict, options: {mode, ...}}
+    // {title, role, symbol, listening, status, learnButton, conflict, options: {mode, ...},
+    //  show: {playMode, endHold, stepJump, stepText, frameTimeMs, <subtitles>}}; `show` once
+    // the frame time of a show button's show is known.
     QVariantMap drawer() const;
+    // The text of the last learn's clash ("C3 also triggers Blackout and Intro"), none without.
+    std::optional<QString> learnConflictText() const;
 
     Q_INVOKABLE void closeDrawer();
     Q_INVOKABLE void relearn();
@@ -51,6 +56,12 @@ public:
     Q_INVOKABLE void setToggle(bool toggle);
     Q_INVOKABLE void setUseVelocity(bool on);
     Q_INVOKABLE void setFlash(bool flash);
+    // A show button's playback, saved at once; a step length that is not a whole number of at
+    // least 1 clears it.
+    Q_INVOKABLE void setShowPlayMode(const QString& mode);
+    Q_INVOKABLE void setShowEndHold(bool hold);
+    Q_INVOKABLE void setShowStepJump(bool jump);
+    Q_INVOKABLE void submitShowStepLength(const QString& text);
 
     // The mapper's state changed (the page forwards it): learning off forgets the closed drawer;
     // a new target or a completed learn shows it again.
@@ -78,6 +89,14 @@ private:
     int _revision = 0;
     bool _drawerClosed = false;
     std::optional<std::tuple<std::optional<QString>, std::optional<PanelMidiAction>, int>> _armed;
+    // The show button the drawer last prepared: its step length text and its show's frame time.
+    void prepareShow();
+    void saveShow(const struct ShowItemUpdate& update);
+    void bump();
+    std::optional<QString> _drawerShowKey;
+    QString _stepText;
+    std::optional<int> _showFrameTime;
+    FutureGuard _guard;
 };
 
 } // namespace kl

@@ -108,6 +108,7 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
         connect(_midi.get(), &PanelMidiMapper::inputEvent, this,
                 [this](const PanelInputEvent& e) { dispatchPanelInput(e); });
         _wasLearning = _midi->state().learning;
+        _learnCount = _midi->state().learnCount;
         connect(_midi.get(), &PanelMidiMapper::stateChanged, this, [this] { onMidiMapState(); });
     }
     if (_midiEngine) {
@@ -978,6 +979,51 @@ void QueuePlaybackState::saveFlowChain(std::shared_ptr<FlowSaveSteps> steps, std
         });
 }
 
+// ---- show button texts ----
+
+namespace showbutton {
+
+QString playModeOf(const EffectsPanelUIData& ui) {
+    const QString& m = ui.playMode;
+    if (m == QLatin1String("loop") || m == QLatin1String("bounce") || m == QLatin1String("step"))
+        return m;
+    return QStringLiteral("once");
+}
+
+QString playbackSubtitle(const QString& mode) {
+    if (mode == QLatin1String("loop")) return QStringLiteral("Restarts when it finishes");
+    if (mode == QLatin1String("bounce"))
+        return QStringLiteral("Plays forward, then backward, and repeats");
+    if (mode == QLatin1String("step"))
+        return QStringLiteral("Each press advances the show one step");
+    return QStringLiteral("Plays through once");
+}
+
+QString endSubtitle(bool endHold) {
+    return endHold ? QStringLiteral("Holds the last look until you tap the button")
+                   : QStringLiteral("Blacks out");
+}
+
+QString stepSubtitle(bool stepJump) {
+    return stepJump ? QStringLiteral("Jumps straight to the new position")
+                    : QStringLiteral("Plays the show's own fades up to it");
+}
+
+QString lengthSubtitle(int frameTimeMs) {
+    return QStringLiteral(
+               "Milliseconds of show per press. Blank uses the show's frame time (%1 ms).")
+        .arg(frameTimeMs);
+}
+
+std::optional<int> parseStepLength(const QString& text) {
+    bool ok = false;
+    const int ms = text.trimmed().toInt(&ok);
+    if (!ok || ms < 1) return std::nullopt;
+    return ms;
+}
+
+} // namespace showbutton
+
 // ---- colour wheel and DMX map tiles ----
 
 std::vector<FixturePtr> QueuePlaybackState::colorWheelTargets(int cueId) const {
@@ -1028,11 +1074,12 @@ QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
 }
 
 bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, double lightness) {
+    const WheelHsl hsl{std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0),
+                       std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0)};
+    _wheelColours[cueId] = hsl;
     const auto fixtures = colorWheelPaintable(cueId);
     if (fixtures.empty()) return false;
-    const QColor colour =
-        QColor::fromHslF(std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0) / 360.0,
-                         std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0));
+    const QColor colour = QColor::fromHslF(hsl.h / 360.0, hsl.s, hsl.l);
     const QString owner = wheelOwner(cueId);
     for (const auto& f : fixtures) {
         const int u = *f->universe;
@@ -1054,6 +1101,43 @@ void QueuePlaybackState::wheelRelease(int cueId) {
 
 bool QueuePlaybackState::wheelOn(int cueId) const {
     return _manual->holds(wheelOwner(cueId));
+}
+
+QueuePlaybackState::WheelHsl QueuePlaybackState::wheelHsl(int cueId) const {
+    if (auto it = _wheelColours.find(cueId); it != _wheelColours.end()) return it->second;
+    float h = 0, s = 0, l = 0;
+    QColor(0x1F, 0x8C, 0xF9).getHslF(&h, &s, &l);
+    return {std::max(0.0, double(h)) * 360.0, s, l};
+}
+
+QColor QueuePlaybackState::wheelColor(int cueId) const {
+    const auto c = wheelHsl(cueId);
+    return QColor::fromHslF(c.h / 360.0, c.s, c.l);
+}
+
+void QueuePlaybackState::wheelSetHue(int cueId, double degrees) {
+    if (!std::isfinite(degrees)) return;
+    const double hue = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
+    const auto c = wheelHsl(cueId);
+    emit wheelHueSet(cueId, hue);
+    wheelPaint(cueId, hue, c.s, c.l);
+}
+
+void QueuePlaybackState::wheelTurnOn(int cueId) {
+    if (wheelOn(cueId)) return;
+    const auto c = wheelHsl(cueId);
+    wheelPaint(cueId, c.h, c.s, c.l);
+}
+
+void QueuePlaybackState::wheelTurnOff(int cueId) {
+    if (wheelOn(cueId)) wheelRelease(cueId);
+}
+
+void QueuePlaybackState::wheelToggle(int cueId) {
+    if (wheelOn(cueId))
+        wheelRelease(cueId);
+    else
+        wheelTurnOn(cueId);
 }
 
 int QueuePlaybackState::dmxMapUniverse(int cueId) const {
@@ -1552,7 +1636,10 @@ void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
     const bool arm = midikeys::isArmKey(key);
     auto cue = itemForMidiKey(arm ? midikeys::baseKey(key) : key);
     if (!cue || cue->type == QLatin1String("DmxMap")) return;
-    if (cue->type == QLatin1String("ColorWheel")) return; // the wheel tiles listen themselves
+    if (cue->type == QLatin1String("ColorWheel")) {
+        dispatchWheelInput(key, cue, event, blocked);
+        return;
+    }
     if (arm) {
         if (!cue->inhibitor) return;
         const auto plan = planPanelCommand(event.binding, _midiDown[key], event.input,
@@ -1618,6 +1705,31 @@ void QueuePlaybackState::dispatchPanelInput(const PanelInputEvent& event) {
     }
 }
 
+void QueuePlaybackState::dispatchWheelInput(const QString& key,
+                                            const QueuePlaybackPanelItemPtr& cue,
+                                            const PanelInputEvent& event, bool blocked) {
+    if (midikeys::isArmKey(key)) {
+        // The power button's binding.
+        const auto plan = planPanelCommand(event.binding, _midiDown[key], event.input,
+                                           QStringLiteral("Button"), true);
+        _midiDown[key] = plan.held;
+        if (blocked && plan.command != PanelCommand::off) return;
+        if (plan.command == PanelCommand::on)
+            wheelTurnOn(cue->id);
+        else if (plan.command == PanelCommand::off)
+            wheelTurnOff(cue->id);
+        else if (plan.command == PanelCommand::toggle)
+            wheelToggle(cue->id);
+        return;
+    }
+    // The wheel's own binding: a controller turns the hue round the ring, a press lights it.
+    if (blocked) return;
+    if (event.input.edge == MidiInputEdge::level)
+        wheelSetHue(cue->id, event.input.value * 360.0);
+    else if (event.input.edge == MidiInputEdge::press)
+        wheelTurnOn(cue->id);
+}
+
 void QueuePlaybackState::releaseMidiHeld() {
     std::vector<QString> waiting;
     for (const auto& [key, timer] : _midiReleaseTimers)
@@ -1633,8 +1745,13 @@ void QueuePlaybackState::releaseMidiHeld() {
     for (const auto& [key, isDown] : down) {
         if (!isDown) continue;
         if (midikeys::isArmKey(key)) {
+            // Only a pedal that holds its arm while down lets go with it.
+            const MidiBinding* binding = _midi ? _midi->state().map.find(key) : nullptr;
             auto c = itemForMidiKey(midikeys::baseKey(key));
-            if (c && c->inhibitor && _engine.isInhibitorArmed(c->id))
+            if (!c || !binding || binding->behaviour != MidiBindingBehaviour::followPedal) continue;
+            if (c->type == QLatin1String("ColorWheel"))
+                wheelTurnOff(c->id);
+            else if (_engine.isInhibitorArmed(c->id))
                 _engine.setInhibitorArmed(c->id, false);
             continue;
         }
@@ -1698,6 +1815,14 @@ void QueuePlaybackState::onMidiMapState() {
     if (learning && !_wasLearning) silenceForMidiLearn();
     _wasLearning = learning;
     if (_learn) _learn->onMapperState();
+    // A learn that clashed with another binding says so once, as a snackbar.
+    if (_midi) {
+        const int count = _midi->state().learnCount;
+        const bool learned = _learnCount && *_learnCount != count;
+        _learnCount = count;
+        if (learned && _learn)
+            if (auto text = _learn->learnConflictText()) showMessage(*text);
+    }
     emit midiChanged();
 }
 

@@ -30,6 +30,7 @@
 #include "Providers/views/queue_playback_panel_providers.h"
 #include "Providers/views/queue_show_player_provider.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
@@ -93,6 +94,19 @@ struct ShowItemUpdate {
     bool stepMsSet = false;
     std::optional<int> showId;
 };
+
+// A show button's playback texts and its step length field, shared by the button's options
+// sheet and the MIDI learn drawer.
+namespace showbutton {
+// "once", "loop", "bounce" or "step" ("once" for any other value).
+QString playModeOf(const EffectsPanelUIData& ui);
+QString playbackSubtitle(const QString& mode);
+QString endSubtitle(bool endHold);
+QString stepSubtitle(bool stepJump);
+QString lengthSubtitle(int frameTimeMs);
+// A whole number of at least 1; none (the show's frame time) for anything else.
+std::optional<int> parseStepLength(const QString& text);
+} // namespace showbutton
 
 class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_OBJECT
@@ -265,6 +279,16 @@ public:
     Q_INVOKABLE bool wheelPaint(int cueId, double hue, double saturation, double lightness);
     Q_INVOKABLE void wheelRelease(int cueId);
     Q_INVOKABLE bool wheelOn(int cueId) const;
+    // The colour a wheel painted last (#1F8CF9 before its first paint); a tile made anew starts
+    // there.
+    Q_INVOKABLE QColor wheelColor(int cueId) const;
+    // The wheel's remote control (MIDI): a hue in degrees (any value, taken modulo 360) moves
+    // the tile's thumb (wheelHueSet) and paints with the wheel's saturation and lightness;
+    // on and off paint the wheel's colour or release its channels.
+    void wheelSetHue(int cueId, double degrees);
+    void wheelTurnOn(int cueId);
+    void wheelTurnOff(int cueId);
+    void wheelToggle(int cueId);
     // DMX map tiles: the merged values of the tile's universe (512), refreshed every 100 ms.
     Q_INVOKABLE int dmxMapUniverse(int cueId) const;
     Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
@@ -329,6 +353,7 @@ signals:
     void backgroundChanged();
     void message(const QString& text);
     void wheelsChanged();
+    void wheelHueSet(int cueId, double hue);
     void showChanged();
     void dmxMapChanged();
     void flowDragChanged();
@@ -352,6 +377,8 @@ private:
     void midiReleaseWithMinHold(const QString& key, const QueuePlaybackPanelItemPtr& cue,
                                 std::int64_t nowMs);
     void cancelDeferredMidiRelease(int cueId);
+    void dispatchWheelInput(const QString& key, const QueuePlaybackPanelItemPtr& cue,
+                            const PanelInputEvent& event, bool blocked);
     bool inputBlocked() const;
     void saveQueueOrderNow(const std::vector<int>& ids);
     void clearFlowDrag();
@@ -427,7 +454,14 @@ private:
     bool _midiWakelockHeld = false;
     bool _wasLearning = false;
     PanelMidiLearn* _learn = nullptr;
+    std::optional<int> _learnCount;
     void onMidiMapState();
+    // Hue in degrees, saturation and lightness 0..1 of each wheel's colour.
+    struct WheelHsl {
+        double h = 0, s = 0, l = 0;
+    };
+    std::map<int, WheelHsl> _wheelColours;
+    WheelHsl wheelHsl(int cueId) const;
     std::set<int> _latched; // buttons switched on by a press
     FutureGuard _guard;
 };

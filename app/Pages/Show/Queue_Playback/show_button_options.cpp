@@ -14,10 +14,7 @@ ShowButtonOptionsState::ShowButtonOptionsState(QueuePlaybackState* page,
 ShowButtonOptionsState::~ShowButtonOptionsState() = default;
 
 QString ShowButtonOptionsState::playMode() const {
-    const QString m = _button.iconData.playMode;
-    if (m == QLatin1String("loop") || m == QLatin1String("bounce") || m == QLatin1String("step"))
-        return m;
-    return QStringLiteral("once");
+    return showbutton::playModeOf(_button.iconData);
 }
 
 QString ShowButtonOptionsState::stepText() const {
@@ -25,28 +22,19 @@ QString ShowButtonOptionsState::stepText() const {
 }
 
 QString ShowButtonOptionsState::playbackSubtitle() const {
-    const QString m = playMode();
-    if (m == QLatin1String("loop")) return QStringLiteral("Restarts when it finishes");
-    if (m == QLatin1String("bounce"))
-        return QStringLiteral("Plays forward, then backward, and repeats");
-    if (m == QLatin1String("step")) return QStringLiteral("Each press advances the show one step");
-    return QStringLiteral("Plays through once");
+    return showbutton::playbackSubtitle(playMode());
 }
 
 QString ShowButtonOptionsState::endSubtitle() const {
-    return endHold() ? QStringLiteral("Holds the last look until you tap the button")
-                     : QStringLiteral("Blacks out");
+    return showbutton::endSubtitle(endHold());
 }
 
 QString ShowButtonOptionsState::stepSubtitle() const {
-    return stepJump() ? QStringLiteral("Jumps straight to the new position")
-                      : QStringLiteral("Plays the show's own fades up to it");
+    return showbutton::stepSubtitle(stepJump());
 }
 
 QString ShowButtonOptionsState::lengthSubtitle() const {
-    return QStringLiteral(
-               "Milliseconds of show per press. Blank uses the show's frame time (%1 ms).")
-        .arg(_frameTimeMs);
+    return showbutton::lengthSubtitle(_frameTimeMs);
 }
 
 QStringList ShowButtonOptionsState::categories() const {
@@ -87,11 +75,7 @@ void ShowButtonOptionsState::setStepJump(bool jump) {
 }
 
 void ShowButtonOptionsState::submitStepLength(const QString& text) {
-    bool ok = false;
-    const int ms = text.trimmed().toInt(&ok);
-    ShowItemUpdate u{.stepMsSet = true};
-    if (ok && ms >= 1) u.stepMs = ms;
-    save(u);
+    save(ShowItemUpdate{.stepMs = showbutton::parseStepLength(text), .stepMsSet = true});
 }
 
 void ShowButtonOptionsState::changeShow() {
