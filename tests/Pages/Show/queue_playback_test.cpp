@@ -1575,7 +1575,16 @@ TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnack
             QCoreApplication::sendEvent(&view.window, &wheel);
             kltest::waitFor([] { return false; }, 60);
         }
-        kltest::waitFor([] { return false; }, 100); // the rows above it have settled
+        // Clicked once it stands still: the rows above it move while the drawer settles.
+        QPointF last = item->mapToScene(QPointF(0, 0));
+        int still = 0;
+        kltest::waitFor([&] {
+            const QPointF now = item->mapToScene(QPointF(0, 0));
+            still = now == last ? still + 1 : 0;
+            last = now;
+            QThread::msleep(20);
+            return still >= 5;
+        });
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
     };
     click("showMode_step");
