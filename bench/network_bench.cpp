@@ -8,7 +8,8 @@
 //   unshare -n sh -c 'ip link set lo up; ./bench_network'
 //
 // Targets: flush CPU per packet at most 1.2x the plain loop and at least 0.8x its packets
-// per second; write to wire no slower than twice the plain wake-and-send.
+// per second; write to wire with a median at most 1.3x the plain wake-and-send and a 99th
+// percentile at most 2x.
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
@@ -308,8 +309,9 @@ void BM_WriteToWireLatency(benchmark::State& state) {
         state.counters["plain_median_us"] = percentile(plainSamples, 0.5);
         state.counters["plain_p99_us"] = percentile(plainSamples, 0.99);
         state.counters["median_ratio"] =
-            percentile(samples, 0.5) / percentile(plainSamples, 0.5); // target <= 2
-        state.counters["p99_ratio"] = percentile(samples, 0.99) / percentile(plainSamples, 0.99);
+            percentile(samples, 0.5) / percentile(plainSamples, 0.5); // target <= 1.3
+        state.counters["p99_ratio"] =
+            percentile(samples, 0.99) / percentile(plainSamples, 0.99); // target <= 2
     }
     controller.dispose();
 }

@@ -14,6 +14,8 @@ kl_add_module(network
     Controllers/Network/engine_isolate_entrypoint.cpp
     Controllers/Network/artdmx_batch_sender.h
     Controllers/Network/artdmx_batch_sender.cpp
+    Controllers/Network/worker_event_dispatcher.h
+    Controllers/Network/worker_event_dispatcher.cpp
     Controllers/Network/engine_worker_thread.h
     Controllers/Network/engine_worker_thread.cpp
     Controllers/Network/engine_isolate_controller.h

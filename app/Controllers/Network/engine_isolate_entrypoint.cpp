@@ -661,7 +661,8 @@ void IsolateEngine::pollTick() {
 
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
-                                                     std::function<void()> endWorker) {
+                                                     std::function<void()> endWorker,
+                                                     std::shared_ptr<PortWaker> waker) {
     auto port = std::make_unique<MessagePort>(
         &engine, [&engine, errorPort, endWorker](const EngineMessage& m) {
             try {
@@ -672,6 +673,7 @@ std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, Send
                 if (endWorker) endWorker();
             }
         });
+    if (waker) port->wakeThrough(std::move(waker));
     mainPort.send(EngineMessages::commandPort(port->sendPort()));
     return port;
 }

@@ -191,9 +191,11 @@ private:
 
 // The worker's entry: creates the command port (handled on the calling thread), sends its send
 // end to mainPort as the very first message, and returns the port (the caller keeps it open
-// for the worker's life).
+// for the worker's life). With a waker, senders wake the thread through it in place of a
+// posted event (see PortWaker).
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
-                                                     std::function<void()> endWorker);
+                                                     std::function<void()> endWorker,
+                                                     std::shared_ptr<PortWaker> waker = nullptr);
 
 } // namespace kl

@@ -1,6 +1,7 @@
 #include "Controllers/Network/engine_worker_thread.h"
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Network/worker_event_dispatcher.h"
 
 #include <QThread>
 #include <mutex>
@@ -31,13 +32,27 @@ protected:
             IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
                                  clock);
             engine.onEnded = [this] { quit(); };
-            auto port = engineIsolateEntrypoint(engine, _main, _error, [this] { quit(); });
+            // With the worker's own dispatcher a command wakes the thread straight into the
+            // port's drain (see WorkerEventDispatcher).
+            std::shared_ptr<PortWaker> waker;
+#if defined(Q_OS_LINUX)
+            auto* dispatcher = qobject_cast<WorkerEventDispatcher*>(eventDispatcher());
+            if (dispatcher) waker = dispatcher->waker();
+#endif
+            auto port = engineIsolateEntrypoint(
+                engine, _main, _error, [this] { quit(); }, waker);
+#if defined(Q_OS_LINUX)
+            if (dispatcher) dispatcher->setFirstHandler([p = port.get()] { p->drain(); });
+#endif
             {
                 std::lock_guard lock(_mutex);
                 _commandPort.set(port.get());
                 if (_killed) port->close();
             }
             if (!_killed) exec();
+#if defined(Q_OS_LINUX)
+            if (dispatcher) dispatcher->setFirstHandler(nullptr);
+#endif
             {
                 std::lock_guard lock(_mutex);
                 _commandPort.set(nullptr);
@@ -122,6 +137,10 @@ std::unique_ptr<EngineWorkerHandle> spawnEngineThread(const QString& name, SendP
                                                       SendPort exitPort, SendPort errorPort) {
     auto* thread = new EngineThread(std::move(mainPort), std::move(exitPort), std::move(errorPort));
     thread->setObjectName(name);
+#if defined(Q_OS_LINUX)
+    auto dispatcher = std::make_unique<WorkerEventDispatcher>();
+    if (dispatcher->isValid()) thread->setEventDispatcher(dispatcher.release());
+#endif
     thread->start();
     return std::make_unique<ThreadHandle>(name, thread);
 }

@@ -11,7 +11,8 @@ struct PortState : std::enable_shared_from_this<PortState> {
     bool scheduled = false;
     bool closed = false;
     QPointer<QObject> context;
-    MessagePort::Handler handler; // touched on the receiving thread only
+    std::shared_ptr<PortWaker> waker; // under the mutex
+    MessagePort::Handler handler;     // touched on the receiving thread only
 
     bool isClosed() {
         std::lock_guard lock(mutex);
@@ -42,6 +43,7 @@ bool SendPort::send(EngineMessage message) const {
     if (!_state) return false;
     bool post = false;
     QObject* context = nullptr;
+    std::shared_ptr<PortWaker> waker;
     {
         std::lock_guard lock(_state->mutex);
         if (_state->closed || !_state->context) return false;
@@ -50,9 +52,13 @@ bool SendPort::send(EngineMessage message) const {
             _state->scheduled = true;
             post = true;
             context = _state->context.data();
+            waker = _state->waker;
         }
     }
-    if (post) {
+    if (post && waker) {
+        // The receiving thread's loop drains the port itself: no event to allocate and post.
+        waker->wake();
+    } else if (post) {
         std::weak_ptr<detail::PortState> weak = _state;
         QMetaObject::invokeMethod(
             context,
@@ -76,6 +82,15 @@ MessagePort::MessagePort(QObject* context, Handler handler)
 
 MessagePort::~MessagePort() {
     close();
+}
+
+void MessagePort::wakeThrough(std::shared_ptr<PortWaker> waker) {
+    std::lock_guard lock(_state->mutex);
+    _state->waker = std::move(waker);
+}
+
+void MessagePort::drain() {
+    _state->drain();
 }
 
 void MessagePort::close() {

@@ -4,8 +4,9 @@
 // A MessagePort is the receiving end: messages sent to it (through any copy of its SendPort,
 // from any thread) are queued under a lock and handed, in the order they were sent, to its
 // handler on the thread of its context object. Many messages sent in a row cost one posted
-// event. A closed port drops everything sent to it afterwards, and a message in flight is not
-// handed over once the port is closed.
+// event (or one wake-up through the port's PortWaker, when it has one). A closed port drops
+// everything sent to it afterwards, and a message in flight is not handed over once the port
+// is closed.
 
 #include <QMetaType>
 #include <QObject>
@@ -23,6 +24,16 @@ using EngineMessage = QVariantList;
 namespace detail {
 struct PortState;
 }
+
+// Wakes a receiving thread whose own event loop hands a port's messages over (the network
+// worker's dispatcher) in place of a posted event: wake() is called from the sending thread,
+// outside the port's lock, once for each run of messages, and the receiving thread then calls
+// MessagePort::drain(). Thread-safe.
+class PortWaker {
+public:
+    virtual ~PortWaker() = default;
+    virtual void wake() = 0;
+};
 
 class SendPort {
 public:
@@ -50,6 +61,12 @@ public:
     MessagePort& operator=(const MessagePort&) = delete;
 
     SendPort sendPort() const { return SendPort(_state); }
+    // From now on senders wake the context's thread through waker, which must see to it that
+    // drain() runs there; null goes back to posted events. Set it before the send port is
+    // handed out, or a run already posted is handed over by its posted event as before.
+    void wakeThrough(std::shared_ptr<PortWaker> waker);
+    // Hands every queued message to the handler now. The context's thread only.
+    void drain();
     void close();
     bool isClosed() const;
 
