@@ -1566,25 +1566,34 @@ TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnack
             item = kltest::findItem(drawer, name);
             return item && item->isVisible() && item->width() > 0;
         })) << name;
-        // The drawer scrolls: the wheel brings the control into view, as a hand would.
+        // The drawer scrolls: the wheel brings the control into view, as a hand would. Each
+        // turn waits until the rows stand still (they move while the drawer settles and while
+        // it scrolls), and the control is clicked only once it stands still in view.
         const double bottom = drawer->mapToScene(QPointF(0, drawer->height())).y() - 12;
-        for (int i = 0; i < 20 && item->mapToScene(QPointF(0, item->height())).y() > bottom; ++i) {
+        // A press on a drawer still scrolling stops the scroll instead of reaching the row.
+        QQuickItem* flick = item->parentItem();
+        while (flick && !flick->inherits("QQuickFlickable"))
+            flick = flick->parentItem();
+        auto standStill = [&] {
+            QPointF last = item->mapToScene(QPointF(0, 0));
+            int still = 0;
+            kltest::waitFor([&] {
+                const QPointF now = item->mapToScene(QPointF(0, 0));
+                const bool moving = flick && flick->property("moving").toBool();
+                still = now == last && !moving ? still + 1 : 0;
+                last = now;
+                QThread::msleep(20);
+                return still >= 5;
+            });
+        };
+        for (int i = 0; i < 40; ++i) {
+            standStill();
+            if (item->mapToScene(QPointF(0, item->height())).y() <= bottom) break;
             const QPointF at = centre(drawer);
             QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(&view.window, &wheel);
-            kltest::waitFor([] { return false; }, 60);
         }
-        // Clicked once it stands still: the rows above it move while the drawer settles.
-        QPointF last = item->mapToScene(QPointF(0, 0));
-        int still = 0;
-        kltest::waitFor([&] {
-            const QPointF now = item->mapToScene(QPointF(0, 0));
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QThread::msleep(20);
-            return still >= 5;
-        });
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item));
     };
     click("showMode_step");
