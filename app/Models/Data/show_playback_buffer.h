@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -38,7 +39,7 @@ struct ShowDiff {
     ShowDiff() = default;
     ShowDiff(int universe, int channel, int value)
         : universe(std::uint16_t(universe)), channel(std::uint16_t(channel)),
-          value(std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value)) {}
+          value(std::uint8_t(std::clamp(value, 0, 255))) {}
 
     bool operator==(const ShowDiff&) const = default;
     std::size_t hashCode() const;
