@@ -152,7 +152,7 @@ std::vector<int> ShowPlayerService::applyFramesThrough(int position) {
             auto& l = _looks[d.universe];
             if (l.size() != kChannels) l = _zeroUniverse;
             if (d.channel >= 1 && d.channel <= kChannels) {
-                l[d.channel - 1] = static_cast<char>(std::clamp(d.value, 0, 255));
+                l[d.channel - 1] = static_cast<char>(d.value);
                 add(changed, d.universe);
             }
         }

@@ -19,7 +19,7 @@ namespace kl {
 
 std::size_t ShowDiff::hashCode() const {
     std::size_t seed = 0;
-    for (int v : {universe, channel, value})
+    for (int v : {int(universe), int(channel), int(value)})
         seed ^= std::hash<int>{}(v) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
     return seed;
 }

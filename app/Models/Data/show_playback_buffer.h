@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,16 +27,26 @@
 
 namespace kl {
 
+// Six bytes, not three ints: an hour's show holds some fourteen million diffs, and a load of its
+// cache file builds them all, so their size is most of what the load costs. The fields hold
+// what the ".spb" file holds (16 bits of universe and channel); a value is kept as the player
+// writes it, clamped to 0..255.
 struct ShowDiff {
-    int universe = 0; // 15-bit Art-Net universe
-    int channel = 0;  // 1..512
-    int value = 0;    // 0..255
+    std::uint16_t universe = 0; // 15-bit Art-Net universe
+    std::uint16_t channel = 0;  // 1..512
+    std::uint8_t value = 0;     // 0..255
+
+    ShowDiff() = default;
+    ShowDiff(int universe, int channel, int value)
+        : universe(std::uint16_t(universe)), channel(std::uint16_t(channel)),
+          value(std::uint8_t(std::clamp(value, 0, 255))) {}
 
     bool operator==(const ShowDiff&) const = default;
     std::size_t hashCode() const;
     // "ShowDiff(u1 ch3 = 255)"
     QString toString() const;
 };
+static_assert(sizeof(ShowDiff) == 6);
 
 struct ShowFrame {
     int durationMs = 0;

@@ -179,9 +179,11 @@ public:
     DiffRecordIterator() = default;
     explicit DiffRecordIterator(const unsigned char* p) : _p(p) {}
     ShowDiff operator*() const {
-        return ShowDiff{.universe = int(_p[0] | (unsigned(_p[1]) << 8)),
-                        .channel = int(_p[2] | (unsigned(_p[3]) << 8)),
-                        .value = int(_p[4])};
+        ShowDiff d;
+        d.universe = std::uint16_t(_p[0] | (unsigned(_p[1]) << 8));
+        d.channel = std::uint16_t(_p[2] | (unsigned(_p[3]) << 8));
+        d.value = _p[4];
+        return d;
     }
     ShowDiff operator[](difference_type n) const { return *(*this + n); }
     DiffRecordIterator& operator++() {

@@ -306,3 +306,17 @@ TEST(ShowDiffTest, TextForms) {
     EXPECT_EQ((ShowFrame{25, {{1, 1, 1}, {1, 2, 2}}}).toString(), "ShowFrame(delay 25ms, 2 diffs)");
     EXPECT_NE(ShowDiff({1, 2, 3}).hashCode(), ShowDiff({3, 2, 1}).hashCode());
 }
+
+TEST(ShowDiffTest, HoldsTheFullRangesAndALevelAsThePlayerWritesIt) {
+    struct Case {
+        int universe, channel, value;
+        int wantUniverse, wantChannel, wantValue;
+    };
+    for (const Case& c : {Case{32767, 512, 255, 32767, 512, 255}, Case{0, 1, 0, 0, 1, 0},
+                          Case{5, 513, 300, 5, 513, 255}, Case{5, 0, -5, 5, 0, 0}}) {
+        const ShowDiff d(c.universe, c.channel, c.value);
+        EXPECT_EQ(int(d.universe), c.wantUniverse);
+        EXPECT_EQ(int(d.channel), c.wantChannel);
+        EXPECT_EQ(int(d.value), c.wantValue) << c.value;
+    }
+}
