@@ -107,7 +107,7 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                             if (fresh) {
                                 SlotFigures s;
                                 s.universe = universe;
-                                s.channel = address;
+                                s.channel = std::uint16_t(address);
                                 if (auto w = oldWritten.find(key); w != oldWritten.end()) {
                                     s.written = true;
                                     s.last = w->second;
@@ -344,7 +344,7 @@ void CueOutputEngine::blackout() {
     forgetWritten();
     for (auto& s : _figures) {
         s.active = s.sum = 0;
-        s.max = s.arg = -1;
+        s.max = s.arg = s.second = -1;
     }
     for (auto& r : _rest)
         r.factor.reset();
@@ -425,14 +425,20 @@ void CueOutputEngine::recomposeCue(int index) {
                 if (merge) {
                     // The highest is not read in "merge" (a change of mode recomposes all).
                 } else if (now >= 0 && now >= s.max) {
+                    if (s.arg != g.id) s.second = std::max(s.second, s.max);
                     s.max = now;
                     s.arg = g.id;
-                } else if (s.arg == g.id) {
+                } else if (s.arg != g.id) {
+                    s.second = std::max(s.second, now);
+                } else if (now >= s.second) {
+                    s.max = now; // still above every other
+                } else {
                     rescanMax(si);
                 }
-                if (writeNow)
-                    writeSlot(s, s.active > 0,
-                              merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
+                if (writeNow) {
+                    const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
+                    if (s.needsWrite(s.active > 0, value)) writeSlot(s, s.active > 0, value);
+                }
             }
         }
     if (writeNow) return;
@@ -463,12 +469,14 @@ void CueOutputEngine::recomposeCue(int index) {
 
 void CueOutputEngine::rescanMax(int slot) {
     SlotFigures& s = _figures[std::size_t(slot)];
-    s.max = -1;
-    s.arg = -1;
+    s.max = s.arg = s.second = -1;
     for (const Contribution& c : _rest[std::size_t(slot)].by)
         if (const int cur = _groupCur[std::size_t(c.group)]; cur > s.max) {
+            s.second = s.max;
             s.max = cur;
             s.arg = c.group;
+        } else if (cur > s.second) {
+            s.second = cur;
         }
 }
 
@@ -483,7 +491,7 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
     bool hasTime = false;
     std::optional<double> factor;
     s.active = s.sum = 0;
-    s.max = s.arg = -1;
+    s.max = s.arg = s.second = -1;
     for (const Contribution& c : rest.by) {
         int& cur = _groupCur[std::size_t(c.group)];
         cur = -1;
@@ -503,8 +511,11 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
         ++s.active;
         s.sum += contribution;
         if (contribution > s.max) {
+            s.second = s.max;
             s.max = contribution;
             s.arg = c.group;
+        } else if (contribution > s.second) {
+            s.second = contribution;
         }
         switch (mode) {
         case Mode::ltp: {

@@ -122,16 +122,23 @@ private:
         int group; // into _groupCur: what it gives now
     };
     // One (universe, channel): what was written and the running figures of its contributions
-    // (how many are on, their sum, the highest and the group that gives it), so that a level
-    // change of one cue updates them instead of walking every cue on the channel. A channel
-    // with an inhibitor on it, and "ltp", take the full walk.
+    // (how many are on, their sum, the highest and the group that gives it, and a bound over
+    // the others), so that a level change of one cue updates them instead of walking every cue
+    // on the channel. A channel with an inhibitor on it, and "ltp", take the full walk.
     struct SlotFigures {
         int active = 0, sum = 0, max = -1, arg = -1;
+        // At least every contribution but the highest's: while the highest's group falls no
+        // lower, it stays the highest and the channel is not walked.
+        int second = -1;
         int last = 0;
         int universe = 0;
-        int channel = 0;
+        std::uint16_t channel = 0;
         bool written = false;
         bool inhibited = false;
+        // Whether writeSlot would write (kept here: most updates leave the channel as it was).
+        bool needsWrite(bool has, int value) const {
+            return has ? !written || last != value : written;
+        }
     };
     // What only a full walk of a channel reads.
     struct SlotRest {
