@@ -147,6 +147,7 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                 _rest[std::size_t(p.slot)].by[std::size_t(p.k)].group = cue.groups.back().id;
             }
             cue.oneRefPerSlot = cue.refs.size() == cue.slotIds.size();
+            _toWrite.resize(std::max(_toWrite.size(), cue.refs.size()));
             for (int si : cue.slotIds)
                 if (_figures[std::size_t(si)].inhibited) cue.onInhibitedSlot = true;
         }
@@ -406,6 +407,7 @@ void CueOutputEngine::recomposeCue(int index) {
     // Only the channels of values whose result moved are updated and written; the rest of the
     // panel is not looked at.
     _moved.clear();
+    int pending = 0; // channels noted in _toWrite
     if (!ltp)
         for (const ValueGroup& g : cue.groups) {
             const int now = on ? int(g.value * lvl / 255.0) : -1;
@@ -436,12 +438,20 @@ void CueOutputEngine::recomposeCue(int index) {
                     rescanMax(si);
                 }
                 if (writeNow) {
+                    // Noted without a branch and written after the walk, in the same order.
                     const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
-                    if (s.needsWrite(s.active > 0, value)) writeSlot(s, s.active > 0, value);
+                    _toWrite[std::size_t(pending)] = si;
+                    pending += int(s.needsWrite(s.active > 0, value));
                 }
             }
         }
-    if (writeNow) return;
+    if (writeNow) {
+        for (int i = 0; i < pending; ++i) {
+            SlotFigures& s = _figures[std::size_t(_toWrite[std::size_t(i)])];
+            writeSlot(s, s.active > 0, merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
+        }
+        return;
+    }
     if (!fullWalk) {
         // Written after every value has landed, so a channel two values share goes out once.
         for (int gi : _moved) {

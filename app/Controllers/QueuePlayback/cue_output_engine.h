@@ -214,7 +214,9 @@ private:
     QString _precedence = QStringLiteral("htp");
     enum class Mode { htp, ltp, merge };
     Mode _mode = Mode::htp;
-    std::vector<int> _moved; // groups of the cue being recomposed (kept: no allocation per step)
+    // Groups and channels of the cue being recomposed (kept: no allocation per step).
+    std::vector<int> _moved;
+    std::vector<int> _toWrite;
     Factors _pushedInhibits;
     Timer _repeater;
     int _writes = 0;
