@@ -408,6 +408,11 @@ void CueOutputEngine::recomposeCue(int index) {
     // panel is not looked at.
     _moved.clear();
     int pending = 0; // channels noted in _toWrite
+    // Held in locals: nothing below resizes them, and so the walk need not reload them after
+    // every store (it runs ahead over the next channels while one is waited for).
+    const int* const refs = cue.refs.data();
+    SlotFigures* const figures = _figures.data();
+    int* const toWrite = _toWrite.data();
     if (!ltp)
         for (const ValueGroup& g : cue.groups) {
             const int now = on ? int(g.value * lvl / 255.0) : -1;
@@ -419,8 +424,8 @@ void CueOutputEngine::recomposeCue(int index) {
             const int dActive = int(now >= 0) - int(was >= 0);
             const int dSum = std::max(now, 0) - std::max(was, 0);
             for (int r = g.begin; r < g.end; ++r) {
-                const int si = cue.refs[std::size_t(r)];
-                SlotFigures& s = _figures[std::size_t(si)];
+                const int si = refs[r];
+                SlotFigures& s = figures[si];
                 if (s.inhibited) continue;
                 s.active += dActive;
                 s.sum += dSum;
@@ -440,14 +445,14 @@ void CueOutputEngine::recomposeCue(int index) {
                 if (writeNow) {
                     // Noted without a branch and written after the walk, in the same order.
                     const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
-                    _toWrite[std::size_t(pending)] = si;
+                    toWrite[pending] = si;
                     pending += int(s.needsWrite(s.active > 0, value));
                 }
             }
         }
     if (writeNow) {
         for (int i = 0; i < pending; ++i) {
-            SlotFigures& s = _figures[std::size_t(_toWrite[std::size_t(i)])];
+            SlotFigures& s = figures[toWrite[i]];
             writeSlot(s, s.active > 0, merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
         }
         return;
