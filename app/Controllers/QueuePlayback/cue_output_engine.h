@@ -20,6 +20,7 @@
 #include "Models/Data/queue_playback_data.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,8 +128,8 @@ private:
     // on the channel. A channel with an inhibitor on it, and "ltp", take the full walk.
     struct SlotFigures {
         int active = 0, sum = 0, max = -1, arg = -1;
-        // At least every contribution but the highest's: while the highest's group falls no
-        // lower, it stays the highest and the channel is not walked.
+        // At least every contribution but the highest's: while the highest's group does not
+        // fall below it, that group stays the highest and the channel is not walked.
         int second = -1;
         int last = 0;
         int universe = 0;
