@@ -47,19 +47,31 @@ std::vector<int> CueOutputEngine::addressesOf(const Fixture& f, const QString& l
 void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> panel) {
     if (!_panel || !panel || _panel->patch != panel->patch) _addressCache.clear();
     _panel = std::move(panel);
+    ++_generation;
 
     // What the old index wrote, so channels that stay keep their written state and channels
     // that go are zeroed once.
     std::unordered_map<std::int64_t, int> oldWritten;
-    for (const auto& s : _slots)
+    for (const auto& s : _figures)
         if (s.written) oldWritten[slotKey(s.universe, s.channel)] = s.last;
+    // A cue that stays keeps its level, shown value and fade.
+    std::unordered_map<int, Cue> oldCues;
+    for (auto& c : _cues)
+        oldCues.emplace(c.id, std::move(c));
 
     _cues.clear();
     _cueIndex.clear();
-    _slots.clear();
+    _figures.clear();
+    _rest.clear();
+    _groupCur.clear();
     _slotIndex.clear();
+    _fading.clear();
 
-    std::unordered_map<int, double> levels;
+    // Each contribution a cue makes, before they are grouped by value.
+    struct Pending {
+        int slot, k, value;
+    };
+    std::vector<std::vector<Pending>> pending;
     if (_panel) {
         std::unordered_map<int, const Fixture*> fixtures;
         if (_panel->patch)
@@ -69,8 +81,18 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
             if (!item || _cueIndex.contains(item->id)) continue;
             const int index = int(_cues.size());
             _cueIndex.emplace(item->id, index);
-            Cue cue{item, {}};
-            levels[item->id] = _levels.contains(item->id) ? _levels[item->id] : 0.0;
+            Cue cue;
+            cue.item = item;
+            cue.id = item->id;
+            if (auto old = oldCues.find(item->id); old != oldCues.end()) {
+                cue.level = old->second.level;
+                cue.shown = old->second.shown;
+                cue.hasShown = old->second.hasShown;
+                cue.fading = old->second.fading;
+                cue.fade = old->second.fade;
+            }
+            if (cue.fading) _fading.push_back(index);
+            auto& mine = pending.emplace_back();
             if (!item->isControl() && item->type != QLatin1String("Show")) {
                 for (const auto& effect : item->effects) {
                     auto f = fixtures.find(effect.fixtureId);
@@ -81,87 +103,98 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                         for (int address : addressesOf(*f->second, name)) {
                             if (address < 1) continue;
                             const auto key = slotKey(universe, address);
-                            auto [it, fresh] = _slotIndex.emplace(key, int(_slots.size()));
+                            auto [it, fresh] = _slotIndex.emplace(key, int(_figures.size()));
                             if (fresh) {
-                                Slot s;
+                                SlotFigures s;
                                 s.universe = universe;
-                                s.channel = address;
+                                s.channel = std::uint16_t(address);
                                 if (auto w = oldWritten.find(key); w != oldWritten.end()) {
                                     s.written = true;
                                     s.last = w->second;
                                     oldWritten.erase(w);
                                 }
-                                _slots.push_back(std::move(s));
+                                _figures.push_back(s);
+                                _rest.emplace_back();
                             }
-                            auto& slot = _slots[std::size_t(it->second)];
-                            cue.refs.push_back({it->second, int(slot.by.size())});
-                            slot.by.push_back({index, ch.value});
-                            if (item->inhibitor) slot.inhibited = true;
-                            if (std::find(cue.slotIds.begin(), cue.slotIds.end(), it->second) ==
+                            const int si = it->second;
+                            auto& rest = _rest[std::size_t(si)];
+                            mine.push_back({si, int(rest.by.size()), ch.value});
+                            rest.by.push_back({index, ch.value, -1});
+                            if (item->inhibitor) _figures[std::size_t(si)].inhibited = true;
+                            if (std::find(cue.slotIds.begin(), cue.slotIds.end(), si) ==
                                 cue.slotIds.end())
-                                cue.slotIds.push_back(it->second);
+                                cue.slotIds.push_back(si);
                         }
                     }
                 }
             }
             _cues.push_back(std::move(cue));
         }
-        for (auto& cue : _cues) {
-            groupByValue(cue);
+        for (std::size_t i = 0; i < _cues.size(); ++i) {
+            Cue& cue = _cues[i];
+            auto& mine = pending[i];
+            std::stable_sort(mine.begin(), mine.end(),
+                             [](const Pending& a, const Pending& b) { return a.value < b.value; });
+            for (const Pending& p : mine) {
+                const int r = int(cue.refs.size());
+                if (cue.groups.empty() || cue.groups.back().value != p.value) {
+                    cue.groups.push_back({p.value, r, r + 1, int(_groupCur.size())});
+                    _groupCur.push_back(-1);
+                } else {
+                    cue.groups.back().end = r + 1;
+                }
+                cue.refs.push_back(p.slot);
+                _rest[std::size_t(p.slot)].by[std::size_t(p.k)].group = cue.groups.back().id;
+            }
+            cue.oneRefPerSlot = cue.refs.size() == cue.slotIds.size();
+            _toWrite.resize(std::max(_toWrite.size(), cue.refs.size()));
             for (int si : cue.slotIds)
-                if (_slots[std::size_t(si)].inhibited) cue.onInhibitedSlot = true;
+                if (_figures[std::size_t(si)].inhibited) cue.onInhibitedSlot = true;
         }
     }
+    std::sort(_fading.begin(), _fading.end(),
+              [this](int a, int b) { return _cues[std::size_t(a)].id < _cues[std::size_t(b)].id; });
     for (const auto& [key, value] : oldWritten)
         _orphans.emplace_back(int(key >> 16), int(key & 0xffff));
-    _levels = std::move(levels);
-    for (auto it = _fades.begin(); it != _fades.end();)
-        it = _cueIndex.contains(it->first) ? std::next(it) : _fades.erase(it);
     for (auto it = _flashRelease.begin(); it != _flashRelease.end();)
         it = _cueIndex.contains(it->first) ? std::next(it) : _flashRelease.erase(it);
-    std::erase_if(_shown, [this](const auto& e) { return !_cueIndex.contains(e.first); });
     std::erase_if(_armed, [this](int id) { return !_cueIndex.contains(id); });
     recomposeAll();
 }
 
-void CueOutputEngine::groupByValue(Cue& cue) const {
-    auto valueOf = [this](const Ref& r) {
-        return _slots[std::size_t(r.slot)].by[std::size_t(r.k)].value;
-    };
-    std::stable_sort(cue.refs.begin(), cue.refs.end(),
-                     [&](const Ref& a, const Ref& b) { return valueOf(a) < valueOf(b); });
-    cue.groups.clear();
-    for (int i = 0; i < int(cue.refs.size()); ++i) {
-        const int v = valueOf(cue.refs[std::size_t(i)]);
-        if (cue.groups.empty() || cue.groups.back().value != v)
-            cue.groups.push_back({v, i, i + 1});
-        else
-            cue.groups.back().end = i + 1;
-    }
-}
-
-void CueOutputEngine::forgetGroupValues() {
-    for (auto& cue : _cues)
-        for (auto& g : cue.groups)
-            g.cur = kStale;
-}
-
 double CueOutputEngine::level(int cueId) const {
-    auto it = _levels.find(cueId);
-    return it == _levels.end() ? 0.0 : it->second;
+    const Cue* c = cueById(cueId);
+    return c ? c->level : 0.0;
 }
 
 int CueOutputEngine::shownValue(int cueId) const {
-    auto it = _shown.find(cueId);
-    return it == _shown.end() ? 0 : it->second;
+    const Cue* c = cueById(cueId);
+    return c && c->hasShown ? c->shown : 0;
+}
+
+std::unordered_map<int, int> CueOutputEngine::shownValues() const {
+    std::unordered_map<int, int> out;
+    for (const auto& c : _cues)
+        if (c.hasShown) out.emplace(c.id, c.shown);
+    return out;
+}
+
+bool CueOutputEngine::fadeRunning(int cueId) const {
+    const Cue* c = cueById(cueId);
+    return c && c->fading;
 }
 
 bool CueOutputEngine::isLive(int cueId) const {
-    return level(cueId) > 0 || _fades.contains(cueId) || shownValue(cueId) >= 1;
+    const Cue* c = cueById(cueId);
+    return c && (c->level > 0 || c->fading || (c->hasShown && c->shown >= 1));
 }
 
 void CueOutputEngine::setShown(int cueId, int value) {
-    _shown[cueId] = std::clamp(value, 0, 255);
+    const int i = cueIndex(cueId);
+    if (i < 0) return;
+    Cue& c = _cues[std::size_t(i)];
+    c.shown = std::clamp(value, 0, 255);
+    c.hasShown = true;
 }
 
 void CueOutputEngine::notify() {
@@ -209,71 +242,86 @@ void CueOutputEngine::apply(double value, int cueId, bool soloOverride) {
     if (!soloOverride && (item->soloMode || item->soloByCategory)) {
         std::vector<int> silence; // taken first: each release below re-enters apply()
         for (const auto& other : _cues)
-            if (other.item->id != cueId && level(other.item->id) > 0 &&
-                other.item->silencesOnActivate(*item))
-                silence.push_back(other.item->id);
+            if (other.id != cueId && other.level > 0 && other.item->silencesOnActivate(*item))
+                silence.push_back(other.id);
         for (int id : silence)
             apply(0, id, true);
     }
 
-    const double current = level(cueId);
-    if (auto f = _fades.find(cueId); f != _fades.end()) {
-        _fades.erase(f);
+    // Looked up again: a solo release above may have re-entered the engine.
+    const int index = cueIndex(cueId);
+    if (index < 0) return;
+    const double current = _cues[std::size_t(index)].level;
+    if (_cues[std::size_t(index)].fading) {
         const double length = value != 0 ? item->fadeInTime * (255.0 - current) / 255.0
                                          : item->fadeOutTime * current / 255.0;
-        startFade(cueId, int(length), current, value);
+        startFade(index, int(length), current, value);
         return;
     }
     if (value == 0 && item->fadeOutTime > 0 && current > 0) {
-        startFade(cueId, item->fadeOutTime, current, 0);
+        startFade(index, item->fadeOutTime, current, 0);
         return;
     }
     if (value != 0 && item->fadeInTime > 0 && current == 0) {
-        startFade(cueId, item->fadeInTime, 0, value);
+        startFade(index, item->fadeInTime, 0, value);
         return;
     }
-    applyValue(cueId, value, soloOverride);
+    applyLevel(index, value);
 }
 
-void CueOutputEngine::applyValue(int cueId, double value, bool /*timerUpdate*/) {
-    const int index = cueIndex(cueId);
-    if (index < 0 || !_panel) return;
-    _levels[cueId] = value;
+void CueOutputEngine::applyLevel(int index, double value) {
+    Cue& cue = _cues[std::size_t(index)];
+    cue.level = value;
     // The shown value follows the level for every road (the tiles draw from it), so a touch,
     // a list row and a fade step all show the same thing.
-    setShown(cueId, int(value));
+    cue.shown = std::clamp(int(value), 0, 255);
+    cue.hasShown = true;
     recomposeCue(index);
     notify();
 }
 
-void CueOutputEngine::startFade(int cueId, int lengthMs, double from, double to) {
-    _fades[cueId] = Fade{std::max(1, lengthMs), from, to, clock().monotonic()};
+void CueOutputEngine::startFade(int index, int lengthMs, double from, double to) {
+    Cue& cue = _cues[std::size_t(index)];
+    cue.fade = Fade{std::max(1, lengthMs), from, to, clock().monotonic()};
+    if (!cue.fading) {
+        cue.fading = true;
+        auto at = std::lower_bound(_fading.begin(), _fading.end(), cue.id,
+                                   [this](int i, int id) { return _cues[std::size_t(i)].id < id; });
+        _fading.insert(at, index);
+    }
     if (!_fadeTicker.active()) _fadeTicker = clock().periodic(kFadeTick, [this] { stepFades(); });
 }
 
+void CueOutputEngine::stopFade(int index) {
+    _cues[std::size_t(index)].fading = false;
+    _fading.erase(std::find(_fading.begin(), _fading.end(), index));
+}
+
 void CueOutputEngine::stepFades() {
-    _fadeStep.clear();
-    for (const auto& [id, fade] : _fades)
-        _fadeStep.push_back(id);
+    _fadeStep.assign(_fading.begin(), _fading.end());
     const auto now = clock().monotonic();
-    for (int cueId : _fadeStep) {
-        auto it = _fades.find(cueId); // a step may end another fade (a solo rule)
-        if (it == _fades.end()) continue;
-        const Fade f = it->second;
+    const auto generation = _generation;
+    for (int index : _fadeStep) {
+        if (_generation != generation) break; // the panel changed under this tick
+        Cue& cue = _cues[std::size_t(index)];
+        if (!cue.fading) continue; // a step may end another fade (a solo rule)
+        const Fade f = cue.fade;
         const auto elapsed = now - f.start;
         const std::int64_t n = std::max<std::int64_t>(1, elapsed / kFadeTick);
         const double progress = std::min(1.0, double(n + 1) * double(kFadeTick.count()) / f.length);
         const double lvl = std::clamp(f.from + (f.to - f.from) * progress, 0.0, 255.0);
         // A finished fade is removed before its last step lands, so the cue is not counted
         // as fading once it sits at its target.
-        if (progress >= 1.0) _fades.erase(it);
-        applyValue(cueId, lvl, true);
+        if (progress >= 1.0) stopFade(index);
+        applyLevel(index, lvl);
     }
-    if (_fades.empty()) _fadeTicker.cancel();
+    if (_fading.empty()) _fadeTicker.cancel();
 }
 
 void CueOutputEngine::cancelAllFades() {
-    _fades.clear();
+    for (int index : _fading)
+        _cues[std::size_t(index)].fading = false;
+    _fading.clear();
     _fadeTicker.cancel();
 }
 
@@ -282,28 +330,26 @@ void CueOutputEngine::cancelFlashReleases() {
 }
 
 void CueOutputEngine::forgetWritten() {
-    for (auto& s : _slots)
+    for (auto& s : _figures)
         s.written = false;
     _orphans.clear();
 }
 
 void CueOutputEngine::blackout() {
     cancelAllFades();
-    for (auto& [id, lvl] : _levels)
-        lvl = 0;
-    for (auto& [id, v] : _shown)
-        v = 0;
-    for (const auto& c : _cues)
-        _shown[c.item->id] = 0;
-    forgetWritten();
-    for (auto& s : _slots) {
-        s.factor.reset();
-        for (auto& c : s.by)
-            c.cur = -1;
-        s.active = s.sum = 0;
-        s.max = s.arg = -1;
+    for (auto& c : _cues) {
+        c.level = 0;
+        c.shown = 0;
+        c.hasShown = true;
     }
-    forgetGroupValues();
+    forgetWritten();
+    for (auto& s : _figures) {
+        s.active = s.sum = 0;
+        s.max = s.arg = s.second = -1;
+    }
+    for (auto& r : _rest)
+        r.factor.reset();
+    std::fill(_groupCur.begin(), _groupCur.end(), -1);
     _pushedInhibits.clear();
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
     notify();
@@ -338,10 +384,9 @@ void CueOutputEngine::recomposeAll() {
         _port.write(u, ch, 0);
         ++_writes;
     }
-    forgetGroupValues();
     bool factorsChanged = false;
-    for (auto& s : _slots)
-        recomposeSlot(s, factorsChanged);
+    for (int si = 0; si < int(_figures.size()); ++si)
+        recomposeSlot(si, factorsChanged);
     pushInhibits();
 }
 
@@ -353,42 +398,71 @@ void CueOutputEngine::recomposeCue(int index) {
     Cue& cue = _cues[std::size_t(index)];
     const bool ltp = _mode == Mode::ltp;
     const bool merge = _mode == Mode::merge;
-    const double lvl = level(cue.item->id);
+    const double lvl = cue.level;
     const bool on = !cue.item->inhibitor && lvl > 0;
     const bool fullWalk = ltp || cue.onInhibitedSlot;
+    // A channel is written once every value of the cue has landed on it; when no channel has
+    // two of its values, that is as soon as its one value has.
+    const bool writeNow = !fullWalk && cue.oneRefPerSlot;
     // Only the channels of values whose result moved are updated and written; the rest of the
     // panel is not looked at.
     _moved.clear();
+    int pending = 0; // channels noted in _toWrite
+    // Held in locals: nothing below resizes them, and so the walk need not reload them after
+    // every store (it runs ahead over the next channels while one is waited for).
+    const int* const refs = cue.refs.data();
+    SlotFigures* const figures = _figures.data();
+    int* const toWrite = _toWrite.data();
     if (!ltp)
-        for (ValueGroup& g : cue.groups) {
+        for (const ValueGroup& g : cue.groups) {
             const int now = on ? int(g.value * lvl / 255.0) : -1;
-            if (now == g.cur && !fullWalk) continue;
-            g.cur = fullWalk ? kStale : now;
-            _moved.push_back(int(&g - cue.groups.data()));
+            int& cur = _groupCur[std::size_t(g.id)];
+            const int was = cur;
+            if (now == was) continue;
+            cur = now;
+            if (!writeNow) _moved.push_back(int(&g - cue.groups.data()));
+            const int dActive = int(now >= 0) - int(was >= 0);
+            const int dSum = std::max(now, 0) - std::max(was, 0);
             for (int r = g.begin; r < g.end; ++r) {
-                const Ref ref = cue.refs[std::size_t(r)];
-                Slot& s = _slots[std::size_t(ref.slot)];
+                const int si = refs[r];
+                SlotFigures& s = figures[si];
                 if (s.inhibited) continue;
-                Contribution& c = s.by[std::size_t(ref.k)];
-                const int was = c.cur;
-                if (now == was) continue;
-                c.cur = now;
-                s.active += int(now >= 0) - int(was >= 0);
-                s.sum += std::max(now, 0) - std::max(was, 0);
-                if (now >= 0 && now >= s.max) {
+                s.active += dActive;
+                s.sum += dSum;
+                if (merge) {
+                    // The highest is not read in "merge" (a change of mode recomposes all).
+                } else if (now >= 0 && now >= s.max) {
+                    if (s.arg != g.id) s.second = std::max(s.second, s.max);
                     s.max = now;
-                    s.arg = ref.k;
-                } else if (s.arg == ref.k) {
-                    rescanMax(s);
+                    s.arg = g.id;
+                } else if (s.arg != g.id) {
+                    s.second = std::max(s.second, now);
+                } else if (now >= s.second) {
+                    s.max = now; // still above every other
+                } else {
+                    rescanMax(si);
+                }
+                if (writeNow) {
+                    // Noted without a branch and written after the walk, in the same order.
+                    const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
+                    toWrite[pending] = si;
+                    pending += int(s.needsWrite(s.active > 0, value));
                 }
             }
         }
+    if (writeNow) {
+        for (int i = 0; i < pending; ++i) {
+            SlotFigures& s = figures[toWrite[i]];
+            writeSlot(s, s.active > 0, merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
+        }
+        return;
+    }
     if (!fullWalk) {
         // Written after every value has landed, so a channel two values share goes out once.
         for (int gi : _moved) {
             const ValueGroup& g = cue.groups[std::size_t(gi)];
             for (int r = g.begin; r < g.end; ++r) {
-                Slot& s = _slots[std::size_t(cue.refs[std::size_t(r)].slot)];
+                SlotFigures& s = _figures[std::size_t(cue.refs[std::size_t(r)])];
                 writeSlot(s, s.active > 0,
                           merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
             }
@@ -397,9 +471,9 @@ void CueOutputEngine::recomposeCue(int index) {
     }
     bool factorsChanged = false;
     for (int si : cue.slotIds) {
-        Slot& s = _slots[std::size_t(si)];
+        SlotFigures& s = _figures[std::size_t(si)];
         if (s.inhibited || ltp) {
-            recomposeSlot(s, factorsChanged);
+            recomposeSlot(si, factorsChanged);
             continue;
         }
         const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
@@ -408,17 +482,22 @@ void CueOutputEngine::recomposeCue(int index) {
     if (factorsChanged) pushInhibits();
 }
 
-void CueOutputEngine::rescanMax(Slot& s) {
-    s.max = -1;
-    s.arg = -1;
-    for (std::size_t k = 0; k < s.by.size(); ++k)
-        if (s.by[k].cur > s.max) {
-            s.max = s.by[k].cur;
-            s.arg = int(k);
+void CueOutputEngine::rescanMax(int slot) {
+    SlotFigures& s = _figures[std::size_t(slot)];
+    s.max = s.arg = s.second = -1;
+    for (const Contribution& c : _rest[std::size_t(slot)].by)
+        if (const int cur = _groupCur[std::size_t(c.group)]; cur > s.max) {
+            s.second = s.max;
+            s.max = cur;
+            s.arg = c.group;
+        } else if (cur > s.second) {
+            s.second = cur;
         }
 }
 
-void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
+void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
+    SlotFigures& s = _figures[std::size_t(slot)];
+    SlotRest& rest = _rest[std::size_t(slot)];
     const Mode mode = _mode;
     bool has = false;
     int value = 0;
@@ -427,12 +506,13 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
     bool hasTime = false;
     std::optional<double> factor;
     s.active = s.sum = 0;
-    s.max = s.arg = -1;
-    for (std::size_t k = 0; k < s.by.size(); ++k) {
-        auto& c = s.by[k];
-        c.cur = -1;
-        const auto& item = *_cues[std::size_t(c.cue)].item;
-        const double lvl = level(item.id);
+    s.max = s.arg = s.second = -1;
+    for (const Contribution& c : rest.by) {
+        int& cur = _groupCur[std::size_t(c.group)];
+        cur = -1;
+        const Cue& cue = _cues[std::size_t(c.cue)];
+        const auto& item = *cue.item;
+        const double lvl = cue.level;
         if (item.inhibitor) {
             if (!_armed.contains(item.id)) continue;
             const double f = (c.value / 255.0) * (lvl / 255.0);
@@ -442,12 +522,15 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
         if (lvl <= 0) continue;
         // Multiplied first: 255 x 200 / 255 is exactly 200.
         const int contribution = int(c.value * lvl / 255.0);
-        c.cur = contribution;
+        cur = contribution;
         ++s.active;
         s.sum += contribution;
         if (contribution > s.max) {
+            s.second = s.max;
             s.max = contribution;
-            s.arg = int(k);
+            s.arg = c.group;
+        } else if (contribution > s.second) {
+            s.second = contribution;
         }
         switch (mode) {
         case Mode::ltp: {
@@ -473,14 +556,14 @@ void CueOutputEngine::recomposeSlot(Slot& s, bool& factorsChanged) {
     }
     if (mode == Mode::merge && count > 1) value /= count;
     if (factor && has && value > 0) value = int(std::lround(value * std::clamp(*factor, 0.0, 1.0)));
-    if (factor != s.factor) {
-        s.factor = factor;
+    if (factor != rest.factor) {
+        rest.factor = factor;
         factorsChanged = true;
     }
     writeSlot(s, has, value);
 }
 
-void CueOutputEngine::writeSlot(Slot& s, bool has, int value) {
+void CueOutputEngine::writeSlot(SlotFigures& s, bool has, int value) {
     if (!has) {
         if (s.written) {
             _port.write(s.universe, s.channel, 0);
@@ -499,8 +582,9 @@ void CueOutputEngine::writeSlot(Slot& s, bool has, int value) {
 
 void CueOutputEngine::pushInhibits() {
     Factors factors;
-    for (const auto& s : _slots)
-        if (s.factor) factors[s.universe][s.channel] = *s.factor;
+    for (std::size_t i = 0; i < _figures.size(); ++i)
+        if (const auto& f = _rest[i].factor)
+            factors[_figures[i].universe][_figures[i].channel] = *f;
     if (factors == _pushedInhibits) return;
     _pushedInhibits = std::move(factors);
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
@@ -509,7 +593,7 @@ void CueOutputEngine::pushInhibits() {
 std::optional<int> CueOutputEngine::written(int universe, int channel) const {
     auto it = _slotIndex.find(slotKey(universe, channel));
     if (it == _slotIndex.end()) return std::nullopt;
-    const auto& s = _slots[std::size_t(it->second)];
+    const auto& s = _figures[std::size_t(it->second)];
     return s.written ? std::optional<int>(s.last) : std::nullopt;
 }
 

@@ -20,6 +20,7 @@
 #include "Models/Data/queue_playback_data.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,9 +70,10 @@ public:
     double level(int cueId) const;
     // The value a tile shows (0..255).
     int shownValue(int cueId) const;
-    const std::unordered_map<int, int>& shownValues() const { return _shown; }
-    bool fadeRunning(int cueId) const { return _fades.contains(cueId); }
-    std::size_t fadeCount() const { return _fades.size(); }
+    // id -> shown value, for every cue that has shown one.
+    std::unordered_map<int, int> shownValues() const;
+    bool fadeRunning(int cueId) const;
+    std::size_t fadeCount() const { return _fading.size(); }
     bool hasPendingFlashRelease(int cueId) const { return _flashRelease.contains(cueId); }
     // Level above 0, a fade running, or a shown value of at least 1.
     bool isLive(int cueId) const;
@@ -109,62 +111,77 @@ public:
     const Factors& pushedInhibits() const { return _pushedInhibits; }
 
 private:
+    // The state of a tick is laid out for the fade step, which is the hot path: a step walks
+    // one cue's values and, for each, the channels it is on. A cue keeps its level, shown value
+    // and fade itself (addressed by index, no look-up per step); each channel value of a cue
+    // (a "group") keeps what it gives at the cue's level in one array, so every contribution
+    // of that value reads the same figure; a channel's running figures sit side by side in a
+    // small array, apart from what only a full walk reads.
     struct Contribution {
-        int cue;      // index into _cues
-        int value;    // the channel value 0..255
-        int cur = -1; // what it gives at the cue's level now; -1 while the cue is off
+        int cue;   // index into _cues
+        int value; // the channel value 0..255
+        int group; // into _groupCur: what it gives now
     };
-    // One (universe, channel). Besides what was written, it keeps the running figures of its
-    // contributions (how many are on, their sum, the highest and where it is), so that a level
-    // change of one cue updates them instead of walking every cue on the channel. A channel
-    // with an inhibitor on it, and "ltp", take the full walk.
-    struct Slot {
-        int universe = 0;
-        int channel = 0;
-        std::vector<Contribution> by; // in panel order
-        bool written = false;
-        int last = 0;
-        std::optional<double> factor;
-        bool inhibited = false;
+    // One (universe, channel): what was written and the running figures of its contributions
+    // (how many are on, their sum, the highest and the group that gives it, and a bound over
+    // the others), so that a level change of one cue updates them instead of walking every cue
+    // on the channel. A channel with an inhibitor on it, and "ltp", take the full walk.
+    struct SlotFigures {
         int active = 0, sum = 0, max = -1, arg = -1;
+        // At least every contribution but the highest's: while the highest's group does not
+        // fall below it, that group stays the highest and the channel is not walked.
+        int second = -1;
+        int last = 0;
+        int universe = 0;
+        std::uint16_t channel = 0;
+        bool written = false;
+        bool inhibited = false;
+        // Whether writeSlot would write (kept here: most updates leave the channel as it was).
+        bool needsWrite(bool has, int value) const {
+            return has ? !written || last != value : written;
+        }
     };
-    struct Ref {
-        int slot;
-        int k; // the contribution's place in the slot
+    // What only a full walk of a channel reads.
+    struct SlotRest {
+        std::vector<Contribution> by; // in panel order
+        std::optional<double> factor;
     };
-    // The refs of one channel value: a level change computes what the value gives once for
-    // all the channels it is on (a cue sets the same few values on many fixtures).
+    // The channels of one value of a cue (a cue sets the same few values on many fixtures),
+    // so what the value gives at a level is computed once for all of them.
     struct ValueGroup {
         int value;
         int begin, end; // into Cue::refs
-        // What the value gave at the last recomposition of this cue (kStale: unknown), so a
-        // fade step that leaves it where it was touches none of its channels.
-        int cur = kStale;
-    };
-    static constexpr int kStale = -2;
-    struct Cue {
-        QueuePlaybackPanelItemPtr item;
-        std::vector<int> slotIds; // distinct slot indexes this cue drives
-        std::vector<Ref> refs;    // each of its values, grouped by value
-        std::vector<ValueGroup> groups;
-        bool onInhibitedSlot = false; // takes the full walk of its channels
+        int id;         // into _groupCur
     };
     struct Fade {
         int length; // ms
         double from, to;
         Monotonic start;
     };
+    struct Cue {
+        QueuePlaybackPanelItemPtr item;
+        int id = 0;
+        double level = 0;
+        int shown = 0;
+        bool hasShown = false;
+        bool fading = false;
+        Fade fade{};
+        std::vector<int> slotIds; // distinct slot indexes this cue drives
+        std::vector<int> refs;    // the slot of each of its values, grouped by value
+        std::vector<ValueGroup> groups;
+        bool onInhibitedSlot = false; // takes the full walk of its channels
+        bool oneRefPerSlot = true;    // no channel twice: a channel is written as it is updated
+    };
 
     const Cue* cueById(int id) const;
     int cueIndex(int id) const;
-    void applyValue(int cueId, double value, bool timerUpdate);
-    void startFade(int cueId, int lengthMs, double from, double to);
+    void applyLevel(int index, double value);
+    void startFade(int index, int lengthMs, double from, double to);
+    void stopFade(int index);
     void recomposeCue(int index);
-    void groupByValue(Cue& cue) const;
-    void forgetGroupValues();
-    void recomposeSlot(Slot& s, bool& factorsChanged);
-    void writeSlot(Slot& s, bool has, int value);
-    static void rescanMax(Slot& s);
+    void recomposeSlot(int slot, bool& factorsChanged);
+    void writeSlot(SlotFigures& s, bool has, int value);
+    void rescanMax(int slot);
     void pushInhibits();
     void setShown(int cueId, int value);
     void notify();
@@ -174,20 +191,23 @@ private:
     std::shared_ptr<const QueuePlaybackPanelData> _panel;
     std::vector<Cue> _cues;
     std::unordered_map<int, int> _cueIndex; // id -> index
-    std::vector<Slot> _slots;
+    std::vector<SlotFigures> _figures;
+    std::vector<SlotRest> _rest;
+    std::vector<int> _groupCur;                       // -1 while its cue is off
     std::unordered_map<std::int64_t, int> _slotIndex; // universe << 16 | channel
     // Channels written by an earlier panel that no cue drives now (zeroed at the next write).
     std::vector<std::pair<int, int>> _orphans;
     std::unordered_map<QString, std::vector<int>> _addressCache;
+    // Bumped by setPanel, so a fade step that re-entered it stops walking old indexes.
+    std::uint64_t _generation = 0;
 
-    std::unordered_map<int, double> _levels;
-    std::unordered_map<int, int> _shown;
     std::unordered_map<int, std::int64_t> _activatedAtUs;
     // Every running fade steps on one shared 13 ms ticker, started with the first fade and
-    // stopped with the last (so a lone fade keeps its own phase).
-    std::map<int, Fade> _fades;
+    // stopped with the last (so a lone fade keeps its own phase). The cues fading, ordered by
+    // id.
+    std::vector<int> _fading;
     Timer _fadeTicker;
-    std::vector<int> _fadeStep; // the ids of one tick (kept: no allocation per tick)
+    std::vector<int> _fadeStep; // the cues of one tick (kept: no allocation per tick)
     void stepFades();
     std::map<int, std::int64_t> _flashPressedAtMs;
     std::map<int, Timer> _flashRelease;
@@ -195,7 +215,9 @@ private:
     QString _precedence = QStringLiteral("htp");
     enum class Mode { htp, ltp, merge };
     Mode _mode = Mode::htp;
-    std::vector<int> _moved; // groups of the cue being recomposed (kept: no allocation per step)
+    // Groups and channels of the cue being recomposed (kept: no allocation per step).
+    std::vector<int> _moved;
+    std::vector<int> _toWrite;
     Factors _pushedInhibits;
     Timer _repeater;
     int _writes = 0;

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Providers/views/show_playback_test_support.h"
@@ -345,6 +346,68 @@ TEST_F(CueEngine, OnlyChangedChannelsAreWrittenAndAChannelNoLongerDrivenGoesToZe
     EXPECT_EQ(rig.writes, 7);
     rig.engine.apply(50, 2);
     EXPECT_EQ(rig.writes, 8); // the zeroed channels are not written again
+}
+
+// The engine keeps running figures per channel so that a level change touches only its own
+// channels; whatever the sequence, they must give what a full walk of every channel gives.
+// Two engines take the same random panel and inputs; the second is recomposed from scratch
+// after each input, the first never is.
+TEST_F(CueEngine, RunningFiguresAlwaysGiveWhatAFullWalkGives) {
+    const QString names[] = {"Dimmer", "Red", "Green", "Blue"};
+    for (const char* mode : {"htp", "ltp", "merge"})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << mode << " seed " << seed);
+            std::mt19937 rnd(seed);
+            auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+            EngineRig incremental(patch), full(patch);
+            constexpr int kCues = 9;
+            for (int id = 1; id <= kCues; ++id) {
+                std::vector<std::pair<int, ChannelUpdates>> effects;
+                for (int e = 0, n = 1 + pick(4); e < n; ++e) {
+                    ChannelUpdates updates;
+                    // Values repeat (grouped by value) and a channel may come twice in a cue.
+                    for (int k = 0, m = 1 + pick(4); k < m; ++k)
+                        updates.push_back({names[pick(4)], pick(3) == 0 ? 255 : pick(256)});
+                    effects.emplace_back(pick(2) == 0 ? db.a : db.b, std::move(updates));
+                }
+                auto c = makeCue(id, pick(3) == 0 ? "Button" : "Fader", std::move(effects));
+                c.inhibitor = id == 9;
+                c.soloMode = id <= 2;
+                c.fadeInTime = pick(2) == 0 ? 0 : 30 + pick(300);
+                c.fadeOutTime = pick(2) == 0 ? 0 : 30 + pick(300);
+                auto item = std::make_shared<QueuePlaybackPanelItem>(std::move(c));
+                incremental.items.push_back(item);
+                full.items.push_back(item);
+            }
+            for (EngineRig* rig : {&incremental, &full}) {
+                rig->load();
+                rig->engine.setPrecedence(mode);
+            }
+            for (int step = 0; step < 400; ++step) {
+                const int op = pick(10);
+                const int id = 1 + pick(kCues);
+                const double value = op < 2 ? 0.0 : op < 4 ? 255.0 : pick(2560) / 10.0;
+                if (op < 7) {
+                    incremental.engine.apply(value, id);
+                    full.engine.apply(value, id);
+                } else if (op == 7) {
+                    incremental.engine.setInhibitorArmed(id, pick(2) == 0);
+                    full.engine.setInhibitorArmed(id, incremental.engine.isInhibitorArmed(id));
+                } else {
+                    vc->advance(std::chrono::milliseconds(1 + pick(40))); // fade steps
+                }
+                // Every input its own time (the order "ltp" goes by). In "ltp" a fade given a
+                // new target takes the lead at its next step, so a whole tick passes there.
+                vc->advance(std::string_view(mode) == "ltp" ? CueOutputEngine::kFadeTick : 1ms);
+                full.engine.forgetWritten();
+                full.engine.recomposeAll();
+                for (int u : {1})
+                    for (int ch : {1, 2, 3, 4, 11, 12, 13, 14})
+                        ASSERT_EQ(incremental.engine.written(u, ch), full.engine.written(u, ch))
+                            << "step " << step << " channel " << ch;
+                ASSERT_EQ(incremental.engine.shownValues(), full.engine.shownValues());
+            }
+        }
 }
 
 TEST(ManualChannelOwners, AWriterReleasesOnlyItsOwnChannels) {
