@@ -29,7 +29,7 @@ Popup {
     x: (hostWidth - width) / 2
     y: hostHeight - height
 
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: KLColors.modalVeil }
     background: Rectangle {
         color: sheet.controller.hasSheetBackground ? sheet.controller.sheetBackground : "transparent"
     }

@@ -25,7 +25,7 @@ Popup {
     padding: 24
     width: Math.min(maxDialogWidth, (parent ? parent.width : 600) - 80)
 
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: KLColors.modalVeil }
 
     background: Rectangle {
         objectName: "dialog-background"

@@ -17,7 +17,7 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/circle_color_picker.h
     Pages/Show/Queue_Playback/circle_color_picker.cpp
   DEPS kl_queue_playback kl_play_surface kl_shell kl_show_providers kl_show_playback kl_show_actions
-       kl_show_editing
+       kl_show_editing kl_live_control
        kl_patch_providers kl_midi kl_timecode kl_network kl_repos kl_database kl_model_show kl_model
        kl_shell_helpers kl_core Qt6::Gui Qt6::Qml Qt6::Quick
 )

@@ -291,7 +291,7 @@ Item {
     Dialog {
         id: resetDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "resetDialog"
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
@@ -340,7 +340,7 @@ Item {
     // The error dialog.
     Dialog {
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "errorDialog"
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)

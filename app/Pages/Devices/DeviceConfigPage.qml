@@ -141,7 +141,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState.dialogs ? page.pageState.dialogs.loading : false
         title: page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
@@ -152,7 +152,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState.dialogs ? page.pageState.dialogs.info : false
         title: page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""

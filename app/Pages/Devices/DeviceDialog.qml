@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Kelvora 1.0
 
 Popup {
     id: dlg
@@ -10,7 +11,7 @@ Popup {
     signal accepted
     signal dismissed
     modal: true
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: KLColors.modalVeil }
     closePolicy: Popup.NoAutoClose
     visible: dlg.request !== undefined && dlg.request.title !== undefined
     anchors.centerIn: parent

@@ -543,7 +543,7 @@ Rectangle {
         objectName: "firmwareProgress"
         readonly property var p: page.pageState.progress
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: p.visible === true
         anchors.centerIn: parent

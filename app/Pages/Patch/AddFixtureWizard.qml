@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kelvora 1.0
 
 Page {
     id: page
@@ -211,7 +212,7 @@ Page {
     Dialog {
         id: forceDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "forceDialog"
         property string body: ""
         title: "Offline Updates Detected!"

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kelvora 1.0
 
 Page {
     id: page
@@ -101,7 +102,7 @@ Page {
     Dialog {
         id: nameDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "nameDialog"
         title: "Fixture Group Name"
         modal: true
@@ -139,7 +140,7 @@ Page {
     Dialog {
         id: deleteDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "deleteDialog"
         title: "Disband the group?"
         modal: true

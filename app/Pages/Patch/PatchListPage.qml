@@ -139,7 +139,7 @@ Page {
     Dialog {
         id: createDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "createDialog"
         title: "Creating New Patch"
         modal: true
@@ -194,7 +194,7 @@ Page {
     Dialog {
         id: renameDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0
         title: "Rename Patch"
         modal: true
@@ -232,7 +232,7 @@ Page {
     Dialog {
         id: deleteDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0
         property string patchName: ""
         title: "Destroy this patch?"

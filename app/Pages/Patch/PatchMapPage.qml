@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kelvora 1.0
 
 Page {
     id: page
@@ -154,7 +155,7 @@ Page {
     Drawer {
         id: sheet
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "channelSheet"
         property var info: ({})
         function show(i) {

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../Show/Show_Queue" as Queues
+import Kelvora 1.0
 
 Page {
     id: page
@@ -513,7 +514,7 @@ Page {
     Dialog {
         id: newGroupDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "newGroupDialog"
         title: "New Fixture Group"
         modal: true

@@ -12,7 +12,7 @@ Popup {
     property PlaybackFileUploadState upload: null
     readonly property string kind: upload ? upload.dialog : ""
     modal: true
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: KLColors.modalVeil }
     closePolicy: Popup.NoAutoClose
     visible: kind !== ""
     anchors.centerIn: Overlay.overlay

@@ -189,7 +189,7 @@ Rectangle {
     Popup {
         objectName: "savingDialog"
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState.saving
         anchors.centerIn: parent

@@ -224,7 +224,7 @@ Item {
         id: numberPad
         objectName: "numberPad"
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         width: Math.min(420, page.width)
         height: 220
         x: (page.width - width) / 2

@@ -31,6 +31,8 @@ struct KLColors {
     static inline const QColor blackBackground = argb(0xFF192732);
     static inline const QColor darkerBlackBackground = argb(0xFF081016);
     static inline const QColor transparentBackground = argb(0x66323232);
+    // What a modal sheet, dialog or drawer lays over the page behind it.
+    static inline const QColor modalVeil = argb(0x8A000000);
     static inline const QColor blue = argb(0xFF1F8CF9);
     static inline const QColor darkBlue = argb(0xFF0673E0);
     static inline const QColor zazezevuBlue = argb(0xFF282BF6);
@@ -95,6 +97,7 @@ private:
     KL_COLOR_PROP(blackBackground)
     KL_COLOR_PROP(darkerBlackBackground)
     KL_COLOR_PROP(transparentBackground)
+    KL_COLOR_PROP(modalVeil)
     KL_COLOR_PROP(blue)
     KL_COLOR_PROP(darkBlue)
     KL_COLOR_PROP(zazezevuBlue)

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Kelvora 1.0
 
 Page {
     id: page
@@ -42,7 +43,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loading : false
         title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.loadingTitle : ""
@@ -53,7 +54,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose
         visible: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.info : false
         title: page.pageState && page.pageState.dialogs ? page.pageState.dialogs.infoTitle : ""

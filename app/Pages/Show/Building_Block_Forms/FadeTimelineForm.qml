@@ -27,7 +27,7 @@ TimelineFormWrapper {
     Drawer {
         id: options
         objectName: "fadeEndOptions"
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property bool start: true
         readonly property var tile: start ? page.pageState.form.fromTile : page.pageState.form.toTile
         edge: Qt.BottomEdge

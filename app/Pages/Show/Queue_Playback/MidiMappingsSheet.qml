@@ -228,7 +228,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Clear all MIDI mappings?"
         onOpened: alsoActions.checked = false
         ColumnLayout {

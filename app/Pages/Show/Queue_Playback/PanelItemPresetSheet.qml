@@ -150,7 +150,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Delete?"
         width: 460
         Label {

@@ -53,7 +53,7 @@ Item {
     component Sheet: Popup {
         parent: Overlay.overlay
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         anchors.centerIn: parent
         padding: 0
         Material.theme: Material.Dark

@@ -128,7 +128,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Destroy this panel?"
         width: 480
         Label {
@@ -162,7 +162,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(800, list.width)
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Update Panel Name"
         function confirm() {
             var message = list.listState.rename(list.editing, nameField.text)

@@ -901,7 +901,7 @@ Item {
     Drawer {
         id: drawer
         objectName: "queuePlaybackDrawer"
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         edge: Qt.RightEdge
         width: Math.min(360, page.width * 0.8)
         height: page.height

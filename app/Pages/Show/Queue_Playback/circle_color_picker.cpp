@@ -1,6 +1,7 @@
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
 
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/LiveControl/colour_wheel_maths.h"
 #include "Models/Data/effects_panel_ui_data.h"
 
 #include <QRegularExpression>
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace kl {
-
-namespace {
-double wrapHue(double degrees) {
-    const double h = std::fmod(degrees, 360.0);
-    return h < 0 ? h + 360.0 : h;
-}
-} // namespace
 
 CircleColorPickerState::CircleColorPickerState(QObject* parent) : QObject(parent) {
     takeColor(_initial);

@@ -234,7 +234,7 @@ void PanelMidiLearn::prepareShow() {
     _showFrameTime.reset();
     _guard.on(_page.showFrameTime(t->cue->showId)).then([this, key](int ms) {
         if (_drawerShowKey != key) return;
-        _showFrameTime = ms > 0 ? ms : 2000;
+        _showFrameTime = ms;
         bump();
     });
 }

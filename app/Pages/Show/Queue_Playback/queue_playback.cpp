@@ -14,6 +14,7 @@
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/queue_show_player_provider.h"
+#include "Views/Decorations/kl_colors.h"
 
 #include <QColor>
 #include <QMetaMethod>
@@ -1073,9 +1074,18 @@ QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
             {"on", wheelOn(cueId)}};
 }
 
+namespace {
+// A hue of any value, in degrees, on the ring (as the live control's wrapHue, whose header
+// names a colour type this file has from the timeline as well).
+double onRing(double degrees) {
+    const double h = std::fmod(degrees, 360.0);
+    return h < 0 ? h + 360.0 : h;
+}
+} // namespace
+
 bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, double lightness) {
-    const WheelHsl hsl{std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0),
-                       std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0)};
+    const WheelHsl hsl{onRing(hue), std::clamp(saturation, 0.0, 1.0),
+                       std::clamp(lightness, 0.0, 1.0)};
     _wheelColours[cueId] = hsl;
     const auto fixtures = colorWheelPaintable(cueId);
     if (fixtures.empty()) return false;
@@ -1106,7 +1116,7 @@ bool QueuePlaybackState::wheelOn(int cueId) const {
 QueuePlaybackState::WheelHsl QueuePlaybackState::wheelHsl(int cueId) const {
     if (auto it = _wheelColours.find(cueId); it != _wheelColours.end()) return it->second;
     float h = 0, s = 0, l = 0;
-    QColor(0x1F, 0x8C, 0xF9).getHslF(&h, &s, &l);
+    KLColors::blue.getHslF(&h, &s, &l);
     return {std::max(0.0, double(h)) * 360.0, s, l};
 }
 
@@ -1117,7 +1127,7 @@ QColor QueuePlaybackState::wheelColor(int cueId) const {
 
 void QueuePlaybackState::wheelSetHue(int cueId, double degrees) {
     if (!std::isfinite(degrees)) return;
-    const double hue = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
+    const double hue = onRing(degrees);
     const auto c = wheelHsl(cueId);
     emit wheelHueSet(cueId, hue);
     wheelPaint(cueId, hue, c.s, c.l);
@@ -1463,8 +1473,9 @@ QFuture<int> QueuePlaybackState::showFrameTime(std::optional<int> showId) {
     const ShowStore store = ShowStore::of(*_container.read(databaseProvider));
     return _guard
         .on(store.reading([store, id = *showId](SqlSession&) {
+            // A show without a usable frame time counts as 1000 ms, as a missing one does.
             const auto show = onWorker(store.shows->getById(id));
-            return show ? show->defaultFrameTime : 1000;
+            return show && show->defaultFrameTime > 0 ? show->defaultFrameTime : 1000;
         }))
         .onFailed([](const std::exception&) { return 1000; })
         .future();

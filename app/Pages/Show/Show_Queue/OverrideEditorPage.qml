@@ -367,7 +367,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Save?"
         Label {
             text: "Would you like to save panel?"
@@ -455,7 +455,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         title: "Delete?"
         Label {
             text: "Would you like to delete this cue?"

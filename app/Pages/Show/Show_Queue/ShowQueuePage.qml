@@ -478,7 +478,7 @@ Item {
         objectName: "newEffectSheet"
         parent: Overlay.overlay
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         padding: 0
         width: Math.min(page.width, 700)
         x: (page.width - width) / 2
@@ -527,7 +527,7 @@ Item {
         objectName: "panelOptionsSheet"
         parent: Overlay.overlay
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         padding: 0
         width: Math.min(page.width, 700)
         x: (page.width - width) / 2
@@ -606,7 +606,7 @@ Item {
         y: (page.height - height) / 2
         width: 560
         modal: true
-        Overlay.modal: Rectangle { color: "#8A000000" }
+        Overlay.modal: Rectangle { color: KLColors.modalVeil }
         padding: 20
         background: Rectangle { color: "#2C2C2C"; radius: 8 }
         contentItem: Column {

@@ -16,7 +16,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: KLColors.modalVeil }
     closePolicy: Popup.NoAutoClose
     title: "Style"
     width: 540
