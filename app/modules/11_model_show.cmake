@@ -2,6 +2,7 @@
 # panels, shows with their rows and frames, playback-file records, and their snapshot records.
 kl_add_module(model_show
   SOURCES
+    Models/Data/hsl.h
     Models/Data/ez_curves.h
     Models/Data/ez_curves.cpp
     Models/Data/kl_ticker.h

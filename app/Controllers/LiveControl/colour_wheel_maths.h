@@ -6,6 +6,8 @@
 //   kl::Hsl c = kl::rgbToHsl({255, 128, 0});   // hue 30.1176..., saturation 1, lightness 0.5
 //   kl::hexOf(kl::hslToRgb(c));                // "FF8000"
 
+#include "Models/Data/hsl.h"
+
 #include <QString>
 #include <optional>
 
@@ -16,12 +18,6 @@ struct Rgb8 {
     int g = 0;
     int b = 0;
     bool operator==(const Rgb8&) const = default;
-};
-
-struct Hsl {
-    double hue = 0;        // degrees 0..360
-    double saturation = 0; // 0..1
-    double lightness = 0;  // 0..1
 };
 
 Hsl rgbToHsl(Rgb8 rgb);

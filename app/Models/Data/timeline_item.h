@@ -6,6 +6,7 @@
 #include "Models/Data/common/date_time.h"
 #include "Models/Data/common/json_util.h"
 #include "Models/Data/effect.h"
+#include "Models/Data/hsl.h"
 
 #include <QColor>
 #include <QString>
@@ -73,9 +74,6 @@ private:
 };
 
 // Hue (0..360), saturation and lightness (0..1) of a colour, hue 0 for greys.
-struct Hsl {
-    double hue, saturation, lightness;
-};
 Hsl hslOf(const QColor& color);
 
 } // namespace kl

@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/LiveControl/colour_wheel_maths.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Providers/actions/show_action_providers.h"
@@ -1074,22 +1075,12 @@ QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
             {"on", wheelOn(cueId)}};
 }
 
-namespace {
-// A hue of any value, in degrees, on the ring (as the live control's wrapHue, whose header
-// names a colour type this file has from the timeline as well).
-double onRing(double degrees) {
-    const double h = std::fmod(degrees, 360.0);
-    return h < 0 ? h + 360.0 : h;
-}
-} // namespace
-
 bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, double lightness) {
-    const WheelHsl hsl{onRing(hue), std::clamp(saturation, 0.0, 1.0),
-                       std::clamp(lightness, 0.0, 1.0)};
+    const Hsl hsl{wrapHue(hue), std::clamp(saturation, 0.0, 1.0), std::clamp(lightness, 0.0, 1.0)};
     _wheelColours[cueId] = hsl;
     const auto fixtures = colorWheelPaintable(cueId);
     if (fixtures.empty()) return false;
-    const QColor colour = QColor::fromHslF(hsl.h / 360.0, hsl.s, hsl.l);
+    const QColor colour = QColor::fromHslF(hsl.hue / 360.0, hsl.saturation, hsl.lightness);
     const QString owner = wheelOwner(cueId);
     for (const auto& f : fixtures) {
         const int u = *f->universe;
@@ -1113,7 +1104,7 @@ bool QueuePlaybackState::wheelOn(int cueId) const {
     return _manual->holds(wheelOwner(cueId));
 }
 
-QueuePlaybackState::WheelHsl QueuePlaybackState::wheelHsl(int cueId) const {
+Hsl QueuePlaybackState::wheelHsl(int cueId) const {
     if (auto it = _wheelColours.find(cueId); it != _wheelColours.end()) return it->second;
     float h = 0, s = 0, l = 0;
     KLColors::blue.getHslF(&h, &s, &l);
@@ -1122,21 +1113,21 @@ QueuePlaybackState::WheelHsl QueuePlaybackState::wheelHsl(int cueId) const {
 
 QColor QueuePlaybackState::wheelColor(int cueId) const {
     const auto c = wheelHsl(cueId);
-    return QColor::fromHslF(c.h / 360.0, c.s, c.l);
+    return QColor::fromHslF(c.hue / 360.0, c.saturation, c.lightness);
 }
 
 void QueuePlaybackState::wheelSetHue(int cueId, double degrees) {
     if (!std::isfinite(degrees)) return;
-    const double hue = onRing(degrees);
+    const double hue = wrapHue(degrees);
     const auto c = wheelHsl(cueId);
     emit wheelHueSet(cueId, hue);
-    wheelPaint(cueId, hue, c.s, c.l);
+    wheelPaint(cueId, hue, c.saturation, c.lightness);
 }
 
 void QueuePlaybackState::wheelTurnOn(int cueId) {
     if (wheelOn(cueId)) return;
     const auto c = wheelHsl(cueId);
-    wheelPaint(cueId, c.h, c.s, c.l);
+    wheelPaint(cueId, c.hue, c.saturation, c.lightness);
 }
 
 void QueuePlaybackState::wheelTurnOff(int cueId) {

@@ -21,6 +21,7 @@
 #include "Controllers/Helpers/future_guard.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Models/Data/hsl.h"
 #include "Models/Data/midi/midi_binding.h"
 #include "Models/Data/queue_panel_ui_config.h"
 #include "Pages/Show/Queue_Playback/flow_layout.h"
@@ -456,12 +457,8 @@ private:
     PanelMidiLearn* _learn = nullptr;
     std::optional<int> _learnCount;
     void onMidiMapState();
-    // Hue in degrees, saturation and lightness 0..1 of each wheel's colour.
-    struct WheelHsl {
-        double h = 0, s = 0, l = 0;
-    };
-    std::map<int, WheelHsl> _wheelColours;
-    WheelHsl wheelHsl(int cueId) const;
+    std::map<int, Hsl> _wheelColours; // each wheel's colour
+    Hsl wheelHsl(int cueId) const;
     std::set<int> _latched; // buttons switched on by a press
     FutureGuard _guard;
 };
