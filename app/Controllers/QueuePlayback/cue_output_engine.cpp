@@ -64,6 +64,8 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
     _figures.clear();
     _rest.clear();
     _groupCur.clear();
+    _groupCeil.clear();
+    _groupArgs.clear();
     _slotIndex.clear();
     _fading.clear();
 
@@ -140,6 +142,8 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                 if (cue.groups.empty() || cue.groups.back().value != p.value) {
                     cue.groups.push_back({p.value, r, r + 1, int(_groupCur.size())});
                     _groupCur.push_back(-1);
+                    _groupCeil.push_back(-1);
+                    _groupArgs.push_back(0);
                 } else {
                     cue.groups.back().end = r + 1;
                 }
@@ -350,6 +354,7 @@ void CueOutputEngine::blackout() {
     for (auto& r : _rest)
         r.factor.reset();
     std::fill(_groupCur.begin(), _groupCur.end(), -1);
+    std::fill(_groupArgs.begin(), _groupArgs.end(), 0);
     _pushedInhibits.clear();
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
     notify();
@@ -399,6 +404,9 @@ void CueOutputEngine::recomposeCue(int index) {
     const bool ltp = _mode == Mode::ltp;
     const bool merge = _mode == Mode::merge;
     const double lvl = cue.level;
+    // How far above what it gives a walked group's ceiling is put: a fade's group then walks
+    // its channels about once in that many steps while it is the highest nowhere.
+    constexpr int kSlack = 8;
     const bool on = !cue.item->inhibitor && lvl > 0;
     const bool fullWalk = ltp || cue.onInhibitedSlot;
     // A channel is written once every value of the cue has landed on it; when no channel has
@@ -413,6 +421,10 @@ void CueOutputEngine::recomposeCue(int index) {
     const int* const refs = cue.refs.data();
     SlotFigures* const figures = _figures.data();
     int* const toWrite = _toWrite.data();
+    const int* const groupCur = _groupCur.data();
+    int* const ceil = _groupCeil.data();
+    const int* const groupArgs = _groupArgs.data();
+    const bool mayRest = _mode == Mode::htp && !fullWalk;
     if (!ltp)
         for (const ValueGroup& g : cue.groups) {
             const int now = on ? int(g.value * lvl / 255.0) : -1;
@@ -420,7 +432,13 @@ void CueOutputEngine::recomposeCue(int index) {
             const int was = cur;
             if (now == was) continue;
             cur = now;
+            // On before and after, the highest on none of its channels and within its ceiling:
+            // every channel keeps its highest and its count ("htp" reads no sum).
+            if (mayRest && (was | now) >= 0 && groupArgs[g.id] == 0 && now <= ceil[g.id]) continue;
             if (!writeNow) _moved.push_back(int(&g - cue.groups.data()));
+            // Lowered below to the bound of each channel where it is not the highest.
+            int ceiling = now + kSlack;
+            ceil[g.id] = ceiling;
             const int dActive = int(now >= 0) - int(was >= 0);
             const int dSum = std::max(now, 0) - std::max(was, 0);
             for (int r = g.begin; r < g.end; ++r) {
@@ -432,11 +450,22 @@ void CueOutputEngine::recomposeCue(int index) {
                 if (merge) {
                     // The highest is not read in "merge" (a change of mode recomposes all).
                 } else if (now >= 0 && now >= s.max) {
-                    if (s.arg != g.id) s.second = std::max(s.second, s.max);
+                    if (s.arg != g.id) {
+                        // The group it takes the highest from keeps a bound here.
+                        if (s.arg >= 0 && groupCur[s.arg] >= 0) {
+                            int& taken = ceil[s.arg];
+                            taken = std::min(taken, now);
+                            s.second = std::max(s.second, taken);
+                        }
+                        setArg(s, g.id);
+                    }
                     s.max = now;
-                    s.arg = g.id;
                 } else if (s.arg != g.id) {
-                    s.second = std::max(s.second, now);
+                    if (now >= 0) {
+                        const int bound = std::min(now + kSlack, s.max);
+                        s.second = std::max(s.second, bound);
+                        ceiling = std::min(ceiling, bound);
+                    }
                 } else if (now >= s.second) {
                     s.max = now; // still above every other
                 } else {
@@ -449,6 +478,7 @@ void CueOutputEngine::recomposeCue(int index) {
                     pending += int(s.needsWrite(s.active > 0, value));
                 }
             }
+            ceil[g.id] = std::min(ceil[g.id], ceiling); // a rescan may have lowered it too
         }
     if (writeNow) {
         for (int i = 0; i < pending; ++i) {
@@ -482,17 +512,35 @@ void CueOutputEngine::recomposeCue(int index) {
     if (factorsChanged) pushInhibits();
 }
 
+void CueOutputEngine::setArg(SlotFigures& s, int group) {
+    if (s.arg == group) return;
+    if (s.arg >= 0) --_groupArgs[std::size_t(s.arg)];
+    if (group >= 0) ++_groupArgs[std::size_t(group)];
+    s.arg = group;
+}
+
+int CueOutputEngine::boundOf(int group, int max) {
+    int& ceiling = _groupCeil[std::size_t(group)];
+    // Never below what it gives (a full walk may find it above a ceiling left from "ltp").
+    ceiling = std::max(_groupCur[std::size_t(group)], std::min(ceiling, max));
+    return ceiling;
+}
+
 void CueOutputEngine::rescanMax(int slot) {
     SlotFigures& s = _figures[std::size_t(slot)];
-    s.max = s.arg = s.second = -1;
-    for (const Contribution& c : _rest[std::size_t(slot)].by)
-        if (const int cur = _groupCur[std::size_t(c.group)]; cur > s.max) {
-            s.second = s.max;
-            s.max = cur;
-            s.arg = c.group;
-        } else if (cur > s.second) {
-            s.second = cur;
+    const auto& by = _rest[std::size_t(slot)].by;
+    int max = -1, arg = -1;
+    for (const Contribution& c : by)
+        if (const int cur = _groupCur[std::size_t(c.group)]; cur > max) {
+            max = cur;
+            arg = c.group;
         }
+    s.max = max;
+    s.second = -1;
+    for (const Contribution& c : by)
+        if (c.group != arg && _groupCur[std::size_t(c.group)] >= 0)
+            s.second = std::max(s.second, boundOf(c.group, max));
+    setArg(s, arg);
 }
 
 void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
@@ -506,7 +554,7 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
     bool hasTime = false;
     std::optional<double> factor;
     s.active = s.sum = 0;
-    s.max = s.arg = s.second = -1;
+    int max = -1, arg = -1;
     for (const Contribution& c : rest.by) {
         int& cur = _groupCur[std::size_t(c.group)];
         cur = -1;
@@ -525,12 +573,9 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
         cur = contribution;
         ++s.active;
         s.sum += contribution;
-        if (contribution > s.max) {
-            s.second = s.max;
-            s.max = contribution;
-            s.arg = c.group;
-        } else if (contribution > s.second) {
-            s.second = contribution;
+        if (contribution > max) {
+            max = contribution;
+            arg = c.group;
         }
         switch (mode) {
         case Mode::ltp: {
@@ -554,6 +599,12 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
             break;
         }
     }
+    s.max = max;
+    s.second = -1;
+    for (const Contribution& c : rest.by)
+        if (c.group != arg && _groupCur[std::size_t(c.group)] >= 0)
+            s.second = std::max(s.second, boundOf(c.group, max));
+    setArg(s, arg);
     if (mode == Mode::merge && count > 1) value /= count;
     if (factor && has && value > 0) value = int(std::lround(value * std::clamp(*factor, 0.0, 1.0)));
     if (factor != rest.factor) {

@@ -128,8 +128,9 @@ private:
     // on the channel. A channel with an inhibitor on it, and "ltp", take the full walk.
     struct SlotFigures {
         int active = 0, sum = 0, max = -1, arg = -1;
-        // At least every contribution but the highest's: while the highest's group does not
-        // fall below it, that group stays the highest and the channel is not walked.
+        // At least the ceiling of every group on but the highest's (see _groupCeil), and at
+        // most the highest: while the highest's group does not fall below it, that group stays
+        // the highest and the channel is not walked.
         int second = -1;
         int last = 0;
         int universe = 0;
@@ -182,6 +183,10 @@ private:
     void recomposeSlot(int slot, bool& factorsChanged);
     void writeSlot(SlotFigures& s, bool has, int value);
     void rescanMax(int slot);
+    void setArg(SlotFigures& s, int group);
+    // The bound a channel whose highest is `max` keeps for a group on it, the group's ceiling
+    // lowered to it if need be.
+    int boundOf(int group, int max);
     void pushInhibits();
     void setShown(int cueId, int value);
     void notify();
@@ -193,7 +198,12 @@ private:
     std::unordered_map<int, int> _cueIndex; // id -> index
     std::vector<SlotFigures> _figures;
     std::vector<SlotRest> _rest;
-    std::vector<int> _groupCur;                       // -1 while its cue is off
+    std::vector<int> _groupCur; // -1 while its cue is off
+    // Per group, while on: a ceiling at least what it gives, which no channel of it where it is
+    // not the highest has its bound below. A group that is the highest nowhere and moves within
+    // its ceiling changes no channel's highest, and its channels are not walked ("htp").
+    std::vector<int> _groupCeil;
+    std::vector<int> _groupArgs; // per group: on how many channels it gives the highest
     std::unordered_map<std::int64_t, int> _slotIndex; // universe << 16 | channel
     // Channels written by an earlier panel that no cue drives now (zeroed at the next write).
     std::vector<std::pair<int, int>> _orphans;
