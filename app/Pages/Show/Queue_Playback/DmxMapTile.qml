@@ -24,6 +24,10 @@ Item {
         function onDmxMapChanged() { tile.cells = tile.pageState.dmxMapValues(tile.universe) }
     }
     readonly property int columns: Math.max(8, Math.floor((width - 12) / 36))
+    readonly property real cellWidth: (width - 12) / columns - 1
+    // One size for every number of the tile, small enough that "512" fits its cell: a size
+    // per cell would make the numbers jump between sizes.
+    readonly property int numberSize: Math.max(6, Math.min(9, Math.floor((cellWidth - 2) / 1.7)))
 
     Rectangle {
         anchors.fill: parent
@@ -61,7 +65,7 @@ Item {
                 delegate: Rectangle {
                     required property int index
                     readonly property int value: tile.cells[index] || 0
-                    width: (tile.width - 12) / tile.columns - 1
+                    width: tile.cellWidth
                     height: 22
                     color: value > 0 ? Qt.darker(tile.cue.color, 2.2 - 1.2 * value / 255) : "#262626"
                     border.width: value > 0 ? 1 : 0
@@ -70,7 +74,7 @@ Item {
                         anchors.centerIn: parent
                         text: parent.value > 0 ? parent.value : index + 1
                         color: parent.value > 0 ? "white" : "#6A6A6A"
-                        font.pixelSize: 9
+                        font.pixelSize: tile.numberSize
                     }
                 }
             }
