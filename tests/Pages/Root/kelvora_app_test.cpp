@@ -105,6 +105,10 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
     EXPECT_TRUE(app->gate()->enginesStarted());
     EXPECT_FALSE(app->state()->bubbleVisible());
+    // The hidden bubble's button animation is not built on the start pages.
+    auto* menuButton = app->rootItem()->findChild<QQuickItem*>("appMenuButton");
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_FALSE(menuButton->property("active").toBool());
 
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));
