@@ -55,8 +55,8 @@ bool watchStopSignals(QObject* context, std::function<void()> onStop) {
 int main(int argc, char** argv) {
     // fontconfig reads its configuration and its caches of the installed fonts on first use,
     // which is the application's font loading, after the toolkit's and the application's own
-    // start. Begun here on a thread of its own, it runs beside them. fontconfig sets itself up
-    // once however many threads ask: a later caller takes the set-up that is there.
+    // start. Begun here on a thread of its own, it runs beside them. Its set-up is thread-safe:
+    // a caller that comes while it runs makes one of its own, and the first one made is kept.
     std::thread([] { FcInit(); }).detach();
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
     QGuiApplication app(argc, argv);
