@@ -109,6 +109,15 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     auto* menuButton = app->rootItem()->findChild<QQuickItem*>("appMenuButton");
     ASSERT_NE(menuButton, nullptr);
     EXPECT_FALSE(menuButton->property("active").toBool());
+    // Where the bubble shows, its button is built and stays built once the bubble hides.
+    app->state()->setCurrentPage("home");
+    ASSERT_TRUE(app->state()->bubbleVisible());
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* item = menuButton->property("item").value<QObject*>();
+        return item && item->property("status").toInt() == 2; // the animation is Ready
+    }));
+    app->state()->setCurrentPage("login");
+    EXPECT_TRUE(menuButton->property("active").toBool());
 
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));
