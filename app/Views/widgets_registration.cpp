@@ -17,7 +17,8 @@ void registerWidgetTypes() {
     static bool done = false;
     if (done) return;
     done = true;
-    loadApplicationFonts();
+    // A start that loads the fonts on a thread waits for them before its first QML itself.
+    if (!applicationFontsLoading()) loadApplicationFonts();
     installSoftwareStyleFixes();
     const char* uri = "Kelvora";
     qRegisterMetaType<KLTextStyle>();

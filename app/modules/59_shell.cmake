@@ -21,7 +21,9 @@ qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR
   FILES
     Pages/Root/KelvoraRoot.qml
     Pages/Root/ErrorPage.qml
+    Pages/Root/MenuButtonAnimation.qml
     Pages/Welcome/WelcomePage.qml
+    Pages/Welcome/WelcomeLogo.qml
     assets/lottie/full_logo_with_orvan_blue.json
     assets/lottie/menu_button.json
 )

@@ -8,8 +8,10 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <functional>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,11 @@ bool watchStopSignals(QObject* context, std::function<void()> onStop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // fontconfig reads its configuration and its caches of the installed fonts on first use,
+    // which is the application's font loading, after the toolkit's and the application's own
+    // start. Begun here on a thread of its own, it runs beside them. Its set-up is thread-safe:
+    // a caller that comes while it runs makes one of its own, and the first one made is kept.
+    std::thread([] { FcInit(); }).detach();
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));

@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Qt.labs.lottieqt
 import Kelvora 1.0
 import "../Common"
 
@@ -271,28 +270,35 @@ Item {
             radius: width / 2
             color: root.frameState.bubbleColor
         }
+        // The lock's text is set only while locked: laid out while hidden, the emoji would open
+        // the colour emoji font before the first frame.
         Text {
             anchors.centerIn: parent
             visible: root.frameState.locked
-            text: "\u{1F512}"
+            text: root.frameState.locked ? "\u{1F512}" : ""
             color: "white"
             font.pixelSize: 24
         }
-        // The menu button animation, its progress driven by the menu position.
-        LottieAnimation {
+        // The menu button animation, its progress driven by the menu position. Built the first
+        // time the bubble shows (never on the start pages), so the frame itself does not load
+        // the animation module before its first frame.
+        Loader {
             id: menuButton
+            objectName: "appMenuButton"
             anchors.fill: parent
             anchors.margins: 8
+            active: bubble.visible || status === Loader.Ready
             visible: !root.frameState.locked
             // Gives way to the cross as the menu opens: its dark lines vanish on the grey the
             // bubble turns to.
             opacity: 1 - 2 * root.frameState.menuPosition
-            source: "qrc:/assets/lottie/menu_button.json"
-            autoPlay: false
-            property real progress: root.frameState.menuPosition
-            onProgressChanged: gotoAndStop(Math.round(progress * (endFrame - startFrame)) + startFrame)
-            onStatusChanged: if (status === LottieAnimation.Ready)
-                gotoAndStop(startFrame)
+            source: "qrc:/Pages/Root/MenuButtonAnimation.qml"
+        }
+        Binding {
+            target: menuButton.item
+            property: "progress"
+            value: root.frameState.menuPosition
+            when: menuButton.status === Loader.Ready
         }
         // The open menu's close button: a white cross on the grey bubble.
         Item {

@@ -288,6 +288,8 @@ bool Kelvora::run() {
     QQuickWindow* window = _host ? _host->window() : nullptr;
     if (!qml || !window) return false;
     qml->rootContext()->setContextProperty(QStringLiteral("welcomePageState"), _welcome.get());
+    // The first text is laid out while the root is built.
+    loadApplicationFonts();
     QQmlComponent component(qml, QUrl(QStringLiteral("qrc:/Pages/Root/KelvoraRoot.qml")));
     if (component.isError()) {
         std::fprintf(stderr, "%s\n", component.errorString().toLocal8Bit().constData());
@@ -382,8 +384,11 @@ void runApplication(engine::AppHost* host) {
         // (a popup does not take the theme of the page it opens from).
         KLThemes::applyMaterialStyle();
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        // One face for every text, the style's controls and dialogs included.
-        useApplicationFont();
+        // One face for every text, the style's controls and dialogs included. Its files load
+        // on a thread of their own while the registrations, the cloud app's set-up and the
+        // window's first empty frame go on here; the root object waits for them.
+        startLoadingApplicationFonts();
+        setApplicationFontFamily();
         runQmlRegistrations();
 
         // 2. The cloud app; the rest of the body waits for it.

@@ -1,7 +1,6 @@
 // The first page: the logo on a gradient, played once; the page state decides where to go.
 import QtQuick
 import QtQuick.Shapes
-import Qt.labs.lottieqt
 
 Item {
     id: page
@@ -49,51 +48,33 @@ Item {
         }
     }
 
-    // The logo animation, played once; its length decides how long the page shows.
-    LottieAnimation {
-        id: logoAnimation
-        objectName: "welcomeLogo"
+    // The logo animation, played once; its length decides how long the page shows. It is
+    // loaded on its own, off the page's build: the animation module (and the library under
+    // it) then loads while the first frame, the bare gradient, is drawn. The logo is
+    // transparent until its entrance starts, so that frame looks the same either way.
+    Loader {
+        id: logoLoader
         anchors.centerIn: parent
-        width: 350
-        height: 120
-        source: "qrc:/assets/lottie/full_logo_with_orvan_blue.json"
-        autoPlay: true
-        loops: 1
-        // The bars' entrance is drawn here: Qt Lottie 6.4 draws nothing for layers whose
-        // opacity or scale is animated, so the file's layers are static.
-        opacity: 0
-        transform: Scale {
-            id: grow
-            origin.x: logoAnimation.width / 2
-            xScale: 0
+        asynchronous: true
+        source: "qrc:/Pages/Welcome/WelcomeLogo.qml"
+        // Whether the logo turned ready before or after the loader handed it over.
+        readonly property bool logoReady: status === Loader.Ready && item.ready
+        readonly property bool logoFailed: status === Loader.Error || (status === Loader.Ready && item.failed)
+        onLogoReadyChanged: {
+            if (logoReady && page.pageState)
+                page.pageState.logoStarted(item.durationMs);
         }
-        ParallelAnimation {
-            id: entrance
-            NumberAnimation {
-                target: logoAnimation
-                property: "opacity"
-                to: 1
-                duration: 350
-                easing.type: Easing.OutCubic
-            }
-            NumberAnimation {
-                target: grow
-                property: "xScale"
-                to: 1
-                duration: 500
-                easing.type: Easing.OutCubic
-            }
-        }
-        onStatusChanged: {
-            if (status === LottieAnimation.Error)
+        onLogoFailedChanged: {
+            if (logoFailed)
                 fallback.start();
-            else if (status === LottieAnimation.Ready) {
-                entrance.start();
-                if (page.pageState)
-                    page.pageState.logoStarted((endFrame - startFrame) * 1000 / frameRate);
-            }
         }
-        onFinished: page.logoDone()
+    }
+    Connections {
+        target: logoLoader.item
+        ignoreUnknownSignals: true
+        function onFinished() {
+            page.logoDone();
+        }
     }
 
     // Without a playable animation the page still moves on after a short pause.

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QSvgRenderer>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kl {
 
@@ -22,25 +24,85 @@ const char* const kFontFiles[] = {
     ":/Views/assets/fonts/Cantarell-Regular.otf",   ":/Views/assets/fonts/Cantarell-Bold.otf",
     ":/Views/assets/fonts/Cantarell-ExtraBold.otf",
 };
+
+// What adding the bundled files gave: the first family, and the files that failed.
+struct FontLoad {
+    QString family;
+    QStringList failed;
+};
+
+// Adds the bundled files; with readSystemFonts, then has the font database read the system's
+// fonts too (fontconfig's list of every installed face), which the first text would otherwise
+// do on the UI thread. QFontDatabase is thread-safe, so this may run on any thread.
+FontLoad addBundledFonts(bool readSystemFonts) {
+    FontLoad out;
+    for (const char* f : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+        if (id < 0) {
+            out.failed << QString::fromLatin1(f);
+            continue;
+        }
+        const QStringList fams = QFontDatabase::applicationFontFamilies(id);
+        if (!fams.isEmpty() && out.family.isEmpty()) out.family = fams.first();
+    }
+    if (readSystemFonts) QFontDatabase::families();
+    return out;
+}
+
+std::mutex g_loadMutex;
+// Never destroyed: a process that ends before anything waited for the fonts must not end in a
+// joinable thread's destructor.
+std::thread& loaderThread() {
+    static auto* t = new std::thread();
+    return *t;
+}
+std::optional<FontLoad> g_loaded; // set by the loader thread, under g_loadMutex
+bool g_loading = false;           // a loader thread was started and not yet joined
+bool g_loadedOnce = false;        // loadApplicationFonts() has run
 } // namespace
+
+void startLoadingApplicationFonts() {
+    std::lock_guard lock(g_loadMutex);
+    if (g_loading || g_loadedOnce) return;
+    g_loading = true;
+    loaderThread() = std::thread([] {
+        FontLoad load = addBundledFonts(true);
+        std::lock_guard lock(g_loadMutex);
+        g_loaded = std::move(load);
+    });
+}
+
+bool applicationFontsLoading() {
+    std::lock_guard lock(g_loadMutex);
+    return g_loading;
+}
 
 bool loadApplicationFonts() {
     static std::once_flag once;
     static bool ok = true;
     std::call_once(once, [] {
-        for (const char* f : kFontFiles) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
-            if (id < 0) {
-                ok = false;
-                Logs::error.print(QStringLiteral("Could not load font ") + f,
-                                  {.name = QStringLiteral("Fonts")});
-                continue;
+        std::optional<FontLoad> load;
+        {
+            std::unique_lock lock(g_loadMutex);
+            g_loadedOnce = true;
+            if (g_loading) {
+                lock.unlock();
+                loaderThread().join();
+                lock.lock();
+                g_loading = false;
+                load = std::move(g_loaded);
             }
-            const QStringList fams = QFontDatabase::applicationFontFamilies(id);
-            if (!fams.isEmpty() && g_family.isEmpty()) g_family = fams.first();
         }
+        if (!load) load = addBundledFonts(false);
+        for (const QString& f : load->failed) {
+            ok = false;
+            Logs::error.print(QStringLiteral("Could not load font ") + f,
+                              {.name = QStringLiteral("Fonts")});
+        }
+        g_family = load->family;
         // The bundled family first, then a colour emoji font for the emoji in names and
-        // messages, which the bundled family has no glyphs for.
+        // messages, which the bundled family has no glyphs for. Set here, on the thread that
+        // lays out text, before any text names the family.
         QStringList families;
         if (!g_family.isEmpty()) families << g_family;
         families << QString::fromLatin1(kEmojiFamily);
@@ -53,11 +115,15 @@ QString resolvedTextFamily() {
     return g_family;
 }
 
-void useApplicationFont() {
-    loadApplicationFonts();
+void setApplicationFontFamily() {
     QFont f = QGuiApplication::font();
     f.setFamilies({QString::fromLatin1(kTextFamily)});
     QGuiApplication::setFont(f);
+}
+
+void useApplicationFont() {
+    loadApplicationFonts();
+    setApplicationFontFamily();
 }
 
 const std::vector<std::pair<QString, QUrl>>& OrvanIcons::iconMap() {

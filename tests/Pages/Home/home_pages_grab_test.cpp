@@ -269,8 +269,9 @@ TEST(WelcomeLogo, DrawsMidAnimation) {
                               {{"pageState", QVariant::fromValue<QObject*>(nullptr)}});
     ASSERT_NE(page, nullptr);
     page->setSize(QSizeF(1280, 720));
-    auto* logo = w.find("welcomeLogo");
-    ASSERT_NE(logo, nullptr);
+    // The logo is built apart from the page, once the page is up.
+    QQuickItem* logo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (logo = w.find("welcomeLogo")) != nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return logo->property("status").toInt() == 2; }, 5000));
     // The entrance (fade and growth) is over well before the animation's middle.
     ASSERT_TRUE(QTest::qWaitFor([&] { return logo->opacity() >= 1.0; }, 5000));

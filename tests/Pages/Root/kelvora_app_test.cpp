@@ -105,6 +105,19 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
     EXPECT_TRUE(app->gate()->enginesStarted());
     EXPECT_FALSE(app->state()->bubbleVisible());
+    // The hidden bubble's button animation is not built on the start pages.
+    auto* menuButton = app->rootItem()->findChild<QQuickItem*>("appMenuButton");
+    ASSERT_NE(menuButton, nullptr);
+    EXPECT_FALSE(menuButton->property("active").toBool());
+    // Where the bubble shows, its button is built and stays built once the bubble hides.
+    app->state()->setCurrentPage("home");
+    ASSERT_TRUE(app->state()->bubbleVisible());
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* item = menuButton->property("item").value<QObject*>();
+        return item && item->property("status").toInt() == 2; // the animation is Ready
+    }));
+    app->state()->setCurrentPage("login");
+    EXPECT_TRUE(menuButton->property("active").toBool());
 
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));

@@ -445,6 +445,21 @@ TEST(Decorations, bundledFaceServesTheTextFamily) {
     EXPECT_FALSE(kl::OrvanIcons::icon("close").isEmpty());
 }
 
+// The start loads the bundled faces on a thread of its own and waits for them before its first
+// QML: once waited for, the text family resolves to the bundled face as when loaded in place.
+TEST(Decorations, bundledFacesLoadedOnTheirThreadServeTheTextFamily) {
+    kl::startLoadingApplicationFonts();
+    const bool onThread = kl::applicationFontsLoading();
+    EXPECT_TRUE(kl::loadApplicationFonts());
+    EXPECT_FALSE(kl::applicationFontsLoading());
+    EXPECT_EQ(kl::resolvedTextFamily(), "Cantarell");
+    EXPECT_EQ(QFontInfo(kl::KLTextStyles::timeline.font()).family(), "Cantarell");
+    // A second start after the fonts are in starts nothing.
+    kl::startLoadingApplicationFonts();
+    EXPECT_FALSE(kl::applicationFontsLoading());
+    if (!onThread) GTEST_SKIP() << "the fonts were loaded earlier in this process";
+}
+
 // Emoji in a name, in the text family, are drawn from the colour emoji font, not as boxes.
 TEST(Decorations, emojiInTheTextFamilyComeFromTheEmojiFont) {
     kltest::prepareQml();
