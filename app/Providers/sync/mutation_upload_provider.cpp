@@ -216,12 +216,14 @@ QFuture<MutationUploadResult> MutationUploadNotifier::runPasses(
         const int uploadedBefore = result.uploaded;
         _requeuedThisPass = false;
         std::vector<MutationEntity> deferred;
+        const SelfReferences selfRefs = co_await readSelfReferences(pass, cache);
         // Up to kWindow rows on the wire at once; each lands (its outcome counted, its repair
         // run, its deferral queued) in outbox order, once every row before it has landed.
         std::deque<InFlight> window;
         size_t next = 0;
         while (next < pass.size() || !window.empty()) {
-            while (next < pass.size() && window.size() < kWindow && mayJoin(window, pass[next])) {
+            while (next < pass.size() && window.size() < kWindow &&
+                   mayJoin(window, pass[next], selfRefs)) {
                 const MutationEntity& m = pass[next++];
                 _state.currentType = m.entityType;
                 std::shared_ptr<MutationUploadService> s = idle.back();
@@ -365,7 +367,44 @@ QFuture<void> MutationUploadNotifier::routeMutation(MutationEntity m, MutationUp
         co_await s.uploadQueuePlaybackPanelItem(id, sid, op);
 }
 
-bool MutationUploadNotifier::mayJoin(const std::deque<InFlight>& window, const MutationEntity& m) {
+QFuture<MutationUploadNotifier::SelfReferences>
+MutationUploadNotifier::readSelfReferences(const std::vector<MutationEntity>& pass,
+                                           const SqlCache* cache) {
+    // The kinds whose rows name rows of their own kind: a fixture its parent fixture, an
+    // effect its sequence and the effects it fades from and to.
+    struct Query {
+        const char* route;
+        const char* sql;
+    };
+    static constexpr Query kQueries[] = {
+        {"fixture", "SELECT local_id AS id, parent_fixture_id AS a, NULL AS b, NULL AS c FROM "
+                    "drift_fixtures WHERE parent_fixture_id IS NOT NULL"},
+        {"effect", "SELECT local_id AS id, sequence_local_id AS a, fade_from_local_id AS b, "
+                   "fade_to_local_id AS c FROM drift_effects WHERE sequence_local_id IS NOT "
+                   "NULL OR fade_from_local_id IS NOT NULL OR fade_to_local_id IS NOT NULL"}};
+    SelfReferences refs;
+    for (const Query& q : kQueries) {
+        const QString route = QString::fromLatin1(q.route);
+        const bool inPass = std::any_of(pass.begin(), pass.end(), [&](const MutationEntity& m) {
+            return routeOf(m.entityType) == route;
+        });
+        if (!inPass) continue;
+        const sql::SqlResult r = co_await cache->db().customSelect(QString::fromLatin1(q.sql));
+        auto& named = refs[route];
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const sql::SqlRow row(r, i);
+            const auto id = row.integer(QStringLiteral("id"));
+            if (!id) continue;
+            for (const char* column : {"a", "b", "c"})
+                if (const auto to = row.integer(QString::fromLatin1(column)))
+                    named.emplace(*id, *to);
+        }
+    }
+    co_return refs;
+}
+
+bool MutationUploadNotifier::mayJoin(const std::deque<InFlight>& window, const MutationEntity& m,
+                                     const SelfReferences& selfRefs) {
     if (window.empty()) return true;
     // Rows of one kind only: a row's references to other kinds then point at rows that have
     // all landed. The link rows name two parents each and go alone, and no two rows of one
@@ -374,8 +413,20 @@ bool MutationUploadNotifier::mayJoin(const std::deque<InFlight>& window, const M
     if (!route) return false;
     for (const char* r : kLinkRoutes)
         if (*route == QLatin1String(r)) return false;
-    for (const InFlight& f : window)
+    const auto named = selfRefs.find(*route);
+    const auto names = [&](std::int64_t from, std::int64_t to) {
+        if (named == selfRefs.end()) return false;
+        const auto [begin, end] = named->second.equal_range(from);
+        return std::any_of(begin, end, [to](const auto& e) { return e.second == to; });
+    };
+    for (const InFlight& f : window) {
         if (routeOf(f.m.entityType) != route || f.m.entityLocalId == m.entityLocalId) return false;
+        // A row and a row of its own kind that it names, or that names it, never go together,
+        // in either order: the child waits for its parent's answer, and a parent queued after
+        // its child cannot hand the child a server id before the child's turn is over.
+        if (names(m.entityLocalId, f.m.entityLocalId) || names(f.m.entityLocalId, m.entityLocalId))
+            return false;
+    }
     return true;
 }
 

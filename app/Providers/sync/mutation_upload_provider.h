@@ -137,8 +137,13 @@ private:
         std::shared_ptr<MutationUploadService> service;
         bool readAhead = false;
     };
+    // By route, the local rows that each local row of that kind names among its own kind.
+    using SelfReferences = std::map<QString, std::multimap<std::int64_t, std::int64_t>>;
+    static QFuture<SelfReferences> readSelfReferences(const std::vector<MutationEntity>& pass,
+                                                      const SqlCache* cache);
     // Whether m may go while the rows of window are unanswered.
-    static bool mayJoin(const std::deque<InFlight>& window, const MutationEntity& m);
+    static bool mayJoin(const std::deque<InFlight>& window, const MutationEntity& m,
+                        const SelfReferences& selfRefs);
     // A failure that depends on what the rows before it set (a missing or stale reference).
     static bool orderSensitive(const std::exception_ptr& error);
     // Acts on the outcome of m's first attempt (error: what it raised, null when it went).
