@@ -10,6 +10,8 @@
 // the run has rows, in the same iterations (rows_vs_plain: the run's rows per second over the
 // plain client's round trips, target at least 0.7); BM_RoundTrip the application's own HTTP
 // client against it (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
+// server_cpu_vs_plain: the local cloud's own CPU time for the run over that for the plain
+// client's inserts, the share of the gap that is the server's.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Database/sync/remote_change_check_service.h"
@@ -23,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -207,22 +210,41 @@ struct Device {
     }
 };
 
+// The CPU seconds the local cloud's process has used so far (all its threads), from
+// /proc/<pid>/stat: what the server spends on each side of a ratio.
+double serverCpuSeconds() {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(g_cloud->processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name (which may hold spaces) start with the state, so
+    // utime and stime are the 12th and 13th of them.
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13) return 0;
+    return (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 void BM_UploadRun(benchmark::State& state) {
     constexpr int kRows = 2000;
     int round = 0;
     klbench::RatioMeter meter;
+    double serverPlain = 0, serverOurs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto device = std::make_unique<Device>(QStringLiteral("upload%1@example.com").arg(round++));
         device->write(100, kRows - 100);
         PlainClient plain(QUrl(g_cloud->graphqlUrl()), device->token);
         state.ResumeTiming();
+        const double s0 = serverCpuSeconds();
         meter.baseline(state, [&] {
             if (!plainRoundTrips(plain, kRows)) state.SkipWithError("a plain round trip failed");
         });
+        const double s1 = serverCpuSeconds();
         MutationUploadResult r;
         meter.ours([&] { r = wait(device->uploader->uploadAll()); });
         state.PauseTiming();
+        const double s2 = serverCpuSeconds();
+        serverPlain += s1 - s0;
+        serverOurs += s2 - s1;
         if (r.uploaded != kRows) state.SkipWithError("not every row was uploaded");
         device.reset();
         state.ResumeTiming();
@@ -234,6 +256,9 @@ void BM_UploadRun(benchmark::State& state) {
     // Rows per second over the plain client's round trips per second.
     state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
     state.counters["rows_vs_plain_target"] = 0.7;
+    // The server's CPU for the run over its CPU for the plain client's inserts: when this is
+    // near 1 / rows_vs_plain, the server itself is what the run waits for.
+    state.counters["server_cpu_vs_plain"] = serverPlain > 0 ? serverOurs / serverPlain : 0;
 }
 
 // One awaited read on the database worker, resumed on this thread: the unit of the run's

@@ -52,6 +52,10 @@ QString LocalCloud::nodeExecutable() {
     return QStandardPaths::findExecutable(QStringLiteral("node"));
 }
 
+qint64 LocalCloud::processId() const {
+    return _process ? _process->processId() : 0;
+}
+
 bool LocalCloud::running() const {
     return _process && _process->state() != QProcess::NotRunning;
 }

@@ -51,6 +51,8 @@ public:
 
     QString baseUrl() const { return _baseUrl; }
     int port() const { return _port; }
+    // The server's process id, 0 while it is not running (a benchmark reads its CPU time).
+    qint64 processId() const;
     QString error() const { return _error; }
     // What the server printed on stderr so far (for failure messages).
     QString serverLog();

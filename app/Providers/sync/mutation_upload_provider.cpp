@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <algorithm>
+#include <deque>
 
 namespace kl {
 
@@ -154,8 +155,11 @@ QFuture<MutationUploadResult> MutationUploadNotifier::uploadAllInner() {
             co_return result;
         }
         const SqlCache* cache = _services.cache();
-        auto service = std::make_shared<MutationUploadService>(client, *cache, _services.userId());
-        co_return co_await runPasses(service, cache);
+        const std::optional<QString> userId = _services.userId();
+        auto makeService = [client, cache, userId] {
+            return std::make_shared<MutationUploadService>(client, *cache, userId);
+        };
+        co_return co_await runPasses(makeService, cache);
     } catch (const std::exception& e) {
         // The run ends here; the state must not claim it is still going.
         _state.isRunning = false;
@@ -167,9 +171,8 @@ QFuture<MutationUploadResult> MutationUploadNotifier::uploadAllInner() {
     }
 }
 
-QFuture<MutationUploadResult>
-MutationUploadNotifier::runPasses(std::shared_ptr<MutationUploadService> service,
-                                  const SqlCache* cache) {
+QFuture<MutationUploadResult> MutationUploadNotifier::runPasses(
+    std::function<std::shared_ptr<MutationUploadService>()> makeService, const SqlCache* cache) {
     MutationUploadResult result;
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -199,6 +202,10 @@ MutationUploadNotifier::runPasses(std::shared_ptr<MutationUploadService> service
     }
     publish();
 
+    // One service for each row in flight: a service holds the client UUID of the row it sends.
+    std::vector<std::shared_ptr<MutationUploadService>> idle;
+    for (int i = 0; i < kWindow; ++i)
+        idle.push_back(makeService());
     std::vector<MutationEntity> pass = std::move(active);
     for (int n = 1; n <= kMaxPasses; ++n) {
         if (n > 1) {
@@ -209,9 +216,53 @@ MutationUploadNotifier::runPasses(std::shared_ptr<MutationUploadService> service
         const int uploadedBefore = result.uploaded;
         _requeuedThisPass = false;
         std::vector<MutationEntity> deferred;
-        for (const MutationEntity& m : pass) {
-            _state.currentType = m.entityType;
-            co_await processMutation(deferred, m, result, *service, *cache);
+        const SelfReferences selfRefs = co_await readSelfReferences(pass, cache);
+        // Up to kWindow rows on the wire at once; each lands (its outcome counted, its repair
+        // run, its deferral queued) in outbox order, once every row before it has landed.
+        std::deque<InFlight> window;
+        size_t next = 0;
+        while (next < pass.size() || !window.empty()) {
+            while (next < pass.size() && window.size() < kWindow &&
+                   mayJoin(window, pass[next], selfRefs)) {
+                const MutationEntity& m = pass[next++];
+                _state.currentType = m.entityType;
+                std::shared_ptr<MutationUploadService> s = idle.back();
+                idle.pop_back();
+                log(Logs::debug, QStringLiteral("Uploading %1/%2 (localId=%3)")
+                                     .arg(m.entityType, m.operation)
+                                     .arg(m.entityLocalId));
+                window.push_back(InFlight{.m = m,
+                                          .sent = attempt(m, m.clientUuid, s.get()),
+                                          .service = s,
+                                          .readAhead = !window.empty()});
+            }
+            InFlight head = std::move(window.front());
+            window.pop_front();
+            std::exception_ptr error = co_await head.sent;
+            // A row sent while rows before it were unanswered may have missed what they set
+            // (a parent's server id, a repaired reference). A missing or stale reference
+            // leaves nothing on the server, so the row is sent again now that they have
+            // landed: what it ends with is what it would have met in its turn.
+            if (error && head.readAhead && orderSensitive(error)) {
+                auto again = attempt(head.m, head.m.clientUuid, head.service.get());
+                error = co_await again;
+            }
+            std::exception_ptr broke;
+            try {
+                auto landed =
+                    processMutation(deferred, head.m, error, result, *head.service, *cache);
+                co_await landed;
+            } catch (...) {
+                broke = std::current_exception();
+            }
+            if (broke) {
+                // The run ends (no database, say): the rows behind still use their services,
+                // so they are waited for, and left pending, before the failure goes up.
+                for (InFlight& f : window)
+                    co_await f.sent;
+                std::rethrow_exception(broke);
+            }
+            idle.push_back(head.service);
             if (n == 1) {
                 ++_state.processedMutations;
                 publish();
@@ -316,8 +367,83 @@ QFuture<void> MutationUploadNotifier::routeMutation(MutationEntity m, MutationUp
         co_await s.uploadQueuePlaybackPanelItem(id, sid, op);
 }
 
+QFuture<MutationUploadNotifier::SelfReferences>
+MutationUploadNotifier::readSelfReferences(const std::vector<MutationEntity>& pass,
+                                           const SqlCache* cache) {
+    // The kinds whose rows name rows of their own kind: a fixture its parent fixture, an
+    // effect its sequence and the effects it fades from and to.
+    struct Query {
+        const char* route;
+        const char* sql;
+    };
+    static constexpr Query kQueries[] = {
+        {"fixture", "SELECT local_id AS id, parent_fixture_id AS a, NULL AS b, NULL AS c FROM "
+                    "drift_fixtures WHERE parent_fixture_id IS NOT NULL"},
+        {"effect", "SELECT local_id AS id, sequence_local_id AS a, fade_from_local_id AS b, "
+                   "fade_to_local_id AS c FROM drift_effects WHERE sequence_local_id IS NOT "
+                   "NULL OR fade_from_local_id IS NOT NULL OR fade_to_local_id IS NOT NULL"}};
+    SelfReferences refs;
+    for (const Query& q : kQueries) {
+        const QString route = QString::fromLatin1(q.route);
+        const bool inPass = std::any_of(pass.begin(), pass.end(), [&](const MutationEntity& m) {
+            return routeOf(m.entityType) == route;
+        });
+        if (!inPass) continue;
+        const sql::SqlResult r = co_await cache->db().customSelect(QString::fromLatin1(q.sql));
+        auto& named = refs[route];
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const sql::SqlRow row(r, i);
+            const auto id = row.integer(QStringLiteral("id"));
+            if (!id) continue;
+            for (const char* column : {"a", "b", "c"})
+                if (const auto to = row.integer(QString::fromLatin1(column)))
+                    named.emplace(*id, *to);
+        }
+    }
+    co_return refs;
+}
+
+bool MutationUploadNotifier::mayJoin(const std::deque<InFlight>& window, const MutationEntity& m,
+                                     const SelfReferences& selfRefs) {
+    if (window.empty()) return true;
+    // Rows of one kind only: a row's references to other kinds then point at rows that have
+    // all landed. The link rows name two parents each and go alone, and no two rows of one
+    // entity go together (an update waits for the create before it).
+    const auto route = routeOf(m.entityType);
+    if (!route) return false;
+    for (const char* r : kLinkRoutes)
+        if (*route == QLatin1String(r)) return false;
+    const auto named = selfRefs.find(*route);
+    const auto names = [&](std::int64_t from, std::int64_t to) {
+        if (named == selfRefs.end()) return false;
+        const auto [begin, end] = named->second.equal_range(from);
+        return std::any_of(begin, end, [to](const auto& e) { return e.second == to; });
+    };
+    for (const InFlight& f : window) {
+        if (routeOf(f.m.entityType) != route || f.m.entityLocalId == m.entityLocalId) return false;
+        // A row and a row of its own kind that it names, or that names it, never go together,
+        // in either order: the child waits for its parent's answer, and a parent queued after
+        // its child cannot hand the child a server id before the child's turn is over.
+        if (names(m.entityLocalId, f.m.entityLocalId) || names(f.m.entityLocalId, m.entityLocalId))
+            return false;
+    }
+    return true;
+}
+
+bool MutationUploadNotifier::orderSensitive(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MissingDependencyException&) {
+        return true;
+    } catch (const StaleForeignKeyException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 QFuture<void> MutationUploadNotifier::processMutation(std::vector<MutationEntity>& deferred,
-                                                      MutationEntity m,
+                                                      MutationEntity m, std::exception_ptr error,
                                                       MutationUploadResult& result,
                                                       MutationUploadService& service,
                                                       const SqlCache& cache) {
@@ -331,9 +457,6 @@ QFuture<void> MutationUploadNotifier::processMutation(std::vector<MutationEntity
         ++result.deferred;
         updateEntityProgress(t, [](EntityUploadProgress& p) { ++p.deferred; });
     };
-    log(Logs::debug, QStringLiteral("Uploading %1/%2 (localId=%3)").arg(t, o).arg(m.entityLocalId));
-    auto first = attempt(m, m.clientUuid, &service);
-    const std::exception_ptr error = co_await first;
     if (!error) {
         auto done = settle(m.id, t, Outcome::uploaded, {}, {}, &result, &cache);
         co_await done;

@@ -2,13 +2,19 @@
 // The outbox upload run and its state.
 //
 // MutationUploadNotifier (behind mutationUploadProvider) sends the pending outbox rows to the
-// cloud, strictly one mutation at a time, in up to 5 passes: a row whose parent has no server
+// cloud in up to 5 passes: a row whose parent has no server
 // id yet is deferred to the next pass (sorted by sync priority, then creation time); a pass
 // without progress ends the run and records one failed attempt on each deferred row; rows
 // with 5 failed attempts are dead letters, left out until resetDeadLetters. The repairs:
 // a create of a row that already has a server id is sent as an update, an update whose server
 // row is gone is re-created with a new client UUID, and a stale foreign key goes to
 // FkViolationHandler. uploadAll is single flight: callers that arrive during a run share it.
+//
+// Up to kWindow consecutive rows of one kind (no two of one entity, no link rows) are on the
+// wire together, so the run's own work on one row overlaps the server's on another. Each row
+// lands (counted, repaired, deferred, marked) in outbox order after the rows before it. A row
+// sent early that met a missing or stale reference is sent again once those rows have landed
+// (such an answer leaves nothing on the server), so it ends as it would have in its turn.
 //
 // What the state promises to its readers (the upload status page, the menu, the sync):
 // - every row is counted once per handling: uploaded, skipped (its local row is gone, or it
@@ -29,6 +35,8 @@
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +94,8 @@ class MutationUploadNotifier : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY stateChanged)
 public:
     static constexpr int kMaxPasses = 5;
+    // Rows of one kind sent before the answers of the rows ahead of them are in.
+    static constexpr int kWindow = 4;
 
     struct Services {
         // The signed-in user's client, none while there is none.
@@ -116,11 +126,30 @@ signals:
 
 private:
     QFuture<MutationUploadResult> uploadAllInner();
-    QFuture<MutationUploadResult> runPasses(std::shared_ptr<MutationUploadService> service,
-                                            const SqlCache* cache);
+    QFuture<MutationUploadResult>
+    runPasses(std::function<std::shared_ptr<MutationUploadService>()> makeService,
+              const SqlCache* cache);
+    // A row on the wire: its first attempt, the service sending it, and whether rows before
+    // it were still unanswered when it went.
+    struct InFlight {
+        MutationEntity m;
+        QFuture<std::exception_ptr> sent;
+        std::shared_ptr<MutationUploadService> service;
+        bool readAhead = false;
+    };
+    // By route, the local rows that each local row of that kind names among its own kind.
+    using SelfReferences = std::map<QString, std::multimap<std::int64_t, std::int64_t>>;
+    static QFuture<SelfReferences> readSelfReferences(const std::vector<MutationEntity>& pass,
+                                                      const SqlCache* cache);
+    // Whether m may go while the rows of window are unanswered.
+    static bool mayJoin(const std::deque<InFlight>& window, const MutationEntity& m,
+                        const SelfReferences& selfRefs);
+    // A failure that depends on what the rows before it set (a missing or stale reference).
+    static bool orderSensitive(const std::exception_ptr& error);
+    // Acts on the outcome of m's first attempt (error: what it raised, null when it went).
     QFuture<void> processMutation(std::vector<MutationEntity>& deferred, MutationEntity m,
-                                  MutationUploadResult& result, MutationUploadService& service,
-                                  const SqlCache& cache);
+                                  std::exception_ptr error, MutationUploadResult& result,
+                                  MutationUploadService& service, const SqlCache& cache);
     QFuture<void> routeMutation(MutationEntity m, MutationUploadService& service);
     enum class Outcome { uploaded, skipped, failed };
     QFuture<std::exception_ptr> attempt(MutationEntity m, std::optional<QString> uuid,

@@ -667,5 +667,151 @@ TEST_F(ScriptedUpload, AQueueEntryResentAfterALostAnswerMakesOneServerRow) {
     EXPECT_EQ(serverIds.size(), 2u);
 }
 
+// ---- rows on the wire together ----
+
+// What the scripted client saw, in order: "send:<name>" as a create went, "answer:<name>" as
+// its answer came back.
+struct WireLog {
+    std::vector<QString> events;
+    qsizetype at(const QString& e) const {
+        const auto it = std::find(events.begin(), events.end(), e);
+        return it == events.end() ? -1 : qsizetype(it - events.begin());
+    }
+};
+
+QString createdName(const GraphqlRequest& r) {
+    const Json* object = json::find(r.variables, "object");
+    const Json* name = object ? json::find(*object, "name") : nullptr;
+    return name && name->is_string() ? QString::fromStdString(name->get<std::string>()) : QString();
+}
+
+QFuture<GraphqlResponse> logged(QFuture<GraphqlResponse> answer, QString name, WireLog* log) {
+    const GraphqlResponse r = co_await answer;
+    log->events.push_back(QStringLiteral("answer:") + name);
+    co_return r;
+}
+
+TEST_F(ScriptedUpload, ARowOfItsOwnKindGoesOnlyAfterTheAnswerOfTheRowItNames) {
+    auto& c = db->c();
+    // A parent, a child that names it, two rows that name nothing, and one that fades to
+    // the row just before it: each in the order the user made them.
+    const auto e0 = db->effect("E0");
+    const auto e1 = db->effect("E1", e0, 0);
+    const auto e2 = db->effect("E2");
+    const auto e3 = db->effect("E3");
+    const auto e4 = db->effect("E4", {}, {}, {}, e3);
+    for (const auto id : {e0, e1, e2, e3, e4})
+        await(c.mutationRepo->add(MutationEntity(id, "effect", "create", 5)));
+    WireLog wire;
+    scripted->script = [&](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != QLatin1String("CreateEffect")) return std::nullopt;
+        const QString name = createdName(r);
+        wire.events.push_back(QStringLiteral("send:") + name);
+        return logged(scripted->forward(r), name, &wire);
+    };
+    auto uploader = makeScriptedUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.uploaded, 5);
+    EXPECT_EQ(r.deferred, 0);
+    EXPECT_EQ(r.failed, 0) << r.errors.join("; ").toStdString();
+    EXPECT_LT(wire.at("answer:E0"), wire.at("send:E1"));
+    EXPECT_LT(wire.at("answer:E3"), wire.at("send:E4"));
+    // Rows that name nothing in flight go while the row before them is unanswered.
+    EXPECT_LT(wire.at("send:E3"), wire.at("answer:E2"));
+    const auto sid = [&](std::int64_t id) { return *await(c.effectRepo->getServerId(id)); };
+    EXPECT_EQ(serverRows(QStringLiteral("SELECT sequence_parent_id AS p FROM effects WHERE id = %1")
+                             .arg(sid(e1)))
+                  .at(0)
+                  .toObject()
+                  .value("p")
+                  .toInt(),
+              sid(e0));
+    EXPECT_EQ(
+        serverRows(QStringLiteral("SELECT fade_to_id AS p FROM effects WHERE id = %1").arg(sid(e4)))
+            .at(0)
+            .toObject()
+            .value("p")
+            .toInt(),
+        sid(e3));
+}
+
+// The first row's answer is held back until the three rows sent behind it have theirs, then
+// it fails.
+QFuture<GraphqlResponse> heldThenFailed(QFuture<void> gate) {
+    co_await gate;
+    throw GraphqlRequestError(QStringLiteral("GraphQL HTTP 500: held and failed"));
+}
+QFuture<GraphqlResponse> counted(QFuture<GraphqlResponse> answer, int* answered,
+                                 QPromise<void>* gate) {
+    const GraphqlResponse r = co_await answer;
+    if (++*answered == 3) gate->finish();
+    co_return r;
+}
+
+TEST_F(ScriptedUpload, AnswersThatComeBackOutOfOrderLandInOutboxOrder) {
+    auto& c = db->c();
+    std::vector<std::int64_t> patches;
+    for (int i = 0; i < 6; ++i)
+        patches.push_back(await(c.patchRepo->upsert(
+            PatchSnapshot{.name = QStringLiteral("P%1").arg(i)}, WriteSource::user, user.uid)));
+    QPromise<void> gate;
+    gate.start();
+    int sent = 0, answered = 0, sentBeforeFirstAnswer = -1;
+    scripted->script = [&](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != QLatin1String("CreatePatch")) return std::nullopt;
+        if (sent++ == 0) return heldThenFailed(gate.future());
+        if (sentBeforeFirstAnswer < 0 && gate.future().isFinished())
+            sentBeforeFirstAnswer = sent - 1;
+        return counted(scripted->forward(r), &answered, &gate);
+    };
+    auto uploader = makeScriptedUploader();
+    // What the state said as it went: uploaded and failed counts, in the order published.
+    std::vector<std::pair<int, int>> published;
+    QObject::connect(uploader.get(), &MutationUploadNotifier::stateChanged, [&] {
+        const auto p = uploader->state().progressOf("patch");
+        if (published.empty() || published.back() != std::pair(p.uploaded, p.failed))
+            published.emplace_back(p.uploaded, p.failed);
+    });
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(sentBeforeFirstAnswer, 4); // the first and the three behind it
+    EXPECT_EQ(r.uploaded, 5);
+    EXPECT_EQ(r.failed, 1);
+    ASSERT_EQ(r.errors.size(), 1);
+    EXPECT_TRUE(r.errors[0].contains("held and failed")) << r.errors[0].toStdString();
+    // The first row lands first, though its answer came last of the four.
+    ASSERT_GE(published.size(), 2u);
+    EXPECT_EQ(published[1], std::pair(0, 1));
+    EXPECT_EQ(published.back(), std::pair(5, 1));
+    const auto left = db->pending();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].entityLocalId, patches[0]);
+    EXPECT_EQ(left[0].syncAttempts, 1);
+    for (size_t i = 1; i < patches.size(); ++i)
+        EXPECT_TRUE(await(c.patchRepo->getServerId(patches[i])).has_value()) << i;
+}
+
+TEST_F(MutationUpload, RowsSentTogetherOverOneStaleParentRepairItOnceAndFollowIt) {
+    auto& c = db->c();
+    // Three shows of a patch whose server row is gone: they go together, the server refuses
+    // each. The first repairs the patch; the others, sent again in their turn, wait for it.
+    const std::int64_t patch = db->patch("Stale", 424242);
+    for (int i = 0; i < 3; ++i)
+        await(c.mutationRepo->add(MutationEntity(db->show(patch, QStringLiteral("Show %1").arg(i)),
+                                                 "show", "create", 9)));
+    auto uploader = makeUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.failed, 0) << r.errors.join("; ").toStdString();
+    EXPECT_EQ(r.uploaded, 4); // the re-queued patch once, then the three shows
+    EXPECT_EQ(r.deferred, 3);
+    EXPECT_EQ(serverCount("patches"), 1);
+    const auto patchServer = await(c.patchRepo->getServerId(patch));
+    ASSERT_TRUE(patchServer.has_value());
+    const QJsonArray shows = serverRows("SELECT patch_id AS p FROM shows");
+    ASSERT_EQ(shows.size(), 3);
+    for (const auto& s : shows)
+        EXPECT_EQ(s.toObject().value("p").toInt(), *patchServer);
+    EXPECT_TRUE(db->pending().empty());
+}
+
 } // namespace
 } // namespace kltest
