@@ -12,7 +12,7 @@ DEFAULT_PACKAGES=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick-shapes
   qml6-module-qt-labs-lottieqt qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
-  qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
   libsqlite3-dev librtmidi-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-cantarell fonts-urw-base35 fonts-noto-color-emoji
