@@ -68,7 +68,7 @@ QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence)
 IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
     if (!_clock) _clock = clockPtr();
-    _batchHooks.sent = [this] { ++_succeeded; };
+    _batchHooks.sent = [this](int count) { _succeeded += count; };
     _batchHooks.retry = [this](int universe) { markDirty(universe); };
     _batchHooks.failed = [this](int osErrno, const QString& text) {
         reportSendError(osErrno, text);
@@ -238,7 +238,7 @@ void IsolateEngine::onSetUniverse(const EngineMessage& m) {
 }
 
 void IsolateEngine::onWriteBatch(const EngineMessage& m) {
-    if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
+    if (auto batch = EngineMessages::viewWriteBatch(m)) applyWriteBatch(*batch);
 }
 
 // [3, universe]
@@ -360,23 +360,25 @@ void IsolateEngine::sendRaw(int count, const QByteArray& bytes, const QVariant& 
 
 // The whole batch lands before the next flush: the worker handles one message to its end
 // before a timer tick, so no datagram carries part of it.
-void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
+void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
     if (batch.blackoutAllFirst) blackoutAll();
-    for (const auto& w : batch.universes) {
-        if (w.blackoutFirst) blackout(w.universe);
-        if (w.changes.empty()) continue;
-        auto& b = ensureBuffer(w.universe);
-        auto& u = *_lastUniverse;
-        bool changed = false;
-        for (const auto& [channel, value] : w.changes) {
-            const auto v = static_cast<std::uint8_t>(value);
-            if (b[channel - 1] != v) {
-                b[channel - 1] = v;
-                changed = true;
+    batch.forEachUniverse(
+        [this](int number, bool blackoutFirst, const unsigned char* changes, int count) {
+            if (blackoutFirst) blackout(number);
+            if (count == 0) return;
+            auto& b = ensureBuffer(number);
+            auto& u = *_lastUniverse;
+            bool changed = false;
+            for (const unsigned char* c = changes + std::ptrdiff_t(count) * 3; changes < c;
+                 changes += 3) {
+                const int slot = ((changes[0] << 8) | changes[1]) - 1;
+                if (b[slot] != changes[2]) {
+                    b[slot] = changes[2];
+                    changed = true;
+                }
             }
-        }
-        if (changed) markDirty(u);
-    }
+            if (changed) markDirty(u);
+        });
     if (batch.flush) tick();
 }
 

@@ -142,7 +142,7 @@ private:
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
-    void applyWriteBatch(const EngineWriteBatch& batch);
+    void applyWriteBatch(const EngineWriteBatchView& batch);
 
     Post _post;
     std::shared_ptr<Clock> _clock;

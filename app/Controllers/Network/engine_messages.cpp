@@ -54,48 +54,74 @@ EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
     return {code(EngineCommand::setUniverse), u, data};
 }
-// Each change is three bytes: the channel (big-endian) and the value.
+// One byte array for the whole batch: a record per universe (see EngineWriteBatchView), so a
+// frame of many universes costs two allocations, not two per universe.
 EngineMessage EngineMessages::writeBatch(const EngineWriteBatch& b) {
-    QVariantList universes;
-    universes.reserve(static_cast<qsizetype>(b.universes.size()));
+    qsizetype size = 0;
+    for (const auto& w : b.universes)
+        size += EngineWriteBatchView::kRecordHead + qsizetype(w.changes.size()) * 3;
+    QByteArray records(size, Qt::Uninitialized);
+    auto* p = reinterpret_cast<unsigned char*>(records.data());
+    const auto putInt = [&p](quint32 v) {
+        *p++ = static_cast<unsigned char>(v >> 24);
+        *p++ = static_cast<unsigned char>(v >> 16);
+        *p++ = static_cast<unsigned char>(v >> 8);
+        *p++ = static_cast<unsigned char>(v);
+    };
     for (const auto& w : b.universes) {
-        QByteArray changes(static_cast<qsizetype>(w.changes.size()) * 3, Qt::Uninitialized);
-        char* p = changes.data();
+        putInt(static_cast<quint32>(w.universe));
+        *p++ = w.blackoutFirst ? 1 : 0;
+        putInt(static_cast<quint32>(w.changes.size()));
         for (const auto& [channel, value] : w.changes) {
-            *p++ = static_cast<char>((channel >> 8) & 0xFF);
-            *p++ = static_cast<char>(channel & 0xFF);
-            *p++ = static_cast<char>(value);
+            *p++ = static_cast<unsigned char>((channel >> 8) & 0xFF);
+            *p++ = static_cast<unsigned char>(channel & 0xFF);
+            *p++ = static_cast<unsigned char>(value);
         }
-        universes.push_back(QVariantList{w.universe, w.blackoutFirst, changes});
     }
-    return {code(EngineCommand::writeBatch), b.blackoutAllFirst, universes, b.flush};
+    return {code(EngineCommand::writeBatch), b.blackoutAllFirst, records, b.flush};
+}
+
+std::optional<EngineWriteBatchView> EngineMessages::viewWriteBatch(const EngineMessage& m) {
+    if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
+        m[1].typeId() != QMetaType::Bool || !isBytes(m[2]) || m[3].typeId() != QMetaType::Bool)
+        return std::nullopt;
+    // The array inside the message itself: the view points into it.
+    const auto* records = static_cast<const QByteArray*>(m[2].constData());
+    const auto* begin = reinterpret_cast<const unsigned char*>(records->constData());
+    const auto* end = begin + records->size();
+    for (const unsigned char* p = begin; p < end;) {
+        if (end - p < EngineWriteBatchView::kRecordHead) return std::nullopt;
+        const int count = EngineWriteBatchView::readInt(p + 5);
+        if (p[4] > 1 || count < 0) return std::nullopt;
+        p += EngineWriteBatchView::kRecordHead;
+        if ((end - p) / 3 < count) return std::nullopt;
+        for (const unsigned char* c = p + std::ptrdiff_t(count) * 3; p < c; p += 3) {
+            const int channel = (p[0] << 8) | p[1];
+            if (channel < 1 || channel > 512) return std::nullopt;
+        }
+    }
+    EngineWriteBatchView view;
+    view.blackoutAllFirst = m[1].toBool();
+    view.flush = m[3].toBool();
+    view._begin = begin;
+    view._end = end;
+    return view;
 }
 
 std::optional<EngineWriteBatch> EngineMessages::decodeWriteBatch(const EngineMessage& m) {
-    if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
-        m[1].typeId() != QMetaType::Bool || m[2].typeId() != QMetaType::QVariantList ||
-        m[3].typeId() != QMetaType::Bool)
-        return std::nullopt;
+    const auto view = viewWriteBatch(m);
+    if (!view) return std::nullopt;
     EngineWriteBatch b;
-    b.blackoutAllFirst = m[1].toBool();
-    b.flush = m[3].toBool();
-    for (const auto& item : m[2].toList()) {
-        if (item.typeId() != QMetaType::QVariantList) return std::nullopt;
-        const auto e = item.toList();
-        if (e.size() < 3 || !isInt(e[0]) || e[1].typeId() != QMetaType::Bool || !isBytes(e[2]))
-            return std::nullopt;
-        const QByteArray changes = e[2].toByteArray();
-        if (changes.size() % 3 != 0) return std::nullopt;
-        EngineUniverseWrite w{e[0].toInt(), e[1].toBool(), {}};
-        w.changes.reserve(static_cast<std::size_t>(changes.size() / 3));
-        const auto* p = reinterpret_cast<const unsigned char*>(changes.constData());
-        for (qsizetype i = 0; i < changes.size(); i += 3) {
-            const int channel = (p[i] << 8) | p[i + 1];
-            if (channel < 1 || channel > 512) return std::nullopt;
-            w.changes.emplace_back(channel, p[i + 2]);
-        }
-        b.universes.push_back(std::move(w));
-    }
+    b.blackoutAllFirst = view->blackoutAllFirst;
+    b.flush = view->flush;
+    view->forEachUniverse(
+        [&b](int universe, bool blackoutFirst, const unsigned char* changes, int count) {
+            EngineUniverseWrite w{universe, blackoutFirst, {}};
+            w.changes.reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i, changes += 3)
+                w.changes.emplace_back((changes[0] << 8) | changes[1], changes[2]);
+            b.universes.push_back(std::move(w));
+        });
     return b;
 }
 

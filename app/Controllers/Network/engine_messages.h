@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,40 @@ struct EngineWriteBatch {
     bool operator==(const EngineWriteBatch&) const = default;
 };
 
+// A write batch as the worker reads it, straight from its message: the records are checked
+// whole by EngineMessages::viewWriteBatch, then walked in place (no copy of the changes).
+// It points into the message, which must outlive it.
+class EngineWriteBatchView {
+public:
+    bool blackoutAllFirst = false;
+    bool flush = false;
+
+    // Calls f(universe, blackoutFirst, changes, count) for each universe's record, in order;
+    // changes holds count changes of three bytes each (channel big-endian, 1..512, then value).
+    template <class F> void forEachUniverse(F&& f) const {
+        for (const unsigned char* p = _begin; p < _end;) {
+            const int universe = readInt(p);
+            const bool blackoutFirst = p[4] != 0;
+            const int count = readInt(p + 5);
+            f(universe, blackoutFirst, p + kRecordHead, count);
+            p += kRecordHead + std::ptrdiff_t(count) * 3;
+        }
+    }
+
+    // A record's head: the universe (4 bytes, big-endian), a flags byte (1: blackout first)
+    // and the number of changes (4 bytes, big-endian).
+    static constexpr int kRecordHead = 9;
+    static int readInt(const unsigned char* p) {
+        return int((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) |
+                   quint32(p[3]));
+    }
+
+private:
+    friend class EngineMessages;
+    const unsigned char* _begin = nullptr;
+    const unsigned char* _end = nullptr;
+};
+
 class EngineMessages {
 public:
     static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer
@@ -143,6 +178,9 @@ public:
     static EngineMessage setBroadcastFallback(bool value);
 
     // Command decoders used by the worker: none when the elements have the wrong types.
+    // A write batch is [14, blackout-all first, records, flush], its universes' records packed
+    // in one byte array (see EngineWriteBatchView); one bad record fails the whole batch.
+    static std::optional<EngineWriteBatchView> viewWriteBatch(const EngineMessage& m);
     static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);
     static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);
     static std::optional<EngineStartParams> decodeStart(const EngineMessage& m);
