@@ -1,5 +1,8 @@
 #include "Controllers/Network/engine_messages.h"
 
+#include <atomic>
+#include <cstring>
+
 namespace kl {
 
 namespace {
@@ -28,10 +31,22 @@ int EngineMessages::typeOf(const EngineMessage& m) {
     return m[0].toInt();
 }
 
-void EngineSentBuffers::store(const std::vector<std::pair<int, const Slots*>>& universes) {
+quint64 EngineSentBuffers::nextEpoch() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+void EngineSentBuffers::store(const std::vector<Entry>& universes) {
     std::lock_guard lock(_mutex);
-    for (const auto& [universe, values] : universes)
-        _values[universe] = *values;
+    for (const auto& e : universes) {
+        if (e.place->epoch != _epoch) {
+            *e.place = Place{&_values[e.universe], _epoch};
+            *e.place->values = *e.values;
+        } else if (e.from < e.to) {
+            std::memcpy(e.place->values->data() + e.from, e.values->data() + e.from,
+                        std::size_t(e.to - e.from));
+        }
+    }
 }
 
 std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
@@ -45,6 +60,7 @@ std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
 void EngineSentBuffers::clear() {
     std::lock_guard lock(_mutex);
     _values.clear();
+    _epoch = nextEpoch(); // every place kept so far points into the cleared map
 }
 
 EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {

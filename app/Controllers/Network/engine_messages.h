@@ -80,14 +80,31 @@ struct EngineStats {
 class EngineSentBuffers {
 public:
     using Slots = std::array<std::uint8_t, 512>;
-    // Stores the values of several universes under one lock.
-    void store(const std::vector<std::pair<int, const Slots*>>& universes);
+    // Where one universe's values sit in a store, kept by the worker with the universe so that
+    // a store finds them without a look-up. It holds for one store until that store is cleared
+    // (an epoch names both); any other is found again.
+    struct Place {
+        Slots* values = nullptr;
+        quint64 epoch = 0;
+    };
+    struct Entry {
+        int universe;
+        const Slots* values;
+        Place* place;
+        int from, to; // the slots [from, to) changed since the last store through place
+    };
+    // Stores the values of several universes under one lock: of each, the slots it says
+    // changed, or all of them when its place is not (or no longer) in this store.
+    void store(const std::vector<Entry>& universes);
     std::optional<QByteArray> read(int universe) const;
     void clear();
 
 private:
+    static quint64 nextEpoch();
+
     mutable std::mutex _mutex;
-    std::unordered_map<int, Slots> _values;
+    std::unordered_map<int, Slots> _values; // its elements keep their address until cleared
+    quint64 _epoch = nextEpoch();
 };
 
 // Start parameters. The bind address and port are ours (settings, so tests can use loopback);
