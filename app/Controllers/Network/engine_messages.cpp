@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace kl {
 
@@ -70,31 +71,58 @@ EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
     return {code(EngineCommand::setUniverse), u, data};
 }
+namespace {
+void putInt(char* p, quint32 v) {
+    p[0] = static_cast<char>(v >> 24);
+    p[1] = static_cast<char>(v >> 16);
+    p[2] = static_cast<char>(v >> 8);
+    p[3] = static_cast<char>(v);
+}
+} // namespace
+
+void EngineWriteBatchWriter::reserve(int universes, int changes) {
+    _records.reserve(_records.size() + qsizetype(universes) * EngineWriteBatchView::kRecordHead +
+                     qsizetype(changes) * 3);
+}
+
+void EngineWriteBatchWriter::beginUniverse(int universe, bool blackoutFirst) {
+    endUniverse();
+    char head[EngineWriteBatchView::kRecordHead] = {};
+    putInt(head, static_cast<quint32>(universe));
+    head[4] = blackoutFirst ? 1 : 0;
+    _countAt = _records.size() + 5;
+    _records.append(head, sizeof head);
+    _count = 0;
+    ++_universes;
+}
+
+void EngineWriteBatchWriter::endUniverse() {
+    if (_countAt >= 0) putInt(_records.data() + _countAt, _count);
+    _countAt = -1;
+}
+
+EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush) {
+    endUniverse();
+    EngineMessage m{static_cast<int>(EngineCommand::writeBatch), blackoutAllFirst,
+                    std::exchange(_records, QByteArray()), flush};
+    _universes = 0;
+    return m;
+}
+
 // One byte array for the whole batch: a record per universe (see EngineWriteBatchView), so a
 // frame of many universes costs two allocations, not two per universe.
 EngineMessage EngineMessages::writeBatch(const EngineWriteBatch& b) {
-    qsizetype size = 0;
+    std::size_t changes = 0;
     for (const auto& w : b.universes)
-        size += EngineWriteBatchView::kRecordHead + qsizetype(w.changes.size()) * 3;
-    QByteArray records(size, Qt::Uninitialized);
-    auto* p = reinterpret_cast<unsigned char*>(records.data());
-    const auto putInt = [&p](quint32 v) {
-        *p++ = static_cast<unsigned char>(v >> 24);
-        *p++ = static_cast<unsigned char>(v >> 16);
-        *p++ = static_cast<unsigned char>(v >> 8);
-        *p++ = static_cast<unsigned char>(v);
-    };
+        changes += w.changes.size();
+    EngineWriteBatchWriter writer;
+    writer.reserve(int(b.universes.size()), int(changes));
     for (const auto& w : b.universes) {
-        putInt(static_cast<quint32>(w.universe));
-        *p++ = w.blackoutFirst ? 1 : 0;
-        putInt(static_cast<quint32>(w.changes.size()));
-        for (const auto& [channel, value] : w.changes) {
-            *p++ = static_cast<unsigned char>((channel >> 8) & 0xFF);
-            *p++ = static_cast<unsigned char>(channel & 0xFF);
-            *p++ = static_cast<unsigned char>(value);
-        }
+        writer.beginUniverse(w.universe, w.blackoutFirst);
+        for (const auto& [channel, value] : w.changes)
+            writer.change(channel, value);
     }
-    return {code(EngineCommand::writeBatch), b.blackoutAllFirst, records, b.flush};
+    return writer.take(b.blackoutAllFirst, b.flush);
 }
 
 std::optional<EngineWriteBatchView> EngineMessages::viewWriteBatch(const EngineMessage& m) {

@@ -171,6 +171,41 @@ private:
     const unsigned char* _end = nullptr;
 };
 
+// Writes a write batch's records straight into the one byte array of its message, universe
+// by universe, with no batch built first (the merge buffer's sink at the end of a batch):
+//
+//     EngineWriteBatchWriter w;
+//     w.reserve(universes, changes);
+//     w.beginUniverse(3);
+//     w.change(1, 255);
+//     send(w.take(false, true));
+class EngineWriteBatchWriter {
+public:
+    // Room for this many universes and changes, so that the array grows once.
+    void reserve(int universes, int changes);
+    // Starts the record of a universe; the changes that follow are its own.
+    void beginUniverse(int universe, bool blackoutFirst = false);
+    // One change of the current universe: channel 1..512, value 0..255 (the worker drops a
+    // batch with another channel).
+    void change(int channel, int value) {
+        const char c[3] = {static_cast<char>((channel >> 8) & 0xFF),
+                           static_cast<char>(channel & 0xFF), static_cast<char>(value)};
+        _records.append(c, 3);
+        ++_count;
+    }
+    int universes() const { return _universes; }
+    // The message [14, blackout-all first, records, flush]; the writer is empty after it.
+    EngineMessage take(bool blackoutAllFirst, bool flush);
+
+private:
+    void endUniverse();
+
+    QByteArray _records;
+    qsizetype _countAt = -1; // where the current record's count goes
+    quint32 _count = 0;
+    int _universes = 0;
+};
+
 class EngineMessages {
 public:
     static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer

@@ -407,7 +407,9 @@ TEST_F(WorkerTest, TheSentStoreHoldsWhatEachFlushSent) {
                 const auto d = a.data(std::size_t(i));
                 if (kltest::universeOf(d) != n) continue;
                 const auto stored = params.sentBuffers->read(n);
-                if (std::size_t(i) >= first) ASSERT_TRUE(stored) << "step " << step;
+                if (std::size_t(i) >= first) {
+                    ASSERT_TRUE(stored) << "step " << step;
+                }
                 if (!stored) break; // cleared, and not sent since
                 EXPECT_EQ(*stored, d.mid(18)) << "step " << step << " universe " << n;
                 EXPECT_EQ(*stored, *engine->buffer(n)) << "step " << step << " universe " << n;
