@@ -23,7 +23,7 @@ namespace kl {
 enum class EngineCommand : int {
     setChannel = 1,
     setUniverse = 2,
-    // [14, blackout-all first, universe writes, flush now]: writes that belong together,
+    // [14, blackout-all first, universe records, flush now]: writes that belong together,
     // applied as a whole before any flush (see EngineWriteBatch).
     writeBatch = 14,
     blackout = 3,
