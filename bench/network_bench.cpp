@@ -7,7 +7,7 @@
 // eventfd that sends one datagram. Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_network'
 //
-// Targets: flush CPU per packet at most 1.2x the plain loop and at least 0.8x its packets
+// Targets: flush CPU per packet at most 1.1x the plain loop and at least 0.9x its packets
 // per second; write to wire with a median at most 1.3x the plain wake-and-send and a 99th
 // percentile at most 2x.
 #include "Controllers/Network/dmx_merge_buffer.h"
@@ -194,12 +194,13 @@ void BM_WorkerFlush(benchmark::State& state) {
         state.ResumeTiming();
         c0 = klbench::threadCpuSeconds();
         w0 = klbench::wallSeconds();
-        EngineWriteBatch frame;
-        frame.flush = true;
-        frame.universes.reserve(std::size_t(universes));
-        for (int u = 0; u < universes; ++u)
-            frame.universes.push_back({u, false, {{1, value}}});
-        engine.handle(EngineMessages::writeBatch(frame));
+        EngineWriteBatchWriter frame; // as the merge buffer's sink writes a batch
+        frame.reserve(universes, universes);
+        for (int u = 0; u < universes; ++u) {
+            frame.beginUniverse(u);
+            frame.change(1, value);
+        }
+        engine.handle(frame.take(false, true));
         oursCpu += klbench::threadCpuSeconds() - c0;
         oursWall += klbench::wallSeconds() - w0;
     }
@@ -213,10 +214,10 @@ void BM_WorkerFlush(benchmark::State& state) {
         const double plainPerPacket = plainCpu / double(plainSent);
         state.counters["cpu_ns_per_packet"] = oursPerPacket * 1e9;
         state.counters["plain_cpu_ns_per_packet"] = plainPerPacket * 1e9;
-        state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket; // target <= 1.2
+        state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket; // target <= 1.1
         // Packets per second on the sending thread, ours against the plain loop's.
         state.counters["pps_ratio"] =
-            (double(sent) / oursWall) / (double(plainSent) / plainWall); // target >= 0.8
+            (double(sent) / oursWall) / (double(plainSent) / plainWall); // target >= 0.9
     }
 }
 BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();

@@ -45,8 +45,10 @@ QString sendErrorText(int os, quint32 ipv4, quint16 port) {
         .arg(port);
 }
 
+static_assert(sizeof(ArtDmxBatchSender::Header) + kSlots == kDatagramSize);
+
 void ArtDmxBatchSender::clear() {
-    _arena.clear();
+    _headers.clear();
     _outgoing.clear();
 }
 
@@ -63,14 +65,10 @@ void ArtDmxBatchSender::queue(int universe, const Header& header, const Slots& d
     int next = *sequence + 1;
     if (next > 255) next = 1;
     *sequence = static_cast<std::uint8_t>(next);
-    const std::size_t offset = _arena.size();
-    _arena.resize(offset + kDatagramSize);
-    char* p = _arena.data() + offset;
-    // Header in the ArtDmx layout of the packet codec, then the slots as they stand now.
-    std::memcpy(p, header.data(), header.size());
-    p[12] = static_cast<char>(next);
-    std::memcpy(p + 18, dmx.data(), kSlots);
-    _outgoing.push_back(Outgoing{universe, ipv4, offset});
+    // The header in the ArtDmx layout of the packet codec, with this datagram's sequence.
+    _headers.push_back(header);
+    _headers.back()[12] = static_cast<char>(next);
+    _outgoing.push_back(Outgoing{universe, ipv4, &dmx});
 }
 
 void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hooks) {
@@ -78,21 +76,30 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
     if (n == 0) return;
 #if defined(Q_OS_LINUX)
     const int fd = static_cast<int>(socket.socketDescriptor());
-    _msgs.resize(n);
-    _iovs.resize(n);
-    _addrs.resize(n);
+    if (_msgs.size() < n) {
+        // Grown: every message points again at its own address and pieces.
+        _msgs.resize(n);
+        _iovs.resize(2 * n);
+        _addrs.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            _msgs[i] = mmsghdr{};
+            _addrs[i] = sockaddr_in{};
+            _addrs[i].sin_family = AF_INET;
+            _iovs[2 * i].iov_len = sizeof(Header);
+            _iovs[2 * i + 1].iov_len = kSlots;
+            _msgs[i].msg_hdr.msg_name = &_addrs[i];
+            _msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            _msgs[i].msg_hdr.msg_iov = &_iovs[2 * i];
+            _msgs[i].msg_hdr.msg_iovlen = 2;
+        }
+    }
+    const quint16 netPort = htons(port);
     for (std::size_t i = 0; i < n; ++i) {
-        _addrs[i] = sockaddr_in{};
-        _msgs[i] = mmsghdr{};
-        _addrs[i].sin_family = AF_INET;
-        _addrs[i].sin_port = htons(port);
+        _addrs[i].sin_port = netPort;
         _addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
-        _iovs[i].iov_base = _arena.data() + _outgoing[i].offset;
-        _iovs[i].iov_len = kDatagramSize;
-        _msgs[i].msg_hdr.msg_name = &_addrs[i];
-        _msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-        _msgs[i].msg_hdr.msg_iov = &_iovs[i];
-        _msgs[i].msg_hdr.msg_iovlen = 1;
+        _iovs[2 * i].iov_base = _headers[i].data();
+        // The kernel only reads it.
+        _iovs[2 * i + 1].iov_base = const_cast<std::uint8_t*>(_outgoing[i].dmx->data());
     }
     std::size_t i = 0;
     while (i < n) {
@@ -111,19 +118,25 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
             ++i;
             continue;
         }
+        int sent = 0;
         for (int k = 0; k < r; ++k, ++i) {
             if (_msgs[i].msg_len < 1)
                 hooks.retry(_outgoing[i].universe);
             else
-                hooks.sent();
+                ++sent;
         }
+        if (sent > 0) hooks.sent(sent);
     }
 #else
-    for (const auto& o : _outgoing) {
-        const qint64 sent = socket.writeDatagram(_arena.data() + o.offset, kDatagramSize,
-                                                 QHostAddress(o.ipv4), port);
+    char datagram[kDatagramSize];
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& o = _outgoing[i];
+        std::memcpy(datagram, _headers[i].data(), sizeof(Header));
+        std::memcpy(datagram + sizeof(Header), o.dmx->data(), kSlots);
+        const qint64 sent =
+            socket.writeDatagram(datagram, kDatagramSize, QHostAddress(o.ipv4), port);
         if (sent > 0) {
-            hooks.sent();
+            hooks.sent(1);
         } else if (sent == 0 || socket.error() == QAbstractSocket::TemporaryError) {
             hooks.retry(o.universe);
         } else {

@@ -1,7 +1,12 @@
 #pragma once
-// The batch sender of the network worker: the ArtDmx datagrams of one flush, built side by
-// side in one arena and handed to the socket together (sendmmsg on Linux, up to 1024
-// datagrams a call; one writeDatagram each elsewhere).
+// The batch sender of the network worker: the ArtDmx datagrams of one flush, handed to the
+// socket together (sendmmsg on Linux, up to 1024 datagrams a call; one writeDatagram each
+// elsewhere).
+//
+// A datagram is its 18 header bytes, kept in the batch, and the universe's 512 slots, read in
+// place from the caller's buffer: on Linux each goes out as two pieces of one message, so the
+// slots are not copied before the kernel copies them. The caller keeps the slots unchanged
+// until send() returns. The message headers are kept from flush to flush.
 //
 // The worker owns one and uses it on its own thread only. It queues each datagram of a flush,
 // then sends them all; send() tells what became of each datagram through the hooks, so the
@@ -45,7 +50,7 @@ public:
 
     // What became of each datagram, told while send() runs.
     struct Hooks {
-        std::function<void()> sent;              // the socket took it
+        std::function<void(int count)> sent;     // the socket took count more of them
         std::function<void(int universe)> retry; // the socket took nothing: send it next flush
         std::function<void(int osErrno, const QString& text)> failed; // a send error
     };
@@ -53,8 +58,8 @@ public:
     // Empties the batch; its memory is kept for the next flush.
     void clear();
     // Adds the datagram of the universe (its header from headerFor(), kept by the caller) with
-    // its slot values (dmx) as they stand now, for ipv4. The counter *sequence steps first
-    // (1..255, never 0); the datagram carries the new value.
+    // its slot values (dmx, read when send() runs), for ipv4. The counter *sequence steps
+    // first (1..255, never 0); the datagram carries the new value.
     void queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
                std::uint8_t* sequence);
     std::size_t size() const { return _outgoing.size(); }
@@ -65,14 +70,15 @@ private:
     struct Outgoing {
         int universe;
         quint32 ipv4;
-        std::size_t offset; // into the arena
+        const Slots* dmx;
     };
 
-    std::vector<char> _arena;
+    std::vector<Header> _headers; // one per queued datagram, its sequence patched in
     std::vector<Outgoing> _outgoing;
 #if defined(Q_OS_LINUX)
+    // Kept from flush to flush; each message points at its address and its two pieces.
     std::vector<mmsghdr> _msgs;
-    std::vector<iovec> _iovs;
+    std::vector<iovec> _iovs; // two per message: the header, then the slots
     std::vector<sockaddr_in> _addrs;
 #endif
 };

@@ -263,6 +263,10 @@ void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
 void EngineIsolateController::writeBatch(const EngineWriteBatch& batch) {
     send(EngineMessages::writeBatch(batch));
 }
+void EngineIsolateController::writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst,
+                                         bool flush) {
+    send(records.take(blackoutAllFirst, flush));
+}
 void EngineIsolateController::blackout(int u) {
     send(EngineMessages::blackout(u));
 }

@@ -59,6 +59,8 @@ public:
     void setUniverse(int universe, const QByteArray& data);
     // Writes that belong together, in one message: they land in one flush.
     void writeBatch(const EngineWriteBatch& batch);
+    // The same from records written in place (the writer is empty after it).
+    void writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst, bool flush);
     void blackout(int universe);
     void blackoutAll();
     void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);

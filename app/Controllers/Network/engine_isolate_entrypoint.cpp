@@ -22,6 +22,8 @@ constexpr int kSlots = 512;
 constexpr auto kPollPeriod = std::chrono::seconds(5);
 constexpr qint64 kErrorReportSpacingMs = 4999;
 constexpr int kSendBufferBytes = 4 * 1024 * 1024;
+// Universes below this (Art-Net's 15-bit range) are found by index, without hashing.
+constexpr int kDirectUniverses = 32768;
 
 bool hasArtnetId(const QByteArray& d) {
     return d.size() >= kArtnetIdLength && std::memcmp(d.constData(), kArtnetId, 8) == 0;
@@ -68,7 +70,7 @@ QByteArray buildArtDmxPacket(int universe, const QByteArray& data, int sequence)
 IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent), _post(std::move(post)), _clock(std::move(clock)) {
     if (!_clock) _clock = clockPtr();
-    _batchHooks.sent = [this] { ++_succeeded; };
+    _batchHooks.sent = [this](int count) { _succeeded += count; };
     _batchHooks.retry = [this](int universe) { markDirty(universe); };
     _batchHooks.failed = [this](int osErrno, const QString& text) {
         reportSendError(osErrno, text);
@@ -115,6 +117,10 @@ int IsolateEngine::sequence(int universe, const QString& nodeKey) const {
 
 IsolateEngine::Universe* IsolateEngine::findUniverse(int number) const {
     if (_lastUniverse && _lastUniverse->number == number) return _lastUniverse;
+    if (static_cast<unsigned>(number) < _byNumber.size()) {
+        if (auto* u = _byNumber[std::size_t(number)]) _lastUniverse = u;
+        return _byNumber[std::size_t(number)];
+    }
     auto it = _universes.find(number);
     if (it == _universes.end()) return nullptr;
     _lastUniverse = it->second.get();
@@ -127,6 +133,10 @@ IsolateEngine::Universe& IsolateEngine::universe(int number) {
     u->number = number;
     u->header = ArtDmxBatchSender::headerFor(number);
     _lastUniverse = u.get();
+    if (number >= 0 && number < kDirectUniverses) {
+        if (_byNumber.size() <= std::size_t(number)) _byNumber.resize(std::size_t(number) + 1);
+        _byNumber[std::size_t(number)] = u.get();
+    }
     _universes.emplace(number, std::move(u));
     return *_lastUniverse;
 }
@@ -141,6 +151,7 @@ IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int number) {
     if (!u.hasBuffer) {
         u.hasBuffer = true;
         u.data.fill(0);
+        noteChanged(u, 0, kSlots);
         _bufferOrder.push_back(&u);
     }
     return u.data;
@@ -150,6 +161,11 @@ void IsolateEngine::markDirty(Universe& u) {
     if (u.dirty) return;
     u.dirty = true;
     _dirtyOrder.push_back(&u);
+}
+
+void IsolateEngine::noteChanged(Universe& u, int from, int to) {
+    u.changedFrom = std::min(u.changedFrom, from);
+    u.changedTo = std::max(u.changedTo, to);
 }
 
 void IsolateEngine::markDirty(int number) {
@@ -238,7 +254,7 @@ void IsolateEngine::onSetUniverse(const EngineMessage& m) {
 }
 
 void IsolateEngine::onWriteBatch(const EngineMessage& m) {
-    if (auto batch = EngineMessages::decodeWriteBatch(m)) applyWriteBatch(*batch);
+    if (auto batch = EngineMessages::viewWriteBatch(m)) applyWriteBatch(*batch);
 }
 
 // [3, universe]
@@ -307,6 +323,7 @@ void IsolateEngine::setChannel(int number, int channel, int value) {
     auto& b = ensureBuffer(number);
     if (b[channel - 1] != value) {
         b[channel - 1] = static_cast<std::uint8_t>(value);
+        noteChanged(*_lastUniverse, channel - 1, channel);
         markDirty(*_lastUniverse);
     }
 }
@@ -322,7 +339,10 @@ void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
             changed = true;
         }
     }
-    if (changed) markDirty(universe);
+    if (changed) {
+        noteChanged(*_lastUniverse, 0, n);
+        markDirty(*_lastUniverse);
+    }
 }
 
 void IsolateEngine::blackout(int universe) {
@@ -334,7 +354,10 @@ void IsolateEngine::blackout(int universe) {
             v = 0;
             any = true;
         }
-    if (any) markDirty(universe);
+    if (any) {
+        noteChanged(*_lastUniverse, 0, kSlots);
+        markDirty(*_lastUniverse);
+    }
 }
 
 // Every universe with a buffer or a route goes to zero and out at the next flush.
@@ -344,6 +367,7 @@ void IsolateEngine::blackoutAll() {
         if (!u->hasBuffer) all.push_back(u);
     for (auto* u : all) {
         ensureBuffer(u->number).fill(0);
+        noteChanged(*u, 0, kSlots);
         markDirty(*u);
     }
 }
@@ -360,23 +384,29 @@ void IsolateEngine::sendRaw(int count, const QByteArray& bytes, const QVariant& 
 
 // The whole batch lands before the next flush: the worker handles one message to its end
 // before a timer tick, so no datagram carries part of it.
-void IsolateEngine::applyWriteBatch(const EngineWriteBatch& batch) {
+void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
     if (batch.blackoutAllFirst) blackoutAll();
-    for (const auto& w : batch.universes) {
-        if (w.blackoutFirst) blackout(w.universe);
-        if (w.changes.empty()) continue;
-        auto& b = ensureBuffer(w.universe);
-        auto& u = *_lastUniverse;
-        bool changed = false;
-        for (const auto& [channel, value] : w.changes) {
-            const auto v = static_cast<std::uint8_t>(value);
-            if (b[channel - 1] != v) {
-                b[channel - 1] = v;
-                changed = true;
+    batch.forEachUniverse(
+        [this](int number, bool blackoutFirst, const unsigned char* changes, int count) {
+            if (blackoutFirst) blackout(number);
+            if (count == 0) return;
+            auto& b = ensureBuffer(number);
+            auto& u = *_lastUniverse;
+            int from = kSlots, to = 0;
+            for (const unsigned char* c = changes + std::ptrdiff_t(count) * 3; changes < c;
+                 changes += 3) {
+                const int slot = ((changes[0] << 8) | changes[1]) - 1;
+                if (b[slot] != changes[2]) {
+                    b[slot] = changes[2];
+                    from = std::min(from, slot);
+                    to = std::max(to, slot + 1);
+                }
             }
-        }
-        if (changed) markDirty(u);
-    }
+            if (from < to) {
+                noteChanged(u, from, to);
+                markDirty(u);
+            }
+        });
     if (batch.flush) tick();
 }
 
@@ -513,6 +543,7 @@ void IsolateEngine::doDispose() {
     _routeOrder.clear();
     _taken.clear();
     _lastUniverse = nullptr;
+    _byNumber.clear();
     _universes.clear();
     _sequences.clear();
     _ended = true;
@@ -581,7 +612,12 @@ void IsolateEngine::tick() {
         // universe that failed goes again at the next flush and is stored again then).
         _sentValues.clear();
         for (auto* u : _taken)
-            if (u->hasBuffer) _sentValues.emplace_back(u->number, &u->data);
+            if (u->hasBuffer) {
+                _sentValues.push_back(
+                    {u->number, &u->data, &u->sentPlace, u->changedFrom, u->changedTo});
+                u->changedFrom = kSlots;
+                u->changedTo = 0;
+            }
         _sentBuffers->store(_sentValues);
     }
     _taken.clear();

@@ -93,6 +93,11 @@ private:
         std::vector<Route> routes;
         std::uint8_t* broadcastSequence = nullptr; // counter of the broadcast fallback
         ArtDmxBatchSender::Header header{};        // the universe's 18 ArtDmx header bytes
+        EngineSentBuffers::Place sentPlace;        // where the shared store keeps its values
+        // The slots [changedFrom, changedTo) hold every change since the shared store last
+        // took the universe: the store copies only those.
+        int changedFrom = 0;
+        int changedTo = 512;
     };
 
     // ---- the command table: one handler per command ----
@@ -132,6 +137,7 @@ private:
     void onReadyRead();
     void markDirty(int universe);
     void markDirty(Universe& u);
+    static void noteChanged(Universe& u, int from, int to);
     Universe& universe(int number);
     Universe* findUniverse(int number) const;
     Buffer& ensureBuffer(int universe);
@@ -142,12 +148,15 @@ private:
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
-    void applyWriteBatch(const EngineWriteBatch& batch);
+    void applyWriteBatch(const EngineWriteBatchView& batch);
 
     Post _post;
     std::shared_ptr<Clock> _clock;
 
     std::unordered_map<int, std::unique_ptr<Universe>> _universes;
+    // The universes 0..32767 by number (up to the highest seen), for a look-up without hashing;
+    // others are only in _universes.
+    std::vector<Universe*> _byNumber;
     mutable Universe* _lastUniverse = nullptr; // the most recently used universe
     std::vector<Universe*> _bufferOrder;       // universes with a buffer, first written first
     std::vector<Universe*> _dirtyOrder;        // changed since last sent, in order of change
@@ -159,7 +168,7 @@ private:
     // Where the last sent values go for the UI thread to read; without it (a bare worker in
     // tests) nothing keeps them.
     std::shared_ptr<EngineSentBuffers> _sentBuffers;
-    std::vector<std::pair<int, const EngineSentBuffers::Slots*>> _sentValues;
+    std::vector<EngineSentBuffers::Entry> _sentValues;
 
     QUdpSocket* _socket = nullptr;
     bool _closingSocket = false;

@@ -1,5 +1,9 @@
 #include "Controllers/Network/engine_messages.h"
 
+#include <atomic>
+#include <cstring>
+#include <utility>
+
 namespace kl {
 
 namespace {
@@ -28,10 +32,22 @@ int EngineMessages::typeOf(const EngineMessage& m) {
     return m[0].toInt();
 }
 
-void EngineSentBuffers::store(const std::vector<std::pair<int, const Slots*>>& universes) {
+quint64 EngineSentBuffers::nextEpoch() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+void EngineSentBuffers::store(const std::vector<Entry>& universes) {
     std::lock_guard lock(_mutex);
-    for (const auto& [universe, values] : universes)
-        _values[universe] = *values;
+    for (const auto& e : universes) {
+        if (e.place->epoch != _epoch) {
+            *e.place = Place{&_values[e.universe], _epoch};
+            *e.place->values = *e.values;
+        } else if (e.from < e.to) {
+            std::memcpy(e.place->values->data() + e.from, e.values->data() + e.from,
+                        std::size_t(e.to - e.from));
+        }
+    }
 }
 
 std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
@@ -45,6 +61,7 @@ std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
 void EngineSentBuffers::clear() {
     std::lock_guard lock(_mutex);
     _values.clear();
+    _epoch = nextEpoch(); // every place kept so far points into the cleared map
 }
 
 EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
@@ -54,48 +71,101 @@ EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
     return {code(EngineCommand::setUniverse), u, data};
 }
-// Each change is three bytes: the channel (big-endian) and the value.
+namespace {
+void putInt(char* p, quint32 v) {
+    p[0] = static_cast<char>(v >> 24);
+    p[1] = static_cast<char>(v >> 16);
+    p[2] = static_cast<char>(v >> 8);
+    p[3] = static_cast<char>(v);
+}
+} // namespace
+
+void EngineWriteBatchWriter::reserve(int universes, int changes) {
+    _records.reserve(_records.size() + qsizetype(universes) * EngineWriteBatchView::kRecordHead +
+                     qsizetype(changes) * 3);
+}
+
+void EngineWriteBatchWriter::beginUniverse(int universe, bool blackoutFirst) {
+    endUniverse();
+    char head[EngineWriteBatchView::kRecordHead] = {};
+    putInt(head, static_cast<quint32>(universe));
+    head[4] = blackoutFirst ? 1 : 0;
+    _countAt = _records.size() + 5;
+    _records.append(head, sizeof head);
+    _count = 0;
+    ++_universes;
+}
+
+void EngineWriteBatchWriter::endUniverse() {
+    if (_countAt >= 0) putInt(_records.data() + _countAt, _count);
+    _countAt = -1;
+}
+
+EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush) {
+    endUniverse();
+    EngineMessage m{static_cast<int>(EngineCommand::writeBatch), blackoutAllFirst,
+                    std::exchange(_records, QByteArray()), flush};
+    _universes = 0;
+    return m;
+}
+
+// One byte array for the whole batch: a record per universe (see EngineWriteBatchView), so a
+// frame of many universes costs two allocations, not two per universe.
 EngineMessage EngineMessages::writeBatch(const EngineWriteBatch& b) {
-    QVariantList universes;
-    universes.reserve(static_cast<qsizetype>(b.universes.size()));
+    std::size_t changes = 0;
+    for (const auto& w : b.universes)
+        changes += w.changes.size();
+    EngineWriteBatchWriter writer;
+    writer.reserve(int(b.universes.size()), int(changes));
     for (const auto& w : b.universes) {
-        QByteArray changes(static_cast<qsizetype>(w.changes.size()) * 3, Qt::Uninitialized);
-        char* p = changes.data();
-        for (const auto& [channel, value] : w.changes) {
-            *p++ = static_cast<char>((channel >> 8) & 0xFF);
-            *p++ = static_cast<char>(channel & 0xFF);
-            *p++ = static_cast<char>(value);
-        }
-        universes.push_back(QVariantList{w.universe, w.blackoutFirst, changes});
+        writer.beginUniverse(w.universe, w.blackoutFirst);
+        for (const auto& [channel, value] : w.changes)
+            writer.change(channel, value);
     }
-    return {code(EngineCommand::writeBatch), b.blackoutAllFirst, universes, b.flush};
+    return writer.take(b.blackoutAllFirst, b.flush);
+}
+
+std::optional<EngineWriteBatchView> EngineMessages::viewWriteBatch(const EngineMessage& m) {
+    if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
+        m[1].typeId() != QMetaType::Bool || !isBytes(m[2]) || m[3].typeId() != QMetaType::Bool)
+        return std::nullopt;
+    // The array inside the message itself: the view points into it.
+    const auto* records = static_cast<const QByteArray*>(m[2].constData());
+    const auto* begin = reinterpret_cast<const unsigned char*>(records->constData());
+    const auto* end = begin + records->size();
+    for (const unsigned char* p = begin; p < end;) {
+        if (end - p < EngineWriteBatchView::kRecordHead) return std::nullopt;
+        const int count = EngineWriteBatchView::readInt(p + 5);
+        if (p[4] > 1 || count < 0) return std::nullopt;
+        p += EngineWriteBatchView::kRecordHead;
+        if ((end - p) / 3 < count) return std::nullopt;
+        for (const unsigned char* c = p + std::ptrdiff_t(count) * 3; p < c; p += 3) {
+            const int channel = (p[0] << 8) | p[1];
+            if (channel < 1 || channel > 512) return std::nullopt;
+        }
+    }
+    EngineWriteBatchView view;
+    view.blackoutAllFirst = m[1].toBool();
+    view.flush = m[3].toBool();
+    view._begin = begin;
+    view._end = end;
+    return view;
 }
 
 std::optional<EngineWriteBatch> EngineMessages::decodeWriteBatch(const EngineMessage& m) {
-    if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
-        m[1].typeId() != QMetaType::Bool || m[2].typeId() != QMetaType::QVariantList ||
-        m[3].typeId() != QMetaType::Bool)
-        return std::nullopt;
+    const auto view = viewWriteBatch(m);
+    if (!view) return std::nullopt;
     EngineWriteBatch b;
-    b.blackoutAllFirst = m[1].toBool();
-    b.flush = m[3].toBool();
-    for (const auto& item : m[2].toList()) {
-        if (item.typeId() != QMetaType::QVariantList) return std::nullopt;
-        const auto e = item.toList();
-        if (e.size() < 3 || !isInt(e[0]) || e[1].typeId() != QMetaType::Bool || !isBytes(e[2]))
-            return std::nullopt;
-        const QByteArray changes = e[2].toByteArray();
-        if (changes.size() % 3 != 0) return std::nullopt;
-        EngineUniverseWrite w{e[0].toInt(), e[1].toBool(), {}};
-        w.changes.reserve(static_cast<std::size_t>(changes.size() / 3));
-        const auto* p = reinterpret_cast<const unsigned char*>(changes.constData());
-        for (qsizetype i = 0; i < changes.size(); i += 3) {
-            const int channel = (p[i] << 8) | p[i + 1];
-            if (channel < 1 || channel > 512) return std::nullopt;
-            w.changes.emplace_back(channel, p[i + 2]);
-        }
-        b.universes.push_back(std::move(w));
-    }
+    b.blackoutAllFirst = view->blackoutAllFirst;
+    b.flush = view->flush;
+    view->forEachUniverse(
+        [&b](int universe, bool blackoutFirst, const unsigned char* changes, int count) {
+            EngineUniverseWrite w{universe, blackoutFirst, {}};
+            w.changes.reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i, changes += 3)
+                w.changes.emplace_back((changes[0] << 8) | changes[1], changes[2]);
+            b.universes.push_back(std::move(w));
+        });
     return b;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,7 @@ namespace kl {
 enum class EngineCommand : int {
     setChannel = 1,
     setUniverse = 2,
-    // [14, blackout-all first, universe writes, flush now]: writes that belong together,
+    // [14, blackout-all first, universe records, flush now]: writes that belong together,
     // applied as a whole before any flush (see EngineWriteBatch).
     writeBatch = 14,
     blackout = 3,
@@ -79,14 +80,31 @@ struct EngineStats {
 class EngineSentBuffers {
 public:
     using Slots = std::array<std::uint8_t, 512>;
-    // Stores the values of several universes under one lock.
-    void store(const std::vector<std::pair<int, const Slots*>>& universes);
+    // Where one universe's values sit in a store, kept by the worker with the universe so that
+    // a store finds them without a look-up. It holds for one store until that store is cleared
+    // (an epoch names both); any other is found again.
+    struct Place {
+        Slots* values = nullptr;
+        quint64 epoch = 0;
+    };
+    struct Entry {
+        int universe;
+        const Slots* values;
+        Place* place;
+        int from, to; // the slots [from, to) changed since the last store through place
+    };
+    // Stores the values of several universes under one lock: of each, the slots it says
+    // changed, or all of them when its place is not (or no longer) in this store.
+    void store(const std::vector<Entry>& universes);
     std::optional<QByteArray> read(int universe) const;
     void clear();
 
 private:
+    static quint64 nextEpoch();
+
     mutable std::mutex _mutex;
-    std::unordered_map<int, Slots> _values;
+    std::unordered_map<int, Slots> _values; // its elements keep their address until cleared
+    quint64 _epoch = nextEpoch();
 };
 
 // Start parameters. The bind address and port are ours (settings, so tests can use loopback);
@@ -119,6 +137,75 @@ struct EngineWriteBatch {
     bool operator==(const EngineWriteBatch&) const = default;
 };
 
+// A write batch as the worker reads it, straight from its message: the records are checked
+// whole by EngineMessages::viewWriteBatch, then walked in place (no copy of the changes).
+// It points into the message, which must outlive it.
+class EngineWriteBatchView {
+public:
+    bool blackoutAllFirst = false;
+    bool flush = false;
+
+    // Calls f(universe, blackoutFirst, changes, count) for each universe's record, in order;
+    // changes holds count changes of three bytes each (channel big-endian, 1..512, then value).
+    template <class F> void forEachUniverse(F&& f) const {
+        for (const unsigned char* p = _begin; p < _end;) {
+            const int universe = readInt(p);
+            const bool blackoutFirst = p[4] != 0;
+            const int count = readInt(p + 5);
+            f(universe, blackoutFirst, p + kRecordHead, count);
+            p += kRecordHead + std::ptrdiff_t(count) * 3;
+        }
+    }
+
+    // A record's head: the universe (4 bytes, big-endian), a flags byte (1: blackout first)
+    // and the number of changes (4 bytes, big-endian).
+    static constexpr int kRecordHead = 9;
+    static int readInt(const unsigned char* p) {
+        return int((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) |
+                   quint32(p[3]));
+    }
+
+private:
+    friend class EngineMessages;
+    const unsigned char* _begin = nullptr;
+    const unsigned char* _end = nullptr;
+};
+
+// Writes a write batch's records straight into the one byte array of its message, universe
+// by universe, with no batch built first (the merge buffer's sink at the end of a batch):
+//
+//     EngineWriteBatchWriter w;
+//     w.reserve(universes, changes);
+//     w.beginUniverse(3);
+//     w.change(1, 255);
+//     send(w.take(false, true));
+class EngineWriteBatchWriter {
+public:
+    // Room for this many universes and changes, so that the array grows once.
+    void reserve(int universes, int changes);
+    // Starts the record of a universe; the changes that follow are its own.
+    void beginUniverse(int universe, bool blackoutFirst = false);
+    // One change of the current universe: channel 1..512, value 0..255 (the worker drops a
+    // batch with another channel).
+    void change(int channel, int value) {
+        const char c[3] = {static_cast<char>((channel >> 8) & 0xFF),
+                           static_cast<char>(channel & 0xFF), static_cast<char>(value)};
+        _records.append(c, 3);
+        ++_count;
+    }
+    int universes() const { return _universes; }
+    // The message [14, blackout-all first, records, flush]; the writer is empty after it.
+    EngineMessage take(bool blackoutAllFirst, bool flush);
+
+private:
+    void endUniverse();
+
+    QByteArray _records;
+    qsizetype _countAt = -1; // where the current record's count goes
+    quint32 _count = 0;
+    int _universes = 0;
+};
+
 class EngineMessages {
 public:
     static int typeOf(const EngineMessage& message); // -1 when element 0 is not an integer
@@ -143,6 +230,9 @@ public:
     static EngineMessage setBroadcastFallback(bool value);
 
     // Command decoders used by the worker: none when the elements have the wrong types.
+    // A write batch is [14, blackout-all first, records, flush], its universes' records packed
+    // in one byte array (see EngineWriteBatchView); one bad record fails the whole batch.
+    static std::optional<EngineWriteBatchView> viewWriteBatch(const EngineMessage& m);
     static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);
     static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);
     static std::optional<EngineStartParams> decodeStart(const EngineMessage& m);

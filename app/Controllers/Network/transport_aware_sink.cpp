@@ -77,42 +77,50 @@ void TransportAwareSink::endBatch() {
     _batching = false;
     auto pendingUniverses = std::move(_pending);
     _pending.clear();
-    EngineWriteBatch batch;
-    batch.blackoutAllFirst = std::exchange(_pendingBlackoutAll, false);
-    batch.flush = std::exchange(_pendingFlush, false);
-    std::size_t changes = 0;
-    for (auto& p : pendingUniverses) {
-        if (!p.blackoutFirst && p.channels.empty()) continue;
-        std::sort(p.channels.begin(), p.channels.end());
-        EngineUniverseWrite w{p.universe, p.blackoutFirst, {}};
-        w.changes.reserve(p.channels.size());
-        for (int c : p.channels)
-            w.changes.emplace_back(c, p.values[std::size_t(c - 1)]);
-        changes += w.changes.size();
-        batch.universes.push_back(std::move(w));
-    }
+    const bool blackoutAllFirst = std::exchange(_pendingBlackoutAll, false);
+    const bool flush = std::exchange(_pendingFlush, false);
     if (onMergedChange) {
-        if (batch.blackoutAllFirst) onMergedChange(-1);
+        if (blackoutAllFirst) onMergedChange(-1);
         for (const auto& p : pendingUniverses)
             onMergedChange(p.universe);
     }
     if (!_engine) return;
-    if (batch.universes.empty() && !batch.blackoutAllFirst) {
-        if (batch.flush) _engine->flush();
+    const auto written = [](const Pending& p) { return p.blackoutFirst || !p.channels.empty(); };
+    int universes = 0;
+    std::size_t changes = 0;
+    const Pending* last = nullptr;
+    for (const auto& p : pendingUniverses) {
+        if (!written(p)) continue;
+        ++universes;
+        changes += p.channels.size();
+        last = &p;
+    }
+    if (universes == 0 && !blackoutAllFirst) {
+        if (flush) _engine->flush();
         return;
     }
     // A lone channel keeps the plain single-channel command, with its flush when one was
     // asked for (a fader's write: one message, one wake of the worker).
-    if (changes == 1 && batch.universes.size() == 1 && !batch.universes[0].blackoutFirst &&
-        !batch.blackoutAllFirst) {
-        const auto& [channel, value] = batch.universes[0].changes[0];
-        if (batch.flush)
-            _engine->setValueAndFlush(batch.universes[0].universe, channel, value);
+    if (changes == 1 && universes == 1 && !last->blackoutFirst && !blackoutAllFirst) {
+        const int channel = last->channels[0];
+        const int value = last->values[std::size_t(channel - 1)];
+        if (flush)
+            _engine->setValueAndFlush(last->universe, channel, value);
         else
-            _engine->setValue(batch.universes[0].universe, channel, value);
+            _engine->setValue(last->universe, channel, value);
         return;
     }
-    _engine->writeBatch(batch);
+    // The records go straight into the message, in channel order within each universe.
+    EngineWriteBatchWriter records;
+    records.reserve(universes, int(changes));
+    for (auto& p : pendingUniverses) {
+        if (!written(p)) continue;
+        std::sort(p.channels.begin(), p.channels.end());
+        records.beginUniverse(p.universe, p.blackoutFirst);
+        for (int c : p.channels)
+            records.change(c, p.values[std::size_t(c - 1)]);
+    }
+    _engine->writeBatch(records, blackoutAllFirst, flush);
 }
 
 } // namespace kl

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
@@ -42,21 +43,34 @@ TEST(WriteBatch, MessageRoundTripsAndRejectsBadRecords) {
     b.flush = true;
     EXPECT_EQ(EngineMessages::decodeWriteBatch(EngineMessages::writeBatch(b)), b);
 
+    // The records of b: universe 3 (head at 0, changes from 9), then 0x7FFF (head at 15).
     struct Case {
         const char* what;
-        QByteArray changes;
+        std::function<void(QByteArray&)> spoil;
     };
-    for (const auto& c : {Case{"channel 0", QByteArray("\x00\x00\x05", 3)},
-                          Case{"channel 513", QByteArray("\x02\x01\x05", 3)},
-                          Case{"a cut record", QByteArray("\x00\x01", 2)}}) {
+    for (const auto& c : {
+             Case{"channel 0", [](QByteArray& r) { r[9] = r[10] = 0; }},
+             Case{"channel 513",
+                  [](QByteArray& r) {
+                      r[12] = 2;
+                      r[13] = 1;
+                  }},
+             Case{"a cut record", [](QByteArray& r) { r.chop(1); }},
+             Case{"a count past the end", [](QByteArray& r) { r[8] = 6; }},
+             Case{"a negative count", [](QByteArray& r) { r[5] = char(0x80); }},
+             Case{"a flags byte other than 0 or 1", [](QByteArray& r) { r[19] = 2; }},
+             Case{"a stray byte after the last record", [](QByteArray& r) { r.append('\0'); }},
+         }) {
         auto m = EngineMessages::writeBatch(b);
-        auto universes = m[2].toList();
-        auto second = universes[1].toList();
-        second[2] = c.changes;
-        universes[1] = second;
-        m[2] = universes;
+        auto records = m[2].toByteArray();
+        ASSERT_EQ(records.size(), 24);
+        c.spoil(records);
+        m[2] = records;
         EXPECT_FALSE(EngineMessages::decodeWriteBatch(m)) << c.what;
+        EXPECT_FALSE(EngineMessages::viewWriteBatch(m)) << c.what;
     }
+    // An empty batch is a batch.
+    EXPECT_EQ(EngineMessages::decodeWriteBatch(EngineMessages::writeBatch({})), EngineWriteBatch{});
 }
 
 // The worker driven on the test thread, on virtual time, with a fake node on loopback.
@@ -79,11 +93,10 @@ TEST(WriteBatch, WorkerAppliesABatchWholeOrNotAtAll) {
     // One bad record drops the whole batch: neither universe changes.
     auto bad =
         EngineMessages::writeBatch({false, {{3, false, {{1, 99}}}, {9, false, {{1, 1}}}}, false});
-    auto universes = bad[2].toList();
-    auto nine = universes[1].toList();
-    nine[2] = QByteArray("\x02\x01\x05", 3);
-    universes[1] = nine;
-    bad[2] = universes;
+    auto records = bad[2].toByteArray();
+    records[21] = 2; // universe 9's channel 513
+    records[22] = 1;
+    bad[2] = records;
     engine.handle(bad);
     EXPECT_EQ(static_cast<unsigned char>(engine.buffer(3)->at(0)), 10);
     EXPECT_FALSE(engine.buffer(9));

@@ -2,6 +2,7 @@
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include "Controllers/Network/network_test_support.h"
 
@@ -334,4 +335,86 @@ TEST_F(WorkerTest, AWriteWithItsFlushGoesOutAtOnceIntoTheSentStore) {
     EXPECT_EQ(kltest::universeOf(a.data(1)), 4);
     EXPECT_EQ(kltest::slotOf(a.data(1), 2), 8);
     EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(4)->at(0)), 7);
+}
+
+// After every flush the store of sent values holds exactly what that flush sent, whichever
+// way the values were written, also once the store was cleared or the worker restarted with a
+// fresh one (the worker copies into it only what changed since it last stored a universe).
+TEST_F(WorkerTest, TheSentStoreHoldsWhatEachFlushSent) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    auto params = loopbackParams(0);
+    params.sentBuffers = std::make_shared<EngineSentBuffers>();
+    engine->handle(EngineMessages::start(params));
+    ASSERT_TRUE(engine->running());
+    route({{1, "AA", 0, "127.0.0.2"}, {2, "AA", 0, "127.0.0.2"}});
+    std::mt19937 random(7);
+    const auto slot = [&] { return int(random() % 512) + 1; };
+    const auto value = [&] { return int(random() % 256); };
+    std::size_t received = 0;
+    for (int step = 0; step < 80; ++step) {
+        const int u = 1 + int(random() % 2);
+        switch (step % 8) {
+        case 0:
+        case 1:
+            set(u, slot(), value());
+            break;
+        case 2: {
+            EngineWriteBatch b;
+            b.universes = {{1, false, {}}, {2, step % 16 == 2, {}}};
+            for (auto& w : b.universes)
+                for (int i = 0; i < 5; ++i)
+                    w.changes.emplace_back(slot(), value());
+            engine->handle(EngineMessages::writeBatch(b));
+            break;
+        }
+        case 3: {
+            QByteArray data(int(random() % 512) + 1, Qt::Uninitialized);
+            for (auto& c : data)
+                c = char(value());
+            engine->handle(EngineMessages::setUniverse(u, data));
+            break;
+        }
+        case 4:
+            engine->handle(EngineMessages::blackout(u));
+            break;
+        case 5:
+            params.sentBuffers->clear(); // forgets both; the next flush stores what it sends
+            set(u, slot(), value());
+            break;
+        case 6:
+            if (step % 16 == 6) engine->handle(EngineMessages::blackoutAll());
+            break;
+        case 7:
+            if (step % 32 == 7) {
+                engine->handle(EngineMessages::stop());
+                params.sentBuffers = std::make_shared<EngineSentBuffers>();
+                engine->handle(EngineMessages::start(params));
+                ASSERT_TRUE(engine->running());
+            }
+            set(u, slot(), value());
+            break;
+        }
+        const auto sentBefore = engine->stats().succeeded;
+        engine->tick();
+        const std::size_t first = received;
+        received += std::size_t(engine->stats().succeeded - sentBefore);
+        ASSERT_TRUE(a.waitFor(received)) << "step " << step;
+        for (int n : {1, 2}) {
+            // The last datagram of universe n is what the store holds for it; one of this
+            // flush is there even when the store was cleared before it.
+            for (auto i = qsizetype(received) - 1; i >= 0; --i) {
+                const auto d = a.data(std::size_t(i));
+                if (kltest::universeOf(d) != n) continue;
+                const auto stored = params.sentBuffers->read(n);
+                if (std::size_t(i) >= first) {
+                    ASSERT_TRUE(stored) << "step " << step;
+                }
+                if (!stored) break; // cleared, and not sent since
+                EXPECT_EQ(*stored, d.mid(18)) << "step " << step << " universe " << n;
+                EXPECT_EQ(*stored, *engine->buffer(n)) << "step " << step << " universe " << n;
+                break;
+            }
+        }
+    }
 }
