@@ -8,7 +8,7 @@
 // prepared statement per table, one transaction) as its baseline; each user edit is matched
 // by the same statements on the C API in one transaction.
 //
-// Targets: the ingest at most 1.3x the direct insert; one user edit under 1 ms.
+// Targets: the ingest at most 1.1x the direct insert; one user edit under 1 ms.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/repos/snapshot_mappers.h"
 #include "Controllers/Database/sql/sql_cache.h"
@@ -314,7 +314,7 @@ void BM_IngestDownload20k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() *
                             (kPatches + kProfiles + kFixtures + kShows + kRows + kFrames));
-    meter.report(state, 1.3);
+    meter.report(state, 1.1);
 }
 
 // The same edit on the C API: the row's update, the older pending update superseded and the

@@ -1,6 +1,6 @@
 // Show bake throughput: a one-hour show on 8 universes (24 rows of three fixtures each, a new
 // scene every 2 s, every other one a 2 s fade), and writing and reading its ".spb" file.
-// Target: the bake at 1000x real time or better on one core (under 3.6 s for the hour).
+// Target: the bake at 5000x real time or better on one core (under 720 ms for the hour).
 // BM_CacheSaveToDisk / BM_CacheLoadFromDisk: the buffer cache's own save (with its fsync) and
 // load of that file against plain stdio of the same bytes in the same iterations: fwrite,
 // fflush and fsync of the encoded bytes, and fread of the file into one buffer. Target: each
@@ -79,6 +79,7 @@ const kl::ShowPtr& show() {
 
 void BM_BakeOneHourShow(benchmark::State& state) {
     std::size_t frames = 0;
+    show(); // built before the clock starts, so that the bake alone is timed
     for (auto _ : state) {
         auto b = kl::bakeShow(*show(), {.trackingEnabled = true});
         frames = b.frames.size();

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,15 +61,34 @@ struct PlanEntry {
     int a = 0; // constant level, or the fade's start level
     int b = 0; // the fade's end level
     const AnimationChannelFunction* animation = nullptr;
+    // A fade's start and its distance to the end, as the level's arithmetic takes them.
+    double from = 0;
+    double span = 0;
 };
 
 // An ordered map from address to level rule: a later write replaces the rule of an address
-// already present but keeps its place.
+// already present but keeps its place. A fixture's plan holds a handful of addresses, so a
+// scan finds them quicker than a hash; a long plan (a pixel bar) gets an index.
 class PlanBuilder {
 public:
+    // Builds into `entries`, which it empties first (its room is kept).
+    explicit PlanBuilder(std::vector<PlanEntry>& entries) : _entries(entries) { _entries.clear(); }
+
     void put(int address, PlanEntry e) {
         if (address <= 0) return;
         e.address = address;
+        if (_index.empty()) {
+            for (auto& have : _entries)
+                if (have.address == address) {
+                    have = e;
+                    return;
+                }
+            _entries.push_back(e);
+            if (_entries.size() > kScanLimit)
+                for (std::size_t i = 0; i < _entries.size(); ++i)
+                    _index.emplace(_entries[i].address, i);
+            return;
+        }
         auto [it, inserted] = _index.try_emplace(address, _entries.size());
         if (inserted)
             _entries.push_back(e);
@@ -78,10 +99,10 @@ public:
         for (int a : addresses)
             put(a, e);
     }
-    std::vector<PlanEntry> take() { return std::move(_entries); }
 
 private:
-    std::vector<PlanEntry> _entries;
+    static constexpr std::size_t kScanLimit = 32;
+    std::vector<PlanEntry>& _entries;
     std::unordered_map<int, std::size_t> _index;
 };
 
@@ -89,7 +110,7 @@ PlanEntry constant(int level) {
     return {0, PlanEntry::Kind::constant, level, 0, nullptr};
 }
 PlanEntry lerp(int a, int b) {
-    return {0, PlanEntry::Kind::lerp, a, b, nullptr};
+    return {0, PlanEntry::Kind::lerp, a, b, nullptr, double(a), double(b - a)};
 }
 
 // Address look-ups build a regular expression each; a bake asks the same few names again and
@@ -97,59 +118,106 @@ PlanEntry lerp(int a, int b) {
 class AddressCache {
 public:
     const std::vector<int>& of(const Fixture& f, const QString& name, bool pixelGroups) {
-        auto& perFixture = _cache[&f];
-        const QString key = (pixelGroups ? QStringLiteral("1") : QStringLiteral("0")) + name;
-        auto it = perFixture.find(key);
+        auto& perFixture = _cache[&f][pixelGroups ? 1 : 0];
+        auto it = perFixture.find(name);
         if (it == perFixture.end())
-            it = perFixture.emplace(key, f.getDMXAddressesOfChannelWithName(name, pixelGroups))
+            it = perFixture.emplace(name, f.getDMXAddressesOfChannelWithName(name, pixelGroups))
                      .first;
         return it->second;
     }
 
 private:
-    std::unordered_map<const Fixture*, std::unordered_map<QString, std::vector<int>>> _cache;
+    std::unordered_map<const Fixture*, std::array<std::unordered_map<QString, std::vector<int>>, 2>>
+        _cache;
 };
 
 using Emitters = std::vector<std::pair<QString, int>>;
 
+// The names of an effect's updates in lower case, and the same trimmed, in update order:
+// every frame is planned once per fixture of its row and read again as its neighbours' fade
+// ends, so each effect's names are lowered once per bake.
+struct EffectNames {
+    std::vector<QString> lower;
+    std::vector<QString> key;
+};
+
+// A lower-case channel name with its trimmed form, as the effect's names hold them.
+struct FadeName {
+    const QString* lower;
+    const QString* key;
+};
+
 struct Resolver {
+    Resolver(AddressCache& addresses, bool standardRgb)
+        : addresses(addresses), standardRgb(standardRgb) {}
+
     AddressCache& addresses;
     bool standardRgb = false;
 
-    static QString colorModeOf(const Fixture& f) {
-        return f.activeProfile ? f.activeProfile->effectiveColorChannelMode()
-                               : QStringLiteral("rgb");
+    const EffectNames& namesOf(const Effect& e) {
+        auto [it, inserted] = _names.try_emplace(&e);
+        if (inserted) {
+            it->second.lower.reserve(e.channelUpdates.size());
+            it->second.key.reserve(e.channelUpdates.size());
+            for (const auto& u : e.channelUpdates) {
+                QString lower = u.channelName.toLower();
+                it->second.key.push_back(lower.trimmed());
+                it->second.lower.push_back(std::move(lower));
+            }
+        }
+        return it->second;
+    }
+
+    const QString& colorModeOf(const Fixture& f) {
+        auto [it, inserted] = _modes.try_emplace(&f);
+        if (inserted)
+            it->second = f.activeProfile ? f.activeProfile->effectiveColorChannelMode()
+                                         : QStringLiteral("rgb");
+        return it->second;
     }
 
     // The value of the first update whose trimmed lower-case name is `key`; "intensity"
     // answers "dimmer" too.
-    static std::optional<int> channelValue(const Effect* e, const QString& key) {
+    std::optional<int> channelValue(const Effect* e, const QString& key) {
         if (!e) return std::nullopt;
-        for (const auto& u : e->channelUpdates) {
-            const QString n = u.channelName.toLower().trimmed();
-            if (n == key || (key == QLatin1String("dimmer") && n == QLatin1String("intensity")))
-                return u.value;
-        }
+        const auto& keys = namesOf(*e).key;
+        const bool dimmer = key == QLatin1String("dimmer");
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key || (dimmer && keys[i] == QLatin1String("intensity")))
+                return e->channelUpdates[i].value;
         return std::nullopt;
     }
-    static std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
-        for (const auto& u : e.channelUpdates)
-            if (u.channelName.toLower() == lowerName) return u.value;
+    std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
+        const auto& lower = namesOf(e).lower;
+        for (std::size_t i = 0; i < lower.size(); ++i)
+            if (lower[i] == lowerName) return e.channelUpdates[i].value;
         return std::nullopt;
     }
 
-    Emitters convert(const QString& mode, double hue, double saturation, double lightness) const {
-        return convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb);
+    // The colour levels of one hue for one colour mode. The fixtures of a row mostly share
+    // their mode, so each effect's levels are worked out once per mode (`which`: the update's
+    // position, or -1 for the effect's levels as a fade's end). The levels stay in place
+    // while more are added, so a caller may hold two at once.
+    const Emitters& convert(const Effect& e, int which, const QString& mode, double hue,
+                            double saturation, double lightness) {
+        auto& perEffect = _levels[&e];
+        for (const auto& [w, m, levels] : perEffect)
+            if (w == which && m == mode) return levels;
+        perEffect.push_back(
+            {which, mode, convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb)});
+        return std::get<2>(perEffect.back());
     }
 
     void resolveStatic(const Effect& e, const Fixture& f, PlanBuilder& out) {
-        for (const auto& u : e.channelUpdates) {
-            const QString n = u.channelName.toLower();
+        const auto& names = namesOf(e);
+        for (std::size_t i = 0; i < e.channelUpdates.size(); ++i) {
+            const auto& u = e.channelUpdates[i];
+            const QString& n = names.lower[i];
             if (n == kColor) {
                 const double lightness = siblingValue(e, kBrightness).value_or(50);
                 const double saturation = siblingValue(e, kSaturation).value_or(100);
-                for (const auto& [emitter, level] :
-                     convert(colorModeOf(f), u.value, saturation / 100.0, lightness / 100.0))
+                for (const auto& [emitter, level] : convert(e, int(i), colorModeOf(f), u.value,
+                                                            saturation / 100.0, lightness / 100.0))
                     out.putAll(addresses.of(f, emitter, true), constant(level));
             } else if (n == kBrightness || n == kSaturation) {
                 continue; // they feed "color"
@@ -170,54 +238,65 @@ struct Resolver {
         }
     }
 
-    void fadeBasic(const Effect* from, const Effect* to, const QString& name, const Fixture& f,
+    void fadeBasic(const Effect* from, const Effect* to, const FadeName& name, const Fixture& f,
                    PlanBuilder& out) {
-        const QString key = name.toLower().trimmed();
-        out.putAll(addresses.of(f, name, false),
-                   lerp(channelValue(from, key).value_or(0), channelValue(to, key).value_or(0)));
+        out.putAll(addresses.of(f, *name.lower, false),
+                   lerp(channelValue(from, *name.key).value_or(0),
+                        channelValue(to, *name.key).value_or(0)));
     }
 
-    std::optional<Emitters> sideLevels(const Effect* side, const QString& mode) const {
-        if (!side) return std::nullopt;
+    const Emitters* sideLevels(const Effect* side, const QString& mode) {
+        if (!side) return nullptr;
         const double hue = channelValue(side, kColor).value_or(0);
         const double saturation = channelValue(side, kSaturation).value_or(100);
         const double lightness = channelValue(side, kBrightness).value_or(0);
-        return convert(mode, hue, saturation / 100.0, lightness / 100.0);
+        return &convert(*side, -1, mode, hue, saturation / 100.0, lightness / 100.0);
     }
 
     void fadeColor(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
-        const QString mode = colorModeOf(f);
-        const auto a = sideLevels(from, mode);
-        const auto b = sideLevels(to, mode);
-        auto levelIn = [](const std::optional<Emitters>& side, const QString& name) {
+        const QString& mode = colorModeOf(f);
+        const Emitters* a = sideLevels(from, mode);
+        const Emitters* b = sideLevels(to, mode);
+        auto levelIn = [](const Emitters* side, const QString& name) {
             if (side)
                 for (const auto& [n, v] : *side)
                     if (n == name) return v;
             return 0;
         };
-        std::vector<QString> names;
-        for (const auto* side : {&a, &b})
-            if (*side)
-                for (const auto& [n, v] : **side)
-                    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-        for (const auto& n : names)
+        _colorNames.clear();
+        for (const Emitters* side : {a, b})
+            if (side)
+                for (const auto& [n, v] : *side)
+                    if (std::find(_colorNames.begin(), _colorNames.end(), n) == _colorNames.end())
+                        _colorNames.push_back(n);
+        for (const auto& n : _colorNames)
             out.putAll(addresses.of(f, n, true), lerp(levelIn(a, n), levelIn(b, n)));
     }
 
     void fadeAll(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
-        std::vector<QString> names;
-        if (from)
-            for (const auto& u : from->channelUpdates)
-                names.push_back(u.channelName.toLower());
-        if (to)
-            for (const auto& u : to->channelUpdates) {
-                const QString n = u.channelName.toLower();
-                if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-            }
-        if (std::find(names.begin(), names.end(), kColor) != names.end()) {
+        // Not re-entered: fadeColor and fadeBasic never come back here.
+        std::vector<FadeName>& names = _fadeNames;
+        names.clear();
+        auto has = [&](const QString& lower) {
+            return std::find_if(names.begin(), names.end(), [&](const FadeName& n) {
+                       return *n.lower == lower;
+                   }) != names.end();
+        };
+        if (from) {
+            const auto& own = namesOf(*from);
+            for (std::size_t i = 0; i < own.lower.size(); ++i)
+                names.push_back({&own.lower[i], &own.key[i]});
+        }
+        if (to) {
+            const auto& own = namesOf(*to);
+            for (std::size_t i = 0; i < own.lower.size(); ++i)
+                if (!has(own.lower[i])) names.push_back({&own.lower[i], &own.key[i]});
+        }
+        if (has(kColor)) {
             fadeColor(from, to, f, out);
             for (const auto& drop : {kColor, kBrightness, kSaturation}) {
-                auto it = std::find(names.begin(), names.end(), drop);
+                auto it = std::find_if(names.begin(), names.end(),
+                                       [&](const FadeName& n) { return *n.lower == drop; });
                 if (it != names.end()) names.erase(it);
             }
         }
@@ -227,16 +306,24 @@ struct Resolver {
 
     void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const Fixture& f,
                      PlanBuilder& out) {
-        for (const auto& u : fade.channelUpdates) {
-            const QString n = u.channelName.toLower();
+        const auto& names = namesOf(fade);
+        for (std::size_t i = 0; i < names.lower.size(); ++i) {
+            const QString& n = names.lower[i];
             if (n == kAll)
                 fadeAll(from, to, f, out);
             else if (n == kColor)
                 fadeColor(from, to, f, out);
             else
-                fadeBasic(from, to, n, f, out);
+                fadeBasic(from, to, {&n, &names.key[i]}, f, out);
         }
     }
+
+private:
+    std::unordered_map<const Effect*, EffectNames> _names;
+    std::unordered_map<const Fixture*, QString> _modes;
+    std::unordered_map<const Effect*, std::deque<std::tuple<int, QString, Emitters>>> _levels;
+    std::vector<QString> _colorNames;
+    std::vector<FadeName> _fadeNames;
 };
 
 int sampleAnimation(const AnimationChannelFunction& a, int frameDurationMs, double x) {
@@ -258,8 +345,6 @@ struct WorkFrame {
     int start = 0;
     int end = 0;
     bool timed = false;
-    std::vector<std::vector<PlanEntry>> plans; // one per row fixture, built on first use
-    bool planned = false;
 };
 
 struct WorkFixture {
@@ -272,6 +357,11 @@ struct WorkRow {
     std::vector<WorkFrame> frames;
     std::size_t cursor = 0;
     std::vector<int> driven; // (universe slot << 10 | channel), sorted; tracking off only
+    // The plans of the current frame, one per fixture, built when it first applies. The cursor
+    // never goes back, so a frame that is left needs its plans no more: the next frame's are
+    // built in the same room.
+    std::size_t plannedFrame = std::size_t(-1);
+    std::vector<std::vector<PlanEntry>> plans;
 };
 
 // Appends the frames an effect plays: a sequence with children plays its children one after
@@ -417,15 +507,17 @@ private:
 
     void plan(WorkRow& row, std::size_t index) {
         WorkFrame& f = row.frames[index];
-        f.planned = true;
-        f.plans.resize(row.fixtures.size());
+        row.plannedFrame = index;
+        row.plans.resize(row.fixtures.size());
+        for (auto& p : row.plans)
+            p.clear();
         if (!f.effect) return;
         const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
         const Effect* next = index + 1 < row.frames.size() ? row.frames[index + 1].effect : nullptr;
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             const Fixture& fx = *row.fixtures[k].fixture;
             if (!fx.universe) continue;
-            PlanBuilder b;
+            PlanBuilder b(row.plans[k]);
             if (f.effect->type == kFade) {
                 const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
                 const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
@@ -435,7 +527,6 @@ private:
             } else {
                 _resolver.resolveStatic(*f.effect, fx, b);
             }
-            f.plans[k] = b.take();
         }
     }
 
@@ -460,7 +551,7 @@ private:
 
     void applyFrame(WorkRow& row, std::size_t index, int t, std::vector<int>* newDriven) {
         WorkFrame& f = row.frames[index];
-        if (!f.planned) plan(row, index);
+        if (row.plannedFrame != index) plan(row, index);
         const double x = f.duration < 1 ? 0.0 : double(t - f.start) / double(f.duration);
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             WorkFixture& wf = row.fixtures[k];
@@ -468,25 +559,33 @@ private:
                 warnNoUniverse(*wf.fixture);
                 continue;
             }
-            const auto& entries = f.plans[k];
+            const auto& entries = row.plans[k];
             if (entries.empty()) continue;
             if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.fixture->universe);
-            auto& buf = _buffers[std::size_t(wf.universeSlot)];
+            // The loop writes through plain pointers held in locals: a byte store may alias
+            // anything, so through the vectors every write would reload their ends and x.
+            std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
             const int universe = *wf.fixture->universe;
+            const int slot = wf.universeSlot;
+            const std::size_t written = _diffs.size();
+            _diffs.resize(written + entries.size());
+            ShowDiff* out = _diffs.data() + written;
             for (const auto& e : entries) {
                 if (e.address < 1 || e.address > ShowPlaybackBuffer::kChannels) continue;
                 int level = e.a;
                 if (e.kind == PlanEntry::Kind::lerp)
-                    level = static_cast<int>(std::trunc(e.a + (e.b - e.a) * x));
+                    // The conversion cuts toward zero, as std::trunc would, in one instruction.
+                    level = static_cast<int>(e.from + e.span * x);
                 else if (e.kind == PlanEntry::Kind::animated)
                     level = sampleAnimation(*e.animation, f.duration, x);
                 level = std::clamp(level, 0, 255);
-                if (newDriven) newDriven->push_back((wf.universeSlot << 10) | e.address);
-                auto& cell = buf[std::size_t(e.address - 1)];
+                if (newDriven) newDriven->push_back((slot << 10) | e.address);
+                std::uint8_t& cell = cells[e.address - 1];
                 if (cell == level) continue;
                 cell = std::uint8_t(level);
-                _diffs.push_back({universe, e.address, level});
+                *out++ = ShowDiff(universe, e.address, level);
             }
+            _diffs.resize(std::size_t(out - _diffs.data()));
         }
     }
 

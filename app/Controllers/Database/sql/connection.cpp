@@ -167,6 +167,13 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
     return stmt;
 }
 
+Connection::InsertStatement* Connection::cachedInsertStatement(const InsertKey& key) {
+    auto it = _inserts.find(key);
+    if (it == _inserts.end()) return nullptr;
+    sqlite3_reset(it->second.stmt);
+    return &it->second;
+}
+
 Connection::InsertStatement&
 Connection::insertStatement(const InsertKey& key, const std::function<InsertStatement()>& build) {
     auto it = _inserts.find(key);

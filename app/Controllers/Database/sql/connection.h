@@ -100,6 +100,9 @@ public:
     // and key position on first use.
     InsertStatement& insertStatement(const InsertKey& key,
                                      const std::function<InsertStatement()>& build);
+    // The cached statement of the key, reset and ready to bind, or null before its first use:
+    // a batch of rows looks it up without building the closure of its SQL for each.
+    InsertStatement* cachedInsertStatement(const InsertKey& key);
 
 private:
     void workerLoop();

@@ -272,7 +272,8 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
                                 const std::vector<SqlValue>& values, InsertMode mode, bool upsert) {
     checkTransactionAlive(_c);
     const quint64 key = mask | (quint64(mode) << 60) | (quint64(upsert) << 63);
-    Connection::InsertStatement& entry = _c.insertStatement({&t, key}, [&] {
+    Connection::InsertStatement* cached = _c.cachedInsertStatement({&t, key});
+    Connection::InsertStatement& entry = cached ? *cached : _c.insertStatement({&t, key}, [&] {
         Connection::InsertStatement e;
         QString sql = mode == InsertMode::insertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ")
                       : mode == InsertMode::insertOrReplace

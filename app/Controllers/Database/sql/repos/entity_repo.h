@@ -240,10 +240,17 @@ template <class Tr> struct EntityOps {
             Companion c = Tr::toCompanion(snap);
             const std::int64_t sid = *snap.serverId;
             const auto hit = map.find(sid);
-            c.localId = hit != map.end() ? sql::Value<qint64>(qint64(hit->second))
-                                         : sql::Value<qint64>::absent();
             c.serverId = qint64(sid);
-            map[sid] = write(s, c);
+            if (hit != map.end()) {
+                c.localId = sql::Value<qint64>(qint64(hit->second));
+                hit->second = write(s, c);
+            } else {
+                // A new row takes a fresh AUTOINCREMENT id, which no row holds, so the update
+                // clause of the insert-or-update could never apply; without it SQLite appends
+                // the row in place of first searching for a conflict.
+                c.localId = sql::Value<qint64>::absent();
+                map.emplace_hint(hit, sid, s.insert(c));
+            }
         }
         return map;
     }
