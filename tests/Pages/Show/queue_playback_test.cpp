@@ -1940,6 +1940,9 @@ TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
     }));
     vc->advance(1000ms);
     settle();
+    EXPECT_NEAR(item("listFill_Intro")->width(),
+                item("listFrame_Intro")->width() * page->showProgress(), 1.0)
+        << "the show's progress fills its row";
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listEdit_Intro")));
     settle();
     EXPECT_EQ(showOptions, std::vector<int>{show});

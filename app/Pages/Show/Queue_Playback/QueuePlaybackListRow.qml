@@ -226,7 +226,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20
                 horizontalAlignment: Text.AlignHCenter
-                text: (row.cue.type === "Flash" ? "\u261D" : row.on ? "\u25A0" : "\u25B6") + "\uFE0E"
+                text: row.cue.type === "Flash" ? "\u261B" : row.on ? "\u25A1" : "\u25B7"
                 font.pixelSize: 18
                 color: row.on ? row.foreground : row.lightGrey
             }
