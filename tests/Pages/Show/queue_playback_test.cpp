@@ -1827,9 +1827,13 @@ TEST(ListRow, ReadoutFillAndForegroundFollowTheLevel) {
     EXPECT_TRUE(listrow::darkForeground(true, 0.5));
     EXPECT_FALSE(listrow::darkForeground(true, 0.49));
     EXPECT_FALSE(listrow::darkForeground(false, 1.0));
-    for (const auto& [type, kind] : std::vector<std::pair<QString, QString>>{
-             {"ColorWheel", "tile"}, {"DmxMap", "tile"}, {"Show", "show"}, {"Fader", "fader"},
-             {"Flash", "press"}, {"Button", "toggle"}, {"Other", "toggle"}})
+    for (const auto& [type, kind] : std::vector<std::pair<QString, QString>>{{"ColorWheel", "tile"},
+                                                                             {"DmxMap", "tile"},
+                                                                             {"Show", "show"},
+                                                                             {"Fader", "fader"},
+                                                                             {"Flash", "press"},
+                                                                             {"Button", "toggle"},
+                                                                             {"Other", "toggle"}})
         EXPECT_EQ(listrow::kindFor(type), kind) << type.toStdString();
 }
 
@@ -1852,7 +1856,6 @@ TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
     editor = [&](PanelItemRequest* r) {
         edited.push_back(r->existing ? r->existing->id : 0);
         return false; // not adopted: the page deletes the request
-
     };
     std::vector<int> showOptions;
     open();
@@ -1874,8 +1877,10 @@ TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
     // The fader row: a drag across the slider sets the level and the readout follows it.
     auto* slider = item("listSlider_Front");
     ASSERT_TRUE(slider);
-    const QPoint left = slider->mapToScene({slider->width() * 0.05, slider->height() / 2}).toPoint();
-    const QPoint right = slider->mapToScene({slider->width() * 0.95, slider->height() / 2}).toPoint();
+    const QPoint left =
+        slider->mapToScene({slider->width() * 0.05, slider->height() / 2}).toPoint();
+    const QPoint right =
+        slider->mapToScene({slider->width() * 0.95, slider->height() / 2}).toPoint();
     QTest::mousePress(&view.window, Qt::LeftButton, {}, left);
     for (int i = 1; i <= 10; ++i)
         QTest::mouseMove(&view.window, left + (right - left) * i / 10);
@@ -1954,7 +1959,8 @@ TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
     ASSERT_TRUE(lock->engage("1234", false));
     settle();
     ASSERT_TRUE(page->locked());
-    for (const char* name : {"listEdit_Front", "listEdit_Red wash", "listEdit_Strobe", "listEdit_Intro"})
+    for (const char* name :
+         {"listEdit_Front", "listEdit_Red wash", "listEdit_Strobe", "listEdit_Intro"})
         EXPECT_FALSE(item(name)->isVisible()) << name;
     EXPECT_EQ(item("listEdit_Front")->parentItem()->width(), 40);
     QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));

@@ -433,9 +433,9 @@ private:
     bool _showPercentage = false;
     std::vector<std::int64_t> _tempoTapsMs;
     Timer _persistTimer;
-    Timer _listHold;              // the long press of a list row
-    int _listDownId = 0;          // the row under the pointer, 0 for none
-    bool _listHoldFired = false;  // the hold already acted: the up is no tap
+    Timer _listHold;             // the long press of a list row
+    int _listDownId = 0;         // the row under the pointer, 0 for none
+    bool _listHoldFired = false; // the hold already acted: the up is no tap
     bool _onPanelPage = true;
     bool _moveCues = false, _moveCategories = false, _rearrange = false;
     bool _drawerOpen = false;
