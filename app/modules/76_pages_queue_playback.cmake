@@ -4,6 +4,7 @@
 kl_add_module(pages_queue_playback
   SOURCES
     Pages/Show/Queue_Playback/flow_layout.h
+    Pages/Show/Queue_Playback/list_row.h
     Pages/Show/Queue_Playback/flow_layout.cpp
     Pages/Show/Queue_Playback/panel_item_request.h
     Pages/Show/Queue_Playback/queue_playback.h
@@ -30,6 +31,7 @@ qt_add_resources(kl_pages_queue_playback "pages_queue_playback_qml" PREFIX "/"
     Pages/Show/Queue_Playback/ColorWheelTile.qml
     Pages/Show/Queue_Playback/DmxMapTile.qml
     Pages/Show/Queue_Playback/ShowButtonTile.qml
+    Pages/Show/Queue_Playback/QueuePlaybackListRow.qml
     Pages/Show/Queue_Playback/MidiBadge.qml
     Pages/Show/Queue_Playback/MidiLearnDrawer.qml
     Pages/Show/Queue_Playback/ShowPlaybackOptions.qml

@@ -13,6 +13,7 @@
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
 #include "Pages/Show/Queue_Playback/edge_auto_scroll.h"
+#include "Pages/Show/Queue_Playback/list_row.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
@@ -524,9 +525,12 @@ protected:
         PlaybackOutput::TearDown();
         AppShutdownHooks::clear();
     }
+    // The cue editor's opener, when a test wants to see it opened.
+    std::function<bool(PanelItemRequest*)> editor;
     void open() {
         QueuePlaybackServices s;
         s.currentPage = [this] { return current; };
+        s.openItemEditor = editor;
         page = std::make_unique<QueuePlaybackState>(*container, db.panelId, std::move(s));
         ASSERT_TRUE(kltest::waitFor([&] {
             vc->runDue();
@@ -1797,4 +1801,187 @@ TEST_F(PanelPageTest, AChangedShowButtonReachesItsRunningShowAndARefusedSaveLose
         << "a bounce would never complete";
     settle();
     EXPECT_EQ(slot(1, 11), 90) << "the running show still holds its end";
+}
+
+// What a list row shows, from the cue's kind and live level alone.
+TEST(ListRow, ReadoutFillAndForegroundFollowTheLevel) {
+    struct Case {
+        int level;
+        const char* raw;
+        const char* percent;
+    };
+    for (const auto& c : {Case{255, "255", "100%"}, Case{1, "1", "0%"}, Case{128, "128", "50%"},
+                          Case{0, "0", "0%"}, Case{300, "255", "100%"}, Case{-4, "0", "0%"}}) {
+        EXPECT_EQ(listrow::faderReadout(c.level, false), c.raw) << c.level;
+        EXPECT_EQ(listrow::faderReadout(c.level, true), c.percent) << c.level;
+    }
+    // Without fades a row is simply full or empty; with fades it shows the moving level.
+    EXPECT_EQ(listrow::fill(1, false), 1.0);
+    EXPECT_EQ(listrow::fill(0, false), 0.0);
+    EXPECT_DOUBLE_EQ(listrow::fill(51, true), 0.2);
+    EXPECT_EQ(listrow::fill(400, true), 1.0);
+    EXPECT_FALSE(listrow::hasFades(0, 0));
+    EXPECT_TRUE(listrow::hasFades(0, 1));
+    EXPECT_TRUE(listrow::hasFades(1, 0));
+    // Dark text only on a light colour filled at least halfway.
+    EXPECT_TRUE(listrow::darkForeground(true, 0.5));
+    EXPECT_FALSE(listrow::darkForeground(true, 0.49));
+    EXPECT_FALSE(listrow::darkForeground(false, 1.0));
+    for (const auto& [type, kind] : std::vector<std::pair<QString, QString>>{{"ColorWheel", "tile"},
+                                                                             {"DmxMap", "tile"},
+                                                                             {"Show", "show"},
+                                                                             {"Fader", "fader"},
+                                                                             {"Flash", "press"},
+                                                                             {"Button", "toggle"},
+                                                                             {"Other", "toggle"}})
+        EXPECT_EQ(listrow::kindFor(type), kind) << type.toStdString();
+}
+
+// Every kind of row by real mouse events: a fader row dragged, a flash row held, a button row
+// toggled twice, a long press opening the editor, a show row's tap playing its show; then the
+// same rows locked: no edit buttons (their space stays) and no long press.
+TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
+    auto damp = makeCue(0, "Fader", {{db.b, {{"Dimmer", 255}}}}, "Damp");
+    damp.inhibitor = true;
+    damp.iconData.colorName = "yellow";
+    damp.category = "Cues";
+    db.addCue(damp);
+    auto slow = makeCue(0, "Button", {{db.a, {{"Green", 255}}}}, "Slow amber");
+    slow.fadeInTime = 400;
+    slow.iconData.colorName = "yellow";
+    slow.category = "Cues";
+    const int faded = db.addCue(slow);
+    const int show = addShowButton("Intro", storeShow("Intro", 90, 4000), "Cues");
+    std::vector<int> edited;
+    editor = [&](PanelItemRequest* r) {
+        edited.push_back(r->existing ? r->existing->id : 0);
+        return false; // not adopted: the page deletes the request
+    };
+    std::vector<int> showOptions;
+    open();
+    QObject::connect(page.get(), &QueuePlaybackState::showOptionsRequested,
+                     [&](int id) { showOptions.push_back(id); });
+    page->setList(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* list = kltest::findItem(view.page, "queuePlaybackList");
+    ASSERT_TRUE(list);
+    auto item = [&](const QString& name) { return kltest::findItem(list, name); };
+    view.grab("queue_playback_list_rows_idle.png"); // lays the rows out
+    ASSERT_TRUE(item("listRow_Wheel") && item("listRow_Intro"));
+    EXPECT_EQ(item("listRow_Wheel")->height(), 240);
+    EXPECT_TRUE(kltest::findItem(item("listRow_Wheel"), "colorWheelTile_Wheel"));
+    EXPECT_TRUE(item("listInhibit_Damp")->isVisible());
+    EXPECT_FALSE(item("listInhibit_Front")->isVisible());
+
+    // The fader row: a drag across the slider sets the level and the readout follows it.
+    auto* slider = item("listSlider_Front");
+    ASSERT_TRUE(slider);
+    const QPoint left =
+        slider->mapToScene({slider->width() * 0.05, slider->height() / 2}).toPoint();
+    const QPoint right =
+        slider->mapToScene({slider->width() * 0.95, slider->height() / 2}).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, left);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(&view.window, left + (right - left) * i / 10);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, right);
+    settle();
+    const int level = page->values().value(QString::number(fader)).toInt();
+    EXPECT_GT(level, 200);
+    EXPECT_GT(slot(1, 11), 200);
+    EXPECT_EQ(item("listReadout_Front")->property("text").toString(), QString::number(level));
+
+    // A flash row is on only while held.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(item("listRow_Strobe")));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    vc->advance(300ms);
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(item("listRow_Strobe")));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // A button row toggles at each tap; its fill is full at once (animated) without fades.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    EXPECT_EQ(page->listRow(button).value("fill").toDouble(), 1.0);
+    EXPECT_TRUE(page->listRow(button).value("animate").toBool());
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // A faded row shows its moving level, and its light colour turns the text dark past half.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listRow_Slow amber")));
+    vc->advance(100ms);
+    pump();
+    auto row = page->listRow(faded);
+    EXPECT_GT(row.value("fill").toDouble(), 0.0);
+    EXPECT_LT(row.value("fill").toDouble(), 0.5);
+    EXPECT_FALSE(row.value("dark").toBool());
+    EXPECT_FALSE(row.value("animate").toBool());
+    vc->advance(400ms);
+    settle();
+    EXPECT_TRUE(page->listRow(faded).value("dark").toBool());
+
+    // A long press opens the cue editor for that cue and toggles nothing.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    vc->advance(std::chrono::milliseconds(QueuePlaybackState::kListHoldMs + 50));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    settle();
+    EXPECT_EQ(edited, std::vector<int>{button});
+    EXPECT_EQ(slot(1, 2), 0);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listEdit_Front")));
+    settle();
+    EXPECT_EQ(edited, (std::vector<int>{button, fader}));
+
+    // A show row: a tap plays its show; its edit button opens the show-button options.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listRow_Intro")));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return page->showPlaying(show);
+    }));
+    vc->advance(1000ms);
+    settle();
+    EXPECT_NEAR(item("listFill_Intro")->width(),
+                item("listFrame_Intro")->width() * page->showProgress(), 1.0)
+        << "the show's progress fills its row";
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listEdit_Intro")));
+    settle();
+    EXPECT_EQ(showOptions, std::vector<int>{show});
+    view.grab("queue_playback_list_rows.png");
+
+    // Locked: the edit buttons go (their 40 pixels stay), a long press opens nothing, and a
+    // tap still plays.
+    auto lock = container->read(lockoutProvider);
+    ASSERT_TRUE(lock->engage("1234", false));
+    settle();
+    ASSERT_TRUE(page->locked());
+    for (const char* name :
+         {"listEdit_Front", "listEdit_Red wash", "listEdit_Strobe", "listEdit_Intro"})
+        EXPECT_FALSE(item(name)->isVisible()) << name;
+    EXPECT_EQ(item("listEdit_Front")->parentItem()->width(), 40);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    vc->advance(std::chrono::milliseconds(QueuePlaybackState::kListHoldMs + 50));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(item("listRow_Intro")));
+    vc->advance(std::chrono::milliseconds(QueuePlaybackState::kListHoldMs + 50));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(item("listRow_Intro")));
+    settle();
+    EXPECT_EQ(edited, (std::vector<int>{button, fader}));
+    EXPECT_EQ(showOptions, std::vector<int>{show});
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(item("listRow_Red wash")));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    view.grab("queue_playback_list_rows_locked.png");
+
+    // The DMX map at the list's end: its grid tile in a 320-pixel box.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    ASSERT_TRUE(item("listRow_Map"));
+    EXPECT_EQ(item("listRow_Map")->height(), 320);
+    EXPECT_TRUE(kltest::findItem(item("listRow_Map"), "dmxMapTile_Map"));
+    view.grab("queue_playback_list_rows_end.png");
 }

@@ -202,88 +202,55 @@ Item {
                 objectName: "queuePlaybackList"
                 anchors.fill: parent
                 visible: page.pageState.cueCount > 0 && page.pageState.list
-                model: page.pageState.list ? page.pageState.cues : []
+                model: page.pageState.list ? page.pageState.listCues : []
                 section.property: "category"
-                section.delegate: Label {
+                footer: Item { width: 1; height: 24 }
+                section.delegate: Rectangle {
                     required property string section
-                    leftPadding: 12
-                    topPadding: 10
-                    bottomPadding: 4
-                    text: section
-                    color: "white"
-                    font.pixelSize: 15
-                    font.bold: true
-                }
-                delegate: Item {
-                    id: row
-                    objectName: "listRow_" + modelData.name
-                    required property var modelData
-                    readonly property int value: page.pageState.values[String(modelData.id)] || 0
                     width: listView.width
-                    height: 70
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        anchors.topMargin: 3
-                        anchors.bottomMargin: 3
-                        radius: 10
-                        color: "#2C2C2C"
-                        border.width: 2
-                        border.color: row.value > 0 ? row.modelData.color : "transparent"
-                        Behavior on border.color { ColorAnimation { duration: 120 } }
-                        Rectangle {
-                            width: parent.width * row.value / 255
-                            height: parent.height
-                            radius: 10
-                            color: row.modelData.color
-                            opacity: 0.5
-                            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+                    height: header.implicitHeight + 20
+                    color: page.darker
+                    Label {
+                        id: header
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.section
+                        elide: Text.ElideRight
+                        color: "white"
+                        font.pixelSize: 15
+                        font.bold: true
+                    }
+                }
+                delegate: QueuePlaybackListRow {
+                    id: row
+                    required property var modelData
+                    cue: modelData
+                    pageState: page.pageState
+                    width: listView.width
+                    // The row's MIDI badges over its top-right corner: its binding and, for an
+                    // inhibitor or a wheel, its arm binding.
+                    Row {
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        anchors.rightMargin: 14
+                        anchors.topMargin: 1
+                        z: 3
+                        spacing: 6
+                        MidiBadge {
+                            cueId: row.modelData.id
+                            pageState: page.pageState
+                            corner: false
+                            maxWidth: listView.width / 4
                         }
-                        Label {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            anchors.right: badges.left
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: row.modelData.name
-                            elide: Text.ElideRight
-                            color: "white"
-                            font.pixelSize: 16
-                        }
-                        // The row's MIDI badges: its binding and, for an inhibitor or a wheel,
-                        // its arm binding, side by side at the row's end.
-                        Row {
-                            id: badges
-                            anchors.right: parent.right
-                            anchors.rightMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            MidiBadge {
-                                cueId: row.modelData.id
-                                pageState: page.pageState
-                                corner: false
-                                maxWidth: listView.width / 4
-                            }
-                            MidiBadge {
-                                cueId: row.modelData.id
-                                pageState: page.pageState
-                                arm: true
-                                corner: false
-                                maxWidth: listView.width / 4
-                            }
-                        }
-                        // While learning, a tap arms the row's binding instead of firing it.
-                        TapHandler {
-                            onPressedChanged: {
-                                if (page.pageState.midiLearning) {
-                                    if (pressed) page.pageState.armForMidiLearn(row.modelData.id)
-                                } else if (pressed) {
-                                    page.pageState.press(row.modelData.id)
-                                } else {
-                                    page.pageState.release(row.modelData.id)
-                                }
-                            }
+                        MidiBadge {
+                            cueId: row.modelData.id
+                            pageState: page.pageState
+                            arm: true
+                            corner: false
+                            maxWidth: listView.width / 4
                         }
                     }
                 }

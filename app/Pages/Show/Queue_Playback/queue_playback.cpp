@@ -1,4 +1,5 @@
 #include "Pages/Show/Queue_Playback/queue_playback.h"
+#include "Pages/Show/Queue_Playback/list_row.h"
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
@@ -274,6 +275,15 @@ QVariantList QueuePlaybackState::cues() const {
     return out;
 }
 
+QVariantList QueuePlaybackState::listCues() const {
+    QVariantList out;
+    const auto cues = sortedCues();
+    for (const auto& name : displayCategoryNames())
+        for (const auto& c : cues)
+            if (c->category == name) out.push_back(cueMap(*c));
+    return out;
+}
+
 int QueuePlaybackState::cueCount() const {
     return _panel ? int(_panel->panelItems.size()) : 0;
 }
@@ -340,6 +350,91 @@ void QueuePlaybackState::setFaderLevel(int cueId, double level) {
     if (!c || !isCueKind(*c)) return;
     _engine.apply(std::clamp(level, 0.0, 255.0), cueId);
     flushNow();
+}
+
+QString QueuePlaybackState::faderReadout(int level) const {
+    return listrow::faderReadout(level, _showPercentage);
+}
+
+QVariantMap QueuePlaybackState::listRow(int cueId) const {
+    auto c = cueById(cueId);
+    if (!c) return {};
+    const auto shown = _engine.shownValues();
+    const auto it = shown.find(cueId);
+    const int level = it == shown.end() ? 0 : it->second;
+    const bool fades = listrow::hasFades(c->fadeInTime, c->fadeOutTime);
+    const double fill = listrow::fill(level, fades);
+    return {{"kind", listrow::kindFor(c->type)},
+            {"level", std::clamp(level, 0, 255)},
+            {"on", level > 0},
+            {"fill", fill},
+            {"animate", !fades},
+            {"dark", listrow::darkForeground(c->iconData.needsDarkForeground(), fill)},
+            {"readout", faderReadout(level)}};
+}
+
+void QueuePlaybackState::listRowSet(int cueId, bool on) {
+    auto c = cueById(cueId);
+    if (!c || !isCueKind(*c) || _moveCues || _moveCategories || _rearrange) return;
+    // The engine drives the level from here, fades included; a row switched on counts as
+    // latched like a tile's, so blackout and MIDI release find it.
+    _engine.apply(on ? 255 : 0, cueId);
+    if (on && isLatched(cueId))
+        _latched.insert(cueId);
+    else
+        _latched.erase(cueId);
+    flushNow();
+}
+
+void QueuePlaybackState::listRowTap(int cueId) {
+    const auto shown = _engine.shownValues();
+    const auto it = shown.find(cueId);
+    listRowSet(cueId, it == shown.end() || it->second <= 0);
+}
+
+void QueuePlaybackState::listRowDown(int cueId) {
+    auto c = cueById(cueId);
+    if (!c) return;
+    _listHold.cancel();
+    _listDownId = 0;
+    _listHoldFired = false;
+    if (midiLearning()) {
+        armForMidiLearn(cueId);
+        return;
+    }
+    if (c->type == QLatin1String("Flash")) {
+        listRowSet(cueId, true);
+        _listDownId = cueId;
+        return;
+    }
+    _listDownId = cueId;
+    _listHold = clock().singleShot(std::chrono::milliseconds(kListHoldMs), [this, cueId] {
+        _listHoldFired = true;
+        if (_locked) return;
+        auto c = cueById(cueId);
+        if (!c) return;
+        if (c->type == QLatin1String("Show"))
+            openShowOptions(cueId);
+        else
+            openEditor(cueId);
+    });
+}
+
+void QueuePlaybackState::listRowUp(int cueId, bool inside) {
+    _listHold.cancel();
+    if (_listDownId != cueId) return;
+    _listDownId = 0;
+    auto c = cueById(cueId);
+    if (!c) return;
+    if (c->type == QLatin1String("Flash")) {
+        listRowSet(cueId, false);
+        return;
+    }
+    if (_listHoldFired || !inside) return;
+    if (c->type == QLatin1String("Show"))
+        playShowItem(cueId);
+    else
+        listRowTap(cueId);
 }
 
 void QueuePlaybackState::toggleInhibitor(int cueId) {

@@ -116,6 +116,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QVariantList categories READ categories NOTIFY panelChanged)
     Q_PROPERTY(QStringList categoryNames READ categoryNames NOTIFY panelChanged)
     Q_PROPERTY(QVariantList cues READ cues NOTIFY panelChanged)
+    Q_PROPERTY(QVariantList listCues READ listCues NOTIFY panelChanged)
     Q_PROPERTY(int cueCount READ cueCount NOTIFY panelChanged)
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
     Q_PROPERTY(bool list READ list NOTIFY settingsChanged)
@@ -163,6 +164,8 @@ public:
     // [{name, columns: [[cue, ...], ...], cues: [cue, ...]}] in the shown category order.
     QVariantList categories() const;
     // Every cue in order index order (the flow and list views).
+    // The cues grouped by category in display order, as the list layout's sections need them.
+    QVariantList listCues() const;
     QVariantList cues() const;
     int cueCount() const;
     // cue id (text) -> the value its tile shows, 0..255.
@@ -210,6 +213,21 @@ public:
     Q_INVOKABLE bool isLatched(int cueId) const;
     Q_INVOKABLE void toggleInhibitor(int cueId);
     Q_INVOKABLE bool inhibitorArmed(int cueId) const { return _engine.isInhibitorArmed(cueId); }
+    // The list layout's rows. listRow gives what a cue's row shows at its live level: kind
+    // ("tile", "show", "fader", "press", "toggle"), level, on, fill (0..1), animate (no fades:
+    // the fill jumps between empty and full, so it slides), dark (the foreground turns dark)
+    // and the fader readout. listRowSet switches a row's cue fully on or off; listRowTap
+    // toggles it by whether its level is above zero.
+    Q_INVOKABLE QVariantMap listRow(int cueId) const;
+    Q_INVOKABLE QString faderReadout(int level) const;
+    Q_INVOKABLE void listRowSet(int cueId, bool on);
+    Q_INVOKABLE void listRowTap(int cueId);
+    // A pointer on a row: a flash is on from down to up; a show or another cue acts at a tap
+    // (up inside before the hold time), and a hold opens its options or the cue editor unless
+    // the page is locked. While learning, the down arms the row's binding instead.
+    Q_INVOKABLE void listRowDown(int cueId);
+    Q_INVOKABLE void listRowUp(int cueId, bool inside);
+    static constexpr int kListHoldMs = 500;
     // The keyboard: digits 1..9 and 0 hold the first ten cues in order (press and release).
     Q_INVOKABLE bool keyPressed(int key);
     Q_INVOKABLE bool keyReleased(int key);
@@ -415,6 +433,9 @@ private:
     bool _showPercentage = false;
     std::vector<std::int64_t> _tempoTapsMs;
     Timer _persistTimer;
+    Timer _listHold;             // the long press of a list row
+    int _listDownId = 0;         // the row under the pointer, 0 for none
+    bool _listHoldFired = false; // the hold already acted: the up is no tap
     bool _onPanelPage = true;
     bool _moveCues = false, _moveCategories = false, _rearrange = false;
     bool _drawerOpen = false;
