@@ -524,9 +524,11 @@ protected:
         PlaybackOutput::TearDown();
         AppShutdownHooks::clear();
     }
-    void open() {
+    // `services` adds to what the page is given (a close action, a cue editor).
+    void open(const std::function<void(QueuePlaybackServices&)>& services = {}) {
         QueuePlaybackServices s;
         s.currentPage = [this] { return current; };
+        if (services) services(s);
         page = std::make_unique<QueuePlaybackState>(*container, db.panelId, std::move(s));
         ASSERT_TRUE(kltest::waitFor([&] {
             vc->runDue();
@@ -669,6 +671,91 @@ TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAB
     pump();
     EXPECT_EQ(slot(1, 12), 0);
     EXPECT_EQ(slot(1, 2), 200);
+}
+
+// Glissando drag turns the body into a play surface that listens without taking the pointer
+// away: the mouse still slides across tiles, and the edit buttons, the scrollbars and the wheel
+// still do what they do without it.
+TEST_F(PanelPageTest, WithGlissandoTheMouseSlidesAcrossTilesAndEditButtonsScrollbarsAndWheelWork) {
+    db.addCue(makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep"));
+    for (int i = 0; i < 20; ++i) { // a category tall enough to scroll the window
+        auto c = makeCue(0, "Flash", {{db.b, {{"Green", 255}}}}, QStringLiteral("Z%1").arg(i));
+        c.category = "Zeta";
+        db.addCue(c);
+    }
+    std::vector<int> edited;
+    open([&](QueuePlaybackServices& s) {
+        s.openItemEditor = [&](PanelItemRequest* r) {
+            edited.push_back(r->existing ? r->existing->id : 0);
+            return false;
+        };
+    });
+    page->setGlissando(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* grid = kltest::findItem(view.page, "queuePlaybackGrid");
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* sweep = kltest::findItem(view.page, "cuePad_Sweep");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    auto* pencil = kltest::findItem(view.page, "cueEdit_Strobe");
+    auto* bar = kltest::findItem(view.page, "gridVerticalBar");
+    ASSERT_TRUE(grid && strobe && sweep && red && pencil && bar);
+    view.grab("queue_playback_glissando_mouse.png"); // lays the tiles out where they show
+    ASSERT_GT(grid->property("contentHeight").toDouble(), grid->height());
+    auto contentY = [&] { return grid->property("contentY").toDouble(); };
+
+    // A drag from one flash onto the next plays both in turn and scrolls nothing.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::mouseMove(&view.window, centre(sweep));
+    pump();
+    EXPECT_EQ(slot(1, 12), 255);
+    vc->advance(150ms);
+    pump();
+    EXPECT_EQ(slot(1, 1), 0); // left behind, after its minimum hold
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(sweep));
+    vc->advance(150ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(contentY(), 0);
+
+    // One click toggles a latched button once, though the press passes several items.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(red));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(red));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // The pencil opens the editor for its cue, and plays nothing.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pencil));
+    settle();
+    EXPECT_EQ(edited, std::vector<int>{flash});
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // The wheel scrolls the panel.
+    const QPointF at = centre(strobe);
+    QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view.window, &wheel);
+    settle();
+    const double wheeled = contentY();
+    EXPECT_GT(wheeled, 0);
+
+    // So does dragging the scrollbar's thumb.
+    const double pos = bar->property("position").toDouble();
+    const double size = bar->property("size").toDouble();
+    const QPoint thumb =
+        bar->mapToScene(QPointF(bar->width() / 2, bar->height() * (pos + size / 2))).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, thumb);
+    for (int dy = 20; dy <= 100; dy += 20)
+        QTest::mouseMove(&view.window, thumb + QPoint(0, dy));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, thumb + QPoint(0, 100));
+    settle();
+    EXPECT_GT(contentY(), wheeled + 50);
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 0);
 }
 
 TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {

@@ -143,11 +143,17 @@ Item {
         }
 
         // ---- the body ----
-        Item {
+        // With glissando drag every pointer over the tiles also goes to the play surface,
+        // without being stopped: edit buttons, scrollbars and faders keep their own.
+        PlaySurfaceListener {
             id: body
+            objectName: "queuePlaybackSurface"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            active: page.pageState.surfaceActive && !page.pageState.list
+                    && !page.pageState.moveCues && !page.pageState.rearrange
+            surface: page.pageState
 
             Label {
                 objectName: "queuePlaybackEmpty"
@@ -169,12 +175,40 @@ Item {
                 anchors.fill: parent
                 visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
                          && !page.pageState.moveCategories
-                interactive: !page.pageState.surfaceActive
+                // A play surface: a drag plays the tiles, the scrollbars and the wheel scroll.
+                readonly property bool playSurface: body.active
+                interactive: !playSurface
+                boundsBehavior: playSurface ? Flickable.StopAtBounds : Flickable.DragAndOvershootBounds
                 contentWidth: page.wide ? width : gridRow.width
                 contentHeight: page.wide ? gridFlow.height : height
                 flickableDirection: page.wide ? Flickable.VerticalFlick : Flickable.HorizontalFlick
-                ScrollBar.vertical: ScrollBar { policy: page.pageState.glissando ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-                ScrollBar.horizontal: ScrollBar { policy: page.pageState.glissando ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "gridVerticalBar"
+                    policy: grid.playSurface && page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    objectName: "gridHorizontalBar"
+                    policy: grid.playSurface && !page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                // A flickable that does not take drags takes no wheel either: scroll by hand,
+                // a vertical wheel moving a horizontal strip too.
+                function wheelBy(dx, dy) {
+                    if (flickableDirection === Flickable.HorizontalFlick)
+                        contentX = Math.max(0, Math.min(contentWidth - width, contentX - (dx !== 0 ? dx : dy)))
+                    else
+                        contentY = Math.max(0, Math.min(contentHeight - height, contentY - dy))
+                }
+                WheelHandler {
+                    target: null
+                    enabled: !grid.interactive
+                    onWheel: event => grid.wheelBy(0, event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y)
+                }
+                WheelHandler {
+                    target: null
+                    enabled: !grid.interactive
+                    orientation: Qt.Horizontal
+                    onWheel: event => grid.wheelBy(event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x, 0)
+                }
 
                 Flow {
                     id: gridFlow
@@ -598,16 +632,6 @@ Item {
                         }
                     }
                 }
-            }
-
-            // Glissando: every pointer over the tiles goes to the play surface.
-            PlaySurfaceArea {
-                objectName: "queuePlaybackSurface"
-                anchors.fill: parent
-                enabled: page.pageState.surfaceActive && !page.pageState.list
-                         && !page.pageState.moveCues && !page.pageState.rearrange
-                visible: enabled
-                surface: page.pageState
             }
         }
 
