@@ -1011,6 +1011,106 @@ TEST_F(PanelPageTest, LockingLeavesTheEditingModesAndKeepsTheDrawerShut) {
     EXPECT_EQ(slot(1, 1), 255);
 }
 
+// "Lock Out" in the drawer locks the panel through the shared lock-out's dialogs; while locked
+// the lock takes the back button's place, editing goes, and every way out asks for the code.
+TEST_F(PanelPageTest, LockOutFromTheDrawerGuardsThePanelUntilTheCodeIsEntered) {
+    int closed = 0;
+    open([&](QueuePlaybackServices& s) { s.closePage = [&] { ++closed; }; });
+    auto lock = container->read(lockoutProvider);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    QQuickItem* root = view.window.contentItem();
+    auto shown = [&](const char* name) {
+        auto* i = kltest::findItem(root, name);
+        return i && i->isVisible() && i->width() > 0;
+    };
+    auto click = [&](const char* name) {
+        ASSERT_TRUE(kltest::waitFor([&] { return shown(name); })) << name;
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(kltest::findItem(root, name)));
+        kltest::waitFor([] { return false; }, 50);
+    };
+    auto typeText = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&view.window, *c);
+    };
+    auto opened = [&](const char* dialog) {
+        return kltest::waitFor([&] {
+            auto* d = view.page->findChild<QObject*>(dialog);
+            return d && d->property("opened").toBool();
+        });
+    };
+    auto gone = [&](const char* dialog) {
+        return kltest::waitFor([&] {
+            auto* d = view.page->findChild<QObject*>(dialog);
+            return d && !d->property("visible").toBool();
+        });
+    };
+    EXPECT_TRUE(shown("queuePlaybackBack"));
+    EXPECT_FALSE(shown("lockout-leading"));
+
+    // The drawer's switch closes the drawer and asks for a code; Lock engages the lock.
+    click("queuePlaybackOptions");
+    view.grab("queue_playback_drawer_lockout.png"); // the drawer has slid in
+    EXPECT_FALSE(kltest::findItem(root, "panel-lockout-switch")->property("checked").toBool());
+    click("panel-lockout-switch");
+    ASSERT_TRUE(opened("lockoutSetupDialog"));
+    EXPECT_FALSE(page->drawerOpen());
+    typeText("1234");
+    click("lockout-setup-confirm");
+    ASSERT_TRUE(gone("lockoutSetupDialog"));
+    ASSERT_TRUE(lock->locked());
+    EXPECT_TRUE(page->locked());
+
+    // Locked: the lock in the back button's place, no edit buttons, no floating button.
+    EXPECT_TRUE(shown("lockout-leading"));
+    EXPECT_FALSE(shown("queuePlaybackBack"));
+    EXPECT_FALSE(shown("cueEdit_Strobe"));
+    EXPECT_FALSE(shown("queuePlaybackFab"));
+    view.grab("queue_playback_locked.png");
+
+    // The lock button, back and the options button each ask for the code and leave nothing.
+    for (const char* way : {"lockout-leading", "back", "queuePlaybackOptions"}) {
+        if (std::string(way) == "back")
+            page->back();
+        else
+            click(way);
+        ASSERT_TRUE(opened("lockoutUnlockDialog")) << way;
+        EXPECT_EQ(closed, 0) << way;
+        EXPECT_FALSE(page->drawerOpen()) << way;
+        click("lockout-unlock-cancel");
+        ASSERT_TRUE(gone("lockoutUnlockDialog")) << way;
+        EXPECT_TRUE(lock->locked()) << way;
+    }
+
+    // Playing goes on while locked.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(root, "cuePad_Red wash")));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+
+    // The code unlocks; then back leaves the panel.
+    click("lockout-leading");
+    ASSERT_TRUE(opened("lockoutUnlockDialog"));
+    typeText("1234");
+    ASSERT_TRUE(gone("lockoutUnlockDialog"));
+    EXPECT_FALSE(lock->locked());
+    EXPECT_TRUE(shown("cueEdit_Strobe"));
+    click("queuePlaybackBack");
+    EXPECT_EQ(closed, 1);
+
+    // Lock-all: the shell's overlay covers the panel; a tap on a cue plays nothing and asks
+    // for the code.
+    ASSERT_TRUE(lock->engage("4321", true));
+    EXPECT_TRUE(kltest::waitFor([&] { return shown("lockout-overlay"); }));
+    click("cuePad_Strobe");
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+    ASSERT_TRUE(opened("lockoutUnlockDialog"));
+    typeText("4321");
+    ASSERT_TRUE(gone("lockoutUnlockDialog"));
+    EXPECT_FALSE(lock->locked());
+}
+
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
     open();
     page->setFlow(true);

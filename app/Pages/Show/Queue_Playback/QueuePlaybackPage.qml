@@ -9,11 +9,14 @@ import QtQuick.Layouts
 import Kelvora 1.0
 import "../../Common"
 
-Item {
+// The page is the content of the lock-out's shell: while locked its lock button and back ask
+// for the code, and in lock-all the shell's overlay takes every touch and key.
+LockoutShell {
     id: page
     objectName: "queuePlaybackPage"
 
     required property QueuePlaybackState pageState
+    lockout: pageState.lockout
     // The window's drawn frames time a show button's press.
     readonly property var frameWindow: Window.window
     onFrameWindowChanged: pageState.watchFrames(frameWindow)
@@ -102,9 +105,21 @@ Item {
                 objectName: "queuePlaybackBack"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !page.pageState.locked
                 text: "\u2039"
                 font.pixelSize: 28
                 onClicked: page.pageState.back()
+            }
+            // While locked the lock takes the back button's place; a tap asks for the code.
+            ToolButton {
+                objectName: "lockout-leading"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                visible: page.pageState.locked
+                ToolTip.visible: hovered
+                ToolTip.text: "Locked"
+                onClicked: page.pageState.back()
+                LockoutLockIcon { anchors.centerIn: parent }
             }
             Label {
                 objectName: "queuePlaybackTitle"
@@ -930,6 +945,7 @@ Item {
         width: Math.min(360, page.width * 0.8)
         height: page.height
         visible: page.pageState.drawerOpen
+        interactive: !page.pageState.locked
         onClosed: page.pageState.drawerOpen = false
         Material.theme: Material.Dark
         background: Rectangle { color: page.darker }
@@ -956,6 +972,32 @@ Item {
                     width: parent.width - 16
                     text: "Blackout"
                     onClicked: page.pageState.blackout(true)
+                }
+                // Shows whether the lock is on; a tap asks for a code (the shell's dialogs),
+                // and the lock itself turns the switch.
+                Switch {
+                    id: lockOutSwitch
+                    objectName: "panel-lockout-switch"
+                    width: parent.width - 16
+                    text: "Lock Out"
+                    checkable: false
+                    checked: page.pageState.locked
+                    onClicked: {
+                        page.pageState.drawerOpen = false
+                        page.lockControl()
+                    }
+                }
+                Label {
+                    width: parent.width - 16
+                    // Under the switch's text.
+                    leftPadding: lockOutSwitch.leftPadding + lockOutSwitch.indicator.width + lockOutSwitch.spacing
+                    rightPadding: 8
+                    topPadding: -6
+                    bottomPadding: 6
+                    wrapMode: Text.WordWrap
+                    text: "Hide editing and block leaving this panel until a code is entered"
+                    color: "#B0B0B0"
+                    font.pixelSize: 12
                 }
                 Switch {
                     objectName: "panel-midi-learn-switch"
