@@ -527,10 +527,12 @@ protected:
     }
     // The cue editor's opener, when a test wants to see it opened.
     std::function<bool(PanelItemRequest*)> editor;
-    void open() {
+    // `services` adds to what the page is given (a close action, a cue editor).
+    void open(const std::function<void(QueuePlaybackServices&)>& services = {}) {
         QueuePlaybackServices s;
         s.currentPage = [this] { return current; };
         s.openItemEditor = editor;
+        if (services) services(s);
         page = std::make_unique<QueuePlaybackState>(*container, db.panelId, std::move(s));
         ASSERT_TRUE(kltest::waitFor([&] {
             vc->runDue();
@@ -673,6 +675,91 @@ TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAB
     pump();
     EXPECT_EQ(slot(1, 12), 0);
     EXPECT_EQ(slot(1, 2), 200);
+}
+
+// Glissando drag turns the body into a play surface that listens without taking the pointer
+// away: the mouse still slides across tiles, and the edit buttons, the scrollbars and the wheel
+// still do what they do without it.
+TEST_F(PanelPageTest, WithGlissandoTheMouseSlidesAcrossTilesAndEditButtonsScrollbarsAndWheelWork) {
+    db.addCue(makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep"));
+    for (int i = 0; i < 20; ++i) { // a category tall enough to scroll the window
+        auto c = makeCue(0, "Flash", {{db.b, {{"Green", 255}}}}, QStringLiteral("Z%1").arg(i));
+        c.category = "Zeta";
+        db.addCue(c);
+    }
+    std::vector<int> edited;
+    open([&](QueuePlaybackServices& s) {
+        s.openItemEditor = [&](PanelItemRequest* r) {
+            edited.push_back(r->existing ? r->existing->id : 0);
+            return false;
+        };
+    });
+    page->setGlissando(true);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* grid = kltest::findItem(view.page, "queuePlaybackGrid");
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* sweep = kltest::findItem(view.page, "cuePad_Sweep");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    auto* pencil = kltest::findItem(view.page, "cueEdit_Strobe");
+    auto* bar = kltest::findItem(view.page, "gridVerticalBar");
+    ASSERT_TRUE(grid && strobe && sweep && red && pencil && bar);
+    view.grab("queue_playback_glissando_mouse.png"); // lays the tiles out where they show
+    ASSERT_GT(grid->property("contentHeight").toDouble(), grid->height());
+    auto contentY = [&] { return grid->property("contentY").toDouble(); };
+
+    // A drag from one flash onto the next plays both in turn and scrolls nothing.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(strobe));
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::mouseMove(&view.window, centre(sweep));
+    pump();
+    EXPECT_EQ(slot(1, 12), 255);
+    vc->advance(150ms);
+    pump();
+    EXPECT_EQ(slot(1, 1), 0); // left behind, after its minimum hold
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(sweep));
+    vc->advance(150ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(contentY(), 0);
+
+    // One click toggles a latched button once, though the press passes several items.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(red));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(red));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // The pencil opens the editor for its cue, and plays nothing.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pencil));
+    settle();
+    EXPECT_EQ(edited, std::vector<int>{flash});
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // The wheel scrolls the panel.
+    const QPointF at = centre(strobe);
+    QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view.window, &wheel);
+    settle();
+    const double wheeled = contentY();
+    EXPECT_GT(wheeled, 0);
+
+    // So does dragging the scrollbar's thumb.
+    const double pos = bar->property("position").toDouble();
+    const double size = bar->property("size").toDouble();
+    const QPoint thumb =
+        bar->mapToScene(QPointF(bar->width() / 2, bar->height() * (pos + size / 2))).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, thumb);
+    for (int dy = 20; dy <= 100; dy += 20)
+        QTest::mouseMove(&view.window, thumb + QPoint(0, dy));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, thumb + QPoint(0, 100));
+    settle();
+    EXPECT_GT(contentY(), wheeled + 50);
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 0);
 }
 
 TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
@@ -926,6 +1013,106 @@ TEST_F(PanelPageTest, LockingLeavesTheEditingModesAndKeepsTheDrawerShut) {
     page->press(flash); // playing goes on while locked
     pump();
     EXPECT_EQ(slot(1, 1), 255);
+}
+
+// "Lock Out" in the drawer locks the panel through the shared lock-out's dialogs; while locked
+// the lock takes the back button's place, editing goes, and every way out asks for the code.
+TEST_F(PanelPageTest, LockOutFromTheDrawerGuardsThePanelUntilTheCodeIsEntered) {
+    int closed = 0;
+    open([&](QueuePlaybackServices& s) { s.closePage = [&] { ++closed; }; });
+    auto lock = container->read(lockoutProvider);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    QQuickItem* root = view.window.contentItem();
+    auto shown = [&](const char* name) {
+        auto* i = kltest::findItem(root, name);
+        return i && i->isVisible() && i->width() > 0;
+    };
+    auto click = [&](const char* name) {
+        ASSERT_TRUE(kltest::waitFor([&] { return shown(name); })) << name;
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(kltest::findItem(root, name)));
+        kltest::waitFor([] { return false; }, 50);
+    };
+    auto typeText = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&view.window, *c);
+    };
+    auto opened = [&](const char* dialog) {
+        return kltest::waitFor([&] {
+            auto* d = view.page->findChild<QObject*>(dialog);
+            return d && d->property("opened").toBool();
+        });
+    };
+    auto gone = [&](const char* dialog) {
+        return kltest::waitFor([&] {
+            auto* d = view.page->findChild<QObject*>(dialog);
+            return d && !d->property("visible").toBool();
+        });
+    };
+    EXPECT_TRUE(shown("queuePlaybackBack"));
+    EXPECT_FALSE(shown("lockout-leading"));
+
+    // The drawer's switch closes the drawer and asks for a code; Lock engages the lock.
+    click("queuePlaybackOptions");
+    view.grab("queue_playback_drawer_lockout.png"); // the drawer has slid in
+    EXPECT_FALSE(kltest::findItem(root, "panel-lockout-switch")->property("checked").toBool());
+    click("panel-lockout-switch");
+    ASSERT_TRUE(opened("lockoutSetupDialog"));
+    EXPECT_FALSE(page->drawerOpen());
+    typeText("1234");
+    click("lockout-setup-confirm");
+    ASSERT_TRUE(gone("lockoutSetupDialog"));
+    ASSERT_TRUE(lock->locked());
+    EXPECT_TRUE(page->locked());
+
+    // Locked: the lock in the back button's place, no edit buttons, no floating button.
+    EXPECT_TRUE(shown("lockout-leading"));
+    EXPECT_FALSE(shown("queuePlaybackBack"));
+    EXPECT_FALSE(shown("cueEdit_Strobe"));
+    EXPECT_FALSE(shown("queuePlaybackFab"));
+    view.grab("queue_playback_locked.png");
+
+    // The lock button, back and the options button each ask for the code and leave nothing.
+    for (const char* way : {"lockout-leading", "back", "queuePlaybackOptions"}) {
+        if (std::string(way) == "back")
+            page->back();
+        else
+            click(way);
+        ASSERT_TRUE(opened("lockoutUnlockDialog")) << way;
+        EXPECT_EQ(closed, 0) << way;
+        EXPECT_FALSE(page->drawerOpen()) << way;
+        click("lockout-unlock-cancel");
+        ASSERT_TRUE(gone("lockoutUnlockDialog")) << way;
+        EXPECT_TRUE(lock->locked()) << way;
+    }
+
+    // Playing goes on while locked.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      centre(kltest::findItem(root, "cuePad_Red wash")));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+
+    // The code unlocks; then back leaves the panel.
+    click("lockout-leading");
+    ASSERT_TRUE(opened("lockoutUnlockDialog"));
+    typeText("1234");
+    ASSERT_TRUE(gone("lockoutUnlockDialog"));
+    EXPECT_FALSE(lock->locked());
+    EXPECT_TRUE(shown("cueEdit_Strobe"));
+    click("queuePlaybackBack");
+    EXPECT_EQ(closed, 1);
+
+    // Lock-all: the shell's overlay covers the panel; a tap on a cue plays nothing and asks
+    // for the code.
+    ASSERT_TRUE(lock->engage("4321", true));
+    EXPECT_TRUE(kltest::waitFor([&] { return shown("lockout-overlay"); }));
+    click("cuePad_Strobe");
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+    ASSERT_TRUE(opened("lockoutUnlockDialog"));
+    typeText("4321");
+    ASSERT_TRUE(gone("lockoutUnlockDialog"));
+    EXPECT_FALSE(lock->locked());
 }
 
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {

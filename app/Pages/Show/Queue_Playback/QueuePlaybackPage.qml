@@ -9,11 +9,14 @@ import QtQuick.Layouts
 import Kelvora 1.0
 import "../../Common"
 
-Item {
+// The page is the content of the lock-out's shell: while locked its lock button and back ask
+// for the code, and in lock-all the shell's overlay takes every touch and key.
+LockoutShell {
     id: page
     objectName: "queuePlaybackPage"
 
     required property QueuePlaybackState pageState
+    lockout: pageState.lockout
     // The window's drawn frames time a show button's press.
     readonly property var frameWindow: Window.window
     onFrameWindowChanged: pageState.watchFrames(frameWindow)
@@ -102,9 +105,21 @@ Item {
                 objectName: "queuePlaybackBack"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !page.pageState.locked
                 text: "\u2039"
                 font.pixelSize: 28
                 onClicked: page.pageState.back()
+            }
+            // While locked the lock takes the back button's place; a tap asks for the code.
+            ToolButton {
+                objectName: "lockout-leading"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                visible: page.pageState.locked
+                ToolTip.visible: hovered
+                ToolTip.text: "Locked"
+                onClicked: page.pageState.back()
+                LockoutLockIcon { anchors.centerIn: parent }
             }
             Label {
                 objectName: "queuePlaybackTitle"
@@ -143,11 +158,17 @@ Item {
         }
 
         // ---- the body ----
-        Item {
+        // With glissando drag every pointer over the tiles also goes to the play surface,
+        // without being stopped: edit buttons, scrollbars and faders keep their own.
+        PlaySurfaceListener {
             id: body
+            objectName: "queuePlaybackSurface"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            active: page.pageState.surfaceActive && !page.pageState.list
+                    && !page.pageState.moveCues && !page.pageState.rearrange
+            surface: page.pageState
 
             Label {
                 objectName: "queuePlaybackEmpty"
@@ -169,12 +190,40 @@ Item {
                 anchors.fill: parent
                 visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
                          && !page.pageState.moveCategories
-                interactive: !page.pageState.surfaceActive
+                // A play surface: a drag plays the tiles, the scrollbars and the wheel scroll.
+                readonly property bool playSurface: body.active
+                interactive: !playSurface
+                boundsBehavior: playSurface ? Flickable.StopAtBounds : Flickable.DragAndOvershootBounds
                 contentWidth: page.wide ? width : gridRow.width
                 contentHeight: page.wide ? gridFlow.height : height
                 flickableDirection: page.wide ? Flickable.VerticalFlick : Flickable.HorizontalFlick
-                ScrollBar.vertical: ScrollBar { policy: page.pageState.glissando ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-                ScrollBar.horizontal: ScrollBar { policy: page.pageState.glissando ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "gridVerticalBar"
+                    policy: grid.playSurface && page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    objectName: "gridHorizontalBar"
+                    policy: grid.playSurface && !page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                // A flickable that does not take drags takes no wheel either: scroll by hand,
+                // a vertical wheel moving a horizontal strip too.
+                function wheelBy(dx, dy) {
+                    if (flickableDirection === Flickable.HorizontalFlick)
+                        contentX = Math.max(0, Math.min(contentWidth - width, contentX - (dx !== 0 ? dx : dy)))
+                    else
+                        contentY = Math.max(0, Math.min(contentHeight - height, contentY - dy))
+                }
+                WheelHandler {
+                    target: null
+                    enabled: !grid.interactive
+                    onWheel: event => grid.wheelBy(0, event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y)
+                }
+                WheelHandler {
+                    target: null
+                    enabled: !grid.interactive
+                    orientation: Qt.Horizontal
+                    onWheel: event => grid.wheelBy(event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x, 0)
+                }
 
                 Flow {
                     id: gridFlow
@@ -566,16 +615,6 @@ Item {
                     }
                 }
             }
-
-            // Glissando: every pointer over the tiles goes to the play surface.
-            PlaySurfaceArea {
-                objectName: "queuePlaybackSurface"
-                anchors.fill: parent
-                enabled: page.pageState.surfaceActive && !page.pageState.list
-                         && !page.pageState.moveCues && !page.pageState.rearrange
-                visible: enabled
-                surface: page.pageState
-            }
         }
 
         // While learning: the armed or last learned tile's binding, under the panel.
@@ -873,6 +912,7 @@ Item {
         width: Math.min(360, page.width * 0.8)
         height: page.height
         visible: page.pageState.drawerOpen
+        interactive: !page.pageState.locked
         onClosed: page.pageState.drawerOpen = false
         Material.theme: Material.Dark
         background: Rectangle { color: page.darker }
@@ -899,6 +939,32 @@ Item {
                     width: parent.width - 16
                     text: "Blackout"
                     onClicked: page.pageState.blackout(true)
+                }
+                // Shows whether the lock is on; a tap asks for a code (the shell's dialogs),
+                // and the lock itself turns the switch.
+                Switch {
+                    id: lockOutSwitch
+                    objectName: "panel-lockout-switch"
+                    width: parent.width - 16
+                    text: "Lock Out"
+                    checkable: false
+                    checked: page.pageState.locked
+                    onClicked: {
+                        page.pageState.drawerOpen = false
+                        page.lockControl()
+                    }
+                }
+                Label {
+                    width: parent.width - 16
+                    // Under the switch's text.
+                    leftPadding: lockOutSwitch.leftPadding + lockOutSwitch.indicator.width + lockOutSwitch.spacing
+                    rightPadding: 8
+                    topPadding: -6
+                    bottomPadding: 6
+                    wrapMode: Text.WordWrap
+                    text: "Hide editing and block leaving this panel until a code is entered"
+                    color: "#B0B0B0"
+                    font.pixelSize: 12
                 }
                 Switch {
                     objectName: "panel-midi-learn-switch"

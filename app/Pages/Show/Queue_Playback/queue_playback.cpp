@@ -708,6 +708,10 @@ void QueuePlaybackState::setBackground(const QString& file) {
 }
 
 void QueuePlaybackState::back() {
+    if (_locked) {
+        if (_lockout) _lockout->requestUnlock();
+        return;
+    }
     if (_s.closePage) _s.closePage();
 }
 

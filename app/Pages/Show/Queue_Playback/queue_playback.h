@@ -111,6 +111,7 @@ std::optional<int> parseStepLength(const QString& text);
 
 class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_OBJECT
+    Q_MOC_INCLUDE("Controllers/ShowPlayback/playback_lockout.h")
     Q_PROPERTY(QString screen READ screen NOTIFY panelChanged)
     Q_PROPERTY(QString name READ name NOTIFY panelChanged)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY panelChanged)
@@ -137,6 +138,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QString background READ background WRITE setBackground NOTIFY backgroundChanged)
     Q_PROPERTY(int blackoutCount READ blackoutCount NOTIFY valuesChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY settingsChanged)
+    Q_PROPERTY(kl::PlaybackLockout* lockout READ lockout CONSTANT)
     // The flow view's drag: the dragged cue (0: none), whether it resizes, its offset in pixels.
     Q_PROPERTY(int flowDragId READ flowDragId NOTIFY flowDragChanged)
     Q_PROPERTY(bool flowDragResize READ flowDragResize NOTIFY flowDragChanged)
@@ -193,6 +195,8 @@ public:
     int blackoutCount() const { return _blackoutCount; }
     // The playback lock-out: edit buttons and the floating button go while it is on.
     bool locked() const { return _locked; }
+    // The lock-out the page's shell shows its overlay and dialogs for; none without one.
+    PlaybackLockout* lockout() const { return _lockout.get(); }
 
     PanelPlaySurfaceCoordinator* playSurface() override { return &_playSurface; }
     CueOutputEngine& engine() { return _engine; }
@@ -246,6 +250,7 @@ public:
     Q_INVOKABLE void setMoveCues(bool on);
     Q_INVOKABLE void setMoveCategories(bool on);
     Q_INVOKABLE void setRearrange(bool on);
+    // Leaves the page; while locked it asks for the code instead.
     Q_INVOKABLE void back();
 
     // Items. saveItem stores a cue of this panel (id 0: a new one, which takes the next order

@@ -258,3 +258,194 @@ void PlaySurfaceArea::touchUngrabEvent() {
 }
 
 } // namespace kl
+
+// ---- the listener around the tiles ----
+
+namespace kl {
+
+namespace {
+// A mouse event that the window made from a finger: the finger's touch events carry it.
+bool fromTouch(const QMouseEvent* e) {
+    return e->device() && e->device()->type() == QInputDevice::DeviceType::TouchScreen;
+}
+} // namespace
+
+PlaySurfaceListener::PlaySurfaceListener(QQuickItem* parent) : QQuickItem(parent) {
+    setFiltersChildMouseEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+}
+
+PlaySurfaceListener::~PlaySurfaceListener() {
+    endAll();
+}
+
+void PlaySurfaceListener::setSurface(QObject* s) {
+    if (_surface == s) return;
+    endAll();
+    _surface = s;
+    emit surfaceChanged();
+}
+
+void PlaySurfaceListener::setActive(bool on) {
+    if (_active == on) return;
+    if (!on) endAll();
+    _active = on;
+    emit activeChanged();
+}
+
+PanelPlaySurfaceCoordinator* PlaySurfaceListener::coordinator() const {
+    if (!_active) return nullptr;
+    auto* owner = dynamic_cast<PlaySurfaceOwner*>(_surface.data());
+    return owner ? owner->playSurface() : nullptr;
+}
+
+bool PlaySurfaceListener::down(int pointerId, quint64 pressedAt, QPointF scenePos) {
+    auto* c = coordinator();
+    if (!c) return false;
+    if (auto it = _down.find(pointerId); it != _down.end()) {
+        if (it->second == pressedAt) return c->tracks(pointerId);
+        // Its lift went elsewhere (a grab taken away): that pointer ended unseen.
+        c->pointerUpOrCancel(pointerId);
+    }
+    _down[pointerId] = pressedAt;
+    return c->pointerDown(pointerId, scenePos);
+}
+
+void PlaySurfaceListener::move(int pointerId, QPointF scenePos) {
+    if (!_down.contains(pointerId)) return;
+    if (auto* c = coordinator()) c->pointerMove(pointerId, scenePos);
+}
+
+void PlaySurfaceListener::up(int pointerId) {
+    if (!_down.erase(pointerId)) return;
+    _ownTouches.erase(pointerId);
+    if (auto* c = coordinator()) c->pointerUpOrCancel(pointerId);
+}
+
+void PlaySurfaceListener::endAll() {
+    auto* c = coordinator();
+    for (const auto& [id, at] : std::exchange(_down, {}))
+        if (c) c->pointerUpOrCancel(id);
+    _ownTouches.clear();
+}
+
+bool PlaySurfaceListener::childMouseEventFilter(QQuickItem*, QEvent* e) {
+    if (!_active) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton && !fromTouch(m))
+            down(kMousePointer, m->timestamp(), m->scenePosition());
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!fromTouch(m)) move(kMousePointer, m->scenePosition());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton && !fromTouch(m)) up(kMousePointer);
+        break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto* t = static_cast<QTouchEvent*>(e);
+        for (const QEventPoint& p : t->points()) {
+            switch (p.state()) {
+            case QEventPoint::Pressed:
+                down(p.id(), t->timestamp(), p.scenePosition());
+                break;
+            case QEventPoint::Updated:
+                move(p.id(), p.scenePosition());
+                break;
+            case QEventPoint::Released:
+                up(p.id());
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    }
+    case QEvent::TouchCancel: {
+        std::vector<int> fingers;
+        for (const auto& [id, at] : _down)
+            if (id != kMousePointer) fingers.push_back(id);
+        for (int id : fingers)
+            up(id);
+        break;
+    }
+    default:
+        break;
+    }
+    return false; // never stopped: the item below gets it as it would without the surface
+}
+
+void PlaySurfaceListener::mousePressEvent(QMouseEvent* e) {
+    // Nothing inside took the press; over a blocker it is not ours either.
+    if (fromTouch(e) || !down(kMousePointer, e->timestamp(), e->scenePosition())) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void PlaySurfaceListener::mouseMoveEvent(QMouseEvent* e) {
+    move(kMousePointer, e->scenePosition());
+}
+
+void PlaySurfaceListener::mouseReleaseEvent(QMouseEvent*) {
+    up(kMousePointer);
+}
+
+void PlaySurfaceListener::mouseUngrabEvent() {
+    up(kMousePointer);
+}
+
+void PlaySurfaceListener::touchEvent(QTouchEvent* e) {
+    if (!coordinator()) {
+        e->ignore();
+        return;
+    }
+    bool any = false;
+    for (qsizetype i = 0; i < e->pointCount(); ++i) {
+        QEventPoint& p = e->point(i);
+        bool mine = false;
+        switch (p.state()) {
+        case QEventPoint::Pressed:
+            if (down(p.id(), e->timestamp(), p.scenePosition())) {
+                _ownTouches.insert(p.id());
+                mine = true;
+            }
+            break;
+        case QEventPoint::Updated:
+        case QEventPoint::Stationary:
+            if (_ownTouches.contains(p.id())) {
+                if (p.state() == QEventPoint::Updated) move(p.id(), p.scenePosition());
+                mine = true;
+            }
+            break;
+        case QEventPoint::Released:
+            if (_ownTouches.contains(p.id())) {
+                up(p.id());
+                mine = true;
+            }
+            break;
+        default:
+            break;
+        }
+        p.setAccepted(mine);
+        any = any || mine;
+    }
+    e->setAccepted(any);
+}
+
+void PlaySurfaceListener::touchUngrabEvent() {
+    for (int id : std::exchange(_ownTouches, {}))
+        up(id);
+}
+
+} // namespace kl

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -121,6 +122,52 @@ private:
     QPointer<QObject> _surface;
     bool _mouseTracked = false;
     std::set<int> _touches;
+};
+
+// The play surface as a listener around the views that hold the tiles (the queue playback
+// panel's body). While active, every pointer that goes down, moves and lifts over it is also
+// handed to the coordinator without being stopped: the items inside (edit buttons, scrollbars,
+// faders, the colour wheel) still get their pointers as they would without it. A pointer that
+// nothing inside takes is taken here, so that its moves keep arriving. Inactive, it only holds
+// its children.
+class PlaySurfaceListener : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(QObject* surface READ surface WRITE setSurface NOTIFY surfaceChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+public:
+    explicit PlaySurfaceListener(QQuickItem* parent = nullptr);
+    ~PlaySurfaceListener() override;
+    QObject* surface() const { return _surface; }
+    void setSurface(QObject* s);
+    bool active() const { return _active; }
+    void setActive(bool on);
+
+signals:
+    void surfaceChanged();
+    void activeChanged();
+
+protected:
+    bool childMouseEventFilter(QQuickItem* child, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+    void touchEvent(QTouchEvent* e) override;
+    void touchUngrabEvent() override;
+
+private:
+    PanelPlaySurfaceCoordinator* coordinator() const;
+    // One press reaches the listener once per item it is offered to: only its first sighting
+    // goes to the coordinator. True when the coordinator tracks the pointer.
+    bool down(int pointerId, quint64 pressedAt, QPointF scenePos);
+    void move(int pointerId, QPointF scenePos);
+    void up(int pointerId);
+    void endAll();
+    static constexpr int kMousePointer = -1;
+    QPointer<QObject> _surface;
+    bool _active = false;
+    std::map<int, quint64> _down; // pointer -> the timestamp of its press
+    std::set<int> _ownTouches;    // touch points this item grabbed
 };
 
 // What a page state implements to lend its coordinator to a PlaySurfaceArea.
