@@ -778,6 +778,34 @@ TEST_F(PanelPageTest, AWheelGoesOffWhenAnotherWriterReleasesTheManualLayer) {
     EXPECT_GT(slot(1, 4), 0);
 }
 
+// A wheel that is on and is given other fixtures lets go of the old ones and paints the new;
+// when the new ones take nothing (C has no universe), it is off.
+TEST_F(PanelPageTest, AWheelThatIsOnFollowsItsNewTargets) {
+    open();
+    page->wheelTurnOn(wheel);
+    pump();
+    ASSERT_GT(slot(1, 14), 0); // B's blue
+    auto item = *page->panel()->panelItems.front();
+    for (const auto& c : page->panel()->panelItems)
+        if (c->id == wheel) item = *c;
+    item.targetsAllFixtures = false;
+    item.effects = {QueuePlaybackItemEffect{db.a, {}}};
+    ASSERT_TRUE(kltest::await(page->saveItem(item)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return slot(1, 14) == 0;
+    }));
+    EXPECT_GT(slot(1, 4), 0); // A keeps the colour
+    EXPECT_TRUE(page->wheelOn(wheel));
+    item.effects = {QueuePlaybackItemEffect{db.c, {}}};
+    ASSERT_TRUE(kltest::await(page->saveItem(item)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !page->wheelOn(wheel);
+    }));
+    EXPECT_EQ(slot(1, 4), 0);
+}
+
 // The DMX map tile: the fixtures on each channel as colour bands, and its "Patch map" button
 // opening the patch map on the tile's universe, gone while the panel is locked.
 TEST_F(PanelPageTest, TheDmxMapShowsFixtureBandsAndOpensThePatchMapUnlessLocked) {

@@ -184,6 +184,7 @@ void QueuePlaybackState::onPanel() {
         }
         _engine.setPanel(_panel);
         if (_panel) warmShowItems();
+        retargetWheels();
     }
     emit panelChanged();
     emit valuesChanged();
@@ -1100,6 +1101,10 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
     const auto fixtures = colorWheelPaintable(cueId);
     if (fixtures.empty()) return false;
     const QString owner = wheelOwner(cueId);
+    auto& painted = _wheelPainted[cueId];
+    painted.clear();
+    for (const auto& f : fixtures)
+        painted.insert(f->id);
     // The colour in the fixture's own colour mode (white, amber... besides red, green and
     // blue), on every pixel group, under this wheel's name.
     for (const auto& f : fixtures) {
@@ -1215,6 +1220,23 @@ void QueuePlaybackState::showWidgetOptions(int cueId) {
     if (c && c->isControl() && !_locked &&
         isSignalConnected(QMetaMethod::fromSignal(&QueuePlaybackState::widgetOptionsRequested)))
         emit widgetOptionsRequested(cueId);
+}
+
+void QueuePlaybackState::retargetWheels() {
+    if (!_panel) return;
+    for (const auto& c : _panel->panelItems) {
+        if (!c || c->type != QLatin1String("ColorWheel") || !wheelOn(c->id)) continue;
+        std::set<int> now;
+        for (const auto& f : colorWheelPaintable(c->id))
+            now.insert(f->id);
+        if (now == _wheelPainted[c->id]) continue;
+        _manual->release(wheelOwner(c->id));
+        const auto hsl = wheelHsl(c->id);
+        if (!wheelPaint(c->id, hsl.hue, hsl.saturation, hsl.lightness)) {
+            flushNow();
+            emit wheelsChanged();
+        }
+    }
 }
 
 void QueuePlaybackState::onManualRevision() {

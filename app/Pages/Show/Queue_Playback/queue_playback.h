@@ -482,7 +482,10 @@ private:
     PanelMidiLearn* _learn = nullptr;
     std::optional<int> _learnCount;
     void onMidiMapState();
-    std::map<int, Hsl> _wheelColours; // each wheel's colour
+    std::map<int, Hsl> _wheelColours;           // each wheel's colour
+    std::map<int, std::set<int>> _wheelPainted; // the fixture ids each wheel painted last
+    // A wheel that is on and whose paintable fixtures changed lets go and paints the new ones.
+    void retargetWheels();
     Hsl wheelHsl(int cueId) const;
     std::set<int> _latched; // buttons switched on by a press
     FutureGuard _guard;
