@@ -23,6 +23,8 @@ kl_add_module(pages_panel_editing
     Pages/Show/Queue_Playback/show_picker.cpp
     Pages/Show/Queue_Playback/show_button_options.h
     Pages/Show/Queue_Playback/show_button_options.cpp
+    Pages/Show/Queue_Playback/widget_options.h
+    Pages/Show/Queue_Playback/widget_options.cpp
   DEPS kl_pages_queue_playback kl_pages_show_queues kl_show_providers kl_midi kl_pages_scene_editors kl_shell kl_show_actions kl_show_editing
        kl_network kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
@@ -39,4 +41,5 @@ qt_add_resources(kl_pages_panel_editing "pages_panel_editing_qml" PREFIX "/"
     Pages/Show/Queue_Playback/QueuePlaybackEditingLayer.qml
     Pages/Show/Queue_Playback/ShowPickerSheet.qml
     Pages/Show/Queue_Playback/ShowButtonOptionsSheet.qml
+    Pages/Show/Queue_Playback/WidgetOptionsSheet.qml
 )

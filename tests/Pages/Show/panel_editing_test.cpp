@@ -1402,6 +1402,157 @@ TEST_F(CueEditorTest, AShowButtonsPencilOpensItsOptionsAndEachChoiceIsStored) {
     EXPECT_EQ(stored()->category, "Encore");
 }
 
+// A colour wheel's pencil opens its own sheet, never the cue editor: what it paints is chosen
+// there and stored at once (a refusal keeps the sheet as stored and says so); a name typed
+// and left is saved as the sheet closes; "Remove from panel" removes it and saves nothing.
+// The DMX map's sheet chooses its universe.
+TEST_F(CueEditorTest, TheWheelAndDmxMapPencilsOpenTheirSheetsAndEachChoiceIsStored) {
+    const int par =
+        fixture("Par", 30,
+                R"([{"name":"Red","channelNumber":1},{"name":"Green","channelNumber":2},)"
+                R"({"name":"Blue","channelNumber":3}])");
+    kltest::await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{
+            .name = "Far", .startingDmxAddress = 1, .patchId = db.patchId, .universe = 3},
+        WriteSource::server));
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* session = view.page->findChild<QueuePlaybackSession*>();
+        return view.page->findChild<QObject*>("queuePlaybackEditingLayer") && session &&
+               session->pageState() && session->pageState()->panel();
+    }));
+    auto* state = view.page->findChild<QueuePlaybackSession*>()->pageState();
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(kltest::await(tools->createWidgetItem("ColorWheel")));
+    auto stored = [&]() -> QueuePlaybackPanelItemPtr {
+        for (const auto& c : state->panel()->panelItems)
+            if (c->type == "ColorWheel") return c;
+        return nullptr;
+    };
+    auto click = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        EXPECT_TRUE(kltest::waitFor([&] {
+            item = findVisible(view.window.contentItem(), name);
+            return item && item->width() > 0;
+        })) << name.toStdString();
+        if (!item) return;
+        QPoint at = centre(item);
+        for (int i = 0; i < 20; ++i) {
+            kltest::waitFor([] { return false; }, 50);
+            const QPoint now = centre(item);
+            if (now == at) break;
+            at = now;
+        }
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, at);
+    };
+    auto subtitle = [&] {
+        auto* l = findVisible(view.window.contentItem(), "widgetOptionsSubtitle");
+        return l ? l->property("text").toString() : QString();
+    };
+    auto choose = [&](const QString& box, const QString& row) {
+        click(box);
+        kltest::waitFor([] { return false; }, 300); // the list has opened
+        click(row);
+        kltest::waitFor([] { return false; }, 300); // and closed
+    };
+
+    click("colorWheelEdit_Color wheel");
+    ASSERT_TRUE(kltest::waitFor([&] { return tools->widgetOptions() != nullptr; }));
+    EXPECT_NE(nav.currentName(), QLatin1String("queue-playback-item-form"));
+    auto* sheet = tools->widgetOptions();
+    EXPECT_EQ(sheet->title(), "Color Wheel");
+    // Dim, Spot, Wash, Par and Far (no profile): only Par has red, green and blue.
+    EXPECT_EQ(sheet->targetValue(), "all");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return subtitle() == "1 of 5 fixtures have Red, Green and Blue channels"; }));
+    EXPECT_FALSE(sheet->targetWarns());
+    kltest::waitFor([] { return false; }, 300); // the popup has opened
+    view.grab("widget_options_wheel.png");
+
+    choose("widgetTargets", QStringLiteral("widgetTarget_g-%1").arg(pair));
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->fixtureGroupId == pair; }));
+    EXPECT_FALSE(stored()->targetsAllFixtures);
+    EXPECT_TRUE(stored()->effects.empty());
+    EXPECT_EQ(stored()->type, "ColorWheel");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return subtitle() == "These fixtures have no Red, Green and Blue channels"; }));
+    EXPECT_TRUE(sheet->targetWarns());
+    view.grab("widget_options_wheel_group.png");
+
+    choose("widgetTargets", QStringLiteral("widgetTarget_f-%1").arg(par));
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return !stored()->effects.empty() && stored()->effects.front().fixtureId == par; }));
+    EXPECT_FALSE(stored()->fixtureGroupId);
+    EXPECT_TRUE(stored()->effects.front().effects.empty());
+    ASSERT_TRUE(kltest::waitFor([&] { return subtitle() == "1 fixture"; }));
+    EXPECT_EQ(sheet->targetValue(), QStringLiteral("f-%1").arg(par));
+
+    // Refused by the store: the page says so, the sheet and the tile stay as stored.
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_all BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.targets_all_fixtures = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    std::vector<QString> messages;
+    QObject::connect(state, &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    choose("widgetTargets", "widgetTarget_all");
+    ASSERT_TRUE(kltest::waitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages.front(), "The cue could not be saved.");
+    EXPECT_EQ(sheet->targetValue(), QStringLiteral("f-%1").arg(par));
+    EXPECT_FALSE(stored()->targetsAllFixtures);
+
+    // A name typed and not submitted is saved as the sheet closes.
+    auto* name = findVisible(view.window.contentItem(), "widgetOptionsName");
+    ASSERT_NE(name, nullptr);
+    name->setProperty("text", "  House  ");
+    QTest::keyClick(&view.window, Qt::Key_Escape);
+    ASSERT_TRUE(kltest::waitFor([&] { return !tools->widgetOptions(); }));
+    ASSERT_TRUE(kltest::waitFor([&] { return stored()->name == "House"; }));
+
+    // "Remove from panel": gone at once, and the typed name is not saved afterwards.
+    kltest::waitFor([] { return false; }, 300); // the sheet has gone
+    click("colorWheelEdit_House");
+    ASSERT_TRUE(kltest::waitFor([&] { return tools->widgetOptions() != nullptr; }));
+    name = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        name = findVisible(view.window.contentItem(), "widgetOptionsName");
+        return name != nullptr;
+    }));
+    name->setProperty("text", "Typed");
+    click("widgetOptionsRemove");
+    ASSERT_TRUE(kltest::waitFor([&] { return !tools->widgetOptions() && !stored(); }));
+    kltest::waitFor([] { return false; }, 300);
+    auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(panelId));
+    for (const auto& r : rows)
+        EXPECT_NE(r.name, "Typed");
+
+    // The DMX map: the universes of the patch, the chosen one stored in the tile's style.
+    ASSERT_TRUE(kltest::await(tools->createWidgetItem("DmxMap")));
+    kltest::waitFor([] { return false; }, 300); // the sheet has gone
+    click("dmxMapEdit_DMX map");
+    ASSERT_TRUE(kltest::waitFor([&] { return tools->widgetOptions() != nullptr; }));
+    sheet = tools->widgetOptions();
+    EXPECT_EQ(sheet->title(), "DMX Map");
+    EXPECT_EQ(sheet->universe(), 1);
+    EXPECT_EQ(sheet->universeChoices().size(), 2); // 1 and 3
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return subtitle() == "Channels above 0 get a bold border"; }));
+    kltest::waitFor([] { return false; }, 300);
+    view.grab("widget_options_dmx_map.png");
+    choose("widgetUniverses", "widgetUniverse_3");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        for (const auto& c : state->panel()->panelItems)
+            if (c->type == "DmxMap") return c->iconData.universe == 3;
+        return false;
+    }));
+    ASSERT_TRUE(kltest::waitFor([&] { return sheet->universe() == 3; }));
+}
+
 TEST_F(CueEditorTest, TheWindowsFramesAfterAShowButtonPressAreTimedOnTheClock) {
     const int alpha = int(db.show(db.patchId, "Alpha"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",

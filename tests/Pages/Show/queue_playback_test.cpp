@@ -64,7 +64,12 @@ struct PanelDb : kltest::RepoDb {
             QueuePlaybackPanelSnapshot{.name = "Friday", .patchLocalId = patchId},
             WriteSource::server)));
     }
-    int fixture(const QString& name, std::optional<int> universe, int address) {
+    static constexpr const char* kRgb = R"([{"name":"Dimmer","channelNumber":1},)"
+                                        R"({"name":"Red","channelNumber":2},)"
+                                        R"({"name":"Green","channelNumber":3},)"
+                                        R"({"name":"Blue","channelNumber":4}])";
+    int fixture(const QString& name, std::optional<int> universe, int address,
+                const char* channels = kRgb) {
         const auto id =
             kltest::await(cache->fixtureRepo->upsert(FixtureSnapshot{.name = name,
                                                                      .startingDmxAddress = address,
@@ -72,11 +77,7 @@ struct PanelDb : kltest::RepoDb {
                                                                      .universe = universe},
                                                      WriteSource::server));
         const int profile = int(kltest::await(cache->fixtureProfileRepo->upsert(
-            FixtureProfileSnapshot{.channelsJson = R"([{"name":"Dimmer","channelNumber":1},)"
-                                                   R"({"name":"Red","channelNumber":2},)"
-                                                   R"({"name":"Green","channelNumber":3},)"
-                                                   R"({"name":"Blue","channelNumber":4}])",
-                                   .fixtureLocalId = id},
+            FixtureProfileSnapshot{.channelsJson = channels, .fixtureLocalId = id},
             WriteSource::server)));
         kltest::await(cache->fixtureRepo->upsert(FixtureSnapshot{.localId = id,
                                                                  .name = name,
@@ -790,7 +791,8 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
-    EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 2); // C has no universe
+    // C's colour mode is paintable; having no universe, it is skipped when painting.
+    EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 3);
     auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
     ASSERT_TRUE(power);
     page->manualOwners().write("live-page", 1, 2, 30); // another writer of the manual layer
@@ -811,6 +813,122 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     EXPECT_EQ(slot(1, 3), 0);
     EXPECT_EQ(slot(1, 14), 0);
     (void)green;
+}
+
+// A wheel paints in each fixture's own colour mode (white on an RGBW par, on top of its red,
+// green and blue); a profile without red, green and blue in its mode is not painted at all.
+TEST_F(PanelPageTest, AWheelPaintsEachFixtureInItsColourModeAndSkipsModesWithoutRgb) {
+    db.fixture("Par", 2, 1,
+               R"([{"name":"Red","channelNumber":1},{"name":"Green","channelNumber":2},)"
+               R"({"name":"Blue","channelNumber":3},{"name":"White","channelNumber":4}])");
+    db.fixture("Amber", 2, 11,
+               R"([{"name":"Dimmer","channelNumber":1},{"name":"Amber","channelNumber":2}])");
+    open();
+    EXPECT_EQ(page->wheelInfo(wheel)["targets"].toInt(), 5);
+    EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 4);
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 0, 1)); // white
+    pump();
+    // "rgbw" white: the white channel takes the bulk, the colour channels the rest.
+    EXPECT_EQ(slot(2, 1), 64);
+    EXPECT_EQ(slot(2, 2), 64);
+    EXPECT_EQ(slot(2, 3), 64);
+    EXPECT_EQ(slot(2, 4), 191);
+    EXPECT_EQ(slot(1, 2), 255); // A, plain RGB
+    EXPECT_EQ(slot(2, 12), 0);  // the amber fixture is left alone
+    page->wheelRelease(wheel);
+    pump();
+    EXPECT_EQ(slot(2, 4), 0);
+}
+
+// The wheel follows the output's releases: when someone else clears the `manual` layer it is
+// off; a release that leaves the layer holding something keeps it on.
+TEST_F(PanelPageTest, AWheelGoesOffWhenAnotherWriterReleasesTheManualLayer) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
+    ASSERT_TRUE(power);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    ASSERT_TRUE(page->wheelOn(wheel));
+    auto dmx = container->read(dmxOutputProvider);
+    dmx->releaseSource(DmxSource::effects); // a revision, but the manual layer still holds
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_EQ(power->property("text").toString(), "On");
+    dmx->releaseSource(DmxSource::manual); // the live page's "clear", say
+    dmx->flush();
+    pump();
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(power->property("text").toString(), "Off");
+    EXPECT_EQ(slot(1, 4), 0);
+    // On again, it paints once more.
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
+    pump();
+    EXPECT_TRUE(page->wheelOn(wheel));
+    EXPECT_GT(slot(1, 4), 0);
+}
+
+// A wheel that is on and is given other fixtures lets go of the old ones and paints the new;
+// when the new ones take nothing (C has no universe), it is off.
+TEST_F(PanelPageTest, AWheelThatIsOnFollowsItsNewTargets) {
+    open();
+    page->wheelTurnOn(wheel);
+    pump();
+    ASSERT_GT(slot(1, 14), 0); // B's blue
+    auto item = *page->panel()->panelItems.front();
+    for (const auto& c : page->panel()->panelItems)
+        if (c->id == wheel) item = *c;
+    item.targetsAllFixtures = false;
+    item.effects = {QueuePlaybackItemEffect{db.a, {}}};
+    ASSERT_TRUE(kltest::await(page->saveItem(item)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return slot(1, 14) == 0;
+    }));
+    EXPECT_GT(slot(1, 4), 0); // A keeps the colour
+    EXPECT_TRUE(page->wheelOn(wheel));
+    item.effects = {QueuePlaybackItemEffect{db.c, {}}};
+    ASSERT_TRUE(kltest::await(page->saveItem(item)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !page->wheelOn(wheel);
+    }));
+    EXPECT_EQ(slot(1, 4), 0);
+}
+
+// The DMX map tile: the fixtures on each channel as colour bands, and its "Patch map" button
+// opening the patch map on the tile's universe, gone while the panel is locked.
+TEST_F(PanelPageTest, TheDmxMapShowsFixtureBandsAndOpensThePatchMapUnlessLocked) {
+    std::vector<std::pair<int, int>> opened;
+    QueuePlaybackServices s;
+    s.currentPage = [this] { return current; };
+    s.openPatchMap = [&](int patchId, int universe) { opened.emplace_back(patchId, universe); };
+    page = std::make_unique<QueuePlaybackState>(*container, db.panelId, std::move(s));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return page->screen() == "panel" && page->cueCount() >= 3;
+    }));
+    const auto bands = page->dmxMapBands(1);
+    ASSERT_EQ(bands.size(), 512);
+    EXPECT_EQ(bands[0].toList().size(), 1);   // A's dimmer
+    EXPECT_EQ(bands[13].toList().size(), 1);  // B's blue
+    EXPECT_TRUE(bands[4].toList().isEmpty()); // between A and B
+    EXPECT_NE(bands[0].toList()[0].value<QColor>(), bands[10].toList()[0].value<QColor>());
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* patchMap = kltest::findItem(view.page, "dmxMapPatchMap_Map");
+    ASSERT_TRUE(patchMap);
+    ASSERT_TRUE(kltest::waitFor([&] { return patchMap->isVisible() && patchMap->width() > 0; }));
+    view.grab("queue_playback_dmx_map.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(patchMap));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), std::make_pair(db.patchId, 1));
+    auto lock = container->read(lockoutProvider);
+    ASSERT_TRUE(lock->engage("1234", false));
+    pump();
+    EXPECT_FALSE(patchMap->isVisible());
+    EXPECT_FALSE(kltest::findItem(view.page, "dmxMapEdit_Map")->isVisible());
 }
 
 TEST_F(PanelPageTest, AShowButtonPlaysItsShowOnTheWireAndATapStopsIt) {

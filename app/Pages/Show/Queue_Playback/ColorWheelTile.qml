@@ -117,7 +117,9 @@ Item {
         text: "\u270E"
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
+        objectName: "colorWheelEdit_" + tile.cue.name
         visible: !tile.pageState.locked
-        onClicked: tile.pageState.openEditor(tile.cue.id)
+        // The tile's own options: the cue editor would turn it into a cue.
+        onClicked: tile.pageState.showWidgetOptions(tile.cue.id)
     }
 }

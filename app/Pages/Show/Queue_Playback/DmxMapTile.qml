@@ -19,10 +19,14 @@ Item {
     }
     readonly property int universe: pageState.dmxMapUniverse(cue.id)
     property var cells: pageState.dmxMapValues(universe)
+    // The colours of the patch's fixtures on each channel, as the patch map draws them.
+    readonly property var bands: { pageState.cues; return pageState.dmxMapBands(universe) }
     Connections {
         target: tile.pageState
         function onDmxMapChanged() { tile.cells = tile.pageState.dmxMapValues(tile.universe) }
     }
+    // A narrow tile puts its "Patch map" button under the title rather than beside it.
+    readonly property bool narrow: width < 260
     readonly property int columns: Math.max(8, Math.floor((width - 12) / 36))
     readonly property real cellWidth: (width - 12) / columns - 1
     // One size for every number of the tile, small enough that "512" fits its cell: a size
@@ -42,15 +46,33 @@ Item {
         id: title
         x: 10
         y: 6
+        width: tile.width - 20 - (tile.narrow || !patchMap.visible ? 0 : patchMap.width + 8)
+        elide: Text.ElideRight
         text: tile.cue.name + " \u00B7 Universe " + tile.universe
         color: "white"
         font.pixelSize: 12
         font.bold: true
     }
+    ToolButton {
+        id: patchMap
+        objectName: "dmxMapPatchMap_" + tile.cue.name
+        x: tile.narrow ? 4 : tile.width - width - 8
+        y: tile.narrow ? 22 : 2
+        height: 24
+        padding: 0
+        leftPadding: 6
+        rightPadding: 6
+        text: "Patch map"
+        font.pixelSize: 11
+        font.capitalization: Font.MixedCase
+        Material.foreground: "#8AB4F8"
+        visible: !tile.pageState.locked
+        onClicked: tile.pageState.openPatchMap(tile.universe)
+    }
     Flickable {
         id: cellArea
         anchors.fill: parent
-        anchors.topMargin: 26
+        anchors.topMargin: tile.narrow && patchMap.visible ? 48 : 26
         anchors.bottomMargin: 30
         anchors.leftMargin: 6
         anchors.rightMargin: 6
@@ -63,13 +85,30 @@ Item {
             Repeater {
                 model: 512
                 delegate: Rectangle {
+                    id: cell
                     required property int index
                     readonly property int value: tile.cells[index] || 0
+                    readonly property var band: tile.bands[index] || []
                     width: tile.cellWidth
                     height: 22
                     color: value > 0 ? Qt.darker(tile.cue.color, 2.2 - 1.2 * value / 255) : "#262626"
-                    border.width: value > 0 ? 1 : 0
+                    border.width: value > 0 ? 2 : 0
                     border.color: "white"
+                    // The fixtures on this channel: a strip of their colours along the foot.
+                    Row {
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 2
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        Repeater {
+                            model: cell.band
+                            delegate: Rectangle {
+                                required property color modelData
+                                width: (cell.width - 4) / Math.max(1, cell.band.length)
+                                height: 3
+                                color: modelData
+                            }
+                        }
+                    }
                     Label {
                         anchors.centerIn: parent
                         text: parent.value > 0 ? parent.value : index + 1
@@ -89,7 +128,9 @@ Item {
         text: "\u270E"
         font.pixelSize: 16
         Material.foreground: "#8A8A8A"
+        objectName: "dmxMapEdit_" + tile.cue.name
         visible: !tile.pageState.locked
-        onClicked: tile.pageState.openEditor(tile.cue.id)
+        // The tile's own options: the cue editor would turn it into a cue.
+        onClicked: tile.pageState.showWidgetOptions(tile.cue.id)
     }
 }

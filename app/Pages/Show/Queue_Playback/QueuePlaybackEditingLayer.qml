@@ -35,6 +35,9 @@ Item {
         if (shows !== showPopup.opened) shows ? showPopup.open() : showPopup.close()
         const options = tools.showOptions !== null
         if (options !== optionsPopup.opened) options ? optionsPopup.open() : optionsPopup.close()
+        const widget = tools.widgetOptions !== null
+        // By visibility: a tap on "Remove from panel" can land while the sheet still opens.
+        if (widget !== widgetPopup.visible) widget ? widgetPopup.open() : widgetPopup.close()
         const midi = tools.midiSheet !== null
         if (midi !== midiPopup.opened) midi ? midiPopup.open() : midiPopup.close()
     }
@@ -106,6 +109,21 @@ Item {
             sourceComponent: ShowButtonOptionsSheet {
                 sheetState: tools.showOptions
                 maxHeight: (Overlay.overlay ? Overlay.overlay.height : 720) * 0.9
+            }
+        }
+    }
+
+    Sheet {
+        id: widgetPopup
+        // A name typed but not submitted is saved as the sheet closes.
+        onAboutToHide: if (tools.widgetOptions && widgetLoader.item)
+                           tools.widgetOptions.closing(widgetLoader.item.nameText)
+        onClosed: tools.closeWidgetOptions()
+        contentItem: Loader {
+            id: widgetLoader
+            active: tools.widgetOptions !== null
+            sourceComponent: WidgetOptionsSheet {
+                sheetState: tools.widgetOptions
             }
         }
     }

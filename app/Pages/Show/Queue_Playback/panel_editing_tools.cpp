@@ -52,8 +52,10 @@ void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
     if (_page == page) return;
     disconnect(_panelConn);
     disconnect(_optionsConn);
+    disconnect(_widgetConn);
     _page = page;
     _options.reset();
+    _widgetOptions.reset();
     _add.reset();
     _midi.reset();
     _presets.reset();
@@ -73,6 +75,8 @@ void QueuePlaybackEditing::setPage(QueuePlaybackState* page) {
         });
         _optionsConn = connect(page, &QueuePlaybackState::showOptionsRequested, this,
                                &QueuePlaybackEditing::openShowOptions);
+        _widgetConn = connect(page, &QueuePlaybackState::widgetOptionsRequested, this,
+                              &QueuePlaybackEditing::openWidgetOptions);
         loadBackground();
     }
     emit pageChanged();
@@ -178,6 +182,29 @@ void QueuePlaybackEditing::closeShowOptions() {
     if (!_options) return;
     // The sheet's view still holds the state until this turn ends.
     _options.release()->deleteLater();
+    emit sheetsChanged();
+}
+
+void QueuePlaybackEditing::openWidgetOptions(int itemId) {
+    if (!_page || !_page->panel() || _widgetOptions) return;
+    std::optional<QueuePlaybackPanelItem> item;
+    for (const auto& c : _page->panel()->panelItems)
+        if (c && c->id == itemId && c->isControl()) item = *c;
+    if (!item) return;
+    QPointer<QueuePlaybackEditing> self = this;
+    auto close = [self] {
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self] { self->closeWidgetOptions(); }, Qt::QueuedConnection);
+    };
+    _widgetOptions = std::make_unique<WidgetOptionsState>(_page, *item, std::move(close));
+    emit sheetsChanged();
+}
+
+void QueuePlaybackEditing::closeWidgetOptions() {
+    if (!_widgetOptions) return;
+    // The sheet's view still holds the state until this turn ends.
+    _widgetOptions.release()->deleteLater();
     emit sheetsChanged();
 }
 
@@ -321,6 +348,8 @@ static void registerPanelEditingTools() {
                                                 QStringLiteral("made by the panel's tools"));
     qmlRegisterUncreatableType<ShowButtonOptionsState>("Kelvora", 1, 0, "ShowButtonOptionsState",
                                                        QStringLiteral("made by the panel's tools"));
+    qmlRegisterUncreatableType<WidgetOptionsState>("Kelvora", 1, 0, "WidgetOptionsState",
+                                                   QStringLiteral("made by the panel's tools"));
 }
 KL_REGISTER_QML(registerPanelEditingTools)
 

@@ -16,6 +16,7 @@
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/show_button_options.h"
 #include "Pages/Show/Queue_Playback/show_picker.h"
+#include "Pages/Show/Queue_Playback/widget_options.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,7 @@ class QueuePlaybackEditing : public QObject {
     Q_PROPERTY(kl::PanelItemPresetSheetState* presetSheet READ presetSheet NOTIFY sheetsChanged)
     Q_PROPERTY(kl::ShowPickerState* showPicker READ showPicker NOTIFY sheetsChanged)
     Q_PROPERTY(kl::ShowButtonOptionsState* showOptions READ showOptions NOTIFY sheetsChanged)
+    Q_PROPERTY(kl::WidgetOptionsState* widgetOptions READ widgetOptions NOTIFY sheetsChanged)
     Q_PROPERTY(bool addOpen READ addOpen NOTIFY sheetsChanged)
     Q_PROPERTY(bool hasMidi READ hasMidi NOTIFY pageChanged)
 
@@ -46,6 +48,7 @@ public:
     PanelItemPresetSheetState* presetSheet() const { return _presets.get(); }
     ShowPickerState* showPicker() const { return _shows.get(); }
     ShowButtonOptionsState* showOptions() const { return _options.get(); }
+    WidgetOptionsState* widgetOptions() const { return _widgetOptions.get(); }
     bool addOpen() const { return _addOpen; }
     bool hasMidi() const;
 
@@ -61,6 +64,9 @@ public:
     // A show button's options sheet, once its show's frame time is read.
     Q_INVOKABLE void openShowOptions(int buttonId);
     Q_INVOKABLE void closeShowOptions();
+    // A colour wheel's or DMX map's options sheet.
+    Q_INVOKABLE void openWidgetOptions(int itemId);
+    Q_INVOKABLE void closeWidgetOptions();
     // The picked photo (a local file URL); an empty URL is a cancelled picker.
     Q_INVOKABLE void pickBackground(const QUrl& picked);
     Q_INVOKABLE void clearBackground();
@@ -92,6 +98,8 @@ private:
     std::unique_ptr<ShowButtonOptionsState> _options;
     bool _optionsOpening = false;
     QMetaObject::Connection _optionsConn;
+    std::unique_ptr<WidgetOptionsState> _widgetOptions;
+    QMetaObject::Connection _widgetConn;
     bool _addOpen = false;
     bool _backgroundLoaded = false;
     QMetaObject::Connection _panelConn;

@@ -5,7 +5,9 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/LiveControl/colour_wheel_maths.h"
+#include "Controllers/Patch/patch_map_model.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Providers/actions/show_action_providers.h"
 #include "Providers/core/shell_providers.h"
@@ -135,6 +137,9 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
     if (_player)
         connect(_player.get(), &QueueShowPlayer::stateChanged, this,
                 &QueuePlaybackState::onPlayerState);
+    if (_dmx)
+        connect(_dmx.get(), &DmxOutput::revisionChanged, this,
+                &QueuePlaybackState::onManualRevision);
     _dmxMapTimer = clock().periodic(std::chrono::milliseconds(100), [this] { refreshDmxMaps(); });
     loadLegacyPrefs();
     onPanel();
@@ -172,6 +177,7 @@ void QueuePlaybackState::onPanel() {
     const auto& v = _panelValue->value();
     if (_panelValue->hasData() && v) {
         _panel = v->value_or(nullptr);
+        _dmxMapBands.clear();
         if (_panel) {
             const QString stored = _panel->panelUIJson.value_or(QString());
             if (!_panelUIApplied || stored != _appliedPanelUI.value_or(QString()))
@@ -179,6 +185,7 @@ void QueuePlaybackState::onPanel() {
         }
         _engine.setPanel(_panel);
         if (_panel) warmShowItems();
+        retargetWheels();
     }
     emit panelChanged();
     emit valuesChanged();
@@ -1127,31 +1134,44 @@ std::optional<int> parseStepLength(const QString& text) {
 
 // ---- colour wheel and DMX map tiles ----
 
+QString colorWheelModeOf(const Fixture& fixture) {
+    return fixture.activeProfile ? fixture.activeProfile->effectiveColorChannelMode() : QString();
+}
+
+bool colorWheelSupported(const QString& mode) {
+    return mode.contains(QLatin1String("rgb"));
+}
+
+std::vector<FixturePtr> colorWheelPaintable(const std::vector<FixturePtr>& fixtures) {
+    std::vector<FixturePtr> out;
+    for (const auto& f : fixtures)
+        if (f && colorWheelSupported(colorWheelModeOf(*f))) out.push_back(f);
+    return out;
+}
+
 std::vector<FixturePtr> QueuePlaybackState::colorWheelTargets(int cueId) const {
     auto c = cueById(cueId);
-    if (!c || !_panel || !_panel->patch) return {};
+    return c ? colorWheelTargets(*c) : std::vector<FixturePtr>{};
+}
+
+std::vector<FixturePtr>
+QueuePlaybackState::colorWheelTargets(const QueuePlaybackPanelItem& c) const {
+    if (!_panel || !_panel->patch) return {};
     const auto& patch = *_panel->patch;
-    if (c->targetsAllFixtures) return patch.fixtures;
-    if (c->fixtureGroupId) {
+    if (c.targetsAllFixtures) return patch.fixtures;
+    if (c.fixtureGroupId) {
         for (const auto& g : patch.fixtureGroups)
-            if (g.id == *c->fixtureGroupId) return g.fixtures;
+            if (g.id == *c.fixtureGroupId) return g.fixtures;
         return {};
     }
-    if (c->effects.empty()) return {};
+    if (c.effects.empty()) return {};
     for (const auto& f : patch.fixtures)
-        if (f && f->id == c->effects.front().fixtureId) return {f};
+        if (f && f->id == c.effects.front().fixtureId) return {f};
     return {};
 }
 
 std::vector<FixturePtr> QueuePlaybackState::colorWheelPaintable(int cueId) const {
-    std::vector<FixturePtr> out;
-    for (const auto& f : colorWheelTargets(cueId))
-        if (f && f->universe &&
-            !f->getDMXAddressesOfChannelWithName(QStringLiteral("red"), false).empty() &&
-            !f->getDMXAddressesOfChannelWithName(QStringLiteral("green"), false).empty() &&
-            !f->getDMXAddressesOfChannelWithName(QStringLiteral("blue"), false).empty())
-            out.push_back(f);
-    return out;
+    return kl::colorWheelPaintable(colorWheelTargets(cueId));
 }
 
 QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
@@ -1179,14 +1199,19 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
     _wheelColours[cueId] = hsl;
     const auto fixtures = colorWheelPaintable(cueId);
     if (fixtures.empty()) return false;
-    const QColor colour = QColor::fromHslF(hsl.hue / 360.0, hsl.saturation, hsl.lightness);
     const QString owner = wheelOwner(cueId);
+    auto& painted = _wheelPainted[cueId];
+    painted.clear();
+    for (const auto& f : fixtures)
+        painted.insert(f->id);
+    // The colour in the fixture's own colour mode (white, amber... besides red, green and
+    // blue), on every pixel group, under this wheel's name.
     for (const auto& f : fixtures) {
+        if (!f->universe) continue;
         const int u = *f->universe;
-        const std::pair<const char*, int> parts[] = {
-            {"red", colour.red()}, {"green", colour.green()}, {"blue", colour.blue()}};
-        for (const auto& [name, value] : parts)
-            for (int address : f->getDMXAddressesOfChannelWithName(QLatin1String(name), false))
+        for (const auto& [name, value] :
+             convertHueToDMXValues(colorWheelModeOf(*f), hsl.hue, hsl.saturation, hsl.lightness))
+            for (int address : f->getDMXAddressesOfChannelWithName(name, true))
                 if (address >= 1) _manual->write(owner, u, address, value);
     }
     flushNow();
@@ -1258,6 +1283,71 @@ QVariantList QueuePlaybackState::dmxMapValues(int universe) const {
                           ? int(static_cast<unsigned char>(it->second[i]))
                           : 0);
     return out;
+}
+
+QVariantList QueuePlaybackState::dmxMapBands(int universe) const {
+    if (auto it = _dmxMapBands.find(universe); it != _dmxMapBands.end()) return it->second;
+    QVariantList out;
+    if (_panel && _panel->patch)
+        for (const auto& ch : buildPatchMapChannels(_panel->patch->fixtures, universe)) {
+            QVariantList colours;
+            for (const auto& slot : ch.entries)
+                colours.push_back(slot.color);
+            out.push_back(colours);
+        }
+    while (out.size() < 512)
+        out.push_back(QVariantList());
+    _dmxMapBands[universe] = out;
+    return out;
+}
+
+std::vector<int> QueuePlaybackState::patchUniverses() const {
+    std::set<int> set;
+    if (_panel && _panel->patch)
+        for (const auto& f : _panel->patch->fixtures)
+            if (f && f->universe) set.insert(*f->universe);
+    return {set.begin(), set.end()};
+}
+
+void QueuePlaybackState::openPatchMap(int universe) {
+    if (!_panel || !_panel->patch || !_s.openPatchMap) return;
+    _s.openPatchMap(_panel->patch->localId.value_or(_panel->patch->id), universe);
+}
+
+void QueuePlaybackState::showWidgetOptions(int cueId) {
+    auto c = cueById(cueId);
+    if (c && c->isControl() && !_locked &&
+        isSignalConnected(QMetaMethod::fromSignal(&QueuePlaybackState::widgetOptionsRequested)))
+        emit widgetOptionsRequested(cueId);
+}
+
+void QueuePlaybackState::retargetWheels() {
+    if (!_panel) return;
+    for (const auto& c : _panel->panelItems) {
+        if (!c || c->type != QLatin1String("ColorWheel") || !wheelOn(c->id)) continue;
+        std::set<int> now;
+        for (const auto& f : colorWheelPaintable(c->id))
+            now.insert(f->id);
+        if (now == _wheelPainted[c->id]) continue;
+        _manual->release(wheelOwner(c->id));
+        const auto hsl = wheelHsl(c->id);
+        if (!wheelPaint(c->id, hsl.hue, hsl.saturation, hsl.lightness)) {
+            flushNow();
+            emit wheelsChanged();
+        }
+    }
+}
+
+void QueuePlaybackState::onManualRevision() {
+    if (!_dmx || _dmx->sourceHasOutput(DmxSource::manual) || !_panel) return;
+    // The layer holds nothing any more (a blackout or a release elsewhere): this page's
+    // records of what its wheels wrote are stale, and a wheel that was on is off.
+    bool anyOn = false;
+    for (const auto& c : _panel->panelItems)
+        if (c && c->type == QLatin1String("ColorWheel") && wheelOn(c->id)) anyOn = true;
+    if (!anyOn) return;
+    _manual->releaseAll();
+    emit wheelsChanged();
 }
 
 void QueuePlaybackState::refreshDmxMaps() {

@@ -65,7 +65,16 @@ struct QueuePlaybackServices {
     // The route name of the page on top (the page tracker's value).
     std::function<QString()> currentPage;
     std::function<void(const QString&)> showMessage;
+    // The patch map page ("patch-map") of a patch, on a universe.
+    std::function<void(int patchId, int universe)> openPatchMap;
 };
+
+// Which fixtures a colour wheel can paint: the effective colour channel mode of the fixture's
+// active profile ("" without one), whether a mode holds red, green and blue ("rgb" in it), and
+// the fixtures among `fixtures` with such a mode, in order.
+QString colorWheelModeOf(const Fixture& fixture);
+bool colorWheelSupported(const QString& mode);
+std::vector<FixturePtr> colorWheelPaintable(const std::vector<FixturePtr>& fixtures);
 
 // A cue's share of a packed column's height (a column holds 6).
 int stackFlexOf(const QueuePlaybackPanelItem& cue);
@@ -295,7 +304,9 @@ public:
     // Colour wheel tiles. Each wheel writes the `manual` layer under its own name, so turning
     // one off, deleting it or leaving the page takes back only its channels.
     std::vector<FixturePtr> colorWheelTargets(int cueId) const;
-    // The targets whose profile has red, green and blue channels.
+    // The fixtures an item (stored or not) targets: all, its group's, or its first effect's.
+    std::vector<FixturePtr> colorWheelTargets(const QueuePlaybackPanelItem& item) const;
+    // The targets whose colour mode holds red, green and blue.
     std::vector<FixturePtr> colorWheelPaintable(int cueId) const;
     // {paintable, targets, label}
     Q_INVOKABLE QVariantMap wheelInfo(int cueId) const;
@@ -316,6 +327,16 @@ public:
     // DMX map tiles: the merged values of the tile's universe (512), refreshed every 100 ms.
     Q_INVOKABLE int dmxMapUniverse(int cueId) const;
     Q_INVOKABLE QVariantList dmxMapValues(int universe) const;
+    // For each of the 512 channels of a universe, the colours of the patch's fixtures on it
+    // (as the patch map draws them); an empty list for a free channel.
+    Q_INVOKABLE QVariantList dmxMapBands(int universe) const;
+    // The distinct universes of the patch's fixtures, ascending.
+    std::vector<int> patchUniverses() const;
+    // The patch map page of the panel's patch on that universe.
+    Q_INVOKABLE void openPatchMap(int universe);
+    // A colour wheel's or DMX map's edit control: its options sheet where the editing tools are
+    // loaded (never the cue editor, which would make the tile a cue).
+    Q_INVOKABLE void showWidgetOptions(int cueId);
 
     // Show buttons: a tap plays the linked show on the queue show player under the button's
     // id, or stops it (steps a step-mode show) when it is the one playing.
@@ -383,6 +404,7 @@ signals:
     void flowDragChanged();
     void midiChanged();
     void showOptionsRequested(int cueId);
+    void widgetOptionsRequested(int cueId);
 
 private:
     void onPanel();
@@ -473,6 +495,9 @@ private:
     std::vector<QMetaObject::Connection> _frameConns;
     std::shared_ptr<FrameTiming> _frameInFlight;
     void refreshDmxMaps();
+    mutable std::map<int, QVariantList> _dmxMapBands; // per universe, until the patch changes
+    // Another writer released the `manual` layer: wheels whose colour is gone are off.
+    void onManualRevision();
 
     // MIDI.
     std::map<QString, bool> _midiDown;
@@ -483,7 +508,10 @@ private:
     PanelMidiLearn* _learn = nullptr;
     std::optional<int> _learnCount;
     void onMidiMapState();
-    std::map<int, Hsl> _wheelColours; // each wheel's colour
+    std::map<int, Hsl> _wheelColours;           // each wheel's colour
+    std::map<int, std::set<int>> _wheelPainted; // the fixture ids each wheel painted last
+    // A wheel that is on and whose paintable fixtures changed lets go and paints the new ones.
+    void retargetWheels();
     Hsl wheelHsl(int cueId) const;
     std::set<int> _latched; // buttons switched on by a press
     FutureGuard _guard;

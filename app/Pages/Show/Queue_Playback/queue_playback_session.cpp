@@ -36,6 +36,13 @@ void QueuePlaybackSession::setPanelId(int id) {
     };
     s.currentPage = [] { return appCurrentPage().value(); };
     s.showMessage = [](const QString& text) { toast(text, {}); };
+    s.openPatchMap = [](int patchId, int universe) {
+        const QString route = QStringLiteral("patch-map");
+        auto* nav = AppNavigator::instance();
+        const QUrl url = Kelvora::pageUrl(route);
+        if (!nav || url.isEmpty()) return;
+        nav->push(route, url, RouteKind::slideLeft, {{"patchId", patchId}, {"universe", universe}});
+    };
     _state = std::make_unique<QueuePlaybackState>(containerOf(this), id, std::move(s));
     connect(&appCurrentPage(), &AppCurrentPage::valueChanged, _state.get(),
             [state = _state.get()] { state->onCurrentPageChanged(); });
