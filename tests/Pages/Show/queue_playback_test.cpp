@@ -639,6 +639,52 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     EXPECT_EQ(slot(1, 2), 0);
 }
 
+TEST_F(PanelPageTest, ATapStopsAButtonWhileItFadesInAndStartsItAgainWhileItFadesOut) {
+    auto slow = makeCue(0, "Button", {{db.b, {{"Red", 200}}}}, "Slow");
+    slow.fadeInTime = 1000;
+    slow.fadeOutTime = 1000;
+    db.addCue(slow);
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* pad = kltest::findItem(view.page, "cuePad_Slow");
+    ASSERT_TRUE(pad);
+    const auto tap = [&] {
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+        pump();
+    };
+
+    // Fired by mistake: the second tap, half-way up, takes it down from where it stands.
+    tap();
+    vc->advance(500ms);
+    settle();
+    const int halfWay = slot(1, 12);
+    EXPECT_GT(halfWay, 50);
+    EXPECT_LT(halfWay, 150);
+    tap();
+    vc->advance(100ms);
+    settle();
+    EXPECT_LT(slot(1, 12), halfWay);
+    vc->advance(1000ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 0);
+
+    // Fully up, a tap starts the fade out; a tap during it brings the cue back up.
+    tap();
+    vc->advance(1100ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 200);
+    tap();
+    vc->advance(500ms);
+    settle();
+    const int dimming = slot(1, 12);
+    EXPECT_LT(dimming, 150);
+    tap();
+    vc->advance(2000ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 200);
+}
+
 TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAButton) {
     auto slide = makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep");
     db.addCue(slide);

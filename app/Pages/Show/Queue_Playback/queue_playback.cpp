@@ -301,7 +301,9 @@ void QueuePlaybackState::press(int cueId) {
     auto c = cueById(cueId);
     if (!c || !isCueKind(*c) || _moveCues || _moveCategories || _rearrange) return;
     if (isLatched(cueId)) {
-        if (_engine.isLive(cueId) && !_engine.fadeRunning(cueId)) {
+        // On, or still fading in: a tap stops it (a cue fired by mistake can be killed at
+        // once). Only a cue already dimming out is started again.
+        if (_engine.isLive(cueId) && !_engine.fadingOut(cueId)) {
             _engine.apply(0, cueId);
             _latched.erase(cueId);
         } else {
