@@ -1341,6 +1341,66 @@ TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) 
     EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
 }
 
+// Every drop is stored as it lands: leaving the mode without the save button loses nothing, and
+// a store that refuses the order says so and shows the stored order again.
+TEST_F(PanelPageTest, EachMoveCuesDropIsStoredAtOnceAndARefusedOneKeepsTheOldOrder) {
+    open();
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto tile = [&](int id) {
+        return kltest::findItem(view.page, "moving-" + QString::number(id));
+    };
+    auto storedIds = [&] {
+        auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.orderIndex < b.orderIndex; });
+        std::vector<int> ids;
+        for (const auto& r : rows)
+            ids.push_back(int(r.localId));
+        return ids;
+    };
+    auto shownIds = [&] {
+        std::vector<int> ids;
+        for (const auto& c : page->cues())
+            ids.push_back(c.toMap()["id"].toInt());
+        return ids;
+    };
+    page->setMoveCues(true);
+    settle();
+    ASSERT_TRUE(tile(flash) && tile(button));
+    drag(view.window, centre(tile(flash)), centre(tile(button)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        const auto ids = storedIds();
+        return ids.size() >= 2 && ids[0] == button && ids[1] == flash;
+    })) << "stored without the save button";
+    page->setMoveCues(false); // the switch, not the save button
+    settle();
+    const auto swapped = storedIds();
+    EXPECT_EQ(shownIds(), swapped);
+
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_order BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.order_index != OLD.order_index BEGIN SELECT RAISE(ABORT, 'refused'); "
+                  "END");
+    }));
+    page->setMoveCues(true);
+    settle();
+    ASSERT_TRUE(tile(flash) && tile(button));
+    drag(view.window, centre(tile(button)), centre(tile(flash)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !messages.empty();
+    }));
+    EXPECT_EQ(messages.back(), "The cue order could not be saved.");
+    settle();
+    EXPECT_EQ(storedIds(), swapped);
+    EXPECT_EQ(shownIds(), swapped) << "the refused drop is not kept on screen";
+}
+
 TEST(EdgeAutoScroll, AStepOnlyNearAnEdgeAndOnlyWhereThereIsRoomToScroll) {
     struct Case {
         double x, offset, maxOffset;

@@ -178,6 +178,7 @@ void QueuePlaybackState::onPanel() {
         }
         _engine.setPanel(_panel);
         if (_panel) warmShowItems();
+        dropPendingOrderOnceStored();
     }
     emit panelChanged();
     emit valuesChanged();
@@ -579,7 +580,6 @@ void QueuePlaybackState::setMoveCues(bool on) {
     if (on) releaseMidiHeld();
     _moveCues = on;
     if (on) _moveCategories = false;
-    if (!on) _pendingOrder.reset();
     emit settingsChanged();
     emit panelChanged();
 }
@@ -746,8 +746,8 @@ bool QueuePlaybackState::swapCues(int draggedId, int targetId) {
     auto ia = std::find(ids.begin(), ids.end(), draggedId);
     auto ib = std::find(ids.begin(), ids.end(), targetId);
     std::iter_swap(ia, ib);
-    _pendingOrder = ids;
-    emit panelChanged();
+    // Stored at once: leaving the mode, locking or another mode loses no drop.
+    saveQueueOrderNow(ids);
     return true;
 }
 
@@ -761,14 +761,51 @@ void QueuePlaybackState::saveOrder() {
 }
 
 void QueuePlaybackState::saveQueueOrderNow(const std::vector<int>& ids) {
+    _pendingOrder = ids;
+    _reorderInFlight = true;
+    const int write = ++_reorderWrites;
+    // Cues not stored yet have no row to renumber.
+    QList<int> stored;
+    for (int id : ids)
+        if (id > 0) stored.push_back(id);
     auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
-    _guard.on(actions->reorderItems(QList<int>(ids.begin(), ids.end()))).then([this] {
-        // The stored order comes back through the provider; until then the pending one
-        // is shown, so the tiles do not jump back.
-        _pendingOrder.reset();
+    _guard.on(actions->reorderItems(stored)).then([this, write](bool ok) {
+        if (!ok) {
+            Logs::warn.print(
+                QStringLiteral("Panel cue order could not be stored"),
+                {.error = _container.read(queuePlaybackPanelItemActionsProvider)->error()});
+            showMessage(QStringLiteral("The cue order could not be saved."));
+        }
+        if (write != _reorderWrites) return; // a later write in flight keeps its own order
+        _reorderInFlight = false;
+        if (ok) {
+            dropPendingOrderOnceStored();
+        } else {
+            // Refused: the stored order is shown again.
+            _pendingOrder.reset();
+        }
         emit panelChanged();
     });
     emit panelChanged();
+}
+
+void QueuePlaybackState::dropPendingOrderOnceStored() {
+    // The stored order comes back through the provider, before or after the write's own
+    // completion; until the panel holds it the pending one is shown, so the tiles do not jump
+    // back.
+    if (!_pendingOrder || _reorderInFlight || !_panel) return;
+    std::vector<int> pending, stored;
+    for (int id : *_pendingOrder)
+        if (id > 0 && cueById(id)) pending.push_back(id);
+    const std::set<int> listed(pending.begin(), pending.end());
+    std::vector<QueuePlaybackPanelItemPtr> byIndex;
+    for (const auto& c : _panel->panelItems)
+        if (c && listed.contains(c->id)) byIndex.push_back(c);
+    std::stable_sort(byIndex.begin(), byIndex.end(),
+                     [](const auto& a, const auto& b) { return a->orderIndex < b->orderIndex; });
+    for (const auto& c : byIndex)
+        stored.push_back(c->id);
+    if (stored == pending) _pendingOrder.reset();
 }
 
 void QueuePlaybackState::moveCategory(int from, int to) {

@@ -382,6 +382,7 @@ private:
                             const PanelInputEvent& event, bool blocked);
     bool inputBlocked() const;
     void saveQueueOrderNow(const std::vector<int>& ids);
+    void dropPendingOrderOnceStored();
     void clearFlowDrag();
     using FlowSaveSteps = std::vector<std::pair<QueuePlaybackPanelItem, GridPlacement>>;
     void saveFlowChain(std::shared_ptr<FlowSaveSteps> steps, std::size_t next,
@@ -400,7 +401,10 @@ private:
     std::unique_ptr<ManualChannelOwners> _manual;
     PanelPlaySurfaceCoordinator _playSurface;
     QueuePlaybackPanelPtr _panel;
-    std::optional<std::vector<int>> _pendingOrder; // "Move Cues" before saving
+    // A "Move Cues" order being stored, shown until the stored one comes back.
+    std::optional<std::vector<int>> _pendingOrder;
+    int _reorderWrites = 0; // the last order write started (only it clears the pending order)
+    bool _reorderInFlight = false;
 
     // Settings (the panel UI document).
     bool _list = false, _flow = false, _flowScrollLocked = false, _glissando = false;
