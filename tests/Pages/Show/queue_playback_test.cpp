@@ -1154,6 +1154,59 @@ TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
     EXPECT_EQ(slot(1, 1), 255);
 }
 
+// One body at a time: the flow view before the category reorder before the list before the grid;
+// the list view stays a setting under the others and shows again when they end.
+TEST_F(PanelPageTest, OnlyOneBodyShowsFlowThenMoveCategoriesThenListThenGrid) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    const std::map<QString, QString> views = {{"grid", "queuePlaybackGrid"},
+                                              {"list", "queuePlaybackList"},
+                                              {"flow", "queuePlaybackFlow"},
+                                              {"moveCategories", "categoryReorder"}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+    };
+    const std::vector<Step> steps = {
+        {"nothing on",
+         [&] {
+             page->setFlow(false);
+             page->setList(false);
+         },
+         "grid"},
+        {"list on", [&] { page->setList(true); }, "list"},
+        {"move categories over the list", [&] { page->setMoveCategories(true); }, "moveCategories"},
+        {"move categories ended", [&] { page->setMoveCategories(false); }, "list"},
+        {"flow on", [&] { page->setFlow(true); }, "flow"},
+        {"list on again under the flow", [&] { page->setList(true); }, "flow"},
+        {"flow off", [&] { page->setFlow(false); }, "list"},
+        {"list off", [&] { page->setList(false); }, "grid"},
+    };
+    // Each switch is a settings write whose echo comes back through the panel; the next
+    // switch waits for it (a user does not flip two switches within one write).
+    auto echoed = [&] {
+        return kltest::waitFor([&] {
+            pump();
+            auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(db.panelId));
+            return row && page->panel() && page->panel()->panelUIJson == row->panelUIJson;
+        });
+    };
+    for (const auto& step : steps) {
+        step.act();
+        ASSERT_TRUE(echoed()) << step.what;
+        settle();
+        EXPECT_EQ(page->body(), step.shown) << step.what;
+        for (const auto& [body, name] : views) {
+            auto* item = kltest::findItem(view.page, name);
+            ASSERT_TRUE(item) << name.toStdString();
+            EXPECT_EQ(item->isVisible(), body == step.shown)
+                << step.what << ": " << name.toStdString();
+        }
+    }
+}
+
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
     open();
     page->setList(true);

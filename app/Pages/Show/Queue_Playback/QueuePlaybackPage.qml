@@ -167,8 +167,7 @@ Item {
                 id: grid
                 objectName: "queuePlaybackGrid"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
-                         && !page.pageState.moveCategories
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "grid"
                 interactive: !page.pageState.surfaceActive
                 contentWidth: page.wide ? width : gridRow.width
                 contentHeight: page.wide ? gridFlow.height : height
@@ -181,7 +180,7 @@ Item {
                     visible: page.wide
                     width: grid.width
                     Repeater {
-                        model: page.wide && !page.pageState.flow && !page.pageState.moveCategories ? page.pageState.categories : []
+                        model: page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -190,7 +189,7 @@ Item {
                     visible: !page.wide
                     height: grid.height
                     Repeater {
-                        model: page.wide || page.pageState.flow || page.pageState.moveCategories ? [] : page.pageState.categories
+                        model: !page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -201,8 +200,8 @@ Item {
                 id: listView
                 objectName: "queuePlaybackList"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.list
-                model: page.pageState.list ? page.pageState.cues : []
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "list"
+                model: page.pageState.body === "list" ? page.pageState.cues : []
                 section.property: "category"
                 section.delegate: Label {
                     required property string section
@@ -296,7 +295,7 @@ Item {
                 id: flowView
                 objectName: "queuePlaybackFlow"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.flow
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "flow"
                 readonly property bool scrollable: !page.pageState.flowScrollLocked || page.pageState.rearrange
                 readonly property var layout: {
                     page.pageState.cues
@@ -494,7 +493,7 @@ Item {
                 id: categoryReorder
                 objectName: "categoryReorder"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.moveCategories && !page.pageState.flow
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "moveCategories"
                 contentHeight: reorderColumn.height + 32
                 Column {
                     id: reorderColumn

@@ -520,6 +520,14 @@ void QueuePlaybackState::setDrawerOpen(bool open) {
     emit settingsChanged();
 }
 
+QString QueuePlaybackState::body() const {
+    // The list view stays a setting under the others: turning them off shows it again.
+    if (_flow) return QStringLiteral("flow");
+    if (_moveCategories) return QStringLiteral("moveCategories");
+    if (_list) return QStringLiteral("list");
+    return QStringLiteral("grid");
+}
+
 void QueuePlaybackState::setList(bool on) {
     _list = on;
     emit settingsChanged();

@@ -120,6 +120,9 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
     Q_PROPERTY(bool list READ list NOTIFY settingsChanged)
     Q_PROPERTY(bool flow READ flow NOTIFY settingsChanged)
+    // The one body shown over the cues, first that holds: "flow", "moveCategories", "list",
+    // "grid".
+    Q_PROPERTY(QString body READ body NOTIFY settingsChanged)
     Q_PROPERTY(bool flowScrollLocked READ flowScrollLocked NOTIFY settingsChanged)
     Q_PROPERTY(bool glissando READ glissando NOTIFY settingsChanged)
     Q_PROPERTY(bool sequence READ sequence NOTIFY settingsChanged)
@@ -169,6 +172,7 @@ public:
     QVariantMap values() const;
     bool list() const { return _list; }
     bool flow() const { return _flow; }
+    QString body() const;
     bool flowScrollLocked() const { return _flowScrollLocked; }
     bool glissando() const { return _glissando; }
     bool sequence() const { return _sequence; }
