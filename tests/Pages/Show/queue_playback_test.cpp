@@ -1207,6 +1207,47 @@ TEST_F(PanelPageTest, OnlyOneBodyShowsFlowThenMoveCategoriesThenListThenGrid) {
     }
 }
 
+// Removing: a stored item is deleted from the store; an item with no stored id only leaves the
+// page, and no row is touched (here a row at id 0 stands in for one the store would never name).
+TEST_F(PanelPageTest, RemovingAnUnstoredItemOnlyDropsItFromThePage) {
+    kltest::await(db.store.db->run([id = db.panelId](SqlSession& s) {
+        s.execute(QStringLiteral("INSERT INTO drift_queue_playback_panel_items (local_id, "
+                                 "panel_local_id, name, type, category, order_index) VALUES (0, "
+                                 "%1, 'Draft', 'Button', 'Main', 99)")
+                      .arg(id));
+    }));
+    open();
+    auto shown = [&](int id) {
+        for (const auto& c : page->cues())
+            if (c.toMap()["id"].toInt() == id) return true;
+        return false;
+    };
+    auto rowExists = [&](int id) {
+        return kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(id)).has_value();
+    };
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return shown(0);
+    }));
+
+    page->removeItem(button);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !shown(button);
+    }));
+    EXPECT_FALSE(rowExists(button));
+
+    page->press(flash);
+    pump();
+    page->removeItem(0);
+    EXPECT_FALSE(shown(0)) << "gone from the page at once";
+    settle();
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(rowExists(0)) << "the store is not asked";
+    EXPECT_TRUE(shown(flash) && shown(fader) && shown(wheel) && shown(map));
+    EXPECT_EQ(slot(1, 1), 255) << "the other cues play on";
+}
+
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
     open();
     page->setList(true);

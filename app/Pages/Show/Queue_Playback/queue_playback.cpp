@@ -724,8 +724,20 @@ void QueuePlaybackState::removeItem(int cueId) {
     wheelRelease(cueId);
     _playSurface.unregisterTile(cueId);
     flushNow();
-    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
-    actions->deleteItem(cueId);
+    if (cueId > 0) {
+        // The store's deletion comes back through the panel's data stream.
+        auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+        actions->deleteItem(cueId);
+        return;
+    }
+    // Never stored: there is no row to delete, and no stream will take it off the page.
+    auto copy = std::make_shared<QueuePlaybackPanelData>(*_panel);
+    std::erase_if(copy->panelItems,
+                  [cueId](const auto& item) { return item && item->id == cueId; });
+    _panel = copy;
+    _engine.setPanel(_panel);
+    emit panelChanged();
+    emit valuesChanged();
 }
 
 void QueuePlaybackState::setItemFlash(int cueId, bool flash) {
