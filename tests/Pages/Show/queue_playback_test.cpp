@@ -1248,6 +1248,57 @@ TEST_F(PanelPageTest, RemovingAnUnstoredItemOnlyDropsItFromThePage) {
     EXPECT_EQ(slot(1, 1), 255) << "the other cues play on";
 }
 
+// The drawer's switches say what they do, and the views' texts follow the switch under a click.
+TEST_F(PanelPageTest, TheDrawersSwitchesCarryTheirSubtitles) {
+    open();
+    page->setFlow(false);
+    page->setList(false);
+    page->setFlowScrollLocked(false);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    // The drawer slides in on the animation clock, not the virtual one.
+    auto openDrawer = [&] {
+        page->setDrawerOpen(true);
+        settle();
+        kltest::waitFor([] { return false; }, 400);
+    };
+    openDrawer();
+    auto subtitle = [&](const QString& name) {
+        auto* label = kltest::findItem(view.window.contentItem(), name + "Subtitle");
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    };
+    auto click = [&](const QString& name) {
+        auto* sw = kltest::findItem(view.window.contentItem(), name);
+        ASSERT_TRUE(sw && sw->isVisible()) << name.toStdString();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(sw));
+        settle();
+    };
+    view.grab("queue_playback_drawer.png");
+    EXPECT_EQ(subtitle("drawerList"), "Button grid with swipe-to-play");
+    EXPECT_EQ(subtitle("drawerFlow"), "Place and size every cue yourself, like a console");
+    EXPECT_EQ(subtitle("drawerMoveCategories"), "Drag categories to reorder them");
+    EXPECT_EQ(subtitle("drawerRearrange"), "") << "flow view only";
+
+    click("drawerList");
+    EXPECT_TRUE(page->list());
+    EXPECT_EQ(subtitle("drawerList"), "Rows with horizontal faders");
+
+    openDrawer();
+    click("drawerFlow");
+    ASSERT_TRUE(page->flow());
+    openDrawer();
+    view.grab("queue_playback_drawer_flow.png");
+    EXPECT_EQ(subtitle("drawerFlow"), "Cues placed and sized by hand on a grid");
+    EXPECT_EQ(subtitle("drawerRearrange"), "Drag cues to move them, drag a corner to resize");
+    EXPECT_EQ(subtitle("drawerMoveCategories"), "") << "not in the flow view";
+    EXPECT_EQ(subtitle("drawerLockScrolling"),
+              "The canvas scrolls by its rails, the wheel and the trackpad");
+    click("drawerLockScrolling");
+    EXPECT_TRUE(page->flowScrollLocked());
+    EXPECT_EQ(subtitle("drawerLockScrolling"),
+              "The canvas stays put; with glissando drag on, a swipe plays keys");
+}
+
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
     open();
     page->setList(true);

@@ -897,6 +897,30 @@ Item {
     }
 
     // ---- the options drawer ----
+    // A drawer switch with a line under its title saying what it does.
+    component SubtitledSwitch: Switch {
+        id: subtitled
+        property string subtitle
+        width: drawer.width - 16
+        contentItem: Column {
+            leftPadding: subtitled.indicator.width + subtitled.spacing
+            Label {
+                width: parent.width - parent.leftPadding
+                text: subtitled.text
+                color: "white"
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: subtitled.objectName + "Subtitle"
+                width: parent.width - parent.leftPadding
+                text: subtitled.subtitle
+                color: "white"
+                opacity: 0.7
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
     Drawer {
         id: drawer
         objectName: "queuePlaybackDrawer"
@@ -942,9 +966,31 @@ Item {
                     ToolTip.text: "Tap a cue, then press the pedal or key to bind it"
                 }
                 Switch { text: "Move Cues"; visible: !page.pageState.flow; checked: page.pageState.moveCues; onToggled: page.pageState.setMoveCues(checked) }
-                Switch { text: "Move Categories"; visible: !page.pageState.flow; checked: page.pageState.moveCategories; onToggled: page.pageState.setMoveCategories(checked) }
-                Switch { text: "Rearrange"; visible: page.pageState.flow; checked: page.pageState.rearrange; onToggled: page.pageState.setRearrange(checked) }
-                Switch { text: "Lock scrolling"; visible: page.pageState.flow; checked: page.pageState.flowScrollLocked; onToggled: page.pageState.setFlowScrollLocked(checked) }
+                SubtitledSwitch {
+                    objectName: "drawerMoveCategories"
+                    text: "Move Categories"
+                    subtitle: "Drag categories to reorder them"
+                    visible: !page.pageState.flow
+                    checked: page.pageState.moveCategories
+                    onToggled: page.pageState.setMoveCategories(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerRearrange"
+                    text: "Rearrange"
+                    subtitle: "Drag cues to move them, drag a corner to resize"
+                    visible: page.pageState.flow
+                    checked: page.pageState.rearrange
+                    onToggled: page.pageState.setRearrange(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerLockScrolling"
+                    text: "Lock scrolling"
+                    subtitle: checked ? "The canvas stays put; with glissando drag on, a swipe plays keys"
+                                      : "The canvas scrolls by its rails, the wheel and the trackpad"
+                    visible: page.pageState.flow
+                    checked: page.pageState.flowScrollLocked
+                    onToggled: page.pageState.setFlowScrollLocked(checked)
+                }
                 ItemDelegate {
                     objectName: "panel-midi-mappings-tile"
                     width: parent.width - 16
@@ -970,8 +1016,21 @@ Item {
                         onClicked: editing.item.clearBackground()
                     }
                 }
-                Switch { objectName: "drawerFlow"; text: "Flow view"; checked: page.pageState.flow; onToggled: page.pageState.setFlow(checked) }
-                Switch { objectName: "drawerList"; text: "List view"; checked: page.pageState.list; onToggled: page.pageState.setList(checked) }
+                SubtitledSwitch {
+                    objectName: "drawerFlow"
+                    text: "Flow view"
+                    subtitle: checked ? "Cues placed and sized by hand on a grid"
+                                      : "Place and size every cue yourself, like a console"
+                    checked: page.pageState.flow
+                    onToggled: page.pageState.setFlow(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerList"
+                    text: "List view"
+                    subtitle: checked ? "Rows with horizontal faders" : "Button grid with swipe-to-play"
+                    checked: page.pageState.list
+                    onToggled: page.pageState.setList(checked)
+                }
                 Switch { objectName: "drawerGlissando"; text: "Glissando drag"; checked: page.pageState.glissando; onToggled: page.pageState.setGlissando(checked) }
                 Switch { text: "Play shows in sequence"; checked: page.pageState.sequence; onToggled: page.pageState.setSequence(checked) }
                 ItemDelegate {
