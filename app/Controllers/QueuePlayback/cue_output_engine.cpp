@@ -188,6 +188,11 @@ bool CueOutputEngine::fadeRunning(int cueId) const {
     return c && c->fading;
 }
 
+bool CueOutputEngine::fadingOut(int cueId) const {
+    const Cue* c = cueById(cueId);
+    return c && c->fading && c->fade.to <= 0;
+}
+
 bool CueOutputEngine::isLive(int cueId) const {
     const Cue* c = cueById(cueId);
     return c && (c->level > 0 || c->fading || (c->hasShown && c->shown >= 1));

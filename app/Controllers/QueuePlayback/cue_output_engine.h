@@ -73,6 +73,8 @@ public:
     // id -> shown value, for every cue that has shown one.
     std::unordered_map<int, int> shownValues() const;
     bool fadeRunning(int cueId) const;
+    // A fade towards 0 is running (the cue was switched off and is still dimming).
+    bool fadingOut(int cueId) const;
     std::size_t fadeCount() const { return _fading.size(); }
     bool hasPendingFlashRelease(int cueId) const { return _flashRelease.contains(cueId); }
     // Level above 0, a fade running, or a shown value of at least 1.

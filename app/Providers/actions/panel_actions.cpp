@@ -87,20 +87,22 @@ QueuePlaybackPanelItemActionsNotifier::upsertItemFromDomain(const QueuePlaybackP
         });
 }
 
-QFuture<void> QueuePlaybackPanelItemActionsNotifier::reorderItems(const QList<int>& cueIds) {
+QFuture<bool> QueuePlaybackPanelItemActionsNotifier::reorderItems(const QList<int>& cueIds) {
     const ShowStore st = store();
     const auto user = userId();
     const std::vector<int> ids(cueIds.begin(), cueIds.end());
     // One transaction: the cues' watchers never see a half-renumbered panel (two cues with
     // one index), and a failure renumbers nothing.
-    return statusOnly([st, user, ids](SqlSession&) {
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto c = onWorker(st.queuePanelItems->getById(ids[i]));
-            if (!c) continue;
-            c->orderIndex = int(i);
-            onWorker(st.queuePanelItems->upsert(*c, WriteSource::user, user));
-        }
-    });
+    return guarded<bool>([st, user, ids](SqlSession&) {
+               for (std::size_t i = 0; i < ids.size(); ++i) {
+                   auto c = onWorker(st.queuePanelItems->getById(ids[i]));
+                   if (!c) continue;
+                   c->orderIndex = int(i);
+                   onWorker(st.queuePanelItems->upsert(*c, WriteSource::user, user));
+               }
+               return true;
+           })
+        .onFailed([](const std::exception&) { return false; });
 }
 
 QFuture<void> QueuePlaybackPanelItemActionsNotifier::deleteItem(int cueLocalId) {

@@ -39,7 +39,8 @@ public:
     // Snapshot or error ("Failed to upsert item from domain").
     QFuture<QueuePlaybackPanelItemSnapshot> upsertItemFromDomain(const QueuePlaybackPanelItem& item,
                                                                  int panelLocalId);
-    QFuture<void> reorderItems(const QList<int>& cueIds);
+    // true when the order was stored; false after a failure (nothing renumbered).
+    QFuture<bool> reorderItems(const QList<int>& cueIds);
     QFuture<void> deleteItem(int cueLocalId);
 };
 

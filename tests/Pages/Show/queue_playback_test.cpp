@@ -646,6 +646,52 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     EXPECT_EQ(slot(1, 2), 0);
 }
 
+TEST_F(PanelPageTest, ATapStopsAButtonWhileItFadesInAndStartsItAgainWhileItFadesOut) {
+    auto slow = makeCue(0, "Button", {{db.b, {{"Red", 200}}}}, "Slow");
+    slow.fadeInTime = 1000;
+    slow.fadeOutTime = 1000;
+    db.addCue(slow);
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* pad = kltest::findItem(view.page, "cuePad_Slow");
+    ASSERT_TRUE(pad);
+    const auto tap = [&] {
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+        pump();
+    };
+
+    // Fired by mistake: the second tap, half-way up, takes it down from where it stands.
+    tap();
+    vc->advance(500ms);
+    settle();
+    const int halfWay = slot(1, 12);
+    EXPECT_GT(halfWay, 50);
+    EXPECT_LT(halfWay, 150);
+    tap();
+    vc->advance(100ms);
+    settle();
+    EXPECT_LT(slot(1, 12), halfWay);
+    vc->advance(1000ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 0);
+
+    // Fully up, a tap starts the fade out; a tap during it brings the cue back up.
+    tap();
+    vc->advance(1100ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 200);
+    tap();
+    vc->advance(500ms);
+    settle();
+    const int dimming = slot(1, 12);
+    EXPECT_LT(dimming, 150);
+    tap();
+    vc->advance(2000ms);
+    settle();
+    EXPECT_EQ(slot(1, 12), 200);
+}
+
 TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAButton) {
     auto slide = makeCue(0, "Flash", {{db.b, {{"Red", 255}}}}, "Sweep");
     db.addCue(slide);
@@ -1417,6 +1463,151 @@ TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
     EXPECT_EQ(slot(1, 1), 255);
 }
 
+// One body at a time: the flow view before the category reorder before the list before the grid;
+// the list view stays a setting under the others and shows again when they end.
+TEST_F(PanelPageTest, OnlyOneBodyShowsFlowThenMoveCategoriesThenListThenGrid) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    const std::map<QString, QString> views = {{"grid", "queuePlaybackGrid"},
+                                              {"list", "queuePlaybackList"},
+                                              {"flow", "queuePlaybackFlow"},
+                                              {"moveCategories", "categoryReorder"}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+    };
+    const std::vector<Step> steps = {
+        {"nothing on",
+         [&] {
+             page->setFlow(false);
+             page->setList(false);
+         },
+         "grid"},
+        {"list on", [&] { page->setList(true); }, "list"},
+        {"move categories over the list", [&] { page->setMoveCategories(true); }, "moveCategories"},
+        {"move categories ended", [&] { page->setMoveCategories(false); }, "list"},
+        {"flow on", [&] { page->setFlow(true); }, "flow"},
+        {"list on again under the flow", [&] { page->setList(true); }, "flow"},
+        {"flow off", [&] { page->setFlow(false); }, "list"},
+        {"list off", [&] { page->setList(false); }, "grid"},
+    };
+    // Each switch is a settings write whose echo comes back through the panel; the next
+    // switch waits for it (a user does not flip two switches within one write).
+    auto echoed = [&] {
+        return kltest::waitFor([&] {
+            pump();
+            auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(db.panelId));
+            return row && page->panel() && page->panel()->panelUIJson == row->panelUIJson;
+        });
+    };
+    for (const auto& step : steps) {
+        step.act();
+        ASSERT_TRUE(echoed()) << step.what;
+        settle();
+        EXPECT_EQ(page->body(), step.shown) << step.what;
+        for (const auto& [body, name] : views) {
+            auto* item = kltest::findItem(view.page, name);
+            ASSERT_TRUE(item) << name.toStdString();
+            EXPECT_EQ(item->isVisible(), body == step.shown)
+                << step.what << ": " << name.toStdString();
+        }
+    }
+}
+
+// Removing: a stored item is deleted from the store; an item with no stored id only leaves the
+// page, and no row is touched (here a row at id 0 stands in for one the store would never name).
+TEST_F(PanelPageTest, RemovingAnUnstoredItemOnlyDropsItFromThePage) {
+    kltest::await(db.store.db->run([id = db.panelId](SqlSession& s) {
+        s.execute(QStringLiteral("INSERT INTO drift_queue_playback_panel_items (local_id, "
+                                 "panel_local_id, name, type, category, order_index) VALUES (0, "
+                                 "%1, 'Draft', 'Button', 'Main', 99)")
+                      .arg(id));
+    }));
+    open();
+    auto shown = [&](int id) {
+        for (const auto& c : page->cues())
+            if (c.toMap()["id"].toInt() == id) return true;
+        return false;
+    };
+    auto rowExists = [&](int id) {
+        return kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(id)).has_value();
+    };
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return shown(0);
+    }));
+
+    page->removeItem(button);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !shown(button);
+    }));
+    EXPECT_FALSE(rowExists(button));
+
+    page->press(flash);
+    pump();
+    page->removeItem(0);
+    EXPECT_FALSE(shown(0)) << "gone from the page at once";
+    settle();
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(rowExists(0)) << "the store is not asked";
+    EXPECT_TRUE(shown(flash) && shown(fader) && shown(wheel) && shown(map));
+    EXPECT_EQ(slot(1, 1), 255) << "the other cues play on";
+}
+
+// The drawer's switches say what they do, and the views' texts follow the switch under a click.
+TEST_F(PanelPageTest, TheDrawersSwitchesCarryTheirSubtitles) {
+    open();
+    page->setFlow(false);
+    page->setList(false);
+    page->setFlowScrollLocked(false);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    // The drawer slides in on the animation clock, not the virtual one.
+    auto openDrawer = [&] {
+        page->setDrawerOpen(true);
+        settle();
+        kltest::waitFor([] { return false; }, 400);
+    };
+    openDrawer();
+    auto subtitle = [&](const QString& name) {
+        auto* label = kltest::findItem(view.window.contentItem(), name + "Subtitle");
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    };
+    auto click = [&](const QString& name) {
+        auto* sw = kltest::findItem(view.window.contentItem(), name);
+        ASSERT_TRUE(sw && sw->isVisible()) << name.toStdString();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(sw));
+        settle();
+    };
+    view.grab("queue_playback_drawer.png");
+    EXPECT_EQ(subtitle("drawerList"), "Button grid with swipe-to-play");
+    EXPECT_EQ(subtitle("drawerFlow"), "Place and size every cue yourself, like a console");
+    EXPECT_EQ(subtitle("drawerMoveCategories"), "Drag categories to reorder them");
+    EXPECT_EQ(subtitle("drawerRearrange"), "") << "flow view only";
+
+    click("drawerList");
+    EXPECT_TRUE(page->list());
+    EXPECT_EQ(subtitle("drawerList"), "Rows with horizontal faders");
+
+    openDrawer();
+    click("drawerFlow");
+    ASSERT_TRUE(page->flow());
+    openDrawer();
+    view.grab("queue_playback_drawer_flow.png");
+    EXPECT_EQ(subtitle("drawerFlow"), "Cues placed and sized by hand on a grid");
+    EXPECT_EQ(subtitle("drawerRearrange"), "Drag cues to move them, drag a corner to resize");
+    EXPECT_EQ(subtitle("drawerMoveCategories"), "") << "not in the flow view";
+    EXPECT_EQ(subtitle("drawerLockScrolling"),
+              "The canvas scrolls by its rails, the wheel and the trackpad");
+    click("drawerLockScrolling");
+    EXPECT_TRUE(page->flowScrollLocked());
+    EXPECT_EQ(subtitle("drawerLockScrolling"),
+              "The canvas stays put; with glissando drag on, a swipe plays keys");
+}
+
 TEST_F(PanelPageTest, TheListViewAndTheMissingPanelArePages) {
     open();
     page->setList(true);
@@ -1602,6 +1793,66 @@ TEST_F(PanelPageTest, MoveCuesAndMoveCategoriesSwapByMouseDragAndStoreTheOrder) 
     settle();
     EXPECT_EQ(page->categoryNames(), (QStringList{names[1], names[0]}));
     EXPECT_EQ(stored().categoryOrder, (std::optional<std::vector<QString>>({names[1], names[0]})));
+}
+
+// Every drop is stored as it lands: leaving the mode without the save button loses nothing, and
+// a store that refuses the order says so and shows the stored order again.
+TEST_F(PanelPageTest, EachMoveCuesDropIsStoredAtOnceAndARefusedOneKeepsTheOldOrder) {
+    open();
+    std::vector<QString> messages;
+    QObject::connect(page.get(), &QueuePlaybackState::message,
+                     [&](const QString& m) { messages.push_back(m); });
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto tile = [&](int id) {
+        return kltest::findItem(view.page, "moving-" + QString::number(id));
+    };
+    auto storedIds = [&] {
+        auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.orderIndex < b.orderIndex; });
+        std::vector<int> ids;
+        for (const auto& r : rows)
+            ids.push_back(int(r.localId));
+        return ids;
+    };
+    auto shownIds = [&] {
+        std::vector<int> ids;
+        for (const auto& c : page->cues())
+            ids.push_back(c.toMap()["id"].toInt());
+        return ids;
+    };
+    page->setMoveCues(true);
+    settle();
+    ASSERT_TRUE(tile(flash) && tile(button));
+    drag(view.window, centre(tile(flash)), centre(tile(button)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        const auto ids = storedIds();
+        return ids.size() >= 2 && ids[0] == button && ids[1] == flash;
+    })) << "stored without the save button";
+    page->setMoveCues(false); // the switch, not the save button
+    settle();
+    const auto swapped = storedIds();
+    EXPECT_EQ(shownIds(), swapped);
+
+    kltest::await(db.store.db->run([](SqlSession& s) {
+        s.execute("CREATE TRIGGER refuse_order BEFORE UPDATE ON drift_queue_playback_panel_items "
+                  "WHEN NEW.order_index != OLD.order_index BEGIN SELECT RAISE(ABORT, 'refused'); "
+                  "END");
+    }));
+    page->setMoveCues(true);
+    settle();
+    ASSERT_TRUE(tile(flash) && tile(button));
+    drag(view.window, centre(tile(button)), centre(tile(flash)));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return !messages.empty();
+    }));
+    EXPECT_EQ(messages.back(), "The cue order could not be saved.");
+    settle();
+    EXPECT_EQ(storedIds(), swapped);
+    EXPECT_EQ(shownIds(), swapped) << "the refused drop is not kept on screen";
 }
 
 TEST(EdgeAutoScroll, AStepOnlyNearAnEdgeAndOnlyWhereThereIsRoomToScroll) {

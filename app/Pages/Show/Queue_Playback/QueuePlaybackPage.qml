@@ -166,7 +166,8 @@ LockoutShell {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            active: page.pageState.surfaceActive && !page.pageState.list
+            active: page.pageState.surfaceActive
+                    && (page.pageState.body === "grid" || page.pageState.body === "flow")
                     && !page.pageState.moveCues && !page.pageState.rearrange
             surface: page.pageState
 
@@ -188,8 +189,7 @@ LockoutShell {
                 id: grid
                 objectName: "queuePlaybackGrid"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && !page.pageState.list && !page.pageState.flow
-                         && !page.pageState.moveCategories
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "grid"
                 // A play surface: a drag plays the tiles, the scrollbars and the wheel scroll.
                 readonly property bool playSurface: body.active
                 interactive: !playSurface
@@ -230,7 +230,7 @@ LockoutShell {
                     visible: page.wide
                     width: grid.width
                     Repeater {
-                        model: page.wide && !page.pageState.flow && !page.pageState.moveCategories ? page.pageState.categories : []
+                        model: page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -239,7 +239,7 @@ LockoutShell {
                     visible: !page.wide
                     height: grid.height
                     Repeater {
-                        model: page.wide || page.pageState.flow || page.pageState.moveCategories ? [] : page.pageState.categories
+                        model: !page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -250,8 +250,8 @@ LockoutShell {
                 id: listView
                 objectName: "queuePlaybackList"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.list
-                model: page.pageState.list ? page.pageState.listCues : []
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "list"
+                model: page.pageState.body === "list" ? page.pageState.listCues : []
                 section.property: "category"
                 footer: Item { width: 1; height: 24 }
                 section.delegate: Rectangle {
@@ -312,7 +312,7 @@ LockoutShell {
                 id: flowView
                 objectName: "queuePlaybackFlow"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.flow
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "flow"
                 readonly property bool scrollable: !page.pageState.flowScrollLocked || page.pageState.rearrange
                 readonly property var layout: {
                     page.pageState.cues
@@ -510,7 +510,7 @@ LockoutShell {
                 id: categoryReorder
                 objectName: "categoryReorder"
                 anchors.fill: parent
-                visible: page.pageState.cueCount > 0 && page.pageState.moveCategories && !page.pageState.flow
+                visible: page.pageState.cueCount > 0 && page.pageState.body === "moveCategories"
                 contentHeight: reorderColumn.height + 32
                 Column {
                     id: reorderColumn
@@ -904,6 +904,30 @@ LockoutShell {
     }
 
     // ---- the options drawer ----
+    // A drawer switch with a line under its title saying what it does.
+    component SubtitledSwitch: Switch {
+        id: subtitled
+        property string subtitle
+        width: drawer.width - 16
+        contentItem: Column {
+            leftPadding: subtitled.indicator.width + subtitled.spacing
+            Label {
+                width: parent.width - parent.leftPadding
+                text: subtitled.text
+                color: "white"
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: subtitled.objectName + "Subtitle"
+                width: parent.width - parent.leftPadding
+                text: subtitled.subtitle
+                color: "white"
+                opacity: 0.7
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
     Drawer {
         id: drawer
         objectName: "queuePlaybackDrawer"
@@ -976,9 +1000,31 @@ LockoutShell {
                     ToolTip.text: "Tap a cue, then press the pedal or key to bind it"
                 }
                 Switch { text: "Move Cues"; visible: !page.pageState.flow; checked: page.pageState.moveCues; onToggled: page.pageState.setMoveCues(checked) }
-                Switch { text: "Move Categories"; visible: !page.pageState.flow; checked: page.pageState.moveCategories; onToggled: page.pageState.setMoveCategories(checked) }
-                Switch { text: "Rearrange"; visible: page.pageState.flow; checked: page.pageState.rearrange; onToggled: page.pageState.setRearrange(checked) }
-                Switch { text: "Lock scrolling"; visible: page.pageState.flow; checked: page.pageState.flowScrollLocked; onToggled: page.pageState.setFlowScrollLocked(checked) }
+                SubtitledSwitch {
+                    objectName: "drawerMoveCategories"
+                    text: "Move Categories"
+                    subtitle: "Drag categories to reorder them"
+                    visible: !page.pageState.flow
+                    checked: page.pageState.moveCategories
+                    onToggled: page.pageState.setMoveCategories(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerRearrange"
+                    text: "Rearrange"
+                    subtitle: "Drag cues to move them, drag a corner to resize"
+                    visible: page.pageState.flow
+                    checked: page.pageState.rearrange
+                    onToggled: page.pageState.setRearrange(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerLockScrolling"
+                    text: "Lock scrolling"
+                    subtitle: checked ? "The canvas stays put; with glissando drag on, a swipe plays keys"
+                                      : "The canvas scrolls by its rails, the wheel and the trackpad"
+                    visible: page.pageState.flow
+                    checked: page.pageState.flowScrollLocked
+                    onToggled: page.pageState.setFlowScrollLocked(checked)
+                }
                 ItemDelegate {
                     objectName: "panel-midi-mappings-tile"
                     width: parent.width - 16
@@ -1004,8 +1050,21 @@ LockoutShell {
                         onClicked: editing.item.clearBackground()
                     }
                 }
-                Switch { objectName: "drawerFlow"; text: "Flow view"; checked: page.pageState.flow; onToggled: page.pageState.setFlow(checked) }
-                Switch { objectName: "drawerList"; text: "List view"; checked: page.pageState.list; onToggled: page.pageState.setList(checked) }
+                SubtitledSwitch {
+                    objectName: "drawerFlow"
+                    text: "Flow view"
+                    subtitle: checked ? "Cues placed and sized by hand on a grid"
+                                      : "Place and size every cue yourself, like a console"
+                    checked: page.pageState.flow
+                    onToggled: page.pageState.setFlow(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerList"
+                    text: "List view"
+                    subtitle: checked ? "Rows with horizontal faders" : "Button grid with swipe-to-play"
+                    checked: page.pageState.list
+                    onToggled: page.pageState.setList(checked)
+                }
                 Switch { objectName: "drawerGlissando"; text: "Glissando drag"; checked: page.pageState.glissando; onToggled: page.pageState.setGlissando(checked) }
                 Switch { text: "Play shows in sequence"; checked: page.pageState.sequence; onToggled: page.pageState.setSequence(checked) }
                 ItemDelegate {

@@ -186,6 +186,7 @@ void QueuePlaybackState::onPanel() {
         _engine.setPanel(_panel);
         if (_panel) warmShowItems();
         retargetWheels();
+        dropPendingOrderOnceStored();
     }
     emit panelChanged();
     emit valuesChanged();
@@ -318,7 +319,9 @@ void QueuePlaybackState::press(int cueId) {
     auto c = cueById(cueId);
     if (!c || !isCueKind(*c) || _moveCues || _moveCategories || _rearrange) return;
     if (isLatched(cueId)) {
-        if (_engine.isLive(cueId) && !_engine.fadeRunning(cueId)) {
+        // On, or still fading in: a tap stops it (a cue fired by mistake can be killed at
+        // once). Only a cue already dimming out is started again.
+        if (_engine.isLive(cueId) && !_engine.fadingOut(cueId)) {
             _engine.apply(0, cueId);
             _latched.erase(cueId);
         } else {
@@ -619,6 +622,14 @@ void QueuePlaybackState::setDrawerOpen(bool open) {
     emit settingsChanged();
 }
 
+QString QueuePlaybackState::body() const {
+    // The list view stays a setting under the others: turning them off shows it again.
+    if (_flow) return QStringLiteral("flow");
+    if (_moveCategories) return QStringLiteral("moveCategories");
+    if (_list) return QStringLiteral("list");
+    return QStringLiteral("grid");
+}
+
 void QueuePlaybackState::setList(bool on) {
     _list = on;
     emit settingsChanged();
@@ -679,7 +690,6 @@ void QueuePlaybackState::setMoveCues(bool on) {
     if (on) releaseMidiHeld();
     _moveCues = on;
     if (on) _moveCategories = false;
-    if (!on) _pendingOrder.reset();
     emit settingsChanged();
     emit panelChanged();
 }
@@ -820,8 +830,20 @@ void QueuePlaybackState::removeItem(int cueId) {
     wheelRelease(cueId);
     _playSurface.unregisterTile(cueId);
     flushNow();
-    auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
-    actions->deleteItem(cueId);
+    if (cueId > 0) {
+        // The store's deletion comes back through the panel's data stream.
+        auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
+        actions->deleteItem(cueId);
+        return;
+    }
+    // Never stored: there is no row to delete, and no stream will take it off the page.
+    auto copy = std::make_shared<QueuePlaybackPanelData>(*_panel);
+    std::erase_if(copy->panelItems,
+                  [cueId](const auto& item) { return item && item->id == cueId; });
+    _panel = copy;
+    _engine.setPanel(_panel);
+    emit panelChanged();
+    emit valuesChanged();
 }
 
 void QueuePlaybackState::setItemFlash(int cueId, bool flash) {
@@ -850,8 +872,8 @@ bool QueuePlaybackState::swapCues(int draggedId, int targetId) {
     auto ia = std::find(ids.begin(), ids.end(), draggedId);
     auto ib = std::find(ids.begin(), ids.end(), targetId);
     std::iter_swap(ia, ib);
-    _pendingOrder = ids;
-    emit panelChanged();
+    // Stored at once: leaving the mode, locking or another mode loses no drop.
+    saveQueueOrderNow(ids);
     return true;
 }
 
@@ -865,14 +887,51 @@ void QueuePlaybackState::saveOrder() {
 }
 
 void QueuePlaybackState::saveQueueOrderNow(const std::vector<int>& ids) {
+    _pendingOrder = ids;
+    _reorderInFlight = true;
+    const int write = ++_reorderWrites;
+    // Cues not stored yet have no row to renumber.
+    QList<int> stored;
+    for (int id : ids)
+        if (id > 0) stored.push_back(id);
     auto actions = _container.read(queuePlaybackPanelItemActionsProvider);
-    _guard.on(actions->reorderItems(QList<int>(ids.begin(), ids.end()))).then([this] {
-        // The stored order comes back through the provider; until then the pending one
-        // is shown, so the tiles do not jump back.
-        _pendingOrder.reset();
+    _guard.on(actions->reorderItems(stored)).then([this, write](bool ok) {
+        if (!ok) {
+            Logs::warn.print(
+                QStringLiteral("Panel cue order could not be stored"),
+                {.error = _container.read(queuePlaybackPanelItemActionsProvider)->error()});
+            showMessage(QStringLiteral("The cue order could not be saved."));
+        }
+        if (write != _reorderWrites) return; // a later write in flight keeps its own order
+        _reorderInFlight = false;
+        if (ok) {
+            dropPendingOrderOnceStored();
+        } else {
+            // Refused: the stored order is shown again.
+            _pendingOrder.reset();
+        }
         emit panelChanged();
     });
     emit panelChanged();
+}
+
+void QueuePlaybackState::dropPendingOrderOnceStored() {
+    // The stored order comes back through the provider, before or after the write's own
+    // completion; until the panel holds it the pending one is shown, so the tiles do not jump
+    // back.
+    if (!_pendingOrder || _reorderInFlight || !_panel) return;
+    std::vector<int> pending, stored;
+    for (int id : *_pendingOrder)
+        if (id > 0 && cueById(id)) pending.push_back(id);
+    const std::set<int> listed(pending.begin(), pending.end());
+    std::vector<QueuePlaybackPanelItemPtr> byIndex;
+    for (const auto& c : _panel->panelItems)
+        if (c && listed.contains(c->id)) byIndex.push_back(c);
+    std::stable_sort(byIndex.begin(), byIndex.end(),
+                     [](const auto& a, const auto& b) { return a->orderIndex < b->orderIndex; });
+    for (const auto& c : byIndex)
+        stored.push_back(c->id);
+    if (stored == pending) _pendingOrder.reset();
 }
 
 void QueuePlaybackState::moveCategory(int from, int to) {

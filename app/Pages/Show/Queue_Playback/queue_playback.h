@@ -131,6 +131,9 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
     Q_PROPERTY(bool list READ list NOTIFY settingsChanged)
     Q_PROPERTY(bool flow READ flow NOTIFY settingsChanged)
+    // The one body shown over the cues, first that holds: "flow", "moveCategories", "list",
+    // "grid".
+    Q_PROPERTY(QString body READ body NOTIFY settingsChanged)
     Q_PROPERTY(bool flowScrollLocked READ flowScrollLocked NOTIFY settingsChanged)
     Q_PROPERTY(bool glissando READ glissando NOTIFY settingsChanged)
     Q_PROPERTY(bool sequence READ sequence NOTIFY settingsChanged)
@@ -183,6 +186,7 @@ public:
     QVariantMap values() const;
     bool list() const { return _list; }
     bool flow() const { return _flow; }
+    QString body() const;
     bool flowScrollLocked() const { return _flowScrollLocked; }
     bool glissando() const { return _glissando; }
     bool sequence() const { return _sequence; }
@@ -427,6 +431,7 @@ private:
                             const PanelInputEvent& event, bool blocked);
     bool inputBlocked() const;
     void saveQueueOrderNow(const std::vector<int>& ids);
+    void dropPendingOrderOnceStored();
     void clearFlowDrag();
     using FlowSaveSteps = std::vector<std::pair<QueuePlaybackPanelItem, GridPlacement>>;
     void saveFlowChain(std::shared_ptr<FlowSaveSteps> steps, std::size_t next,
@@ -445,7 +450,10 @@ private:
     std::unique_ptr<ManualChannelOwners> _manual;
     PanelPlaySurfaceCoordinator _playSurface;
     QueuePlaybackPanelPtr _panel;
-    std::optional<std::vector<int>> _pendingOrder; // "Move Cues" before saving
+    // A "Move Cues" order being stored, shown until the stored one comes back.
+    std::optional<std::vector<int>> _pendingOrder;
+    int _reorderWrites = 0; // the last order write started (only it clears the pending order)
+    bool _reorderInFlight = false;
 
     // Settings (the panel UI document).
     bool _list = false, _flow = false, _flowScrollLocked = false, _glissando = false;
