@@ -117,7 +117,13 @@ TEST_F(TimelinePages, TheShowListSortsAndDeletesOnlyAfterConfirmation) {
     (void)db.pending();
     const auto before = db.pending().size();
     list.deleteShow(alpha);
-    EXPECT_TRUE(toasts.empty()); // not before the deletion has happened
+    // Not before the deletion has happened: on a loaded machine the store may already have
+    // finished when the call returns, and the toast then comes at once, after it.
+    if (!toasts.empty()) {
+        EXPECT_EQ(
+            db.scalar(QString("SELECT count(*) FROM drift_shows WHERE local_id = %1").arg(alpha)),
+            "0");
+    }
     ASSERT_TRUE(kltest::waitFor([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts.back().text, "Goodbye Alpha");
     EXPECT_EQ(db.scalar(QString("SELECT count(*) FROM drift_shows WHERE local_id = %1").arg(alpha)),
