@@ -26,20 +26,20 @@ Item {
     }
 
     // The popups follow the tools' state; they are opened and closed here rather than bound,
-    // since a popup that closes itself drops a binding on its visibility.
+    // since a popup that closes itself drops a binding on its visibility. Opened until it has
+    // fully opened, closed while it is still visible at all: a close that lands while a sheet
+    // still opens, or an open while it still closes, is then never lost.
+    function follow(popup, want) {
+        if (want && !popup.opened) popup.open()
+        else if (!want && popup.visible) popup.close()
+    }
     function sync() {
-        if (tools.addOpen !== addPopup.opened) tools.addOpen ? addPopup.open() : addPopup.close()
-        const presets = tools.presetSheet !== null
-        if (presets !== presetPopup.opened) presets ? presetPopup.open() : presetPopup.close()
-        const shows = tools.showPicker !== null
-        if (shows !== showPopup.opened) shows ? showPopup.open() : showPopup.close()
-        const options = tools.showOptions !== null
-        if (options !== optionsPopup.opened) options ? optionsPopup.open() : optionsPopup.close()
-        const widget = tools.widgetOptions !== null
-        // By visibility: a tap on "Remove from panel" can land while the sheet still opens.
-        if (widget !== widgetPopup.visible) widget ? widgetPopup.open() : widgetPopup.close()
-        const midi = tools.midiSheet !== null
-        if (midi !== midiPopup.opened) midi ? midiPopup.open() : midiPopup.close()
+        follow(addPopup, tools.addOpen)
+        follow(presetPopup, tools.presetSheet !== null)
+        follow(showPopup, tools.showPicker !== null)
+        follow(optionsPopup, tools.showOptions !== null)
+        follow(widgetPopup, tools.widgetOptions !== null)
+        follow(midiPopup, tools.midiSheet !== null)
     }
     Connections {
         target: tools
