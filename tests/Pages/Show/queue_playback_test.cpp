@@ -30,6 +30,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <random>
@@ -1302,6 +1303,30 @@ TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
     EXPECT_TRUE(page->flow());
     EXPECT_TRUE(page->glissando());
     EXPECT_EQ(page->tempo(), 120);
+}
+
+TEST_F(PanelPageTest, ASettingSwitchedWhileAnEarlierWriteIsOnItsWayNeverFlipsBack) {
+    open();
+    // Each switch is stored at once, and the stored text of an earlier switch can come back
+    // after a later one was made: whatever the page shows must always be the last switch made.
+    bool wanted = false;
+    int flips = 0;
+    QObject::connect(page.get(), &QueuePlaybackState::settingsChanged, page.get(), [&] {
+        if (page->glissando() != wanted) ++flips;
+    });
+    for (int i = 0; i < 40; ++i) {
+        wanted = !wanted;
+        page->setGlissando(wanted);
+        for (int k = 0; k < i % 7; ++k) {
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_EQ(flips, 0);
+    EXPECT_EQ(page->glissando(), wanted);
+    EXPECT_EQ(stored().glissando, std::optional<bool>(wanted));
 }
 
 TEST_F(PanelPageTest, ReorderIsStoredInOneWriteAndComesBack) {

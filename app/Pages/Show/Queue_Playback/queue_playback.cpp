@@ -180,8 +180,16 @@ void QueuePlaybackState::onPanel() {
         _dmxMapBands.clear();
         if (_panel) {
             const QString stored = _panel->panelUIJson.value_or(QString());
-            if (!_panelUIApplied || stored != _appliedPanelUI.value_or(QString()))
+            // A write of ours coming back is no news, even when later writes have been made
+            // since: applying it would undo them until their own echoes arrive.
+            const auto echo = std::find(_unechoedUI.begin(), _unechoedUI.end(), stored);
+            if (echo != _unechoedUI.end()) {
+                _unechoedUI.erase(_unechoedUI.begin(), echo + 1);
+            } else if (!_panelUIApplied || stored != _appliedPanelUI.value_or(QString())) {
+                // Someone else's settings: what we wrote before them is settled either way.
+                _unechoedUI.clear();
                 applyPanelUIConfig(stored);
+            }
         }
         _engine.setPanel(_panel);
         if (_panel) warmShowItems();
@@ -571,6 +579,9 @@ void QueuePlaybackState::flushPanelUI(bool fromDispose) {
     _persistTimer.cancel();
     const QString doc = buildPanelUIJson();
     _appliedPanelUI = doc;
+    // A refused write never comes back; keep only the last few.
+    if (_unechoedUI.size() >= kMaxUnechoedUI) _unechoedUI.pop_front();
+    _unechoedUI.push_back(doc);
     _panelUIApplied = true;
     ++_uiWrites;
     auto actions = _container.read(queuePlaybackPanelActionsProvider);

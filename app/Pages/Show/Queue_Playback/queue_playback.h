@@ -37,6 +37,7 @@
 #include <QPromise>
 #include <QVariantList>
 #include <QVariantMap>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -462,6 +463,9 @@ private:
     std::vector<QString> _categoryOrder;
     Json _extraUIKeys = Json::object();
     std::optional<QString> _appliedPanelUI;
+    // Settings texts written and not yet seen back from the store, oldest first.
+    std::deque<QString> _unechoedUI;
+    static constexpr std::size_t kMaxUnechoedUI = 16;
     bool _panelUIApplied = false;
     std::optional<bool> _legacyList, _legacySequence, _legacyTempoOn, _legacyTimecodeOn;
     std::optional<int> _legacyTempo;
