@@ -655,42 +655,54 @@ TEST_F(PanelPageTest, ATapStopsAButtonWhileItFadesInAndStartsItAgainWhileItFades
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
-    auto* pad = kltest::findItem(view.page, "cuePad_Slow");
-    ASSERT_TRUE(pad);
-    const auto tap = [&] {
-        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
-        pump();
-    };
+    // A tap does the same whether the tile takes it or, with glissando on, the play surface.
+    for (const bool glissando : {false, true}) {
+        SCOPED_TRACE(glissando ? "glissando" : "plain");
+        page->setGlissando(glissando);
+        settle();
+        auto* pad = kltest::findItem(view.page, "cuePad_Slow");
+        ASSERT_TRUE(pad);
+        view.grab("queue_playback_slow_button.png"); // lays the tiles out where the surface looks
+        const auto tap = [&] {
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+            pump();
+        };
 
-    // Fired by mistake: the second tap, half-way up, takes it down from where it stands.
-    tap();
-    vc->advance(500ms);
-    settle();
-    const int halfWay = slot(1, 12);
-    EXPECT_GT(halfWay, 50);
-    EXPECT_LT(halfWay, 150);
-    tap();
-    vc->advance(100ms);
-    settle();
-    EXPECT_LT(slot(1, 12), halfWay);
-    vc->advance(1000ms);
-    settle();
-    EXPECT_EQ(slot(1, 12), 0);
+        // Fired by mistake: the second tap, half-way up, takes it down from where it stands.
+        tap();
+        vc->advance(500ms);
+        settle();
+        const int halfWay = slot(1, 12);
+        EXPECT_GT(halfWay, 50);
+        EXPECT_LT(halfWay, 150);
+        tap();
+        vc->advance(100ms);
+        settle();
+        EXPECT_LT(slot(1, 12), halfWay);
+        vc->advance(1000ms);
+        settle();
+        EXPECT_EQ(slot(1, 12), 0);
 
-    // Fully up, a tap starts the fade out; a tap during it brings the cue back up.
-    tap();
-    vc->advance(1100ms);
-    settle();
-    EXPECT_EQ(slot(1, 12), 200);
-    tap();
-    vc->advance(500ms);
-    settle();
-    const int dimming = slot(1, 12);
-    EXPECT_LT(dimming, 150);
-    tap();
-    vc->advance(2000ms);
-    settle();
-    EXPECT_EQ(slot(1, 12), 200);
+        // Fully up, a tap starts the fade out; a tap during it brings the cue back up.
+        tap();
+        vc->advance(1100ms);
+        settle();
+        EXPECT_EQ(slot(1, 12), 200);
+        tap();
+        vc->advance(500ms);
+        settle();
+        const int dimming = slot(1, 12);
+        EXPECT_LT(dimming, 150);
+        tap();
+        vc->advance(2000ms);
+        settle();
+        EXPECT_EQ(slot(1, 12), 200);
+
+        tap(); // and down again for the next round
+        vc->advance(1100ms);
+        settle();
+        ASSERT_EQ(slot(1, 12), 0);
+    }
 }
 
 TEST_F(PanelPageTest, WithGlissandoAFingerSlidesAcrossFlashesAndASecondLatchesAButton) {

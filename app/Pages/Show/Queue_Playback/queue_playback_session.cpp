@@ -115,7 +115,10 @@ void QueuePlaybackTileState::rebuild() {
         key.deactivate = [page, id] {
             if (page) page->setFaderLevel(id, 0);
         };
-        key.isActive = [page, id] { return page && page->engine().isLive(id); };
+        // A cue dimming out counts as off, so a tap on it starts it again as a plain tap does.
+        key.isActive = [page, id] {
+            return page && page->engine().isLive(id) && !page->engine().fadingOut(id);
+        };
         key.latch = !flash;
         key.latchHoldReleases = !flash;
         key.globalKey = _box;
