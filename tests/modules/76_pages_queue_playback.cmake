@@ -7,7 +7,7 @@ kl_add_test(pages_queue_playback
   DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2 Qt6::Test Qt6::Network)
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_queue_playback PRIVATE
-  "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_queue_playback> $<TARGET_FILE:kl_pages_show_queues>
+  "-Wl,--whole-archive" $<TARGET_FILE:kl_play_surface> $<TARGET_FILE:kl_pages_queue_playback> $<TARGET_FILE:kl_pages_show_queues>
   $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_pages_timeline> $<TARGET_FILE:kl_pages_scene_editors>
   "-Wl,--no-whole-archive" kl_pages_queue_playback kl_pages_show_queues kl_widgets)
 add_dependencies(test_pages_queue_playback kl_pages_queue_playback kl_pages_show_queues kl_widgets

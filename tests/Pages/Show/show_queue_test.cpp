@@ -20,6 +20,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Controllers/Helpers/show_editing_support.h"
@@ -37,6 +38,15 @@ QQuickItem* findVisible(QQuickItem* root, const QString& name) {
     for (QQuickItem* c : root->childItems())
         if (QQuickItem* f = findVisible(c, name)) return f;
     return nullptr;
+}
+
+// The window delivers touch moves with its next frame: one drawn frame hands them over.
+void nextFrame(QQuickWindow& window) {
+    bool swapped = false;
+    const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    window.update();
+    kltest::waitFor([&] { return swapped; }, 2000);
+    QObject::disconnect(c);
 }
 
 QPoint centre(QQuickItem* i) {
@@ -514,6 +524,195 @@ TEST_F(ShowQueuePageTest, OverrideTilesSwitchTheWireAtOnceUnderARealPointer) {
     EXPECT_FALSE(page->activeOverrides()->contains(latched->id));
     EXPECT_EQ(slot(1, 2), 0);
     EXPECT_EQ(page->overrideCount(), 2);
+}
+
+// The strip in play mode: the play surface listens around it without taking the pointers, so a
+// finger sliding across the tiles plays each in turn, and two fingers play at once.
+TEST_F(ShowQueuePageTest, ASlideAcrossTheStripPlaysEachTileInTurnAndTwoFingersPlayAtOnce) {
+    open();
+    std::vector<EffectsPanelItemPtr> tiles;
+    const int levels[] = {100, 150, 200};
+    for (int level : levels) {
+        tiles.push_back(overrideItem(QString("Dim %1").arg(level), {{"Dimmer", level}}, false));
+        addOverride(tiles.back());
+    }
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    page->toggleOverridesSection();
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    std::vector<QPoint> at;
+    QQuickItem* strip = nullptr;
+    QQuickItem* red = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        strip = findVisible(view.page, "overrideStrip");
+        red = findVisible(view.page, "overridePad_Red Bump");
+        return strip && red && red->width() > 0 && page->playSurface()->hasTile(latched->id);
+    }));
+    view.grab("show_queue_strip.png"); // the section has opened and laid the tiles out
+    for (const auto& t : tiles)
+        at.push_back(centre(findVisible(view.page, "overridePad_" + t->name)));
+    const auto on = [&] {
+        std::string out;
+        for (const auto& t : tiles)
+            if (page->activeOverrides()->contains(t->id)) out += t->name.toStdString() + ",";
+        return out;
+    };
+
+    // The mouse: each tile is on while the pointer is over it, the one left behind goes off.
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, at[0]);
+    settle();
+    EXPECT_EQ(on(), "Dim 100,");
+    EXPECT_EQ(slot(1, 1), 100);
+    for (size_t i = 1; i < at.size(); ++i) {
+        QTest::mouseMove(&view.window, (at[i - 1] + at[i]) / 2); // the gap between two tiles
+        QTest::mouseMove(&view.window, at[i]);
+        settle();
+        EXPECT_EQ(on(), tiles[i]->name.toStdString() + ",");
+        EXPECT_EQ(slot(1, 1), levels[i]);
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, at.back());
+    settle();
+    EXPECT_EQ(on(), "");
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(strip->property("contentX").toDouble(), 0); // the drag played, it did not scroll
+
+    // Two fingers: one slides across the three while the other latches a tile, once.
+    auto* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&view.window, touch).press(0, at[0]).press(1, centre(red));
+    settle();
+    EXPECT_EQ(on(), "Dim 100,");
+    EXPECT_TRUE(page->activeOverrides()->contains(latched->id));
+    for (size_t i = 1; i < at.size(); ++i) {
+        QTest::touchEvent(&view.window, touch).move(0, at[i]).stationary(1);
+        nextFrame(view.window);
+        settle();
+        EXPECT_EQ(on(), tiles[i]->name.toStdString() + ",");
+    }
+    EXPECT_EQ(slot(1, 1), 200);
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::touchEvent(&view.window, touch).release(0, at.back()).release(1, centre(red));
+    settle();
+    EXPECT_EQ(on(), "");
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 200); // latched: it stays on
+    QTest::touchEvent(&view.window, touch).press(2, centre(red));
+    QTest::touchEvent(&view.window, touch).release(2, centre(red));
+    settle();
+    EXPECT_FALSE(page->activeOverrides()->contains(latched->id));
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // In edit mode a press on a tile's card plays nothing.
+    page->toggleEditMode();
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        card = findVisible(view.page, "overrideCard_Dim 100");
+        return card && card->width() > 0;
+    }));
+    EXPECT_FALSE(page->playSurface()->hasTile(tiles[0]->id));
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(card));
+    settle();
+    EXPECT_EQ(on(), "");
+    EXPECT_EQ(slot(1, 1), 0);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(card));
+    QTest::touchEvent(&view.window, touch).press(3, centre(card));
+    settle();
+    EXPECT_EQ(on(), "");
+    QTest::touchEvent(&view.window, touch).release(3, centre(card));
+    settle();
+    EXPECT_EQ(on(), "");
+    EXPECT_EQ(slot(1, 1), 0);
+}
+
+// A strip wider than the window: in play mode the wheel, the bar and a pointer at the window's
+// edge scroll it, a drag across it does not.
+TEST_F(ShowQueuePageTest, TheStripScrollsByTheWheelTheBarAndTheEdgesButNotByADrag) {
+    open();
+    for (int i = 0; i < 16; ++i)
+        addOverride(overrideItem(QString("T%1").arg(i), {{"Dimmer", 10 + i}}, false));
+    page->toggleOverridesSection();
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* strip = nullptr;
+    QQuickItem* bar = nullptr;
+    QQuickItem* t2 = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        strip = findVisible(view.page, "overrideStrip");
+        bar = findVisible(view.page, "overrideStripBar");
+        t2 = findVisible(view.page, "overridePad_T2");
+        return strip && bar && t2 && t2->width() > 0 &&
+               strip->property("contentWidth").toDouble() > strip->width() + 300;
+    }));
+    kltest::waitFor([] { return false; }, 300); // the section has opened
+    auto contentX = [&] { return strip->property("contentX").toDouble(); };
+    ASSERT_EQ(contentX(), 0);
+
+    const auto playing = [&] {
+        std::string out;
+        for (const auto& o : page->overrides())
+            if (page->activeOverrides()->contains(o.toMap()["id"].toInt()))
+                out += o.toMap()["name"].toString().toStdString() + ",";
+        return out;
+    };
+
+    // A drag across the tiles plays them and leaves the strip where it is.
+    const QPoint from = centre(t2);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    settle();
+    EXPECT_EQ(playing(), "T2,");
+    for (int dx = 26; dx <= 416; dx += 26)
+        QTest::mouseMove(&view.window, from + QPoint(dx, 0));
+    settle();
+    EXPECT_EQ(playing(), "T6,");
+    EXPECT_EQ(slot(1, 1), 16);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, from + QPoint(416, 0));
+    settle();
+    EXPECT_EQ(playing(), "");
+    EXPECT_EQ(contentX(), 0);
+
+    // The wheel over the tiles scrolls the strip, a vertical wheel too.
+    QWheelEvent wheel(QPointF(from), view.window.mapToGlobal(QPointF(from)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&view.window, &wheel);
+    settle();
+    const double wheeled = contentX();
+    EXPECT_GT(wheeled, 0);
+
+    // So does dragging the bar's thumb.
+    const double pos = bar->property("position").toDouble();
+    const double size = bar->property("size").toDouble();
+    const QPoint thumb =
+        bar->mapToScene(QPointF(bar->width() * (pos + size / 2), bar->height() / 2)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, thumb);
+    for (int dx = 20; dx <= 100; dx += 20)
+        QTest::mouseMove(&view.window, thumb + QPoint(dx, 0));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, thumb + QPoint(100, 0));
+    settle();
+    const double barred = contentX();
+    EXPECT_GT(barred, wheeled + 50);
+    EXPECT_EQ(playing(), "");
+
+    // A finger that plays its way to the right edge scrolls the strip by 100 over 200 ms.
+    auto* touch = QTest::createTouchDevice();
+    const QPoint edge(int(view.window.width()) - 20, from.y());
+    QTest::touchEvent(&view.window, touch).press(0, from);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::touchEvent(&view.window, touch).move(0, from + (edge - from) * i / 8);
+        nextFrame(view.window);
+    }
+    EXPECT_NE(playing(), "");
+    vc->advance(100ms);
+    QCoreApplication::processEvents();
+    EXPECT_GT(contentX(), barred + 30);
+    EXPECT_LT(contentX(), barred + 70);
+    vc->advance(200ms);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(contentX(), barred + 100);
+    QTest::touchEvent(&view.window, touch).release(0, edge);
+    settle();
+    EXPECT_EQ(playing(), "");
+    EXPECT_EQ(slot(1, 1), 0);
+    view.grab("show_queue_strip_scrolled.png", 50);
 }
 
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {

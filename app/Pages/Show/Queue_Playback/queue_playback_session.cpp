@@ -135,7 +135,6 @@ static void registerQueuePlaybackTypes() {
     qmlRegisterUncreatableType<PanelMidiLearn>("Kelvora", 1, 0, "PanelMidiLearn",
                                                QStringLiteral("made by the panel page"));
     qmlRegisterType<QueuePlaybackTileState>("Kelvora", 1, 0, "QueuePlaybackTileState");
-    qmlRegisterType<PlaySurfaceListener>("Kelvora", 1, 0, "PlaySurfaceListener");
 }
 KL_REGISTER_QML(registerQueuePlaybackTypes)
 

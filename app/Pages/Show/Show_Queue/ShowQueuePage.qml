@@ -296,67 +296,78 @@ Item {
                 }
             }
 
-            Flickable {
-                id: strip
-                objectName: "overrideStrip"
+            // In play mode every pointer over the strip also goes to the play surface without
+            // being stopped: a finger sliding across the tiles plays them, faders drive
+            // themselves. Dragging does not scroll the strip then; the bar, the wheel and the
+            // edges do.
+            PlaySurfaceListener {
+                id: stripSurface
+                objectName: "overridePlaySurface"
                 anchors.fill: parent
                 anchors.bottomMargin: page.pageState.isEditMode ? 0 : 14
                 visible: page.pageState.overrideCount > 0
-                contentWidth: tiles.width
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                // In play mode fingers play the tiles; the bar below scrolls the strip.
-                interactive: page.pageState.isEditMode
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.horizontal: ScrollBar {
-                    parent: overridesBody
-                    x: 0
-                    y: overridesBody.height - height
-                    width: overridesBody.width
-                    height: 12
-                    visible: !page.pageState.isEditMode && page.pageState.overrideCount > 0
-                    policy: ScrollBar.AlwaysOn
-                    interactive: true
-                }
-                NumberAnimation {
-                    id: edgeScroll
-                    target: strip
-                    property: "contentX"
-                    duration: 200
-                    easing.type: Easing.Linear
+                active: !page.pageState.isEditMode && page.pageState.overrideCount > 0
+                surface: page.pageState
+                onPointerMoved: function(sceneX) {
+                    if (!edgeScroll.running)
+                        edgeScroll.pointerMoved(sceneX, page.width, strip.contentX, strip.contentWidth - strip.width)
                 }
 
-                Row {
-                    id: tiles
-                    height: strip.height
-                    spacing: 4
-                    Repeater {
-                        model: page.pageState.overrides
-                        delegate: OverrideTile {
-                            required property var modelData
-                            width: 100
-                            height: tiles.height
-                            item: modelData
-                            pageState: page.pageState
-                        }
+                Flickable {
+                    id: strip
+                    objectName: "overrideStrip"
+                    anchors.fill: parent
+                    contentWidth: tiles.width
+                    contentHeight: height
+                    flickableDirection: Flickable.HorizontalFlick
+                    interactive: !stripSurface.active
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.horizontal: ScrollBar {
+                        objectName: "overrideStripBar"
+                        parent: overridesBody
+                        x: 0
+                        y: overridesBody.height - height
+                        width: overridesBody.width
+                        height: 12
+                        visible: stripSurface.active
+                        policy: ScrollBar.AlwaysOn
+                        interactive: true
                     }
-                }
+                    // A flickable that does not take drags takes no wheel either: the wheel
+                    // scrolls the strip by hand, a vertical wheel moving it too.
+                    function wheelBy(delta) {
+                        contentX = Math.max(0, Math.min(contentWidth - width, contentX - delta))
+                    }
+                    WheelHandler {
+                        target: null
+                        enabled: !strip.interactive
+                        onWheel: event => strip.wheelBy(event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y)
+                    }
+                    WheelHandler {
+                        target: null
+                        enabled: !strip.interactive
+                        orientation: Qt.Horizontal
+                        onWheel: event => strip.wheelBy(event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x)
+                    }
+                    EdgeAutoScroll {
+                        id: edgeScroll
+                        onOffsetChanged: strip.contentX = Math.max(0, Math.min(offset, strip.contentWidth - strip.width))
+                    }
 
-                PlaySurfaceArea {
-                    objectName: "overridePlaySurface"
-                    width: tiles.width
-                    height: tiles.height
-                    enabled: !page.pageState.isEditMode
-                    visible: enabled
-                    surface: page.pageState
-                    onPointerMoved: function(sceneX) {
-                        if (edgeScroll.running) return
-                        var step = page.pageState.edgeScrollStep(sceneX, page.width, strip.contentX,
-                                                                 Math.max(0, strip.contentWidth - strip.width))
-                        if (step === 0) return
-                        edgeScroll.from = strip.contentX
-                        edgeScroll.to = Math.max(0, Math.min(strip.contentWidth - strip.width, strip.contentX + step))
-                        edgeScroll.start()
+                    Row {
+                        id: tiles
+                        height: strip.height
+                        spacing: 4
+                        Repeater {
+                            model: page.pageState.overrides
+                            delegate: OverrideTile {
+                                required property var modelData
+                                width: 100
+                                height: tiles.height
+                                item: modelData
+                                pageState: page.pageState
+                            }
+                        }
                     }
                 }
             }

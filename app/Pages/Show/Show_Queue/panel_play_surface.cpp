@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 #include <QTouchEvent>
+#include <QtQml/qqml.h>
 #include <cmath>
+
+#include "Controllers/Helpers/qml_registry.h"
 
 namespace kl {
 
@@ -157,111 +160,7 @@ void PanelPlaySurfaceCoordinator::pointerUpOrCancel(int pointerId) {
         key->deactivate();
 }
 
-// ---- the layer over the tiles ----
-
-PlaySurfaceArea::PlaySurfaceArea(QQuickItem* parent) : QQuickItem(parent) {
-    setAcceptedMouseButtons(Qt::LeftButton);
-    setAcceptTouchEvents(true);
-}
-
-void PlaySurfaceArea::setSurface(QObject* s) {
-    if (_surface == s) return;
-    _surface = s;
-    emit surfaceChanged();
-}
-
-PanelPlaySurfaceCoordinator* PlaySurfaceArea::coordinator() const {
-    auto* owner = dynamic_cast<PlaySurfaceOwner*>(_surface.data());
-    return owner ? owner->playSurface() : nullptr;
-}
-
-void PlaySurfaceArea::mousePressEvent(QMouseEvent* e) {
-    auto* c = coordinator();
-    if (!c || !c->pointerDown(kMousePointer, e->scenePosition())) {
-        e->ignore(); // a blocker below handles it
-        return;
-    }
-    _mouseTracked = true;
-    e->accept();
-}
-
-void PlaySurfaceArea::mouseMoveEvent(QMouseEvent* e) {
-    if (auto* c = coordinator(); c && _mouseTracked) {
-        c->pointerMove(kMousePointer, e->scenePosition());
-        emit pointerMoved(e->scenePosition().x());
-    }
-}
-
-void PlaySurfaceArea::mouseReleaseEvent(QMouseEvent*) {
-    mouseUngrabEvent();
-}
-
-void PlaySurfaceArea::mouseUngrabEvent() {
-    if (!_mouseTracked) return;
-    _mouseTracked = false;
-    if (auto* c = coordinator()) c->pointerUpOrCancel(kMousePointer);
-}
-
-void PlaySurfaceArea::touchEvent(QTouchEvent* e) {
-    auto* c = coordinator();
-    if (!c) {
-        e->ignore();
-        return;
-    }
-    bool any = false;
-    for (qsizetype i = 0; i < e->pointCount(); ++i) {
-        QEventPoint& p = e->point(i);
-        bool mine = false;
-        switch (p.state()) {
-        case QEventPoint::Pressed:
-            // The window can hand a new finger to an item that already holds others more than
-            // once in one event; a second pointer-down would toggle a latched tile back.
-            if (_touches.contains(p.id())) {
-                mine = true;
-                break;
-            }
-            // A finger over a blocker goes on to the item below it.
-            if (c->pointerDown(p.id(), p.scenePosition())) {
-                _touches.insert(p.id());
-                mine = true;
-            }
-            break;
-        case QEventPoint::Updated:
-        case QEventPoint::Stationary:
-            if (_touches.contains(p.id())) {
-                if (p.state() == QEventPoint::Updated) {
-                    c->pointerMove(p.id(), p.scenePosition());
-                    emit pointerMoved(p.scenePosition().x());
-                }
-                mine = true;
-            }
-            break;
-        case QEventPoint::Released:
-            if (_touches.erase(p.id())) {
-                c->pointerUpOrCancel(p.id());
-                mine = true;
-            }
-            break;
-        default:
-            break;
-        }
-        p.setAccepted(mine);
-        any = any || mine;
-    }
-    e->setAccepted(any);
-}
-
-void PlaySurfaceArea::touchUngrabEvent() {
-    auto* c = coordinator();
-    for (int id : std::exchange(_touches, {}))
-        if (c) c->pointerUpOrCancel(id);
-}
-
-} // namespace kl
-
 // ---- the listener around the tiles ----
-
-namespace kl {
 
 namespace {
 // A mouse event that the window made from a finger: the finger's touch events carry it.
@@ -314,7 +213,10 @@ bool PlaySurfaceListener::down(int pointerId, quint64 pressedAt, QPointF scenePo
 
 void PlaySurfaceListener::move(int pointerId, QPointF scenePos) {
     if (!_down.contains(pointerId)) return;
-    if (auto* c = coordinator()) c->pointerMove(pointerId, scenePos);
+    auto* c = coordinator();
+    if (!c || !c->tracks(pointerId)) return;
+    c->pointerMove(pointerId, scenePos);
+    emit pointerMoved(scenePos.x());
 }
 
 void PlaySurfaceListener::up(int pointerId) {
@@ -447,5 +349,10 @@ void PlaySurfaceListener::touchUngrabEvent() {
     for (int id : std::exchange(_ownTouches, {}))
         up(id);
 }
+
+static void registerPlaySurfaceTypes() {
+    qmlRegisterType<PlaySurfaceListener>("Kelvora", 1, 0, "PlaySurfaceListener");
+}
+KL_REGISTER_QML(registerPlaySurfaceTypes)
 
 } // namespace kl

@@ -1,9 +1,9 @@
 #pragma once
 // The play surface: one per page that lets several fingers play its tiles at once and slide
-// across them (the override strip of the show-queue page; the queue playback panels later).
-// The page lays a PlaySurfaceArea over the tiles; it forwards every pointer to the page's
-// PanelPlaySurfaceCoordinator, which decides per pointer which tile is under the finger and
-// calls that tile's callbacks. It never writes DMX itself.
+// across them (the override strip of the show-queue page, the queue playback panel's body).
+// The page wraps the views that hold the tiles in a PlaySurfaceListener; it hands every
+// pointer to the page's PanelPlaySurfaceCoordinator, which decides per pointer which tile is
+// under the finger and calls that tile's callbacks. It never writes DMX itself.
 //
 //   coordinator.registerTile(7, PlaySurfaceKey{on, off, isOn, /*latch=*/false, tileItem});
 //   coordinator.registerBlocker(8, faderItem);   // pointers going down there are not routed
@@ -91,45 +91,13 @@ private:
     Ordered<WallTime> _pointerDownTime;
 };
 
-// The transparent layer over a play surface's tiles. Mouse and touch pointers that go down
-// over a blocker are passed on to the items below (a fader drives itself); every other
-// pointer is grabbed and forwarded to the coordinator. `pointerMoved` reports the scene x of
-// a routed move, for the page's edge auto-scroll.
-class PlaySurfaceArea : public QQuickItem {
-    Q_OBJECT
-    Q_PROPERTY(QObject* surface READ surface WRITE setSurface NOTIFY surfaceChanged)
-public:
-    explicit PlaySurfaceArea(QQuickItem* parent = nullptr);
-    // An object that owns a coordinator (PlaySurfaceOwner); none: the area passes everything.
-    QObject* surface() const { return _surface; }
-    void setSurface(QObject* s);
-
-signals:
-    void surfaceChanged();
-    void pointerMoved(qreal sceneX);
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseUngrabEvent() override;
-    void touchEvent(QTouchEvent* e) override;
-    void touchUngrabEvent() override;
-
-private:
-    PanelPlaySurfaceCoordinator* coordinator() const;
-    static constexpr int kMousePointer = -1;
-    QPointer<QObject> _surface;
-    bool _mouseTracked = false;
-    std::set<int> _touches;
-};
-
 // The play surface as a listener around the views that hold the tiles (the queue playback
-// panel's body). While active, every pointer that goes down, moves and lifts over it is also
-// handed to the coordinator without being stopped: the items inside (edit buttons, scrollbars,
-// faders, the colour wheel) still get their pointers as they would without it. A pointer that
-// nothing inside takes is taken here, so that its moves keep arriving. Inactive, it only holds
-// its children.
+// panel's body, the show-queue page's override strip). While active, every pointer that goes down,
+// moves and lifts over it is also handed to the coordinator without being stopped: the items inside
+// (edit buttons, scrollbars, faders, the colour wheel) still get their pointers as they would
+// without it. A pointer that nothing inside takes is taken here, so that its moves keep arriving.
+// Inactive, it only holds its children. `pointerMoved` reports the scene x of each move of a
+// pointer the coordinator tracks, for a page's edge auto-scroll.
 class PlaySurfaceListener : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QObject* surface READ surface WRITE setSurface NOTIFY surfaceChanged)
@@ -145,6 +113,7 @@ public:
 signals:
     void surfaceChanged();
     void activeChanged();
+    void pointerMoved(qreal sceneX);
 
 protected:
     bool childMouseEventFilter(QQuickItem* child, QEvent* e) override;
@@ -170,7 +139,7 @@ private:
     std::set<int> _ownTouches;    // touch points this item grabbed
 };
 
-// What a page state implements to lend its coordinator to a PlaySurfaceArea.
+// What a page state implements to lend its coordinator to a PlaySurfaceListener.
 class PlaySurfaceOwner {
 public:
     virtual ~PlaySurfaceOwner() = default;

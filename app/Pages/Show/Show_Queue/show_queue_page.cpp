@@ -384,17 +384,6 @@ void EffectsPanelState::back() {
     if (_s.closePage) _s.closePage();
 }
 
-int EffectsPanelState::edgeScrollStep(qreal x, qreal width, qreal offset, qreal maxOffset) const {
-    int step = 0;
-    if (x < 50)
-        step = -100;
-    else if (x > width - 50)
-        step = 100;
-    if (step < 0 && offset <= 0) return 0;
-    if (step > 0 && offset >= maxOffset) return 0;
-    return step;
-}
-
 // ---- the add flows and the options ----
 
 void EffectsPanelState::addShowFlow() {

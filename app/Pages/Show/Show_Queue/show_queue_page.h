@@ -134,9 +134,6 @@ public:
     Q_INVOKABLE void openDeviceSync();
     Q_INVOKABLE void blackoutAll();
 
-    // The edge auto-scroll step for a pointer at scene x: -100, +100 or 0.
-    Q_INVOKABLE int edgeScrollStep(qreal x, qreal screenWidth, qreal offset, qreal maxOffset) const;
-
     // The resolved overrides were handed to the player (tests).
     int overridePushes() const { return _pushes; }
 

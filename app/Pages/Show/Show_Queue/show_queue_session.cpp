@@ -120,7 +120,6 @@ static void registerShowQueueTypes() {
     qmlRegisterType<SelectShowSession>("Kelvora", 1, 0, "SelectShowSession");
     qmlRegisterType<OverrideEditorSession>("Kelvora", 1, 0, "OverrideEditorSession");
     qmlRegisterType<EffectsPanelItemBuilderState>("Kelvora", 1, 0, "OverrideTileState");
-    qmlRegisterType<PlaySurfaceArea>("Kelvora", 1, 0, "PlaySurfaceArea");
 }
 KL_REGISTER_QML(registerShowQueueTypes)
 

@@ -1,8 +1,8 @@
 #pragma once
-// EdgeAutoScroll: while a tile is dragged in "Move Cues", a pointer within 50 px of the
-// window's left or right edge scrolls the strip under it by 100 px, animated linearly over
-// 200 ms on the injectable clock. A step left at offset 0, or right with nothing left to
-// scroll, is dropped.
+// EdgeAutoScroll: while a tile is dragged in "Move Cues" or a pointer plays the show-queue
+// page's override strip, a pointer within 50 px of the window's left or right edge scrolls the
+// strip under it by 100 px, animated linearly over 200 ms on the injectable clock. A step left
+// at offset 0, or right with nothing left to scroll, is dropped.
 //
 //   EdgeAutoScroll { id: edge; onOffsetChanged: grid.contentX = offset }   // QML
 //   edge.pointerMoved(sceneX, window.width, grid.contentX, grid.contentWidth - grid.width)

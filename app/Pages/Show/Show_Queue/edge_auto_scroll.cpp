@@ -1,4 +1,4 @@
-#include "Pages/Show/Queue_Playback/edge_auto_scroll.h"
+#include "Pages/Show/Show_Queue/edge_auto_scroll.h"
 
 #include "Controllers/Helpers/qml_registry.h"
 
