@@ -1914,6 +1914,14 @@ TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
     ASSERT_NE(grid, nullptr);
     ASSERT_GT(grid->property("contentWidth").toDouble() - grid->width(), 200);
     EXPECT_EQ(grid->property("contentX").toDouble(), 0);
+    // Landscape: strips of the window's height less 150 side by side, the row's 17 px bar on
+    // top.
+    auto* strip = kltest::findItem(view.page, "category_Main");
+    auto* bar = kltest::findItem(view.page, "gridHorizontalBar");
+    ASSERT_TRUE(strip && bar);
+    EXPECT_EQ(strip->height(), 720 - 150);
+    EXPECT_EQ(bar->height(), 17);
+    EXPECT_EQ(bar->mapToScene({0, 0}).y(), grid->mapToScene({0, 0}).y());
     auto* tile = kltest::findItem(view.page, "moving-" + QString::number(flash));
     ASSERT_NE(tile, nullptr);
     const QPoint from = centre(tile);
