@@ -6,6 +6,8 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/flow_layout.h
     Pages/Show/Queue_Playback/list_row.h
     Pages/Show/Queue_Playback/flow_layout.cpp
+    Pages/Show/Queue_Playback/panel_grid_layout.h
+    Pages/Show/Queue_Playback/panel_grid_layout.cpp
     Pages/Show/Queue_Playback/panel_item_request.h
     Pages/Show/Queue_Playback/queue_playback.h
     Pages/Show/Queue_Playback/queue_playback.cpp

@@ -13,6 +13,7 @@
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
 #include "Pages/Show/Queue_Playback/list_row.h"
+#include "Pages/Show/Queue_Playback/panel_grid_layout.h"
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Pages/Show/Queue_Playback/queue_playback_session.h"
@@ -453,6 +454,31 @@ TEST(QueuePlaybackProviders, BrokenCueTextsLoadTheCueWithDefaults) {
         EXPECT_EQ(item->effects.size(), c.effectCount) << c.what;
         EXPECT_EQ(item->iconData.colorName, EffectsPanelUIData::defaultUI().colorName) << c.what;
         EXPECT_EQ(item->id, 3) << c.what;
+    }
+}
+
+TEST(QueuePlaybackLayout, TheWindowsSizePicksTheGridAndItsHeights) {
+    struct Case {
+        double w, h, inset;
+        PanelGridMode mode;
+        double strip, wideTile;
+    } cases[] = {
+        {1280, 720, 0, PanelGridMode::wide, 570, 510},
+        {900, 500, 0, PanelGridMode::wide, 350, 290},     // exactly 900 wide is wide
+        {900, 1200, 0, PanelGridMode::wide, 1050, 560},   // a wide box is at most 560
+        {899, 900, 0, PanelGridMode::portrait, 500, 560}, // not landscape
+        {899, 899, 0, PanelGridMode::portrait, 500, 560}, // square: portrait
+        {899, 600, 0, PanelGridMode::landscape, 450, 390},
+        {800, 720, 20, PanelGridMode::landscape, 550, 490}, // the bottom inset is left out
+        {600, 1000, 0, PanelGridMode::portrait, 500, 560},
+        {600, 120, 0, PanelGridMode::landscape, 0, 0}, // never below 0
+    };
+    for (const auto& c : cases) {
+        const PanelGridLayout l = panelGridLayout(c.w, c.h, c.inset);
+        EXPECT_EQ(l.mode, c.mode) << c.w << "x" << c.h;
+        EXPECT_EQ(l.stripHeight, c.strip) << c.w << "x" << c.h;
+        EXPECT_EQ(l.movingTileHeight, c.strip) << c.w << "x" << c.h;
+        EXPECT_EQ(l.wideTileHeight, c.wideTile) << c.w << "x" << c.h;
     }
 }
 
@@ -1925,6 +1951,14 @@ TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
     ASSERT_NE(grid, nullptr);
     ASSERT_GT(grid->property("contentWidth").toDouble() - grid->width(), 200);
     EXPECT_EQ(grid->property("contentX").toDouble(), 0);
+    // Landscape: strips of the window's height less 150 side by side, the row's 17 px bar on
+    // top.
+    auto* strip = kltest::findItem(view.page, "category_Main");
+    auto* bar = kltest::findItem(view.page, "gridHorizontalBar");
+    ASSERT_TRUE(strip && bar);
+    EXPECT_EQ(strip->height(), 720 - 150);
+    EXPECT_EQ(bar->height(), 17);
+    EXPECT_EQ(bar->mapToScene({0, 0}).y(), grid->mapToScene({0, 0}).y());
     auto* tile = kltest::findItem(view.page, "moving-" + QString::number(flash));
     ASSERT_NE(tile, nullptr);
     const QPoint from = centre(tile);
@@ -1944,6 +1978,215 @@ TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
     view.grab("queue_playback_move_cues_edge.png", 50);
     QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
     settle();
+}
+
+// A portrait window: the categories stack as strips 500 high in a column that scrolls by the
+// wheel and by a drag, and each strip scrolls its own cues sideways.
+class PortraitPanelTest : public PanelPageTest {
+protected:
+    void SetUp() override {
+        PanelPageTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 8; ++i) // wider than the window
+            db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 10}}}}, QString("Extra %1").arg(i)));
+        auto c = makeCue(0, "Button", {{db.b, {{"Green", 90}}}}, "Haze");
+        c.category = "Zeta"; // a third strip: the column is taller than the window
+        db.addCue(c);
+    }
+    // The page at 600 x 1000, in a window of that size.
+    std::unique_ptr<kltest::PageView> show() {
+        auto view = std::make_unique<kltest::PageView>(
+            "qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+        view->window.resize(600, 1000);
+        if (view->page) view->page->setSize(QSizeF(600, 1000));
+        settle();
+        return view;
+    }
+    QQuickItem* item(kltest::PageView& v, const QString& name) {
+        return kltest::findItem(v.page, name);
+    }
+    void wheel(kltest::PageView& v, QPoint at, QPoint angle) {
+        QWheelEvent e(at, v.window.mapToGlobal(QPointF(at)), QPoint(), angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&v.window, &e);
+        settle();
+    }
+    static double num(QQuickItem* i, const char* p) { return i->property(p).toDouble(); }
+};
+
+TEST_F(PortraitPanelTest, StripsStackInAColumnThatScrollsByWheelAndDrag) {
+    open();
+    auto view = show();
+    ASSERT_TRUE(view->page);
+    const QStringList names = page->categoryNames();
+    ASSERT_EQ(names, (QStringList{"Main", "Monitor", "Zeta"}));
+    auto* grid = item(*view, "queuePlaybackGrid");
+    ASSERT_TRUE(grid);
+    view->grab("queue_playback_portrait.png");
+
+    // One strip under the other, each 500 high and as wide as the window's margins allow.
+    std::vector<QQuickItem*> strips;
+    for (const auto& n : names) {
+        auto* s = item(*view, "category_" + n);
+        ASSERT_TRUE(s) << n.toStdString();
+        strips.push_back(s);
+        EXPECT_EQ(s->height(), 500);
+        EXPECT_EQ(s->width(), 600 - 16);
+    }
+    for (size_t i = 1; i < strips.size(); ++i) {
+        EXPECT_EQ(strips[i]->x(), strips[0]->x());
+        EXPECT_GE(strips[i]->y(), strips[i - 1]->y() + 500);
+    }
+    EXPECT_FALSE(item(*view, "gridHorizontalBar")->isVisible());
+    ASSERT_GT(num(grid, "contentHeight"), grid->height());
+    EXPECT_EQ(num(grid, "contentWidth"), grid->width());
+
+    // The first strip holds more cues than it shows: it scrolls, the column does not move.
+    auto* main = item(*view, "stripScroll_" + names[0]);
+    ASSERT_TRUE(main);
+    ASSERT_GT(num(main, "contentWidth"), main->width());
+    const QPoint cuesAt = centre(main);
+    drag(view->window, cuesAt, cuesAt - QPoint(250, 0));
+    settle();
+    EXPECT_GT(num(main, "contentX"), 50);
+    EXPECT_EQ(num(grid, "contentY"), 0);
+
+    // An upright wheel over a strip scrolls the column, not the strip.
+    ASSERT_TRUE(kltest::waitFor([&] { return !main->property("moving").toBool(); }));
+    const double stripX = num(main, "contentX");
+    wheel(*view, cuesAt, QPoint(0, -120));
+    const double wheeled = num(grid, "contentY");
+    EXPECT_GT(wheeled, 0);
+    EXPECT_EQ(num(main, "contentX"), stripX);
+
+    // So does a drag up from a strip's name line.
+    const QPoint from = strips[1]->mapToScene(QPointF(strips[1]->width() / 2, 16)).toPoint();
+    ASSERT_GT(from.y(), 300);
+    drag(view->window, from, from - QPoint(0, 300));
+    ASSERT_TRUE(kltest::waitFor([&] { return !grid->property("moving").toBool(); }));
+    EXPECT_GT(num(grid, "contentY"), wheeled + 100);
+}
+
+// With glissando the column and its strips take no drag (a drag plays the tiles), while the
+// wheel and the bars still scroll them.
+TEST_F(PortraitPanelTest, WithGlissandoTheColumnScrollsOnlyByWheelAndBars) {
+    open();
+    page->setGlissando(true);
+    auto view = show();
+    ASSERT_TRUE(view->page);
+    const QStringList names = page->categoryNames();
+    auto* grid = item(*view, "queuePlaybackGrid");
+    auto* main = item(*view, "stripScroll_" + names[0]);
+    auto* stripBar = item(*view, "stripBar_" + names[0]);
+    auto* columnBar = item(*view, "gridVerticalBar");
+    auto* strobe = item(*view, "cuePad_Strobe");
+    ASSERT_TRUE(grid && main && stripBar && columnBar && strobe);
+    view->grab("queue_playback_portrait_glissando.png");
+    EXPECT_EQ(stripBar->property("policy").toInt(), 2 /* AlwaysOn */);
+    EXPECT_EQ(columnBar->property("policy").toInt(), 2);
+    EXPECT_EQ(stripBar->height(), 12);
+    EXPECT_EQ(columnBar->width(), 12);
+
+    // A finger drag up from a flash plays it and scrolls nothing.
+    auto* touch = QTest::createTouchDevice();
+    const QPoint at = centre(strobe);
+    QTest::touchEvent(&view->window, touch).press(0, at);
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    for (int dy = 30; dy <= 300; dy += 30)
+        QTest::touchEvent(&view->window, touch).move(0, at - QPoint(0, dy));
+    QTest::touchEvent(&view->window, touch).release(0, at - QPoint(0, 300));
+    settle();
+    EXPECT_EQ(num(grid, "contentY"), 0);
+    EXPECT_EQ(num(main, "contentX"), 0);
+
+    // A sideways wheel moves the strip, an upright one the column.
+    wheel(*view, centre(main), QPoint(-120, 0));
+    EXPECT_GT(num(main, "contentX"), 0);
+    EXPECT_EQ(num(grid, "contentY"), 0);
+    wheel(*view, centre(main), QPoint(0, -120));
+    const double wheeled = num(grid, "contentY");
+    EXPECT_GT(wheeled, 0);
+
+    // And the column's thumb drags it further.
+    const double pos = num(columnBar, "position");
+    const double size = num(columnBar, "size");
+    const QPoint thumb =
+        columnBar->mapToScene(QPointF(6, columnBar->height() * (pos + size / 2))).toPoint();
+    drag(view->window, thumb, thumb + QPoint(0, 100));
+    settle();
+    EXPECT_GT(num(grid, "contentY"), wheeled + 50);
+}
+
+// "Move Cues" in a portrait window: the moving tiles fill their strip's row, a drop swaps two
+// cues, a drag to the window's edge scrolls the cue's own strip, and the strip keeps its offset
+// when the swap rebuilds it.
+TEST_F(PortraitPanelTest, MoveCuesSwapsAndEdgeScrollsTheCuesOwnStrip) {
+    open();
+    auto view = show();
+    ASSERT_TRUE(view->page);
+    page->setMoveCues(true);
+    settle();
+    const QStringList names = page->categoryNames();
+    auto* grid = item(*view, "queuePlaybackGrid");
+    auto tile = [&](int id) { return item(*view, "moving-" + QString::number(id)); };
+    ASSERT_TRUE(grid && tile(flash) && tile(button));
+    view->grab("queue_playback_portrait_move_cues.png");
+    auto* strip = item(*view, "category_" + names[0]);
+    EXPECT_EQ(strip->height(), 500);
+    EXPECT_EQ(tile(flash)->height(), 500 - 46); // the row under the strip's name
+
+    auto ids = [&] {
+        std::vector<int> out;
+        for (const auto& c : page->cues())
+            out.push_back(c.toMap()["id"].toInt());
+        return out;
+    };
+    drag(view->window, centre(tile(flash)), centre(tile(button)));
+    settle();
+    ASSERT_GE(ids().size(), 2u);
+    EXPECT_EQ(ids()[0], button);
+    EXPECT_EQ(ids()[1], flash);
+    // The stored order comes back as a reload, which rebuilds the strips: let it land.
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(db.panelId));
+        return !rows.empty() && int(rows[0].localId) == button;
+    }));
+    settle();
+
+    // To the right edge: the strip scrolls by 100 over 200 ms; the column stays.
+    auto* main = item(*view, "stripScroll_" + names[0]);
+    ASSERT_TRUE(main && tile(flash));
+    ASSERT_GT(num(main, "contentWidth") - main->width(), 200);
+    const QPoint from = centre(tile(flash));
+    const QPoint to(575, from.y());
+    QTest::mousePress(&view->window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(&view->window, from + (to - from) * i / 12);
+    QCoreApplication::processEvents();
+    vc->advance(300ms);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(num(main, "contentX"), 100);
+    EXPECT_EQ(num(grid, "contentX"), 0);
+    EXPECT_EQ(num(grid, "contentY"), 0);
+    view->grab("queue_playback_portrait_move_cues_edge.png", 50);
+    QTest::mouseRelease(&view->window, Qt::LeftButton, {}, to);
+    settle();
+
+    // A drop on a cue shown after the scroll: the rebuilt strip is where it was.
+    const auto before = ids();
+    auto* last = tile(before[2]);
+    ASSERT_TRUE(last);
+    drag(view->window, centre(tile(before[1])), centre(last));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pump();
+        return ids() != before;
+    }));
+    settle();
+    main = item(*view, "stripScroll_" + names[0]);
+    ASSERT_TRUE(main);
+    EXPECT_DOUBLE_EQ(num(main, "contentX"), 100);
 }
 
 TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {

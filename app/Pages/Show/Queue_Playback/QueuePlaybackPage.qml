@@ -24,8 +24,10 @@ LockoutShell {
     readonly property color darkBlue: "#0E2A44"
     readonly property color black: "#121212"
     readonly property color darker: "#1A1A1A"
-    readonly property bool wide: width >= 900
-    readonly property bool landscape: width > height
+    // Wide (boxes wrapping), landscape (a row of strips) or portrait (a column of strips).
+    readonly property var gridLayout: pageState.gridLayout(width, height)
+    readonly property bool wide: gridLayout.mode === "wide"
+    readonly property bool portrait: gridLayout.mode === "portrait"
     readonly property int columnWidth: 124
     // The two cues of a drag in "Move Cues", and the category hovered in "Move Categories".
     property int hoveredCue: 0
@@ -194,16 +196,25 @@ LockoutShell {
                 readonly property bool playSurface: body.active
                 interactive: !playSurface
                 boundsBehavior: playSurface ? Flickable.StopAtBounds : Flickable.DragAndOvershootBounds
-                contentWidth: page.wide ? width : gridRow.width
-                contentHeight: page.wide ? gridFlow.height : height
-                flickableDirection: page.wide ? Flickable.VerticalFlick : Flickable.HorizontalFlick
-                ScrollBar.vertical: ScrollBar {
+                readonly property bool vertical: page.wide || page.portrait
+                contentWidth: vertical ? width : gridRow.width
+                contentHeight: page.wide ? gridFlow.height : page.portrait ? gridColumn.height : height
+                flickableDirection: vertical ? Flickable.VerticalFlick : Flickable.HorizontalFlick
+                ScrollBar.vertical: PanelScrollBar {
                     objectName: "gridVerticalBar"
-                    policy: grid.playSurface && page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    policy: grid.playSurface && grid.vertical ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
-                ScrollBar.horizontal: ScrollBar {
+                // The row of strips has its bar on top, over the strips' names.
+                ScrollBar.horizontal: PanelScrollBar {
                     objectName: "gridHorizontalBar"
-                    policy: grid.playSurface && !page.wide ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    parent: grid.parent
+                    anchors.top: grid.top
+                    anchors.left: grid.left
+                    anchors.right: grid.right
+                    thickness: 17
+                    // Outside the grid it would stay over the list or the flow view.
+                    policy: !grid.visible || grid.vertical ? ScrollBar.AlwaysOff
+                            : grid.playSurface ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
                 // A flickable that does not take drags takes no wheel either: scroll by hand,
                 // a vertical wheel moving a horizontal strip too.
@@ -236,10 +247,23 @@ LockoutShell {
                 }
                 Row {
                     id: gridRow
-                    visible: !page.wide
+                    visible: !grid.vertical
                     height: grid.height
+                    padding: 8
+                    spacing: 16
                     Repeater {
-                        model: !page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
+                        model: !grid.vertical && page.pageState.body === "grid" ? page.pageState.categories : []
+                        delegate: categoryBox
+                    }
+                }
+                Column {
+                    id: gridColumn
+                    visible: page.portrait
+                    width: grid.width
+                    padding: 8
+                    spacing: 16
+                    Repeater {
+                        model: page.portrait && page.pageState.body === "grid" ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -663,8 +687,10 @@ LockoutShell {
         Rectangle {
             id: box
             required property var modelData
-            readonly property int tileHeight: page.wide ? Math.min(560, page.height - 150 - 60)
-                                                        : Math.max(200, page.height - 150)
+            // A strip is a box of the layout's height; its row fills what the name leaves.
+            readonly property int tileHeight: page.wide ? page.gridLayout.wideTileHeight
+                                                        : Math.max(0, page.gridLayout.stripHeight - 30 - 16)
+            readonly property int movingHeight: Math.min(page.gridLayout.movingTileHeight, tileHeight)
             readonly property int perLine: page.wide
                 ? Math.max(1, Math.floor((page.width - 16 - 36) / page.columnWidth)) : 1000
             readonly property var lines: {
@@ -679,9 +705,12 @@ LockoutShell {
                 return n
             }
             objectName: "category_" + modelData.name
-            width: page.pageState.moveCues ? Math.max(1, modelData.cues.length) * 116 + 36
-                                           : Math.max(1, longest) * page.columnWidth + 36
-            height: page.pageState.moveCues ? 30 + tileHeight + 16 : 30 + lines.length * tileHeight + 16
+            readonly property int contentWidth: page.pageState.moveCues ? Math.max(1, modelData.cues.length) * 116
+                                                                        : Math.max(1, longest) * page.columnWidth
+            // In a column of strips a strip is as wide as the window and scrolls its row.
+            width: page.portrait ? gridColumn.width - 16 : contentWidth + 36
+            height: page.wide ? (page.pageState.moveCues ? 30 + tileHeight + 16 : 30 + lines.length * tileHeight + 16)
+                              : page.gridLayout.stripHeight
             color: page.darker
             radius: 10
             border.width: 2
@@ -696,159 +725,201 @@ LockoutShell {
                 font.pixelSize: 15
                 font.bold: true
             }
-            // "Move Cues": one plain tile per cue; a tile dropped on another of its category
-            // swaps places with it.
-            Row {
+            // The category's row. In a column of strips it scrolls sideways under the
+            // category's own offset, which outlives the strip; elsewhere the box is as wide as
+            // its row and the row does not move.
+            Flickable {
+                id: stripScroll
+                objectName: "stripScroll_" + box.modelData.name
+                readonly property bool scrolls: page.portrait
                 x: 18
                 y: 34
-                height: box.tileHeight
-                visible: page.pageState.moveCues
-                Repeater {
-                    model: page.pageState.moveCues ? box.modelData.cues : []
-                    delegate: Item {
-                        id: slot
-                        required property var modelData
-                        readonly property bool hovered: page.hoveredCue === modelData.id
-                        objectName: "moving-" + modelData.id
-                        width: 116
-                        height: box.tileHeight
-                        z: face.Drag.active ? 10 : 0
+                width: box.width - 36
+                height: page.pageState.moveCues ? box.movingHeight : box.lines.length * box.tileHeight
+                clip: scrolls
+                contentWidth: box.contentWidth
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                interactive: scrolls && !grid.playSurface
+                boundsBehavior: grid.playSurface ? Flickable.StopAtBounds : Flickable.DragAndOvershootBounds
+                Component.onCompleted: if (scrolls) contentX = page.pageState.stripOffset(box.modelData.name)
+                onContentXChanged: if (scrolls) page.pageState.setStripOffset(box.modelData.name, contentX)
+                // Under the row, clear of the tiles' edit buttons.
+                ScrollBar.horizontal: PanelScrollBar {
+                    objectName: "stripBar_" + box.modelData.name
+                    parent: box
+                    x: stripScroll.x
+                    y: stripScroll.y + stripScroll.height
+                    width: stripScroll.width
+                    policy: !stripScroll.scrolls ? ScrollBar.AlwaysOff
+                            : grid.playSurface ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                // The wheel over a strip: sideways moves the strip, upright the column around
+                // it, with or without the play surface.
+                WheelHandler {
+                    target: null
+                    enabled: stripScroll.scrolls
+                    onWheel: event => grid.wheelBy(0, event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y)
+                }
+                WheelHandler {
+                    target: null
+                    enabled: stripScroll.scrolls
+                    orientation: Qt.Horizontal
+                    onWheel: event => page.scrollFlickable(stripScroll, event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x)
+                }
 
-                        DropArea {
-                            anchors.fill: parent
-                            keys: ["cue"]
-                            onEntered: function(drag) {
-                                const c = drag.source.cue
-                                if (!c || c.id === slot.modelData.id || c.category !== slot.modelData.category
-                                        || c.orderIndex === slot.modelData.orderIndex) {
-                                    drag.accepted = false
-                                    return
-                                }
-                                page.hoveredCue = slot.modelData.id
-                            }
-                            onExited: if (page.hoveredCue === slot.modelData.id) page.hoveredCue = 0
-                            onDropped: function(drop) {
-                                page.hoveredCue = 0
-                                page.pageState.swapCues(drop.source.cue.id, slot.modelData.id)
-                            }
-                        }
-                        // The hovered target previews the dragged cue in its place.
-                        Rectangle {
-                            x: 8
-                            width: 100
-                            height: parent.height
-                            radius: 8
-                            visible: slot.hovered || face.Drag.active
-                            opacity: 0.8
-                            color: slot.hovered ? page.draggedCueColor : (page.hoveredCueColor || slot.modelData.color)
-                        }
-                        Rectangle {
-                            id: face
-                            readonly property var cue: slot.modelData
-                            x: 8
-                            width: 100
-                            height: parent.height
-                            radius: 8
-                            color: slot.modelData.color
-                            visible: !slot.hovered || Drag.active
-                            Drag.active: faceMouse.drag.active
-                            Drag.keys: ["cue"]
-                            Drag.source: face
-                            Drag.hotSpot.x: faceMouse.mouseX
-                            Drag.hotSpot.y: faceMouse.mouseY
-                            Column {
-                                anchors.centerIn: parent
-                                width: parent.width - 8
-                                spacing: 6
-                                Label {
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    wrapMode: Text.WordWrap
-                                    text: slot.modelData.name
-                                    color: slot.modelData.dark ? page.black : "white"
-                                }
-                                Label {
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignHCenter
-                                    text: slot.modelData.type === "Flash" ? "\u26A1"
-                                          : slot.modelData.type === "Fader" ? "\u2195"
-                                          : slot.modelData.type === "ColorWheel" ? "\u25D0"
-                                          : slot.modelData.type === "DmxMap" ? "\u25A6"
-                                          : slot.modelData.type === "Show" ? "\u25B6" : "\u25CF"
-                                    font.pixelSize: 30
-                                    color: slot.modelData.dark ? page.black : Qt.rgba(1, 1, 1, 0.54)
-                                }
-                            }
-                            MouseArea {
-                                id: faceMouse
+                // "Move Cues": one plain tile per cue; a tile dropped on another of its category
+                // swaps places with it.
+                Row {
+                    height: box.movingHeight
+                    visible: page.pageState.moveCues
+                    Repeater {
+                        model: page.pageState.moveCues ? box.modelData.cues : []
+                        delegate: Item {
+                            id: slot
+                            required property var modelData
+                            readonly property bool hovered: page.hoveredCue === modelData.id
+                            objectName: "moving-" + modelData.id
+                            width: 116
+                            height: box.movingHeight
+                            z: face.Drag.active ? 10 : 0
+
+                            DropArea {
                                 anchors.fill: parent
-                                drag.target: face
-                                preventStealing: true
-                                onPressed: {
-                                    page.draggedFace = face
-                                    page.draggedCueColor = slot.modelData.color
-                                    page.hoveredCue = 0
+                                keys: ["cue"]
+                                onEntered: function(drag) {
+                                    const c = drag.source.cue
+                                    if (!c || c.id === slot.modelData.id || c.category !== slot.modelData.category
+                                            || c.orderIndex === slot.modelData.orderIndex) {
+                                        drag.accepted = false
+                                        return
+                                    }
+                                    page.hoveredCue = slot.modelData.id
                                 }
-                                // The drop may rebuild the tiles, this one included, so it
-                                // comes last.
-                                drag.onActiveChanged: if (!drag.active) { face.x = 8; face.y = 0 }
-                                // Near the window's edge the strip scrolls under the drag.
-                                onPositionChanged: function(mouse) {
-                                    if (!drag.active) return
-                                    const p = faceMouse.mapToItem(page, mouse.x, mouse.y)
-                                    edgeScroll.pointerMoved(p.x, page.width, grid.contentX,
-                                                            grid.contentWidth - grid.width)
-                                }
-                                onReleased: {
-                                    const dragging = face.Drag.active
+                                onExited: if (page.hoveredCue === slot.modelData.id) page.hoveredCue = 0
+                                onDropped: function(drop) {
                                     page.hoveredCue = 0
-                                    if (dragging) face.Drag.drop()
+                                    page.pageState.swapCues(drop.source.cue.id, slot.modelData.id)
+                                }
+                            }
+                            // The hovered target previews the dragged cue in its place.
+                            Rectangle {
+                                x: 8
+                                width: 100
+                                height: parent.height
+                                radius: 8
+                                visible: slot.hovered || face.Drag.active
+                                opacity: 0.8
+                                color: slot.hovered ? page.draggedCueColor : (page.hoveredCueColor || slot.modelData.color)
+                            }
+                            Rectangle {
+                                id: face
+                                readonly property var cue: slot.modelData
+                                x: 8
+                                width: 100
+                                height: parent.height
+                                radius: 8
+                                color: slot.modelData.color
+                                visible: !slot.hovered || Drag.active
+                                Drag.active: faceMouse.drag.active
+                                Drag.keys: ["cue"]
+                                Drag.source: face
+                                Drag.hotSpot.x: faceMouse.mouseX
+                                Drag.hotSpot.y: faceMouse.mouseY
+                                Column {
+                                    anchors.centerIn: parent
+                                    width: parent.width - 8
+                                    spacing: 6
+                                    Label {
+                                        width: parent.width
+                                        horizontalAlignment: Text.AlignHCenter
+                                        wrapMode: Text.WordWrap
+                                        text: slot.modelData.name
+                                        color: slot.modelData.dark ? page.black : "white"
+                                    }
+                                    Label {
+                                        width: parent.width
+                                        horizontalAlignment: Text.AlignHCenter
+                                        text: slot.modelData.type === "Flash" ? "\u26A1"
+                                              : slot.modelData.type === "Fader" ? "\u2195"
+                                              : slot.modelData.type === "ColorWheel" ? "\u25D0"
+                                              : slot.modelData.type === "DmxMap" ? "\u25A6"
+                                              : slot.modelData.type === "Show" ? "\u25B6" : "\u25CF"
+                                        font.pixelSize: 30
+                                        color: slot.modelData.dark ? page.black : Qt.rgba(1, 1, 1, 0.54)
+                                    }
+                                }
+                                MouseArea {
+                                    id: faceMouse
+                                    anchors.fill: parent
+                                    drag.target: face
+                                    preventStealing: true
+                                    onPressed: {
+                                        page.draggedFace = face
+                                        page.draggedCueColor = slot.modelData.color
+                                        page.hoveredCue = 0
+                                    }
+                                    // The drop may rebuild the tiles, this one included, so it
+                                    // comes last.
+                                    drag.onActiveChanged: if (!drag.active) { face.x = 8; face.y = 0 }
+                                    // Near the window's edge the strip scrolls under the drag.
+                                    onPositionChanged: function(mouse) {
+                                        if (!drag.active) return
+                                        const p = faceMouse.mapToItem(page, mouse.x, mouse.y)
+                                        const strip = stripScroll.scrolls ? stripScroll : grid
+                                        edgeScroll.target = strip
+                                        edgeScroll.pointerMoved(p.x, page.width, strip.contentX,
+                                                                strip.contentWidth - strip.width)
+                                    }
+                                    onReleased: {
+                                        const dragging = face.Drag.active
+                                        page.hoveredCue = 0
+                                        if (dragging) face.Drag.drop()
+                                    }
                                 }
                             }
                         }
                     }
                 }
-            }
-            Column {
-                x: 18
-                y: 34
-                visible: !page.pageState.moveCues
-                Repeater {
-                    model: page.pageState.moveCues ? [] : box.lines
-                    delegate: Row {
-                        id: line
-                        required property var modelData
-                        height: box.tileHeight
-                        Repeater {
-                            model: line.modelData
-                            delegate: Item {
-                                id: column
-                                required property var modelData
-                                width: page.columnWidth
-                                height: line.height
-                                Column {
-                                    x: 8
-                                    y: 4
-                                    width: column.width - 16
-                                    height: column.height - 8
-                                    Repeater {
-                                        model: column.modelData
-                                        delegate: Item {
-                                            id: tileSlot
-                                            required property var modelData
-                                            width: parent.width
-                                            height: parent.height * modelData.weight / 6
-                                            Loader {
-                                                anchors.fill: parent
-                                                sourceComponent: tileSlot.modelData.type === "ColorWheel" ? wheelTile
-                                                               : tileSlot.modelData.type === "DmxMap" ? mapTile
-                                                               : tileSlot.modelData.type === "Show" ? showTile
-                                                               : cueTile
-                                                readonly property var cueData: tileSlot.modelData
-                                            }
-                                            MidiBadge {
-                                                cueId: tileSlot.modelData.id
-                                                pageState: page.pageState
+                Column {
+                    visible: !page.pageState.moveCues
+                    Repeater {
+                        model: page.pageState.moveCues ? [] : box.lines
+                        delegate: Row {
+                            id: line
+                            required property var modelData
+                            height: box.tileHeight
+                            Repeater {
+                                model: line.modelData
+                                delegate: Item {
+                                    id: column
+                                    required property var modelData
+                                    width: page.columnWidth
+                                    height: line.height
+                                    Column {
+                                        x: 8
+                                        y: 4
+                                        width: column.width - 16
+                                        height: column.height - 8
+                                        Repeater {
+                                            model: column.modelData
+                                            delegate: Item {
+                                                id: tileSlot
+                                                required property var modelData
+                                                width: parent.width
+                                                height: parent.height * modelData.weight / 6
+                                                Loader {
+                                                    anchors.fill: parent
+                                                    sourceComponent: tileSlot.modelData.type === "ColorWheel" ? wheelTile
+                                                                   : tileSlot.modelData.type === "DmxMap" ? mapTile
+                                                                   : tileSlot.modelData.type === "Show" ? showTile
+                                                                   : cueTile
+                                                    readonly property var cueData: tileSlot.modelData
+                                                }
+                                                MidiBadge {
+                                                    cueId: tileSlot.modelData.id
+                                                    pageState: page.pageState
+                                                }
                                             }
                                         }
                                     }
@@ -861,13 +932,21 @@ LockoutShell {
         }
     }
 
+    // Scrolls a flickable sideways by a wheel's delta, within its ends.
+    function scrollFlickable(f, delta) {
+        f.contentX = Math.max(0, Math.min(f.contentWidth - f.width, f.contentX - delta))
+    }
+
     EdgeAutoScroll {
         id: edgeScroll
+        // What the drag scrolls: a strip of the column, or the row of strips.
+        property Flickable target: grid
         // The dragged tile stays under the pointer while the strip moves.
         onOffsetChanged: {
-            const before = grid.contentX
-            grid.contentX = Math.max(0, Math.min(offset, grid.contentWidth - grid.width))
-            if (page.draggedFace && page.draggedFace.Drag.active) page.draggedFace.x += grid.contentX - before
+            if (!target) return
+            const before = target.contentX
+            target.contentX = Math.max(0, Math.min(offset, target.contentWidth - target.width))
+            if (page.draggedFace && page.draggedFace.Drag.active) page.draggedFace.x += target.contentX - before
         }
     }
 
@@ -901,6 +980,30 @@ LockoutShell {
         anchors.fill: parent
         source: Qt.resolvedUrl("QueuePlaybackEditingLayer.qml")
         onLoaded: item.pageState = page.pageState
+    }
+
+    // The panel's scrollbars: thicker than the style's, rounded, their thumb shown only while
+    // there is something to scroll.
+    component PanelScrollBar: ScrollBar {
+        id: panelBar
+        property int thickness: 12
+        padding: 0
+        contentItem: Rectangle {
+            implicitWidth: panelBar.thickness
+            implicitHeight: panelBar.thickness
+            radius: 6
+            visible: panelBar.size < 1
+            color: panelBar.pressed ? "#D0D0D0" : "#9A9A9A"
+            opacity: 0
+        }
+        background: Rectangle {
+            implicitWidth: panelBar.thickness
+            implicitHeight: panelBar.thickness
+            radius: 6
+            color: "#33000000"
+            opacity: 0
+            visible: panelBar.size < 1
+        }
     }
 
     // ---- the options drawer ----

@@ -1033,6 +1033,24 @@ std::vector<QueuePlaybackPanelItemPtr> QueuePlaybackState::flowOrderedItems() co
     return out;
 }
 
+QVariantMap QueuePlaybackState::gridLayout(double windowWidth, double windowHeight) const {
+    // A desktop window has no system inset at its bottom.
+    const PanelGridLayout l = panelGridLayout(windowWidth, windowHeight, 0);
+    return {{QStringLiteral("mode"), panelGridModeName(l.mode)},
+            {QStringLiteral("stripHeight"), l.stripHeight},
+            {QStringLiteral("movingTileHeight"), l.movingTileHeight},
+            {QStringLiteral("wideTileHeight"), l.wideTileHeight}};
+}
+
+double QueuePlaybackState::stripOffset(const QString& category) const {
+    const auto it = _stripOffsets.find(category);
+    return it == _stripOffsets.end() ? 0.0 : it->second;
+}
+
+void QueuePlaybackState::setStripOffset(const QString& category, double offset) {
+    _stripOffsets[category] = std::max(0.0, offset);
+}
+
 QVariantMap QueuePlaybackState::flowLayout(double viewWidth, double viewHeight) {
     const auto cues = flowOrderedItems();
     const int columns = flowColumnsFor(viewWidth);

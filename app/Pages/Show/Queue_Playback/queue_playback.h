@@ -25,6 +25,7 @@
 #include "Models/Data/midi/midi_binding.h"
 #include "Models/Data/queue_panel_ui_config.h"
 #include "Pages/Show/Queue_Playback/flow_layout.h"
+#include "Pages/Show/Queue_Playback/panel_grid_layout.h"
 #include "Pages/Show/Queue_Playback/panel_item_request.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 #include "Providers/core/state_container.h"
@@ -286,6 +287,14 @@ public:
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
 
+    // The grid for a window of this size: {mode ("wide", "landscape" or "portrait"),
+    // stripHeight, movingTileHeight, wideTileHeight}.
+    Q_INVOKABLE QVariantMap gridLayout(double windowWidth, double windowHeight) const;
+    // A narrow window's strip keeps its horizontal offset under its category's name while the
+    // page lives, so a rebuilt strip (a cue swapped, the panel reloaded) stays where it was.
+    Q_INVOKABLE double stripOffset(const QString& category) const;
+    Q_INVOKABLE void setStripOffset(const QString& category, double offset);
+
     // The flow view. flowLayout places every cue for a view of this size and keeps the map for
     // the drag's end: {columns, rows, width, height, labels, tiles: [cue + x, y, w, h]}.
     Q_INVOKABLE QVariantMap flowLayout(double viewWidth, double viewHeight);
@@ -479,6 +488,7 @@ private:
     bool _moveCues = false, _moveCategories = false, _rearrange = false;
     bool _drawerOpen = false;
     FlowPlacementMap _flowMap;
+    std::map<QString, double> _stripOffsets;
     int _flowDragId = 0;
     FlowDrag _flowDrag;
     bool _flowCommitting = false;
