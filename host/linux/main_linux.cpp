@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     // on this thread: the bus's set-up (with no bus running, a failed start of one in a child
     // process) took 10 ms and more there. Begun here on a thread of its own, it runs beside the
     // library's load; the bus connection is made once per process, and the later caller finds it.
-    std::thread([] { (void)QDBusConnection::sessionBus(); }).detach();
+    // Joined before the application object goes, on every way out of main.
+    std::jthread sessionBus([] { (void)QDBusConnection::sessionBus(); });
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kelvora"));
     QGuiApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));
