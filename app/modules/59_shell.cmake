@@ -15,6 +15,8 @@ kl_add_module(shell
     Pages/Root/store_helper_hooks.cpp
     Pages/Welcome/welcome_page.h
     Pages/Welcome/welcome_page.cpp
+    Pages/Welcome/diagonal_gradient.h
+    Pages/Welcome/diagonal_gradient.cpp
   DEPS kl_legacy_store kl_pages_home kl_bluetooth kl_firmware kl_node_log kl_sync_up kl_cloud kl_core kl_shell_helpers kl_database kl_network kl_midi kl_timecode kl_artnet kl_model_show kl_model kl_widgets klengine Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
 )
 qt_add_resources(kl_shell "shell_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}

@@ -4,6 +4,7 @@
 #include "engine_window.h"
 #include "renderer_choice.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
     std::thread([] { FcInit(); }).detach();
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
     QGuiApplication app(argc, argv);
+    // The toolkit connects to the session bus when the window first shows, and waits for it
+    // on this thread: the bus's set-up (with no bus running, a failed start of one in a child
+    // process) took 10 ms and more there. Begun here on a thread of its own, it runs beside the
+    // library's load; the bus connection is made once per process, and the later caller finds it.
+    // Joined before the application object goes, on every way out of main.
+    std::jthread sessionBus([] { (void)QDBusConnection::sessionBus(); });
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kelvora"));
     QGuiApplication::setApplicationVersion(QStringLiteral("12.0.0+219"));

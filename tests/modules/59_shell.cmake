@@ -7,6 +7,7 @@ kl_add_test(shell
     Pages/Root/kelvora_app_test.cpp
     Pages/Root/store_helper_hooks_test.cpp
     Pages/Welcome/welcome_page_test.cpp
+    Pages/Welcome/welcome_gradient_test.cpp
   DEPS kl_shell Qt6::Quick)
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_shell PRIVATE

@@ -23,6 +23,7 @@
 #include "Pages/Root/kelvora_root.h"
 #include "Pages/Root/store_helper_hooks.h"
 #include "Pages/Root/sync_ports.h"
+#include "Pages/Welcome/diagonal_gradient.h"
 #include "Pages/Welcome/welcome_page.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/core/state_container.h"
@@ -57,6 +58,7 @@ static void registerShellTypes() {
                                                         "menu animation");
     qmlRegisterType<SwipeBackGesture>("Kelvora", 1, 0, "SwipeBackGesture");
     qmlRegisterUncreatableType<WelcomePageState>("Kelvora", 1, 0, "WelcomePageState", "page state");
+    qmlRegisterType<DiagonalGradient>("Kelvora", 1, 0, "DiagonalGradient");
 }
 KL_REGISTER_QML(registerShellTypes)
 

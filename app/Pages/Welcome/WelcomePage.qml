@@ -1,6 +1,6 @@
 // The first page: the logo on a gradient, played once; the page state decides where to go.
 import QtQuick
-import QtQuick.Shapes
+import Kelvora 1.0
 
 Item {
     id: page
@@ -8,44 +8,13 @@ Item {
     property var pageState: welcomePageState
     property url assetsUrl: ""
 
-    // The gradient runs from the top left to the bottom right.
-    Shape {
+    // The gradient runs from the top left to the bottom right. Drawn by an item of the
+    // application's own module, the first frame loads no shapes module for it.
+    DiagonalGradient {
+        objectName: "welcomeGradient"
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: page.width
-                y2: page.height
-                GradientStop {
-                    position: 0
-                    color: Qt.rgba(0, 193 / 255, 222 / 255, 1)
-                }
-                GradientStop {
-                    position: 1
-                    color: Qt.rgba(87 / 255, 77 / 255, 230 / 255, 1)
-                }
-            }
-            startX: 0
-            startY: 0
-            PathLine {
-                x: page.width
-                y: 0
-            }
-            PathLine {
-                x: page.width
-                y: page.height
-            }
-            PathLine {
-                x: 0
-                y: page.height
-            }
-            PathLine {
-                x: 0
-                y: 0
-            }
-        }
+        startColor: Qt.rgba(0, 193 / 255, 222 / 255, 1)
+        endColor: Qt.rgba(87 / 255, 77 / 255, 230 / 255, 1)
     }
 
     // The logo animation, played once; its length decides how long the page shows. It is
