@@ -61,7 +61,8 @@ struct PlanEntry {
     int a = 0; // constant level, or the fade's start level
     int b = 0; // the fade's end level
     const AnimationChannelFunction* animation = nullptr;
-    // A fade's start and its distance to the end, as the level's arithmetic takes them.
+    // A fade's start and its distance to the end, as the level's arithmetic takes them; a
+    // constant starts at its level and goes nowhere.
     double from = 0;
     double span = 0;
 };
@@ -107,28 +108,42 @@ private:
 };
 
 PlanEntry constant(int level) {
-    return {0, PlanEntry::Kind::constant, level, 0, nullptr};
+    return {0, PlanEntry::Kind::constant, level, 0, nullptr, double(level), 0.0};
 }
 PlanEntry lerp(int a, int b) {
     return {0, PlanEntry::Kind::lerp, a, b, nullptr, double(a), double(b - a)};
 }
 
 // Address look-ups build a regular expression each; a bake asks the same few names again and
-// again, so the answers are kept per fixture for the bake's duration.
+// again, so the answers are kept per fixture for the bake's duration. A fixture is asked a
+// handful of names, all of them in a row while its plan is built: its answers are scanned (the
+// same text, shared, is found by its pointer before its letters are compared), and the last
+// fixture asked is kept at hand.
 class AddressCache {
 public:
     const std::vector<int>& of(const Fixture& f, const QString& name, bool pixelGroups) {
-        auto& perFixture = _cache[&f][pixelGroups ? 1 : 0];
-        auto it = perFixture.find(name);
-        if (it == perFixture.end())
-            it = perFixture.emplace(name, f.getDMXAddressesOfChannelWithName(name, pixelGroups))
-                     .first;
-        return it->second;
+        if (&f != _lastFixture) {
+            _last = &_cache[&f];
+            _lastFixture = &f;
+        }
+        auto& answers = (*_last)[pixelGroups ? 1 : 0];
+        for (const auto& a : answers)
+            if (a.name.size() == name.size() &&
+                (a.name.constData() == name.constData() || a.name == name))
+                return a.addresses;
+        answers.push_back({name, f.getDMXAddressesOfChannelWithName(name, pixelGroups)});
+        return answers.back().addresses;
     }
 
 private:
-    std::unordered_map<const Fixture*, std::array<std::unordered_map<QString, std::vector<int>>, 2>>
-        _cache;
+    struct Answer {
+        QString name; // held, so that its text stays where it is while the bake runs
+        std::vector<int> addresses;
+    };
+    using Answers = std::array<std::deque<Answer>, 2>;
+    std::unordered_map<const Fixture*, Answers> _cache;
+    const Fixture* _lastFixture = nullptr;
+    Answers* _last = nullptr;
 };
 
 using Emitters = std::vector<std::pair<QString, int>>;
@@ -347,6 +362,40 @@ struct WorkFrame {
     bool timed = false;
 };
 
+// One fixture's part of the current frame: its level rules in write order, each with an
+// address on the universe (1..512).
+struct FixturePlan {
+    std::vector<PlanEntry> entries;
+    std::uint16_t universe = 0;
+    bool animated = false;
+};
+
+// The diffs of the frame being baked. Its room only grows, and the level loop writes through a
+// pointer: a diff is stored whether or not its cell changed, and only a change keeps it.
+class DiffScratch {
+public:
+    // Room for n more diffs after the kept ones.
+    ShowDiff* grow(std::size_t n) {
+        if (_size + n > _room.size()) _room.resize(std::max(_room.size() * 2, _size + n));
+        return _room.data() + _size;
+    }
+    // Keeps everything written before `end`.
+    void commit(const ShowDiff* end) { _size = std::size_t(end - _room.data()); }
+    void push(const ShowDiff& d) {
+        *grow(1) = d;
+        ++_size;
+    }
+    bool empty() const { return _size == 0; }
+    void clear() { _size = 0; }
+    std::vector<ShowDiff> take() const {
+        return std::vector<ShowDiff>(_room.data(), _room.data() + _size);
+    }
+
+private:
+    std::vector<ShowDiff> _room;
+    std::size_t _size = 0;
+};
+
 struct WorkFixture {
     const Fixture* fixture = nullptr;
     int universeSlot = -1; // index into the universe buffers once registered
@@ -361,7 +410,7 @@ struct WorkRow {
     // never goes back, so a frame that is left needs its plans no more: the next frame's are
     // built in the same room.
     std::size_t plannedFrame = std::size_t(-1);
-    std::vector<std::vector<PlanEntry>> plans;
+    std::vector<FixturePlan> plans;
 };
 
 // Appends the frames an effect plays: a sequence with children plays its children one after
@@ -453,7 +502,7 @@ public:
                 out.leadInMs = int(c);
                 first = false;
             } else if (!_diffs.empty()) {
-                out.frames.push_back({int(c), _diffs});
+                out.frames.push_back({int(c), _diffs.take()});
             } else if (!out.frames.empty()) {
                 out.frames.back().durationMs += int(c);
             } else {
@@ -498,7 +547,7 @@ private:
                 auto& buf = _buffers[std::size_t(slot)];
                 if (buf[std::size_t(channel - 1)] != 0) {
                     buf[std::size_t(channel - 1)] = 0;
-                    _diffs.push_back({_universes[std::size_t(slot)], channel, 0});
+                    _diffs.push({_universes[std::size_t(slot)], channel, 0});
                 }
             }
             row.driven.swap(_newDriven);
@@ -509,15 +558,18 @@ private:
         WorkFrame& f = row.frames[index];
         row.plannedFrame = index;
         row.plans.resize(row.fixtures.size());
-        for (auto& p : row.plans)
-            p.clear();
+        for (auto& p : row.plans) {
+            p.entries.clear();
+            p.animated = false;
+        }
         if (!f.effect) return;
         const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
         const Effect* next = index + 1 < row.frames.size() ? row.frames[index + 1].effect : nullptr;
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             const Fixture& fx = *row.fixtures[k].fixture;
             if (!fx.universe) continue;
-            PlanBuilder b(row.plans[k]);
+            FixturePlan& p = row.plans[k];
+            PlanBuilder b(p.entries);
             if (f.effect->type == kFade) {
                 const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
                 const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
@@ -527,6 +579,14 @@ private:
             } else {
                 _resolver.resolveStatic(*f.effect, fx, b);
             }
+            // Addresses off the universe are never written, so they leave the plan here.
+            std::erase_if(p.entries, [](const PlanEntry& e) {
+                return e.address < 1 || e.address > ShowPlaybackBuffer::kChannels;
+            });
+            p.universe = std::uint16_t(*fx.universe);
+            p.animated = std::any_of(p.entries.begin(), p.entries.end(), [](const PlanEntry& e) {
+                return e.kind == PlanEntry::Kind::animated;
+            });
         }
     }
 
@@ -559,34 +619,58 @@ private:
                 warnNoUniverse(*wf.fixture);
                 continue;
             }
-            const auto& entries = row.plans[k];
-            if (entries.empty()) continue;
+            const FixturePlan& p = row.plans[k];
+            if (p.entries.empty()) continue;
             if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.fixture->universe);
-            // The loop writes through plain pointers held in locals: a byte store may alias
-            // anything, so through the vectors every write would reload their ends and x.
             std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
-            const int universe = *wf.fixture->universe;
-            const int slot = wf.universeSlot;
-            const std::size_t written = _diffs.size();
-            _diffs.resize(written + entries.size());
-            ShowDiff* out = _diffs.data() + written;
-            for (const auto& e : entries) {
-                if (e.address < 1 || e.address > ShowPlaybackBuffer::kChannels) continue;
-                int level = e.a;
-                if (e.kind == PlanEntry::Kind::lerp)
-                    // The conversion cuts toward zero, as std::trunc would, in one instruction.
-                    level = static_cast<int>(e.from + e.span * x);
-                else if (e.kind == PlanEntry::Kind::animated)
-                    level = sampleAnimation(*e.animation, f.duration, x);
-                level = std::clamp(level, 0, 255);
-                if (newDriven) newDriven->push_back((slot << 10) | e.address);
-                std::uint8_t& cell = cells[e.address - 1];
-                if (cell == level) continue;
-                cell = std::uint8_t(level);
-                *out++ = ShowDiff(universe, e.address, level);
-            }
-            _diffs.resize(std::size_t(out - _diffs.data()));
+            ShowDiff* const begin = _diffs.grow(p.entries.size());
+            ShowDiff* end = nullptr;
+            if (newDriven || p.animated)
+                end = applyAny(p, cells, begin, x, f.duration, wf.universeSlot, newDriven);
+            else
+                end = applyLinear(p, cells, begin, x);
+            _diffs.commit(end);
         }
+    }
+
+    // Every level of a plan without animations is its start plus its span times x (a constant
+    // has no span). Each level is written out as a diff and the end moved on only when the cell
+    // changed: whether a level changes follows no pattern a branch could learn.
+    static ShowDiff* applyLinear(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out,
+                                 double x) {
+        const PlanEntry* e = p.entries.data();
+        const PlanEntry* const stop = e + p.entries.size();
+        const std::uint16_t universe = p.universe;
+        for (; e != stop; ++e) {
+            // The conversion cuts toward zero, as std::trunc would, in one instruction.
+            const int level = std::clamp(static_cast<int>(e->from + e->span * x), 0, 255);
+            std::uint8_t& cell = cells[e->address - 1];
+            const bool changed = cell != level;
+            cell = std::uint8_t(level);
+            out->universe = universe;
+            out->channel = std::uint16_t(e->address);
+            out->value = std::uint8_t(level);
+            out += changed;
+        }
+        return out;
+    }
+
+    static ShowDiff* applyAny(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out, double x,
+                              int duration, int slot, std::vector<int>* newDriven) {
+        for (const auto& e : p.entries) {
+            int level = e.a;
+            if (e.kind == PlanEntry::Kind::animated)
+                level = sampleAnimation(*e.animation, duration, x);
+            else
+                level = static_cast<int>(e.from + e.span * x);
+            level = std::clamp(level, 0, 255);
+            if (newDriven) newDriven->push_back((slot << 10) | e.address);
+            std::uint8_t& cell = cells[e.address - 1];
+            if (cell == level) continue;
+            cell = std::uint8_t(level);
+            *out++ = ShowDiff(p.universe, e.address, level);
+        }
+        return out;
     }
 
     BakeSettings _settings;
@@ -598,7 +682,7 @@ private:
     std::vector<std::array<std::uint8_t, ShowPlaybackBuffer::kChannels>> _buffers;
     std::unordered_map<int, int> _slots;
     std::set<int> _warned;
-    std::vector<ShowDiff> _diffs;
+    DiffScratch _diffs;
     std::vector<int> _newDriven;
 };
 
