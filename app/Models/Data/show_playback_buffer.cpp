@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <forward_list>
 #include <functional>
 #include <map>
 #include <set>
@@ -148,6 +149,16 @@ private:
 
 using Emitters = std::vector<std::pair<QString, int>>;
 
+// What a frame writes on a fixture, before the fixture's addresses are known: the channel names
+// in write order with their level rules. It depends on the fixture only through its colour
+// mode, so the fixtures of a row that share their mode share one recipe.
+struct RecipeStep {
+    QString name;
+    bool pixelGroups = false;
+    PlanEntry entry;
+};
+using Recipe = std::vector<RecipeStep>;
+
 // The names of an effect's updates in lower case, and the same trimmed, in update order:
 // every frame is planned once per fixture of its row and read again as its neighbours' fade
 // ends, so each effect's names are lowered once per bake.
@@ -163,13 +174,20 @@ struct FadeName {
 };
 
 struct Resolver {
-    Resolver(AddressCache& addresses, bool standardRgb)
-        : addresses(addresses), standardRgb(standardRgb) {}
+    explicit Resolver(bool standardRgb) : standardRgb(standardRgb) {}
 
-    AddressCache& addresses;
     bool standardRgb = false;
 
     const EffectNames& namesOf(const Effect& e) {
+        // A frame's plan asks about its effect and its neighbours again and again.
+        for (const auto& [effect, names] : _recentNames)
+            if (effect == &e) return *names;
+        const EffectNames& names = lookUpNames(e);
+        _recentNames[_nextRecent++ % _recentNames.size()] = {&e, &names};
+        return names;
+    }
+
+    const EffectNames& lookUpNames(const Effect& e) {
         auto [it, inserted] = _names.try_emplace(&e);
         if (inserted) {
             it->second.lower.reserve(e.channelUpdates.size());
@@ -218,12 +236,16 @@ struct Resolver {
         auto& perEffect = _levels[&e];
         for (const auto& [w, m, levels] : perEffect)
             if (w == which && m == mode) return levels;
-        perEffect.push_back(
+        perEffect.push_front(
             {which, mode, convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb)});
-        return std::get<2>(perEffect.back());
+        return std::get<2>(perEffect.front());
     }
 
-    void resolveStatic(const Effect& e, const Fixture& f, PlanBuilder& out) {
+    static void putAll(Recipe& out, const QString& name, bool pixelGroups, const PlanEntry& e) {
+        out.push_back({name, pixelGroups, e});
+    }
+
+    void resolveStatic(const Effect& e, const QString& mode, Recipe& out) {
         const auto& names = namesOf(e);
         for (std::size_t i = 0; i < e.channelUpdates.size(); ++i) {
             const auto& u = e.channelUpdates[i];
@@ -231,33 +253,32 @@ struct Resolver {
             if (n == kColor) {
                 const double lightness = siblingValue(e, kBrightness).value_or(50);
                 const double saturation = siblingValue(e, kSaturation).value_or(100);
-                for (const auto& [emitter, level] : convert(e, int(i), colorModeOf(f), u.value,
-                                                            saturation / 100.0, lightness / 100.0))
-                    out.putAll(addresses.of(f, emitter, true), constant(level));
+                for (const auto& [emitter, level] :
+                     convert(e, int(i), mode, u.value, saturation / 100.0, lightness / 100.0))
+                    putAll(out, emitter, true, constant(level));
             } else if (n == kBrightness || n == kSaturation) {
                 continue; // they feed "color"
             } else {
-                out.putAll(addresses.of(f, u.channelName, false), constant(u.value));
+                putAll(out, u.channelName, false, constant(u.value));
             }
         }
     }
 
-    void resolveAnimation(const Effect& e, const Fixture& f, PlanBuilder& out) {
+    void resolveAnimation(const Effect& e, Recipe& out) {
         for (const auto& u : e.channelUpdates) {
             PlanEntry entry = constant(u.value);
             if (u.animation && u.animation->curve) {
                 entry.kind = PlanEntry::Kind::animated;
                 entry.animation = &*u.animation;
             }
-            out.putAll(addresses.of(f, u.channelName, false), entry);
+            putAll(out, u.channelName, false, entry);
         }
     }
 
-    void fadeBasic(const Effect* from, const Effect* to, const FadeName& name, const Fixture& f,
-                   PlanBuilder& out) {
-        out.putAll(addresses.of(f, *name.lower, false),
-                   lerp(channelValue(from, *name.key).value_or(0),
-                        channelValue(to, *name.key).value_or(0)));
+    void fadeBasic(const Effect* from, const Effect* to, const FadeName& name, Recipe& out) {
+        putAll(out, *name.lower, false,
+               lerp(channelValue(from, *name.key).value_or(0),
+                    channelValue(to, *name.key).value_or(0)));
     }
 
     const Emitters* sideLevels(const Effect* side, const QString& mode) {
@@ -268,8 +289,7 @@ struct Resolver {
         return &convert(*side, -1, mode, hue, saturation / 100.0, lightness / 100.0);
     }
 
-    void fadeColor(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
-        const QString& mode = colorModeOf(f);
+    void fadeColor(const Effect* from, const Effect* to, const QString& mode, Recipe& out) {
         const Emitters* a = sideLevels(from, mode);
         const Emitters* b = sideLevels(to, mode);
         auto levelIn = [](const Emitters* side, const QString& name) {
@@ -285,10 +305,10 @@ struct Resolver {
                     if (std::find(_colorNames.begin(), _colorNames.end(), n) == _colorNames.end())
                         _colorNames.push_back(n);
         for (const auto& n : _colorNames)
-            out.putAll(addresses.of(f, n, true), lerp(levelIn(a, n), levelIn(b, n)));
+            putAll(out, n, true, lerp(levelIn(a, n), levelIn(b, n)));
     }
 
-    void fadeAll(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
+    void fadeAll(const Effect* from, const Effect* to, const QString& mode, Recipe& out) {
         // Not re-entered: fadeColor and fadeBasic never come back here.
         std::vector<FadeName>& names = _fadeNames;
         names.clear();
@@ -308,7 +328,7 @@ struct Resolver {
                 if (!has(own.lower[i])) names.push_back({&own.lower[i], &own.key[i]});
         }
         if (has(kColor)) {
-            fadeColor(from, to, f, out);
+            fadeColor(from, to, mode, out);
             for (const auto& drop : {kColor, kBrightness, kSaturation}) {
                 auto it = std::find_if(names.begin(), names.end(),
                                        [&](const FadeName& n) { return *n.lower == drop; });
@@ -316,27 +336,31 @@ struct Resolver {
             }
         }
         for (const auto& n : names)
-            fadeBasic(from, to, n, f, out);
+            fadeBasic(from, to, n, out);
     }
 
-    void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const Fixture& f,
-                     PlanBuilder& out) {
+    void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const QString& mode,
+                     Recipe& out) {
         const auto& names = namesOf(fade);
         for (std::size_t i = 0; i < names.lower.size(); ++i) {
             const QString& n = names.lower[i];
             if (n == kAll)
-                fadeAll(from, to, f, out);
+                fadeAll(from, to, mode, out);
             else if (n == kColor)
-                fadeColor(from, to, f, out);
+                fadeColor(from, to, mode, out);
             else
-                fadeBasic(from, to, {&n, &names.key[i]}, f, out);
+                fadeBasic(from, to, {&n, &names.key[i]}, out);
         }
     }
 
 private:
     std::unordered_map<const Effect*, EffectNames> _names;
     std::unordered_map<const Fixture*, QString> _modes;
-    std::unordered_map<const Effect*, std::deque<std::tuple<int, QString, Emitters>>> _levels;
+    // A list, so that an effect's levels stay where they are while more are added.
+    std::unordered_map<const Effect*, std::forward_list<std::tuple<int, QString, Emitters>>>
+        _levels;
+    std::array<std::pair<const Effect*, const EffectNames*>, 4> _recentNames{};
+    std::size_t _nextRecent = 0;
     std::vector<QString> _colorNames;
     std::vector<FadeName> _fadeNames;
 };
@@ -466,7 +490,7 @@ std::vector<WorkRow> buildWorkRows(const ShowData& show) {
 class Baker {
 public:
     Baker(const ShowData& show, const BakeSettings& settings)
-        : _settings(settings), _resolver{_addresses, settings.standardRgb} {
+        : _settings(settings), _resolver{settings.standardRgb} {
         _total = std::max(0, show.maxFrameTime());
         _rows = buildWorkRows(show);
     }
@@ -565,20 +589,33 @@ private:
         if (!f.effect) return;
         const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
         const Effect* next = index + 1 < row.frames.size() ? row.frames[index + 1].effect : nullptr;
+        std::size_t recipes = 0; // the frame's recipes so far, one per colour mode
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             const Fixture& fx = *row.fixtures[k].fixture;
             if (!fx.universe) continue;
+            const QString& mode = _resolver.colorModeOf(fx);
+            std::size_t r = 0;
+            while (r < recipes && _recipes[r].first != mode)
+                ++r;
+            if (r == recipes) {
+                if (_recipes.size() == recipes) _recipes.emplace_back();
+                auto& [recipeMode, recipe] = _recipes[recipes++];
+                recipeMode = mode;
+                recipe.clear();
+                if (f.effect->type == kFade) {
+                    const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
+                    const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
+                    _resolver.resolveFade(*f.effect, from, to, mode, recipe);
+                } else if (f.effect->type == kAnimation) {
+                    _resolver.resolveAnimation(*f.effect, recipe);
+                } else {
+                    _resolver.resolveStatic(*f.effect, mode, recipe);
+                }
+            }
             FixturePlan& p = row.plans[k];
             PlanBuilder b(p.entries);
-            if (f.effect->type == kFade) {
-                const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
-                const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
-                _resolver.resolveFade(*f.effect, from, to, fx, b);
-            } else if (f.effect->type == kAnimation) {
-                _resolver.resolveAnimation(*f.effect, fx, b);
-            } else {
-                _resolver.resolveStatic(*f.effect, fx, b);
-            }
+            for (const auto& step : _recipes[r].second)
+                b.putAll(_addresses.of(fx, step.name, step.pixelGroups), step.entry);
             // Addresses off the universe are never written, so they leave the plan here.
             std::erase_if(p.entries, [](const PlanEntry& e) {
                 return e.address < 1 || e.address > ShowPlaybackBuffer::kChannels;
@@ -683,6 +720,7 @@ private:
     std::unordered_map<int, int> _slots;
     std::set<int> _warned;
     DiffScratch _diffs;
+    std::vector<std::pair<QString, Recipe>> _recipes; // room kept from frame to frame
     std::vector<int> _newDriven;
 };
 
