@@ -193,12 +193,29 @@ struct Resolver {
             it->second.lower.reserve(e.channelUpdates.size());
             it->second.key.reserve(e.channelUpdates.size());
             for (const auto& u : e.channelUpdates) {
-                QString lower = u.channelName.toLower();
-                it->second.key.push_back(lower.trimmed());
-                it->second.lower.push_back(std::move(lower));
+                // A show's effects use a few names over and over: each is lowered once, and
+                // every effect shares the text.
+                auto [known, fresh] = _lowered.try_emplace(u.channelName);
+                if (fresh) {
+                    known->second.first = u.channelName.toLower();
+                    known->second.second = known->second.first.trimmed();
+                }
+                it->second.lower.push_back(known->second.first);
+                it->second.key.push_back(known->second.second);
             }
         }
         return it->second;
+    }
+
+    // What is kept of the effects is worked out from them alone, so it may be dropped and worked
+    // out again. The bake moves forward through the show and asks about the few effects around
+    // its rows' current frames: kept small, it stays in the processor's caches and costs little
+    // to hand back. Only between resolutions: a resolution holds on to what it was given.
+    void forgetEffectsIfMany() {
+        if (_names.size() < kEffectsKept && _levels.size() < kEffectsKept) return;
+        _names.clear();
+        _levels.clear();
+        _recentNames.fill({});
     }
 
     const QString& colorModeOf(const Fixture& f) {
@@ -354,7 +371,9 @@ struct Resolver {
     }
 
 private:
+    static constexpr std::size_t kEffectsKept = 512;
     std::unordered_map<const Effect*, EffectNames> _names;
+    std::unordered_map<QString, std::pair<QString, QString>> _lowered; // name -> lower, trimmed
     std::unordered_map<const Fixture*, QString> _modes;
     // A list, so that an effect's levels stay where they are while more are added.
     std::unordered_map<const Effect*, std::forward_list<std::tuple<int, QString, Emitters>>>
@@ -422,7 +441,8 @@ private:
 
 struct WorkFixture {
     const Fixture* fixture = nullptr;
-    int universeSlot = -1; // index into the universe buffers once registered
+    std::optional<int> universe; // the fixture's, held here: the fixtures lie all over memory
+    int universeSlot = -1;       // index into the universe buffers once registered
 };
 
 struct WorkRow {
@@ -465,7 +485,7 @@ std::vector<WorkRow> buildWorkRows(const ShowData& show) {
             continue;
         }
         for (const auto& f : row->fixtures())
-            if (f) w.fixtures.push_back({f.get(), -1});
+            if (f) w.fixtures.push_back({f.get(), f->universe, -1});
         std::vector<FramePtr> frames;
         for (const auto& f : row->frames)
             if (f) frames.push_back(f);
@@ -579,6 +599,7 @@ private:
     }
 
     void plan(WorkRow& row, std::size_t index) {
+        _resolver.forgetEffectsIfMany();
         WorkFrame& f = row.frames[index];
         row.plannedFrame = index;
         row.plans.resize(row.fixtures.size());
@@ -652,13 +673,13 @@ private:
         const double x = f.duration < 1 ? 0.0 : double(t - f.start) / double(f.duration);
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             WorkFixture& wf = row.fixtures[k];
-            if (!wf.fixture->universe) {
+            if (!wf.universe) {
                 warnNoUniverse(*wf.fixture);
                 continue;
             }
             const FixturePlan& p = row.plans[k];
             if (p.entries.empty()) continue;
-            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.fixture->universe);
+            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
             std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
             ShowDiff* const begin = _diffs.grow(p.entries.size());
             ShowDiff* end = nullptr;
