@@ -69,33 +69,35 @@ struct PlanEntry {
 };
 
 // An ordered map from address to level rule: a later write replaces the rule of an address
-// already present but keeps its place. A fixture's plan holds a handful of addresses, so a
-// scan finds them quicker than a hash; a long plan (a pixel bar) gets an index.
+// already present but keeps its place. Only addresses on the universe (1..512) are kept: the
+// others are never written, and dropping them moves no other address. The place of each
+// address is found in a table of the universe's channels, which the builder leaves cleared.
 class PlanBuilder {
 public:
+    using Places = std::array<int, ShowPlaybackBuffer::kChannels + 1>; // -1: not in the plan
+
     // Builds into `entries`, which it empties first (its room is kept).
-    explicit PlanBuilder(std::vector<PlanEntry>& entries) : _entries(entries) { _entries.clear(); }
+    PlanBuilder(std::vector<PlanEntry>& entries, Places& places)
+        : _entries(entries), _places(places) {
+        _entries.clear();
+    }
+    ~PlanBuilder() {
+        for (const auto& e : _entries)
+            _places[std::size_t(e.address)] = -1;
+    }
+    PlanBuilder(const PlanBuilder&) = delete;
+    PlanBuilder& operator=(const PlanBuilder&) = delete;
 
     void put(int address, PlanEntry e) {
-        if (address <= 0) return;
+        if (address < 1 || address > ShowPlaybackBuffer::kChannels) return;
         e.address = address;
-        if (_index.empty()) {
-            for (auto& have : _entries)
-                if (have.address == address) {
-                    have = e;
-                    return;
-                }
+        int& place = _places[std::size_t(address)];
+        if (place < 0) {
+            place = int(_entries.size());
             _entries.push_back(e);
-            if (_entries.size() > kScanLimit)
-                for (std::size_t i = 0; i < _entries.size(); ++i)
-                    _index.emplace(_entries[i].address, i);
-            return;
+        } else {
+            _entries[std::size_t(place)] = e;
         }
-        auto [it, inserted] = _index.try_emplace(address, _entries.size());
-        if (inserted)
-            _entries.push_back(e);
-        else
-            _entries[it->second] = e;
     }
     void putAll(const std::vector<int>& addresses, const PlanEntry& e) {
         for (int a : addresses)
@@ -103,9 +105,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kScanLimit = 32;
     std::vector<PlanEntry>& _entries;
-    std::unordered_map<int, std::size_t> _index;
+    Places& _places;
 };
 
 PlanEntry constant(int level) {
@@ -411,7 +412,14 @@ struct FixturePlan {
     std::vector<PlanEntry> entries;
     std::uint16_t universe = 0;
     bool animated = false;
+    // Every level starts and ends within 0..255: a fade between two such levels never leaves
+    // them (x stays below 1), so its levels need no clamp.
+    bool inRange = true;
 };
+
+bool inRange(int level) {
+    return level >= 0 && level <= 255;
+}
 
 // The diffs of the frame being baked. Its room only grows, and the level loop writes through a
 // pointer: a diff is stored whether or not its cell changed, and only a change keeps it.
@@ -505,6 +513,12 @@ std::vector<WorkRow> buildWorkRows(const ShowData& show) {
         rows.push_back(std::move(w));
     }
     return rows;
+}
+
+PlanBuilder::Places filledPlaces() {
+    PlanBuilder::Places places;
+    places.fill(-1);
+    return places;
 }
 
 class Baker {
@@ -634,17 +648,19 @@ private:
                 }
             }
             FixturePlan& p = row.plans[k];
-            PlanBuilder b(p.entries);
-            for (const auto& step : _recipes[r].second)
-                b.putAll(_addresses.of(fx, step.name, step.pixelGroups), step.entry);
-            // Addresses off the universe are never written, so they leave the plan here.
-            std::erase_if(p.entries, [](const PlanEntry& e) {
-                return e.address < 1 || e.address > ShowPlaybackBuffer::kChannels;
-            });
+            {
+                PlanBuilder b(p.entries, _places);
+                for (const auto& step : _recipes[r].second)
+                    b.putAll(_addresses.of(fx, step.name, step.pixelGroups), step.entry);
+            }
             p.universe = std::uint16_t(*fx.universe);
-            p.animated = std::any_of(p.entries.begin(), p.entries.end(), [](const PlanEntry& e) {
-                return e.kind == PlanEntry::Kind::animated;
-            });
+            p.animated = false;
+            p.inRange = true;
+            for (const auto& e : p.entries) {
+                p.animated = p.animated || e.kind == PlanEntry::Kind::animated;
+                p.inRange =
+                    p.inRange && inRange(e.a) && (e.kind != PlanEntry::Kind::lerp || inRange(e.b));
+            }
         }
     }
 
@@ -685,8 +701,10 @@ private:
             ShowDiff* end = nullptr;
             if (newDriven || p.animated)
                 end = applyAny(p, cells, begin, x, f.duration, wf.universeSlot, newDriven);
+            else if (p.inRange)
+                end = applyLinear<false>(p, cells, begin, x);
             else
-                end = applyLinear(p, cells, begin, x);
+                end = applyLinear<true>(p, cells, begin, x);
             _diffs.commit(end);
         }
     }
@@ -694,6 +712,7 @@ private:
     // Every level of a plan without animations is its start plus its span times x (a constant
     // has no span). Each level is written out as a diff and the end moved on only when the cell
     // changed: whether a level changes follows no pattern a branch could learn.
+    template <bool Clamp>
     static ShowDiff* applyLinear(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out,
                                  double x) {
         const PlanEntry* e = p.entries.data();
@@ -701,7 +720,8 @@ private:
         const std::uint16_t universe = p.universe;
         for (; e != stop; ++e) {
             // The conversion cuts toward zero, as std::trunc would, in one instruction.
-            const int level = std::clamp(static_cast<int>(e->from + e->span * x), 0, 255);
+            int level = static_cast<int>(e->from + e->span * x);
+            if constexpr (Clamp) level = std::clamp(level, 0, 255);
             std::uint8_t& cell = cells[e->address - 1];
             const bool changed = cell != level;
             cell = std::uint8_t(level);
@@ -741,6 +761,7 @@ private:
     std::unordered_map<int, int> _slots;
     std::set<int> _warned;
     DiffScratch _diffs;
+    PlanBuilder::Places _places = filledPlaces();
     std::vector<std::pair<QString, Recipe>> _recipes; // room kept from frame to frame
     std::vector<int> _newDriven;
 };
