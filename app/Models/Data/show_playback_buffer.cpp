@@ -8,13 +8,17 @@
 #include <QIODevice>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <forward_list>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -408,8 +412,18 @@ struct WorkFrame {
 
 // One fixture's part of the current frame: its level rules in write order, each with an
 // address on the universe (1..512).
+// A level rule of a plan without animations as the level loop reads it: the diff it writes
+// but for its level, already in place, and the cell it compares.
+struct LinearLevel {
+    double from = 0;
+    double span = 0;
+    std::uint64_t diff = 0; // universe | channel << 16, as the diff's first four bytes lie
+    std::uint32_t cell = 0; // channel - 1
+};
+
 struct FixturePlan {
     std::vector<PlanEntry> entries;
+    std::vector<LinearLevel> linear; // the entries as such, when none is animated
     std::uint16_t universe = 0;
     bool animated = false;
     // Every level starts and ends within 0..255: a fade between two such levels never leaves
@@ -423,6 +437,9 @@ bool inRange(int level) {
 
 // The diffs of the frame being baked. Its room only grows, and the level loop writes through a
 // pointer: a diff is stored whether or not its cell changed, and only a change keeps it.
+static_assert(sizeof(ShowDiff) == 6 && offsetof(ShowDiff, channel) == 2 &&
+              offsetof(ShowDiff, value) == 4 && std::is_trivially_copyable_v<ShowDiff>);
+
 class DiffScratch {
 public:
     // Room for n more diffs after the kept ones.
@@ -656,10 +673,14 @@ private:
             p.universe = std::uint16_t(*fx.universe);
             p.animated = false;
             p.inRange = true;
+            p.linear.clear();
             for (const auto& e : p.entries) {
                 p.animated = p.animated || e.kind == PlanEntry::Kind::animated;
                 p.inRange =
                     p.inRange && inRange(e.a) && (e.kind != PlanEntry::Kind::lerp || inRange(e.b));
+                p.linear.push_back({e.from, e.span,
+                                    std::uint64_t(p.universe) | std::uint64_t(e.address) << 16,
+                                    std::uint32_t(e.address - 1)});
             }
         }
     }
@@ -697,7 +718,8 @@ private:
             if (p.entries.empty()) continue;
             if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
             std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
-            ShowDiff* const begin = _diffs.grow(p.entries.size());
+            // One more: the level loop stores each diff in eight bytes.
+            ShowDiff* const begin = _diffs.grow(p.entries.size() + 1);
             ShowDiff* end = nullptr;
             if (newDriven || p.animated)
                 end = applyAny(p, cells, begin, x, f.duration, wf.universeSlot, newDriven);
@@ -715,19 +737,23 @@ private:
     template <bool Clamp>
     static ShowDiff* applyLinear(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out,
                                  double x) {
-        const PlanEntry* e = p.entries.data();
-        const PlanEntry* const stop = e + p.entries.size();
-        const std::uint16_t universe = p.universe;
+        const LinearLevel* e = p.linear.data();
+        const LinearLevel* const stop = e + p.linear.size();
         for (; e != stop; ++e) {
             // The conversion cuts toward zero, as std::trunc would, in one instruction.
             int level = static_cast<int>(e->from + e->span * x);
             if constexpr (Clamp) level = std::clamp(level, 0, 255);
-            std::uint8_t& cell = cells[e->address - 1];
+            std::uint8_t& cell = cells[e->cell];
             const bool changed = cell != level;
             cell = std::uint8_t(level);
-            out->universe = universe;
-            out->channel = std::uint16_t(e->address);
-            out->value = std::uint8_t(level);
+            if constexpr (std::endian::native == std::endian::little) {
+                // One store for the whole diff; its last two bytes fall on the next diff's
+                // room, which the next level writes over (or which is spare).
+                const std::uint64_t diff = e->diff | std::uint64_t(level) << 32;
+                std::memcpy(static_cast<void*>(out), &diff, sizeof diff);
+            } else {
+                *out = ShowDiff(int(e->diff & 0xFFFF), int(e->cell + 1), level);
+            }
             out += changed;
         }
         return out;
