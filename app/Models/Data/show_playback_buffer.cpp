@@ -49,6 +49,12 @@ const QString kBrightness = QStringLiteral("brightness");
 const QString kSaturation = QStringLiteral("saturation");
 const QString kAll = QStringLiteral("all");
 
+// Equal texts. The bake's names are mostly shared copies of a few texts, found equal by their
+// pointer before their letters are compared.
+bool same(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 bool isTimedType(const QString& type) {
     return type == kFade || type == kAnimation || type == kSequence;
 }
@@ -238,14 +244,14 @@ struct Resolver {
         const auto& keys = namesOf(*e).key;
         const bool dimmer = key == QLatin1String("dimmer");
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key || (dimmer && keys[i] == QLatin1String("intensity")))
+            if (same(keys[i], key) || (dimmer && keys[i] == QLatin1String("intensity")))
                 return e->channelUpdates[i].value;
         return std::nullopt;
     }
     std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
         const auto& lower = namesOf(e).lower;
         for (std::size_t i = 0; i < lower.size(); ++i)
-            if (lower[i] == lowerName) return e.channelUpdates[i].value;
+            if (same(lower[i], lowerName)) return e.channelUpdates[i].value;
         return std::nullopt;
     }
 
@@ -257,7 +263,7 @@ struct Resolver {
                             double saturation, double lightness) {
         auto& perEffect = _levels[&e];
         for (const auto& [w, m, levels] : perEffect)
-            if (w == which && m == mode) return levels;
+            if (w == which && same(m, mode)) return levels;
         perEffect.push_front(
             {which, mode, convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb)});
         return std::get<2>(perEffect.front());
@@ -317,7 +323,7 @@ struct Resolver {
         auto levelIn = [](const Emitters* side, const QString& name) {
             if (side)
                 for (const auto& [n, v] : *side)
-                    if (n == name) return v;
+                    if (same(n, name)) return v;
             return 0;
         };
         _colorNames.clear();
@@ -336,7 +342,7 @@ struct Resolver {
         names.clear();
         auto has = [&](const QString& lower) {
             return std::find_if(names.begin(), names.end(), [&](const FadeName& n) {
-                       return *n.lower == lower;
+                       return same(*n.lower, lower);
                    }) != names.end();
         };
         if (from) {
@@ -353,7 +359,7 @@ struct Resolver {
             fadeColor(from, to, mode, out);
             for (const auto& drop : {kColor, kBrightness, kSaturation}) {
                 auto it = std::find_if(names.begin(), names.end(),
-                                       [&](const FadeName& n) { return *n.lower == drop; });
+                                       [&](const FadeName& n) { return same(*n.lower, drop); });
                 if (it != names.end()) names.erase(it);
             }
         }
@@ -647,7 +653,7 @@ private:
             if (!fx.universe) continue;
             const QString& mode = _resolver.colorModeOf(fx);
             std::size_t r = 0;
-            while (r < recipes && _recipes[r].first != mode)
+            while (r < recipes && !same(_recipes[r].first, mode))
                 ++r;
             if (r == recipes) {
                 if (_recipes.size() == recipes) _recipes.emplace_back();
