@@ -170,19 +170,16 @@ struct RecipeStep {
 };
 using Recipe = std::vector<RecipeStep>;
 
-// The names of an effect's updates in lower case, and the same trimmed, in update order:
-// every frame is planned once per fixture of its row and read again as its neighbours' fade
-// ends, so each effect's names are lowered once per bake.
-struct EffectNames {
-    std::vector<QString> lower;
-    std::vector<QString> key;
-};
-
 // A lower-case channel name with its trimmed form, as the effect's names hold them.
 struct FadeName {
     const QString* lower;
     const QString* key;
 };
+
+// The names of an effect's updates in lower case, and the same trimmed, in update order:
+// every frame is planned once per fixture of its row and read again as its neighbours' fade
+// ends, so each effect's names are found once. They point into the bake's lowered names.
+using EffectNames = std::vector<FadeName>;
 
 struct Resolver {
     explicit Resolver(bool standardRgb) : standardRgb(standardRgb) {}
@@ -201,8 +198,7 @@ struct Resolver {
     const EffectNames& lookUpNames(const Effect& e) {
         auto [it, inserted] = _names.try_emplace(&e);
         if (inserted) {
-            it->second.lower.reserve(e.channelUpdates.size());
-            it->second.key.reserve(e.channelUpdates.size());
+            it->second.reserve(e.channelUpdates.size());
             for (const auto& u : e.channelUpdates) {
                 // A show's effects use a few names over and over: each is lowered once, and
                 // every effect shares the text.
@@ -211,8 +207,7 @@ struct Resolver {
                     known->second.first = u.channelName.toLower();
                     known->second.second = known->second.first.trimmed();
                 }
-                it->second.lower.push_back(known->second.first);
-                it->second.key.push_back(known->second.second);
+                it->second.push_back({&known->second.first, &known->second.second});
             }
         }
         return it->second;
@@ -241,17 +236,17 @@ struct Resolver {
     // answers "dimmer" too.
     std::optional<int> channelValue(const Effect* e, const QString& key) {
         if (!e) return std::nullopt;
-        const auto& keys = namesOf(*e).key;
+        const auto& names = namesOf(*e);
         const bool dimmer = key == QLatin1String("dimmer");
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (same(keys[i], key) || (dimmer && keys[i] == QLatin1String("intensity")))
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (same(*names[i].key, key) || (dimmer && *names[i].key == QLatin1String("intensity")))
                 return e->channelUpdates[i].value;
         return std::nullopt;
     }
     std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
-        const auto& lower = namesOf(e).lower;
-        for (std::size_t i = 0; i < lower.size(); ++i)
-            if (same(lower[i], lowerName)) return e.channelUpdates[i].value;
+        const auto& names = namesOf(e);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (same(*names[i].lower, lowerName)) return e.channelUpdates[i].value;
         return std::nullopt;
     }
 
@@ -277,7 +272,7 @@ struct Resolver {
         const auto& names = namesOf(e);
         for (std::size_t i = 0; i < e.channelUpdates.size(); ++i) {
             const auto& u = e.channelUpdates[i];
-            const QString& n = names.lower[i];
+            const QString& n = *names[i].lower;
             if (n == kColor) {
                 const double lightness = siblingValue(e, kBrightness).value_or(50);
                 const double saturation = siblingValue(e, kSaturation).value_or(100);
@@ -347,13 +342,12 @@ struct Resolver {
         };
         if (from) {
             const auto& own = namesOf(*from);
-            for (std::size_t i = 0; i < own.lower.size(); ++i)
-                names.push_back({&own.lower[i], &own.key[i]});
+            names.insert(names.end(), own.begin(), own.end());
         }
         if (to) {
             const auto& own = namesOf(*to);
-            for (std::size_t i = 0; i < own.lower.size(); ++i)
-                if (!has(own.lower[i])) names.push_back({&own.lower[i], &own.key[i]});
+            for (const auto& n : own)
+                if (!has(*n.lower)) names.push_back(n);
         }
         if (has(kColor)) {
             fadeColor(from, to, mode, out);
@@ -370,14 +364,14 @@ struct Resolver {
     void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const QString& mode,
                      Recipe& out) {
         const auto& names = namesOf(fade);
-        for (std::size_t i = 0; i < names.lower.size(); ++i) {
-            const QString& n = names.lower[i];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString& n = *names[i].lower;
             if (n == kAll)
                 fadeAll(from, to, mode, out);
             else if (n == kColor)
                 fadeColor(from, to, mode, out);
             else
-                fadeBasic(from, to, {&n, &names.key[i]}, out);
+                fadeBasic(from, to, names[i], out);
         }
     }
 
