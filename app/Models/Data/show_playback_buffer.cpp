@@ -8,12 +8,17 @@
 #include <QIODevice>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <deque>
+#include <forward_list>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,6 +49,12 @@ const QString kBrightness = QStringLiteral("brightness");
 const QString kSaturation = QStringLiteral("saturation");
 const QString kAll = QStringLiteral("all");
 
+// Equal texts. The bake's names are mostly shared copies of a few texts, found equal by their
+// pointer before their letters are compared.
+bool same(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 bool isTimedType(const QString& type) {
     return type == kFade || type == kAnimation || type == kSequence;
 }
@@ -61,39 +72,42 @@ struct PlanEntry {
     int a = 0; // constant level, or the fade's start level
     int b = 0; // the fade's end level
     const AnimationChannelFunction* animation = nullptr;
-    // A fade's start and its distance to the end, as the level's arithmetic takes them.
+    // A fade's start and its distance to the end, as the level's arithmetic takes them; a
+    // constant starts at its level and goes nowhere.
     double from = 0;
     double span = 0;
 };
 
 // An ordered map from address to level rule: a later write replaces the rule of an address
-// already present but keeps its place. A fixture's plan holds a handful of addresses, so a
-// scan finds them quicker than a hash; a long plan (a pixel bar) gets an index.
+// already present but keeps its place. Only addresses on the universe (1..512) are kept: the
+// others are never written, and dropping them moves no other address. The place of each
+// address is found in a table of the universe's channels, which the builder leaves cleared.
 class PlanBuilder {
 public:
+    using Places = std::array<int, ShowPlaybackBuffer::kChannels + 1>; // -1: not in the plan
+
     // Builds into `entries`, which it empties first (its room is kept).
-    explicit PlanBuilder(std::vector<PlanEntry>& entries) : _entries(entries) { _entries.clear(); }
+    PlanBuilder(std::vector<PlanEntry>& entries, Places& places)
+        : _entries(entries), _places(places) {
+        _entries.clear();
+    }
+    ~PlanBuilder() {
+        for (const auto& e : _entries)
+            _places[std::size_t(e.address)] = -1;
+    }
+    PlanBuilder(const PlanBuilder&) = delete;
+    PlanBuilder& operator=(const PlanBuilder&) = delete;
 
     void put(int address, PlanEntry e) {
-        if (address <= 0) return;
+        if (address < 1 || address > ShowPlaybackBuffer::kChannels) return;
         e.address = address;
-        if (_index.empty()) {
-            for (auto& have : _entries)
-                if (have.address == address) {
-                    have = e;
-                    return;
-                }
+        int& place = _places[std::size_t(address)];
+        if (place < 0) {
+            place = int(_entries.size());
             _entries.push_back(e);
-            if (_entries.size() > kScanLimit)
-                for (std::size_t i = 0; i < _entries.size(); ++i)
-                    _index.emplace(_entries[i].address, i);
-            return;
+        } else {
+            _entries[std::size_t(place)] = e;
         }
-        auto [it, inserted] = _index.try_emplace(address, _entries.size());
-        if (inserted)
-            _entries.push_back(e);
-        else
-            _entries[it->second] = e;
     }
     void putAll(const std::vector<int>& addresses, const PlanEntry& e) {
         for (int a : addresses)
@@ -101,45 +115,60 @@ public:
     }
 
 private:
-    static constexpr std::size_t kScanLimit = 32;
     std::vector<PlanEntry>& _entries;
-    std::unordered_map<int, std::size_t> _index;
+    Places& _places;
 };
 
 PlanEntry constant(int level) {
-    return {0, PlanEntry::Kind::constant, level, 0, nullptr};
+    return {0, PlanEntry::Kind::constant, level, 0, nullptr, double(level), 0.0};
 }
 PlanEntry lerp(int a, int b) {
     return {0, PlanEntry::Kind::lerp, a, b, nullptr, double(a), double(b - a)};
 }
 
 // Address look-ups build a regular expression each; a bake asks the same few names again and
-// again, so the answers are kept per fixture for the bake's duration.
+// again, so the answers are kept per fixture for the bake's duration. A fixture is asked a
+// handful of names, all of them in a row while its plan is built: its answers are scanned (the
+// same text, shared, is found by its pointer before its letters are compared), and the last
+// fixture asked is kept at hand.
 class AddressCache {
 public:
     const std::vector<int>& of(const Fixture& f, const QString& name, bool pixelGroups) {
-        auto& perFixture = _cache[&f][pixelGroups ? 1 : 0];
-        auto it = perFixture.find(name);
-        if (it == perFixture.end())
-            it = perFixture.emplace(name, f.getDMXAddressesOfChannelWithName(name, pixelGroups))
-                     .first;
-        return it->second;
+        if (&f != _lastFixture) {
+            _last = &_cache[&f];
+            _lastFixture = &f;
+        }
+        auto& answers = (*_last)[pixelGroups ? 1 : 0];
+        for (const auto& a : answers)
+            if (a.name.size() == name.size() &&
+                (a.name.constData() == name.constData() || a.name == name))
+                return a.addresses;
+        answers.push_back({name, f.getDMXAddressesOfChannelWithName(name, pixelGroups)});
+        return answers.back().addresses;
     }
 
 private:
-    std::unordered_map<const Fixture*, std::array<std::unordered_map<QString, std::vector<int>>, 2>>
-        _cache;
+    struct Answer {
+        QString name; // held, so that its text stays where it is while the bake runs
+        std::vector<int> addresses;
+    };
+    using Answers = std::array<std::deque<Answer>, 2>;
+    std::unordered_map<const Fixture*, Answers> _cache;
+    const Fixture* _lastFixture = nullptr;
+    Answers* _last = nullptr;
 };
 
 using Emitters = std::vector<std::pair<QString, int>>;
 
-// The names of an effect's updates in lower case, and the same trimmed, in update order:
-// every frame is planned once per fixture of its row and read again as its neighbours' fade
-// ends, so each effect's names are lowered once per bake.
-struct EffectNames {
-    std::vector<QString> lower;
-    std::vector<QString> key;
+// What a frame writes on a fixture, before the fixture's addresses are known: the channel names
+// in write order with their level rules. It depends on the fixture only through its colour
+// mode, so the fixtures of a row that share their mode share one recipe.
+struct RecipeStep {
+    QString name;
+    bool pixelGroups = false;
+    PlanEntry entry;
 };
+using Recipe = std::vector<RecipeStep>;
 
 // A lower-case channel name with its trimmed form, as the effect's names hold them.
 struct FadeName {
@@ -147,25 +176,52 @@ struct FadeName {
     const QString* key;
 };
 
-struct Resolver {
-    Resolver(AddressCache& addresses, bool standardRgb)
-        : addresses(addresses), standardRgb(standardRgb) {}
+// The names of an effect's updates in lower case, and the same trimmed, in update order:
+// every frame is planned once per fixture of its row and read again as its neighbours' fade
+// ends, so each effect's names are found once. They point into the bake's lowered names.
+using EffectNames = std::vector<FadeName>;
 
-    AddressCache& addresses;
+struct Resolver {
+    explicit Resolver(bool standardRgb) : standardRgb(standardRgb) {}
+
     bool standardRgb = false;
 
     const EffectNames& namesOf(const Effect& e) {
+        // A frame's plan asks about its effect and its neighbours again and again.
+        for (const auto& [effect, names] : _recentNames)
+            if (effect == &e) return *names;
+        const EffectNames& names = lookUpNames(e);
+        _recentNames[_nextRecent++ % _recentNames.size()] = {&e, &names};
+        return names;
+    }
+
+    const EffectNames& lookUpNames(const Effect& e) {
         auto [it, inserted] = _names.try_emplace(&e);
         if (inserted) {
-            it->second.lower.reserve(e.channelUpdates.size());
-            it->second.key.reserve(e.channelUpdates.size());
+            it->second.reserve(e.channelUpdates.size());
             for (const auto& u : e.channelUpdates) {
-                QString lower = u.channelName.toLower();
-                it->second.key.push_back(lower.trimmed());
-                it->second.lower.push_back(std::move(lower));
+                // A show's effects use a few names over and over: each is lowered once, and
+                // every effect shares the text.
+                auto [known, fresh] = _lowered.try_emplace(u.channelName);
+                if (fresh) {
+                    known->second.first = u.channelName.toLower();
+                    known->second.second = known->second.first.trimmed();
+                }
+                it->second.push_back({&known->second.first, &known->second.second});
             }
         }
         return it->second;
+    }
+
+    // What is kept of the effects is worked out from them alone, so it may be dropped and worked
+    // out again. The bake moves forward through the show and asks about the few effects around
+    // its rows' current frames: kept small, it stays in the processor's caches and costs little
+    // to hand back. Only between resolutions: a resolution holds on to what it was given.
+    void forgetEffectsIfMany() {
+        if (_names.size() < kEffectsKept && _levels.size() < kEffectsKept) return;
+        _names.clear();
+        _levels.clear();
+        _recentNames.fill({});
     }
 
     const QString& colorModeOf(const Fixture& f) {
@@ -180,17 +236,17 @@ struct Resolver {
     // answers "dimmer" too.
     std::optional<int> channelValue(const Effect* e, const QString& key) {
         if (!e) return std::nullopt;
-        const auto& keys = namesOf(*e).key;
+        const auto& names = namesOf(*e);
         const bool dimmer = key == QLatin1String("dimmer");
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key || (dimmer && keys[i] == QLatin1String("intensity")))
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (same(*names[i].key, key) || (dimmer && *names[i].key == QLatin1String("intensity")))
                 return e->channelUpdates[i].value;
         return std::nullopt;
     }
     std::optional<int> siblingValue(const Effect& e, const QString& lowerName) {
-        const auto& lower = namesOf(e).lower;
-        for (std::size_t i = 0; i < lower.size(); ++i)
-            if (lower[i] == lowerName) return e.channelUpdates[i].value;
+        const auto& names = namesOf(e);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (same(*names[i].lower, lowerName)) return e.channelUpdates[i].value;
         return std::nullopt;
     }
 
@@ -202,47 +258,50 @@ struct Resolver {
                             double saturation, double lightness) {
         auto& perEffect = _levels[&e];
         for (const auto& [w, m, levels] : perEffect)
-            if (w == which && m == mode) return levels;
-        perEffect.push_back(
+            if (w == which && same(m, mode)) return levels;
+        perEffect.push_front(
             {which, mode, convertHueToDMXValues(mode, hue, saturation, lightness, standardRgb)});
-        return std::get<2>(perEffect.back());
+        return std::get<2>(perEffect.front());
     }
 
-    void resolveStatic(const Effect& e, const Fixture& f, PlanBuilder& out) {
+    static void putAll(Recipe& out, const QString& name, bool pixelGroups, const PlanEntry& e) {
+        out.push_back({name, pixelGroups, e});
+    }
+
+    void resolveStatic(const Effect& e, const QString& mode, Recipe& out) {
         const auto& names = namesOf(e);
         for (std::size_t i = 0; i < e.channelUpdates.size(); ++i) {
             const auto& u = e.channelUpdates[i];
-            const QString& n = names.lower[i];
+            const QString& n = *names[i].lower;
             if (n == kColor) {
                 const double lightness = siblingValue(e, kBrightness).value_or(50);
                 const double saturation = siblingValue(e, kSaturation).value_or(100);
-                for (const auto& [emitter, level] : convert(e, int(i), colorModeOf(f), u.value,
-                                                            saturation / 100.0, lightness / 100.0))
-                    out.putAll(addresses.of(f, emitter, true), constant(level));
+                for (const auto& [emitter, level] :
+                     convert(e, int(i), mode, u.value, saturation / 100.0, lightness / 100.0))
+                    putAll(out, emitter, true, constant(level));
             } else if (n == kBrightness || n == kSaturation) {
                 continue; // they feed "color"
             } else {
-                out.putAll(addresses.of(f, u.channelName, false), constant(u.value));
+                putAll(out, u.channelName, false, constant(u.value));
             }
         }
     }
 
-    void resolveAnimation(const Effect& e, const Fixture& f, PlanBuilder& out) {
+    void resolveAnimation(const Effect& e, Recipe& out) {
         for (const auto& u : e.channelUpdates) {
             PlanEntry entry = constant(u.value);
             if (u.animation && u.animation->curve) {
                 entry.kind = PlanEntry::Kind::animated;
                 entry.animation = &*u.animation;
             }
-            out.putAll(addresses.of(f, u.channelName, false), entry);
+            putAll(out, u.channelName, false, entry);
         }
     }
 
-    void fadeBasic(const Effect* from, const Effect* to, const FadeName& name, const Fixture& f,
-                   PlanBuilder& out) {
-        out.putAll(addresses.of(f, *name.lower, false),
-                   lerp(channelValue(from, *name.key).value_or(0),
-                        channelValue(to, *name.key).value_or(0)));
+    void fadeBasic(const Effect* from, const Effect* to, const FadeName& name, Recipe& out) {
+        putAll(out, *name.lower, false,
+               lerp(channelValue(from, *name.key).value_or(0),
+                    channelValue(to, *name.key).value_or(0)));
     }
 
     const Emitters* sideLevels(const Effect* side, const QString& mode) {
@@ -253,14 +312,13 @@ struct Resolver {
         return &convert(*side, -1, mode, hue, saturation / 100.0, lightness / 100.0);
     }
 
-    void fadeColor(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
-        const QString& mode = colorModeOf(f);
+    void fadeColor(const Effect* from, const Effect* to, const QString& mode, Recipe& out) {
         const Emitters* a = sideLevels(from, mode);
         const Emitters* b = sideLevels(to, mode);
         auto levelIn = [](const Emitters* side, const QString& name) {
             if (side)
                 for (const auto& [n, v] : *side)
-                    if (n == name) return v;
+                    if (same(n, name)) return v;
             return 0;
         };
         _colorNames.clear();
@@ -270,58 +328,63 @@ struct Resolver {
                     if (std::find(_colorNames.begin(), _colorNames.end(), n) == _colorNames.end())
                         _colorNames.push_back(n);
         for (const auto& n : _colorNames)
-            out.putAll(addresses.of(f, n, true), lerp(levelIn(a, n), levelIn(b, n)));
+            putAll(out, n, true, lerp(levelIn(a, n), levelIn(b, n)));
     }
 
-    void fadeAll(const Effect* from, const Effect* to, const Fixture& f, PlanBuilder& out) {
+    void fadeAll(const Effect* from, const Effect* to, const QString& mode, Recipe& out) {
         // Not re-entered: fadeColor and fadeBasic never come back here.
         std::vector<FadeName>& names = _fadeNames;
         names.clear();
         auto has = [&](const QString& lower) {
             return std::find_if(names.begin(), names.end(), [&](const FadeName& n) {
-                       return *n.lower == lower;
+                       return same(*n.lower, lower);
                    }) != names.end();
         };
         if (from) {
             const auto& own = namesOf(*from);
-            for (std::size_t i = 0; i < own.lower.size(); ++i)
-                names.push_back({&own.lower[i], &own.key[i]});
+            names.insert(names.end(), own.begin(), own.end());
         }
         if (to) {
             const auto& own = namesOf(*to);
-            for (std::size_t i = 0; i < own.lower.size(); ++i)
-                if (!has(own.lower[i])) names.push_back({&own.lower[i], &own.key[i]});
+            for (const auto& n : own)
+                if (!has(*n.lower)) names.push_back(n);
         }
         if (has(kColor)) {
-            fadeColor(from, to, f, out);
+            fadeColor(from, to, mode, out);
             for (const auto& drop : {kColor, kBrightness, kSaturation}) {
                 auto it = std::find_if(names.begin(), names.end(),
-                                       [&](const FadeName& n) { return *n.lower == drop; });
+                                       [&](const FadeName& n) { return same(*n.lower, drop); });
                 if (it != names.end()) names.erase(it);
             }
         }
         for (const auto& n : names)
-            fadeBasic(from, to, n, f, out);
+            fadeBasic(from, to, n, out);
     }
 
-    void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const Fixture& f,
-                     PlanBuilder& out) {
+    void resolveFade(const Effect& fade, const Effect* from, const Effect* to, const QString& mode,
+                     Recipe& out) {
         const auto& names = namesOf(fade);
-        for (std::size_t i = 0; i < names.lower.size(); ++i) {
-            const QString& n = names.lower[i];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString& n = *names[i].lower;
             if (n == kAll)
-                fadeAll(from, to, f, out);
+                fadeAll(from, to, mode, out);
             else if (n == kColor)
-                fadeColor(from, to, f, out);
+                fadeColor(from, to, mode, out);
             else
-                fadeBasic(from, to, {&n, &names.key[i]}, f, out);
+                fadeBasic(from, to, names[i], out);
         }
     }
 
 private:
+    static constexpr std::size_t kEffectsKept = 512;
     std::unordered_map<const Effect*, EffectNames> _names;
+    std::unordered_map<QString, std::pair<QString, QString>> _lowered; // name -> lower, trimmed
     std::unordered_map<const Fixture*, QString> _modes;
-    std::unordered_map<const Effect*, std::deque<std::tuple<int, QString, Emitters>>> _levels;
+    // A list, so that an effect's levels stay where they are while more are added.
+    std::unordered_map<const Effect*, std::forward_list<std::tuple<int, QString, Emitters>>>
+        _levels;
+    std::array<std::pair<const Effect*, const EffectNames*>, 4> _recentNames{};
+    std::size_t _nextRecent = 0;
     std::vector<QString> _colorNames;
     std::vector<FadeName> _fadeNames;
 };
@@ -347,9 +410,64 @@ struct WorkFrame {
     bool timed = false;
 };
 
+// One fixture's part of the current frame: its level rules in write order, each with an
+// address on the universe (1..512).
+// A level rule of a plan without animations as the level loop reads it: the diff it writes
+// but for its level, already in place, and the cell it compares.
+struct LinearLevel {
+    double from = 0;
+    double span = 0;
+    std::uint64_t diff = 0; // universe | channel << 16, as the diff's first four bytes lie
+    std::uint32_t cell = 0; // channel - 1
+};
+
+struct FixturePlan {
+    std::vector<PlanEntry> entries;
+    std::vector<LinearLevel> linear; // the entries as such, when none is animated
+    std::uint16_t universe = 0;
+    bool animated = false;
+    // Every level starts and ends within 0..255: a fade between two such levels never leaves
+    // them (x stays below 1), so its levels need no clamp.
+    bool inRange = true;
+};
+
+bool inRange(int level) {
+    return level >= 0 && level <= 255;
+}
+
+// The diffs of the frame being baked. Its room only grows, and the level loop writes through a
+// pointer: a diff is stored whether or not its cell changed, and only a change keeps it.
+static_assert(sizeof(ShowDiff) == 6 && offsetof(ShowDiff, channel) == 2 &&
+              offsetof(ShowDiff, value) == 4 && std::is_trivially_copyable_v<ShowDiff>);
+
+class DiffScratch {
+public:
+    // Room for n more diffs after the kept ones.
+    ShowDiff* grow(std::size_t n) {
+        if (_size + n > _room.size()) _room.resize(std::max(_room.size() * 2, _size + n));
+        return _room.data() + _size;
+    }
+    // Keeps everything written before `end`.
+    void commit(const ShowDiff* end) { _size = std::size_t(end - _room.data()); }
+    void push(const ShowDiff& d) {
+        *grow(1) = d;
+        ++_size;
+    }
+    bool empty() const { return _size == 0; }
+    void clear() { _size = 0; }
+    std::vector<ShowDiff> take() const {
+        return std::vector<ShowDiff>(_room.data(), _room.data() + _size);
+    }
+
+private:
+    std::vector<ShowDiff> _room;
+    std::size_t _size = 0;
+};
+
 struct WorkFixture {
     const Fixture* fixture = nullptr;
-    int universeSlot = -1; // index into the universe buffers once registered
+    std::optional<int> universe; // the fixture's, held here: the fixtures lie all over memory
+    int universeSlot = -1;       // index into the universe buffers once registered
 };
 
 struct WorkRow {
@@ -361,7 +479,7 @@ struct WorkRow {
     // never goes back, so a frame that is left needs its plans no more: the next frame's are
     // built in the same room.
     std::size_t plannedFrame = std::size_t(-1);
-    std::vector<std::vector<PlanEntry>> plans;
+    std::vector<FixturePlan> plans;
 };
 
 // Appends the frames an effect plays: a sequence with children plays its children one after
@@ -392,7 +510,7 @@ std::vector<WorkRow> buildWorkRows(const ShowData& show) {
             continue;
         }
         for (const auto& f : row->fixtures())
-            if (f) w.fixtures.push_back({f.get(), -1});
+            if (f) w.fixtures.push_back({f.get(), f->universe, -1});
         std::vector<FramePtr> frames;
         for (const auto& f : row->frames)
             if (f) frames.push_back(f);
@@ -414,10 +532,16 @@ std::vector<WorkRow> buildWorkRows(const ShowData& show) {
     return rows;
 }
 
+PlanBuilder::Places filledPlaces() {
+    PlanBuilder::Places places;
+    places.fill(-1);
+    return places;
+}
+
 class Baker {
 public:
     Baker(const ShowData& show, const BakeSettings& settings)
-        : _settings(settings), _resolver{_addresses, settings.standardRgb} {
+        : _settings(settings), _resolver{settings.standardRgb} {
         _total = std::max(0, show.maxFrameTime());
         _rows = buildWorkRows(show);
     }
@@ -453,7 +577,7 @@ public:
                 out.leadInMs = int(c);
                 first = false;
             } else if (!_diffs.empty()) {
-                out.frames.push_back({int(c), _diffs});
+                out.frames.push_back({int(c), _diffs.take()});
             } else if (!out.frames.empty()) {
                 out.frames.back().durationMs += int(c);
             } else {
@@ -498,7 +622,7 @@ private:
                 auto& buf = _buffers[std::size_t(slot)];
                 if (buf[std::size_t(channel - 1)] != 0) {
                     buf[std::size_t(channel - 1)] = 0;
-                    _diffs.push_back({_universes[std::size_t(slot)], channel, 0});
+                    _diffs.push({_universes[std::size_t(slot)], channel, 0});
                 }
             }
             row.driven.swap(_newDriven);
@@ -506,26 +630,57 @@ private:
     }
 
     void plan(WorkRow& row, std::size_t index) {
+        _resolver.forgetEffectsIfMany();
         WorkFrame& f = row.frames[index];
         row.plannedFrame = index;
         row.plans.resize(row.fixtures.size());
-        for (auto& p : row.plans)
-            p.clear();
+        for (auto& p : row.plans) {
+            p.entries.clear();
+            p.animated = false;
+        }
         if (!f.effect) return;
         const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
         const Effect* next = index + 1 < row.frames.size() ? row.frames[index + 1].effect : nullptr;
+        std::size_t recipes = 0; // the frame's recipes so far, one per colour mode
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             const Fixture& fx = *row.fixtures[k].fixture;
             if (!fx.universe) continue;
-            PlanBuilder b(row.plans[k]);
-            if (f.effect->type == kFade) {
-                const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
-                const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
-                _resolver.resolveFade(*f.effect, from, to, fx, b);
-            } else if (f.effect->type == kAnimation) {
-                _resolver.resolveAnimation(*f.effect, fx, b);
-            } else {
-                _resolver.resolveStatic(*f.effect, fx, b);
+            const QString& mode = _resolver.colorModeOf(fx);
+            std::size_t r = 0;
+            while (r < recipes && !same(_recipes[r].first, mode))
+                ++r;
+            if (r == recipes) {
+                if (_recipes.size() == recipes) _recipes.emplace_back();
+                auto& [recipeMode, recipe] = _recipes[recipes++];
+                recipeMode = mode;
+                recipe.clear();
+                if (f.effect->type == kFade) {
+                    const Effect* from = f.effect->fadeFrom ? f.effect->fadeFrom.get() : prev;
+                    const Effect* to = f.effect->fadeTo ? f.effect->fadeTo.get() : next;
+                    _resolver.resolveFade(*f.effect, from, to, mode, recipe);
+                } else if (f.effect->type == kAnimation) {
+                    _resolver.resolveAnimation(*f.effect, recipe);
+                } else {
+                    _resolver.resolveStatic(*f.effect, mode, recipe);
+                }
+            }
+            FixturePlan& p = row.plans[k];
+            {
+                PlanBuilder b(p.entries, _places);
+                for (const auto& step : _recipes[r].second)
+                    b.putAll(_addresses.of(fx, step.name, step.pixelGroups), step.entry);
+            }
+            p.universe = std::uint16_t(*fx.universe);
+            p.animated = false;
+            p.inRange = true;
+            p.linear.clear();
+            for (const auto& e : p.entries) {
+                p.animated = p.animated || e.kind == PlanEntry::Kind::animated;
+                p.inRange =
+                    p.inRange && inRange(e.a) && (e.kind != PlanEntry::Kind::lerp || inRange(e.b));
+                p.linear.push_back({e.from, e.span,
+                                    std::uint64_t(p.universe) | std::uint64_t(e.address) << 16,
+                                    std::uint32_t(e.address - 1)});
             }
         }
     }
@@ -555,38 +710,71 @@ private:
         const double x = f.duration < 1 ? 0.0 : double(t - f.start) / double(f.duration);
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             WorkFixture& wf = row.fixtures[k];
-            if (!wf.fixture->universe) {
+            if (!wf.universe) {
                 warnNoUniverse(*wf.fixture);
                 continue;
             }
-            const auto& entries = row.plans[k];
-            if (entries.empty()) continue;
-            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.fixture->universe);
-            // The loop writes through plain pointers held in locals: a byte store may alias
-            // anything, so through the vectors every write would reload their ends and x.
+            const FixturePlan& p = row.plans[k];
+            if (p.entries.empty()) continue;
+            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
             std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
-            const int universe = *wf.fixture->universe;
-            const int slot = wf.universeSlot;
-            const std::size_t written = _diffs.size();
-            _diffs.resize(written + entries.size());
-            ShowDiff* out = _diffs.data() + written;
-            for (const auto& e : entries) {
-                if (e.address < 1 || e.address > ShowPlaybackBuffer::kChannels) continue;
-                int level = e.a;
-                if (e.kind == PlanEntry::Kind::lerp)
-                    // The conversion cuts toward zero, as std::trunc would, in one instruction.
-                    level = static_cast<int>(e.from + e.span * x);
-                else if (e.kind == PlanEntry::Kind::animated)
-                    level = sampleAnimation(*e.animation, f.duration, x);
-                level = std::clamp(level, 0, 255);
-                if (newDriven) newDriven->push_back((slot << 10) | e.address);
-                std::uint8_t& cell = cells[e.address - 1];
-                if (cell == level) continue;
-                cell = std::uint8_t(level);
-                *out++ = ShowDiff(universe, e.address, level);
-            }
-            _diffs.resize(std::size_t(out - _diffs.data()));
+            // One more: the level loop stores each diff in eight bytes.
+            ShowDiff* const begin = _diffs.grow(p.entries.size() + 1);
+            ShowDiff* end = nullptr;
+            if (newDriven || p.animated)
+                end = applyAny(p, cells, begin, x, f.duration, wf.universeSlot, newDriven);
+            else if (p.inRange)
+                end = applyLinear<false>(p, cells, begin, x);
+            else
+                end = applyLinear<true>(p, cells, begin, x);
+            _diffs.commit(end);
         }
+    }
+
+    // Every level of a plan without animations is its start plus its span times x (a constant
+    // has no span). Each level is written out as a diff and the end moved on only when the cell
+    // changed: whether a level changes follows no pattern a branch could learn.
+    template <bool Clamp>
+    static ShowDiff* applyLinear(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out,
+                                 double x) {
+        const LinearLevel* e = p.linear.data();
+        const LinearLevel* const stop = e + p.linear.size();
+        for (; e != stop; ++e) {
+            // The conversion cuts toward zero, as std::trunc would, in one instruction.
+            int level = static_cast<int>(e->from + e->span * x);
+            if constexpr (Clamp) level = std::clamp(level, 0, 255);
+            std::uint8_t& cell = cells[e->cell];
+            const bool changed = cell != level;
+            cell = std::uint8_t(level);
+            if constexpr (std::endian::native == std::endian::little) {
+                // One store for the whole diff; its last two bytes fall on the next diff's
+                // room, which the next level writes over (or which is spare).
+                const std::uint64_t diff = e->diff | std::uint64_t(level) << 32;
+                std::memcpy(static_cast<void*>(out), &diff, sizeof diff);
+            } else {
+                *out = ShowDiff(int(e->diff & 0xFFFF), int(e->cell + 1), level);
+            }
+            out += changed;
+        }
+        return out;
+    }
+
+    static ShowDiff* applyAny(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out, double x,
+                              int duration, int slot, std::vector<int>* newDriven) {
+        for (const auto& e : p.entries) {
+            int level = e.a;
+            if (e.kind == PlanEntry::Kind::animated)
+                level = sampleAnimation(*e.animation, duration, x);
+            else
+                level = static_cast<int>(e.from + e.span * x);
+            level = std::clamp(level, 0, 255);
+            if (newDriven) newDriven->push_back((slot << 10) | e.address);
+            std::uint8_t& cell = cells[e.address - 1];
+            if (cell == level) continue;
+            cell = std::uint8_t(level);
+            *out++ = ShowDiff(p.universe, e.address, level);
+        }
+        return out;
     }
 
     BakeSettings _settings;
@@ -598,7 +786,9 @@ private:
     std::vector<std::array<std::uint8_t, ShowPlaybackBuffer::kChannels>> _buffers;
     std::unordered_map<int, int> _slots;
     std::set<int> _warned;
-    std::vector<ShowDiff> _diffs;
+    DiffScratch _diffs;
+    PlanBuilder::Places _places = filledPlaces();
+    std::vector<std::pair<QString, Recipe>> _recipes; // room kept from frame to frame
     std::vector<int> _newDriven;
 };
 
