@@ -209,3 +209,46 @@ TEST_F(EditorTest, QuickEditsAreStoredOneAfterAnotherInOrder) {
     EXPECT_EQ(db.storedCount("drift_effects"), 0);
     EXPECT_EQ(db.scalar("SELECT total_time FROM drift_shows").toInt(), 1000);
 }
+
+// A scene edited, moved or deleted before its own step has stored it: each later step reaches
+// the record that step made, and no two unstored scenes are mistaken for one another.
+TEST_F(EditorTest, EditsOfScenesNotStoredYetReachTheirRecords) {
+    auto first = editor->addFrame(newFrame("N", 10), 0, rowB);
+    editor->addFrame(newFrame("O", 20), 1, rowB);
+    editor->addFrame(newFrame("P", 30), 2, rowB);
+    const FramePtr n = heldFrame(rowB, "N"), o = heldFrame(rowB, "O"), p = heldFrame(rowB, "P");
+    EXPECT_NE(n->id, o->id);
+    EXPECT_NE(o->id, p->id);
+
+    editor->removeFrame(o->id, rowB); // only O goes
+    EXPECT_EQ(heldNames(rowB), "NP_");
+    auto edited = n->copy(); // N's light changes and N moves behind P
+    edited->effect = n->effect->deepCopy();
+    edited->effect->channelUpdates = {{"Dimmer", 99}};
+    edited->layoutIndex = 2;
+    editor->updateFrame(edited);
+    EXPECT_EQ(heldNames(rowB), "PN_");
+    editor->updateFrameDurations({p->id}, 1500);
+    editor->addFrame(newFrame("Q", 40), 0, rowA);
+    editor->deleteFrames({heldFrame(rowA, "Q")->id});
+    await(editor->flushQueue());
+    EXPECT_TRUE(first.isFinished());
+
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"P:0", "N:1"}));
+    // Q is gone again (a deletion leaves the gap in the stored indexes).
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:1", "B:2", "C:3", "D:4"}));
+    const auto heldN = heldFrame(rowB, "N");
+    ASSERT_GT(heldN->id, 0);
+    EXPECT_TRUE(db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
+                          "drift_timeline_frames f ON f.effect_local_id = e.local_id WHERE "
+                          "f.local_id = " +
+                          QString::number(heldN->id))
+                    .contains("99"));
+    EXPECT_EQ(db.scalar("SELECT duration FROM drift_timeline_frames WHERE name = 'P'").toInt(),
+              1500);
+    for (const auto& f : held(rowB)->frames) {
+        if (!f->isPlaceholder) {
+            EXPECT_GT(f->id, 0) << f->name.toStdString();
+        }
+    }
+}
