@@ -5,8 +5,10 @@
 #include "Controllers/Helpers/show_hydration_helpers.h"
 
 #include <QPointer>
+#include <QPromise>
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace kl {
 
@@ -73,7 +75,29 @@ QFuture<void> TimelineEditorNotifier::build() {
 }
 
 QFuture<void> TimelineEditorNotifier::refreshFromDb() {
-    return _guard.on(load()).then([this](ShowPtr show) { publish(std::move(show)); });
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    refreshWhenIdle(done);
+    return done->future();
+}
+
+// A read taken while edits are still queued would miss them, and publishing it would take
+// them off the screen (and out of the preview) although they are being stored: the store is
+// read once the queue has drained, and again when a step ended or was queued meanwhile.
+void TimelineEditorNotifier::refreshWhenIdle(std::shared_ptr<QPromise<void>> done) {
+    _guard.on(_queue.flush()).then([this, done] {
+        const auto ended = _queue.stepsEnded();
+        _guard.on(load())
+            .then([this, done, ended](ShowPtr show) {
+                if (_queue.stepsEnded() != ended || busy()) return refreshWhenIdle(done);
+                publish(std::move(show));
+                done->finish();
+            })
+            .onFailed([done](const std::exception& e) {
+                done->setException(std::make_exception_ptr(std::runtime_error(e.what())));
+                done->finish();
+            });
+    });
 }
 
 // ---- the queue ----

@@ -28,6 +28,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -89,7 +90,8 @@ public:
 
     // Loads the show; completes when the state is loaded (or failed).
     QFuture<void> build();
-    // Replaces the held show by a fresh load; a failed load leaves the state as it was.
+    // Replaces the held show by a fresh load, read once every edit queued so far is stored; a
+    // failed load leaves the state as it was.
     QFuture<void> refreshFromDb();
     Q_INVOKABLE void reload() { refreshFromDb(); }
 
@@ -128,6 +130,7 @@ private:
     QFuture<ShowPtr> load() const;
     ShowPtr copyHeld() const;
     void onStepFailed(std::exception_ptr e);
+    void refreshWhenIdle(std::shared_ptr<QPromise<void>> done);
     // The held frame with the provisional id takes the stored id.
     void assignFrameId(int provisionalId, int newId);
     int nextProvisionalId() { return _nextProvisionalId--; }

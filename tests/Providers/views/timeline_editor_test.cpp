@@ -252,3 +252,18 @@ TEST_F(EditorTest, EditsOfScenesNotStoredYetReachTheirRecords) {
         }
     }
 }
+
+// A reload asked for while edits are still being stored (a fixture changed from the device
+// list, a scene saved as a preset) shows them all, with their stored ids.
+TEST_F(EditorTest, AReloadWaitsForTheQueuedEdits) {
+    for (int i = 0; i < 12; ++i)
+        editor->addFrame(newFrame(QString(QChar('a' + i)), i, 100), i, rowB);
+    await(editor->refreshFromDb());
+    EXPECT_EQ(heldNames(rowB), "abcdefghijkl_");
+    for (const auto& f : held(rowB)->frames) {
+        if (!f->isPlaceholder) {
+            EXPECT_GT(f->id, 0) << f->name.toStdString();
+        }
+    }
+    EXPECT_EQ(db.storedCount("drift_timeline_frames"), 16);
+}
