@@ -337,7 +337,12 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
         next, [steps = _steps, snapshotFrame, effect](SqlSession&) -> std::function<void()> {
             const auto& f = *snapshotFrame;
             const int id = steps->storedId(f.id);
-            const auto rec = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
+            const auto before = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
+            if (!before) return {};
+            // The new position counts the rows' scenes as the screen does.
+            steps->reindexRowIn(before->timelineRowLocalId);
+            if (f.rowId != before->timelineRowLocalId) steps->reindexRowIn(f.rowId);
+            const auto rec = onWorker(steps->store.frames->getById(id));
             if (!rec) return {};
             const int oldRow = rec->timelineRowLocalId, oldIndex = rec->layoutIndex;
             const int newRow = f.rowId;
@@ -403,6 +408,7 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
             StoredEffectIds ids;
             persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
                                          std::nullopt, std::nullopt, &ids);
+            steps->reindexRowIn(rowId); // the position counts the scenes as the screen does
             for (const auto& o : onWorker(steps->store.frames->getFramesForRow(rowId)))
                 if (o.layoutIndex >= layoutIndex)
                     onWorker(steps->store.frames->updateLayoutIndex(
@@ -521,6 +527,11 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
             persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
                                          std::nullopt, std::nullopt, &stored);
             steps->deleteFramesAndEffectsIn(steps->storedIds(frameIds));
+            steps->reindexRowIn(rowId);
+            for (const auto& o : onWorker(steps->store.frames->getFramesForRow(rowId)))
+                if (o.layoutIndex >= index)
+                    onWorker(steps->store.frames->updateLayoutIndex(
+                        o.localId, o.layoutIndex + 1, WriteSource::user, steps->userId));
             const int id = onWorker(steps->store.frames->upsert(
                 steps->frameSnapshot(0, stored.id, rowId, *shape, index, std::nullopt),
                 WriteSource::user, steps->userId));
@@ -545,7 +556,15 @@ QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
     for (auto& r : next->timelineRows)
         eraseFrames(r->frames, [&](const FramePtr& f) { return ids.count(f->id) > 0; });
     return publishAndQueue(next, [steps = _steps, list](SqlSession&) -> std::function<void()> {
-        steps->deleteFramesAndEffectsIn(steps->storedIds(list));
+        const std::vector<int> stored = steps->storedIds(list);
+        std::set<int> rows;
+        for (int id : stored)
+            if (const auto rec = onWorker(steps->store.frames->getById(id)))
+                rows.insert(rec->timelineRowLocalId);
+        steps->deleteFramesAndEffectsIn(stored);
+        // No gaps: later positions from the screen count the scenes left.
+        for (int row : rows)
+            steps->reindexRowIn(row);
         steps->recalculateTotalTimeIn();
         return {};
     });

@@ -200,7 +200,7 @@ TEST_F(EditorTest, QuickEditsAreStoredOneAfterAnotherInOrder) {
             EXPECT_GT(f->id, 0) << f->name.toStdString();
         }
     }
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:1", "C:2", "D:3"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "D:2"}));
 
     await(editor->clearRow(rowA));
     await(editor->deleteRow(rowB));
@@ -235,8 +235,7 @@ TEST_F(EditorTest, EditsOfScenesNotStoredYetReachTheirRecords) {
     EXPECT_TRUE(first.isFinished());
 
     EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"P:0", "N:1"}));
-    // Q is gone again (a deletion leaves the gap in the stored indexes).
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:1", "B:2", "C:3", "D:4"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:0", "B:1", "C:2", "D:3"}));
     const auto heldN = heldFrame(rowB, "N");
     ASSERT_GT(heldN->id, 0);
     EXPECT_TRUE(db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
@@ -266,4 +265,33 @@ TEST_F(EditorTest, AReloadWaitsForTheQueuedEdits) {
         }
     }
     EXPECT_EQ(db.storedCount("drift_timeline_frames"), 16);
+}
+
+// Positions come from the screen, where a row's scenes are numbered 0..n-1 in stored order:
+// the store must stand in the same order, or the played show differs from the one edited.
+TEST_F(EditorTest, ScenesAreStoredWhereTheScreenPutThemAlsoAfterGaps) {
+    await(editor->deleteFrames({frameIds[0]})); // A goes: B C D on screen at 0 1 2
+    await(editor->addFrame(newFrame("X", 5), 1, rowA));
+    EXPECT_EQ(heldNames(rowA), "BXCD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "X:1", "C:2", "D:3"}));
+
+    // Indexes stored with gaps and a duplicate (as another device may have left them).
+    RawDb(db.path).exec("UPDATE drift_timeline_frames SET layout_index = layout_index * 10");
+    RawDb(db.path).exec("UPDATE drift_timeline_frames SET layout_index = 20 WHERE name = 'D'");
+    await(editor->refreshFromDb());
+    ASSERT_EQ(heldNames(rowA), "BXCD");
+    auto d = heldFrame(rowA, "D")->copy(); // D before X, as the screen shows it
+    d->layoutIndex = 1;
+    await(editor->updateFrame(d));
+    EXPECT_EQ(heldNames(rowA), "BDXC");
+    await(editor->addFrame(newFrame("Y", 6), 3, rowA)); // between X and C
+    EXPECT_EQ(heldNames(rowA), "BDXYC");
+    TimelineEditorNotifier reloaded(db.store, db.showId, std::nullopt);
+    await(reloaded.build());
+    std::string names;
+    for (const auto& r : reloaded.show()->timelineRows)
+        if (r->id == rowA)
+            for (const auto& f : r->frames)
+                names += f->isPlaceholder ? '_' : f->name.toStdString()[0];
+    EXPECT_EQ(names, "BDXYC");
 }
