@@ -5,8 +5,10 @@
 #include "Controllers/Helpers/show_hydration_helpers.h"
 
 #include <QPointer>
+#include <QPromise>
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace kl {
 
@@ -73,7 +75,29 @@ QFuture<void> TimelineEditorNotifier::build() {
 }
 
 QFuture<void> TimelineEditorNotifier::refreshFromDb() {
-    return _guard.on(load()).then([this](ShowPtr show) { publish(std::move(show)); });
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    refreshWhenIdle(done);
+    return done->future();
+}
+
+// A read taken while edits are still queued would miss them, and publishing it would take
+// them off the screen (and out of the preview) although they are being stored: the store is
+// read once the queue has drained, and again when a step ended or was queued meanwhile.
+void TimelineEditorNotifier::refreshWhenIdle(std::shared_ptr<QPromise<void>> done) {
+    _guard.on(_queue.flush()).then([this, done] {
+        const auto ended = _queue.stepsEnded();
+        _guard.on(load())
+            .then([this, done, ended](ShowPtr show) {
+                if (_queue.stepsEnded() != ended || busy()) return refreshWhenIdle(done);
+                publish(std::move(show));
+                done->finish();
+            })
+            .onFailed([done](const std::exception& e) {
+                done->setException(std::make_exception_ptr(std::runtime_error(e.what())));
+                done->finish();
+            });
+    });
 }
 
 // ---- the queue ----
@@ -138,15 +162,42 @@ void TimelineEditorNotifier::onStepFailed(std::exception_ptr e) {
     _guard.on(_queue.flush()).then([whenIdle] { (*whenIdle)(); });
 }
 
-void TimelineEditorNotifier::assignFrameId(const EffectPtr& effect, int newId) {
-    if (!_show || !effect) return;
+void TimelineEditorNotifier::assignFrameId(int provisionalId, int newId) {
+    _storedIds[provisionalId] = newId;
+    if (!_show) return;
     for (const auto& r : _show->timelineRows)
         for (const auto& f : r->frames)
-            if (f->id == 0 && !f->isPlaceholder && f->effect == effect) {
+            if (f->id == provisionalId && !f->isPlaceholder) {
                 f->id = newId;
                 f->localId = newId;
                 return;
             }
+}
+
+int TimelineEditorNotifier::currentId(int frameId) const {
+    const auto it = _storedIds.find(frameId);
+    return it == _storedIds.end() ? frameId : it->second;
+}
+
+// ---- provisional ids (worker) ----
+
+int TimelineSteps::storedId(int frameId) const {
+    if (frameId >= 0) return frameId;
+    std::lock_guard<std::mutex> hold(provisional->lock);
+    const auto it = provisional->stored.find(frameId);
+    return it == provisional->stored.end() ? 0 : it->second;
+}
+
+void TimelineSteps::noteStored(int provisionalId, int stored) const {
+    std::lock_guard<std::mutex> hold(provisional->lock);
+    provisional->stored[provisionalId] = stored;
+}
+
+std::vector<int> TimelineSteps::storedIds(const std::vector<int>& frameIds) const {
+    std::vector<int> out;
+    for (int id : frameIds)
+        if (const int stored = storedId(id)) out.push_back(stored);
+    return out;
 }
 
 // ---- shared step operations (worker) ----
@@ -218,6 +269,7 @@ void TimelineSteps::reindexRowIn(int rowId) const {
 
 QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
     if (!_show) return readyFuture();
+    frameId = currentId(frameId);
     const auto held = findRow(*_show, rowId);
     if (!held) return readyFuture();
     if (std::none_of(held->frames.begin(), held->frames.end(),
@@ -236,9 +288,10 @@ QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
         if (f->layoutIndex > removedIndex) f->layoutIndex -= 1;
     return publishAndQueue(
         next, [steps = _steps, frameId, rowId](SqlSession&) -> std::function<void()> {
-            const auto rec = onWorker(steps->store.frames->getById(frameId));
+            const int id = steps->storedId(frameId);
+            const auto rec = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
             if (!rec) return {};
-            steps->deleteFramesAndEffectsIn({frameId});
+            steps->deleteFramesAndEffectsIn({id});
             for (const auto& f : onWorker(steps->store.frames->getFramesForRow(rowId)))
                 if (f.layoutIndex > rec->layoutIndex)
                     onWorker(steps->store.frames->updateLayoutIndex(
@@ -250,6 +303,8 @@ QFuture<void> TimelineEditorNotifier::removeFrame(int frameId, int rowId) {
 
 QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
     if (!_show || !frame) return readyFuture();
+    // A scene taken before its first step had stored it goes by its stored id now.
+    frame->id = currentId(frame->id);
     if (frame->sourcePresetId) {
         FramePtr held;
         for (const auto& r : _show->timelineRows) {
@@ -281,7 +336,13 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
     return publishAndQueue(
         next, [steps = _steps, snapshotFrame, effect](SqlSession&) -> std::function<void()> {
             const auto& f = *snapshotFrame;
-            const auto rec = onWorker(steps->store.frames->getById(f.id));
+            const int id = steps->storedId(f.id);
+            const auto before = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
+            if (!before) return {};
+            // The new position counts the rows' scenes as the screen does.
+            steps->reindexRowIn(before->timelineRowLocalId);
+            if (f.rowId != before->timelineRowLocalId) steps->reindexRowIn(f.rowId);
+            const auto rec = onWorker(steps->store.frames->getById(id));
             if (!rec) return {};
             const int oldRow = rec->timelineRowLocalId, oldIndex = rec->layoutIndex;
             const int newRow = f.rowId;
@@ -302,17 +363,17 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                                          std::nullopt, &ids);
             if (oldRow != newRow || oldIndex != newIndex) {
                 for (const auto& o : onWorker(steps->store.frames->getFramesForRow(oldRow)))
-                    if (o.localId != f.id && o.layoutIndex > oldIndex)
+                    if (o.localId != id && o.layoutIndex > oldIndex)
                         onWorker(steps->store.frames->updateLayoutIndex(
                             o.localId, o.layoutIndex - 1, WriteSource::user, steps->userId));
                 if (oldRow == newRow && oldIndex < newIndex) newIndex -= 1;
                 for (const auto& o : onWorker(steps->store.frames->getFramesForRow(newRow)))
-                    if (o.localId != f.id && o.layoutIndex >= newIndex)
+                    if (o.localId != id && o.layoutIndex >= newIndex)
                         onWorker(steps->store.frames->updateLayoutIndex(
                             o.localId, o.layoutIndex + 1, WriteSource::user, steps->userId));
             }
             onWorker(steps->store.frames->upsert(
-                steps->frameSnapshot(f.id, ids.id, newRow, f, newIndex, link), WriteSource::user,
+                steps->frameSnapshot(id, ids.id, newRow, f, newIndex, link), WriteSource::user,
                 steps->userId));
             steps->recalculateTotalTimeIn();
             return [effect, ids] {
@@ -327,6 +388,8 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
     auto next = copyHeld();
     auto row = findRow(*next, rowId);
     auto copy = frame->copy();
+    copy->id = nextProvisionalId();
+    copy->localId.reset();
     copy->isPlaceholder = false;
     copy->rowId = rowId;
     copy->layoutIndex = layoutIndex;
@@ -340,11 +403,12 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
     QPointer<TimelineEditorNotifier> self(this);
     return publishAndQueue(
         next,
-        [steps = _steps, self, snapshotFrame, effect, layoutIndex,
-         rowId](SqlSession&) -> std::function<void()> {
+        [steps = _steps, self, snapshotFrame, effect, layoutIndex, rowId,
+         provisional = copy->id](SqlSession&) -> std::function<void()> {
             StoredEffectIds ids;
             persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
                                          std::nullopt, std::nullopt, &ids);
+            steps->reindexRowIn(rowId); // the position counts the scenes as the screen does
             for (const auto& o : onWorker(steps->store.frames->getFramesForRow(rowId)))
                 if (o.layoutIndex >= layoutIndex)
                     onWorker(steps->store.frames->updateLayoutIndex(
@@ -353,10 +417,11 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
                 steps->frameSnapshot(0, ids.id, rowId, *snapshotFrame, layoutIndex,
                                      snapshotFrame->sourcePresetId),
                 WriteSource::user, steps->userId));
+            steps->noteStored(provisional, id);
             steps->recalculateTotalTimeIn();
-            return [self, effect, ids, id] {
+            return [self, effect, ids, id, provisional] {
                 if (!self) return;
-                self->assignFrameId(effect, id);
+                self->assignFrameId(provisional, id);
                 patchEffectIds(*effect, ids);
             };
         });
@@ -380,7 +445,7 @@ QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& fr
     for (const auto& f : frames) {
         if (!f) continue;
         auto c = f->copy();
-        c->id = 0;
+        c->id = nextProvisionalId();
         c->localId.reset();
         c->rowId = rowId;
         c->layoutIndex = at++;
@@ -404,13 +469,14 @@ QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& fr
                     steps->frameSnapshot(0, ids.id, rowId, *c.frame, stored++,
                                          c.frame->sourcePresetId),
                     WriteSource::user, steps->userId));
+                steps->noteStored(c.frame->id, id);
                 results.emplace_back(id, ids);
             }
             steps->recalculateTotalTimeIn();
             return [self, copies, results] {
                 if (!self) return;
                 for (std::size_t i = 0; i < copies.size(); ++i) {
-                    self->assignFrameId(copies[i].effect, results[i].first);
+                    self->assignFrameId(copies[i].frame->id, results[i].first);
                     patchEffectIds(*copies[i].effect, results[i].second);
                 }
             };
@@ -433,18 +499,19 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
         // Own copies: the grouped frames' records are deleted by the step.
         children.push_back(f->effect ? f->effect->cleanCopy()
                                      : Effect::generatePlaceholder(f->duration));
-        ids.insert(f->id);
+        ids.insert(currentId(f->id));
     }
     const QString name = QStringLiteral("Sequence (%1)").arg(sorted.size());
     auto effect = Effect::make(0, name, QStringLiteral("sequence"), ChannelUpdates{}, total,
                                std::nullopt, children);
     const FramePtr first = sorted.front();
+    const int provisional = nextProvisionalId();
     auto next = copyHeld();
     for (auto& r : next->timelineRows)
         eraseFrames(r->frames, [&](const FramePtr& f) { return ids.count(f->id) > 0; });
     if (auto row = findRow(*next, first->rowId)) {
-        auto seq =
-            std::make_shared<TimelineFrameData>(0, name, effect, false, first->layoutIndex, total);
+        auto seq = std::make_shared<TimelineFrameData>(provisional, name, effect, false,
+                                                       first->layoutIndex, total);
         seq->rowId = first->rowId;
         row->frames.push_back(seq);
     }
@@ -454,20 +521,26 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
     QPointer<TimelineEditorNotifier> self(this);
     return publishAndQueue(
         next,
-        [steps = _steps, self, effect, frameIds, rowId, index,
-         shape](SqlSession&) -> std::function<void()> {
+        [steps = _steps, self, effect, frameIds, rowId, index, shape,
+         provisional](SqlSession&) -> std::function<void()> {
             StoredEffectIds stored;
             persistEffectWithRelationsIn(*effect->deepCopy(), *steps->store.effects, std::nullopt,
                                          std::nullopt, std::nullopt, &stored);
-            steps->deleteFramesAndEffectsIn(frameIds);
+            steps->deleteFramesAndEffectsIn(steps->storedIds(frameIds));
+            steps->reindexRowIn(rowId);
+            for (const auto& o : onWorker(steps->store.frames->getFramesForRow(rowId)))
+                if (o.layoutIndex >= index)
+                    onWorker(steps->store.frames->updateLayoutIndex(
+                        o.localId, o.layoutIndex + 1, WriteSource::user, steps->userId));
             const int id = onWorker(steps->store.frames->upsert(
                 steps->frameSnapshot(0, stored.id, rowId, *shape, index, std::nullopt),
                 WriteSource::user, steps->userId));
+            steps->noteStored(provisional, id);
             steps->reindexRowIn(rowId);
             steps->recalculateTotalTimeIn();
-            return [self, effect, stored, id] {
+            return [self, effect, stored, id, provisional] {
                 if (!self) return;
-                self->assignFrameId(effect, id);
+                self->assignFrameId(provisional, id);
                 patchEffectIds(*effect, stored);
             };
         });
@@ -475,13 +548,23 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
 
 QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
     if (!_show) return readyFuture();
-    const std::set<int> ids(frameIds.begin(), frameIds.end());
+    std::vector<int> list;
+    for (int id : frameIds)
+        list.push_back(currentId(id));
+    const std::set<int> ids(list.begin(), list.end());
     auto next = copyHeld();
     for (auto& r : next->timelineRows)
         eraseFrames(r->frames, [&](const FramePtr& f) { return ids.count(f->id) > 0; });
-    const std::vector<int> list(frameIds.begin(), frameIds.end());
     return publishAndQueue(next, [steps = _steps, list](SqlSession&) -> std::function<void()> {
-        steps->deleteFramesAndEffectsIn(list);
+        const std::vector<int> stored = steps->storedIds(list);
+        std::set<int> rows;
+        for (int id : stored)
+            if (const auto rec = onWorker(steps->store.frames->getById(id)))
+                rows.insert(rec->timelineRowLocalId);
+        steps->deleteFramesAndEffectsIn(stored);
+        // No gaps: later positions from the screen count the scenes left.
+        for (int row : rows)
+            steps->reindexRowIn(row);
         steps->recalculateTotalTimeIn();
         return {};
     });
@@ -490,7 +573,10 @@ QFuture<void> TimelineEditorNotifier::deleteFrames(const QList<int>& frameIds) {
 QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& frameIds,
                                                            int durationMs) {
     if (!_show) return readyFuture();
-    const std::set<int> ids(frameIds.begin(), frameIds.end());
+    std::vector<int> list;
+    for (int id : frameIds)
+        list.push_back(currentId(id));
+    const std::set<int> ids(list.begin(), list.end());
     auto next = copyHeld();
     std::vector<EffectPtr> rescaled;
     for (auto& r : next->timelineRows)
@@ -505,7 +591,6 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
             if (std::find(rescaled.begin(), rescaled.end(), e) == rescaled.end())
                 rescaled.push_back(e);
         }
-    const std::vector<int> list(frameIds.begin(), frameIds.end());
     QPointer<TimelineEditorNotifier> self(this);
     std::vector<EffectPtr> copies;
     for (const auto& e : rescaled)
@@ -513,7 +598,7 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
     return publishAndQueue(
         next,
         [steps = _steps, list, durationMs, rescaled, copies](SqlSession&) -> std::function<void()> {
-            for (int id : list)
+            for (int id : steps->storedIds(list))
                 onWorker(steps->store.frames->updateDuration(id, durationMs, WriteSource::user,
                                                              steps->userId));
             // The rescaled steps are stored with their frames, so a reload shows what the editor

@@ -8,11 +8,13 @@
 //   editor->build();                                  // loading -> loaded
 //   editor->addFrame(frame, 0, rowId);                // shown now, stored in the background
 //
-// Ids: every id in the held show is a local id of the store (0: not stored yet). New frames,
-// copies and new sequences receive their stored ids (and their effects' ids) when their step
-// has committed. A step that fails is rolled back as a whole; the editor then reloads the show
-// from the store once its queue has drained (so the screen never keeps an edit that was not
-// stored) and emits persistFailed with the error text for the page to show.
+// Ids: every id in the held show is a local id of the store. New frames, copies and new
+// sequences hold a provisional negative id of their own until their step has committed and
+// they receive their stored ids (and their effects' ids); a later step that names a
+// provisional id reaches the record that the earlier step made. A step that fails is rolled back as
+// a whole; the editor then reloads the show from the store once its queue has drained (so the
+// screen never keeps an edit that was not stored) and emits persistFailed with the error text for
+// the page to show.
 //
 // UI thread only. QML reaches the id-based edits through Q_INVOKABLE; frame objects are
 // passed from C++.
@@ -26,6 +28,9 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace kl {
@@ -35,6 +40,18 @@ struct TimelineSteps {
     ShowStore store;
     int showId = 0;
     std::optional<QString> userId;
+    // Provisional frame id -> the id its step stored it under.
+    struct Provisional {
+        std::mutex lock;
+        std::map<int, int> stored;
+    };
+    std::shared_ptr<Provisional> provisional = std::make_shared<Provisional>();
+
+    // The stored id of a frame id as the editor shows it (0 when it was never stored).
+    int storedId(int frameId) const;
+    void noteStored(int provisionalId, int storedId) const;
+    // The stored ids of frame ids (those never stored are left out).
+    std::vector<int> storedIds(const std::vector<int>& frameIds) const;
 
     TimelineFrameSnapshot frameSnapshot(int localId, int effectId, int rowId,
                                         const TimelineFrameData& f, int layoutIndex,
@@ -73,7 +90,8 @@ public:
 
     // Loads the show; completes when the state is loaded (or failed).
     QFuture<void> build();
-    // Replaces the held show by a fresh load; a failed load leaves the state as it was.
+    // Replaces the held show by a fresh load, read once every edit queued so far is stored; a
+    // failed load leaves the state as it was.
     QFuture<void> refreshFromDb();
     Q_INVOKABLE void reload() { refreshFromDb(); }
 
@@ -112,8 +130,13 @@ private:
     QFuture<ShowPtr> load() const;
     ShowPtr copyHeld() const;
     void onStepFailed(std::exception_ptr e);
-    // The first held frame with id 0 that shows `effect` takes the stored id.
-    void assignFrameId(const EffectPtr& effect, int newId);
+    void refreshWhenIdle(std::shared_ptr<QPromise<void>> done);
+    // The held frame with the provisional id takes the stored id.
+    void assignFrameId(int provisionalId, int newId);
+    int nextProvisionalId() { return _nextProvisionalId--; }
+    // A frame id as the held show names it now: a provisional id whose frame was stored since
+    // gives the stored id.
+    int currentId(int frameId) const;
 
     ShowStore _store;
     int _showId;
@@ -122,6 +145,8 @@ private:
     bool _loading = true;
     QString _error;
     bool _reloadWhenIdle = false;
+    int _nextProvisionalId = -1;
+    std::map<int, int> _storedIds; // provisional -> stored, as the write-backs reported them
     // What the steps need on the database worker; shared so that a step still running when
     // the editor goes away finds it.
     std::shared_ptr<const TimelineSteps> _steps;

@@ -452,8 +452,8 @@ TEST_F(TimelineSheets, TheSelectionBarAndItsSheetAreDrivenByTheMouse) {
     ASSERT_NE(del, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
     ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
-    // The stored layout indexes keep their gaps; the order is what counts.
-    EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"S2:2", "S3:3"}));
+    // The scenes left are numbered as the screen shows them.
+    EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"S2:0", "S3:1"}));
     EXPECT_FALSE(page->multiSelect());
 }
 

@@ -200,7 +200,7 @@ TEST_F(EditorTest, QuickEditsAreStoredOneAfterAnotherInOrder) {
             EXPECT_GT(f->id, 0) << f->name.toStdString();
         }
     }
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:1", "C:2", "D:3"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "D:2"}));
 
     await(editor->clearRow(rowA));
     await(editor->deleteRow(rowB));
@@ -208,4 +208,90 @@ TEST_F(EditorTest, QuickEditsAreStoredOneAfterAnotherInOrder) {
     EXPECT_EQ(db.storedCount("drift_timeline_frames"), 0);
     EXPECT_EQ(db.storedCount("drift_effects"), 0);
     EXPECT_EQ(db.scalar("SELECT total_time FROM drift_shows").toInt(), 1000);
+}
+
+// A scene edited, moved or deleted before its own step has stored it: each later step reaches
+// the record that step made, and no two unstored scenes are mistaken for one another.
+TEST_F(EditorTest, EditsOfScenesNotStoredYetReachTheirRecords) {
+    auto first = editor->addFrame(newFrame("N", 10), 0, rowB);
+    editor->addFrame(newFrame("O", 20), 1, rowB);
+    editor->addFrame(newFrame("P", 30), 2, rowB);
+    const FramePtr n = heldFrame(rowB, "N"), o = heldFrame(rowB, "O"), p = heldFrame(rowB, "P");
+    EXPECT_NE(n->id, o->id);
+    EXPECT_NE(o->id, p->id);
+
+    editor->removeFrame(o->id, rowB); // only O goes
+    EXPECT_EQ(heldNames(rowB), "NP_");
+    auto edited = n->copy(); // N's light changes and N moves behind P
+    edited->effect = n->effect->deepCopy();
+    edited->effect->channelUpdates = {{"Dimmer", 99}};
+    edited->layoutIndex = 2;
+    editor->updateFrame(edited);
+    EXPECT_EQ(heldNames(rowB), "PN_");
+    editor->updateFrameDurations({p->id}, 1500);
+    editor->addFrame(newFrame("Q", 40), 0, rowA);
+    editor->deleteFrames({heldFrame(rowA, "Q")->id});
+    await(editor->flushQueue());
+    EXPECT_TRUE(first.isFinished());
+
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"P:0", "N:1"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"A:0", "B:1", "C:2", "D:3"}));
+    const auto heldN = heldFrame(rowB, "N");
+    ASSERT_GT(heldN->id, 0);
+    EXPECT_TRUE(db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
+                          "drift_timeline_frames f ON f.effect_local_id = e.local_id WHERE "
+                          "f.local_id = " +
+                          QString::number(heldN->id))
+                    .contains("99"));
+    EXPECT_EQ(db.scalar("SELECT duration FROM drift_timeline_frames WHERE name = 'P'").toInt(),
+              1500);
+    for (const auto& f : held(rowB)->frames) {
+        if (!f->isPlaceholder) {
+            EXPECT_GT(f->id, 0) << f->name.toStdString();
+        }
+    }
+}
+
+// A reload asked for while edits are still being stored (a fixture changed from the device
+// list, a scene saved as a preset) shows them all, with their stored ids.
+TEST_F(EditorTest, AReloadWaitsForTheQueuedEdits) {
+    for (int i = 0; i < 12; ++i)
+        editor->addFrame(newFrame(QString(QChar('a' + i)), i, 100), i, rowB);
+    await(editor->refreshFromDb());
+    EXPECT_EQ(heldNames(rowB), "abcdefghijkl_");
+    for (const auto& f : held(rowB)->frames) {
+        if (!f->isPlaceholder) {
+            EXPECT_GT(f->id, 0) << f->name.toStdString();
+        }
+    }
+    EXPECT_EQ(db.storedCount("drift_timeline_frames"), 16);
+}
+
+// Positions come from the screen, where a row's scenes are numbered 0..n-1 in stored order:
+// the store must stand in the same order, or the played show differs from the one edited.
+TEST_F(EditorTest, ScenesAreStoredWhereTheScreenPutThemAlsoAfterGaps) {
+    await(editor->deleteFrames({frameIds[0]})); // A goes: B C D on screen at 0 1 2
+    await(editor->addFrame(newFrame("X", 5), 1, rowA));
+    EXPECT_EQ(heldNames(rowA), "BXCD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "X:1", "C:2", "D:3"}));
+
+    // Indexes stored with gaps and a duplicate (as another device may have left them).
+    RawDb(db.path).exec("UPDATE drift_timeline_frames SET layout_index = layout_index * 10");
+    RawDb(db.path).exec("UPDATE drift_timeline_frames SET layout_index = 20 WHERE name = 'D'");
+    await(editor->refreshFromDb());
+    ASSERT_EQ(heldNames(rowA), "BXCD");
+    auto d = heldFrame(rowA, "D")->copy(); // D before X, as the screen shows it
+    d->layoutIndex = 1;
+    await(editor->updateFrame(d));
+    EXPECT_EQ(heldNames(rowA), "BDXC");
+    await(editor->addFrame(newFrame("Y", 6), 3, rowA)); // between X and C
+    EXPECT_EQ(heldNames(rowA), "BDXYC");
+    TimelineEditorNotifier reloaded(db.store, db.showId, std::nullopt);
+    await(reloaded.build());
+    std::string names;
+    for (const auto& r : reloaded.show()->timelineRows)
+        if (r->id == rowA)
+            for (const auto& f : r->frames)
+                names += f->isPlaceholder ? '_' : f->name.toStdString()[0];
+    EXPECT_EQ(names, "BDXYC");
 }
