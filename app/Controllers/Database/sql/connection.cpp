@@ -168,10 +168,10 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
 }
 
 Connection::InsertStatement* Connection::cachedInsertStatement(const InsertKey& key) {
+    // Every use resets its statement on the way out (also when it throws), so a cached one is
+    // ready as it stands: a second reset per row would only take SQLite's lock again.
     auto it = _inserts.find(key);
-    if (it == _inserts.end()) return nullptr;
-    sqlite3_reset(it->second.stmt);
-    return &it->second;
+    return it == _inserts.end() ? nullptr : &it->second;
 }
 
 Connection::InsertStatement&
@@ -189,6 +189,7 @@ Connection::insertStatement(const InsertKey& key, const std::function<InsertStat
         if (entry.stmt) sqlite3_finalize(entry.stmt);
         throwSqlite(rc, entry.sql);
     }
+    entry.parameters = sqlite3_bind_parameter_count(entry.stmt);
     return _inserts.emplace(key, std::move(entry)).first->second;
 }
 

@@ -83,7 +83,8 @@ public:
     struct InsertStatement {
         QString sql;
         sqlite3_stmt* stmt = nullptr;
-        int keyValue = -1; // position of the single primary key among the bound values
+        int keyValue = -1;  // position of the single primary key among the bound values
+        int parameters = 0; // the statement's parameter count, read once at its preparing
     };
     struct InsertKey {
         const TableInfo* table;
@@ -100,8 +101,9 @@ public:
     // and key position on first use.
     InsertStatement& insertStatement(const InsertKey& key,
                                      const std::function<InsertStatement()>& build);
-    // The cached statement of the key, reset and ready to bind, or null before its first use:
-    // a batch of rows looks it up without building the closure of its SQL for each.
+    // The cached statement of the key, or null before its first use: a batch of rows looks it
+    // up without building the closure of its SQL for each. It is ready to bind because every
+    // use resets it when done with it (SqlSession's statement guard).
     InsertStatement* cachedInsertStatement(const InsertKey& key);
 
 private:
@@ -130,6 +132,8 @@ private:
     std::exception_ptr _openError;
     QHash<QString, sqlite3_stmt*> _statements;
     std::unordered_map<InsertKey, InsertStatement, InsertKeyHash> _inserts;
+    int _checkpointHolds = 0;
+    int _checkpointLimit = 1000;        // the log's page limit while no hold is on
     std::vector<TableUpdates> _pending; // one level per open transaction / savepoint
     TableUpdates _committed;
 

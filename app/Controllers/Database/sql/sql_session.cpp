@@ -315,10 +315,10 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
     });
     sqlite3_stmt* stmt = entry.stmt;
     StmtUse use{stmt};
-    if (sqlite3_bind_parameter_count(stmt) != int(values.size()))
+    if (entry.parameters != int(values.size()))
         throw SqlError(SqlError::Kind::usage,
                        QStringLiteral("Statement takes %1 parameters, %2 given [%3]")
-                           .arg(sqlite3_bind_parameter_count(stmt))
+                           .arg(entry.parameters)
                            .arg(values.size())
                            .arg(entry.sql));
     // Every parameter is bound afresh before each step, so the statement never reads a value
