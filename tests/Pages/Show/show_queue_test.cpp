@@ -516,6 +516,55 @@ TEST_F(ShowQueuePageTest, OverrideTilesSwitchTheWireAtOnceUnderARealPointer) {
     EXPECT_EQ(page->overrideCount(), 2);
 }
 
+TEST_F(ShowQueuePageTest, ATileAddedOnAnOpenPageFiresAndAHeldTileOutlivesQueueChanges) {
+    open();
+    auto held = overrideItem("Flash", {{"Dimmer", 255}}, /*latch=*/false);
+    addOverride(held);
+    page->toggleOverridesSection();
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->playSurface()->hasTile(held->id); }));
+    kltest::waitFor([] { return false; }, 300); // the section has opened
+
+    // An override saved while the strip shows: its tile plays under its stored id.
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pad = findVisible(view.page, "overridePad_Red Bump");
+        return pad && pad->width() > 0 && page->playSurface()->hasTile(latched->id);
+    }));
+    kltest::waitFor([] { return false; }, 100); // laid out
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    settle();
+    EXPECT_TRUE(page->activeOverrides()->contains(latched->id));
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // A finger held on a momentary tile keeps it on while the queue changes under it: a show
+    // starts, the tempo and the repeat mode are stored, another show moves to the end.
+    QQuickItem* flash = findVisible(view.page, "overridePad_Flash");
+    ASSERT_NE(flash, nullptr);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(flash));
+    settle();
+    ASSERT_EQ(slot(1, 1), 255);
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    page->updateTempo(90);
+    page->repeatPressed();
+    page->moveShow(0, 2);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 90 && page->repeat() == 2; }));
+    settle();
+    EXPECT_TRUE(page->activeOverrides()->contains(held->id));
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(flash));
+    settle();
+    EXPECT_FALSE(page->activeOverrides()->contains(held->id));
+    EXPECT_EQ(slot(1, 1), 10);
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);
