@@ -565,6 +565,30 @@ TEST_F(ShowQueuePageTest, ATileAddedOnAnOpenPageFiresAndAHeldTileOutlivesQueueCh
     EXPECT_EQ(slot(1, 1), 10);
 }
 
+TEST_F(ShowQueuePageTest, BlackoutAllZeroesTheUniversesOfAShowPickedFromTheList) {
+    open();
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    page->blackoutAll(); // no show selected: nothing
+    page->activeOverrides()->addOverride(*latched);
+    settle();
+    ASSERT_EQ(slot(1, 2), 200);
+    page->blackoutAll();
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    // A tapped row makes its light record current; the blackout reaches its rows' universes.
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    page->stopShow();
+    settle();
+    ASSERT_EQ(slot(1, 2), 200); // the override outlives the stop
+    page->blackoutAll();
+    ASSERT_TRUE(kltest::waitFor([&] {
+        settle();
+        return slot(1, 2) == 0;
+    }));
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);

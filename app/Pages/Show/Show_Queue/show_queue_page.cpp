@@ -453,9 +453,22 @@ void EffectsPanelState::openDeviceSync() {
 }
 
 void EffectsPanelState::blackoutAll() {
-    if (!_currentShow) return;
+    if (!_currentShow || _currentShow->id == 0) return;
+    if (!_currentShow->timelineRows.empty()) {
+        blackoutRowsOf(*_currentShow);
+        return;
+    }
+    // A show picked from the list is a light record without rows: its rows come from the
+    // store, or the button would black out nothing.
+    QPointer<EffectsPanelState> self(this);
+    _guard.on(_editor->loadFullShow(_currentShow->id)).then([self](ShowPtr full) {
+        if (self && full) self->blackoutRowsOf(*full);
+    });
+}
+
+void EffectsPanelState::blackoutRowsOf(const ShowData& show) {
     auto out = _container.read(dmxOutputProvider);
-    for (const auto& row : _currentShow->timelineRows)
+    for (const auto& row : show.timelineRows)
         for (const auto& f : row->fixtures())
             if (f && f->universe) out->blackout(*f->universe);
     out->flush();

@@ -158,6 +158,7 @@ private:
     void pushOverrides();
     QueueShowRef refFor(const ShowPtr& show) const;
     void setCurrent(ShowPtr entry, ShowPtr show);
+    void blackoutRowsOf(const ShowData& show);
 
     ProviderContainer& _container;
     int _queueId;
