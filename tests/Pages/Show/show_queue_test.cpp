@@ -589,6 +589,35 @@ TEST_F(ShowQueuePageTest, BlackoutAllZeroesTheUniversesOfAShowPickedFromTheList)
     }));
 }
 
+TEST_F(ShowQueuePageTest, TheTempoSectionGoesWithTheCurrentShowAndStoresNoTapsLeftOver) {
+    open();
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    auto* taps = page->tapTempo();
+    ASSERT_NE(taps, nullptr);
+    taps->recordPressed();
+    taps->recordPressed();
+    vc->advance(500ms);
+    taps->recordPressed();
+    ASSERT_EQ(taps->tempo(), 120);
+    page->toggleEditMode(); // no current show: the section is gone within the 3 s
+    vc->advance(3500ms);
+    settle();
+    EXPECT_EQ(page->tempo(), 60);
+    page->doneMoving();
+    page->playShow(1);
+    ASSERT_NE(page->tapTempo(), nullptr);
+    EXPECT_EQ(page->tapTempo()->tempoText(), "60");
+    EXPECT_FALSE(page->tapTempo()->isRecording());
+    // The new section's taps are stored as ever.
+    page->tapTempo()->reset();
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 60; }));
+    page->tapTempo()->setTempoText("90");
+    page->tapTempo()->setApply(false);
+    page->tapTempo()->setApply(true);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 90; }));
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);

@@ -130,9 +130,12 @@ bool EffectsPanelState::playing() const {
 }
 
 EffectsPanelTapTempoState* EffectsPanelState::tapTempo() {
-    if (!_tapTempo && hasCurrent() && queue())
+    if ((!_tapTempo || _tapTempoStale) && hasCurrent() && queue()) {
+        if (_tapTempo) _tapTempo.release()->deleteLater();
+        _tapTempoStale = false;
         _tapTempo =
             std::make_unique<EffectsPanelTapTempoState>(tempo(), [this](int t) { updateTempo(t); });
+    }
     return _tapTempo.get();
 }
 
@@ -298,6 +301,11 @@ void EffectsPanelState::setCurrent(ShowPtr entry, ShowPtr show) {
     _currentEntry = std::move(entry);
     _currentShow = show ? std::move(show) : ShowData::emptyShow();
     _currentHint = -1;
+    if (!hasCurrent() && _tapTempo && !_tapTempoStale) {
+        // The tempo section is gone with the current show: taps not yet 3 s old store nothing.
+        _tapTempo->release();
+        _tapTempoStale = true;
+    }
     emit queueChanged();
 }
 

@@ -168,6 +168,9 @@ private:
     Watch<ShowOverrideEffectsNotifier> _overrides;
     PanelPlaySurfaceCoordinator _playSurface;
     std::unique_ptr<EffectsPanelTapTempoState> _tapTempo;
+    // The tempo section went with the current show: the next one starts afresh from the
+    // queue's tempo. The old state stays readable until then, so no binding sees null.
+    bool _tapTempoStale = false;
 
     bool _editMode = false;
     ShowPtr _currentShow = ShowData::emptyShow();
