@@ -618,6 +618,27 @@ TEST_F(ShowQueuePageTest, TheTempoSectionGoesWithTheCurrentShowAndStoresNoTapsLe
     ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 90; }));
 }
 
+TEST_F(ShowQueuePageTest, OverridesStayOnTheWireWhenTheLastShowEndsInBlack) {
+    open();
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    page->activeOverrides()->addOverride(*latched);
+    page->repeatPressed();
+    page->repeatPressed(); // 0: the queue ends after its last show
+    ASSERT_TRUE(kltest::waitFor([&] { return page->repeat() == 0; }));
+    page->playShow(1);
+    ASSERT_TRUE(playing(1));
+    settle();
+    EXPECT_EQ(slot(1, 1), 20);
+    EXPECT_EQ(slot(1, 2), 200);
+    vc->advance(2100ms);
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return page->player()->state().status == QueuePlayerStatus::completed; }));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 200);
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);
