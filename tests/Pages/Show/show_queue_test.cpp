@@ -639,6 +639,44 @@ TEST_F(ShowQueuePageTest, OverridesStayOnTheWireWhenTheLastShowEndsInBlack) {
     EXPECT_EQ(slot(1, 2), 200);
 }
 
+TEST_F(ShowQueuePageTest, AShowRowDraggedByItsHandleMovesInTheQueue) {
+    const int third = int(db.show(db.patchId, "S2"));
+    open();
+    kltest::await(page->addShow(std::make_shared<ShowData>(
+        third, "S2", page->queue()->patch, std::vector<RowPtr>{}, false, 0, 1000, 0)));
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    auto order = [&] {
+        std::vector<int> out;
+        for (const auto& s : page->queue()->shows)
+            out.push_back(s->id);
+        return out;
+    };
+    auto drag = [&](int index, int rows) {
+        QQuickItem* handle = nullptr;
+        EXPECT_TRUE(kltest::waitFor([&] {
+            handle = findVisible(view.page, QString("showRowHandle_%1").arg(index));
+            return handle && handle->height() > 0;
+        }));
+        if (!handle) return;
+        const QPoint from = centre(handle), to = from + QPoint(0, rows * 66);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 8);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    };
+    drag(0, 2); // the first show to the end
+    ASSERT_TRUE(kltest::waitFor([&] { return order() == std::vector{shows[1], third, shows[0]}; }));
+    drag(2, -1); // and back up by one
+    ASSERT_TRUE(kltest::waitFor([&] { return order() == std::vector{shows[1], shows[0], third}; }));
+    drag(1, 0); // a press without a move moves nothing
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(order(), (std::vector{shows[1], shows[0], third}));
+    EXPECT_EQ(page->currentIndex(), -1); // nothing played
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);
