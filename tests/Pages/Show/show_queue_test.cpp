@@ -677,6 +677,37 @@ TEST_F(ShowQueuePageTest, AShowRowDraggedByItsHandleMovesInTheQueue) {
     EXPECT_EQ(page->currentIndex(), -1); // nothing played
 }
 
+TEST_F(ShowQueuePageTest, TheNewEffectSheetStepsAsideForTheOverrideEditorAndWaitsForIt) {
+    ShowQueuePageServices s;
+    std::unique_ptr<OverrideEditorRequest> asked;
+    s.openOverrideEditor = [&](OverrideEditorRequest* r) {
+        asked.reset(r);
+        nav.push("create-custom-override", QUrl("qrc:/none.qml"), RouteKind::slideUp);
+    };
+    nav.push("single-effects-panel", QUrl("qrc:/none.qml"), RouteKind::slideLeft);
+    open(std::move(s));
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] { return (add = findVisible(view.page, "showQueueAdd")); }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(add));
+    QQuickItem* addOverride = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        addOverride = findVisible(view.window.contentItem(), "newEffectAddOverride");
+        return addOverride && addOverride->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300); // the sheet has opened
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(addOverride));
+    ASSERT_TRUE(asked);
+    // The editor is on top: the sheet is not in its way.
+    EXPECT_TRUE(kltest::waitFor(
+        [&] { return !findVisible(view.window.contentItem(), "newEffectAddOverride"); }));
+    // Back from the editor: the sheet is still open.
+    nav.pop();
+    EXPECT_TRUE(kltest::waitFor(
+        [&] { return findVisible(view.window.contentItem(), "newEffectAddOverride") != nullptr; }));
+}
+
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     open();
     auto item = overrideItem("Keep", {{"Red", 9}}, true);

@@ -504,9 +504,25 @@ Item {
     }
 
     // ---- the "New Effect" sheet ----
+    // The sheet stays open under the override editor: it hides while that page is on top
+    // (a popup would otherwise cover it) and shows again when the editor returns.
+    Connections {
+        target: page.pageState
+        function onOnTopChanged() {
+            if (!page.pageState.onTop && newEffectSheet.visible) {
+                newEffectSheet.reopen = true
+                newEffectSheet.close()
+            } else if (page.pageState.onTop && newEffectSheet.reopen) {
+                newEffectSheet.reopen = false
+                newEffectSheet.open()
+            }
+        }
+    }
+
     Popup {
         id: newEffectSheet
         objectName: "newEffectSheet"
+        property bool reopen: false
         parent: Overlay.overlay
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

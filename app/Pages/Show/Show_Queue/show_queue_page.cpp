@@ -1,5 +1,6 @@
 #include "Pages/Show/Show_Queue/show_queue_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
@@ -40,8 +41,18 @@ EffectsPanelState::EffectsPanelState(ProviderContainer& container, int queueId,
     _online = _onlineSeen = connection.hasConnection();
     connect(&connection, &ConnectionStatusSingleton::connectionChanged, this,
             [this] { _onlineSeen = ConnectionStatusSingleton::instance().hasConnection(); });
+    if (auto* nav = AppNavigator::instance())
+        connect(nav, &AppNavigator::routesChanged, this, &EffectsPanelState::onTopChanged);
     _lastStatus = _player->state().status;
     onQueueChanged();
+}
+
+bool EffectsPanelState::onTop() const {
+    auto* nav = AppNavigator::instance();
+    if (!nav) return true;
+    const QStringList names = nav->routeNames();
+    // A page shown on its own (no route of its name) is on top while nothing was pushed.
+    return names.isEmpty() || names.last() == QLatin1String("single-effects-panel");
 }
 
 EffectsPanelState::~EffectsPanelState() {

@@ -68,6 +68,7 @@ class EffectsPanelState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(kl::EffectsPanelTapTempoState* tapTempo READ tapTempo NOTIFY queueChanged)
     Q_PROPERTY(QString coverage READ coverage NOTIFY coverageChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY onlineChanged)
+    Q_PROPERTY(bool onTop READ onTop NOTIFY onTopChanged)
 
 public:
     EffectsPanelState(ProviderContainer& container, int queueId, ShowQueuePageServices services,
@@ -98,6 +99,9 @@ public:
     QString coverage() const;
     // The connectivity as last told; the options sheet reads it when it opens.
     bool isOnline() const { return _online; }
+    // No page stands above this one: a sheet of this page hides while another page is on
+    // top and shows again when it returns.
+    bool onTop() const;
     // The options sheet opens: it shows the connectivity held now.
     Q_INVOKABLE void optionsOpened();
 
@@ -146,6 +150,7 @@ signals:
     void progressChanged();
     void coverageChanged();
     void onlineChanged();
+    void onTopChanged();
 
 private:
     void onQueueChanged();
