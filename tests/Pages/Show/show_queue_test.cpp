@@ -12,6 +12,7 @@
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
 #include "Pages/Show/Show_Queue/tap_tempo.h"
+#include "Pages/Show/device_sync_fixtures.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/show_editor_providers.h"
@@ -706,6 +707,37 @@ TEST_F(ShowQueuePageTest, TheNewEffectSheetStepsAsideForTheOverrideEditorAndWait
     nav.pop();
     EXPECT_TRUE(kltest::waitFor(
         [&] { return findVisible(view.window.contentItem(), "newEffectAddOverride") != nullptr; }));
+}
+
+TEST_F(ShowQueuePageTest, TheDeviceCheckListsThePatchsFixturesWithOrWithoutAShow) {
+    std::vector<std::pair<int, std::size_t>> asked;
+    ShowQueuePageServices s;
+    s.openDeviceSync = [&](int showId, std::vector<FixturePtr> fixtures) {
+        asked.emplace_back(showId, fixtures.size());
+    };
+    open(std::move(s));
+    const std::size_t all = page->queue()->patch->fixtures.size();
+    ASSERT_GT(all, 0u);
+    page->openDeviceSync();
+    page->playShow(1);
+    page->openDeviceSync();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(0, all));
+    EXPECT_EQ(asked[1], std::make_pair(shows[1], all));
+    // The route lists the fixtures it is handed, though no show is named.
+    kltest::PageView view(
+        Kelvora::pageUrl("device-sync").toString(),
+        QVariantMap{{"showId", 0},
+                    {"fixtures", QVariant::fromValue<QObject*>(
+                                     new DeviceSyncFixtures(page->queue()->patch->fixtures))}},
+        container.get());
+    ASSERT_NE(view.page, nullptr);
+    QObject* list = nullptr;
+    for (auto* o : view.page->findChildren<QObject*>())
+        if (QByteArray(o->metaObject()->className()) == "kl::DeviceSyncSession")
+            list = o->property("pageState").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::size_t(list->property("lines").toList().size()), all);
 }
 
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {

@@ -468,7 +468,11 @@ void EffectsPanelState::optionsOpened() {
 }
 
 void EffectsPanelState::openDeviceSync() {
-    if (_s.openDeviceSync) _s.openDeviceSync(_currentShow ? _currentShow->id : 0);
+    if (!_s.openDeviceSync) return;
+    // The check covers every fixture of the queue's patch, whether or not a show is selected.
+    auto q = queue();
+    _s.openDeviceSync(_currentShow ? _currentShow->id : 0,
+                      q && q->patch ? q->patch->fixtures : std::vector<FixturePtr>{});
 }
 
 void EffectsPanelState::blackoutAll() {

@@ -44,8 +44,8 @@ struct ShowQueuePageServices {
     std::function<void(OverrideEditorRequest*)> openOverrideEditor;
     // Closes every page above the show-queue page.
     std::function<void()> popToQueue;
-    // The device check of the patch's fixtures ("device-sync").
-    std::function<void(int showId)> openDeviceSync;
+    // The device check of the patch's fixtures ("device-sync") for the current show's id.
+    std::function<void(int showId, std::vector<FixturePtr> fixtures)> openDeviceSync;
 };
 
 class EffectsPanelState : public QObject, public PlaySurfaceOwner {
