@@ -36,6 +36,7 @@ kl_add_module(pages_timeline
     Pages/Show/single_show_page.h
     Pages/Show/single_show_page.cpp
     Pages/Show/timeline_sessions.h
+    Pages/Show/device_sync_fixtures.h
     Pages/Show/timeline_sessions.cpp
     Pages/Show/timeline_registration.cpp
     Providers/views/sequence_editor_provider.h

@@ -7,10 +7,13 @@ Item {
     id: route
     objectName: "deviceSyncRoute"
     property int showId: 0
+    // Optional: the fixtures to list, from the opener (a DeviceSyncFixtures).
+    property QtObject fixtures: null
 
     DeviceSyncSession {
         id: session
         showId: route.showId
+        fixtures: route.fixtures
     }
     Loader {
         anchors.fill: parent

@@ -226,6 +226,13 @@ void DeviceSyncSession::setShowId(int id) {
     emit openedChanged();
 }
 
+void DeviceSyncSession::setFixtures(QObject* fixtures) {
+    if (_state) return;
+    _fixtures = qobject_cast<DeviceSyncFixtures*>(fixtures);
+    if (_fixtures) _fixtures->setParent(this);
+    emit openedChanged();
+}
+
 void DeviceSyncSession::componentComplete() {
     if (_state) return;
     DeviceSyncServices s;
@@ -248,8 +255,10 @@ void DeviceSyncSession::componentComplete() {
     s.close = [] {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     };
-    _state = std::make_unique<TimelineDeviceSyncListState>(containerOf(this), _showId, std::nullopt,
-                                                           std::move(s));
+    std::optional<std::vector<FixturePtr>> given;
+    if (_fixtures) given = _fixtures->fixtures;
+    _state = std::make_unique<TimelineDeviceSyncListState>(containerOf(this), _showId,
+                                                           std::move(given), std::move(s));
     emit openedChanged();
 }
 

@@ -17,10 +17,12 @@
 #include "Pages/Show/Timeline/timeline_building_blocks_category_list.h"
 #include "Pages/Show/Timeline/timeline_device_sync_list.h"
 #include "Pages/Show/configure_show.h"
+#include "Pages/Show/device_sync_fixtures.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantMap>
 #include <memory>
@@ -88,12 +90,16 @@ class DeviceSyncSession : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(int showId READ showId WRITE setShowId NOTIFY openedChanged)
+    // Optional: without it the list holds the fixtures of the show's rows.
+    Q_PROPERTY(QObject* fixtures READ fixtures WRITE setFixtures NOTIFY openedChanged)
     Q_PROPERTY(kl::TimelineDeviceSyncListState* pageState READ pageState NOTIFY openedChanged)
 public:
     explicit DeviceSyncSession(QObject* parent = nullptr);
     ~DeviceSyncSession() override;
     int showId() const { return _showId; }
     void setShowId(int id);
+    QObject* fixtures() const { return _fixtures; }
+    void setFixtures(QObject* fixtures);
     TimelineDeviceSyncListState* pageState() const { return _state.get(); }
     void classBegin() override {}
     void componentComplete() override;
@@ -103,6 +109,7 @@ signals:
 
 private:
     int _showId = 0;
+    QPointer<DeviceSyncFixtures> _fixtures;
     std::unique_ptr<TimelineDeviceSyncListState> _state;
 };
 

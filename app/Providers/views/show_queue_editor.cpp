@@ -249,6 +249,9 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
                     if (o->layoutIndex == layoutIndex && o->id == 0) {
                         o->id = itemId;
                         o->localId = itemId;
+                        // The views key their tiles by this id: they must see the stored one,
+                        // or the new tile stays bound to 0 and fires nothing.
+                        emit self->stateChanged();
                         break;
                     }
             };

@@ -12,6 +12,7 @@
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Pages/Show/Show_Queue/style_picker.h"
 #include "Pages/Show/Show_Queue/tap_tempo.h"
+#include "Pages/Show/device_sync_fixtures.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/show_editor_providers.h"
@@ -713,6 +714,229 @@ TEST_F(ShowQueuePageTest, TheStripScrollsByTheWheelTheBarAndTheEdgesButNotByADra
     EXPECT_EQ(playing(), "");
     EXPECT_EQ(slot(1, 1), 0);
     view.grab("show_queue_strip_scrolled.png", 50);
+}
+
+TEST_F(ShowQueuePageTest, ATileAddedOnAnOpenPageFiresAndAHeldTileOutlivesQueueChanges) {
+    open();
+    auto held = overrideItem("Flash", {{"Dimmer", 255}}, /*latch=*/false);
+    addOverride(held);
+    page->toggleOverridesSection();
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->playSurface()->hasTile(held->id); }));
+    kltest::waitFor([] { return false; }, 300); // the section has opened
+
+    // An override saved while the strip shows: its tile plays under its stored id.
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        pad = findVisible(view.page, "overridePad_Red Bump");
+        return pad && pad->width() > 0 && page->playSurface()->hasTile(latched->id);
+    }));
+    kltest::waitFor([] { return false; }, 100); // laid out
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    settle();
+    EXPECT_TRUE(page->activeOverrides()->contains(latched->id));
+    EXPECT_EQ(slot(1, 2), 200);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // A finger held on a momentary tile keeps it on while the queue changes under it: a show
+    // starts, the tempo and the repeat mode are stored, another show moves to the end.
+    QQuickItem* flash = findVisible(view.page, "overridePad_Flash");
+    ASSERT_NE(flash, nullptr);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre(flash));
+    settle();
+    ASSERT_EQ(slot(1, 1), 255);
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    page->updateTempo(90);
+    page->repeatPressed();
+    page->moveShow(0, 2);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 90 && page->repeat() == 2; }));
+    settle();
+    EXPECT_TRUE(page->activeOverrides()->contains(held->id));
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(flash));
+    settle();
+    EXPECT_FALSE(page->activeOverrides()->contains(held->id));
+    EXPECT_EQ(slot(1, 1), 10);
+}
+
+TEST_F(ShowQueuePageTest, BlackoutAllZeroesTheUniversesOfAShowPickedFromTheList) {
+    open();
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    page->blackoutAll(); // no show selected: nothing
+    page->activeOverrides()->addOverride(*latched);
+    settle();
+    ASSERT_EQ(slot(1, 2), 200);
+    page->blackoutAll();
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
+    // A tapped row makes its light record current; the blackout reaches its rows' universes.
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    page->stopShow();
+    settle();
+    ASSERT_EQ(slot(1, 2), 200); // the override outlives the stop
+    page->blackoutAll();
+    ASSERT_TRUE(kltest::waitFor([&] {
+        settle();
+        return slot(1, 2) == 0;
+    }));
+}
+
+TEST_F(ShowQueuePageTest, TheTempoSectionGoesWithTheCurrentShowAndStoresNoTapsLeftOver) {
+    open();
+    page->playShow(0);
+    ASSERT_TRUE(playing(0));
+    auto* taps = page->tapTempo();
+    ASSERT_NE(taps, nullptr);
+    taps->recordPressed();
+    taps->recordPressed();
+    vc->advance(500ms);
+    taps->recordPressed();
+    ASSERT_EQ(taps->tempo(), 120);
+    page->toggleEditMode(); // no current show: the section is gone within the 3 s
+    vc->advance(3500ms);
+    settle();
+    EXPECT_EQ(page->tempo(), 60);
+    page->doneMoving();
+    page->playShow(1);
+    ASSERT_NE(page->tapTempo(), nullptr);
+    EXPECT_EQ(page->tapTempo()->tempoText(), "60");
+    EXPECT_FALSE(page->tapTempo()->isRecording());
+    // The new section's taps are stored as ever.
+    page->tapTempo()->reset();
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 60; }));
+    page->tapTempo()->setTempoText("90");
+    page->tapTempo()->setApply(false);
+    page->tapTempo()->setApply(true);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 90; }));
+}
+
+TEST_F(ShowQueuePageTest, OverridesStayOnTheWireWhenTheLastShowEndsInBlack) {
+    open();
+    auto latched = overrideItem("Red Bump", {{"Red", 200}}, /*latch=*/true);
+    addOverride(latched);
+    page->activeOverrides()->addOverride(*latched);
+    page->repeatPressed();
+    page->repeatPressed(); // 0: the queue ends after its last show
+    ASSERT_TRUE(kltest::waitFor([&] { return page->repeat() == 0; }));
+    page->playShow(1);
+    ASSERT_TRUE(playing(1));
+    settle();
+    EXPECT_EQ(slot(1, 1), 20);
+    EXPECT_EQ(slot(1, 2), 200);
+    vc->advance(2100ms);
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return page->player()->state().status == QueuePlayerStatus::completed; }));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+    EXPECT_EQ(slot(1, 2), 200);
+}
+
+TEST_F(ShowQueuePageTest, AShowRowDraggedByItsHandleMovesInTheQueue) {
+    const int third = int(db.show(db.patchId, "S2"));
+    open();
+    kltest::await(page->addShow(std::make_shared<ShowData>(
+        third, "S2", page->queue()->patch, std::vector<RowPtr>{}, false, 0, 1000, 0)));
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    auto order = [&] {
+        std::vector<int> out;
+        for (const auto& s : page->queue()->shows)
+            out.push_back(s->id);
+        return out;
+    };
+    auto drag = [&](int index, int rows) {
+        QQuickItem* handle = nullptr;
+        EXPECT_TRUE(kltest::waitFor([&] {
+            handle = findVisible(view.page, QString("showRowHandle_%1").arg(index));
+            return handle && handle->height() > 0;
+        }));
+        if (!handle) return;
+        const QPoint from = centre(handle), to = from + QPoint(0, rows * 66);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 8);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    };
+    drag(0, 2); // the first show to the end
+    ASSERT_TRUE(kltest::waitFor([&] { return order() == std::vector{shows[1], third, shows[0]}; }));
+    drag(2, -1); // and back up by one
+    ASSERT_TRUE(kltest::waitFor([&] { return order() == std::vector{shows[1], shows[0], third}; }));
+    drag(1, 0); // a press without a move moves nothing
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(order(), (std::vector{shows[1], shows[0], third}));
+    EXPECT_EQ(page->currentIndex(), -1); // nothing played
+}
+
+TEST_F(ShowQueuePageTest, TheNewEffectSheetStepsAsideForTheOverrideEditorAndWaitsForIt) {
+    ShowQueuePageServices s;
+    std::unique_ptr<OverrideEditorRequest> asked;
+    s.openOverrideEditor = [&](OverrideEditorRequest* r) {
+        asked.reset(r);
+        nav.push("create-custom-override", QUrl("qrc:/none.qml"), RouteKind::slideUp);
+    };
+    nav.push("single-effects-panel", QUrl("qrc:/none.qml"), RouteKind::slideLeft);
+    open(std::move(s));
+    kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] { return (add = findVisible(view.page, "showQueueAdd")); }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(add));
+    QQuickItem* addOverride = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        addOverride = findVisible(view.window.contentItem(), "newEffectAddOverride");
+        return addOverride && addOverride->width() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300); // the sheet has opened
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(addOverride));
+    ASSERT_TRUE(asked);
+    // The editor is on top: the sheet is not in its way.
+    EXPECT_TRUE(kltest::waitFor(
+        [&] { return !findVisible(view.window.contentItem(), "newEffectAddOverride"); }));
+    // Back from the editor: the sheet is still open.
+    nav.pop();
+    EXPECT_TRUE(kltest::waitFor(
+        [&] { return findVisible(view.window.contentItem(), "newEffectAddOverride") != nullptr; }));
+}
+
+TEST_F(ShowQueuePageTest, TheDeviceCheckListsThePatchsFixturesWithOrWithoutAShow) {
+    std::vector<std::pair<int, std::size_t>> asked;
+    ShowQueuePageServices s;
+    s.openDeviceSync = [&](int showId, std::vector<FixturePtr> fixtures) {
+        asked.emplace_back(showId, fixtures.size());
+    };
+    open(std::move(s));
+    const std::size_t all = page->queue()->patch->fixtures.size();
+    ASSERT_GT(all, 0u);
+    page->openDeviceSync();
+    page->playShow(1);
+    page->openDeviceSync();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(0, all));
+    EXPECT_EQ(asked[1], std::make_pair(shows[1], all));
+    // The route lists the fixtures it is handed, though no show is named.
+    kltest::PageView view(
+        Kelvora::pageUrl("device-sync").toString(),
+        QVariantMap{{"showId", 0},
+                    {"fixtures", QVariant::fromValue<QObject*>(
+                                     new DeviceSyncFixtures(page->queue()->patch->fixtures))}},
+        container.get());
+    ASSERT_NE(view.page, nullptr);
+    QObject* list = nullptr;
+    for (auto* o : view.page->findChildren<QObject*>())
+        if (QByteArray(o->metaObject()->className()) == "kl::DeviceSyncSession")
+            list = o->property("pageState").value<QObject*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::size_t(list->property("lines").toList().size()), all);
 }
 
 TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {

@@ -141,6 +141,8 @@ Item {
                     objectName: "showRow_" + index
                     required property var modelData
                     required property int index
+                    property real dragOffset: 0
+                    transform: Translate { y: row.dragOffset }
                     width: showList.width
                     height: 64
                     color: modelData.isCurrent ? "#050505" : page.grey
@@ -177,18 +179,47 @@ Item {
                             text: "\u2716"
                             onClicked: page.pageState.removeShow(row.modelData.id)
                         }
-                        ToolButton {
-                            objectName: "showRowUp_" + row.index
-                            visible: !page.pageState.isEditMode && row.index > 0
-                            text: "\u25B2"
-                            onClicked: page.pageState.moveShow(row.index, row.index - 1)
-                        }
-                        ToolButton {
-                            objectName: "showRowDown_" + row.index
-                            visible: !page.pageState.isEditMode && row.index < showList.count - 1
-                            text: "\u25BC"
-                            // The editor counts a downward target before the removal.
-                            onClicked: page.pageState.moveShow(row.index, row.index + 2)
+                        Label {
+                            objectName: "showRowHandle_" + row.index
+                            visible: !page.pageState.isEditMode
+                            width: 40
+                            height: 48
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            text: "\u2261"
+                            color: "#BDBDBD"
+                            font.pixelSize: 26
+                            // The handle drags its row; the drop position goes to the editor
+                            // as a list reports it: a downward target counted before the removal.
+                            MouseArea {
+                                id: handleDrag
+                                anchors.fill: parent
+                                preventStealing: true
+                                property real startY: 0
+                                onPressed: function(mouse) {
+                                    handleDrag.startY = handleDrag.mapToItem(showList, mouse.x, mouse.y).y
+                                    row.z = 10
+                                }
+                                onPositionChanged: function(mouse) {
+                                    row.dragOffset = handleDrag.mapToItem(showList, mouse.x, mouse.y).y
+                                        - handleDrag.startY
+                                }
+                                onReleased: {
+                                    const pitch = row.height + showList.spacing
+                                    const target = Math.max(0, Math.min(showList.count - 1,
+                                        row.index + Math.round(row.dragOffset / pitch)))
+                                    row.dragOffset = 0
+                                    row.z = 0
+                                    if (target > row.index)
+                                        page.pageState.moveShow(row.index, target + 1)
+                                    else if (target < row.index)
+                                        page.pageState.moveShow(row.index, target)
+                                }
+                                onCanceled: {
+                                    row.dragOffset = 0
+                                    row.z = 0
+                                }
+                            }
                         }
                     }
                 }
@@ -484,9 +515,25 @@ Item {
     }
 
     // ---- the "New Effect" sheet ----
+    // The sheet stays open under the override editor: it hides while that page is on top
+    // (a popup would otherwise cover it) and shows again when the editor returns.
+    Connections {
+        target: page.pageState
+        function onOnTopChanged() {
+            if (!page.pageState.onTop && newEffectSheet.visible) {
+                newEffectSheet.reopen = true
+                newEffectSheet.close()
+            } else if (page.pageState.onTop && newEffectSheet.reopen) {
+                newEffectSheet.reopen = false
+                newEffectSheet.open()
+            }
+        }
+    }
+
     Popup {
         id: newEffectSheet
         objectName: "newEffectSheet"
+        property bool reopen: false
         parent: Overlay.overlay
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

@@ -1,5 +1,6 @@
 #include "Pages/Show/Show_Queue/show_queue_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
@@ -40,8 +41,18 @@ EffectsPanelState::EffectsPanelState(ProviderContainer& container, int queueId,
     _online = _onlineSeen = connection.hasConnection();
     connect(&connection, &ConnectionStatusSingleton::connectionChanged, this,
             [this] { _onlineSeen = ConnectionStatusSingleton::instance().hasConnection(); });
+    if (auto* nav = AppNavigator::instance())
+        connect(nav, &AppNavigator::routesChanged, this, &EffectsPanelState::onTopChanged);
     _lastStatus = _player->state().status;
     onQueueChanged();
+}
+
+bool EffectsPanelState::onTop() const {
+    auto* nav = AppNavigator::instance();
+    if (!nav) return true;
+    const QStringList names = nav->routeNames();
+    // A page shown on its own (no route of its name) is on top while nothing was pushed.
+    return names.isEmpty() || names.last() == QLatin1String("single-effects-panel");
 }
 
 EffectsPanelState::~EffectsPanelState() {
@@ -130,9 +141,12 @@ bool EffectsPanelState::playing() const {
 }
 
 EffectsPanelTapTempoState* EffectsPanelState::tapTempo() {
-    if (!_tapTempo && hasCurrent() && queue())
+    if ((!_tapTempo || _tapTempoStale) && hasCurrent() && queue()) {
+        if (_tapTempo) _tapTempo.release()->deleteLater();
+        _tapTempoStale = false;
         _tapTempo =
             std::make_unique<EffectsPanelTapTempoState>(tempo(), [this](int t) { updateTempo(t); });
+    }
     return _tapTempo.get();
 }
 
@@ -298,6 +312,11 @@ void EffectsPanelState::setCurrent(ShowPtr entry, ShowPtr show) {
     _currentEntry = std::move(entry);
     _currentShow = show ? std::move(show) : ShowData::emptyShow();
     _currentHint = -1;
+    if (!hasCurrent() && _tapTempo && !_tapTempoStale) {
+        // The tempo section is gone with the current show: taps not yet 3 s old store nothing.
+        _tapTempo->release();
+        _tapTempoStale = true;
+    }
     emit queueChanged();
 }
 
@@ -438,13 +457,30 @@ void EffectsPanelState::optionsOpened() {
 }
 
 void EffectsPanelState::openDeviceSync() {
-    if (_s.openDeviceSync) _s.openDeviceSync(_currentShow ? _currentShow->id : 0);
+    if (!_s.openDeviceSync) return;
+    // The check covers every fixture of the queue's patch, whether or not a show is selected.
+    auto q = queue();
+    _s.openDeviceSync(_currentShow ? _currentShow->id : 0,
+                      q && q->patch ? q->patch->fixtures : std::vector<FixturePtr>{});
 }
 
 void EffectsPanelState::blackoutAll() {
-    if (!_currentShow) return;
+    if (!_currentShow || _currentShow->id == 0) return;
+    if (!_currentShow->timelineRows.empty()) {
+        blackoutRowsOf(*_currentShow);
+        return;
+    }
+    // A show picked from the list is a light record without rows: its rows come from the
+    // store, or the button would black out nothing.
+    QPointer<EffectsPanelState> self(this);
+    _guard.on(_editor->loadFullShow(_currentShow->id)).then([self](ShowPtr full) {
+        if (self && full) self->blackoutRowsOf(*full);
+    });
+}
+
+void EffectsPanelState::blackoutRowsOf(const ShowData& show) {
     auto out = _container.read(dmxOutputProvider);
-    for (const auto& row : _currentShow->timelineRows)
+    for (const auto& row : show.timelineRows)
         for (const auto& f : row->fixtures())
             if (f && f->universe) out->blackout(*f->universe);
     out->flush();

@@ -44,8 +44,8 @@ struct ShowQueuePageServices {
     std::function<void(OverrideEditorRequest*)> openOverrideEditor;
     // Closes every page above the show-queue page.
     std::function<void()> popToQueue;
-    // The device check of the patch's fixtures ("device-sync").
-    std::function<void(int showId)> openDeviceSync;
+    // The device check of the patch's fixtures ("device-sync") for the current show's id.
+    std::function<void(int showId, std::vector<FixturePtr> fixtures)> openDeviceSync;
 };
 
 class EffectsPanelState : public QObject, public PlaySurfaceOwner {
@@ -68,6 +68,7 @@ class EffectsPanelState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(kl::EffectsPanelTapTempoState* tapTempo READ tapTempo NOTIFY queueChanged)
     Q_PROPERTY(QString coverage READ coverage NOTIFY coverageChanged)
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY onlineChanged)
+    Q_PROPERTY(bool onTop READ onTop NOTIFY onTopChanged)
 
 public:
     EffectsPanelState(ProviderContainer& container, int queueId, ShowQueuePageServices services,
@@ -98,6 +99,9 @@ public:
     QString coverage() const;
     // The connectivity as last told; the options sheet reads it when it opens.
     bool isOnline() const { return _online; }
+    // No page stands above this one: a sheet of this page hides while another page is on
+    // top and shows again when it returns.
+    bool onTop() const;
     // The options sheet opens: it shows the connectivity held now.
     Q_INVOKABLE void optionsOpened();
 
@@ -143,6 +147,7 @@ signals:
     void progressChanged();
     void coverageChanged();
     void onlineChanged();
+    void onTopChanged();
 
 private:
     void onQueueChanged();
@@ -155,6 +160,7 @@ private:
     void pushOverrides();
     QueueShowRef refFor(const ShowPtr& show) const;
     void setCurrent(ShowPtr entry, ShowPtr show);
+    void blackoutRowsOf(const ShowData& show);
 
     ProviderContainer& _container;
     int _queueId;
@@ -164,6 +170,9 @@ private:
     Watch<ShowOverrideEffectsNotifier> _overrides;
     PanelPlaySurfaceCoordinator _playSurface;
     std::unique_ptr<EffectsPanelTapTempoState> _tapTempo;
+    // The tempo section went with the current show: the next one starts afresh from the
+    // queue's tempo. The old state stays readable until then, so no binding sees null.
+    bool _tapTempoStale = false;
 
     bool _editMode = false;
     ShowPtr _currentShow = ShowData::emptyShow();

@@ -9,6 +9,7 @@
 #include "Pages/Show/Show_Queue/override_tile.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
 #include "Pages/Show/Show_Queue/show_queue_list.h"
+#include "Pages/Show/device_sync_fixtures.h"
 
 #include <QtQml>
 
@@ -59,12 +60,15 @@ void ShowQueueSession::setPanelId(int id) {
              {{"request", QVariant::fromValue<QObject*>(request)}});
     };
     s.popToQueue = popToQueue;
-    s.openDeviceSync = [](int showId) {
+    s.openDeviceSync = [](int showId, std::vector<FixturePtr> fixtures) {
         if (Kelvora::pageUrl(QStringLiteral("device-sync")).isEmpty()) {
             toast(QStringLiteral("The device check is not available in this version yet."), {});
             return;
         }
-        push(QStringLiteral("device-sync"), {{"showId", showId}});
+        push(QStringLiteral("device-sync"),
+             {{"showId", showId},
+              {"fixtures",
+               QVariant::fromValue<QObject*>(new DeviceSyncFixtures(std::move(fixtures)))}});
     };
     _state = std::make_unique<EffectsPanelState>(containerOf(this), id, std::move(s));
     emit opened();

@@ -72,6 +72,12 @@ void EffectsPanelTapTempoState::tap() {
     emit changed();
 }
 
+void EffectsPanelTapTempoState::release() {
+    _tapTimer.cancel();
+    _recording = false;
+    _taps.clear();
+}
+
 void EffectsPanelTapTempoState::recordingEnded() {
     _recording = false;
     emit changed();

@@ -41,6 +41,8 @@ public:
     Q_INVOKABLE void reset();
     // "Record\n New Tempo" starts a recording; while recording every press is a tap.
     Q_INVOKABLE void recordPressed();
+    // The section leaves the page: a recording under way ends and stores nothing.
+    void release();
 
     const std::vector<std::int64_t>& tapTimes() const { return _taps; } // tests
 
