@@ -29,13 +29,6 @@ std::vector<FixturePtr> targetFixtures(const ShowOverrideEffect& e, const Patch&
 }
 } // namespace
 
-bool ShowOverrideEffect::operator==(const ShowOverrideEffect& o) const {
-    const bool sameEffect =
-        effect == o.effect || (effect && o.effect && effect->sameFields(*o.effect));
-    return sameEffect && fixtureGroupId == o.fixtureGroupId && fixtureId == o.fixtureId &&
-           value == o.value && allFixtures == o.allFixtures && inhibitor == o.inhibitor;
-}
-
 std::optional<int> ShowOverrideEffectsNotifier::valueOf(int itemId) const {
     auto it = _map.find(itemId);
     return it == _map.end() ? std::nullopt : std::optional<int>(it->second.value);
@@ -80,7 +73,7 @@ ResolvedOverrides resolveOverrides(const ShowOverrideEffectsNotifier::Map& map,
                 for (int channel :
                      fixture->getDMXAddressesOfChannelWithName(update.channelName, false)) {
                     if (channel <= 0) continue;
-                    if (e.inhibitor.value_or(false)) {
+                    if (e.inhibitor) {
                         const double f = (v / 255.0) * (a / 255.0);
                         auto& slot = r.factors[universe];
                         auto it = slot.find(channel);

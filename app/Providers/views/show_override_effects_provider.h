@@ -14,6 +14,7 @@
 
 #include "Controllers/ShowPlayback/show_player_service.h"
 #include "Models/Data/effects_panel_data.h"
+#include "Models/Data/show_override_effect.h"
 #include "Providers/core/state_container.h"
 
 #include <QObject>
@@ -21,18 +22,6 @@
 #include <optional>
 
 namespace kl {
-
-struct ShowOverrideEffect {
-    EffectPtr effect;
-    std::optional<int> fixtureGroupId;
-    std::optional<int> fixtureId;
-    int value = 255;
-    bool allFixtures = true;
-    std::optional<bool> inhibitor;
-
-    // Field by field, the effect by its fields (two equal effects of different objects match).
-    bool operator==(const ShowOverrideEffect& o) const;
-};
 
 class ShowOverrideEffectsNotifier : public QObject {
     Q_OBJECT
