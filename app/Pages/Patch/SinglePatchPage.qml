@@ -271,11 +271,30 @@ Page {
 
         // Shows of the patch, or its show queues; the sub-tabs once it has a show.
         Item {
+            // The show list's own state: a spinner while it loads, its error in place of the
+            // list (an empty list would say the patch has no shows).
+            readonly property bool showsLoading: page.pageState.showsSubTab === 0
+                                                 && page.pageState.showList !== null
+                                                 && page.pageState.showList.loading
+            readonly property bool showsFailed: page.pageState.showsSubTab === 0
+                                                && page.pageState.showList !== null
+                                                && page.pageState.showList.failed
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: parent.showsLoading
+                visible: running
+            }
+            Label {
+                objectName: "showListError"
+                anchors.centerIn: parent
+                visible: parent.showsFailed
+                text: "Error loading shows"
+            }
             Label {
                 anchors.centerIn: parent
-                visible: page.pageState.showsSubTab === 0 ? page.pageState.shows.length === 0
-                                                          : page.pageState.queueList === null
-                                                            && page.pageState.queues.length === 0
+                visible: page.pageState.showsSubTab === 0
+                         ? page.pageState.shows.length === 0 && !parent.showsLoading && !parent.showsFailed
+                         : page.pageState.queueList === null && page.pageState.queues.length === 0
                 horizontalAlignment: Text.AlignHCenter
                 text: page.pageState.showsSubTab !== 0 ? "No show queues yet."
                       : page.pageState.showList !== null ? page.pageState.showList.emptyText

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/show_editing_support.h"
 #include "support/page_view.h"
 
@@ -89,6 +90,42 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
     }
     delete state;
     toastMessenger().clear();
+    AppNavigator::setInstance(nullptr);
+}
+
+// A show list that cannot be read says so, where an empty list would tell the user that the
+// patch has no shows.
+TEST(PatchShowsTab, AShowListThatCannotBeReadSaysSoInPlaceOfTheEmptyText) {
+    kltest::ShowDb db;
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("user-1");
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container.overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    // The shows' table gone behind the connection's back makes their query fail.
+    kltest::RawDb(db.path).exec("ALTER TABLE drift_shows RENAME TO drift_shows_gone");
+
+    auto* state = makeSinglePatchState(container, db.patchId, "Stage", nullptr);
+    ASSERT_NE(state->showList(), nullptr);
+    {
+        kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", state);
+        ASSERT_NE(view.page, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return !state->loading() && state->hasFixtures(); }));
+        state->selectTab(1);
+        ASSERT_TRUE(
+            kltest::waitFor([&] { return state->showList()->property("failed").toBool(); }));
+        const bool shown = kltest::waitFor(
+            [&] { return findVisible(view.page, QStringLiteral("showListError")) != nullptr; });
+        view.grab("kelvora_patch_shows_error.png");
+        ASSERT_TRUE(shown);
+        for (auto* label : view.page->findChildren<QQuickItem*>())
+            if (label->isVisible() && label->property("text").toString().contains("any shows yet"))
+                ADD_FAILURE() << "the empty list's text shows beside the error";
+    }
+    delete state;
     AppNavigator::setInstance(nullptr);
 }
 

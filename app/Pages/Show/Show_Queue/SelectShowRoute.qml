@@ -76,9 +76,22 @@ Item {
         }
     }
 
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: session.listState !== null && session.listState.loading
+        visible: running
+    }
+    Label {
+        objectName: "showListError"
+        anchors.centerIn: parent
+        visible: session.listState !== null && session.listState.failed
+        text: "Error loading shows"
+        color: "#BDBDBD"
+    }
     Label {
         anchors.centerIn: parent
-        visible: session.listState !== null && !session.listState.loading && list.count === 0
+        visible: session.listState !== null && !session.listState.loading && !session.listState.failed
+                 && list.count === 0
         text: session.listState ? session.listState.emptyText : ""
         color: "#BDBDBD"
     }
