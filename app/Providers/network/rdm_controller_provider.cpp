@@ -84,6 +84,19 @@ bool isProxyManufacturer(const RDMUid& uid) {
     return kProxyManufacturers.count(uid.manufacturerId()) != 0;
 }
 
+// The UIDs an ArtTodData really carries: UidCount of them (at most 200), but no more than fit
+// in the bytes that arrived, so a short datagram gives no phantom all-zero devices.
+std::vector<RDMUid> arrivedTodUids(const QByteArray& datagram) {
+    const ArtnetTodDataPacket tod{QByteArrayView(datagram)};
+    const int fit = std::max<int>(0, int(datagram.size()) - 28) / 6;
+    std::vector<RDMUid> uids;
+    for (const auto& bytes : tod.todBytes()) {
+        if (int(uids.size()) >= fit) break;
+        uids.push_back(RDMUid::fromBytes(bytes));
+    }
+    return uids;
+}
+
 } // namespace
 
 // ---- buses, UID, carriers ----
@@ -835,17 +848,17 @@ rdm::Task<std::vector<RDMUid>> RdmController::discoverPort(int port) {
         co_return {};
     }
     const ArtnetTodDataPacket tod{QByteArrayView(reply->data)};
+    const std::vector<RDMUid> arrived = arrivedTodUids(reply->data);
     std::vector<RDMUid> uids;
-    for (const auto& bytes : tod.todBytes()) {
-        const RDMUid uid = RDMUid::fromBytes(bytes);
+    for (const auto& uid : arrived)
         if (std::find(uids.begin(), uids.end(), uid) == uids.end()) uids.push_back(uid);
-    }
     logConsole(QStringLiteral("— scan port ") + QString::number(port) +
                QStringLiteral(": gateway reports ") + QString::number(uids.size()) +
                QStringLiteral(" device(s) —"));
-    const bool truncated = tod.uidCount() < tod.uidTotal();
+    // A reply cut short on the way lists fewer UIDs than its count says: also truncated.
+    const bool truncated = int(arrived.size()) < tod.uidTotal();
     if (truncated)
-        Logs::warn.print(QStringLiteral("TOD truncated: ") + QString::number(tod.uidCount()) +
+        Logs::warn.print(QStringLiteral("TOD truncated: ") + QString::number(arrived.size()) +
                              QLatin1Char('/') + QString::number(tod.uidTotal()) +
                              QStringLiteral(" UIDs received for port ") + QString::number(port),
                          kLog);
@@ -1153,9 +1166,7 @@ void RdmController::handleTodData(const InboundArtnetFrame& in) {
     const int universe = tod.portAddress();
     for (const auto& [port, st] : *_state) {
         if (st.universe != universe) continue;
-        std::vector<RDMUid> uids;
-        for (const auto& bytes : tod.todBytes())
-            uids.push_back(RDMUid::fromBytes(bytes));
+        const std::vector<RDMUid> uids = arrivedTodUids(in.datagram.data);
         if (uids.empty()) return;
         RdmPortState next = st;
         int added = 0;

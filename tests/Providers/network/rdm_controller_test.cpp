@@ -538,6 +538,32 @@ TEST(RdmDiscovery, TruncatedTodKeepsCountsAndAFailedTodKeepsDevices) {
     EXPECT_EQ(f.logs.count(QStringLiteral("abandoned")), 1);
 }
 
+TEST(RdmDiscovery, ATodCutShortListsOnlyTheUidsThatArrived) {
+    Fixture f;
+    const RDMUid a = RDMUid::fromParts(0x4D50, 1), b = RDMUid::fromParts(0x4D50, 2);
+    f.discover({a, b});
+    // UidCount and UidTotal say three, but the datagram ends after the first UID.
+    QByteArray shortTod = kltest::todData(kUniverse, {a}, 3);
+    shortTod[27] = 3;
+    f.node.todScript = [&](const QByteArray&) { return std::vector<QByteArray>{shortTod}; };
+    auto scan = f.controller->discoverPort(0).future();
+    f.node.run(*f.vc, 600s, [&] { return scan.isFinished(); });
+    EXPECT_EQ(scan.result(), (std::vector<RDMUid>{a}));
+    const auto& port = f.controller->state()->at(0);
+    EXPECT_EQ(port.device(RDMUid()), nullptr);
+    ASSERT_EQ(port.devices.size(), 2u);
+    EXPECT_EQ(port.device(b)->missedTods, 0); // cut short counts as truncated
+    EXPECT_EQ(f.logs.count(QStringLiteral("TOD truncated: 1/3")), 1);
+
+    // The same on the TOD bus: no all-zero device is merged.
+    const RDMUid c = RDMUid::fromParts(0x4D50, 3);
+    QByteArray shortBlock = kltest::todData(kUniverse, {c}, 4);
+    shortBlock[27] = 4;
+    f.controller->handleTodData({NodeId{kMac, TransportType::udp}, {shortBlock, {}, 0}});
+    EXPECT_NE(f.controller->state()->at(0).device(c), nullptr);
+    EXPECT_EQ(f.controller->state()->at(0).device(RDMUid()), nullptr);
+}
+
 TEST(RdmController, LateAnswersAreFiledOnlyForOpenPromises) {
     Fixture f;
     f.discover();
