@@ -1,5 +1,6 @@
 #include "Providers/network/rdm_pid_link.h"
 
+#include "Controllers/Network/requests/artnet_request_matcher.h"
 #include "Providers/network/discovered_nodes_provider.h"
 
 #include <QPointer>
@@ -35,6 +36,19 @@ QFuture<std::optional<RDMPacket>> ControllerPidLink::get(const Mac& mac, const R
     auto c = _controllerFor ? _controllerFor(mac) : nullptr;
     if (!c) return nothing();
     return c->get(uid, pid, std::move(pd)).future();
+}
+
+QFuture<std::optional<RDMPacket>> ControllerPidLink::getEchoing(const Mac& mac, const RDMUid& uid,
+                                                                int pid,
+                                                                std::optional<QByteArray> pd,
+                                                                int echoBytes) {
+    if (echoBytes <= 0) return get(mac, uid, pid, std::move(pd));
+    auto c = _controllerFor ? _controllerFor(mac) : nullptr;
+    if (!c) return nothing();
+    RdmReplyFilter filter = echoBytes == 1
+                                ? RdmReplyFilter(&ArtnetRequestMatcher::verifySlotResponse8Bit)
+                                : RdmReplyFilter(&ArtnetRequestMatcher::verifySlotResponse16Bit);
+    return c->get(uid, pid, std::move(pd), 0, std::move(filter)).future();
 }
 
 QFuture<std::optional<RDMPacket>> ControllerPidLink::set(const Mac& mac, const RDMUid& uid, int pid,

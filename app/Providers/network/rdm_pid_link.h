@@ -26,6 +26,10 @@ public:
                                           std::optional<QByteArray> pd) override;
     QFuture<std::optional<RDMPacket>> set(const Mac& mac, const RDMUid& uid, int pid, QByteArray pd,
                                           std::optional<QByteArray> readBack) override;
+    // Through the request layer's slot filters (one or two echoed bytes).
+    QFuture<std::optional<RDMPacket>> getEchoing(const Mac& mac, const RDMUid& uid, int pid,
+                                                 std::optional<QByteArray> pd,
+                                                 int echoBytes) override;
 
 private:
     ControllerFor _controllerFor;

@@ -9,7 +9,11 @@
 #include "Controllers/Network/requests/artnet_request_matcher.h"
 #include "Models/Data/artnet/artnet_rdm_packets.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/parameter_pids.h"
+#include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/rdm_pid_link.h"
 #include "Providers/network/rdm_scripted_node.h"
 
 #include <gtest/gtest.h>
@@ -562,6 +566,61 @@ TEST(RdmDiscovery, ATodCutShortListsOnlyTheUidsThatArrived) {
     f.controller->handleTodData({NodeId{kMac, TransportType::udp}, {shortBlock, {}, 0}});
     EXPECT_NE(f.controller->state()->at(0).device(c), nullptr);
     EXPECT_EQ(f.controller->state()->at(0).device(RDMUid()), nullptr);
+}
+
+TEST(RdmController, IndexedGetsTakeOnlyAnswersForTheirIndex) {
+    Fixture f;
+    f.discover();
+    // A device (or a late reply still on the wire) that answers every indexed GET with the
+    // first index's data.
+    f.node.script = [](const RDMPacket& req, const kltest::SeenRequest&) -> std::vector<RDMPacket> {
+        switch (req.pid()) {
+        case rdm_pid::DMX_PERSONALITY_DESCRIPTION:
+            return {ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("010010") + "Basic")};
+        case rdm_pid::SENSOR_VALUE:
+            return {ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("00001900100020000a"))};
+        case rdm_pid::SENSOR_DEFINITION:
+            return {ScriptedRdmNode::reply(
+                req, 0, QByteArray::fromHex("000000ffce00c8000000640000") + "Temp")};
+        case rdm_pid::PARAMETER_DESCRIPTION:
+            return {ScriptedRdmNode::reply(
+                req, 0, QByteArray::fromHex("800101000301000000000000000000000000000000") + "Fan")};
+        default:
+            return {};
+        }
+    };
+    ControllerPidLink link([&](const Mac&) { return f.controller; });
+    auto sendAll = [&](const std::vector<RdmPidPtr>& objects) {
+        for (const auto& o : objects) {
+            auto pending = o->send(&link).future();
+            f.node.run(*f.vc, 60s, [&] { return pending.isFinished(); });
+            ASSERT_TRUE(pending.isFinished());
+        }
+    };
+    const std::vector<RdmPidPtr> first = {
+        std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(kDevice, kMac, 1),
+        std::make_shared<RDM_SENSOR_DEFINITION>(kDevice, kMac, 0),
+        std::make_shared<RDM_PARAMETER_DESCRIPTION>(kDevice, kMac, 0x8001)};
+    const std::vector<RdmPidPtr> other = {
+        std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(kDevice, kMac, 2),
+        std::make_shared<RDM_SENSOR_DEFINITION>(kDevice, kMac, 1),
+        std::make_shared<RDM_PARAMETER_DESCRIPTION>(kDevice, kMac, 0x8002)};
+    sendAll(first);
+    sendAll(other);
+    for (const auto& o : first)
+        EXPECT_TRUE(o->acknowledged()) << o->name.toStdString();
+    // The answer for index 1 (or PID 0x8001) is not taken for index 2 (or 0x8002).
+    for (const auto& o : other)
+        EXPECT_FALSE(o->responseReceived) << o->name.toStdString();
+    EXPECT_GE(f.logs.count(QStringLiteral("failed slot verification")), 3);
+
+    // The sensor value's own GET is checked too (its definition then is not asked for).
+    auto value = std::make_shared<RDM_SENSOR_VALUE>(kDevice, kMac, 1);
+    sendAll({value});
+    EXPECT_FALSE(value->responseReceived);
+    auto value0 = std::make_shared<RDM_SENSOR_VALUE>(kDevice, kMac, 0);
+    sendAll({value0});
+    EXPECT_EQ(value0->presentValue(), 0x19);
 }
 
 TEST(RdmController, LateAnswersAreFiledOnlyForOpenPromises) {

@@ -58,7 +58,9 @@ PidTask<void> RDM_PID_CLASS::send(RdmPidLink* link) {
     } else {
         const std::optional<QByteArray> getData =
             data.isEmpty() ? std::nullopt : std::optional(data);
-        pending = link->get(_mac, _uid, pid, getData);
+        const int echo = getData ? std::min<int>(answerEchoBytes(), int(getData->size())) : 0;
+        pending = echo > 0 ? link->getEchoing(_mac, _uid, pid, getData, echo)
+                           : link->get(_mac, _uid, pid, getData);
     }
     const std::optional<RDMPacket> answer = co_await pending;
     response = answer;

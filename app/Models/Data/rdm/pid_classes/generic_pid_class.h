@@ -68,6 +68,16 @@ public:
     virtual QFuture<std::optional<RDMPacket>> set(const Mac& mac, const RDMUid& uid, int pid,
                                                   QByteArray pd,
                                                   std::optional<QByteArray> readBack) = 0;
+    // A GET whose acknowledged answer must repeat the first `echoBytes` bytes of `pd` (the
+    // personality, sensor or parameter it describes): requests of one PID differ only in that
+    // index, and a late answer to the previous index must not be taken for this one. Base: a
+    // plain GET, for links that have no reply filter.
+    virtual QFuture<std::optional<RDMPacket>> getEchoing(const Mac& mac, const RDMUid& uid, int pid,
+                                                         std::optional<QByteArray> pd,
+                                                         int echoBytes) {
+        (void)echoBytes;
+        return get(mac, uid, pid, std::move(pd));
+    }
 };
 
 // The configuration card that shows a parameter (the QML card the RDM device page loads).
@@ -136,6 +146,9 @@ public:
     // The read-back GET data after an acknowledged SET, or none to skip it. Base: a GET
     // without data.
     virtual std::optional<QByteArray> readBackData() const { return QByteArray(); }
+    // How many leading bytes of the GET's data its answer repeats (an index), so the link can
+    // refuse an answer to another index. Base: 0, no check.
+    virtual int answerEchoBytes() const { return 0; }
     virtual bool carriesSecret() const { return false; }
 
     // ---- the exchange ----

@@ -15,6 +15,7 @@ public:
     int personalityNumber;
     int dmxSlotsRequired() const { return u16(1); }
     QString description() const { return pdl() > 3 ? text(3) : QString(); }
+    int answerEchoBytes() const override { return 1; } // the personality number
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
                                                  RdmPidLink* link) override;
     QString toString() const override;

@@ -24,6 +24,7 @@ public:
     quint32 maxValidValue() const { return u32(12); }
     quint32 defaultValue() const { return u32(16); }
     QString description() const { return pdl() > 20 ? text(20) : QString(); }
+    int answerEchoBytes() const override { return 2; } // the described PID
     QString toString() const override;
 };
 

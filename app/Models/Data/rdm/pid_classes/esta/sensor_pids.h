@@ -19,6 +19,7 @@ public:
     int normalMaximum() const { return s16(10); }
     bool recordedValueSupport() const { return u8(12) == 1; }
     QString description() const { return pdl() > 13 ? text(13) : QString(); }
+    int answerEchoBytes() const override { return 1; } // the sensor number
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
                                                  RdmPidLink* link) override;
     QString toString() const override;
@@ -34,6 +35,7 @@ public:
     int highestValue() const { return s16(5); }
     int recordedValue() const { return s16(7); }
     bool advanced() const override { return false; }
+    int answerEchoBytes() const override { return 1; } // the sensor number
     PidTask<void> send(RdmPidLink* link) override;
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
                                                  RdmPidLink* link) override;
