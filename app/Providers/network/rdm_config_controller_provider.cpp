@@ -27,6 +27,24 @@ bool answered(const std::optional<RDMPacket>& f) {
 bool loaded(const RdmPidPtr& o) {
     return o && o->responseReceived && o->acknowledged();
 }
+
+// One object's exchange, its follow-ups included. Some walks give up with an error (a slot
+// list without its defaults or descriptions, an interface list without answers): that slot
+// fails, and the rest of the page still loads. Completes with false after such an error.
+rdm::Task<bool> exchange(RdmPidPtr object, RdmPidLink* link, QString uidText) {
+    try {
+        co_await object->send(link).future();
+    } catch (const std::exception& e) {
+        Logs::debug.print(QStringLiteral("PID 0x") + rdm_pid::hex4(object->pid) +
+                              QStringLiteral(" on ") + uidText + QStringLiteral(" gave up: ") +
+                              QString::fromUtf8(e.what()),
+                          kLog);
+        co_return false;
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
 } // namespace
 
 QString toString(RdmConfigLoadingPhase p) {
@@ -128,9 +146,9 @@ rdm::Task<void> RdmConfigController::loadConfig() {
 
     // DEVICE_INFO first: its counts decide the personality and sensor slots.
     auto info = std::make_shared<RDM_DEVICE_INFO>(_d.key.uid, _d.key.node.mac);
-    co_await info->send(_d.link.get()).future();
+    const bool infoDone = co_await exchange(info, _d.link.get(), uidText);
     if (!current(generation)) co_return;
-    const bool haveInfo = loaded(info);
+    const bool haveInfo = infoDone && loaded(info);
     if (!haveInfo) Logs::warn.print(QStringLiteral("DEVICE_INFO failed for ") + uidText, kLog);
 
     static const std::set<int> noSlot = {rdm_pid::DEVICE_INFO,
@@ -203,9 +221,9 @@ rdm::Task<bool> RdmConfigController::fetchStandard(int pid) {
         co_return false;
     }
     // The object's own exchange, follow-ups included, before its card gets it.
-    co_await object->send(_d.link.get()).future();
+    const bool completed = co_await exchange(object, _d.link.get(), _d.key.uid.toString());
     if (!_alive) co_return false;
-    if (loaded(object)) {
+    if (completed && loaded(object)) {
         fill(pid, object);
         co_return true;
     }
@@ -221,17 +239,17 @@ rdm::Task<bool> RdmConfigController::fetchManufacturer(int pid) {
     auto self = shared_from_this();
     auto description =
         std::make_shared<RDM_PARAMETER_DESCRIPTION>(_d.key.uid, _d.key.node.mac, pid);
-    co_await description->send(_d.link.get()).future();
+    const bool described = co_await exchange(description, _d.link.get(), _d.key.uid.toString());
     if (!_alive) co_return false;
-    if (!loaded(description)) {
+    if (!described || !loaded(description)) {
         fail(pid);
         co_return false;
     }
     auto object = std::make_shared<RDM_GENERIC_MANUFACTURER_PID>(pid, _d.key.uid, _d.key.node.mac,
                                                                  false, QVariant(), description);
-    co_await object->send(_d.link.get()).future();
+    const bool completed = co_await exchange(object, _d.link.get(), _d.key.uid.toString());
     if (!_alive) co_return false;
-    if (!loaded(object)) {
+    if (!completed || !loaded(object)) {
         fail(pid);
         co_return false;
     }
@@ -243,9 +261,9 @@ rdm::Task<void> RdmConfigController::fetchPersonalities(int count) {
     auto self = shared_from_this();
     auto personality = std::make_shared<RDM_DMX_PERSONALITY>(_d.key.uid, _d.key.node.mac);
     // Its own walk fetches one description per personality.
-    co_await personality->send(_d.link.get()).future();
+    const bool completed = co_await exchange(personality, _d.link.get(), _d.key.uid.toString());
     if (!_alive) co_return;
-    if (!loaded(personality)) {
+    if (!completed || !loaded(personality)) {
         fail(-1);
         RdmConfigState s = _state;
         s.totalLoaded += count;
@@ -261,9 +279,10 @@ rdm::Task<void> RdmConfigController::fetchPersonalities(int count) {
 rdm::Task<void> RdmConfigController::fetchSensor(int index) {
     auto self = shared_from_this();
     auto value = std::make_shared<RDM_SENSOR_VALUE>(_d.key.uid, _d.key.node.mac, index);
-    co_await value->send(_d.link.get()).future(); // the definition follows inside
+    // The definition follows inside.
+    const bool completed = co_await exchange(value, _d.link.get(), _d.key.uid.toString());
     if (!_alive) co_return;
-    if (loaded(value))
+    if (completed && loaded(value))
         fill(-1000 - index, value);
     else
         fail(-1000 - index);

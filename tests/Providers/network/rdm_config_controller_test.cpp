@@ -38,10 +38,12 @@ RDMPacket nack(int pid, int reason) {
 
 struct DeviceLink : RdmPidLink {
     std::set<int> refuse;
+    std::set<int> silent; // never answered
     std::vector<int> asked;
     QFuture<std::optional<RDMPacket>> get(const Mac&, const RDMUid& uid, int pid,
                                           std::optional<QByteArray>) override {
         asked.push_back(pid);
+        if (silent.count(pid)) return ready(std::nullopt);
         if (refuse.count(pid)) return ready(nack(pid, rdm::NR_UNKNOWN_PID));
         return ready(RDMTestResponder::buildRDMDummyResponse(uid, pid));
     }
@@ -118,6 +120,34 @@ TEST(RdmConfigController, LoadsEverySlotWithItsObjectComplete) {
     for (const auto& slot : s.cardSlots) {
         if (slot.pid == 0x0082) {
             EXPECT_FALSE(slot.advanced);
+        }
+    }
+}
+
+TEST(RdmConfigController, AWalkThatGivesUpFailsItsSlotAndTheRestLoads) {
+    Page p;
+    // SLOT_INFO answers but its defaults never come; LIST_INTERFACES never answers: both
+    // objects' walks end in an error.
+    p.params = supported(QByteArray::fromHex("012007000401"));
+    p.link->silent = {rdm_pid::DEFAULT_SLOT_VALUE, rdm_pid::LIST_INTERFACES};
+    p.load();
+    const auto& s = p.c->state();
+    EXPECT_EQ(s.phase, RdmConfigLoadingPhase::complete);
+    EXPECT_EQ(s.failedPids, (std::vector<int>{rdm_pid::SLOT_INFO, rdm_pid::LIST_INTERFACES}));
+    EXPECT_EQ(s.totalLoaded, s.totalExpected);
+    for (const auto& slot : s.cardSlots) {
+        SCOPED_TRACE(slot.pid);
+        const bool gaveUp = slot.pid == rdm_pid::SLOT_INFO || slot.pid == rdm_pid::LIST_INTERFACES;
+        EXPECT_EQ(slot.failed, gaveUp);
+        EXPECT_EQ(bool(slot.pidClass), !gaveUp);
+    }
+    // Once the defaults answer, the retry loads the slot list.
+    p.link->silent.clear();
+    auto r = p.c->retrySlot(rdm_pid::SLOT_INFO).future();
+    ASSERT_TRUE(r.isFinished());
+    for (const auto& slot : p.c->state().cardSlots) {
+        if (slot.pid == rdm_pid::SLOT_INFO) {
+            EXPECT_TRUE(slot.pidClass);
         }
     }
 }
