@@ -260,10 +260,11 @@ rdm::Task<bool> RdmConfigController::fetchManufacturer(int pid) {
 rdm::Task<void> RdmConfigController::fetchPersonalities(int count) {
     auto self = shared_from_this();
     auto personality = std::make_shared<RDM_DMX_PERSONALITY>(_d.key.uid, _d.key.node.mac);
-    // Its own walk fetches one description per personality.
-    const bool completed = co_await exchange(personality, _d.link.get(), _d.key.uid.toString());
+    // Its own GET only: the descriptions follow one by one here, so the card shows at once and
+    // gains an option as each description arrives.
+    co_await personality->RDM_PID_CLASS::send(_d.link.get()).future();
     if (!_alive) co_return;
-    if (!completed || !loaded(personality)) {
+    if (!loaded(personality)) {
         fail(-1);
         RdmConfigState s = _state;
         s.totalLoaded += count;
@@ -271,9 +272,18 @@ rdm::Task<void> RdmConfigController::fetchPersonalities(int count) {
         co_return;
     }
     fill(-1, personality);
-    RdmConfigState s = _state;
-    s.totalLoaded += count;
-    publish(std::move(s));
+    for (int number = 1; number <= count; ++number) {
+        auto description = makeFollowUp<RDM_DMX_PERSONALITY_DESCRIPTION>(*personality, _d.key.uid,
+                                                                         _d.key.node.mac, number);
+        co_await exchange(description, _d.link.get(), _d.key.uid.toString());
+        if (!_alive) co_return;
+        // Position n - 1 stands for personality n, answered or not: the card's options and
+        // its SET rely on it.
+        personality->descriptions.push_back(description);
+        RdmConfigState s = _state; // the same object again: the card rebuilds its options
+        ++s.totalLoaded;
+        publish(std::move(s));
+    }
 }
 
 rdm::Task<void> RdmConfigController::fetchSensor(int index) {

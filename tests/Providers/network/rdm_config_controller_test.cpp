@@ -4,13 +4,16 @@
 // follow-ups done), failed slots and their retry, and the minimal and silent devices.
 #include "Providers/network/rdm_config_controller_provider.h"
 
+#include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
 #include "Models/Data/rdm/rdm_patch_result.h"
 #include "Models/Data/rdm/rdm_pid_factory.h"
 #include "Models/Data/rdm/rdm_test_responder.h"
 #include "Providers/network/rdm_audit.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 using namespace kl;
@@ -38,12 +41,18 @@ RDMPacket nack(int pid, int reason) {
 
 struct DeviceLink : RdmPidLink {
     std::set<int> refuse;
-    std::set<int> silent; // never answered
+    std::set<int> silent;           // never answered
+    std::map<int, QByteArray> data; // acknowledged with this data in place of the dummy's
     std::vector<int> asked;
     QFuture<std::optional<RDMPacket>> get(const Mac&, const RDMUid& uid, int pid,
                                           std::optional<QByteArray>) override {
         asked.push_back(pid);
         if (silent.count(pid)) return ready(std::nullopt);
+        if (const auto it = data.find(pid); it != data.end()) {
+            RDMPacket p(kUid, rdm::GET_COMMAND_RESPONSE, pid, it->second);
+            p.setPortId(0);
+            return ready(p);
+        }
         if (refuse.count(pid)) return ready(nack(pid, rdm::NR_UNKNOWN_PID));
         return ready(RDMTestResponder::buildRDMDummyResponse(uid, pid));
     }
@@ -150,6 +159,37 @@ TEST(RdmConfigController, AWalkThatGivesUpFailsItsSlotAndTheRestLoads) {
             EXPECT_TRUE(slot.pidClass);
         }
     }
+}
+
+TEST(RdmConfigController, ThePersonalityCardShowsBeforeItsDescriptions) {
+    Page p;
+    p.params = supported(QByteArray::fromHex("00E0"));
+    QByteArray info(19, 0);
+    info[13] = 3; // three personalities
+    p.link->data[rdm_pid::DEVICE_INFO] = info;
+    p.link->data[rdm_pid::DMX_PERSONALITY] = QByteArray::fromHex("0103");
+    // Descriptions seen on the personality card at each publish, and the load's progress.
+    std::vector<int> seen;
+    std::vector<int> loaded;
+    QObject::connect(p.c.get(), &RdmConfigController::changed, [&] {
+        for (const auto& slot : p.c->state().cardSlots) {
+            const auto* personality = dynamic_cast<const RDM_DMX_PERSONALITY*>(slot.pidClass.get());
+            if (slot.pid != -1 || !personality) continue;
+            if (seen.empty() || seen.back() != int(personality->descriptions.size())) {
+                seen.push_back(int(personality->descriptions.size()));
+                loaded.push_back(p.c->state().totalLoaded);
+            }
+        }
+    });
+    p.load();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    // Each description moves the progress on by one.
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(loaded[3] - loaded[0], 3);
+    EXPECT_EQ(std::count(p.link->asked.begin(), p.link->asked.end(),
+                         rdm_pid::DMX_PERSONALITY_DESCRIPTION),
+              3);
+    EXPECT_EQ(p.c->state().totalLoaded, p.c->state().totalExpected);
 }
 
 TEST(RdmConfigController, FailedSlotsAndTheirRetry) {
