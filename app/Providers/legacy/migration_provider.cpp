@@ -7,6 +7,7 @@
 #include "Controllers/Helpers/toast.h"
 #include "Providers/repos/database_provider.h"
 
+#include "Controllers/Database/legacy/box_format.h"
 #include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/legacy/legacy_replay.h"
 #include "Controllers/Helpers/connection_status.h"
@@ -83,6 +84,9 @@ void MigrationNotifier::tellUser(const QString& text) {
 }
 
 QFuture<bool> MigrationNotifier::checkIfNeeded() {
+    // A check during a run would move the status off running: the bar would stop, and the
+    // modal would offer a second run of the same edits.
+    if (_state.status == MigrationStatus::running) return QtFuture::makeReadyFuture(false);
     if (_pendingCheck) return *_pendingCheck;
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -133,8 +137,12 @@ QFuture<bool> MigrationNotifier::checkIfNeeded() {
                         });
                 })
                 .onFailed([this, finish](const std::exception& e) {
-                    // An unreadable or locked box is not "nothing to migrate": nothing is
-                    // recorded, so the next start asks again.
+                    if (dynamic_cast<const BoxFormatError*>(&e)) {
+                        undecodable(exceptionText(e), finish);
+                        return;
+                    }
+                    // A locked or unreadable file may be fine at the next start (the older
+                    // version still open): nothing is recorded, so that start asks again.
                     _lastError = exceptionText(e);
                     Logs::error.print("Failed to check Hive mutations",
                                       {.error = _lastError, .name = kLog});
@@ -146,6 +154,25 @@ QFuture<bool> MigrationNotifier::checkIfNeeded() {
         .onFailed(
             [finish](const std::exception&) { finish(std::nullopt, std::current_exception()); });
     return future;
+}
+
+void MigrationNotifier::undecodable(
+    const QString& error, std::function<void(std::optional<bool>, std::exception_ptr)> finish) {
+    // Edits that this version cannot decode stay so at every start, and the first download
+    // waits for "hive_migrated": waiting for them would keep the cloud data away for good.
+    // The older files stay as they are.
+    _lastError = error;
+    Logs::error.print("Failed to check Hive mutations — assuming none",
+                      {.error = _lastError, .name = kLog});
+    tellUser(QStringLiteral("Your pending changes from the older version could not be read and "
+                            "were not moved. The older files were left as they are."));
+    _guard.on(_cache->metadataRepo->setHiveMigrated())
+        .then([this, finish] {
+            setState({MigrationStatus::notNeeded, std::nullopt});
+            finish(false, nullptr);
+        })
+        .onFailed(
+            [finish](const std::exception&) { finish(std::nullopt, std::current_exception()); });
 }
 
 QFuture<void> MigrationNotifier::run() {
@@ -178,14 +205,33 @@ QFuture<void> MigrationNotifier::run() {
             },
             Qt::QueuedConnection);
     };
-    Logs::info.print("Starting Hive → Drift migration", {.name = QStringLiteral("Migration")});
     _progress = progress;
+    // A run after "hive_migrated" was recorded (a second tap, a second page that asked) must
+    // not send the pending edits to the server again: the user's own files still hold them.
+    _guard.on(_cache->isHiveMigrated())
+        .then([this, done](bool migrated) {
+            if (migrated) {
+                Logs::info.print("Migration already completed",
+                                 {.name = QStringLiteral("Migration")});
+                done();
+                return;
+            }
+            start(done);
+        })
+        .onFailed([this, done](const std::exception& e) { failed(exceptionText(e), done); });
+    return future;
+}
+
+void MigrationNotifier::start(const std::function<void()>& done) {
+    Logs::info.print("Starting Hive → Drift migration", {.name = QStringLiteral("Migration")});
     if (!_legacyDb || !_online || !_online() || !_legacyDb->graphqlClient() ||
         _replayFolder.isEmpty()) {
         import(importFolder(), std::nullopt, done);
-        return future;
+        return;
     }
     // Online: the edits go to the server the legacy way first, on the working copy.
+    _progress(QStringLiteral("Checking data..."), 0);
+    _progress(QStringLiteral("Uploading local changes..."), 0);
     const QString from = _folder, to = _replayFolder;
     auto opened = runOnPool<std::shared_ptr<CacheBoxStore>>([from, to] {
         auto store = std::make_shared<CacheBoxStore>(prepareReplayCopy(from, to));
@@ -226,7 +272,6 @@ QFuture<void> MigrationNotifier::run() {
                              {.error = QString::fromUtf8(e.what()), .name = kLog});
             import(importFolder(), std::nullopt, done);
         });
-    return future;
 }
 
 QString MigrationNotifier::importFolder() const {

@@ -58,12 +58,14 @@ public:
     std::optional<LegacyMigrationReport> lastReport() const { return _report; }
 
     // True exactly when the user has to choose (status pendingUserAction). One check at a
-    // time: overlapping calls share it. A box that cannot be read or is locked records
-    // nothing, tells the user and answers false, so the next start asks again.
+    // time: overlapping calls share it; during a run it answers false and changes nothing. A
+    // box that is locked or cannot be read records nothing, tells the user and answers false,
+    // so the next start asks again; one whose content cannot be decoded is told and recorded
+    // as done, so that the first download is not held back for good.
     QFuture<bool> checkIfNeeded();
-    // Runs the migration unless one runs; ends at complete. "hive_migrated" is written only
-    // by a run that read every box; a failed run tells the user and leaves it to the next
-    // start.
+    // Runs the migration unless one runs; ends at complete. With "hive_migrated" already
+    // recorded it does nothing else. "hive_migrated" is written only by a run that read every
+    // box; a failed run tells the user and leaves it to the next start.
     QFuture<void> run();
     // Records "hive_migrated" without importing; the older files stay as they are.
     QFuture<void> skip();
@@ -84,6 +86,11 @@ public:
 private:
     void setState(MigrationState s);
     void tellUser(const QString& text);
+    // A pending-edit box whose content cannot be decoded: recorded as done, with a message.
+    void undecodable(const QString& error,
+                     std::function<void(std::optional<bool>, std::exception_ptr)> finish);
+    // The run once "hive_migrated" is known to be absent: the online replay, else the import.
+    void start(const std::function<void()>& done);
     // The import (from `folder`), then the end of the run.
     void import(const QString& folder, std::optional<QString> outcome, std::function<void()> done);
     QString importFolder() const;

@@ -270,8 +270,14 @@ TEST_F(MigrationHolder, PendingEditsAskTheUserAndTheRunEndsComplete) {
     auto run = m.run();
     EXPECT_EQ(m.state().status, MigrationStatus::running);
     m.run(); // a second run while one runs does nothing
+    // Nor does a check (a second page that asks): the run stays the one the modal follows.
+    auto during = m.checkIfNeeded();
     await(run);
+    EXPECT_FALSE(await(during));
     EXPECT_EQ(m.state().status, MigrationStatus::complete);
+    for (const auto& s : seen)
+        EXPECT_TRUE(s.status == MigrationStatus::running || s.status == MigrationStatus::complete)
+            << toString(s.status).toStdString();
     ASSERT_TRUE(m.state().progress);
     EXPECT_EQ(m.state().progress->step, 19);
     EXPECT_EQ(m.state().progress->toString(),
@@ -307,6 +313,29 @@ TEST_F(MigrationHolder, ALockedEditBoxIsNotTakenForNothingToMigrate) {
     EXPECT_FALSE(await(m.checkIfNeeded()));
     EXPECT_FALSE(migrated());
     EXPECT_FALSE(m.lastError().isEmpty());
+}
+
+TEST_F(MigrationHolder, AnEditBoxThatCannotBeDecodedIsToldAndDoesNotHoldTheDownloadBack) {
+    buildFullSet(set);
+    set.write();
+    // An edit record cut short in an intact frame: no start of this version will read it.
+    {
+        box::Writer body;
+        body.u8(32 + L::mutationType);
+        body.value(T("fixture"));
+        QFile f(CacheBoxStore(home.path()).dataFilePath(QStringLiteral("offlineMutations")));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(box::encodeFrame(BoxKey(77u), body.bytes()));
+    }
+    const QByteArray before = LegacySet::digest(home.path());
+    MigrationNotifier m(shared, home.path());
+    EXPECT_FALSE(await(m.checkIfNeeded()));
+    EXPECT_EQ(m.state().status, MigrationStatus::notNeeded);
+    EXPECT_FALSE(m.lastError().isEmpty());
+    // The first download waits for the flag: it is recorded, and the files stay as they were.
+    EXPECT_TRUE(migrated());
+    EXPECT_EQ(LegacySet::digest(home.path()), before);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM drift_patches"), "0");
 }
 
 TEST_F(MigrationHolder, SkipRecordsTheFlagAndKeepsTheFiles) {

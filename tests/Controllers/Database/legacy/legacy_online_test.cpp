@@ -1146,6 +1146,43 @@ TEST_F(LegacyOnlineTest, OnlineTheRunReplaysOnACopyAndImportsOnlyWhenThatFails) 
     }
 }
 
+TEST_F(LegacyOnlineTest, ARunAfterTheFlagIsRecordedSendsNothingAgain) {
+    seedServer();
+    QTemporaryDir folder, work;
+    set.folder = folder.path();
+    writeSet(patchId);
+    RepoDb rdb;
+    auto holder = std::make_shared<Holder>();
+    holder->client = db.client;
+    MigrationNotifier m(std::shared_ptr<SqlCache>(&rdb.c(), [](SqlCache*) {}), folder.path());
+    m.setOnlineReplay(
+        holder, [] { return true; }, work.filePath("replay"));
+    std::vector<MigrationProgress> published;
+    QObject::connect(&m, &MigrationModalSource::stateChanged, [&] {
+        if (m.state().progress && (published.empty() || published.back() != *m.state().progress))
+            published.push_back(*m.state().progress);
+    });
+    await(m.run());
+    ASSERT_TRUE(m.lastReport()) << m.lastError().toStdString();
+    ASSERT_EQ(m.lastReport()->outcome, QStringLiteral("flushed_online"));
+    // The bar shows the upload from the start.
+    EXPECT_EQ(std::vector(published.begin(),
+                          published.begin() + std::min<std::size_t>(2, published.size())),
+              (std::vector<MigrationProgress>{{QStringLiteral("Checking data..."), 0},
+                                              {QStringLiteral("Uploading local changes..."), 0}}));
+    const std::size_t groups = gql("{ fixture_groups { id } }")["fixture_groups"].size();
+    ASSERT_EQ(groups, 1u);
+
+    // The user's files still hold the edit; a second run must not replay it.
+    clearRequests();
+    const std::size_t before = published.size();
+    await(m.run());
+    EXPECT_EQ(graphqlRequests(), 0);
+    EXPECT_EQ(m.state().status, MigrationStatus::complete);
+    EXPECT_EQ(published.size(), before);
+    EXPECT_EQ(gql("{ fixture_groups { id } }")["fixture_groups"].size(), groups);
+}
+
 // ---- the channel lists of a fixture list ----
 
 TEST(ChannelListBuilders, CommonAndUniqueChannels) {
