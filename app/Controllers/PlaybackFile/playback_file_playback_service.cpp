@@ -66,6 +66,9 @@ void PlaybackFilePlaybackService::initiateWithBytes(const ShowPlaybackFileInfo& 
         Logs::error.print(QStringLiteral("Cannot play \"%1\": %2").arg(info.filename, message),
                           {.name = kLogger});
         _state.error = message;
+        // Whatever played before was stopped when this recording was asked for; the state
+        // must not go on saying it plays.
+        _state.isPlaying = false;
         emitState();
         return;
     }
