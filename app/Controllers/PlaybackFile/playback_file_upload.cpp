@@ -146,6 +146,9 @@ std::function<void(double)> PlaybackFileUploadState::progressCallback() {
 
 void PlaybackFileUploadState::startUpload() {
     _fileError.clear();
+    // The shared progress still holds the last transfer's outcome; an earlier success must
+    // not offer "Go to show player" while this file is still being read.
+    if (_s.progress) _s.progress->startUpdate();
     show(Step::uploading, QStringLiteral("progress"), kUploadTitle, {}, {});
     const auto node = _s.node ? _s.node(_mac) : std::nullopt;
     const std::optional<QHostAddress> ip = node ? node->ipAddress : std::nullopt;
@@ -265,6 +268,7 @@ void PlaybackFileUploadState::checkUpdate() {
 }
 
 void PlaybackFileUploadState::startUpdate(int typeCode) {
+    if (_s.progress) _s.progress->startUpdate();
     show(Step::flashing, QStringLiteral("progress"), kFlashTitle, {}, {});
     const auto node = _s.node ? _s.node(_mac) : std::nullopt;
     const auto reply = node ? node->primaryReply() : nullptr;

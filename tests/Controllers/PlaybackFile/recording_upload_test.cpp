@@ -321,13 +321,17 @@ TEST_F(Upload, DamagedFileIsRefusedBeforeTheNodeClearsItsShow) {
         EXPECT_EQ(up.progressButton(), "") << c.what;
     }
 
-    // The whole file still goes out.
+    // The whole file still goes out; the success of an earlier transfer, still in the shared
+    // progress, is not offered while this one has not begun.
     blocks.clear();
-    container->read(otaProgressProvider)->reset();
+    container->read(otaProgressProvider)->complete();
     PlaybackFileUploadState up(services());
     up.setTarget(ShowPlaybackFileInfo(QStringLiteral("Whole.opf")), kNode);
     up.press();
     up.confirm();
+    EXPECT_EQ(up.progressButton(), "");
+    EXPECT_TRUE(up.progressText().startsWith("Clearing out old show."))
+        << up.progressText().toStdString();
     settleRead(up);
     run(500ms);
     EXPECT_FALSE(blocks.empty());
