@@ -279,4 +279,12 @@ TEST_F(RecordAndPlay, CorruptFileIsShownAndNothingPlays) {
         guarded.initiate(ShowPlaybackFileInfo(QString::fromLatin1(name)));
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(guarded.state().error.startsWith("corrupt recording: "));
+
+    // A file that is not there says so, not that it is corrupt.
+    guarded.initiate(ShowPlaybackFileInfo(QStringLiteral("Gone.opf")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, (std::vector<QString>{"Gone.opf"}));
+    EXPECT_EQ(guarded.state().error,
+              "The recording file \"Gone.opf\" is missing or cannot be read");
+    EXPECT_FALSE(guarded.state().isPlaying);
 }
