@@ -45,6 +45,16 @@ QFuture<void> PlaybackFilePlaybackService::initiate(const ShowPlaybackFileInfo& 
         .then([this, info, generation](QByteArray bytes) {
             // The initiate asked last decides the recording.
             if (generation != _generation) return;
+            if (bytes.isEmpty()) {
+                // The reader logged why; the player says the file is not there, which a
+                // "corrupt" message about 0 bytes would hide.
+                _state.error = QStringLiteral("The recording file \"%1\" is missing or cannot be "
+                                              "read")
+                                   .arg(info.filename);
+                _state.isPlaying = false;
+                emitState();
+                return;
+            }
             initiateWithBytes(info, bytes);
         });
 }
@@ -66,6 +76,9 @@ void PlaybackFilePlaybackService::initiateWithBytes(const ShowPlaybackFileInfo& 
         Logs::error.print(QStringLiteral("Cannot play \"%1\": %2").arg(info.filename, message),
                           {.name = kLogger});
         _state.error = message;
+        // Whatever played before was stopped when this recording was asked for; the state
+        // must not go on saying it plays.
+        _state.isPlaying = false;
         emitState();
         return;
     }

@@ -20,6 +20,28 @@ constexpr int kReboot = 50;
 constexpr auto kPollDelay = std::chrono::milliseconds(34);
 const QString kLogger = QStringLiteral("PlaybackUpload");
 
+// Why the file's words are not a whole recording (none when they are): the records the
+// header announces must all be there, followed by the trailer's 16 bytes.
+std::optional<QString> uploadFault(const QList<quint16>& words) {
+    QByteArray bytes;
+    bytes.reserve(words.size() * 2);
+    for (const quint16 w : words) {
+        bytes.append(char(w & 0xFF));
+        bytes.append(char(w >> 8));
+    }
+    const auto read = readZazezevuPlaybackFile(bytes, PlaybackFileRecording{});
+    if (!read.ok()) return read.error->message();
+    // The reader leaves out its start frame when writing, so this is the file's own length.
+    const qsizetype whole = read.recording->toZazezevuPlaybackFile().size();
+    if (bytes.size() < whole)
+        return CorruptRecording{QStringLiteral("%1 bytes, the recording needs %2 with its "
+                                               "trailer")
+                                    .arg(bytes.size())
+                                    .arg(whole)}
+            .message();
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray legacyActionCommand(int action, const QString& member, int value) {
@@ -29,9 +51,11 @@ QByteArray legacyActionCommand(int action, const QString& member, int value) {
 }
 
 QByteArray legacyCommandPacket(int action, const QString& member, int value) {
-    return ArtnetCommandPacket::withCommand(
-               QString::fromUtf8(legacyActionCommand(action, member, value)))
-        .udpPacket();
+    // The legacy node reads its JSON from a whole ArtCommand: length 512, no maker code, the
+    // text followed by zero bytes, as every other command to it goes out.
+    ArtnetCommandPacket p;
+    p.setData(QString::fromUtf8(legacyActionCommand(action, member, value)));
+    return p.udpPacket();
 }
 
 PlaybackFileUploadState::PlaybackFileUploadState(PlaybackUploadServices services, QObject* parent)
@@ -121,6 +145,10 @@ std::function<void(double)> PlaybackFileUploadState::progressCallback() {
 }
 
 void PlaybackFileUploadState::startUpload() {
+    _fileError.clear();
+    // The shared progress still holds the last transfer's outcome; an earlier success must
+    // not offer "Go to show player" while this file is still being read.
+    if (_s.progress) _s.progress->startUpdate();
     show(Step::uploading, QStringLiteral("progress"), kUploadTitle, {}, {});
     const auto node = _s.node ? _s.node(_mac) : std::nullopt;
     const std::optional<QHostAddress> ip = node ? node->ipAddress : std::nullopt;
@@ -141,12 +169,26 @@ void PlaybackFileUploadState::startUpload() {
         begin(std::nullopt);
         return;
     }
-    _guard.on(_s.readWords(fileName)).then([this, begin](std::optional<QList<quint16>> words) {
-        if (_step != Step::uploading) return;
-        std::optional<FirmwareWords> bin;
-        if (words && !words->isEmpty()) bin = FirmwareWords(words->begin(), words->end());
-        begin(std::move(bin));
-    });
+    _guard.on(_s.readWords(fileName))
+        .then([this, begin, fileName](std::optional<QList<quint16>> words) {
+            if (_step != Step::uploading) return;
+            std::optional<FirmwareWords> bin;
+            if (words && !words->isEmpty()) {
+                // The node clears its show before it takes the second block, so a damaged
+                // file is refused here, before anything goes out: the node keeps its show.
+                const auto fault = uploadFault(*words);
+                if (fault) {
+                    Logs::error.print(
+                        QStringLiteral("Not uploading \"%1\": %2").arg(fileName, *fault),
+                        {.name = kLogger});
+                    _fileError = *fault;
+                    emit changed();
+                } else {
+                    bin = FirmwareWords(words->begin(), words->end());
+                }
+            }
+            begin(std::move(bin));
+        });
 }
 
 QString PlaybackFileUploadState::progressText() const {
@@ -161,6 +203,10 @@ QString PlaybackFileUploadState::progressText() const {
         return percent;
     }
     if (status == OtaStatus::success) return QStringLiteral("Upload Complete!");
+    if (status == OtaStatus::failed && !_fileError.isEmpty())
+        return QStringLiteral("Failed - The recording file is damaged, so nothing was sent and "
+                              "the show on the Dravo is unchanged (") +
+               _fileError + QStringLiteral(").");
     if (status == OtaStatus::failed)
         return QStringLiteral("Failed - Sometimes if the show is small, the Dravo gets a little "
                               "confused. Try rebooting the Dravo and see if the show is actually "
@@ -222,6 +268,7 @@ void PlaybackFileUploadState::checkUpdate() {
 }
 
 void PlaybackFileUploadState::startUpdate(int typeCode) {
+    if (_s.progress) _s.progress->startUpdate();
     show(Step::flashing, QStringLiteral("progress"), kFlashTitle, {}, {});
     const auto node = _s.node ? _s.node(_mac) : std::nullopt;
     const auto reply = node ? node->primaryReply() : nullptr;

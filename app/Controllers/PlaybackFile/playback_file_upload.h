@@ -101,6 +101,7 @@ private:
     Step _step = Step::none;
     QString _dialog, _title, _text, _action;
     int _pendingType = 0;
+    QString _fileError; // why the recording file was refused (empty: it was not)
     Timer _pollDelay;
     FutureGuard _guard; // last: its continuations go before the state they touch
 };

@@ -244,6 +244,29 @@ TEST_F(RecordAndPlay, CorruptFileIsShownAndNothingPlays) {
     EXPECT_FALSE(player.state().isPlaying);
     EXPECT_TRUE(arrivals.empty());
 
+    // A damaged file asked for while another recording plays: that one stops, and the state
+    // says nothing plays rather than showing the old recording as playing.
+    PlaybackFileRecording good;
+    good.frameCount = 1;
+    good.totalTime = 1000;
+    good.initialDelay = 500;
+    PlaybackFileRecordingFrame f;
+    f.isFullFrame = true;
+    f.holdTime = 500;
+    f.dmxValues = QByteArray(512, char(200));
+    good.frames.push_back(f);
+    player.initiateWithBytes(ShowPlaybackFileInfo(QStringLiteral("Good.opf")),
+                             good.toZazezevuPlaybackFile());
+    ASSERT_TRUE(player.state().isPlaying);
+    EXPECT_TRUE(player.state().error.isEmpty());
+    run(100ms);
+    arrivals.clear();
+    player.initiateWithBytes(ShowPlaybackFileInfo(QStringLiteral("Bad.opf")), bad.left(700));
+    EXPECT_TRUE(player.state().error.startsWith("corrupt recording: "));
+    EXPECT_FALSE(player.state().isPlaying);
+    run(1000ms);
+    EXPECT_TRUE(arrivals.empty()); // the good recording's frame at 500 ms never went out
+
     // A name that is not a plain recording name never reaches the file reader.
     PlaybackServices s = services();
     std::vector<QString> asked;
@@ -256,4 +279,12 @@ TEST_F(RecordAndPlay, CorruptFileIsShownAndNothingPlays) {
         guarded.initiate(ShowPlaybackFileInfo(QString::fromLatin1(name)));
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(guarded.state().error.startsWith("corrupt recording: "));
+
+    // A file that is not there says so, not that it is corrupt.
+    guarded.initiate(ShowPlaybackFileInfo(QStringLiteral("Gone.opf")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, (std::vector<QString>{"Gone.opf"}));
+    EXPECT_EQ(guarded.state().error,
+              "The recording file \"Gone.opf\" is missing or cannot be read");
+    EXPECT_FALSE(guarded.state().isPlaying);
 }

@@ -15,6 +15,7 @@
 #include "Providers/network/ota_progress.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -80,8 +81,9 @@ protected:
     FakeNode broadcast{kltest::kEngineBroadcast};
     FakeNode node{"127.0.0.2"};
     QTemporaryDir docs;
-    std::vector<QByteArray> blocks;   // every ArtFirmwareMaster the node got
-    std::vector<QByteArray> commands; // every ArtCommand data text the node got
+    std::vector<QByteArray> blocks;         // every ArtFirmwareMaster the node got
+    std::vector<QByteArray> commands;       // every ArtCommand data text the node got
+    std::vector<QByteArray> commandPackets; // and those ArtCommands whole
     int polls = 0;
     // How the node answers a block: status for the next request, or none for silence.
     std::function<std::optional<int>(int type, quint32 block)> script = [](int type, quint32) {
@@ -125,6 +127,7 @@ protected:
                                   kltest::kEngineAddress);
                 } else if (op == 0x2400) {
                     commands.push_back(d.mid(16).split('\0').first());
+                    commandPackets.push_back(d);
                 } else if (op == 0x2000) {
                     ++polls;
                 }
@@ -274,6 +277,67 @@ TEST_F(Upload, FailuresShowTheFailureText) {
     }
 }
 
+// The node clears its show as the transfer starts, so a file that is not a whole recording
+// must not go out at all: the node keeps its show and the dialog says why.
+TEST_F(Upload, DamagedFileIsRefusedBeforeTheNodeClearsItsShow) {
+    registerNode(legacyReply());
+    const QByteArray whole = writeRecording(QStringLiteral("Whole.opf"), 3);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray manyFrames = whole;
+    manyFrames[8] = 9; // nine frames announced, three there
+    QByteArray badChannel = PlaybackFileRecording{}.toZazezevuPlaybackFile();
+    badChannel.replace(8, 4, QByteArray("\x01\x00\x00\x00", 4));
+    badChannel.insert(596, QByteArray("Fram\x0D\x00\x00\x00\x01\x00\x01\x02\x05\x00", 14));
+    const Case cases[] = {
+        {"cut inside a frame", whole.left(whole.size() - 100)},
+        {"trailer cut off", whole.left(whole.size() - 16)},
+        {"header only", whole.left(300)},
+        {"more frames announced than present", manyFrames},
+        {"channel 513", badChannel},
+    };
+    for (const auto& c : cases) {
+        blocks.clear();
+        container->read(otaProgressProvider)->reset();
+        QFile f(docs.filePath(QStringLiteral("Bad.opf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        PlaybackFileUploadState up(services());
+        up.setTarget(ShowPlaybackFileInfo(QStringLiteral("Bad.opf")), kNode);
+        up.press();
+        up.confirm();
+        for (int i = 0; i < 50; ++i) {
+            QThreadPool::globalInstance()->waitForDone(5);
+            run(2ms);
+        }
+        run(1s, 20ms);
+        EXPECT_TRUE(blocks.empty()) << c.what;
+        EXPECT_TRUE(up.progressText().startsWith("Failed - The recording file is damaged"))
+            << c.what << ": " << up.progressText().toStdString();
+        EXPECT_TRUE(up.progressText().contains("corrupt recording: ")) << c.what;
+        EXPECT_EQ(up.progressButton(), "") << c.what;
+    }
+
+    // The whole file still goes out; the success of an earlier transfer, still in the shared
+    // progress, is not offered while this one has not begun.
+    blocks.clear();
+    container->read(otaProgressProvider)->complete();
+    PlaybackFileUploadState up(services());
+    up.setTarget(ShowPlaybackFileInfo(QStringLiteral("Whole.opf")), kNode);
+    up.press();
+    up.confirm();
+    EXPECT_EQ(up.progressButton(), "");
+    EXPECT_TRUE(up.progressText().startsWith("Clearing out old show."))
+        << up.progressText().toStdString();
+    settleRead(up);
+    run(500ms);
+    EXPECT_FALSE(blocks.empty());
+    EXPECT_EQ(up.progressText(), "Upload Complete!");
+}
+
 TEST_F(Upload, OnlyLegacyNodesAndFirstGenerationGetTheFirmwareOffer) {
     PlaybackFileUploadState up(services());
     up.setTarget(ShowPlaybackFileInfo(QStringLiteral("A.opf")), Mac::broadcast);
@@ -327,10 +391,15 @@ TEST_F(Upload, ShowPlayerCardCommandsAndPolls) {
     };
     for (const auto& p : presses) {
         commands.clear();
+        commandPackets.clear();
         polls = 0;
         p.press();
         run(300ms);
         ASSERT_EQ(commands.size(), 3u) << p.action; // a burst of 3
+        // The legacy node's form: the whole 528-byte ArtCommand, no maker code, length 512.
+        const QByteArray& packet = commandPackets.front();
+        EXPECT_EQ(packet.size(), 528) << p.action;
+        EXPECT_EQ(packet.mid(12, 4), QByteArray("\x00\x00\x02\x00", 4)) << p.action;
         const auto o = QJsonDocument::fromJson(commands.front()).object();
         EXPECT_EQ(o.value("Action").toInt(), p.action);
         if (p.member) {
