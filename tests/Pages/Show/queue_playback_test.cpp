@@ -458,27 +458,37 @@ TEST(QueuePlaybackProviders, BrokenCueTextsLoadTheCueWithDefaults) {
 }
 
 TEST(QueuePlaybackLayout, TheWindowsSizePicksTheGridAndItsHeights) {
+    using A = PanelGridArea;
     struct Case {
         double w, h, inset;
         PanelGridMode mode;
         double strip, wideTile;
+        A area, movingArea; // without and with "Move Cues"
+        bool scrolls, movingScrolls;
     } cases[] = {
-        {1280, 720, 0, PanelGridMode::wide, 570, 510},
-        {900, 500, 0, PanelGridMode::wide, 350, 290},     // exactly 900 wide is wide
-        {900, 1200, 0, PanelGridMode::wide, 1050, 560},   // a wide box is at most 560
-        {899, 900, 0, PanelGridMode::portrait, 500, 560}, // not landscape
-        {899, 899, 0, PanelGridMode::portrait, 500, 560}, // square: portrait
-        {899, 600, 0, PanelGridMode::landscape, 450, 390},
-        {800, 720, 20, PanelGridMode::landscape, 550, 490}, // the bottom inset is left out
-        {600, 1000, 0, PanelGridMode::portrait, 500, 560},
-        {600, 120, 0, PanelGridMode::landscape, 0, 0}, // never below 0
+        {1280, 720, 0, PanelGridMode::wide, 570, 510, A::wrap, A::row, false, true},
+        {900, 500, 0, PanelGridMode::wide, 350, 290, A::wrap, A::row, false, true}, // 900 is wide
+        // A wide box is at most 560; a moving tile of a window higher than wide is 500.
+        {900, 1200, 0, PanelGridMode::wide, 500, 560, A::wrap, A::row, false, true},
+        {899, 900, 0, PanelGridMode::portrait, 500, 560, A::column, A::column, true, true},
+        {899, 899, 0, PanelGridMode::portrait, 500, 560, A::column, A::column, true,
+         true}, // square
+        {899, 600, 0, PanelGridMode::landscape, 450, 390, A::row, A::row, false, false},
+        // The bottom inset is left out.
+        {800, 720, 20, PanelGridMode::landscape, 550, 490, A::row, A::row, false, false},
+        {600, 1000, 0, PanelGridMode::portrait, 500, 560, A::column, A::column, true, true},
+        {600, 120, 0, PanelGridMode::landscape, 0, 0, A::row, A::row, false, false}, // never < 0
     };
     for (const auto& c : cases) {
-        const PanelGridLayout l = panelGridLayout(c.w, c.h, c.inset);
-        EXPECT_EQ(l.mode, c.mode) << c.w << "x" << c.h;
-        EXPECT_EQ(l.stripHeight, c.strip) << c.w << "x" << c.h;
-        EXPECT_EQ(l.movingTileHeight, c.strip) << c.w << "x" << c.h;
-        EXPECT_EQ(l.wideTileHeight, c.wideTile) << c.w << "x" << c.h;
+        for (const bool moving : {false, true}) {
+            const PanelGridLayout l = panelGridLayout(c.w, c.h, c.inset, moving);
+            const QString at = QString("%1x%2 moving %3").arg(c.w).arg(c.h).arg(moving);
+            EXPECT_EQ(l.mode, c.mode) << at.toStdString();
+            EXPECT_EQ(l.area, moving ? c.movingArea : c.area) << at.toStdString();
+            EXPECT_EQ(l.categoryScrolls, moving ? c.movingScrolls : c.scrolls) << at.toStdString();
+            EXPECT_EQ(l.stripHeight, c.strip) << at.toStdString();
+            EXPECT_EQ(l.wideTileHeight, c.wideTile) << at.toStdString();
+        }
     }
 }
 
@@ -2187,6 +2197,110 @@ TEST_F(PortraitPanelTest, MoveCuesSwapsAndEdgeScrollsTheCuesOwnStrip) {
     main = item(*view, "stripScroll_" + names[0]);
     ASSERT_TRUE(main);
     EXPECT_DOUBLE_EQ(num(main, "contentX"), 100);
+}
+
+// "Move Cues" in a wide window (1280 x 720): the boxes that wrap onto lines otherwise stand in
+// one row that scrolls sideways, each box keeping its cues on one line that scrolls once it
+// would outgrow the window; a drag to the window's edge scrolls the cue's own box.
+TEST_F(PanelPageTest, MoveCuesInAWideWindowSetsTheBoxesInOneScrollingRow) {
+    for (int i = 0; i < 12; ++i) // Main outgrows the window in a line of moving tiles
+        db.addCue(makeCue(0, "Flash", {{db.a, {{"Dimmer", 10}}}}, QString("Extra %1").arg(i)));
+    for (const char* name : {"Haze", "Smoke"}) {
+        auto c = makeCue(0, "Button", {{db.b, {{"Green", 90}}}}, name);
+        c.category = "Zeta";
+        db.addCue(c);
+    }
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    settle();
+    const QStringList names = page->categoryNames();
+    ASSERT_EQ(names, (QStringList{"Main", "Monitor", "Zeta"}));
+    auto* grid = kltest::findItem(view.page, "queuePlaybackGrid");
+    auto box = [&](const QString& n) { return kltest::findItem(view.page, "category_" + n); };
+    auto num = [](QQuickItem* i, const char* p) { return i->property(p).toDouble(); };
+    ASSERT_TRUE(grid && box("Main") && box("Zeta"));
+    ASSERT_GT(box("Zeta")->y(), box("Main")->y()) << "without moving, the boxes wrap";
+
+    page->setMoveCues(true);
+    settle();
+    view.grab("queue_playback_wide_move_cues.png");
+    // One line of boxes, each 510 high rows (720 less 150 less 60) under its name.
+    std::vector<QQuickItem*> boxes;
+    for (const auto& n : names) {
+        ASSERT_TRUE(box(n)) << n.toStdString();
+        boxes.push_back(box(n));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i]->y(), boxes[0]->y());
+        EXPECT_EQ(boxes[i]->height(), 30 + 510 + 16);
+        if (i > 0) {
+            EXPECT_GE(boxes[i]->x(), boxes[i - 1]->x() + boxes[i - 1]->width());
+        }
+    }
+    auto* flashTile = kltest::findItem(view.page, "moving-" + QString::number(flash));
+    ASSERT_TRUE(flashTile);
+    EXPECT_EQ(flashTile->height(), 510);
+    // The row scrolls sideways, its 17 px bar on top; Main is as wide as the window allows.
+    auto* bar = kltest::findItem(view.page, "gridHorizontalBar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 17);
+    EXPECT_EQ(bar->mapToScene({0, 0}).y(), grid->mapToScene({0, 0}).y());
+    EXPECT_GT(num(grid, "contentWidth"), grid->width());
+    EXPECT_EQ(num(grid, "contentHeight"), grid->height());
+    EXPECT_EQ(boxes[0]->width(), grid->width() - 16);
+    auto* main = kltest::findItem(view.page, "stripScroll_Main");
+    ASSERT_TRUE(main);
+    ASSERT_GT(num(main, "contentWidth") - main->width(), 200);
+
+    // A cue dragged to the right edge scrolls its box by 100 over 200 ms; the row stays.
+    const QPoint from = centre(flashTile);
+    const QPoint to(1260, from.y());
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+    QCoreApplication::processEvents();
+    vc->advance(100ms);
+    QCoreApplication::processEvents();
+    EXPECT_GT(num(main, "contentX"), 30);
+    EXPECT_LT(num(main, "contentX"), 70);
+    vc->advance(200ms);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(num(main, "contentX"), 100);
+    EXPECT_EQ(num(grid, "contentX"), 0);
+    view.grab("queue_playback_wide_move_cues_edge.png", 50);
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+    // The release may land on a cue of Main: let its swap be stored and the boxes rebuilt.
+    kltest::waitFor(
+        [&] {
+            pump();
+            return false;
+        },
+        300);
+    settle();
+    main = kltest::findItem(view.page, "stripScroll_Main");
+    ASSERT_TRUE(main && box("Main"));
+    EXPECT_DOUBLE_EQ(num(main, "contentX"), 100) << "a rebuilt box keeps its offset";
+
+    // A drag along a box's name line scrolls the row, bringing the last box into view.
+    const QPoint nameLine = box("Main")->mapToScene(QPointF(640, 16)).toPoint();
+    drag(view.window, nameLine, nameLine - QPoint(400, 0));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        settle();
+        return !grid->property("moving").toBool();
+    }));
+    EXPECT_GT(num(grid, "contentX"), 100);
+    EXPECT_EQ(num(grid, "contentY"), 0);
+    view.grab("queue_playback_wide_move_cues_row.png");
+
+    // Leaving the mode wraps the boxes again.
+    page->setMoveCues(false);
+    settle();
+    ASSERT_TRUE(box("Main") && box("Zeta"));
+    EXPECT_GT(box("Zeta")->y(), box("Main")->y());
+    EXPECT_FALSE(kltest::findItem(view.page, "gridHorizontalBar")->isVisible());
+    EXPECT_EQ(num(grid, "contentX"), 0) << "the row's offset does not shift the wrapped boxes";
 }
 
 TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {

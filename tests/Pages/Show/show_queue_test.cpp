@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/show_editing_support.h"
 #include "Providers/views/show_playback_test_support.h"
 #include "support/page_view.h"
@@ -996,6 +997,39 @@ TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {
     ASSERT_TRUE(kltest::waitFor([&] { return state->tempo() == 120; }));
     EXPECT_DOUBLE_EQ(state->player()->userRate(), 2.0);
     view.grab("show_queue_tempo.png");
+}
+
+// The show picker over a show list that cannot be read says so, where an empty list would tell
+// the user that the patch has no shows.
+TEST_F(ShowQueuePageTest, ThePickerOfAShowListThatCannotBeReadSaysSo) {
+    // The shows' table gone behind the connection's back makes their query fail.
+    kltest::RawDb(db.path).exec("ALTER TABLE drift_shows RENAME TO drift_shows_gone");
+    std::optional<std::optional<QVariantMap>> answer;
+    auto* request = new ShowChoiceRequest; // the route's session takes it over
+    request->onResult = [&](std::optional<QVariantMap> show) { answer = std::move(show); };
+    {
+        kltest::PageView view(Kelvora::pageUrl("add-show-to-panel").toString(),
+                              QVariantMap{{"patchId", db.patchId},
+                                          {"request", QVariant::fromValue<QObject*>(request)}},
+                              container.get());
+        ASSERT_NE(view.page, nullptr);
+        auto* session = view.page->findChild<SelectShowSession*>();
+        ASSERT_NE(session, nullptr);
+        auto* list = session->listState();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return list->failed(); }));
+        const bool shown = kltest::waitFor([&] { return findVisible(view.page, "showListError"); });
+        view.grab("show_queue_select_show_error.png");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(findVisible(view.page, "showListError")->property("text").toString(),
+                  "Error loading shows");
+        for (auto* label : view.page->findChildren<QQuickItem*>())
+            if (label->isVisible() && label->objectName() != "showListError" &&
+                (label->property("text").toString().contains("shows yet") ||
+                 label->property("running").toBool()))
+                ADD_FAILURE() << "the empty text or the spinner shows beside the error";
+        EXPECT_FALSE(answer.has_value()) << "no show is handed back";
+    }
 }
 
 TEST_F(ShowQueuePageTest, AnUnknownQueueSaysSoAndAnEmptyQueueInvites) {

@@ -1,5 +1,5 @@
 // The queue playback panel page: the panel's cues by category (strips of packed columns, a
-// wide window's wrapping boxes, a list, or the flow view), the app bar with blackout and the
+// wide window's wrapping boxes or, moving cues, its row of boxes, a list, or the flow view), the app bar with blackout and the
 // options drawer, and the floating button. It only lays out and binds: every decision lives
 // in its QueuePlaybackState.
 import QtQuick
@@ -24,8 +24,9 @@ LockoutShell {
     readonly property color darkBlue: "#0E2A44"
     readonly property color black: "#121212"
     readonly property color darker: "#1A1A1A"
-    // Wide (boxes wrapping), landscape (a row of strips) or portrait (a column of strips).
-    readonly property var gridLayout: pageState.gridLayout(width, height)
+    // Wide (boxes wrapping, or in a row while moving cues), landscape (a row of strips) or
+    // portrait (a column of strips).
+    readonly property var gridLayout: pageState.gridLayout(width, height, pageState.moveCues)
     readonly property bool wide: gridLayout.mode === "wide"
     readonly property bool portrait: gridLayout.mode === "portrait"
     readonly property int columnWidth: 124
@@ -196,10 +197,17 @@ LockoutShell {
                 readonly property bool playSurface: body.active
                 interactive: !playSurface
                 boundsBehavior: playSurface ? Flickable.StopAtBounds : Flickable.DragAndOvershootBounds
-                readonly property bool vertical: page.wide || page.portrait
+                readonly property bool vertical: page.gridLayout.area !== "row"
                 contentWidth: vertical ? width : gridRow.width
-                contentHeight: page.wide ? gridFlow.height : page.portrait ? gridColumn.height : height
+                contentHeight: page.gridLayout.area === "wrap" ? gridFlow.height
+                               : page.gridLayout.area === "column" ? gridColumn.height : height
                 flickableDirection: vertical ? Flickable.VerticalFlick : Flickable.HorizontalFlick
+                // The one page offset runs along the new direction: the old one would shift the
+                // content out of place.
+                onVerticalChanged: {
+                    if (vertical) contentX = 0
+                    else contentY = 0
+                }
                 ScrollBar.vertical: PanelScrollBar {
                     objectName: "gridVerticalBar"
                     policy: grid.playSurface && grid.vertical ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
@@ -238,10 +246,11 @@ LockoutShell {
 
                 Flow {
                     id: gridFlow
-                    visible: page.wide
+                    visible: page.gridLayout.area === "wrap"
                     width: grid.width
                     Repeater {
-                        model: page.wide && page.pageState.body === "grid" ? page.pageState.categories : []
+                        model: page.gridLayout.area === "wrap" && page.pageState.body === "grid"
+                               ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -258,12 +267,13 @@ LockoutShell {
                 }
                 Column {
                     id: gridColumn
-                    visible: page.portrait
+                    visible: page.gridLayout.area === "column"
                     width: grid.width
                     padding: 8
                     spacing: 16
                     Repeater {
-                        model: page.portrait && page.pageState.body === "grid" ? page.pageState.categories : []
+                        model: page.gridLayout.area === "column" && page.pageState.body === "grid"
+                               ? page.pageState.categories : []
                         delegate: categoryBox
                     }
                 }
@@ -687,10 +697,11 @@ LockoutShell {
         Rectangle {
             id: box
             required property var modelData
-            // A strip is a box of the layout's height; its row fills what the name leaves.
+            // A strip is a box of the layout's height; its row fills what the name leaves. A
+            // moving tile is as high as a strip, within the row.
             readonly property int tileHeight: page.wide ? page.gridLayout.wideTileHeight
                                                         : Math.max(0, page.gridLayout.stripHeight - 30 - 16)
-            readonly property int movingHeight: Math.min(page.gridLayout.movingTileHeight, tileHeight)
+            readonly property int movingHeight: Math.min(page.gridLayout.stripHeight, tileHeight)
             readonly property int perLine: page.wide
                 ? Math.max(1, Math.floor((page.width - 16 - 36) / page.columnWidth)) : 1000
             readonly property var lines: {
@@ -707,8 +718,11 @@ LockoutShell {
             objectName: "category_" + modelData.name
             readonly property int contentWidth: page.pageState.moveCues ? Math.max(1, modelData.cues.length) * 116
                                                                         : Math.max(1, longest) * page.columnWidth
-            // In a column of strips a strip is as wide as the window and scrolls its row.
-            width: page.portrait ? gridColumn.width - 16 : contentWidth + 36
+            // In a column of strips a strip is as wide as the window and scrolls its row; a
+            // wide window's box of moving cues scrolls its row once it would outgrow the window.
+            width: page.portrait ? gridColumn.width - 16
+                   : page.gridLayout.categoryScrolls ? Math.min(contentWidth + 36, grid.width - 16)
+                   : contentWidth + 36
             height: page.wide ? (page.pageState.moveCues ? 30 + tileHeight + 16 : 30 + lines.length * tileHeight + 16)
                               : page.gridLayout.stripHeight
             color: page.darker
@@ -725,17 +739,17 @@ LockoutShell {
                 font.pixelSize: 15
                 font.bold: true
             }
-            // The category's row. In a column of strips it scrolls sideways under the
-            // category's own offset, which outlives the strip; elsewhere the box is as wide as
-            // its row and the row does not move.
+            // The category's row. In a column of strips, and in a wide window's row of moving
+            // cues, it scrolls sideways under the category's own offset, which outlives the
+            // strip; elsewhere the box is as wide as its row and the row does not move.
             Flickable {
                 id: stripScroll
                 objectName: "stripScroll_" + box.modelData.name
-                readonly property bool scrolls: page.portrait
+                readonly property bool scrolls: page.gridLayout.categoryScrolls
                 x: 18
                 y: 34
                 width: box.width - 36
-                height: page.pageState.moveCues ? box.movingHeight : box.lines.length * box.tileHeight
+                height: page.pageState.moveCues ? box.tileHeight : box.lines.length * box.tileHeight
                 clip: scrolls
                 contentWidth: box.contentWidth
                 contentHeight: height
@@ -771,6 +785,7 @@ LockoutShell {
                 // "Move Cues": one plain tile per cue; a tile dropped on another of its category
                 // swaps places with it.
                 Row {
+                    y: (stripScroll.height - height) / 2
                     height: box.movingHeight
                     visible: page.pageState.moveCues
                     Repeater {
@@ -939,7 +954,7 @@ LockoutShell {
 
     EdgeAutoScroll {
         id: edgeScroll
-        // What the drag scrolls: a strip of the column, or the row of strips.
+        // What the drag scrolls: a strip that scrolls its own row, or the row of strips.
         property Flickable target: grid
         // The dragged tile stays under the pointer while the strip moves.
         onOffsetChanged: {

@@ -1033,12 +1033,14 @@ std::vector<QueuePlaybackPanelItemPtr> QueuePlaybackState::flowOrderedItems() co
     return out;
 }
 
-QVariantMap QueuePlaybackState::gridLayout(double windowWidth, double windowHeight) const {
+QVariantMap QueuePlaybackState::gridLayout(double windowWidth, double windowHeight,
+                                           bool movingCues) const {
     // A desktop window has no system inset at its bottom.
-    const PanelGridLayout l = panelGridLayout(windowWidth, windowHeight, 0);
+    const PanelGridLayout l = panelGridLayout(windowWidth, windowHeight, 0, movingCues);
     return {{QStringLiteral("mode"), panelGridModeName(l.mode)},
+            {QStringLiteral("area"), panelGridAreaName(l.area)},
+            {QStringLiteral("categoryScrolls"), l.categoryScrolls},
             {QStringLiteral("stripHeight"), l.stripHeight},
-            {QStringLiteral("movingTileHeight"), l.movingTileHeight},
             {QStringLiteral("wideTileHeight"), l.wideTileHeight}};
 }
 

@@ -287,11 +287,14 @@ public:
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
 
-    // The grid for a window of this size: {mode ("wide", "landscape" or "portrait"),
-    // stripHeight, movingTileHeight, wideTileHeight}.
-    Q_INVOKABLE QVariantMap gridLayout(double windowWidth, double windowHeight) const;
-    // A narrow window's strip keeps its horizontal offset under its category's name while the
-    // page lives, so a rebuilt strip (a cue swapped, the panel reloaded) stays where it was.
+    // The grid for a window of this size, with or without "Move Cues": {mode ("wide",
+    // "landscape" or "portrait"), area ("row", "column" or "wrap"), categoryScrolls,
+    // stripHeight, wideTileHeight}.
+    Q_INVOKABLE QVariantMap gridLayout(double windowWidth, double windowHeight,
+                                       bool movingCues) const;
+    // A strip that scrolls its own row keeps its horizontal offset under its category's name
+    // while the page lives, so a rebuilt strip (a cue swapped, the panel reloaded) stays where
+    // it was.
     Q_INVOKABLE double stripOffset(const QString& category) const;
     Q_INVOKABLE void setStripOffset(const QString& category, double offset);
 
