@@ -407,8 +407,14 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
 }
 
 // The running transfer is left alone: it belongs to the shared progress, and the node would
-// be left half-flashed.
-DeviceListPageState::~DeviceListPageState() = default;
+// be left half-flashed. A refresh still waiting for its second half has stopped the engine:
+// it is started again now, or every node would stay without output until the next refresh.
+DeviceListPageState::~DeviceListPageState() {
+    if (!_refreshTimer.active()) return;
+    _refreshTimer.cancel();
+    auto engine = _s.container->read(artnetEngineProvider);
+    if (engine && !engine->isConnected()) engine->restart(false, true);
+}
 
 bool DeviceListPageState::updateRunning() const {
     return _ota->status() == OtaStatus::updating;

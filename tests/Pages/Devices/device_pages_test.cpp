@@ -256,6 +256,26 @@ TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainButNotWhileAFirmwareUp
     EXPECT_EQ(ota->status(), OtaStatus::updating) << "nor does the page going away";
 }
 
+TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    startEngine();
+    auto engine = container->read(artnetEngineProvider);
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+
+    ASSERT_TRUE(state->refresh());
+    EXPECT_FALSE(engine->isConnected()) << "the first half stops the engine";
+    pump(1000ms);
+    delete state; // the page goes before the second half runs
+    ASSERT_TRUE(pumpUntil([&] { return engine->isConnected(); }, 2000ms))
+        << "closing the page restarts the engine at once";
+    ASSERT_TRUE(pumpUntil([&] { return !registry->state()->empty(); }))
+        << "the restarted engine finds the node again";
+}
+
 TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress) {
     kltest::ReplySpec spec;
     spec.mac = kNodeMac;
