@@ -352,17 +352,49 @@ Rectangle {
                     Material.background: page.pairColor(tile.row.pair)
                     onClicked: page.pageState.blePair(tile.row.mac)
                 }
-                Button {
-                    objectName: "blackoutButton"
+                // The commands of a connected Bluetooth link; each asks before it is sent.
+                ToolButton {
+                    objectName: "bleCommandMenuButton"
                     visible: tile.row.showCommands === true
-                    text: "Blackout"
-                    onClicked: page.pageState.bleCommand(tile.row.mac, "blackout")
-                }
-                Button {
-                    objectName: "whiteoutButton"
-                    visible: tile.row.showCommands === true
-                    text: "White Out"
-                    onClicked: page.pageState.bleCommand(tile.row.mac, "whiteout")
+                    text: "\u22EE"
+                    font.pixelSize: 20
+                    Material.foreground: "white"
+                    onClicked: commandMenu.open()
+                    Menu {
+                        id: commandMenu
+                        objectName: "bleCommandMenu"
+                        background: Rectangle {
+                            implicitWidth: 160
+                            color: KLColors.blackBackground
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_blackout"
+                            contentItem: Text {
+                                text: "Blackout"
+                                color: "white"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "blackout")
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_whiteout"
+                            contentItem: Text {
+                                text: "White Out"
+                                color: "white"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "whiteout")
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_reboot"
+                            contentItem: Text {
+                                text: "Reboot"
+                                color: KLColors.orange
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "reboot")
+                        }
+                    }
                 }
                 RoundButton {
                     objectName: "settingsButton"

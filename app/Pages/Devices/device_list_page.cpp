@@ -643,11 +643,17 @@ void DeviceListPageState::bleCommand(const QString& mac, const QString& command)
             return;
         }
         _guard.on(f).then([this, done](bool ok) {
-            if (_s.toast) _s.toast(ok ? done : QStringLiteral("Command failed"));
+            // The command goes out only over a connected link: false means it had none.
+            if (_s.toast) _s.toast(ok ? done : QStringLiteral("Device not connected"));
         });
     };
-    // Both change every output of the node at once, on stage: only on purpose.
-    if (command == QLatin1String("blackout"))
+    // All three change every output of the node at once, on stage: only on purpose.
+    if (command == QLatin1String("reboot"))
+        ask(QStringLiteral("Reboot Device?"),
+            QStringLiteral("This will reboot the BLE device. It will disconnect briefly and "
+                           "reconnect automatically."),
+            QStringLiteral("REBOOT"), kOrange, run);
+    else if (command == QLatin1String("blackout"))
         ask(QStringLiteral("Blackout?"),
             QStringLiteral("Every output of this node goes to zero at once."),
             QStringLiteral("BLACKOUT"), kOrange, run);
