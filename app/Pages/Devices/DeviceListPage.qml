@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../Help"
 
 Rectangle {
     id: page
@@ -37,7 +38,7 @@ Rectangle {
         Label {
             objectName: "deviceListTitle"
             anchors.centerIn: parent
-            text: page.pageState.rdmDebugMode ? "Devices (RDM diagnostics)" : "Devices"
+            text: "Kelvora Devices"
             color: "white"
             font.pixelSize: 20
             font.bold: true
@@ -61,6 +62,15 @@ Rectangle {
                 // A refresh would drop the node that is being updated and restart the engine.
                 enabled: !page.pageState.refreshing && !page.pageState.updateRunning
                 onClicked: page.pageState.refresh()
+                ToolTip.visible: hovered
+                ToolTip.text: "Refresh devices"
+            }
+            ToolButton {
+                objectName: "deviceListHelpButton"
+                text: "?"
+                font.pixelSize: 20
+                // Not a first-time run: the close button shows from the first frame.
+                onClicked: help.controller.show("device-list", false, true)
             }
         }
     }
@@ -619,5 +629,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The help walkthrough above the whole page, title bar included.
+    HelpWalkthrough {
+        id: help
+        objectName: "deviceListHelp"
+        parent: page
+        z: 100
     }
 }

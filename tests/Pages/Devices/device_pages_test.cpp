@@ -276,6 +276,29 @@ TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain)
         << "the restarted engine finds the node again";
 }
 
+TEST_F(DevicePagesTest, TheTitleBarNamesThePageAndItsHelpButtonOpensTheDeviceListHelp) {
+    startEngine();
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(view.page);
+    QQuickItem* title = kltest::findItem(view.window.contentItem(), "deviceListTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Kelvora Devices");
+    QQuickItem* help = kltest::findItem(view.window.contentItem(), "deviceListHelp");
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->isVisible());
+    click(view, "deviceListHelpButton");
+    kltest::waitFor([] { return false; }, 40);
+    EXPECT_TRUE(help->isVisible());
+    QQuickItem* frameTitle = kltest::findItem(help, "helpTitle");
+    ASSERT_TRUE(frameTitle);
+    EXPECT_EQ(frameTitle->property("text").toString(), "Device List") << "its first frame";
+    QQuickItem* close = kltest::findItem(help, "helpClose");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isVisible()) << "not a first-time help: the close button shows at once";
+    view.grab("device_list_help.png");
+}
+
 TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress) {
     kltest::ReplySpec spec;
     spec.mac = kNodeMac;
