@@ -12,7 +12,7 @@ kl_add_module(pages_device_list
     Pages/Devices/rdm_tools_page.h
     Pages/Devices/rdm_tools_page.cpp
     Pages/Devices/device_pages_registration.cpp
-  DEPS kl_pages_node_cards kl_pages_rdm_cards kl_firmware kl_bluetooth kl_rdm_network kl_network kl_artnet kl_widgets kl_shell_helpers
+  DEPS kl_pages_node_cards kl_pages_rdm_cards kl_pages_home kl_firmware kl_bluetooth kl_rdm_network kl_network kl_artnet kl_widgets kl_shell_helpers
        kl_core Qt6::Gui Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_pages_device_list "pages_device_list_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}

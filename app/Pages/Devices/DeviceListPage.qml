@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../Help"
 
 Rectangle {
     id: page
@@ -37,7 +38,7 @@ Rectangle {
         Label {
             objectName: "deviceListTitle"
             anchors.centerIn: parent
-            text: page.pageState.rdmDebugMode ? "Devices (RDM diagnostics)" : "Devices"
+            text: "Kelvora Devices"
             color: "white"
             font.pixelSize: 20
             font.bold: true
@@ -61,6 +62,15 @@ Rectangle {
                 // A refresh would drop the node that is being updated and restart the engine.
                 enabled: !page.pageState.refreshing && !page.pageState.updateRunning
                 onClicked: page.pageState.refresh()
+                ToolTip.visible: hovered
+                ToolTip.text: "Refresh devices"
+            }
+            ToolButton {
+                objectName: "deviceListHelpButton"
+                text: "?"
+                font.pixelSize: 20
+                // Not a first-time run: the close button shows from the first frame.
+                onClicked: help.controller.show("device-list", false, true)
             }
         }
     }
@@ -352,17 +362,49 @@ Rectangle {
                     Material.background: page.pairColor(tile.row.pair)
                     onClicked: page.pageState.blePair(tile.row.mac)
                 }
-                Button {
-                    objectName: "blackoutButton"
+                // The commands of a connected Bluetooth link; each asks before it is sent.
+                ToolButton {
+                    objectName: "bleCommandMenuButton"
                     visible: tile.row.showCommands === true
-                    text: "Blackout"
-                    onClicked: page.pageState.bleCommand(tile.row.mac, "blackout")
-                }
-                Button {
-                    objectName: "whiteoutButton"
-                    visible: tile.row.showCommands === true
-                    text: "White Out"
-                    onClicked: page.pageState.bleCommand(tile.row.mac, "whiteout")
+                    text: "\u22EE"
+                    font.pixelSize: 20
+                    Material.foreground: "white"
+                    onClicked: commandMenu.open()
+                    Menu {
+                        id: commandMenu
+                        objectName: "bleCommandMenu"
+                        background: Rectangle {
+                            implicitWidth: 160
+                            color: KLColors.blackBackground
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_blackout"
+                            contentItem: Text {
+                                text: "Blackout"
+                                color: "white"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "blackout")
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_whiteout"
+                            contentItem: Text {
+                                text: "White Out"
+                                color: "white"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "whiteout")
+                        }
+                        MenuItem {
+                            objectName: "bleCommand_reboot"
+                            contentItem: Text {
+                                text: "Reboot"
+                                color: KLColors.orange
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            onTriggered: page.pageState.bleCommand(tile.row.mac, "reboot")
+                        }
+                    }
                 }
                 RoundButton {
                     objectName: "settingsButton"
@@ -587,5 +629,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The help walkthrough above the whole page, title bar included.
+    HelpWalkthrough {
+        id: help
+        objectName: "deviceListHelp"
+        parent: page
+        z: 100
     }
 }

@@ -407,8 +407,14 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
 }
 
 // The running transfer is left alone: it belongs to the shared progress, and the node would
-// be left half-flashed.
-DeviceListPageState::~DeviceListPageState() = default;
+// be left half-flashed. A refresh still waiting for its second half has stopped the engine:
+// it is started again now, or every node would stay without output until the next refresh.
+DeviceListPageState::~DeviceListPageState() {
+    if (!_refreshTimer.active()) return;
+    _refreshTimer.cancel();
+    auto engine = _s.container->read(artnetEngineProvider);
+    if (engine && !engine->isConnected()) engine->restart(false, true);
+}
 
 bool DeviceListPageState::updateRunning() const {
     return _ota->status() == OtaStatus::updating;
@@ -637,11 +643,17 @@ void DeviceListPageState::bleCommand(const QString& mac, const QString& command)
             return;
         }
         _guard.on(f).then([this, done](bool ok) {
-            if (_s.toast) _s.toast(ok ? done : QStringLiteral("Command failed"));
+            // The command goes out only over a connected link: false means it had none.
+            if (_s.toast) _s.toast(ok ? done : QStringLiteral("Device not connected"));
         });
     };
-    // Both change every output of the node at once, on stage: only on purpose.
-    if (command == QLatin1String("blackout"))
+    // All three change every output of the node at once, on stage: only on purpose.
+    if (command == QLatin1String("reboot"))
+        ask(QStringLiteral("Reboot Device?"),
+            QStringLiteral("This will reboot the BLE device. It will disconnect briefly and "
+                           "reconnect automatically."),
+            QStringLiteral("REBOOT"), kOrange, run);
+    else if (command == QLatin1String("blackout"))
         ask(QStringLiteral("Blackout?"),
             QStringLiteral("Every output of this node goes to zero at once."),
             QStringLiteral("BLACKOUT"), kOrange, run);

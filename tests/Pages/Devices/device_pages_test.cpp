@@ -256,6 +256,49 @@ TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainButNotWhileAFirmwareUp
     EXPECT_EQ(ota->status(), OtaStatus::updating) << "nor does the page going away";
 }
 
+TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    startEngine();
+    auto engine = container->read(artnetEngineProvider);
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+
+    ASSERT_TRUE(state->refresh());
+    EXPECT_FALSE(engine->isConnected()) << "the first half stops the engine";
+    pump(1000ms);
+    delete state; // the page goes before the second half runs
+    ASSERT_TRUE(pumpUntil([&] { return engine->isConnected(); }, 2000ms))
+        << "closing the page restarts the engine at once";
+    ASSERT_TRUE(pumpUntil([&] { return !registry->state()->empty(); }))
+        << "the restarted engine finds the node again";
+}
+
+TEST_F(DevicePagesTest, TheTitleBarNamesThePageAndItsHelpButtonOpensTheDeviceListHelp) {
+    startEngine();
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(view.page);
+    QQuickItem* title = kltest::findItem(view.window.contentItem(), "deviceListTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Kelvora Devices");
+    QQuickItem* help = kltest::findItem(view.window.contentItem(), "deviceListHelp");
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->isVisible());
+    click(view, "deviceListHelpButton");
+    kltest::waitFor([] { return false; }, 40);
+    EXPECT_TRUE(help->isVisible());
+    QQuickItem* frameTitle = kltest::findItem(help, "helpTitle");
+    ASSERT_TRUE(frameTitle);
+    EXPECT_EQ(frameTitle->property("text").toString(), "Device List") << "its first frame";
+    QQuickItem* close = kltest::findItem(help, "helpClose");
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isVisible()) << "not a first-time help: the close button shows at once";
+    view.grab("device_list_help.png");
+}
+
 TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress) {
     kltest::ReplySpec spec;
     spec.mac = kNodeMac;
@@ -325,24 +368,72 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     view.page = nullptr;
 }
 
-TEST_F(DevicePagesTest, BlackoutAndWhiteOutAskBeforeTheyAreSent) {
+TEST_F(DevicePagesTest, TheBluetoothCommandsAskBeforeTheyAreSent) {
     auto* state = new DeviceListPageState(listServices());
     std::unique_ptr<DeviceListPageState> keep(state);
-    for (const char* command : {"blackout", "whiteout"}) {
-        state->bleCommand(kNodeMac.toString(), command);
-        const QString title = state->dialog().value("title").toString();
-        EXPECT_EQ(title, command == QString("blackout") ? "Blackout?" : "White Out?");
+    struct Case {
+        const char* command;
+        const char* title;
+        const char* action;
+    };
+    for (const Case& c :
+         {Case{"blackout", "Blackout?", "BLACKOUT"}, Case{"whiteout", "White Out?", "WHITE OUT"},
+          Case{"reboot", "Reboot Device?", "REBOOT"}}) {
+        SCOPED_TRACE(c.command);
+        state->bleCommand(kNodeMac.toString(), c.command);
+        EXPECT_EQ(state->dialog().value("title").toString(), c.title);
+        EXPECT_EQ(state->dialog().value("action").toString(), c.action);
+        EXPECT_EQ(state->dialog().value("close").toString(), "Cancel");
         state->dismissDialog();
         EXPECT_TRUE(state->dialog().isEmpty());
         pump(200ms);
         EXPECT_TRUE(toasts.empty()) << "nothing sent on Cancel";
-        state->bleCommand(kNodeMac.toString(), command);
+        state->bleCommand(kNodeMac.toString(), c.command);
         state->acceptDialog();
         ASSERT_TRUE(pumpUntil([&] { return !toasts.empty(); }, 5s));
         // No Bluetooth link in this test: the real outcome of the write is reported.
-        EXPECT_EQ(toasts.back(), "Command failed");
+        EXPECT_EQ(toasts.back(), "Device not connected");
         toasts.clear();
     }
+    state->bleCommand(kNodeMac.toString(), "reboot");
+    EXPECT_EQ(state->dialog().value("body").toString(),
+              "This will reboot the BLE device. It will disconnect briefly and reconnect "
+              "automatically.");
+}
+
+TEST_F(DevicePagesTest, AConnectedBluetoothNodesMenuOffersRebootOnlyAfterAConfirmation) {
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->setStatus(BleAdapterRadioStatus::ready);
+    container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
+    container->read(bleDiscoveryProvider);
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    spec.oem = artnetIdentity().tessikOem; // one of the maker's wireless families
+    ScriptedNode node(spec);
+    startEngine();
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    container->read(discoveredNodesProvider)
+        ->handleBleDevice(QStringLiteral("Node"), "dev-9", kNodeMac, TessikProfile::instance(),
+                          -60);
+    state->blePair(kNodeMac.toString());
+    adapter->linkUp("dev-9");
+    ASSERT_TRUE(
+        pumpUntil([&] { return rowOf(state->rows(), "node").value("showCommands").toBool(); }, 5s));
+
+    click(view, "bleCommandMenuButton");
+    for (const char* entry : {"bleCommand_blackout", "bleCommand_whiteout", "bleCommand_reboot"})
+        EXPECT_TRUE(kltest::findItem(view.window.contentItem(), entry)) << entry;
+    view.grab("device_list_ble_commands.png");
+    click(view, "bleCommand_reboot");
+    EXPECT_EQ(state->dialog().value("title").toString(), "Reboot Device?");
+    const auto written = adapter->writes.size();
+    click(view, "dialogClose");
+    EXPECT_TRUE(state->dialog().isEmpty());
+    pump(200ms);
+    EXPECT_EQ(adapter->writes.size(), written) << "Cancel sends nothing";
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(DevicePagesTest, TheConfigurationPageChoosesItsCardsAndClosesOnceWhenTheNodeGoes) {

@@ -22,6 +22,16 @@ const RDM_SENSOR_VALUE* sensorOf(const RdmPidPtr& p) {
 }
 } // namespace
 
+// The symbol of an E1.20 prefix code beyond deci, centi and milli ("" for none or unknown).
+static QString siPrefixSymbol(int prefix) {
+    static const char16_t* small[] = {u"\u00B5", u"n", u"p", u"f", u"a", u"z", u"y"}; // 0x04..0x0A
+    static const char16_t* large[] = {u"da", u"h", u"k", u"M", u"G",
+                                      u"T",  u"P", u"E", u"Z", u"Y"}; // 0x11..0x1A
+    if (prefix >= 0x04 && prefix <= 0x0A) return QString::fromUtf16(small[prefix - 0x04]);
+    if (prefix >= 0x11 && prefix <= 0x1A) return QString::fromUtf16(large[prefix - 0x11]);
+    return {};
+}
+
 bool RdmSensorCardState::definitionCounts() const {
     const auto* s = sensorOf(object());
     return s && s->definition && s->definition->acknowledged();
@@ -37,10 +47,12 @@ QString RdmSensorCardState::valueText(int raw) const {
     if (!definitionCounts()) return QString::number(raw) + u' ';
     const auto& def = *sensorOf(object())->definition;
     const int p = def.prefix();
-    // Deci, centi and milli are shown with their decimals; other prefixes as the raw number.
-    const QString number =
-        p >= 1 && p <= 3 ? QString::number(raw * std::pow(10.0, -p), 'f', p) : QString::number(raw);
-    return number + u' ' + RdmManufacturerCardState::unitSymbol(def.unit());
+    const QString unit = RdmManufacturerCardState::unitSymbol(def.unit());
+    // Deci, centi and milli are shown with their decimals. The other prefixes would need more
+    // digits than the card has room for: the raw number keeps the prefix's symbol in front of
+    // the unit (5 with kilo and watts reads "5 kW", not "5 W").
+    if (p >= 1 && p <= 3) return QString::number(raw * std::pow(10.0, -p), 'f', p) + u' ' + unit;
+    return QString::number(raw) + u' ' + siPrefixSymbol(p) + unit;
 }
 
 QStringList RdmSensorCardState::values() const {

@@ -816,15 +816,27 @@ TEST(RdmFormCards, BlockAddressAndClockSync) {
     EXPECT_EQ(rtc.fieldText(2), QString::number(now.time().second()));
 }
 
-// A sensor's values are scaled by the definition's prefix and carry its unit; without a
-// definition that was answered they are plain numbers.
+// A sensor's values are scaled by the definition's prefix and carry its unit (a prefix the card
+// does not scale stands before the unit); without a definition that was answered they are plain
+// numbers.
 TEST(RdmSensorCard, ScalesValuesByTheDefinition) {
     struct Case {
         int prefix, unit, raw;
         QString shown;
     } cases[] = {
-        {0, 1, -5, "-5 °C"}, {3, 2, 1234, "1.234 V"}, {1, 8, 1234, "123.4 Hz"},
-        {0, 27, 7, "7 C"},   {0, 28, 7, "7 B"},       {0, 29, 7, "7 "},
+        {0, 1, -5, "-5 °C"},
+        {3, 2, 1234, "1.234 V"},
+        {1, 8, 1234, "123.4 Hz"},
+        {0, 27, 7, "7 C"},
+        {0, 28, 7, "7 B"},
+        {0, 29, 7, "7 "},
+        // Prefixes past milli keep their symbol, so the reading is not off by powers of ten.
+        {0x13, 10, 5, "5 kW"},
+        {0x04, 5, 12, "12 \u00B5A"},
+        {0x14, 8, 2, "2 MHz"},
+        {0x11, 12, 3, "3 dam"},
+        {0x13, 0, 5, "5 k"},
+        {0x0B, 10, 5, "5 W"},
     };
     auto link = std::make_shared<ScriptedLink>();
     for (const auto& c : cases) {
