@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -241,12 +243,13 @@ void FileShowBufferCache::save(const ShowBufferCacheKey& key, const ShowPlayback
         if (::fsync(f.handle()) != 0) throw IoError("fsync failed");
         f.close();
         const QString target = fileFor(key.showLocalId);
-        if (!QFile::rename(temp, target)) {
-            // QFile::rename does not replace; the remove and rename leave a moment without a
-            // file, which a load reads as a miss.
-            QFile::remove(target);
-            if (!QFile::rename(temp, target)) throw IoError("rename to " + target.toStdString());
-        }
+        // Replaces the old file in one step, so a load running meanwhile reads the old file or
+        // the whole new one, and of two saves of one show the last rename wins. (QFile::rename
+        // refuses an existing target, and removing it first left a moment without a file, in
+        // which a second save's rename failed and logged a save failure.)
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) !=
+            0)
+            throw IoError("rename to " + target.toStdString() + ": " + std::strerror(errno));
     } catch (const std::exception& e) {
         warn("Cache save failed (show " + id + "): " + QString::fromUtf8(e.what()));
         if (!temp.isEmpty()) safeDelete(temp);

@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/network/timecode_settings.h"
@@ -154,7 +155,8 @@ QFuture<void> QueueShowPlayer::play(Request request) {
                         .showLocalId = ref.showLocalId,
                         .defaultFrameTime = ref.defaultFrameTime,
                         .hydrate = ref.hydrate,
-                        .settings = BakeSettings{.trackingEnabled = trackingOn}};
+                        .settings = BakeSettings{.trackingEnabled = trackingOn,
+                                                 .standardRgb = useStandardRgbColor()}};
     const qint64 before = t->watch.elapsed();
     _guard.on(bakeOrLoadBufferLazy(std::move(args)))
         .then([this, generation, index, t, before](BakeOrLoadResult r) {
@@ -331,7 +333,8 @@ void QueueShowPlayer::warmNext(std::shared_ptr<std::vector<QueueShowRef>> refs, 
                         .showLocalId = ref.showLocalId,
                         .defaultFrameTime = ref.defaultFrameTime,
                         .hydrate = ref.hydrate,
-                        .settings = BakeSettings{.trackingEnabled = trackingOn}};
+                        .settings = BakeSettings{.trackingEnabled = trackingOn,
+                                                 .standardRgb = useStandardRgbColor()}};
     // The continuation runs from the event loop, so other work gets its turn between shows.
     _guard.on(bakeOrLoadBufferLazy(std::move(args)))
         .then([this, refs, i, trackingOn, done](QFuture<BakeOrLoadResult> f) {

@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/ShowPlayback/bake_or_load.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/timecode_position.h"
 #include "Providers/network/timecode_settings.h"
@@ -131,11 +132,11 @@ QFuture<void> ShowPlayer::bake(ShowPtr show) {
     preparing.error.clear();
     publish(std::move(preparing));
     const bool tracking = showTrackingEnabled();
+    // The show plays its colours in the mixing that live control and the preview use.
+    const BakeSettings settings{.trackingEnabled = tracking, .standardRgb = useStandardRgbColor()};
     auto promise = std::make_shared<QPromise<void>>(std::move(done));
     auto alive = _alive;
-    _guard
-        .on(bakeOrLoadBuffer(show, _deps.cache, _deps.store,
-                             BakeSettings{.trackingEnabled = tracking}))
+    _guard.on(bakeOrLoadBuffer(show, _deps.cache, _deps.store, settings))
         .then([this, alive, show, tracking, promise](BakeOrLoadResult r) {
             if (!*alive) return;
             _baking = false;

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "Controllers/Helpers/show_editing_support.h"
 
@@ -217,6 +219,29 @@ TEST_F(CacheTest, ALargeBufferSavesAndLoadsWhole) {
     put("show_8.spb", good.left(good.size() - 3));
     EXPECT_FALSE(cache->load({8, fp('a')}));
     EXPECT_FALSE(has("show_8.spb"));
+}
+
+// A save replaces the file in one step: a play that loads the show while a pre-bake saves it
+// again finds the old file or the new one, never none.
+TEST_F(CacheTest, ALoadDuringASaveOfTheSameShowAlwaysFindsAFile) {
+    cache->save({5, fp('a')}, buffer());
+    std::atomic<bool> saving{true};
+    std::atomic<int> loads{0}, misses{0};
+    std::thread reader([&] {
+        while (saving) {
+            if (!cache->load({5, fp('a')})) ++misses;
+            ++loads;
+        }
+    });
+    LogCapture logs;
+    for (int i = 0; i < 300; ++i)
+        cache->save({5, fp('a')}, buffer());
+    saving = false;
+    reader.join();
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(misses, 0) << "of " << loads << " loads";
+    EXPECT_FALSE(logs.has("ShowBufferCache", "Cache save failed", severityOf(LogLevel::warn)));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files), QStringList{"show_5.spb"});
 }
 
 TEST_F(CacheTest, SweepLeavesCurrentFilesAndSavesInProgress) {

@@ -4,9 +4,11 @@
 // needs.
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Models/Data/color_to_dmx.h"
 #include "Providers/views/queue_show_player_provider.h"
 
 #include <QSemaphore>
+#include <array>
 #include <atomic>
 
 #include "Controllers/Helpers/show_editing_support.h"
@@ -204,6 +206,68 @@ TEST_F(QueuePlayerTest, SettingsWaitForTheServiceAndReachItWhenItIsMade) {
     EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 20; })) << slot(1, 1); // 40 x 0.5
     queue->setTempo(480);
     EXPECT_EQ(queue->service()->userRate(), 4.0); // the service keeps it within 0.25..4
+}
+
+// The standard-RGB preference drives every fixture as plain red, green and blue in live
+// control and in the preview; a queued show must light the stage the same way, and a buffer
+// baked under the other setting must not be played from the cache.
+TEST_F(QueuePlayerTest, AShowPlaysItsColoursInTheMixingThePreferenceSelects) {
+    const int fixture = kltest::await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{
+            .name = "Wash", .startingDmxAddress = 1, .patchId = db.patchId, .universe = 2},
+        WriteSource::server));
+    const int profile = kltest::await(db.cache->fixtureProfileRepo->upsert(
+        FixtureProfileSnapshot{.channelsJson = R"([{"name":"Red","channelNumber":1},)"
+                                               R"({"name":"Green","channelNumber":2},)"
+                                               R"({"name":"Blue","channelNumber":3},)"
+                                               R"({"name":"White","channelNumber":4}])",
+                               .colorMode = QStringLiteral("rgbw"),
+                               .fixtureLocalId = fixture},
+        WriteSource::server));
+    kltest::await(db.cache->fixtureRepo->upsert(FixtureSnapshot{.localId = fixture,
+                                                                .name = "Wash",
+                                                                .activeProfileId = profile,
+                                                                .startingDmxAddress = 1,
+                                                                .patchId = db.patchId,
+                                                                .universe = 2},
+                                                WriteSource::server));
+    db.showId = int(db.show(db.patchId));
+    const std::int64_t show = db.showId;
+    const int row = db.addRow(0, "Wash", fixture);
+    const int white = kltest::await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "White",
+                       .type = "color",
+                       .channelUpdates = R"([{"channelName":"color","value":0},)"
+                                         R"({"channelName":"saturation","value":0},)"
+                                         R"({"channelName":"brightness","value":100}])",
+                       .duration = 2000},
+        WriteSource::server));
+    db.addFrame(row, 0, "White", 2000, white);
+    const PatchPtr withWash = kltest::await(db.store.reading(
+        [st = db.store, id = db.patchId](SqlSession&) { return loadPatchIn(st, id); }));
+    const QueueShowRef ref{.defaultFrameTime = 1000,
+                           .hydrate = [this, withWash, show]() -> ShowPtr {
+                               return hydrateFullShowFromRepos(db.store, withWash, show).result();
+                           },
+                           .showLocalId = show};
+    struct Case {
+        bool standardRgb;
+        std::array<int, 4> rgbw;
+    };
+    const bool before = useStandardRgbColor();
+    int index = 10;
+    for (const Case c : {Case{false, {64, 64, 64, 191}}, Case{true, {255, 255, 255, 0}},
+                         Case{false, {64, 64, 64, 191}}}) {
+        setUseStandardRgbColor(c.standardRgb);
+        queue->stop();
+        queue->playIndex(index, ref);
+        ASSERT_TRUE(playing(index));
+        for (int ch = 1; ch <= 4; ++ch)
+            EXPECT_TRUE(kltest::waitFor([&] { return slot(2, ch) == c.rgbw[ch - 1]; }))
+                << "standard RGB " << c.standardRgb << ", channel " << ch << ": " << slot(2, ch);
+        ++index;
+    }
+    setUseStandardRgbColor(before);
 }
 
 TEST_F(QueuePlayerTest, WarmingBakesEveryShowAndSkipsOneThatFails) {
