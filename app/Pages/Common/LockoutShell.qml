@@ -32,25 +32,58 @@ Item {
             if (all)
                 overlay.forceActiveFocus();
         }
+        onClosed: Qt.callLater(shell.giveBackFocus)
     }
     LockoutUnlockDialog {
         id: unlockDialog
         lockout: shell.lockout
-        onClosed: shell.lockout.releaseDialog()
+        onClosed: {
+            shell.lockout.releaseDialog();
+            Qt.callLater(shell.giveBackFocus);
+        }
     }
     Connections {
         target: shell.lockout
         function onUnlockRequested() { shell.openUnlock(); }
     }
 
+    // What held the keyboard before a dialog opened. A closing dialog leaves the focus on the
+    // window itself, which would silence the page's cue keys while it is locked and take the
+    // keys from the lock-all overlay.
+    property Item focusBeforeDialog: null
+    function giveBackFocus() {
+        if (lockAll)
+            overlay.forceActiveFocus();
+        else if (focusBeforeDialog && focusBeforeDialog.visible && !isInOverlay(focusBeforeDialog))
+            focusBeforeDialog.forceActiveFocus();
+        else
+            shell.forceActiveFocus();
+        focusBeforeDialog = null;
+    }
+    function isInOverlay(item) {
+        for (let i = item; i; i = i.parent) {
+            if (i === overlay)
+                return true;
+        }
+        return false;
+    }
+    function rememberFocus() {
+        const w = shell.Window.window;
+        focusBeforeDialog = w ? w.activeFocusItem : null;
+    }
+
     // The unlock dialog, unless one is open; false when none was opened.
     function openUnlock() {
         if (!lockout || !lockout.claimDialog())
             return false;
+        rememberFocus();
         unlockDialog.open();
         return true;
     }
-    function openSetup() { setupDialog.open(); }
+    function openSetup() {
+        rememberFocus();
+        setupDialog.open();
+    }
     // The page's lock control: unlock while locked, set a code otherwise.
     function lockControl() {
         if (locked)

@@ -16,7 +16,12 @@ Item {
         objectName: row.objectName + "-box"
         anchors.verticalCenter: parent.verticalCenter
         checked: row.checked
-        onClicked: row.toggled(box.checked)
+        onClicked: {
+            row.toggled(box.checked)
+            // The box shows what the page holds: a click the page does not take (ticking an
+            // empty "Specific" choice) leaves no tick behind.
+            box.checked = Qt.binding(() => row.checked)
+        }
     }
     Column {
         id: texts

@@ -139,6 +139,19 @@ TEST_F(SettingsPageTest, ACheckBoxAndADropDownTakeEffectByMouse) {
     view->grab("settings_page_home.png");
 }
 
+// A "Specific" box only clears a choice: a click on an empty one changes nothing, and the box
+// must not read ticked while no item is chosen.
+TEST_F(SettingsPageTest, AnEmptySpecificChoiceStaysUntickedWhenClicked) {
+    open();
+    for (const char* key : {"showSpecificShow", "showSpecificPatch", "showSpecificPanel"}) {
+        SCOPED_TRACE(key);
+        auto* box = item((QByteArray("home-") + key + "-box").constData());
+        click(reveal(box));
+        EXPECT_FALSE(state->homepage()[key].toBool());
+        EXPECT_FALSE(box->property("checked").toBool());
+    }
+}
+
 TEST_F(SettingsPageTest, DialogsShowTheirStateAndTheirFailures) {
     fakes.deleteAccount = [] {
         return QtFuture::makeExceptionalFuture(

@@ -1328,6 +1328,70 @@ TEST_F(PanelPageTest, LockOutFromTheDrawerGuardsThePanelUntilTheCodeIsEntered) {
     EXPECT_FALSE(lock->locked());
 }
 
+// The lock-out's dialogs give the keyboard back: locked, the panel's cue keys still play once
+// the code dialog has closed; in lock-all the overlay takes the keys again after a cancelled
+// unlock, so Space asks for the code and a cue key plays nothing.
+TEST_F(PanelPageTest, TheKeyboardFollowsTheLockOutAfterItsDialogsClose) {
+    open();
+    auto lock = container->read(lockoutProvider);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    QQuickItem* root = view.window.contentItem();
+    auto clickOn = [&](const char* name) {
+        auto* i = kltest::findItem(root, name);
+        ASSERT_TRUE(kltest::waitFor([&] { return i && i->isVisible(); })) << name;
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(i));
+        settle();
+    };
+    auto dialogOpen = [&](const char* name) {
+        auto* d = view.page->findChild<QObject*>(name);
+        return d && d->property("opened").toBool();
+    };
+    auto dialogGone = [&](const char* name) {
+        auto* d = view.page->findChild<QObject*>(name);
+        return d && !d->property("visible").toBool();
+    };
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(&view.window, k);
+        settle();
+    };
+    view.window.requestActivate();
+    view.page->forceActiveFocus();
+
+    // Locked through the setup dialog: "2" (the button) still plays.
+    QMetaObject::invokeMethod(view.page, "openSetup");
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogOpen("lockoutSetupDialog"); }));
+    for (char c : std::string("1234"))
+        QTest::keyClick(&view.window, c);
+    clickOn("lockout-setup-confirm");
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutSetupDialog"); }));
+    ASSERT_TRUE(lock->locked());
+    key(Qt::Key_2);
+    EXPECT_EQ(slot(1, 2), 200);
+    key(Qt::Key_2);
+    EXPECT_EQ(slot(1, 2), 0);
+
+    // Lock-all, an unlock dialog cancelled: Space asks again, "2" plays nothing.
+    ASSERT_TRUE(lock->engage("4321", true));
+    clickOn("lockout-overlay");
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogOpen("lockoutUnlockDialog"); }));
+    clickOn("lockout-unlock-cancel");
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutUnlockDialog"); }));
+    EXPECT_TRUE(kltest::findItem(root, "lockout-overlay")->hasActiveFocus());
+    key(Qt::Key_2);
+    EXPECT_EQ(slot(1, 2), 0);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogOpen("lockoutUnlockDialog"); }));
+
+    // Unlocked by the code: the cue keys play again.
+    for (char c : std::string("4321"))
+        QTest::keyClick(&view.window, c);
+    ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutUnlockDialog"); }));
+    ASSERT_FALSE(lock->locked());
+    key(Qt::Key_2);
+    EXPECT_EQ(slot(1, 2), 200);
+}
+
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
     open();
     page->setFlow(true);
