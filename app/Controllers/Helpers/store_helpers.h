@@ -42,7 +42,8 @@ struct StoreHelperHooks {
     std::function<std::optional<LegacyShowPlayerState>(const QString& mac)> legacyShowPlayerState;
     // Shows the action dialog.
     std::function<void(const ActionDialogRequest&)> showActionDialog;
-    // Sends an ArtCommand whose data is `data`, `count` times (NodeCommand.sendBurst).
+    // Sends the legacy node's JSON command whose text is `data` (a whole 528-byte ArtCommand,
+    // length 512, no maker code), `count` times (NodeCommand.sendBurst).
     std::function<void(const QString& mac, const std::optional<QString>& ip, int count,
                        const QByteArray& data, const QString& description)>
         sendArtCommandBurst;

@@ -5,10 +5,10 @@
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/Network/ota/legacy_ota.h"
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
-#include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Models/Data/rdm/rdm_constants.h"
 #include "Models/Data/rdm/rdm_patch_result.h"
+#include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Pages/Devices/device_pages.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/ble_command.h"
@@ -375,9 +375,9 @@ LegacyOtaOptions legacyFirmwareOptions() {
 
 void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                       const std::optional<QHostAddress>& address) {
-    const QByteArray bytes =
-        ArtnetCommandPacket::withCommand(QStringLiteral("{\"Action\":50}")).udpPacket();
-    commands.sendBurst(3, bytes, {QStringLiteral("Reboot after OTA"), address, node});
+    // The whole 528-byte JSON command, as every other command to the legacy node.
+    commands.sendBurst(3, dravoActionCommand(50).packet,
+                       {QStringLiteral("Reboot after OTA"), address, node});
 }
 
 DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* parent)

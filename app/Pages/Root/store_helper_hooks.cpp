@@ -57,7 +57,10 @@ StoreHelperHooks storeHelperHooksFor(ProviderContainer& container) {
             if (const auto node =
                     NodeByMacNotifier::lookup(*c->read(discoveredNodesProvider)->state(), *parsed))
                 options.targetNode = node->nodeId;
-        const auto packet = ArtnetCommandPacket::withCommand(QString::fromUtf8(data));
+        // The legacy node reads its JSON from a whole ArtCommand: length 512, no maker code,
+        // the text followed by zero bytes.
+        ArtnetCommandPacket packet;
+        packet.setData(QByteArrayView(data));
         c->read(nodeCommandProvider)->sendBurst(count, packet.udpPacket(), options);
     };
     return h;

@@ -352,16 +352,24 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     EXPECT_EQ(toasts.back(), "Firmware has successfully updated. Rebooting Node now.");
 
     // "Finish Update!" closes the dialog and sends the reboot command once more: three
-    // ArtCommand copies of {"Action":50} reach the node.
+    // copies of {"Action":50} reach the node, each the whole 528-byte ArtCommand with length
+    // 512 and no maker code, as the legacy node takes its JSON commands.
     EXPECT_TRUE(state->progress().value("finish").toBool());
     const std::size_t before = node.node.received.size();
     click(view, "progressFinish");
     EXPECT_FALSE(state->progress().value("visible").toBool());
     pump(500ms);
     int reboots = 0;
+    const QByteArray text("{\"Action\":50}");
     for (std::size_t i = before; i < node.node.received.size(); ++i) {
         const QByteArray d = node.node.received[i].data();
-        if (artnetGetOpCode(d) == 0x2400 && d.contains("{\"Action\":50}")) ++reboots;
+        if (artnetGetOpCode(d) != 0x2400 || !d.contains(text)) continue;
+        ++reboots;
+        ASSERT_EQ(d.size(), 528);
+        EXPECT_EQ(d.mid(12, 2), QByteArray(2, '\0')) << "no maker code";
+        EXPECT_EQ(d.mid(14, 2), QByteArray::fromHex("0200")) << "length 512";
+        EXPECT_EQ(d.mid(16, text.size()), text);
+        EXPECT_EQ(d.mid(16 + text.size()), QByteArray(512 - text.size(), '\0'));
     }
     EXPECT_EQ(reboots, 3);
     delete view.page;

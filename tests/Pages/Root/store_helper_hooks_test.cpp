@@ -1,13 +1,20 @@
 // The store helpers as the root object wires them: a legacy node that plays its own show is
-// seen through the node registry, the stop goes out through the node commands, and the
+// seen through the node registry, the stop goes out through the node commands (and, through
+// the real engine, reaches a node on a loopback socket in the legacy node's form), and the
 // sign-out wipes what the user left behind but keeps the machine's settings.
 #include "Pages/Root/store_helper_hooks.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/engine_worker_thread.h"
+#include "Controllers/Network/network_info.h"
+#include "Controllers/Network/network_test_support.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
+#include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "support/qt_wait.h"
@@ -38,8 +45,9 @@ public:
 };
 
 // A legacy node's poll reply with its show-player bytes.
-PollReplyPtr legacyReply(int playerMode, int playerState) {
-    QByteArray b = kltest::pollReplyBytes({.ip = QByteArray::fromHex("7F000009")});
+PollReplyPtr legacyReply(int playerMode, int playerState,
+                         const QByteArray& ip = QByteArray::fromHex("7F000009")) {
+    QByteArray b = kltest::pollReplyBytes({.ip = ip});
     b.replace(168, 4, QByteArray("Dra\0", 4));
     b[120] = char(playerMode);
     b[121] = char(playerState);
@@ -96,6 +104,83 @@ TEST_F(StoreHelperHooksTest, ALegacyNodePlayingItsShowIsAskedToStop) {
     EXPECT_EQ(udp->bursts[0].ip, QHostAddress("127.0.0.9"));
     const auto sent = ArtnetCommandPacket::fromRaw(QByteArrayView(udp->bursts[0].bytes));
     EXPECT_EQ(sent.dataText(), "{\"Action\":194}");
+}
+
+// The engine on loopback with a port of its own, so that this suite never meets the other
+// loopback suites' sockets; the node listens on an address of its own.
+constexpr quint16 kEnginePort = 28454;
+const QString kWorker = QStringLiteral("127.0.0.1");
+const QString kNodeIp = QStringLiteral("127.0.0.12");
+
+class LoopbackNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifiIp() override { return kWorker; }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        return {{"lo", {{kWorker, "255.255.255.0"}}}};
+    }
+};
+
+TEST(StoreHelperHooksOnTheWire, TheStopReachesTheLegacyNodeAsAWholeJsonCommand) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    setPreferencesPath(dir.filePath("p.ini"));
+    preferences().setValue("engine-bind-address", kWorker);
+    preferences().setValue("engine-port", int(kEnginePort));
+    preferences().setValue("engine-broadcast-address", QStringLiteral("127.0.0.13"));
+    preferences().setValue("engine-full-refresh-ticks", 0);
+    const ArtnetEngineProviderConfig savedConfig = artnetEngineProviderConfig();
+    auto& config = artnetEngineProviderConfig();
+    config.spawner = spawnEngineInline;
+    config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
+    config.connectivity = false;
+    kltest::FakeNode node(kNodeIp, kEnginePort);
+    ASSERT_TRUE(node.bound);
+    {
+        auto container = std::make_unique<ProviderContainer>();
+        container->read(artnetEngineProvider);
+        auto commands = container->read(nodeCommandProvider);
+        for (int i = 0; i < 100 && !commands->udpTransport()->running(); ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(commands->udpTransport()->running());
+        const QString mac = kltest::ReplySpec{}.mac.toString();
+        container->read(discoveredNodesProvider)
+            ->handlePollReply(kltest::ReplySpec{}.mac,
+                              legacyReply(2, 0, QByteArray::fromHex("7F00000C")));
+        ScopedStoreHelperHooks hooks(*container);
+        std::optional<ActionDialogRequest> asked;
+        StoreHelpers::hooks().showActionDialog = [&](const ActionDialogRequest& r) { asked = r; };
+        ASSERT_TRUE(StoreHelpers::checkIfShowFileIsPlaying(nullptr, mac, Qt::red));
+        ASSERT_TRUE(asked);
+        asked->action();
+        std::size_t stops = 0;
+        for (int i = 0; i < 100 && stops < 3; ++i) {
+            QCoreApplication::processEvents();
+            vc->advance(std::chrono::milliseconds(20));
+            QCoreApplication::processEvents();
+            stops = 0;
+            for (const auto& d : node.received)
+                if (artnetGetOpCode(d.data()) == toInt(ArtnetOpCode::command)) ++stops;
+        }
+        EXPECT_EQ(stops, 3u);
+        for (const auto& d : node.received) {
+            const QByteArray b = d.data();
+            if (artnetGetOpCode(b) != toInt(ArtnetOpCode::command)) continue;
+            // The whole ArtCommand: 16 header bytes and 512 data bytes, no maker code, the
+            // text and zero bytes after it.
+            ASSERT_EQ(b.size(), 528);
+            EXPECT_EQ(b.mid(12, 2), QByteArray(2, '\0')) << "no maker code";
+            EXPECT_EQ(b.mid(14, 2), QByteArray::fromHex("0200")) << "length 512";
+            const QByteArray text("{\"Action\":194}");
+            EXPECT_EQ(b.mid(16, text.size()), text);
+            EXPECT_EQ(b.mid(16 + text.size()), QByteArray(512 - text.size(), '\0'));
+        }
+    }
+    QCoreApplication::processEvents();
+    artnetEngineProviderConfig() = savedConfig;
+    setPreferencesPath(QString());
 }
 
 TEST_F(StoreHelperHooksTest, SignOutClearsTheUsersSettingsAndKeepsTheMachines) {

@@ -1,7 +1,8 @@
 // The recording file sync through the host's real file storage plugin against the local
 // cloud: upload of a newer local copy, nothing on a second pass, a copy changed on another
-// device fetched again by its update time, a shared recording, and names from the server
-// that would leave the documents folder.
+// device fetched again by its update time, a shared recording, names from the server that
+// would leave the documents folder, and downloads that break off or fail at the server: they
+// leave no file behind (nor harm the copy already there) and a later pass fetches the file.
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Firebase/cloud_fixture.h"
@@ -9,6 +10,7 @@
 #include "Providers/sync/playback_file_sync_provider.h"
 #include "support/zone_scope.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -111,6 +113,56 @@ TEST_F(RecordingSync, UploadsOnceThenFetchesTheCopyChangedElsewhere) {
     QFile::remove(local("show.klr"));
     ASSERT_TRUE(pass());
     EXPECT_EQ(read(local("show.klr")), "second take");
+}
+
+TEST_F(RecordingSync, ABrokenDownloadLeavesNoFileAndTheNextPassFetchesIt) {
+    const QByteArray whole = QByteArray(64 * 1024, 'r') + "trailer";
+    QTemporaryDir elsewhere;
+    write(elsewhere.filePath("take.klr"), whole);
+    ASSERT_TRUE(await(storage.putFile("playback_files/" + uid + "/take.klr",
+                                      elsewhere.filePath("take.klr")))
+                    .has_value());
+    row("take.klr", uid);
+    // The object's metadata is read first; the fault hits the transfer of its bytes.
+    const struct {
+        const char* what;
+        const char* fault;
+    } faults[] = {
+        {"cut mid-way", R"({"path":"/storage","method":"GET","skip":1,"action":"cut"})"},
+        {"server error", R"({"path":"/storage","method":"GET","skip":1,"status":500})"},
+    };
+    for (const auto& f : faults) {
+        LogCapture logs;
+        ASSERT_EQ(cloud().admin("POST", "/__admin/fault", f.fault).status, 200) << f.what;
+        ASSERT_TRUE(pass()) << f.what;
+        EXPECT_FALSE(QFileInfo::exists(local("take.klr"))) << f.what;
+        EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files), QStringList()) << f.what;
+        EXPECT_TRUE(logs.has("PlaybackFileSync", "Failed to download playback file: take.klr",
+                             severityOf(LogLevel::error)))
+            << f.what;
+        cloud().admin("POST", "/__admin/clear-faults", "{}");
+    }
+    // The file is still missing, so the next pass fetches it whole.
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(read(local("take.klr")), whole);
+    EXPECT_EQ(PlaybackFileTransfer::modifiedMs(local("take.klr")), *cloudTime("take.klr"));
+
+    // A newer copy written elsewhere whose transfer breaks off leaves the local copy whole.
+    const qint64 before = PlaybackFileTransfer::modifiedMs(local("take.klr"));
+    QThread::msleep(5);
+    write(elsewhere.filePath("take.klr"), "a newer take");
+    ASSERT_TRUE(await(storage.putFile("playback_files/" + uid + "/take.klr",
+                                      elsewhere.filePath("take.klr")))
+                    .has_value());
+    ASSERT_EQ(cloud().admin("POST", "/__admin/fault", faults[0].fault).status, 200);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(read(local("take.klr")), whole);
+    EXPECT_EQ(PlaybackFileTransfer::modifiedMs(local("take.klr")), before);
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files), QStringList{"take.klr"});
+    cloud().admin("POST", "/__admin/clear-faults", "{}");
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(read(local("take.klr")), "a newer take");
+    EXPECT_TRUE(transfer->startedUploads().empty());
 }
 
 TEST_F(RecordingSync, HostileNamesAndUnreadableMetadataChangeNothing) {

@@ -42,7 +42,7 @@ class Admin {
         c.clock.reset();
         return sendJson(res, 200, { ok: true });
       case 'POST fault': {
-        // {path, count=1 (-1: until cleared), skip=0, method?, action: status|hang|close|malformed|delay,
+        // {path, count=1 (-1: until cleared), skip=0, method?, action: status|hang|close|cut|malformed|delay,
         //  status=500, body?, contentType?, delayMs=0}
         if (typeof body.path !== 'string' || !body.path.startsWith('/')) return sendJson(res, 400, { error: 'path must start with /' });
         const fault = {
@@ -51,7 +51,7 @@ class Admin {
           body: typeof body.body === 'string' ? body.body : undefined, contentType: body.contentType,
           delayMs: Number(body.delayMs) || 0,
         };
-        if (!['status', 'hang', 'close', 'malformed', 'delay'].includes(fault.action)) return sendJson(res, 400, { error: 'unknown action' });
+        if (!['status', 'hang', 'close', 'cut', 'malformed', 'delay'].includes(fault.action)) return sendJson(res, 400, { error: 'unknown action' });
         if (fault.count === 0) return sendJson(res, 400, { error: 'count must not be 0' });
         c.faults.push(fault);
         return sendJson(res, 200, { ok: true, armed: c.faults.length });

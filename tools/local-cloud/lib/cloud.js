@@ -133,6 +133,14 @@ class Cloud {
         if (fault.delayMs > 0) await new Promise((r) => setTimeout(r, fault.delayMs));
         if (fault.action === 'hang') { req.on('close', () => res.destroy()); return; }
         if (fault.action === 'close') { req.socket.destroy(); return; }
+        if (fault.action === 'cut') {
+          // A transfer that breaks off: the headers promise twice the bytes that come, then
+          // the connection goes.
+          const part = Buffer.from(fault.body ?? 'the first half of a transfer');
+          res.writeHead(fault.status || 200, { 'Content-Type': fault.contentType || 'application/octet-stream', 'Content-Length': String(part.length * 2) });
+          res.write(part, () => req.socket.destroy());
+          return;
+        }
         if (fault.action === 'malformed') {
           res.writeHead(fault.status || 200, { 'Content-Type': 'application/json' });
           res.end(fault.body ?? '{"this is": not json');
