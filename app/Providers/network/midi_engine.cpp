@@ -350,6 +350,7 @@ void MidiEngine::connectById(const QString& id, bool remember, std::function<voi
     if (!_midi || !_active || _connecting.count(id)) return answer(false);
     _connecting.insert(id);
     const int epoch = _epoch;
+    const int withdrawals = withdrawalsOf(id);
     std::weak_ptr<bool> alive = _alive;
     auto finish = [this, alive, id, answer](bool ok) {
         if (alive.lock()) _connecting.erase(id);
@@ -383,6 +384,15 @@ void MidiEngine::connectById(const QString& id, bool remember, std::function<voi
             if (!alive.lock()) return answer(false);
             if (e) return fail(*e);
             if (stale(epoch)) return finish(false);
+            if (withdrawalsOf(id) != withdrawals) {
+                // Switched off while the link formed: the last word is the user's.
+                if (!device.connected())
+                    _midi->disconnect(id, [](std::optional<QString> de) {
+                        if (de) warn(QStringLiteral("MIDI disconnect failed: ") + *de);
+                    });
+                refreshDevices();
+                return finish(false);
+            }
             if (remember) {
                 _wanted.insert(id);
                 if (device.kind == QLatin1String("ble")) _wantedBle.insert(id);
@@ -396,15 +406,15 @@ void MidiEngine::connectById(const QString& id, bool remember, std::function<voi
             finish(true);
         };
         if (device.connected()) return connected(std::nullopt);
-        connectWithRetry(device, epoch, 0, [=, this](std::optional<QString> e) {
-            if (e && e->isEmpty()) return finish(false); // abandoned: the epoch moved on
+        connectWithRetry(device, epoch, withdrawals, 0, [=, this](std::optional<QString> e) {
+            if (e && e->isEmpty()) return finish(false); // abandoned: released or switched off
             connected(e);
         });
     });
 }
 
-void MidiEngine::connectWithRetry(const MidiLibraryDevice& device, int epoch, int attempt,
-                                  std::function<void(std::optional<QString>)> done) {
+void MidiEngine::connectWithRetry(const MidiLibraryDevice& device, int epoch, int withdrawals,
+                                  int attempt, std::function<void(std::optional<QString>)> done) {
     std::weak_ptr<bool> alive = _alive;
     _midi->connect(device.id, [=, this](std::optional<QString> e) {
         if (!alive.lock()) return done(QString());
@@ -419,13 +429,14 @@ void MidiEngine::connectWithRetry(const MidiLibraryDevice& device, int epoch, in
                  .arg(n)
                  .arg(device.name, *e));
         later(kBleConnectRetryDelays[attempt], [=, this] {
-            if (stale(epoch)) return done(QString());
-            connectWithRetry(device, epoch, n, done);
+            if (stale(epoch) || withdrawalsOf(device.id) != withdrawals) return done(QString());
+            connectWithRetry(device, epoch, withdrawals, n, done);
         });
     });
 }
 
 void MidiEngine::disconnect(const QString& id, Done done) {
+    ++_withdrawals[id];
     _wanted.erase(id);
     _wantedBle.erase(id);
     saveWanted();

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,8 +136,12 @@ private:
 
     void afterActivationPrefs(int epoch);
     void connectById(const QString& id, bool remember, std::function<void(bool)> done);
-    void connectWithRetry(const MidiLibraryDevice& device, int epoch, int attempt,
+    void connectWithRetry(const MidiLibraryDevice& device, int epoch, int withdrawals, int attempt,
                           std::function<void(std::optional<QString>)> done);
+    int withdrawalsOf(const QString& id) const {
+        auto it = _withdrawals.find(id);
+        return it == _withdrawals.end() ? 0 : it->second;
+    }
     void reconnectWanted(Done done = {});
     void reconnectFrom(std::shared_ptr<std::vector<MidiDeviceRecord>> list, std::size_t index,
                        int epoch, Done done);
@@ -157,6 +162,9 @@ private:
     bool _bleTransportReady = false;
     std::vector<MidiLibraryDevice> _lastDevices;
     std::set<QString> _wanted, _wantedBle, _connecting;
+    // How often each id was switched off; a connection attempt begun before the last switch-off
+    // gives up rather than connect and remember the device again.
+    std::map<QString, int> _withdrawals;
     bool _tcWantsMidi = false;
     bool _active = false;
     int _epoch = 0;

@@ -168,10 +168,18 @@ void MidiTimecode::connect(const QString& deviceId, std::function<void()> done) 
     };
     if (!_active || !_engine) return finish();
     const auto previous = _state.connectedId;
+    _pendingId = deviceId;
     std::weak_ptr<bool> alive = _alive;
     _engine->connect(deviceId, [=, this](bool ok) {
         if (!alive.lock() || !_active) return finish();
         const auto& es = _engine->state();
+        if (_pendingId != deviceId) {
+            // The user chose otherwise while this device connected. With MIDI control off
+            // nothing else wants it, so it is let go as a disconnect would have.
+            if (ok && !es.controlEnabled && _state.connectedId != deviceId)
+                return _engine->disconnect(deviceId, finish);
+            return finish();
+        }
         if (!ok) {
             auto s = _state;
             s.error = es.error;
@@ -181,6 +189,7 @@ void MidiTimecode::connect(const QString& deviceId, std::function<void()> done) 
         QString name = deviceId;
         for (const auto& d : es.devices)
             if (d.id == deviceId) name = d.name;
+        _pendingId.reset();
         auto s = _state;
         s.connectedId = deviceId;
         s.connectedName = name;
@@ -199,6 +208,7 @@ void MidiTimecode::connect(const QString& deviceId, std::function<void()> done) 
 
 void MidiTimecode::disconnect(std::function<void()> done) {
     const auto previous = _state.connectedId;
+    _pendingId.reset();
     _savedId.reset();
     auto s = _state;
     s.connectedId.reset();

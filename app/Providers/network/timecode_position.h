@@ -90,6 +90,9 @@ private:
     bool _active = false;
     bool _restoring = false;
     std::optional<QString> _savedId;
+    // The device of the latest connect; a disconnect or a connect of another device clears
+    // or replaces it, and an earlier connect that completes after that does not take effect.
+    std::optional<QString> _pendingId;
     std::map<QString, MtcDecoder> _decoders;
     QMetaObject::Connection _packets;
     bool _disposed = false;

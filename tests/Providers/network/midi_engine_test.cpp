@@ -206,3 +206,28 @@ TEST_F(MidiEngineTest, TheShutdownHookReleasesTheStack) {
     engine->dispose();
     EXPECT_EQ(AppShutdownHooks::count(), 0u);
 }
+
+TEST_F(MidiEngineTest, SwitchingADeviceOffWhileItsLinkFormsLeavesItOff) {
+    auto lib = std::make_shared<FakeMidiLibrary>();
+    lib->addDevice({.id = "ble", .name = "Pedal", .kind = "ble"});
+    make([lib] { return lib; });
+    engine->setControlEnabled(true);
+    pump();
+
+    // The user switches the pedal on, and off again while the link is still being retried.
+    lib->failConnects("ble", {"Unreachable"});
+    std::optional<bool> ok;
+    engine->connect("ble", [&](bool r) { ok = r; });
+    engine->disconnect("ble");
+    vc->advance(Millis(1500));
+    pump();
+    EXPECT_EQ(ok, false);
+    EXPECT_EQ(lib->connectAttempts("ble"), 1);
+    EXPECT_FALSE(lib->devices()[0].connected());
+    EXPECT_FALSE(engine->isWanted("ble"));
+    EXPECT_TRUE(preferences().value("midi-connected-devices").toStringList().isEmpty());
+
+    // Switched on again afterwards, it connects as usual.
+    EXPECT_TRUE(connectNow("ble"));
+    EXPECT_TRUE(engine->isWanted("ble"));
+}

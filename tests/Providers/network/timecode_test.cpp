@@ -200,6 +200,34 @@ TEST_F(TimecodeTest, MtcFromTwoDevicesUntilOneIsChosen) {
     EXPECT_EQ(p->state().source, "DAW A");
 }
 
+// A choice the user took back while its link still formed is not made after all.
+TEST_F(TimecodeTest, AMtcDeviceChosenAndUnchosenWhileItConnectsIsNotKept) {
+    lib->addDevice({.id = "p", .name = "Pedal", .kind = "ble"});
+    position();
+    auto mtc = container.read(midiTimecodeProvider);
+    auto engine = container.read(midiEngineProvider);
+    container.read(timecodeTransportSelectionProvider)->setTransport(TimecodeTransport::midi);
+    vc->runDue();
+    ASSERT_TRUE(engine->state().active);
+
+    lib->failConnects("p", {"Unreachable"});
+    mtc->connect("p");
+    mtc->disconnect();
+    vc->advance(Millis(1500));
+    EXPECT_FALSE(mtc->state().connectedId.has_value());
+    EXPECT_FALSE(preferences().contains("tc-midi-device"));
+    EXPECT_FALSE(engine->isWanted("p"));
+    EXPECT_FALSE(lib->devices()[0].connected());
+
+    // Chosen twice in a row, it is chosen.
+    lib->failConnects("p", {"Unreachable"});
+    mtc->connect("p");
+    mtc->connect("p");
+    vc->advance(Millis(1500));
+    EXPECT_EQ(mtc->state().connectedId, "p");
+    EXPECT_EQ(preferences().value("tc-midi-device").toString(), "p");
+}
+
 // The readout follows an ArtTimeCode sender on loopback: locked, then stale when it stops.
 TEST_F(TimecodeTest, ReadoutFollowsASenderOnLoopback) {
     ArtnetEngine::Deps deps;

@@ -156,11 +156,20 @@ std::vector<MidiMessage> MidiStreamParser::feed(const QByteArray& bytes) {
         }
         if (_inSysex) {
             if (b < 0x80) {
+                if (_sysexTooLong) continue;
+                if (_sysex.size() >= kMaxSysex) {
+                    _sysexTooLong = true;
+                    ++_oversized;
+                    _sysex = QByteArray();
+                    continue;
+                }
                 _sysex.append(char(b));
                 continue;
             }
             _inSysex = false;
-            if (b == 0xF7) {
+            if (std::exchange(_sysexTooLong, false)) {
+                if (b == 0xF7) continue; // the end of the dropped message
+            } else if (b == 0xF7) {
                 _sysex.append(char(b));
                 MidiMessage m;
                 m.kind = MidiMessageKind::sysex;

@@ -67,7 +67,13 @@ std::pair<QString, std::optional<int>> describeMidiMessage(const MidiMessage& me
 
 class MidiStreamParser {
 public:
+    // A system exclusive message longer than this is dropped rather than held: a device that
+    // never ends one would otherwise fill the memory.
+    static constexpr qsizetype kMaxSysex = 64 * 1024;
+
     std::vector<MidiMessage> feed(const QByteArray& bytes);
+    // How many system exclusive messages were dropped as too long since the last call.
+    int takeOversized() { return std::exchange(_oversized, 0); }
 
 private:
     struct ParamState {
@@ -83,6 +89,8 @@ private:
     int _data[2] = {0, 0};
     int _have = 0;
     bool _inSysex = false;
+    bool _sysexTooLong = false;
+    int _oversized = 0;
     QByteArray _sysex;
     ParamState _params[16];
 };

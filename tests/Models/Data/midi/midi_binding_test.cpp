@@ -232,6 +232,29 @@ TEST(MidiStreamParser, RunningStatusVelocityZeroAndParameterNumbers) {
     EXPECT_EQ(out[0].data, QByteArray::fromHex("f07e000601f7"));
 }
 
+TEST(MidiStreamParser, AnOverLongSystemExclusiveIsDroppedAndTheStreamGoesOn) {
+    MidiStreamParser p;
+    const QByteArray body(MidiStreamParser::kMaxSysex + 10, char(0x01));
+    // Ended by F7, and cut short by a note on: both dropped once, the note on still decoded.
+    for (const char* end : {"f7", "903c64"}) {
+        auto out = p.feed(QByteArray::fromHex("f0") + body);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(p.takeOversized(), 1);
+        out = p.feed(QByteArray::fromHex(end) + QByteArray::fromHex("903c64"));
+        ASSERT_FALSE(out.empty()) << end;
+        EXPECT_EQ(out.back().kind, MidiMessageKind::noteOn);
+        for (const auto& m : out)
+            EXPECT_NE(m.kind, MidiMessageKind::sysex);
+        EXPECT_EQ(p.takeOversized(), 0);
+    }
+    // One of exactly the limit still arrives whole.
+    auto out =
+        p.feed(QByteArray::fromHex("f0") + QByteArray(MidiStreamParser::kMaxSysex - 1, char(0x02)) +
+               QByteArray::fromHex("f7"));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].data.size(), MidiStreamParser::kMaxSysex + 1);
+}
+
 TEST(PanelMidiMap, KeysRekeyingAndJson) {
     EXPECT_EQ(midikeys::keyFor("3fa01c", 17, std::nullopt), "l3fa01c:17");
     EXPECT_EQ(midikeys::keyFor("3fa01c", 17, 1234), "s1234");
