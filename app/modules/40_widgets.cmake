@@ -87,6 +87,7 @@ qt_add_resources(kl_widgets "widgets_qml"
     Views/assets/icons/network.svg
     Views/assets/icons/protocols.svg
     Views/assets/icons/search.svg
+    Views/assets/icons/save.svg
     Views/assets/icons/tools.svg
 )
 

@@ -42,6 +42,8 @@ qt_add_resources(kl_pages_rdm_cards "pages_rdm_cards_qml" PREFIX "/" BASE ${CMAK
     Pages/Devices/Rdm_Cards/RdmPresetPlaybackCard.qml
     Pages/Devices/Rdm_Cards/RdmCapturePresetCard.qml
     Pages/Devices/Rdm_Cards/RdmRealTimeClockCard.qml
+    Pages/Devices/Rdm_Cards/RdmDatePickerSheet.qml
+    Pages/Devices/Rdm_Cards/RdmTimePickerSheet.qml
     Pages/Devices/Rdm_Cards/RdmSensorCard.qml
     Pages/Devices/Rdm_Cards/RdmLinesCard.qml
     Pages/Devices/Rdm_Cards/RdmSlotInfoCard.qml

@@ -128,11 +128,13 @@ void useApplicationFont() {
 
 const std::vector<std::pair<QString, QUrl>>& OrvanIcons::iconMap() {
     static const std::vector<std::pair<QString, QUrl>> m = [] {
-        const char* names[] = {
-            "arrow_back",   "arrow_drop_down", "arrow_forward", "backspace_outlined",
-            "check_circle", "close",           "lightbulb",     "lightbulb_outline",
-            "miniconsole",  "network",         "protocols",     "search",
-            "tools"};
+        const char* names[] = {"arrow_back",    "arrow_drop_down",
+                               "arrow_forward", "backspace_outlined",
+                               "check_circle",  "close",
+                               "lightbulb",     "lightbulb_outline",
+                               "miniconsole",   "network",
+                               "protocols",     "save",
+                               "search",        "tools"};
         std::vector<std::pair<QString, QUrl>> out;
         for (const char* n : names)
             out.emplace_back(QString::fromLatin1(n),

@@ -5,10 +5,12 @@
 #include "Models/Data/rdm/pid_classes/esta/device_settings_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/dmx_setup_pids.h"
 #include "Models/Data/rdm/pid_classes/esta/preset_lock_pids.h"
+#include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace kl {
@@ -322,38 +324,221 @@ void RdmBlockAddressCardState::save() {
 
 // ---- real-time clock ----
 
+// ---- real-time clock: editors ----
+
+QString hoursAndMinutes(QTime t) {
+    // The UI's own short format (12- or 24-hour), less its seconds where it has them.
+    static const QRegularExpression seconds(QStringLiteral("[^hHmaApP]*s+"));
+    const QLocale ui;
+    return ui.toString(t, ui.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed());
+}
+
+RdmDatePickerState::RdmDatePickerState(QDate start, QDate first, QDate last,
+                                       std::function<void(QDate)> onPick, QObject* parent)
+    : QObject(parent), _first(first), _last(last), _onPick(std::move(onPick)) {
+    _selected = std::clamp(start.isValid() ? start : first, first, last);
+    show(_selected);
+}
+
+void RdmDatePickerState::show(QDate month) {
+    const QDate lo(_first.year(), _first.month(), 1), hi(_last.year(), _last.month(), 1);
+    const QDate m = std::clamp(QDate(month.year(), month.month(), 1), lo, hi);
+    _year = m.year();
+    _month = m.month();
+    emit changed();
+}
+
+QString RdmDatePickerState::monthTitle() const {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(QDate(_year, _month, 1), QStringLiteral("MMMM"));
+}
+
+QString RdmDatePickerState::selectedText() const {
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(_selected, QStringLiteral("ddd, MMMM d, yyyy"));
+}
+
+bool RdmDatePickerState::canStepBack() const {
+    return QDate(_year, _month, 1) > QDate(_first.year(), _first.month(), 1);
+}
+
+bool RdmDatePickerState::canStepForward() const {
+    return QDate(_year, _month, 1) < QDate(_last.year(), _last.month(), 1);
+}
+
+bool RdmDatePickerState::allows(int year, int month, int day) const {
+    const QDate d(year, month, day);
+    return d.isValid() && d >= _first && d <= _last;
+}
+
+bool RdmDatePickerState::isSelected(int year, int month, int day) const {
+    return QDate(year, month, day) == _selected;
+}
+
+void RdmDatePickerState::stepMonth(int delta) {
+    show(QDate(_year, _month, 1).addMonths(delta));
+}
+
+void RdmDatePickerState::stepYear(int delta) {
+    show(QDate(_year, _month, 1).addYears(delta));
+}
+
+void RdmDatePickerState::select(int year, int month, int day) {
+    if (!allows(year, month, day)) return;
+    _selected = QDate(year, month, day);
+    show(_selected); // a day of the next or last month brings that month on show
+}
+
+void RdmDatePickerState::confirm() {
+    if (_onPick) _onPick(_selected);
+    emit closeRequested();
+}
+
+RdmTimePickerState::RdmTimePickerState(QTime start, std::function<void(QTime)> onPick,
+                                       QObject* parent)
+    : QObject(parent), _onPick(std::move(onPick)) {
+    if (start.isValid()) _hour = start.hour(), _minute = start.minute();
+}
+
+QString RdmTimePickerState::text() const {
+    return hoursAndMinutes(QTime(_hour, _minute));
+}
+
+void RdmTimePickerState::setHour(int h) {
+    h = std::clamp(h, 0, 23);
+    if (h == _hour) return;
+    _hour = h;
+    emit changed();
+}
+
+void RdmTimePickerState::setMinute(int m) {
+    m = std::clamp(m, 0, 59);
+    if (m == _minute) return;
+    _minute = m;
+    emit changed();
+}
+
+void RdmTimePickerState::confirm() {
+    if (_onPick) _onPick(QTime(_hour, _minute));
+    emit closeRequested();
+}
+
+// ---- real-time clock: the card ----
+
 RdmRealTimeClockCardState::RdmRealTimeClockCardState(RdmPidPtr object,
                                                      std::shared_ptr<RdmPidLink> link,
                                                      QObject* parent)
     : RdmFieldsCardState(std::move(object), std::move(link), parent) {
     setFields({{QStringLiteral("Date"), {}, false, 0, 0, 0, {}},
                {QStringLiteral("Time"), {}, false, 0, 0, 0, {}},
-               {QStringLiteral("Seconds"), {}, false, 0, 0, 0, {}}});
+               {QStringLiteral("Seconds"), QStringLiteral("Set Seconds"), false, 0, 60, 0, {}}});
     const auto& o = *this->object();
-    if (o.acknowledged())
-        show(QDateTime(QDate(o.u16(0), o.u8(2), o.u8(3)), QTime(o.u8(4), o.u8(5), o.u8(6))));
+    if (!o.acknowledged()) return;
+    // A device may report a second of 60 (a leap second) or worse; the time of day is kept
+    // in range and the clock value carries what lies beyond it, as the seconds editor does.
+    const int hour = std::min(int(o.u8(4)), 23), minute = std::min(int(o.u8(5)), 59);
+    _timeOfDay = QTime(hour, minute);
+    const QDate date(o.u16(0), o.u8(2), o.u8(3));
+    if (date.isValid()) _value = QDateTime(date, QTime(hour, minute), Qt::UTC).addSecs(o.u8(6));
+    refresh();
 }
 
-void RdmRealTimeClockCardState::show(const QDateTime& t) {
+QDateTime RdmRealTimeClockCardState::now() const {
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
+            .count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    const QTime t = local.time();
+    return QDateTime(local.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
+}
+
+void RdmRealTimeClockCardState::refresh() {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-    setText(0, us.toString(t.date(), QStringLiteral("MMMM d, yyyy")));
-    setText(1, QLocale().toString(t.time(), QLocale::ShortFormat));
-    setText(2, QString::number(t.time().second()));
+    setText(0, _value.isValid() ? us.toString(_value.date(), QStringLiteral("MMMM d, yyyy"))
+                                : QString());
+    setText(1, _timeOfDay.isValid() ? hoursAndMinutes(_timeOfDay) : QString());
+    setText(2, _value.isValid() ? QString::number(_value.time().second()) : QString());
+    emit changed();
+}
+
+void RdmRealTimeClockCardState::openField(int i, QObject* context) {
+    QPointer<RdmRealTimeClockCardState> self(this);
+    SafeBottomSheetOptions o;
+    o.isScrollControlled = true;
+    DialogContent content;
+    if (i == 0) {
+        o.contentState = new RdmDatePickerState(now().date(), firstDate, lastDate, [self](QDate d) {
+            if (self) self->applyDate(d);
+        });
+        content.url = QUrl(QStringLiteral("qrc:/Pages/Devices/Rdm_Cards/RdmDatePickerSheet.qml"));
+    } else if (i == 1) {
+        o.contentState = new RdmTimePickerState(now().time(), [self](QTime t) {
+            if (self) self->applyTime(t);
+        });
+        content.url = QUrl(QStringLiteral("qrc:/Pages/Devices/Rdm_Cards/RdmTimePickerSheet.qml"));
+    } else {
+        RdmFieldsCardState::openField(i, context);
+        return;
+    }
+    KLDialogs::showSafeBottomSheet(context, content, o);
+}
+
+void RdmRealTimeClockCardState::applyDate(QDate picked) {
+    if (!picked.isValid()) return;
+    picked = std::clamp(picked, firstDate, lastDate);
+    // The picked date stands for its midnight: the same day still counts as a change unless
+    // the clock is at exactly that midnight.
+    if (QDateTime(picked, QTime(0, 0), Qt::UTC) == _value) return;
+    const QTime keep =
+        _value.isValid() ? _value.time() : (_timeOfDay.isValid() ? _timeOfDay : QTime(0, 0));
+    _value = QDateTime(picked, keep, Qt::UTC);
+    _edited = true;
+    refresh();
+}
+
+void RdmRealTimeClockCardState::applyTime(QTime picked) {
+    if (!picked.isValid()) return;
+    if (_timeOfDay.isValid() && picked.hour() == _timeOfDay.hour() &&
+        picked.minute() == _timeOfDay.minute())
+        return;
+    _timeOfDay = QTime(picked.hour(), picked.minute());
+    if (_value.isValid())
+        _value = QDateTime(_value.date(), QTime(picked.hour(), picked.minute()), Qt::UTC)
+                     .addSecs(_value.time().second());
+    _edited = true;
+    refresh();
+}
+
+void RdmRealTimeClockCardState::applyField(int i, double value) {
+    if (i != 2) return;
+    const int second = int(std::clamp(std::trunc(value), 0.0, 60.0));
+    if (!_value.isValid() || second == _value.time().second()) return;
+    // 60 carries into the next minute; the field still shows the number applied.
+    const QTime t = _value.time();
+    _value = QDateTime(_value.date(), QTime(t.hour(), t.minute()), Qt::UTC).addSecs(second);
+    _edited = true;
+    setText(2, QString::number(second));
     emit changed();
 }
 
 void RdmRealTimeClockCardState::save() {
     if (busy()) return;
-    const qint64 ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(kl::clock().now().time_since_epoch())
-            .count();
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
-    auto change = std::make_shared<RDM_REAL_TIME_CLOCK>(
-        object()->uid(), object()->mac(), true, now.date().year(), now.date().month(),
-        now.date().day(), now.time().hour(), now.time().minute(), now.time().second());
-    sendObject(change, [this, now](const RdmChangeOutcome& o) {
-        if (o.acknowledged) show(now);
-    });
+    if (!_edited) {
+        _value = now();
+        _timeOfDay = QTime(_value.time().hour(), _value.time().minute());
+        refresh();
+    }
+    if (!_value.isValid()) {
+        setMessage(QStringLiteral("Pick a date first: the device's date is not valid."));
+        return;
+    }
+    const QDate d = _value.date();
+    const QTime t = _value.time();
+    auto change =
+        std::make_shared<RDM_REAL_TIME_CLOCK>(object()->uid(), object()->mac(), true, d.year(),
+                                              d.month(), d.day(), t.hour(), t.minute(), t.second());
+    // The answer is not judged here: the card keeps its values whatever the device said.
+    sendObject(change, [](const RdmChangeOutcome&) {});
 }
 
 } // namespace kl

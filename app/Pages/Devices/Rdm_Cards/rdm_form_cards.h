@@ -7,7 +7,11 @@
 
 #include "Pages/Devices/Rdm_Cards/rdm_card_state.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QVariantList>
+#include <functional>
 
 namespace kl {
 
@@ -35,7 +39,7 @@ public:
     virtual QString note() const { return {}; }
 
     Q_INVOKABLE void startEditing() { _editing = true, emit changed(); }
-    Q_INVOKABLE void openField(int i, QObject* context);
+    Q_INVOKABLE virtual void openField(int i, QObject* context);
     // The pad's value for field i (brought into the field's range).
     Q_INVOKABLE virtual void applyField(int i, double value);
     Q_INVOKABLE virtual void save() = 0;
@@ -162,22 +166,113 @@ private:
     int _footprint = 0, _start = 0;
 };
 
-// REAL_TIME_CLOCK: the device's clock as read; "Sync" sets it to this computer's local time.
+// A time of day as hours and minutes in the UI's own time format.
+QString hoursAndMinutes(QTime t);
+
+// The date editor of the clock card: a month at a time, stepped within a fixed range; the
+// picked day is handed on only when confirmed.
+class RdmDatePickerState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int year READ year NOTIFY changed)
+    // 1..12, the month on show.
+    Q_PROPERTY(int month READ month NOTIFY changed)
+    // The shown month's English name.
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
+    Q_PROPERTY(QString selectedText READ selectedText NOTIFY changed)
+    Q_PROPERTY(bool canStepBack READ canStepBack NOTIFY changed)
+    Q_PROPERTY(bool canStepForward READ canStepForward NOTIFY changed)
+public:
+    RdmDatePickerState(QDate start, QDate first, QDate last, std::function<void(QDate)> onPick,
+                       QObject* parent = nullptr);
+    int year() const { return _year; }
+    int month() const { return _month; }
+    QDate selected() const { return _selected; }
+    QString monthTitle() const;
+    QString selectedText() const;
+    bool canStepBack() const;
+    bool canStepForward() const;
+    // Whether a day can be picked (inside the range).
+    Q_INVOKABLE bool allows(int year, int month, int day) const;
+    Q_INVOKABLE bool isSelected(int year, int month, int day) const;
+    Q_INVOKABLE void stepMonth(int delta);
+    Q_INVOKABLE void stepYear(int delta);
+    Q_INVOKABLE void select(int year, int month, int day);
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancel() { emit closeRequested(); }
+
+signals:
+    void changed();
+    void closeRequested();
+
+private:
+    void show(QDate month);
+    QDate _first, _last, _selected;
+    int _year = 0, _month = 0;
+    std::function<void(QDate)> _onPick;
+};
+
+// The time editor of the clock card: an hour and a minute, handed on only when confirmed.
+class RdmTimePickerState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int hour READ hour NOTIFY changed)
+    Q_PROPERTY(int minute READ minute NOTIFY changed)
+    // The pick in the UI's own time format.
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+public:
+    RdmTimePickerState(QTime start, std::function<void(QTime)> onPick, QObject* parent = nullptr);
+    int hour() const { return _hour; }
+    int minute() const { return _minute; }
+    QString text() const;
+    Q_INVOKABLE void setHour(int h);
+    Q_INVOKABLE void setMinute(int m);
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancel() { emit closeRequested(); }
+
+signals:
+    void changed();
+    void closeRequested();
+
+private:
+    int _hour = 0, _minute = 0;
+    std::function<void(QTime)> _onPick;
+};
+
+// REAL_TIME_CLOCK: the device's clock as read, edited field by field (date, time of day,
+// seconds). Before any edit the button is "Sync" and sends this computer's local time; after
+// one it sends the edited value, for the card's whole life.
 class RdmRealTimeClockCardState : public RdmFieldsCardState {
     Q_OBJECT
+    Q_PROPERTY(bool edited READ edited NOTIFY changed)
 public:
+    static inline const QDate firstDate{2015, 1, 1};
+    static inline const QDate lastDate{2101, 1, 1};
+
     RdmRealTimeClockCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
                               QObject* parent = nullptr);
     QString description() const override {
         return QStringLiteral(
             "This parameter is used to retrieve or set the real-time clock in a device.");
     }
-    // Sends the computer's local time now (through the application clock); the fields show
-    // it once the device acknowledged.
+    bool edited() const { return _edited; }
+    // The clock value: calendar date and time, free of any time zone's gaps. Invalid when the
+    // device answered a date that does not exist.
+    QDateTime value() const { return _value; }
+    QTime timeOfDay() const { return _timeOfDay; }
+
+    // 0: the date picker, 1: the time picker, 2: the "Set Seconds" pad.
+    void openField(int i, QObject* context) override;
+    void applyField(int i, double value) override;
+    void applyDate(QDate picked);
+    void applyTime(QTime picked);
+    // "Sync" (before any edit): the computer's local time now; afterwards the edited value.
     void save() override;
 
 private:
-    void show(const QDateTime& t);
+    void refresh();
+    QDateTime now() const;
+    QDateTime _value;
+    QTime _timeOfDay;
+    bool _edited = false;
 };
 
 } // namespace kl

@@ -816,6 +816,248 @@ TEST(RdmFormCards, BlockAddressAndClockSync) {
     EXPECT_EQ(rtc.fieldText(2), QString::number(now.time().second()));
 }
 
+namespace {
+// The computer's local time now, to the second, as the clock card reads it.
+QDateTime localNow(VirtualClock& vc) {
+    const QDateTime t =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(vc.now().time_since_epoch())
+                .count())
+            .toLocalTime();
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()),
+                     Qt::UTC);
+}
+QByteArray clockBytes(const QDateTime& t) {
+    const int y = t.date().year();
+    return bytes({y >> 8, y, t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                  t.time().second()});
+}
+} // namespace
+
+// Each editor changes only its own part of the clock value; an edit that changes nothing
+// leaves "Sync" (which sends the computer's time), any other makes every later press send
+// the edited value. A second of 60 carries into the next minute, across a year if need be.
+TEST(RdmRealTimeClockCard, EditorsKeepTheOtherPartsAndCarrySixtySeconds) {
+    enum Kind { date, time, seconds };
+    struct Op {
+        Kind kind;
+        QDate d = {};
+        QTime t = {};
+        int s = 0;
+    };
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        std::vector<Op> ops;
+        bool edited;
+        QByteArray sent; // empty: the computer's time (Sync)
+        QString dateText, timeText, secondsText;
+    } cases[] = {
+        {"new date keeps h:m:s",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{date, QDate(2031, 6, 30)}},
+         true,
+         bytes({0x07, 0xEF, 6, 30, 14, 5, 7}),
+         "June 30, 2031",
+         hoursAndMinutes(QTime(14, 5)),
+         "7"},
+        {"same date off midnight still counts",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{date, QDate(2025, 3, 9)}},
+         true,
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         "March 9, 2025",
+         hoursAndMinutes(QTime(14, 5)),
+         "7"},
+        {"same date at its midnight is no change",
+         bytes({0x07, 0xE9, 3, 9, 0, 0, 0}),
+         {{date, QDate(2025, 3, 9)}},
+         false,
+         {},
+         {},
+         {},
+         {}},
+        {"a date past the range is brought to its end",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{date, QDate(2200, 5, 1)}},
+         true,
+         bytes({0x08, 0x35, 1, 1, 14, 5, 7}),
+         "January 1, 2101",
+         hoursAndMinutes(QTime(14, 5)),
+         "7"},
+        {"new time keeps date and second",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{time, {}, QTime(9, 41)}},
+         true,
+         bytes({0x07, 0xE9, 3, 9, 9, 41, 7}),
+         "March 9, 2025",
+         hoursAndMinutes(QTime(9, 41)),
+         "7"},
+        {"same hour and minute is no change",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{time, {}, QTime(14, 5, 59)}},
+         false,
+         {},
+         {},
+         {},
+         {}},
+        {"60 seconds carries, the fields keep 60 and the old minute",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{seconds, {}, {}, 60}},
+         true,
+         bytes({0x07, 0xE9, 3, 9, 14, 6, 0}),
+         "March 9, 2025",
+         hoursAndMinutes(QTime(14, 5)),
+         "60"},
+        {"60 seconds carries into the next year",
+         bytes({0x07, 0xE9, 12, 31, 23, 59, 7}),
+         {{seconds, {}, {}, 60}},
+         true,
+         bytes({0x07, 0xEA, 1, 1, 0, 0, 0}),
+         "December 31, 2025",
+         hoursAndMinutes(QTime(23, 59)),
+         "60"},
+        {"the same second is no change",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{seconds, {}, {}, 7}},
+         false,
+         {},
+         {},
+         {},
+         {}},
+        {"seconds are brought into 0..60",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{seconds, {}, {}, 75}},
+         true,
+         bytes({0x07, 0xE9, 3, 9, 14, 6, 0}),
+         "March 9, 2025",
+         hoursAndMinutes(QTime(14, 5)),
+         "60"},
+        {"all three editors together",
+         bytes({0x07, 0xE9, 3, 9, 14, 5, 7}),
+         {{seconds, {}, {}, 33}, {time, {}, QTime(23, 1)}, {date, QDate(2016, 2, 29)}},
+         true,
+         bytes({0x07, 0xE0, 2, 29, 23, 1, 33}),
+         "February 29, 2016",
+         hoursAndMinutes(QTime(23, 1)),
+         "33"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVirtualClock vc;
+        auto link = std::make_shared<ScriptedLink>();
+        RdmRealTimeClockCardState rtc(
+            answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac), c.answer), link);
+        for (const Op& op : c.ops) {
+            if (op.kind == date) rtc.applyDate(op.d);
+            if (op.kind == time) rtc.applyTime(op.t);
+            if (op.kind == seconds) rtc.applyField(2, op.s);
+        }
+        EXPECT_EQ(rtc.edited(), c.edited);
+        if (c.edited) {
+            EXPECT_EQ(rtc.fieldText(0), c.dateText);
+            EXPECT_EQ(rtc.fieldText(1), c.timeText);
+            EXPECT_EQ(rtc.fieldText(2), c.secondsText);
+        }
+        vc->advance(90s); // Sync must take the time of the press
+        rtc.save();
+        settle();
+        const QByteArray expected = c.sent.isEmpty() ? clockBytes(localNow(*vc)) : c.sent;
+        ASSERT_EQ(link->sets().size(), 1u);
+        EXPECT_EQ(link->sets()[0].pid, rdm_pid::REAL_TIME_CLOCK);
+        EXPECT_EQ(link->sets()[0].pd, expected);
+        // Once edited, the flag stays and a second press sends the same value again.
+        if (c.edited) {
+            EXPECT_TRUE(rtc.edited());
+            vc->advance(90s);
+            rtc.save();
+            settle();
+            ASSERT_EQ(link->sets().size(), 2u);
+            EXPECT_EQ(link->sets()[1].pd, expected);
+        }
+    }
+}
+
+// The time field has hours and minutes only, in the UI's 12- or 24-hour format.
+TEST(RdmRealTimeClockCard, TimeShowsHoursAndMinutesInTheUiFormat) {
+    const QLocale previous;
+    const std::pair<QLocale, const char*> cases[] = {
+        {QLocale::c(), "14:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2:05 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), "14:05"},
+    };
+    for (const auto& [locale, expected] : cases) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        // Newer locale data put a narrow no-break space before the day period.
+        EXPECT_EQ(hoursAndMinutes(QTime(14, 5, 59)).replace(QChar(0x202F), u' '),
+                  QString::fromLatin1(expected));
+    }
+    QLocale::setDefault(previous);
+}
+
+// A device date that does not exist shows no date; editing the date makes it sendable again,
+// while a press before that says why nothing went out.
+TEST(RdmRealTimeClockCard, AnInvalidDeviceDateIsNotSent) {
+    ScopedVirtualClock vc;
+    auto link = std::make_shared<ScriptedLink>();
+    RdmRealTimeClockCardState rtc(answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                                           bytes({0x07, 0xE9, 13, 40, 30, 70, 80})),
+                                  link);
+    EXPECT_EQ(rtc.fieldText(0), "");
+    EXPECT_EQ(rtc.fieldText(1), hoursAndMinutes(QTime(23, 59)));
+    rtc.applyTime(QTime(8, 0));
+    rtc.save();
+    settle();
+    EXPECT_TRUE(link->sets().empty());
+    EXPECT_FALSE(rtc.message().isEmpty());
+    rtc.applyDate(QDate(2030, 1, 2));
+    rtc.save();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pd, bytes({0x07, 0xEE, 1, 2, 8, 0, 0}));
+}
+
+// The date editor starts at today brought into 2015-01-01 .. 2101-01-01, steps months and
+// years only within it and ignores days outside it.
+TEST(RdmRealTimeClockCard, DatePickerStaysInItsRange) {
+    const QDate first = RdmRealTimeClockCardState::firstDate;
+    const QDate last = RdmRealTimeClockCardState::lastDate;
+    QDate picked;
+    RdmDatePickerState early(QDate(2015, 1, 20), first, last, [&](QDate d) { picked = d; });
+    EXPECT_FALSE(early.canStepBack());
+    early.stepMonth(-1);
+    early.stepYear(-1);
+    EXPECT_EQ(QDate(early.year(), early.month(), 1), QDate(2015, 1, 1));
+    early.select(2014, 12, 31);
+    early.select(2015, 2, 30);
+    EXPECT_EQ(early.selected(), QDate(2015, 1, 20));
+    early.select(2015, 2, 3); // a day of the next month shown in the grid brings it on show
+    EXPECT_EQ(early.month(), 2);
+    EXPECT_EQ(early.monthTitle(), "February");
+    early.confirm();
+    EXPECT_EQ(picked, QDate(2015, 2, 3));
+
+    RdmDatePickerState late(QDate(2300, 7, 1), first, last, {});
+    EXPECT_EQ(late.selected(), last);
+    EXPECT_FALSE(late.canStepForward());
+    late.stepYear(-1);
+    EXPECT_EQ(QDate(late.year(), late.month(), 1), QDate(2100, 1, 1));
+    EXPECT_TRUE(late.canStepForward());
+    late.stepMonth(13);
+    EXPECT_EQ(QDate(late.year(), late.month(), 1), QDate(2101, 1, 1));
+    late.select(2101, 1, 2);
+    EXPECT_EQ(late.selected(), last);
+
+    bool closed = false;
+    RdmTimePickerState time(QTime(7, 30, 12), [&](QTime t) { EXPECT_EQ(t, QTime(23, 0)); });
+    QObject::connect(&time, &RdmTimePickerState::closeRequested, [&] { closed = true; });
+    time.setHour(40);
+    time.setMinute(-5);
+    time.confirm();
+    EXPECT_TRUE(closed);
+}
+
 // A sensor's values are scaled by the definition's prefix and carry its unit (a prefix the card
 // does not scale stands before the unit); without a definition that was answered they are plain
 // numbers.
@@ -1255,4 +1497,130 @@ TEST(RdmCardsPage, EveryFamilyLoadsFromTheTestResponder) {
     gQmlWarnings = nullptr;
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     EXPECT_TRUE(link->sent.empty());
+}
+
+namespace {
+// The item of that name that is on show (the clock card lays its fields out twice, one
+// layout at a time).
+QQuickItem* findShown(QQuickItem* root, const QString& name) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findShown(c, name)) return f;
+    return nullptr;
+}
+
+// Waits out the safe sheet's pause and returns the sheet's content once it is laid out.
+QQuickItem* openedSheet(kltest::PageView& view, VirtualClock& vc, const char* name) {
+    vc.advance(std::chrono::milliseconds(400));
+    QQuickItem* sheet = nullptr;
+    kltest::waitFor(
+        [&] {
+            sheet = kltest::findItem(view.window.contentItem(), name);
+            return sheet && sheet->isVisible() && sheet->height() > 0;
+        },
+        2000);
+    settle();
+    return sheet;
+}
+} // namespace
+
+// The clock card with the mouse: its date field opens the date editor at today, a tapped day
+// and OK change only the date, the button turns into the save icon, and pressing it sends
+// the new date with the device's time. The time editor and the seconds pad are grabbed too,
+// and the card in a window taller than wide.
+TEST(RdmCardsPage, ClockCardPicksADateWithTheMouseAndSendsIt) {
+    ScopedVirtualClock vc;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto cards = rdmCardsFor(device,
+                             {answered(std::make_shared<RDM_REAL_TIME_CLOCK>(kUid, kMac),
+                                       bytes({0x07, 0xE9, 3, 9, 14, 5, 7}))},
+                             &owner);
+    ASSERT_EQ(cards.size(), 1u);
+    auto* rtc = qobject_cast<RdmRealTimeClockCardState*>(cards[0].state);
+    ASSERT_TRUE(rtc);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    KLDialogHost::install(&view.window, &view.engine);
+    QQuickItem* card = nullptr;
+    kltest::waitFor(
+        [&] { return (card = kltest::findItem(view.page, "rdmRealTimeClockCard")) != nullptr; },
+        2000);
+    ASSERT_TRUE(card);
+    settle();
+    QQuickItem* button = findShown(card, "clockSaveOrSync");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("label").toString(), "Sync");
+    EXPECT_EQ(findShown(card, "clockField-0")->property("text").toString(), "March 9, 2025");
+    kltest::grabPage(view.window, "rdm_clock_card.png");
+
+    // The time editor opens at the computer's time of day; closing it changes nothing.
+    click(view.window, findShown(card, "clockField-1"));
+    QQuickItem* timeSheet = openedSheet(view, *vc, "timePicker");
+    ASSERT_TRUE(timeSheet);
+    const QDateTime now = localNow(*vc);
+    EXPECT_EQ(kltest::findItem(timeSheet, "time-selected")->property("text").toString(),
+              hoursAndMinutes(QTime(now.time().hour(), now.time().minute())));
+    kltest::grabPage(view.window, "rdm_clock_time_picker.png");
+    click(view.window, kltest::findItem(timeSheet, "picker-cancel"));
+    settle();
+    EXPECT_FALSE(rtc->edited());
+
+    // The seconds pad, named as the field's editor; closed without applying.
+    click(view.window, findShown(card, "clockField-2"));
+    QQuickItem* pad = openedSheet(view, *vc, "numberPad");
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(kltest::findItem(pad, "pad-title")->property("text").toString(), "Set Seconds");
+    kltest::grabPage(view.window, "rdm_clock_seconds_pad.png");
+    click(view.window, kltest::findItem(pad, "pad-close"));
+    settle();
+    EXPECT_FALSE(rtc->edited());
+
+    // The date editor at today's month; the 20th of it, then OK.
+    click(view.window, findShown(card, "clockField-0"));
+    QQuickItem* dateSheet = openedSheet(view, *vc, "datePicker");
+    ASSERT_TRUE(dateSheet);
+    const QDate today = now.date();
+    EXPECT_EQ(
+        kltest::findItem(dateSheet, "month-title")->property("text").toString(),
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(today, QStringLiteral("MMMM")));
+    QQuickItem* day = kltest::findItem(dateSheet, "day-20");
+    ASSERT_TRUE(day);
+    click(view.window, day);
+    settle();
+    kltest::grabPage(view.window, "rdm_clock_date_picker.png");
+    click(view.window, kltest::findItem(dateSheet, "picker-ok"));
+    settle();
+    EXPECT_TRUE(rtc->edited());
+    const QDate picked(today.year(), today.month(), 20);
+    EXPECT_EQ(findShown(card, "clockField-0")->property("text").toString(),
+              QLocale(QLocale::English, QLocale::UnitedStates)
+                  .toString(picked, QStringLiteral("MMMM d, yyyy")));
+    EXPECT_EQ(button->property("label").toString(), "");
+    EXPECT_TRUE(findShown(button, "clockSaveIcon"));
+    kltest::grabPage(view.window, "rdm_clock_card_edited.png");
+
+    click(view.window, button);
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pid, rdm_pid::REAL_TIME_CLOCK);
+    const int y = picked.year();
+    EXPECT_EQ(link->sets()[0].pd, bytes({y >> 8, y, picked.month(), 20, 14, 5, 7}));
+
+    // Taller than wide: the date above the time and seconds, the button beside them.
+    view.window.resize(720, 1280);
+    view.page->setSize(QSizeF(720, 1280));
+    settle();
+    EXPECT_TRUE(findShown(card, "clockColumn"));
+    EXPECT_FALSE(findShown(card, "clockRow"));
+    kltest::waitFor([] { return false; }, 300);
+    view.window.grabWindow().save(QDir::current().filePath("rdm_clock_card_portrait.png"));
 }
