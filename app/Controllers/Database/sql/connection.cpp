@@ -212,16 +212,18 @@ void Connection::throwSqlite(int rc, const QString& context) const {
 // ---- change notification ----
 
 void Connection::declare(const TableUpdates& updates) {
-    if (updates.empty()) return;
+    for (const auto& u : updates)
+        declare(u.table, u.kind);
+}
+
+void Connection::declare(const QString& table, UpdateKind kind) {
     TableUpdates& target = _pending.empty() ? _committed : _pending.back();
     // One record per table and kind is all the wake-up needs: a batch of writes to one table
     // keeps one, not one per row.
-    for (const auto& u : updates) {
-        const bool known = std::any_of(target.begin(), target.end(), [&](const TableUpdate& t) {
-            return t.kind == u.kind && t.table == u.table;
-        });
-        if (!known) target.push_back(u);
-    }
+    const bool known = std::any_of(target.begin(), target.end(), [&](const TableUpdate& t) {
+        return t.kind == kind && t.table == table;
+    });
+    if (!known) target.push_back({table, kind});
 }
 
 void Connection::pushTransactionLevel() {

@@ -75,6 +75,7 @@ public:
     sqlite3_stmt* prepare(const QString& sql); // cached
     [[noreturn]] void throwSqlite(int rc, const QString& context) const;
     void declare(const TableUpdates& updates);
+    void declare(const QString& table, UpdateKind kind);
     int transactionDepth() const { return int(_pending.size()); }
     void pushTransactionLevel();
     void popTransactionLevel(bool keep);

@@ -330,12 +330,12 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
     const qint64 changes = sqlite3_changes64(_c.handle());
     if (changes == 0) return 0;
 
+    // Declared kind by kind: a batch of rows builds no list of updates per row.
+    _c.declare(t.name, UpdateKind::insert);
     if (upsert)
-        _c.declare({{t.name, UpdateKind::insert}, {t.name, UpdateKind::update}});
+        _c.declare(t.name, UpdateKind::update);
     else if (mode == InsertMode::insertOrReplace)
-        _c.declare({{t.name, UpdateKind::insert}, {t.name, UpdateKind::remove}});
-    else
-        _c.declare({{t.name, UpdateKind::insert}});
+        _c.declare(t.name, UpdateKind::remove);
 
     if (upsert && entry.keyValue >= 0)
         if (const auto* id = std::get_if<qint64>(&values[std::size_t(entry.keyValue)])) return *id;

@@ -114,13 +114,18 @@ public:
     template <class Companion>
     qint64 insert(const Companion& c, InsertMode mode = InsertMode::insert) {
         checkIntegrity(c, true);
-        return insertValues(Companion::tableInfo(), presentMask(c), presentValues(c), mode, false);
+        const qint64 id = insertValues(Companion::tableInfo(), presentMask(c),
+                                       presentValuesInto(c, _values), mode, false);
+        _values.clear(); // keeps its storage, lets go of the row's texts
+        return id;
     }
     // Insert that turns into an update of the present members when the primary key exists.
     template <class Companion> qint64 insertOnConflictUpdate(const Companion& c) {
         checkIntegrity(c, true);
-        return insertValues(Companion::tableInfo(), presentMask(c), presentValues(c),
-                            InsertMode::insert, true);
+        const qint64 id = insertValues(Companion::tableInfo(), presentMask(c),
+                                       presentValuesInto(c, _values), InsertMode::insert, true);
+        _values.clear();
+        return id;
     }
     // Writes the present members into every row matching `where`; yields the count.
     template <class Companion> qint64 update(const Companion& c, const Where& where) {
@@ -167,6 +172,9 @@ private:
     void rollback();
 
     Connection& _c;
+    // The bound values of the typed insert running now, kept between rows so that a batch
+    // does not allocate them anew for each row.
+    std::vector<SqlValue> _values;
 };
 
 } // namespace kl::sql
