@@ -735,7 +735,7 @@ TEST_F(ScriptedUpload, ARowOfItsOwnKindGoesOnlyAfterTheAnswerOfTheRowItNames) {
         sid(e3));
 }
 
-// The first row's answer is held back until the three rows sent behind it have theirs, then
+// The first row's answer is held back until the three rows sent beside it have theirs, then
 // it fails.
 QFuture<GraphqlResponse> heldThenFailed(QFuture<void> gate) {
     co_await gate;
@@ -759,7 +759,11 @@ TEST_F(ScriptedUpload, AnswersThatComeBackOutOfOrderLandInOutboxOrder) {
     int sent = 0, answered = 0, sentBeforeFirstAnswer = -1;
     scripted->script = [&](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
         if (r.operationName != QLatin1String("CreatePatch")) return std::nullopt;
-        if (sent++ == 0) return heldThenFailed(gate.future());
+        // The first row is picked by its name: the rows of one window are read and sent side by
+        // side, so the first to reach the wire need not be the first in the outbox.
+        const bool first = createdName(r) == QLatin1String("P0");
+        ++sent;
+        if (first) return heldThenFailed(gate.future());
         if (sentBeforeFirstAnswer < 0 && gate.future().isFinished())
             sentBeforeFirstAnswer = sent - 1;
         return counted(scripted->forward(r), &answered, &gate);
