@@ -23,10 +23,14 @@ const HalvexNodeInfo* halvexInfo(const std::optional<ArtnetNodeState>& n) {
 struct ModeButton {
     int value;
     const char* label;
+    const char* tooltip;
 };
 // In the order of the buttons: DMX alone, then the programmes.
-const ModeButton kModes[] = {
-    {4, "DMX"}, {0, "Color Cycles"}, {1, "Built-in Presets"}, {2, "Static Colors"}, {3, "RGB"}};
+const ModeButton kModes[] = {{4, "DMX", "DMX"},
+                             {0, "Color Cycles", "Auto"},
+                             {1, "Built-in Presets", "Built-in Presets"},
+                             {2, "Static Colors", "Static Colors"},
+                             {3, "RGB", "RGB"}};
 const char* const kColorNames[] = {
     "Red",  "Green", "Blue",      "White",       "Amber",      "Orange",     "Yellow",    "Purple",
     "Pink", "Cyan",  "Light Red", "Light Green", "Light Blue", "Warm White", "Cold White"};
@@ -90,7 +94,8 @@ void HalvexWorkingModeCardState::refresh() {
     _description = QStringLiteral("Set the working mode of your Halvex");
     _options.clear();
     for (const ModeButton& m : kModes)
-        _options << option(QString::fromLatin1(m.label), m.value == _mode);
+        _options << option(QString::fromLatin1(m.label), m.value == _mode,
+                           QString::fromLatin1(m.tooltip));
     _sliders.clear();
     _sliderLabels.clear();
     _sliderColors.clear();
@@ -182,8 +187,8 @@ void HalvexChannelModeCardState::onShown() {
 void HalvexChannelModeCardState::refresh() {
     const int mode = _workingMode ? _workingMode->workingMode() : 4;
     _shown = mode < 0 || mode > 3; // stands in for the options in DMX mode
-    _title = QStringLiteral("Channel Mode");
-    _description = QStringLiteral("Choose how many DMX channels your Halvex listens to.");
+    _title = QStringLiteral("DMX Channel Mode");
+    _description = QStringLiteral("Set the channel mode of your Halvex");
     _options.clear();
     for (int i = 0; i < 6; ++i)
         _options << option(QString::fromLatin1(kChannelLabels[i]), i == _index,
@@ -200,7 +205,7 @@ void HalvexChannelModeCardState::onChoose(int index) {
     request.loadingMessage = QStringLiteral("...");
     request.resendCount = 1;
     request.resendFrequency = std::chrono::seconds(13);
-    request.successTitle = QStringLiteral("Success");
+    request.successTitle = QStringLiteral("Success!");
     request.successMessage =
         QStringLiteral("Channel Mode set to ") + QString::fromLatin1(kChannelLabels[index]);
     request.failTitle = QStringLiteral("Failed to update channel mode.");

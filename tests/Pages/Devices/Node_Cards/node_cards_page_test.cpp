@@ -185,6 +185,36 @@ TEST(HalvexModeCards, OptionsFromTheReportAndAConfirmedModeChange) {
     EXPECT_TRUE(mode.sliders().isEmpty());
 }
 
+// The channel-mode card's own texts, the tooltips of the mode buttons, and a confirmed
+// channel mode with its success dialog.
+TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
+    FakeNodeRig rig;
+    rig.announce(halvexModeReply(4, {0, 0, 0, 0}, 2));
+    HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexChannelModeCardState channels(rig.services(), kNodeMac, &mode, nullptr);
+    QStringList tips;
+    for (const QVariant& o : mode.options())
+        tips << o.toMap().value("tooltip").toString();
+    EXPECT_EQ(tips, QStringList({"DMX", "Auto", "Built-in Presets", "Static Colors", "RGB"}));
+    ASSERT_TRUE(channels.shown());
+    EXPECT_EQ(channels.title(), "DMX Channel Mode");
+    EXPECT_EQ(channels.description(), "Set the channel mode of your Halvex");
+    EXPECT_TRUE(channels.options()[2].toMap().value("active").toBool());
+
+    rig.script = [&](const QByteArray& req, const QHostAddress&) {
+        std::vector<std::pair<QHostAddress, QByteArray>> out;
+        if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) == 5) out.push_back({kNodeIp, ack()});
+        return out;
+    };
+    channels.choose(5); // "9"
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110505"));
+    ASSERT_TRUE(waitFor([&] { return !rig.dialogs.infoTitle().isEmpty(); }, 2000));
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Success!");
+    EXPECT_EQ(rig.dialogs.infoMessage(), "Channel Mode set to 9");
+    EXPECT_TRUE(channels.options()[5].toMap().value("active").toBool());
+}
+
 // A real mouse drags the "Red" slider in RGB mode; the release sends the options.
 TEST(HalvexModeCards, DraggingTheRedSliderSendsOnRelease) {
     FakeNodeRig rig;
