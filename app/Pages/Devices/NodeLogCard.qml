@@ -91,17 +91,83 @@ Pane {
         Flow {
             Layout.fillWidth: true
             spacing: 8
-            Button { text: qsTr("Enable 30 s"); onClicked: card.cardState.enableFor(30) }
-            Button { text: qsTr("Enable"); onClicked: card.cardState.enableFor(0) }
+            Button { text: qsTr("Enable (30 s)"); onClicked: card.cardState.enableFor(30) }
+            Button { text: qsTr("Enable ∞"); onClicked: card.cardState.enableFor(0) }
             Button { text: qsTr("Disable"); onClicked: card.cardState.disable() }
-            Button { text: qsTr("Query state"); onClicked: card.cardState.queryState() }
+            Button { text: qsTr("Query State"); onClicked: card.cardState.queryState() }
+            Button {
+                objectName: "logTestButton"
+                text: qsTr("Log Test")
+                onClicked: card.cardState.logTest()
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Label { text: qsTr("Level:"); height: levelBox.height; verticalAlignment: Text.AlignVCenter }
+            ComboBox {
+                id: levelBox
+                objectName: "levelBox"
+                model: ["ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"]
+                currentIndex: card.cardState.level - 1
+                onActivated: index => card.cardState.chooseLevel(index + 1)
+            }
+            Button { text: qsTr("Net ON"); onClicked: card.cardState.setNetwork(true) }
+            Button { text: qsTr("Net OFF"); onClicked: card.cardState.setNetwork(false) }
+            Button {
+                objectName: "bootWindowButton"
+                text: qsTr("Boot Window…")
+                onClicked: bootWindow.open()
+            }
+            Switch {
+                objectName: "fanOutSwitch"
+                text: qsTr("All Tessiks")
+                checked: card.cardState.fanOut
+                onToggled: card.cardState.fanOut = checked
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Fan-out: unicast the command to every discovered Tessik instead of just this one.")
+            }
+        }
+        Label {
+            objectName: "messageLabel"
+            visible: text !== ""
+            text: card.cardState.message
+            opacity: 0.8
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Button { text: qsTr("Clear"); flat: true; onClicked: card.cardState.clear() }
             Button {
                 objectName: "snapshotButton"
-                text: qsTr("Read Bluetooth snapshot")
+                text: qsTr("BLE Snapshot")
                 enabled: !card.cardState.readingSnapshot
                 onClicked: card.cardState.readSnapshot()
             }
-            Button { text: qsTr("Clear"); flat: true; onClicked: card.cardState.clear() }
         }
+    }
+
+    Dialog {
+        id: bootWindow
+        objectName: "bootWindowDialog"
+        title: qsTr("Boot Window…")
+        anchors.centerIn: parent
+        modal: true
+        TextField {
+            id: bootSeconds
+            objectName: "bootWindowField"
+            inputMethodHints: Qt.ImhDigitsOnly
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Send")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: card.cardState.sendBootWindow(bootSeconds.text)
     }
 }

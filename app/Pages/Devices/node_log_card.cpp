@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/qml_registry.h"
 
 #include <QtQml>
+#include <algorithm>
 
 namespace kl {
 
@@ -14,12 +15,39 @@ NodeLogCardState::NodeLogCardState(std::shared_ptr<TessikLogStream> stream,
     _model.setMacText(mac.toString());
 }
 
+void NodeLogCardState::setFanOut(bool on) {
+    if (_fanOut == on) return;
+    _fanOut = on;
+    emit fanOutChanged();
+}
+
+void NodeLogCardState::chooseLevel(int level) {
+    _level = std::clamp(level, 1, 5);
+    emit levelChanged();
+    _controller->setLevel(target(), _level);
+}
+
+void NodeLogCardState::sendBootWindow(const QString& text) {
+    bool ok = false;
+    const qlonglong seconds = text.trimmed().toLongLong(&ok);
+    if (!ok) return;
+    _controller->setBootWindow(target(), int(std::clamp<qlonglong>(seconds, 0, 65535)));
+}
+
+void NodeLogCardState::setMessage(const QString& text) {
+    _message = text;
+    emit messageChanged();
+}
+
 void NodeLogCardState::readSnapshot() {
     if (_reading) return;
     _reading = true;
     emit readingSnapshotChanged();
     _guard.on(_controller->readBleSnapshot(_mac)).then([this](QStringList lines) {
-        if (!lines.isEmpty()) _stream->ingestBleSnapshot(_mac, lines);
+        if (lines.isEmpty())
+            setMessage(QStringLiteral("BLE snapshot empty — ring buffer may be clear."));
+        else
+            _stream->ingestBleSnapshot(_mac, lines);
         _reading = false;
         emit readingSnapshotChanged();
     });

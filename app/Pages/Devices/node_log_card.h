@@ -1,8 +1,10 @@
 #pragma once
 // The state of the node log card: the decoded log lines of one node (newest last) with the
 // lines lost on the way and the node's last state reply, and the card's commands (enable for
-// 30 s or without limit, disable, ask for the state, read the Bluetooth snapshot). The QML
-// (NodeLogCard.qml) only lays it out. UI thread only.
+// 30 s or without limit, disable, level, network logging, boot window, test line, ask for the
+// state, read the Bluetooth snapshot). With fan-out on, the commands go to every log-capable
+// node; the snapshot always reads this node. The QML (NodeLogCard.qml) only lays it out. UI
+// thread only.
 
 #include "Controllers/Helpers/future_guard.h"
 #include "Providers/network/tessik_log.h"
@@ -17,6 +19,9 @@ class NodeLogCardState : public QObject {
     Q_PROPERTY(QString mac READ macText CONSTANT)
     Q_PROPERTY(QObject* events READ events CONSTANT)
     Q_PROPERTY(bool readingSnapshot READ readingSnapshot NOTIFY readingSnapshotChanged)
+    Q_PROPERTY(bool fanOut READ fanOut WRITE setFanOut NOTIFY fanOutChanged)
+    Q_PROPERTY(int level READ level NOTIFY levelChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
     NodeLogCardState(std::shared_ptr<TessikLogStream> stream,
                      std::shared_ptr<TessikLogController> controller, Mac mac,
@@ -25,22 +30,40 @@ public:
     QObject* events() { return &_model; }
     TessikLogEventsModel& model() { return _model; }
     bool readingSnapshot() const { return _reading; }
+    bool fanOut() const { return _fanOut; }
+    void setFanOut(bool on);
+    int level() const { return _level; }
+    QString message() const { return _message; }
 
-    Q_INVOKABLE void enableFor(int seconds) { _controller->enable(_mac, seconds); }
-    Q_INVOKABLE void disable() { _controller->disable(_mac); }
-    Q_INVOKABLE void queryState() { _controller->queryState(_mac); }
+    Q_INVOKABLE void enableFor(int seconds) { _controller->enable(target(), seconds); }
+    Q_INVOKABLE void disable() { _controller->disable(target()); }
+    Q_INVOKABLE void queryState() { _controller->queryState(target()); }
+    Q_INVOKABLE void logTest() { _controller->logTest(target()); }
+    Q_INVOKABLE void setNetwork(bool on) { _controller->setNetwork(target(), on); }
+    Q_INVOKABLE void chooseLevel(int level);
+    // The boot window as typed: anything but an integer sends nothing.
+    Q_INVOKABLE void sendBootWindow(const QString& text);
     Q_INVOKABLE void readSnapshot();
     Q_INVOKABLE void clear() { _stream->clear(); }
 
 signals:
     void readingSnapshotChanged();
+    void fanOutChanged();
+    void levelChanged();
+    void messageChanged();
 
 private:
+    std::optional<Mac> target() const { return _fanOut ? std::nullopt : std::optional<Mac>(_mac); }
+    void setMessage(const QString& text);
+
     std::shared_ptr<TessikLogStream> _stream;
     std::shared_ptr<TessikLogController> _controller;
     Mac _mac;
     TessikLogEventsModel _model;
     bool _reading = false;
+    bool _fanOut = false;
+    int _level = 3; // not read back from the node
+    QString _message;
     FutureGuard _guard;
 };
 

@@ -4,6 +4,8 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Models/Data/artnet/artnet_identity.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
@@ -59,4 +61,67 @@ TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
     EXPECT_EQ(card->findChild<QObject*>("stateLabel")->property("text").toString(),
               "enabled=1 net=1 level=4 auto_off=30 ring=12");
     view.grab("kelvora_node_log_card.png", 300);
+}
+
+// The card's commands reach the controller: level, network logging, the boot window as typed
+// (held to 0..65535, letters send nothing) and the test line, for this node alone or, with
+// fan-out, for every log-capable node. A snapshot that yields nothing says so.
+TEST(NodeLogCardTest, CommandsForThisNodeOrEveryNodeAndAnEmptySnapshot) {
+    ScopedVirtualClock vc;
+    const Mac a{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, b{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60};
+    auto stream = std::make_shared<TessikLogStream>();
+    auto registry = std::make_shared<DiscoveredNodesNotifier>();
+    for (const Mac& m : {a, b}) {
+        kltest::ReplySpec spec;
+        spec.mac = m;
+        spec.oem = artnetIdentity().tessikOem;
+        registry->handlePollReply(m, kltest::pollReply(spec));
+    }
+    std::vector<QByteArray> sent;
+    auto controller = std::make_shared<TessikLogController>(
+        TessikLogController::Deps{registry,
+                                  [&](const QByteArray& p, const NodeId&,
+                                      const std::optional<QHostAddress>&) { sent.push_back(p); },
+                                  nullptr});
+    NodeLogCardState state(stream, controller, a);
+    auto param = [](const QByteArray& p) {
+        return int(quint8(p[24]) | (quint8(p[25]) << 8) | (quint8(p[26]) << 16));
+    };
+    struct Case {
+        std::function<void()> call;
+        int command; // -1: nothing sent
+        int parameter;
+    };
+    const std::vector<Case> cases{
+        {[&] { state.chooseLevel(4); }, 3, 4},
+        {[&] { state.setNetwork(false); }, 4, 0},
+        {[&] { state.sendBootWindow(QStringLiteral("70000")); }, 17, 65535},
+        {[&] { state.sendBootWindow(QStringLiteral("-5")); }, 17, 0},
+        {[&] { state.sendBootWindow(QStringLiteral("abc")); }, -1, 0},
+        {[&] { state.logTest(); }, 5, 0},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        c.call();
+        if (c.command < 0) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Mac::fromBytes(sent[0].mid(14, 6)), a);
+        EXPECT_EQ(quint8(sent[0][20]), c.command);
+        EXPECT_EQ(param(sent[0]), c.parameter);
+    }
+    EXPECT_EQ(state.level(), 4);
+
+    sent.clear();
+    state.setFanOut(true);
+    state.enableFor(30);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(quint8(sent[0][20]), 1);
+    EXPECT_EQ(param(sent[1]), 30);
+
+    state.readSnapshot(); // no Bluetooth link: nothing to read
+    ASSERT_TRUE(kltest::waitFor([&] { return !state.readingSnapshot(); }, 1000));
+    EXPECT_EQ(state.message(), "BLE snapshot empty — ring buffer may be clear.");
 }
