@@ -141,7 +141,7 @@ Pane {
             Button {
                 objectName: "snapshotButton"
                 text: qsTr("BLE Snapshot")
-                enabled: !card.cardState.readingSnapshot
+                enabled: card.cardState.snapshotAvailable && !card.cardState.readingSnapshot
                 onClicked: card.cardState.readSnapshot()
             }
         }

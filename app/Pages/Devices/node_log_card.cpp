@@ -9,10 +9,21 @@ namespace kl {
 
 NodeLogCardState::NodeLogCardState(std::shared_ptr<TessikLogStream> stream,
                                    std::shared_ptr<TessikLogController> controller, Mac mac,
-                                   QObject* parent)
+                                   QObject* parent,
+                                   std::shared_ptr<DiscoveredNodesNotifier> registry)
     : QObject(parent), _stream(std::move(stream)), _controller(std::move(controller)), _mac(mac),
       _model(_stream) {
     _model.setMacText(mac.toString());
+    if (registry) {
+        _node = std::make_shared<NodeByMacNotifier>(std::move(registry), mac);
+        connect(_node.get(), &NodeByMacNotifier::changed, this,
+                &NodeLogCardState::snapshotAvailableChanged);
+    }
+}
+
+bool NodeLogCardState::snapshotAvailable() const {
+    return _node && _node->state() &&
+           _node->state()->nodeId.transport == TransportType::zazezevuBle;
 }
 
 void NodeLogCardState::setFanOut(bool on) {

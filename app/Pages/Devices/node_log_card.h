@@ -7,6 +7,7 @@
 // thread only.
 
 #include "Controllers/Helpers/future_guard.h"
+#include "Providers/network/node_by_mac_provider.h"
 #include "Providers/network/tessik_log.h"
 
 #include <QObject>
@@ -22,10 +23,13 @@ class NodeLogCardState : public QObject {
     Q_PROPERTY(bool fanOut READ fanOut WRITE setFanOut NOTIFY fanOutChanged)
     Q_PROPERTY(int level READ level NOTIFY levelChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    // The snapshot is read over the Bluetooth link: only while the node is reached by it.
+    Q_PROPERTY(bool snapshotAvailable READ snapshotAvailable NOTIFY snapshotAvailableChanged)
 public:
     NodeLogCardState(std::shared_ptr<TessikLogStream> stream,
                      std::shared_ptr<TessikLogController> controller, Mac mac,
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr,
+                     std::shared_ptr<DiscoveredNodesNotifier> registry = nullptr);
     QString macText() const { return _mac.toString(); }
     QObject* events() { return &_model; }
     TessikLogEventsModel& model() { return _model; }
@@ -34,6 +38,7 @@ public:
     void setFanOut(bool on);
     int level() const { return _level; }
     QString message() const { return _message; }
+    bool snapshotAvailable() const;
 
     Q_INVOKABLE void enableFor(int seconds) { _controller->enable(target(), seconds); }
     Q_INVOKABLE void disable() { _controller->disable(target()); }
@@ -51,6 +56,7 @@ signals:
     void fanOutChanged();
     void levelChanged();
     void messageChanged();
+    void snapshotAvailableChanged();
 
 private:
     std::optional<Mac> target() const { return _fanOut ? std::nullopt : std::optional<Mac>(_mac); }
@@ -60,6 +66,7 @@ private:
     std::shared_ptr<TessikLogController> _controller;
     Mac _mac;
     TessikLogEventsModel _model;
+    std::shared_ptr<NodeByMacNotifier> _node; // null without a registry
     bool _reading = false;
     bool _fanOut = false;
     int _level = 3; // not read back from the node

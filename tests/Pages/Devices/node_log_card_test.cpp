@@ -6,6 +6,7 @@
 #include "Controllers/Helpers/qml_registry.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/artnet/profiles/tessik_profile.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "support/page_view.h"
 #include "support/qt_wait.h"
@@ -83,7 +84,8 @@ TEST(NodeLogCardTest, CommandsForThisNodeOrEveryNodeAndAnEmptySnapshot) {
                                   [&](const QByteArray& p, const NodeId&,
                                       const std::optional<QHostAddress>&) { sent.push_back(p); },
                                   nullptr});
-    NodeLogCardState state(stream, controller, a);
+    NodeLogCardState state(stream, controller, a, nullptr, registry);
+    EXPECT_FALSE(state.snapshotAvailable()); // reached over the network only
     auto param = [](const QByteArray& p) {
         return int(quint8(p[24]) | (quint8(p[25]) << 8) | (quint8(p[26]) << 16));
     };
@@ -124,4 +126,19 @@ TEST(NodeLogCardTest, CommandsForThisNodeOrEveryNodeAndAnEmptySnapshot) {
     state.readSnapshot(); // no Bluetooth link: nothing to read
     ASSERT_TRUE(kltest::waitFor([&] { return !state.readingSnapshot(); }, 1000));
     EXPECT_EQ(state.message(), "BLE snapshot empty — ring buffer may be clear.");
+}
+
+// "BLE Snapshot" is offered only while the node is reached over its Bluetooth link.
+TEST(NodeLogCardTest, SnapshotOnlyOverTheBluetoothLink) {
+    ScopedVirtualClock vc;
+    const Mac ble{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    auto registry = std::make_shared<DiscoveredNodesNotifier>();
+    auto controller =
+        std::make_shared<TessikLogController>(TessikLogController::Deps{registry, {}, nullptr});
+    NodeLogCardState state(std::make_shared<TessikLogStream>(), controller, ble, nullptr, registry);
+    EXPECT_FALSE(state.snapshotAvailable()); // not known yet
+    registry->handleBleDevice(QStringLiteral("Tessik 7"), "dev-7", ble, TessikProfile::instance(),
+                              -60);
+    vc->advance(DiscoveredNodesNotifier::kBleFlushDelay);
+    ASSERT_TRUE(kltest::waitFor([&] { return state.snapshotAvailable(); }, 1000));
 }

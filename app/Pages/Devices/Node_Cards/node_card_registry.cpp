@@ -150,9 +150,10 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     if (p.supportsBle()) b.add(new BleAutoConnectCardState(b.s, b.mac, b.parent));
     if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
-        b.out.push_back({QStringLiteral("TessikLogCard"), kLogQml,
-                         new NodeLogCardState(b.s.logStream, b.s.logController, b.mac, b.parent),
-                         -1});
+        b.out.push_back(
+            {QStringLiteral("TessikLogCard"), kLogQml,
+             new NodeLogCardState(b.s.logStream, b.s.logController, b.mac, b.parent, b.s.registry),
+             -1});
 }
 } // namespace
 
