@@ -30,7 +30,8 @@ Pane {
         RowLayout {
             Layout.fillWidth: true
             Label {
-                text: qsTr("Remote log — ") + card.cardState.mac
+                objectName: "titleLabel"
+                text: qsTr("Remote Logs")
                 font.pixelSize: 18
                 Layout.fillWidth: true
             }
@@ -40,6 +41,13 @@ Pane {
                           .arg(card.cardState.events.dropped)
                 opacity: 0.8
             }
+        }
+        Label {
+            objectName: "infoLabel"
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            opacity: 0.8
+            text: qsTr("Live firmware logs over Art-Net. Enable briefly for debugging; logs are unencrypted and broadcast to the subnet. Controls are hidden from normal users and only visible while the Admin Panel toggle is on.")
         }
         Label {
             objectName: "stateLabel"

@@ -59,6 +59,7 @@ TEST(NodeLogCardTest, ShowsTheDecodedLinesOfItsNode) {
     EXPECT_EQ(lines->property("count").toInt(), 4);
     EXPECT_EQ(card->findChild<QObject*>("droppedLabel")->property("text").toString(),
               "4 lines, 3 lost");
+    EXPECT_EQ(card->findChild<QObject*>("titleLabel")->property("text").toString(), "Remote Logs");
     EXPECT_EQ(card->findChild<QObject*>("stateLabel")->property("text").toString(),
               "enabled=1 net=1 level=4 auto_off=30 ring=12");
     view.grab("kelvora_node_log_card.png", 300);
