@@ -865,8 +865,8 @@ TEST_F(CueEditorTest, PanelListRenamesAndDeletesThroughTheStoreAndToastsFailures
     })) << rows();
 
     EXPECT_EQ(list.rename(beta, ""), "Please enter a name");
+    // The store may finish the write before rename() returns, so only its end is awaited.
     EXPECT_EQ(list.rename(beta, " Encore "), "");
-    EXPECT_EQ(list.pending(), 1);
     ASSERT_TRUE(kltest::waitFor([&] { return list.pending() == 0; }));
     ASSERT_TRUE(kltest::waitFor([&] {
         return rows().find(" Encore :1 queue") != std::string::npos;

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -2955,10 +2956,19 @@ TEST_F(PanelPageTest, ListRowsFireByMouseAndALockedPageEditsNothing) {
     ASSERT_TRUE(kltest::waitFor([&] {
         QCoreApplication::processEvents();
         vc->advance(20ms);
-        return page->showPlaying(show);
+        // Playing, and past its preparation: its progress has begun to move.
+        return page->showPlaying(show) && page->showProgress() > 0;
     }));
     vc->advance(1000ms);
     settle();
+    // The fill's width eases in over a real-time animation; the progress itself is held still
+    // on the virtual clock, so wait for the fill to arrive rather than for a fixed spin.
+    const auto fillArrived = [&] {
+        return std::abs(item("listFill_Intro")->width() -
+                        item("listFrame_Intro")->width() * page->showProgress()) <= 1.0;
+    };
+    EXPECT_GT(page->showProgress(), 0.0);
+    kltest::waitFor(fillArrived, 3000);
     EXPECT_NEAR(item("listFill_Intro")->width(),
                 item("listFrame_Intro")->width() * page->showProgress(), 1.0)
         << "the show's progress fills its row";
