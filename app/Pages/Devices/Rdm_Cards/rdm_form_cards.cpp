@@ -322,8 +322,6 @@ void RdmBlockAddressCardState::save() {
     });
 }
 
-// ---- real-time clock ----
-
 // ---- real-time clock: editors ----
 
 QString hoursAndMinutes(QTime t) {
