@@ -22,6 +22,7 @@
 #include "Providers/network/wake_lock_coordinator.h"
 
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <algorithm>
 
 namespace kl {
@@ -403,17 +404,43 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
             });
     if (auto radio = _s.container->read(bleRadioStatusProvider))
         connect(radio.get(), &BleRadioStatusNotifier::changed, this, &DeviceListPageState::rebuild);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState s) {
+                    if (s == Qt::ApplicationActive) resumed();
+                });
     rebuild();
+    // Nearby Bluetooth nodes are looked for as soon as the list opens, once its constructor
+    // has returned to whoever is building the page.
+    QMetaObject::invokeMethod(this, &DeviceListPageState::requestBleScan, Qt::QueuedConnection);
 }
 
 // The running transfer is left alone: it belongs to the shared progress, and the node would
-// be left half-flashed. A refresh still waiting for its second half has stopped the engine:
-// it is started again now, or every node would stay without output until the next refresh.
+// be left half-flashed.
 DeviceListPageState::~DeviceListPageState() {
+    cancelScheduledRefresh();
+}
+
+// A refresh still waiting for its second half has stopped the engine: it is started again
+// now, or every node would stay without output until the next refresh.
+void DeviceListPageState::cancelScheduledRefresh() {
     if (!_refreshTimer.active()) return;
     _refreshTimer.cancel();
+    _keptBle.clear();
     auto engine = _s.container->read(artnetEngineProvider);
     if (engine && !engine->isConnected()) engine->restart(false, true);
+}
+
+void DeviceListPageState::requestBleScan() {
+    if (auto discovery = _s.container->read(bleDiscoveryProvider)) discovery->requestScan();
+}
+
+void DeviceListPageState::resumed() {
+    const bool wasRefreshing = _refreshTimer.active();
+    cancelScheduledRefresh();
+    if (wasRefreshing) emit refreshingChanged();
+    requestBleScan();
+    rebuild();
 }
 
 bool DeviceListPageState::updateRunning() const {

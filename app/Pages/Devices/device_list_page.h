@@ -115,6 +115,10 @@ public:
     ~DeviceListPageState() override;
 
     QVariantList rows() const { return _rows; }
+    // The application came back to the front: a refresh still waiting for its second half is
+    // dropped (its stopped engine started again), Bluetooth is scanned and the banners read
+    // again.
+    void resumed();
     bool refreshing() const { return _refreshTimer.active(); }
     bool updateRunning() const;
     bool rdmDebugMode() const { return _rdmDebugMode; }
@@ -177,6 +181,8 @@ signals:
 private:
     void rebuild();
     void finishRefresh();
+    void cancelScheduledRefresh();
+    void requestBleScan();
     void ask(const QString& title, const QString& body, const QString& action, const QString& color,
              std::function<void()> onAccept);
     void startBleUpdate(const NodeId& node);

@@ -276,6 +276,40 @@ TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain)
         << "the restarted engine finds the node again";
 }
 
+TEST_F(DevicePagesTest, OpeningScansForBluetoothAndReturningToTheAppDropsAWaitingRefresh) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    auto adapter = std::make_shared<kltest::FakeBleAdapter>();
+    adapter->setStatus(BleAdapterRadioStatus::ready);
+    container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
+    auto discovery = container->read(bleDiscoveryProvider);
+    startEngine();
+    auto engine = container->read(artnetEngineProvider);
+    // Without its duty cycle the discovery scans only when asked, so each ask shows.
+    discovery->stopDutyCycle();
+    pump(BleDiscovery::kScanWindow + 100ms);
+    ASSERT_FALSE(discovery->scanning());
+
+    auto state = std::make_unique<DeviceListPageState>(listServices());
+    pump(100ms);
+    EXPECT_TRUE(discovery->scanning()) << "opening the list looks for Bluetooth nodes";
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
+    pump(BleDiscovery::kScanWindow + 100ms);
+    ASSERT_FALSE(discovery->scanning());
+
+    ASSERT_TRUE(state->refresh());
+    ASSERT_FALSE(engine->isConnected());
+    pump(1000ms);
+    state->resumed();
+    EXPECT_FALSE(state->refreshing()) << "the waiting refresh is dropped";
+    EXPECT_TRUE(discovery->scanning()) << "the return looks for Bluetooth nodes";
+    ASSERT_TRUE(pumpUntil([&] { return engine->isConnected(); }, 2000ms))
+        << "and the refresh's stopped engine is started again";
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }))
+        << "the restarted engine finds the node again";
+}
+
 TEST_F(DevicePagesTest, TheTitleBarNamesThePageAndItsHelpButtonOpensTheDeviceListHelp) {
     startEngine();
     auto* state = new DeviceListPageState(listServices());
