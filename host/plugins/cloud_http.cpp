@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,13 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace kl::host::cloud {
 
@@ -52,6 +60,28 @@ TransportError classify(CURLcode code) {
     default:
         return TransportError::other;
     }
+}
+
+// A new, empty file beside target that no other transfer uses: two downloads of the same
+// object (or to the same place) each write their own, so neither can overwrite or truncate
+// the other's bytes half-way. Empty on failure.
+QString makeTempFile(const QString& target) {
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX.download"));
+    if (!file.open()) return {};
+    file.setAutoRemove(false);
+    return file.fileName();
+}
+
+// Puts the finished temporary file in place of target in one step, replacing what was there,
+// so a reader sees the old whole file or the new whole file, never a mix.
+bool replaceFile(const QString& from, const QString& to) {
+#if defined(_WIN32)
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()),
+                       reinterpret_cast<LPCWSTR>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 } // namespace
@@ -241,9 +271,12 @@ struct HttpWorker {
         job->api()->easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
         if (!job->request.downloadTo.isEmpty() && status >= 200 && status < 300) {
             if (!job->out) {
-                job->tempPath = job->request.downloadTo + QStringLiteral(".download");
-                job->out = std::fopen(QFile::encodeName(job->tempPath).constData(), "wb");
+                job->tempPath = makeTempFile(job->request.downloadTo);
+                job->out = job->tempPath.isEmpty()
+                               ? nullptr
+                               : std::fopen(QFile::encodeName(job->tempPath).constData(), "wb");
                 if (!job->out) {
+                    if (!job->tempPath.isEmpty()) QFile::remove(job->tempPath);
                     job->tempPath.clear();
                     job->writeFailed = true;
                     return 0;
@@ -389,13 +422,8 @@ struct HttpWorker {
         }
         if (!job->request.downloadTo.isEmpty() && r.ok()) {
             // An empty object still gives an (empty) file.
-            if (job->tempPath.isEmpty()) {
-                job->tempPath = job->request.downloadTo + QStringLiteral(".download");
-                if (std::FILE* f = std::fopen(QFile::encodeName(job->tempPath).constData(), "wb"))
-                    std::fclose(f);
-            }
-            if (std::rename(QFile::encodeName(job->tempPath).constData(),
-                            QFile::encodeName(job->request.downloadTo).constData()) == 0) {
+            if (job->tempPath.isEmpty()) job->tempPath = makeTempFile(job->request.downloadTo);
+            if (!job->tempPath.isEmpty() && replaceFile(job->tempPath, job->request.downloadTo)) {
                 job->tempPath.clear();
             } else {
                 r.error = TransportError::file;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -710,6 +711,76 @@ TEST(CloudTransport, TlsPeerWithAnUntrustedCertificateIsRefused) {
     http.send(req, [&refused](const HttpResponse& r) { refused = r; });
     ASSERT_TRUE(kltest::waitFor([&] { return refused.has_value(); }));
     EXPECT_EQ(refused->error, TransportError::refusedUrl);
+}
+
+TEST(CloudTransport, OverlappingDownloadsToOneFileEachLandWhole) {
+    // Two downloads of the same recording overlap: the first is half-way when the second
+    // finishes. Neither may write into the other's bytes; the later one to finish wins whole.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("show.rec");
+    const QByteArray first = QByteArray(96 * 1024, 'a') + "first";
+    const QByteArray second = QByteArray(64 * 1024, 'b') + "second";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QMap<QByteArray, QTcpSocket*> asked; // request path -> its connection
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&asked, socket, buffer] {
+                buffer->append(socket->readAll());
+                if (!buffer->contains("\r\n\r\n")) return;
+                asked.insert(buffer->split(' ').value(1), socket);
+            });
+        }
+    });
+    const auto head = [](qsizetype length) {
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Connection: close\r\nContent-Length: ") +
+               QByteArray::number(length) + "\r\n\r\n";
+    };
+    const auto partFiles = [&dir] {
+        return QDir(dir.path()).entryList({"*.download"}, QDir::Files | QDir::Hidden);
+    };
+
+    QObject context;
+    HttpClient http(&context);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    std::optional<HttpResponse> firstAnswer, secondAnswer;
+    HttpRequest req;
+    req.downloadTo = target;
+    req.transfer = true;
+    req.url = base + "/first";
+    http.send(req, [&](const HttpResponse& r) { firstAnswer = r; });
+    req.url = base + "/second";
+    http.send(req, [&](const HttpResponse& r) { secondAnswer = r; });
+    ASSERT_TRUE(kltest::waitFor([&] { return asked.size() == 2; }, 15000));
+
+    const qsizetype half = first.size() / 2;
+    asked["/first"]->write(head(first.size()) + first.left(half));
+    ASSERT_TRUE(kltest::waitFor([&] { return !partFiles().isEmpty(); }, 15000));
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return QFileInfo(dir.filePath(partFiles().value(0))).size() > 0; }, 15000));
+    asked["/second"]->write(head(second.size()) + second);
+    asked["/second"]->disconnectFromHost();
+    ASSERT_TRUE(kltest::waitFor([&] { return secondAnswer.has_value(); }, 15000));
+    EXPECT_TRUE(secondAnswer->ok()) << secondAnswer->errorText.toStdString();
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == second);
+    }
+
+    asked["/first"]->write(first.mid(half));
+    asked["/first"]->disconnectFromHost();
+    ASSERT_TRUE(kltest::waitFor([&] { return firstAnswer.has_value(); }, 15000));
+    EXPECT_TRUE(firstAnswer->ok()) << firstAnswer->errorText.toStdString();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray landed = f.readAll();
+    EXPECT_EQ(landed.size(), first.size());
+    EXPECT_TRUE(landed == first);
+    EXPECT_TRUE(partFiles().isEmpty()) << partFiles().join(' ').toStdString();
 }
 
 // ---- pure pieces ----

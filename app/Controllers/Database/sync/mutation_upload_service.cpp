@@ -116,8 +116,8 @@ QString MutationUploadService::parseConstraint(const QString& message) {
     return QStringLiteral("unknown");
 }
 
-QFuture<Json> MutationUploadService::mutate(QString document, QString operationName,
-                                            Json variables) {
+QFuture<Json> MutationUploadService::mutate(QString document, QString operationName, Json variables,
+                                            bool uniqueIsFailure) {
     GraphqlRequest request{.document = std::move(document),
                            .operationName = std::move(operationName),
                            .variables = std::move(variables),
@@ -141,7 +141,7 @@ QFuture<Json> MutationUploadService::mutate(QString document, QString operationN
         return m.contains(QLatin1String("Uniqueness violation")) ||
                m.contains(QLatin1String("unique constraint"));
     });
-    if (unique) {
+    if (unique && !uniqueIsFailure) {
         Logs::warn.print(QStringLiteral("Constraint violation (likely already synced): ") +
                              messages.value(0),
                          {.name = kName});
@@ -225,8 +225,11 @@ std::int64_t MutationUploadService::requireCreated(const Kind& kind, ServerId id
 QFuture<void> MutationUploadService::updateRow(const Kind& kind, std::int64_t serverId,
                                                Json changes, QString operationName) {
     if (operationName.isEmpty()) operationName = QStringLiteral("Update") + kind.label;
+    // An update refused for a uniqueness violation changed nothing on the server (a row never
+    // collides with its own values, so it cannot mean "already sent"): counting it as sent
+    // would drop the outbox row with the edit never made. It fails, and the row stays.
     auto call2 = mutate(updateDocument(kind, operationName), operationName,
-                        Json{{"id", serverId}, {"changes", std::move(changes)}});
+                        Json{{"id", serverId}, {"changes", std::move(changes)}}, true);
     co_await call2;
 }
 

@@ -69,8 +69,10 @@ public:
 
     // One mutation; the data map of the answer. Raises TargetRowMissingException,
     // StaleForeignKeyException, or the client's own failure; a uniqueness violation answers
-    // the data it has (an empty map).
-    QFuture<Json> mutate(QString document, QString operationName, Json variables);
+    // the data it has (an empty map), unless uniqueIsFailure: then it is the client's failure
+    // like any other.
+    QFuture<Json> mutate(QString document, QString operationName, Json variables,
+                         bool uniqueIsFailure = false);
 
     // In place. guardExisting: an integer "id" raises EntityAlreadyCreatedException.
     Json& prepareForInsert(Json& map, bool guardExisting = true,
