@@ -8,7 +8,9 @@
 #include "support/page_view.h"
 
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
+#include <utility>
 
 using namespace kl;
 
@@ -28,9 +30,18 @@ protected:
     void click(PageView& view, const QString& name) {
         QQuickItem* item = findItem(view.window.contentItem(), name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        reveal(item);
-        const QPoint at =
-            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        // A section that has just appeared moves while its layouts are polished at the next
+        // frames: the tap goes where the item has come to rest, as a user's would.
+        QPoint at(-1, -1);
+        waitFor([&] {
+            reveal(item);
+            QCoreApplication::processEvents();
+            QThread::msleep(16);
+            QCoreApplication::processEvents();
+            const QPoint now =
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            return std::exchange(at, now) == now;
+        });
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, at);
     }
     // Scrolls the page so that the item is on screen, as a user would before tapping it. A
