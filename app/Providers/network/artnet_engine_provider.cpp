@@ -30,6 +30,10 @@ void debug(const QString& t) {
     if (Logs::debug.enabled()) Logs::debug.print(t, {.name = kLogger});
 }
 constexpr int kOrvanLogMinLength = 182;
+// The shortest ArtPollReply a node may send: through its MAC (offset 201, six bytes). A
+// shorter one cannot say which node it is from, and would enter the registry under a zero
+// or cut MAC and take routes for it.
+constexpr int kPollReplyMinLength = 207;
 } // namespace
 
 const QString ArtnetEngine::kWifiErrorText = QStringLiteral(
@@ -496,6 +500,14 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
             {.name = kLogger});
     switch (opcode) {
     case toInt(ArtnetOpCode::pollReply): {
+        if (d.bytes.size() < kPollReplyMinLength) {
+            debug(QStringLiteral("ArtPollReply from %1 too short (%2 bytes, expected >= %3) — "
+                                 "ignored")
+                      .arg(d.address)
+                      .arg(d.bytes.size())
+                      .arg(kPollReplyMinLength));
+            return;
+        }
         auto reply = std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(d.bytes));
         const Mac mac = Mac::fromBytes(reply->mac());
         try {

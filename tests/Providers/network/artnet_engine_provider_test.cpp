@@ -2,6 +2,7 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
@@ -77,8 +78,10 @@ protected:
     std::shared_ptr<ArtnetEngine> engine;
 
     EnginePreferences prefs = loopbackPrefs();
+    std::shared_ptr<DiscoveredNodesNotifier> registry;
     void make() {
         ArtnetEngine::Deps deps;
+        deps.registry = registry;
         deps.controller = std::make_shared<EngineIsolateController>(
             [this](const QString& n, SendPort m, SendPort e, SendPort r) {
                 return spawner(n, std::move(m), std::move(e), std::move(r));
@@ -347,6 +350,25 @@ TEST_F(EngineTest, RoutedUniverseGoesToTheNodeNotTheBroadcast) {
     EXPECT_EQ(kltest::slotOf(node.data(0), 2), 77);
     for (const auto& d : bcast.received)
         EXPECT_NE(kltest::universeOf(d.data()), 5);
+}
+
+// A reply too short to hold the node's MAC describes no node: it must not enter the
+// registry as a node of MAC 00:00:00:00:00:00, nor route anything. 207 bytes (through the
+// MAC) is the shortest reply a node may send; such a reply is taken.
+TEST_F(EngineTest, PollRepliesTooShortToNameTheirNodeAreDropped) {
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    for (int length : {10, 12, 100, 206}) {
+        engine->handlePacket(
+            EngineDatagram{pollReply(1, 1, 0, 0, {5}).left(length), "127.0.0.2", 6454});
+        EXPECT_EQ(registry->count(), 0) << length;
+        EXPECT_TRUE(engine->controller()->routedUniverses().empty()) << length;
+    }
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {5}).left(207), "127.0.0.2", 6454});
+    EXPECT_EQ(registry->count(), 1);
+    EXPECT_NE(registry->node(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}}), nullptr);
+    EXPECT_EQ(engine->controller()->routedUniverses(), (std::vector<int>{5}));
 }
 
 // ---- own address ----
