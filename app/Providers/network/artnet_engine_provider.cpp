@@ -207,10 +207,27 @@ void ArtnetEngine::initialStart() {
 
 void ArtnetEngine::initialAttempt(int attempt, EnginePreferences prefs) {
     std::weak_ptr<bool> alive = _alive;
+    // A worker that never answers would leave the engine starting for good, and every later
+    // restart (the user's Retry included) only queued behind it: such an attempt fails after
+    // the same limit a restart gives a spawn.
+    auto settled = std::make_shared<bool>(false);
+    auto timeout = std::make_shared<Timer>();
+    *timeout = kl::clock().singleShot(kSpawnTimeout, [this, alive, settled, attempt, prefs] {
+        if (!alive.lock() || *settled) return;
+        *settled = true;
+        std::weak_ptr<bool> still = _alive;
+        _controller->stopAndWait([this, still, attempt, prefs] {
+            if (!still.lock()) return;
+            initialAttemptFailed(attempt, prefs,
+                                 QStringLiteral("engine isolate did not start within 10s"));
+        });
+    });
     _controller->start(
         _server.broadcastAddress().toString(), prefs.fullRefreshTicks, prefs.flushIntervalMs,
-        [this, alive, attempt, prefs](std::optional<QString> error) {
-            if (!alive.lock()) return;
+        [this, alive, settled, timeout, attempt, prefs](std::optional<QString> error) {
+            if (!alive.lock() || *settled) return;
+            *settled = true;
+            timeout->cancel();
             if (!error) {
                 _controller->setBroadcastFallback(prefs.broadcastFallback);
                 setError(std::nullopt);
@@ -218,19 +235,22 @@ void ArtnetEngine::initialAttempt(int attempt, EnginePreferences prefs) {
                 emit engineStarted();
                 return;
             }
-            err(QStringLiteral("Socket bind failed (attempt %1/%2): ")
-                    .arg(attempt)
-                    .arg(kInitialAttempts) +
-                *error);
-            if (attempt < kInitialAttempts) {
-                later(std::chrono::seconds(attempt),
-                      [this, attempt, prefs] { initialAttempt(attempt + 1, prefs); });
-                return;
-            }
-            err(QStringLiteral("Engine failed to start after %1 attempts").arg(kInitialAttempts));
-            setError(kPortErrorText);
-            _starting = false;
+            initialAttemptFailed(attempt, prefs, *error);
         });
+}
+
+void ArtnetEngine::initialAttemptFailed(int attempt, const EnginePreferences& prefs,
+                                        const QString& error) {
+    err(QStringLiteral("Socket bind failed (attempt %1/%2): ").arg(attempt).arg(kInitialAttempts) +
+        error);
+    if (attempt < kInitialAttempts) {
+        later(std::chrono::seconds(attempt),
+              [this, attempt, prefs] { initialAttempt(attempt + 1, prefs); });
+        return;
+    }
+    err(QStringLiteral("Engine failed to start after %1 attempts").arg(kInitialAttempts));
+    setError(kPortErrorText);
+    _starting = false;
 }
 
 // ---- restart ----

@@ -79,9 +79,11 @@ protected:
 
     EnginePreferences prefs = loopbackPrefs();
     std::shared_ptr<DiscoveredNodesNotifier> registry;
+    std::shared_ptr<ArtnetEngineError> error = std::make_shared<ArtnetEngineError>();
     void make() {
         ArtnetEngine::Deps deps;
         deps.registry = registry;
+        deps.error = error;
         deps.controller = std::make_shared<EngineIsolateController>(
             [this](const QString& n, SendPort m, SendPort e, SendPort r) {
                 return spawner(n, std::move(m), std::move(e), std::move(r));
@@ -156,6 +158,25 @@ TEST_F(EngineTest, FirstStartWithPortTakenTriesThreeTimesThenShowsThePortError) 
     EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
     EXPECT_FALSE(engine->selfHealArmed());
     EXPECT_FALSE(engine->starting());
+}
+
+// A first start whose worker never answers must not leave the engine "starting" for good:
+// the user's Retry would only be queued behind it and Art-Net would never come up.
+TEST_F(EngineTest, FirstStartWhoseWorkerNeverAnswersGivesUpAndRetryRecovers) {
+    spawner = [](const QString&, SendPort, SendPort exit, SendPort) {
+        return std::make_unique<HungHandle>(std::move(exit));
+    };
+    make();
+    pump(std::chrono::seconds(40), std::chrono::milliseconds(500));
+    EXPECT_FALSE(engine->starting());
+    EXPECT_EQ(logs.count("Socket bind failed (attempt "), 3);
+    EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
+    EXPECT_TRUE(error->hasError());
+    spawner = spawnEngineInline;
+    engine->restart(false, true);
+    pump(std::chrono::seconds(1));
+    EXPECT_TRUE(engine->isIsolateAlive());
+    EXPECT_FALSE(error->hasError());
 }
 
 TEST_F(EngineTest, NoAddressShowsTheWifiError) {
