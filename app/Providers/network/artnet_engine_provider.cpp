@@ -251,6 +251,12 @@ void ArtnetEngine::initialAttemptFailed(int attempt, const EnginePreferences& pr
     err(QStringLiteral("Engine failed to start after %1 attempts").arg(kInitialAttempts));
     setError(kPortErrorText);
     _starting = false;
+    // A restart asked for meanwhile (a Retry, returning connectivity) was only remembered;
+    // after a first start that gave up it is the way back.
+    if (_restartQueued && !_hardBlocked) {
+        _restartQueued = false;
+        restart();
+    }
 }
 
 // ---- restart ----

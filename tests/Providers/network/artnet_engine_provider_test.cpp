@@ -160,6 +160,25 @@ TEST_F(EngineTest, FirstStartWithPortTakenTriesThreeTimesThenShowsThePortError) 
     EXPECT_FALSE(engine->starting());
 }
 
+// A restart asked for while the first start is still trying (the user's Retry, returning
+// connectivity) waits for it; when the first start then gives up, the restart runs.
+TEST_F(EngineTest, RestartAskedForDuringAFailingFirstStartRunsAfterIt) {
+    auto holder = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(holder->bind(QHostAddress("127.0.0.1"), kltest::kTestPort,
+                             QAbstractSocket::DontShareAddress));
+    make();
+    pump(std::chrono::milliseconds(500));
+    engine->restart(false, true);
+    EXPECT_TRUE(engine->restartQueued());
+    // The other program lets the port go only after the first start's third attempt.
+    auto release = kl::clock().singleShot(std::chrono::milliseconds(3500), [&] { holder.reset(); });
+    pump(std::chrono::seconds(5));
+    EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
+    EXPECT_EQ(logs.count("Restarting engine"), 1);
+    EXPECT_FALSE(engine->restartQueued());
+    EXPECT_TRUE(engine->isIsolateAlive());
+}
+
 // A first start whose worker never answers must not leave the engine "starting" for good:
 // the user's Retry would only be queued behind it and Art-Net would never come up.
 TEST_F(EngineTest, FirstStartWhoseWorkerNeverAnswersGivesUpAndRetryRecovers) {
