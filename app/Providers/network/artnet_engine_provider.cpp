@@ -30,6 +30,10 @@ void debug(const QString& t) {
     if (Logs::debug.enabled()) Logs::debug.print(t, {.name = kLogger});
 }
 constexpr int kOrvanLogMinLength = 182;
+// The shortest ArtPollReply a node may send: through its MAC (offset 201, six bytes). A
+// shorter one cannot say which node it is from, and would enter the registry under a zero
+// or cut MAC and take routes for it.
+constexpr int kPollReplyMinLength = 207;
 } // namespace
 
 const QString ArtnetEngine::kWifiErrorText = QStringLiteral(
@@ -203,10 +207,27 @@ void ArtnetEngine::initialStart() {
 
 void ArtnetEngine::initialAttempt(int attempt, EnginePreferences prefs) {
     std::weak_ptr<bool> alive = _alive;
+    // A worker that never answers would leave the engine starting for good, and every later
+    // restart (the user's Retry included) only queued behind it: such an attempt fails after
+    // the same limit a restart gives a spawn.
+    auto settled = std::make_shared<bool>(false);
+    auto timeout = std::make_shared<Timer>();
+    *timeout = kl::clock().singleShot(kSpawnTimeout, [this, alive, settled, attempt, prefs] {
+        if (!alive.lock() || *settled) return;
+        *settled = true;
+        std::weak_ptr<bool> still = _alive;
+        _controller->stopAndWait([this, still, attempt, prefs] {
+            if (!still.lock()) return;
+            initialAttemptFailed(attempt, prefs,
+                                 QStringLiteral("engine isolate did not start within 10s"));
+        });
+    });
     _controller->start(
         _server.broadcastAddress().toString(), prefs.fullRefreshTicks, prefs.flushIntervalMs,
-        [this, alive, attempt, prefs](std::optional<QString> error) {
-            if (!alive.lock()) return;
+        [this, alive, settled, timeout, attempt, prefs](std::optional<QString> error) {
+            if (!alive.lock() || *settled) return;
+            *settled = true;
+            timeout->cancel();
             if (!error) {
                 _controller->setBroadcastFallback(prefs.broadcastFallback);
                 setError(std::nullopt);
@@ -214,19 +235,28 @@ void ArtnetEngine::initialAttempt(int attempt, EnginePreferences prefs) {
                 emit engineStarted();
                 return;
             }
-            err(QStringLiteral("Socket bind failed (attempt %1/%2): ")
-                    .arg(attempt)
-                    .arg(kInitialAttempts) +
-                *error);
-            if (attempt < kInitialAttempts) {
-                later(std::chrono::seconds(attempt),
-                      [this, attempt, prefs] { initialAttempt(attempt + 1, prefs); });
-                return;
-            }
-            err(QStringLiteral("Engine failed to start after %1 attempts").arg(kInitialAttempts));
-            setError(kPortErrorText);
-            _starting = false;
+            initialAttemptFailed(attempt, prefs, *error);
         });
+}
+
+void ArtnetEngine::initialAttemptFailed(int attempt, const EnginePreferences& prefs,
+                                        const QString& error) {
+    err(QStringLiteral("Socket bind failed (attempt %1/%2): ").arg(attempt).arg(kInitialAttempts) +
+        error);
+    if (attempt < kInitialAttempts) {
+        later(std::chrono::seconds(attempt),
+              [this, attempt, prefs] { initialAttempt(attempt + 1, prefs); });
+        return;
+    }
+    err(QStringLiteral("Engine failed to start after %1 attempts").arg(kInitialAttempts));
+    setError(kPortErrorText);
+    _starting = false;
+    // A restart asked for meanwhile (a Retry, returning connectivity) was only remembered;
+    // after a first start that gave up it is the way back.
+    if (_restartQueued && !_hardBlocked) {
+        _restartQueued = false;
+        restart();
+    }
 }
 
 // ---- restart ----
@@ -496,6 +526,14 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
             {.name = kLogger});
     switch (opcode) {
     case toInt(ArtnetOpCode::pollReply): {
+        if (d.bytes.size() < kPollReplyMinLength) {
+            debug(QStringLiteral("ArtPollReply from %1 too short (%2 bytes, expected >= %3) — "
+                                 "ignored")
+                      .arg(d.address)
+                      .arg(d.bytes.size())
+                      .arg(kPollReplyMinLength));
+            return;
+        }
         auto reply = std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(d.bytes));
         const Mac mac = Mac::fromBytes(reply->mac());
         try {

@@ -178,6 +178,7 @@ private:
 
     void initialStart();
     void initialAttempt(int attempt, EnginePreferences prefs);
+    void initialAttemptFailed(int attempt, const EnginePreferences& prefs, const QString& error);
     void restartAttempt(int attempt, std::shared_ptr<RestartRun> run);
     void restartAttemptFailed(int attempt, std::shared_ptr<RestartRun> run, const QString& reason,
                               bool timedOut);

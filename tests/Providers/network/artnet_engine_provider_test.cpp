@@ -2,6 +2,7 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
@@ -77,8 +78,12 @@ protected:
     std::shared_ptr<ArtnetEngine> engine;
 
     EnginePreferences prefs = loopbackPrefs();
+    std::shared_ptr<DiscoveredNodesNotifier> registry;
+    std::shared_ptr<ArtnetEngineError> error = std::make_shared<ArtnetEngineError>();
     void make() {
         ArtnetEngine::Deps deps;
+        deps.registry = registry;
+        deps.error = error;
         deps.controller = std::make_shared<EngineIsolateController>(
             [this](const QString& n, SendPort m, SendPort e, SendPort r) {
                 return spawner(n, std::move(m), std::move(e), std::move(r));
@@ -153,6 +158,44 @@ TEST_F(EngineTest, FirstStartWithPortTakenTriesThreeTimesThenShowsThePortError) 
     EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
     EXPECT_FALSE(engine->selfHealArmed());
     EXPECT_FALSE(engine->starting());
+}
+
+// A restart asked for while the first start is still trying (the user's Retry, returning
+// connectivity) waits for it; when the first start then gives up, the restart runs.
+TEST_F(EngineTest, RestartAskedForDuringAFailingFirstStartRunsAfterIt) {
+    auto holder = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(holder->bind(QHostAddress("127.0.0.1"), kltest::kTestPort,
+                             QAbstractSocket::DontShareAddress));
+    make();
+    pump(std::chrono::milliseconds(500));
+    engine->restart(false, true);
+    EXPECT_TRUE(engine->restartQueued());
+    // The other program lets the port go only after the first start's third attempt.
+    auto release = kl::clock().singleShot(std::chrono::milliseconds(3500), [&] { holder.reset(); });
+    pump(std::chrono::seconds(5));
+    EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
+    EXPECT_EQ(logs.count("Restarting engine"), 1);
+    EXPECT_FALSE(engine->restartQueued());
+    EXPECT_TRUE(engine->isIsolateAlive());
+}
+
+// A first start whose worker never answers must not leave the engine "starting" for good:
+// the user's Retry would only be queued behind it and Art-Net would never come up.
+TEST_F(EngineTest, FirstStartWhoseWorkerNeverAnswersGivesUpAndRetryRecovers) {
+    spawner = [](const QString&, SendPort, SendPort exit, SendPort) {
+        return std::make_unique<HungHandle>(std::move(exit));
+    };
+    make();
+    pump(std::chrono::seconds(40), std::chrono::milliseconds(500));
+    EXPECT_FALSE(engine->starting());
+    EXPECT_EQ(logs.count("Socket bind failed (attempt "), 3);
+    EXPECT_EQ(logs.count("Engine failed to start after 3 attempts"), 1);
+    EXPECT_TRUE(error->hasError());
+    spawner = spawnEngineInline;
+    engine->restart(false, true);
+    pump(std::chrono::seconds(1));
+    EXPECT_TRUE(engine->isIsolateAlive());
+    EXPECT_FALSE(error->hasError());
 }
 
 TEST_F(EngineTest, NoAddressShowsTheWifiError) {
@@ -347,6 +390,25 @@ TEST_F(EngineTest, RoutedUniverseGoesToTheNodeNotTheBroadcast) {
     EXPECT_EQ(kltest::slotOf(node.data(0), 2), 77);
     for (const auto& d : bcast.received)
         EXPECT_NE(kltest::universeOf(d.data()), 5);
+}
+
+// A reply too short to hold the node's MAC describes no node: it must not enter the
+// registry as a node of MAC 00:00:00:00:00:00, nor route anything. 207 bytes (through the
+// MAC) is the shortest reply a node may send; such a reply is taken.
+TEST_F(EngineTest, PollRepliesTooShortToNameTheirNodeAreDropped) {
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    for (int length : {10, 12, 100, 206}) {
+        engine->handlePacket(
+            EngineDatagram{pollReply(1, 1, 0, 0, {5}).left(length), "127.0.0.2", 6454});
+        EXPECT_EQ(registry->count(), 0) << length;
+        EXPECT_TRUE(engine->controller()->routedUniverses().empty()) << length;
+    }
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {5}).left(207), "127.0.0.2", 6454});
+    EXPECT_EQ(registry->count(), 1);
+    EXPECT_NE(registry->node(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}}), nullptr);
+    EXPECT_EQ(engine->controller()->routedUniverses(), (std::vector<int>{5}));
 }
 
 // ---- own address ----
