@@ -171,6 +171,8 @@ TEST(NodeLogCardTest, ShowsTheLinesOfItsNodeAsTheCardWordsThem) {
     EXPECT_EQ(lines->property("count").toInt(), 6);
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(lines->parentItem()->height(), 320);
+    // The page of cards gives a card its implicit height: the list counts in it.
+    EXPECT_GT(card.view.page->implicitHeight(), 320 + 200);
     EXPECT_EQ(card.find("cardTitle")->property("text").toString(), "Remote Logs");
     EXPECT_EQ(card.find("droppedLabel")->property("text").toString(), "Dropped packets: 4");
     EXPECT_EQ(card.find("stateLabel")->property("text").toString(),
