@@ -19,6 +19,33 @@ NodeLogCardState::NodeLogCardState(std::shared_ptr<TessikLogStream> stream,
         connect(_node.get(), &NodeByMacNotifier::changed, this,
                 &NodeLogCardState::snapshotAvailableChanged);
     }
+    connect(&_model, &TessikLogEventsModel::countChanged, this, &NodeLogCardState::follow);
+}
+
+QVariantList NodeLogCardState::levels() const {
+    QVariantList out;
+    for (int l = 1; l <= 5; ++l)
+        out << QVariantMap{{QStringLiteral("value"), l},
+                           {QStringLiteral("label"), TessikLogEventsModel::levelLabel(l)},
+                           {QStringLiteral("color"), TessikLogEventsModel::levelColor(l)}};
+    return out;
+}
+
+void NodeLogCardState::follow() {
+    const int lines = _model.count();
+    const bool moved = !_paused && lines != _linesSeen;
+    _linesSeen = lines;
+    if (moved) emit followNewest();
+}
+
+void NodeLogCardState::viewBuilt() {
+    _linesSeen = _model.count();
+    if (!_paused && _linesSeen > 0) emit followNewest();
+}
+
+void NodeLogCardState::togglePause() {
+    _paused = !_paused;
+    emit pausedChanged();
 }
 
 bool NodeLogCardState::snapshotAvailable() const {
@@ -48,6 +75,10 @@ void NodeLogCardState::sendBootWindow(const QString& text) {
 void NodeLogCardState::setMessage(const QString& text) {
     _message = text;
     emit messageChanged();
+    _messageTimer = clock().singleShot(kMessageTime, [this] {
+        _message.clear();
+        emit messageChanged();
+    });
 }
 
 void NodeLogCardState::readSnapshot() {

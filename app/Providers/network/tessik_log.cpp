@@ -29,6 +29,8 @@ int TessikLogStream::computeDropped(const Mac& mac, int seq) const {
 }
 
 void TessikLogStream::append(std::vector<TessikLogEvent> events) {
+    for (auto& e : events)
+        e.serial = _nextSerial++;
     auto& list = _state.events;
     list.insert(list.end(), std::make_move_iterator(events.begin()),
                 std::make_move_iterator(events.end()));
@@ -229,12 +231,60 @@ QFuture<QStringList> TessikLogController::readBleSnapshot(const Mac& mac) {
 TessikLogEventsModel::TessikLogEventsModel(std::shared_ptr<TessikLogStream> stream, QObject* parent)
     : QAbstractListModel(parent), _stream(std::move(stream)) {
     connect(_stream.get(), &TessikLogStream::changed, this, &TessikLogEventsModel::reload);
-    reload();
+    reset();
 }
 
-QString TessikLogEventsModel::levelName(int level) {
-    static const QString names = QStringLiteral("EWIDV");
-    return level >= 1 && level <= 5 ? QString(names[level - 1]) : QStringLiteral("?");
+QString TessikLogEventsModel::levelLabel(int level) {
+    switch (level) {
+    case 1:
+        return QStringLiteral("ERROR");
+    case 2:
+        return QStringLiteral("WARN");
+    case 3:
+        return QStringLiteral("INFO");
+    case 4:
+        return QStringLiteral("DEBUG");
+    case 5:
+        return QStringLiteral("VERBOSE");
+    default:
+        return QStringLiteral("LVL") + QString::number(level);
+    }
+}
+
+QString TessikLogEventsModel::levelColor(int level) {
+    switch (level) {
+    case 1:
+        return QStringLiteral("#ff5252"); // red accent
+    case 2:
+        return QStringLiteral("#ffc107"); // amber
+    case 3:
+        return QStringLiteral("#69f0ae"); // green accent
+    case 4:
+        return QStringLiteral("#40c4ff"); // light blue accent
+    case 5:
+        return QStringLiteral("#9e9e9e"); // grey
+    default:
+        return QStringLiteral("#cbd3da"); // light grey
+    }
+}
+
+QString TessikLogEventsModel::displayText(const QString& message) {
+    static const QRegularExpression ansi(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
+    QString text = message;
+    text.remove(ansi);
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString TessikLogEventsModel::dropSeparator(int dropped) {
+    if (dropped <= 0) return {};
+    const QString what = dropped == 1
+                             ? QStringLiteral("1 packet dropped")
+                             : QString::number(dropped) + QStringLiteral(" packets dropped");
+    return QStringLiteral("── ") + what + QStringLiteral(" ──");
 }
 
 void TessikLogEventsModel::setMacText(const QString& text) {
@@ -242,13 +292,40 @@ void TessikLogEventsModel::setMacText(const QString& text) {
     if (mac == _mac) return;
     _mac = mac;
     emit macChanged();
-    reload();
+    reset();
 }
 
-void TessikLogEventsModel::reload() {
+void TessikLogEventsModel::reset() {
     beginResetModel();
     _events = _stream->eventsFor(_mac);
     endResetModel();
+    emit countChanged();
+}
+
+// The stream only appends at its end and drops lines from its front (or all of them), so the
+// rows change the same way: removing and inserting rather than resetting keeps the list's
+// place while it does not follow the newest line.
+void TessikLogEventsModel::reload() {
+    std::vector<TessikLogEvent> fresh = _stream->eventsFor(_mac);
+    std::size_t gone = 0;
+    while (gone < _events.size() && (fresh.empty() || _events[gone].serial < fresh.front().serial))
+        ++gone;
+    const std::size_t kept = _events.size() - gone;
+    if (kept > fresh.size() || (kept > 0 && (_events[gone].serial != fresh.front().serial ||
+                                             _events.back().serial != fresh[kept - 1].serial))) {
+        reset(); // not what the stream does; start over rather than show a wrong list
+        return;
+    }
+    if (gone > 0) {
+        beginRemoveRows({}, 0, int(gone) - 1);
+        _events.erase(_events.begin(), _events.begin() + std::ptrdiff_t(gone));
+        endRemoveRows();
+    }
+    if (fresh.size() > kept) {
+        beginInsertRows({}, int(kept), int(fresh.size()) - 1);
+        _events.insert(_events.end(), fresh.begin() + std::ptrdiff_t(kept), fresh.end());
+        endInsertRows();
+    }
     emit countChanged();
 }
 
@@ -262,11 +339,10 @@ QVariant TessikLogEventsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case LevelRole:
         return e.level;
-    case LevelNameRole:
-        return levelName(e.level);
+    case LevelLabelRole:
+        return levelLabel(e.level);
     case SeqRole:
         return e.seq;
-    case Qt::DisplayRole:
     case MessageRole:
         return e.message;
     case TruncatedRole:
@@ -275,21 +351,46 @@ QVariant TessikLogEventsModel::data(const QModelIndex& index, int role) const {
         return e.dropped;
     case MacRole:
         return e.mac.toString();
+    case SeqTextRole:
+        return QStringLiteral("#") + QString::number(e.seq) + QLatin1Char(' ');
+    case LevelTextRole:
+        return levelLabel(e.level).leftJustified(7) + QLatin1Char(' ');
+    case LevelColorRole:
+        return levelColor(e.level);
+    case Qt::DisplayRole:
+    case TextRole:
+        return displayText(e.message);
+    case SeparatorRole:
+        return dropSeparator(e.dropped);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> TessikLogEventsModel::roleNames() const {
-    return {{LevelRole, "level"},     {LevelNameRole, "levelName"}, {SeqRole, "seq"},
-            {MessageRole, "message"}, {TruncatedRole, "truncated"}, {DroppedRole, "dropped"},
-            {MacRole, "mac"}};
+    return {{LevelRole, "level"},
+            {LevelLabelRole, "levelLabel"},
+            {SeqRole, "seq"},
+            {MessageRole, "message"},
+            {TruncatedRole, "truncated"},
+            {DroppedRole, "dropped"},
+            {MacRole, "mac"},
+            {SeqTextRole, "seqText"},
+            {LevelTextRole, "levelText"},
+            {LevelColorRole, "levelColor"},
+            {TextRole, "text"},
+            {SeparatorRole, "separator"}};
 }
 
 int TessikLogEventsModel::dropped() const {
     if (!_mac) return _stream->state().totalDropped;
     auto it = _stream->state().droppedByMac.find(*_mac);
     return it == _stream->state().droppedByMac.end() ? 0 : it->second;
+}
+
+QString TessikLogEventsModel::droppedText() const {
+    const int n = dropped();
+    return n > 0 ? QStringLiteral("Dropped packets: ") + QString::number(n) : QString();
 }
 
 QString TessikLogEventsModel::lastState() const {

@@ -33,6 +33,9 @@ struct TessikLogEvent {
     QString message;
     bool truncated = false;
     int dropped = 0;
+    // The stream's running number of the line (never reused, not even after a clear), so a
+    // view can tell the lines it already shows from new ones.
+    quint64 serial = 0;
 };
 
 struct TessikLogStreamState {
@@ -71,6 +74,7 @@ private:
     void append(std::vector<TessikLogEvent> events);
 
     TessikLogStreamState _state;
+    quint64 _nextSerial = 1;
     std::map<Mac, int> _lastSeqByMac;
     int _snapshotSeq = 0;
     std::set<QString> _seenKeys;
@@ -110,16 +114,23 @@ class TessikLogEventsModel : public QAbstractListModel {
     Q_PROPERTY(QString mac READ macText WRITE setMacText NOTIFY macChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int dropped READ dropped NOTIFY countChanged)
+    // "Dropped packets: " and the count, empty while nothing was dropped.
+    Q_PROPERTY(QString droppedText READ droppedText NOTIFY countChanged)
     Q_PROPERTY(QString lastState READ lastState NOTIFY countChanged)
 public:
     enum Role {
         LevelRole = Qt::UserRole + 1,
-        LevelNameRole,
+        LevelLabelRole,
         SeqRole,
         MessageRole,
         TruncatedRole,
         DroppedRole,
-        MacRole
+        MacRole,
+        SeqTextRole,    // "#12 "
+        LevelTextRole,  // the label padded to 7, then a space
+        LevelColorRole, // the level's colour, as "#rrggbb"
+        TextRole,       // the message without terminal colour codes or trailing space
+        SeparatorRole   // the drop separator before the line, empty when none was lost
     };
     explicit TessikLogEventsModel(std::shared_ptr<TessikLogStream> stream,
                                   QObject* parent = nullptr);
@@ -130,8 +141,17 @@ public:
     void setMacText(const QString& text);
     int count() const { return int(_events.size()); }
     int dropped() const;
+    QString droppedText() const;
     QString lastState() const;
-    static QString levelName(int level); // "E", "W", "I", "D", "V"
+
+    // "ERROR", "WARN", "INFO", "DEBUG", "VERBOSE"; "LVL" and the number for any other level.
+    static QString levelLabel(int level);
+    static QString levelColor(int level);
+    // Removes terminal escape sequences (ESC, "[", digits and semicolons, one letter) and
+    // the trailing white space.
+    static QString displayText(const QString& message);
+    // "── 1 packet dropped ──", "── 3 packets dropped ──"; empty for 0.
+    static QString dropSeparator(int dropped);
 
 signals:
     void macChanged();
@@ -139,6 +159,7 @@ signals:
 
 private:
     void reload();
+    void reset();
     std::shared_ptr<TessikLogStream> _stream;
     std::optional<Mac> _mac;
     std::vector<TessikLogEvent> _events;

@@ -180,7 +180,98 @@ TEST_F(NodeLogControllerTest, TheBluetoothSnapshotIsReadAndShown) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(0), TessikLogEventsModel::MessageRole).toString(),
               "[2][E][b] two");
-    EXPECT_EQ(model.data(model.index(0), TessikLogEventsModel::LevelNameRole).toString(), "E");
+    EXPECT_EQ(model.data(model.index(0), TessikLogEventsModel::LevelLabelRole).toString(), "ERROR");
     model.setMacText(QString());
     EXPECT_EQ(model.rowCount(), 3);
+}
+
+// How a line reads on the card: the level's label (padded to 7, "LVL" and the number past the
+// known five) and colour, the message without terminal colour codes, and the separator of the
+// packets lost before it.
+TEST(NodeLogModel, FormatsEachLineAsTheCardShowsIt) {
+    auto stream = std::make_shared<TessikLogStream>();
+    TessikLogEventsModel model(stream);
+    model.setMacText(kA.toString());
+    struct Case {
+        int seq;
+        int level;
+        QByteArray message;
+        const char* seqText;
+        const char* levelText;
+        const char* color;
+        const char* text;
+        const char* separator;
+    };
+    const std::vector<Case> cases{
+        {1, 3, "boot", "#1 ", "INFO    ", "#69f0ae", "boot", ""},
+        {2, 1, "\x1b[0;31mE (123) wifi: lost\x1b[0m  \t", "#2 ", "ERROR   ", "#ff5252",
+         "E (123) wifi: lost", ""},
+        {4, 6, "odd", "#4 ", "LVL6    ", "#cbd3da", "odd", "── 1 packet dropped ──"},
+        {8, 5, "\x1b[1mbold\x1b[22m text", "#8 ", "VERBOSE ", "#9e9e9e", "bold text",
+         "── 3 packets dropped ──"},
+        {9, 2, "a\x1b[Kb", "#9 ", "WARN    ", "#ffc107", "ab", ""},
+        {10, 4, "d", "#10 ", "DEBUG   ", "#40c4ff", "d", ""},
+    };
+    for (const Case& c : cases)
+        stream->ingest(ArtnetOrvanLogPacket(logLine(kA, c.seq, c.message, c.level)));
+    ASSERT_EQ(model.rowCount(), int(cases.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Case& c = cases[std::size_t(row)];
+        const auto at = [&](int role) { return model.data(model.index(row), role).toString(); };
+        EXPECT_EQ(at(TessikLogEventsModel::SeqTextRole), c.seqText) << row;
+        EXPECT_EQ(at(TessikLogEventsModel::LevelTextRole), c.levelText) << row;
+        EXPECT_EQ(at(TessikLogEventsModel::LevelColorRole), c.color) << row;
+        EXPECT_EQ(at(TessikLogEventsModel::TextRole), c.text) << row;
+        EXPECT_EQ(at(TessikLogEventsModel::SeparatorRole), c.separator) << row;
+        EXPECT_EQ(at(TessikLogEventsModel::MessageRole), QString::fromUtf8(c.message)) << row;
+    }
+    EXPECT_EQ(model.droppedText(), "Dropped packets: 4");
+    stream->clear();
+    EXPECT_EQ(model.droppedText(), "");
+}
+
+// The rows change as the stream does, by inserting new lines and removing the oldest, so a
+// list showing them keeps its place; only a change of node starts the rows afresh.
+TEST(NodeLogModel, FollowsTheStreamRowByRow) {
+    auto stream = std::make_shared<TessikLogStream>();
+    TessikLogEventsModel model(stream);
+    model.setMacText(kA.toString());
+    int resets = 0, inserted = 0, removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         EXPECT_EQ(first, 0); // always the oldest
+                         removed += last - first + 1;
+                     });
+    auto rowsMatch = [&] {
+        const auto events = stream->eventsFor(kA);
+        if (int(events.size()) != model.rowCount()) return false;
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.data(model.index(i), TessikLogEventsModel::SeqRole).toInt() !=
+                events[std::size_t(i)].seq)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 10; ++i)
+        stream->ingest(ArtnetOrvanLogPacket(logLine(kA, i, "a")));
+    for (int i = 0; i < 1995; ++i) // another node's lines push the oldest of kA out
+        stream->ingest(ArtnetOrvanLogPacket(logLine(kB, i, "b")));
+    EXPECT_TRUE(rowsMatch());
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(inserted, 10);
+    EXPECT_EQ(removed, 5);
+    stream->ingestBleSnapshot(kA, {"[1][I][x] one", "[2][W][x] two"});
+    EXPECT_TRUE(rowsMatch());
+    EXPECT_EQ(inserted, 12);
+    stream->clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    stream->ingest(ArtnetOrvanLogPacket(logLine(kA, 3, "after")));
+    EXPECT_TRUE(rowsMatch());
+    EXPECT_EQ(resets, 0);
+    model.setMacText(kB.toString());
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(model.rowCount() == 0); // the clear emptied every node
 }
