@@ -52,7 +52,8 @@ void NodeCardState::rebuild() {
         m.remove(QStringLiteral("value"));
         shape << m;
     }
-    if (shape != _sliderShape) { // a new set of sliders (not a move of one)
+    if (shape != _sliderShape || _slidersStale) { // a new set of sliders (not a move of one)
+        _slidersStale = false;
         _sliderShape = shape;
         _shownSliders = _sliders;
         emit slidersChanged();
@@ -72,7 +73,7 @@ void NodeCardState::sliderReleased(int index) {
 void NodeCardState::sliderReset(int index) {
     if (index < 0 || index >= _sliders.size()) return;
     onSliderReset(index);
-    _sliderShape.clear(); // the slider jumps: hand QML its new value
+    resetSliders(); // the slider jumps: hand QML its new value
     rebuild();
 }
 
@@ -100,8 +101,8 @@ QString NodeCardState::fieldError(int index) const {
 QVariantMap NodeCardState::option(const QString& label, bool active, const QString& tooltip) {
     return {{"label", label}, {"active", active}, {"tooltip", tooltip}};
 }
-QVariantMap NodeCardState::actionButton(const QString& label, bool accent) {
-    return {{"label", label}, {"accent", accent}};
+QVariantMap NodeCardState::actionButton(const QString& label, bool accent, const QString& tooltip) {
+    return {{"label", label}, {"accent", accent}, {"tooltip", tooltip}};
 }
 QVariantMap NodeCardState::row(const QString& label, const QString& value) {
     return {{"label", label}, {"value", value}};

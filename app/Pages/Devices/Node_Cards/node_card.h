@@ -45,6 +45,8 @@ class NodeCardState : public QObject {
     Q_PROPERTY(bool radioOptions READ radioOptions NOTIFY changed)
     Q_PROPERTY(QString lead READ lead NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
+    // How many option buttons each row holds, equally wide (empty: the buttons flow).
+    Q_PROPERTY(QVariantList optionRows READ optionRows NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(QString statusAccent READ statusAccent NOTIFY changed)
     Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
@@ -76,6 +78,7 @@ public:
     bool radioOptions() const { return _radio; }
     QString lead() const { return _lead; }
     QVariantList options() const { return _options; }
+    QVariantList optionRows() const { return _optionRows; }
     QString statusLine() const { return _statusLine; }
     QString statusAccent() const { return _statusAccent; }
     QVariantList fields() const;
@@ -178,6 +181,8 @@ protected:
                   std::function<void()> action);
     void openNumberPad(const QString& name, long long start, long long min, long long max);
     void setMessage(const QString& text);
+    // The sliders' values changed other than by a drag: the next build hands them to QML.
+    void resetSliders() { _slidersStale = true; }
 
     const NodeCardServices& services() const { return _services; }
     // "Port N" on a node of two or more ports, else empty.
@@ -192,6 +197,7 @@ protected:
     bool _radio = false;
     QString _lead; // a line above the option buttons
     QVariantList _options;
+    QVariantList _optionRows;
     QString _statusLine;
     QString _statusAccent;
     std::vector<Field> _fields;
@@ -203,7 +209,8 @@ protected:
     QVariantList _sliderResetActive;
 
     static QVariantMap option(const QString& label, bool active, const QString& tooltip = {});
-    static QVariantMap actionButton(const QString& label, bool accent = false);
+    static QVariantMap actionButton(const QString& label, bool accent = false,
+                                    const QString& tooltip = {});
     static QVariantMap row(const QString& label, const QString& value);
 
 private:
@@ -220,6 +227,7 @@ private:
     QVariantList _shownFields;
     QVariantList _shownSliders;
     QVariantList _sliderShape;
+    bool _slidersStale = false;
     FutureGuard _guard;
 };
 
