@@ -195,6 +195,49 @@ Pane {
                                 anchors.verticalCenter: parent.verticalCenter
                                 color: card.subtitleColor
                             }
+                            Binding on rightPadding {
+                                when: fieldBox.modelData.reveal === true
+                                value: 44
+                            }
+                            ToolButton {
+                                objectName: "reveal_" + fieldBox.index
+                                visible: fieldBox.modelData.reveal === true
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 40
+                                height: 40
+                                ToolTip.visible: hovered
+                                ToolTip.text: fieldBox.modelData.secret ? qsTr("Show password")
+                                                                       : qsTr("Hide password")
+                                onClicked: card.cardState.toggleSecret(fieldBox.index)
+                                // An eye, struck through while the text is hidden.
+                                contentItem: Item {
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 22
+                                        height: 12
+                                        radius: 6
+                                        color: "transparent"
+                                        border.color: card.subtitleColor
+                                        border.width: 2
+                                    }
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 6
+                                        height: 6
+                                        radius: 3
+                                        color: card.subtitleColor
+                                    }
+                                    Rectangle {
+                                        visible: fieldBox.modelData.secret === true
+                                        anchors.centerIn: parent
+                                        width: 26
+                                        height: 2
+                                        rotation: -35
+                                        color: card.subtitleColor
+                                    }
+                                }
+                            }
                             onTextEdited: card.cardState.setFieldText(fieldBox.index, text)
                             onActiveFocusChanged: if (activeFocus && !readOnly)
                                                       card.cardState.fieldFocused(fieldBox.index)

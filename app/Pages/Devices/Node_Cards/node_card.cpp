@@ -87,7 +87,8 @@ QVariantList NodeCardState::fields() const {
     QVariantList out;
     for (const Field& f : _fields)
         out << QVariantMap{{"label", f.label},     {"text", f.text},         {"error", f.error},
-                           {"enabled", f.enabled}, {"readOnly", f.readOnly}, {"secret", f.secret}};
+                           {"enabled", f.enabled}, {"readOnly", f.readOnly}, {"secret", f.secret},
+                           {"reveal", f.reveal}};
     return out;
 }
 
@@ -145,6 +146,11 @@ void NodeCardState::setFieldText(int index, const QString& text) {
 void NodeCardState::fieldFocused(int index) {
     if (index < 0 || size_t(index) >= _fields.size()) return;
     onFieldFocused(index);
+    rebuild();
+}
+void NodeCardState::toggleSecret(int index) {
+    if (index < 0 || size_t(index) >= _fields.size() || !_fields[size_t(index)].reveal) return;
+    _fields[size_t(index)].secret = !_fields[size_t(index)].secret;
     rebuild();
 }
 void NodeCardState::fieldTapped(int index) {

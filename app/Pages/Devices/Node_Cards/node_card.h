@@ -104,6 +104,8 @@ public:
     Q_INVOKABLE void fieldSubmitted(int index);
     // The entry got the keyboard focus (the edit button's scheme of the text cards).
     Q_INVOKABLE void fieldFocused(int index);
+    // The eye button of an entry that has one.
+    Q_INVOKABLE void toggleSecret(int index);
     Q_INVOKABLE void applyNumber(const QString& text);
     Q_INVOKABLE void closeNumberPad();
     Q_INVOKABLE void confirmAccept();
@@ -136,6 +138,7 @@ protected:
         bool enabled = true;
         bool readOnly = false; // number entries: tapping opens the number pad
         bool secret = false;
+        bool reveal = false; // an eye button at the entry's end shows or hides a secret
     };
     struct ConfirmedRequest {
         QByteArray packet;

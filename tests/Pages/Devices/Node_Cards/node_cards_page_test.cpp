@@ -216,6 +216,14 @@ TEST(HalvexModeCards, UnansweredModeChangeAndAVanishedNode) {
     EXPECT_TRUE(mode.options()[4].toMap().value("active").toBool());
     EXPECT_EQ(options.sliderLabels(), QStringList({"4", "2", "0", "0"}));
 
+    // With the network engine down an option row says so instead of dropping the send.
+    rig.transport->up = false;
+    options.sliderReset(0);
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(options.message(), "The network engine is not running — nothing was sent.");
+    rig.transport->up = true;
+
     rig.dialogs.closeInfo();
     rig.registry->removeNode(NodeId{kNodeMac, TransportType::udp});
     rig.received.clear();
@@ -232,9 +240,13 @@ TEST(HalvexModeCards, UnansweredModeChangeAndAVanishedNode) {
 // channel mode with its success dialog.
 TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
     FakeNodeRig rig;
-    rig.announce(halvexModeReply(4, {0, 0, 0, 0}, 2));
+    rig.announce(halvexModeReply(9, {0, 0, 0, 0}, 2)); // a mode it does not know: as DMX
     HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexModeOptionsCardState options(rig.services(), kNodeMac, &mode, nullptr);
     HalvexChannelModeCardState channels(rig.services(), kNodeMac, &mode, nullptr);
+    EXPECT_FALSE(options.shown());
+    for (const QVariant& o : mode.options())
+        EXPECT_FALSE(o.toMap().value("active").toBool());
     QStringList tips;
     for (const QVariant& o : mode.options())
         tips << o.toMap().value("tooltip").toString();
@@ -260,15 +272,18 @@ TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
 }
 
 namespace {
-// The Tools tab of a Halvex node on its page, with the fake node acknowledging every
-// ArtCommand it gets.
-struct HalvexToolsPage {
+// A tab of a Halvex node on its page, with the fake node acknowledging every ArtCommand it
+// gets but the options.
+struct HalvexPage {
     FakeNodeRig rig;
     QObject owner;
     std::unique_ptr<PageView> view;
 
-    HalvexToolsPage(int mode, std::array<int, 4> params) {
-        rig.announce(halvexModeReply(mode, params, 3));
+    HalvexPage(int mode, std::array<int, 4> params, NodeCardTab tab = NodeCardTab::tools) {
+        QByteArray reply = halvexModeReply(mode, params, 3);
+        reply[122] = 10; // DMX address
+        reply.replace(134, 5, "Stage");
+        rig.announce(reply);
         rig.script = [](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
             if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) != 14)
@@ -278,7 +293,7 @@ struct HalvexToolsPage {
         const auto cards = nodeCardsFor(
             rig.services(),
             NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac, TransportType::udp})},
-            NodeCardTab::tools, &owner);
+            tab, &owner);
         view = std::make_unique<PageView>(
             QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
             QVariantMap{{"cards", nodeCardsToQml(cards)},
@@ -326,7 +341,7 @@ struct HalvexToolsPage {
 // change with the mode, and in DMX mode the channel-mode card takes its place. A real drag of
 // the "Red" row sends the options on release.
 TEST(HalvexModeCards, ToolsTabOptionsFollowTheWorkingModeByMouse) {
-    HalvexToolsPage p(1, {3, 5, 2, 0});
+    HalvexPage p(1, {3, 5, 2, 0});
     ASSERT_TRUE(p.view->page);
     waitFor([] { return false; }, 300);
     ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexModeOptionsCard")));
@@ -363,6 +378,52 @@ TEST(HalvexModeCards, ToolsTabOptionsFollowTheWorkingModeByMouse) {
     EXPECT_FALSE(p.visible(QStringLiteral("card_HalvexModeOptionsCard")));
     EXPECT_TRUE(p.visible(QStringLiteral("card_HalvexChannelModeCard")));
     p.view->grab(QStringLiteral("kelvora_halvex_dmx.png"));
+}
+
+// The setup cards on their tabs: the address card on Protocols beside the universe card, the
+// Wi-Fi card on Network, each filled from the node's report; a mouse tap on "Factory Reset"
+// asks first.
+TEST(HalvexSetupCards, OnTheirTabsByMouse) {
+    {
+        HalvexPage p(4, {}, NodeCardTab::protocols);
+        ASSERT_TRUE(p.view->page);
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(p.visible(QStringLiteral("card_PortUniverseCard")));
+        ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexDMXAddressCard")));
+        p.view->grab(QStringLiteral("kelvora_halvex_protocols.png"));
+    }
+    {
+        HalvexPage p(4, {}, NodeCardTab::network);
+        ASSERT_TRUE(p.view->page);
+        waitFor([] { return false; }, 300);
+        ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexSSIDCard")));
+        EXPECT_EQ(p.item(QStringLiteral("field_0"))->property("text").toString(), "Stage");
+        // The eye at the password's end shows what is typed, and hides it again.
+        const auto echo = [&] {
+            return p.item(QStringLiteral("field_1"))->property("echoMode").toInt();
+        };
+        EXPECT_EQ(echo(), 2); // TextInput.Password
+        p.click(QStringLiteral("reveal_1"));
+        ASSERT_TRUE(waitFor([&] { return echo() == 0; }, 2000)); // TextInput.Normal
+        p.view->grab(QStringLiteral("kelvora_halvex_network.png"));
+        p.click(QStringLiteral("reveal_1"));
+        EXPECT_TRUE(waitFor([&] { return echo() == 2; }, 2000));
+    }
+    HalvexPage p(4, {}, NodeCardTab::tools);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 300);
+    p.click(QStringLiteral("action_Factory Reset"));
+    ASSERT_TRUE(waitFor([&] { return p.visible(QStringLiteral("confirmAccept")); }, 2000));
+    p.rig.settle();
+    EXPECT_TRUE(p.rig.received.empty());
+    waitFor([] { return false; }, 300);
+    p.view->grab(QStringLiteral("kelvora_halvex_reset_confirm.png"));
+    p.click(QStringLiteral("confirmAccept"));
+    ASSERT_TRUE(p.rig.waitReceived(1));
+    EXPECT_EQ(p.rig.received[0].data.mid(16), QByteArray(1, char(22)));
+    ASSERT_TRUE(waitFor([&] { return p.rig.dialogs.info(); }, 2000));
+    EXPECT_EQ(p.rig.dialogs.infoTitle(), "Success!");
+    EXPECT_EQ(p.rig.registry->count(), 0);
 }
 
 // The legacy node's Tools tab: the animation tool's entry opens its route, and Fix Show's
