@@ -82,27 +82,76 @@ Pane {
                     color: card.subtitleColor
                 }
 
+                Component {
+                    id: optionButton
+                    Button {
+                        property var modelData: ({})
+                        property int index
+                        readonly property bool active: modelData.active === true
+                        objectName: "option_" + (modelData.label || "")
+                        text: (card.cardState.radioOptions ? (active ? "◉  " : "○  ") : "")
+                              + (modelData.label || "")
+                        highlighted: active
+                        Material.accent: card.activeColor
+                        Material.background: active ? card.activeColor : card.inactiveColor
+                        implicitWidth: Math.max(140, implicitContentWidth + 40)
+                        implicitHeight: 56
+                        ToolTip.visible: hovered && (modelData.tooltip || "") !== ""
+                        ToolTip.text: modelData.tooltip || ""
+                        onClicked: card.cardState.choose(index)
+                    }
+                }
+
                 Flow {
                     objectName: "options"
                     Layout.fillWidth: true
                     spacing: 8
                     visible: card.cardState && card.cardState.options.length > 0
+                             && card.cardState.optionRows.length === 0
                     Repeater {
-                        model: card.cardState ? card.cardState.options : []
-                        delegate: Button {
+                        model: parent.visible ? card.cardState.options : []
+                        delegate: Loader {
                             required property var modelData
                             required property int index
-                            objectName: "option_" + modelData.label
-                            text: (card.cardState.radioOptions ? (modelData.active ? "◉  " : "○  ") : "")
-                                  + modelData.label
-                            highlighted: modelData.active
-                            Material.accent: card.activeColor
-                            Material.background: modelData.active ? card.activeColor : card.inactiveColor
-                            implicitWidth: Math.max(140, implicitContentWidth + 40)
-                            implicitHeight: 56
-                            ToolTip.visible: hovered && modelData.tooltip !== ""
-                            ToolTip.text: modelData.tooltip
-                            onClicked: card.cardState.choose(index)
+                            sourceComponent: optionButton
+                            onLoaded: {
+                                item.modelData = Qt.binding(() => modelData)
+                                item.index = index
+                            }
+                        }
+                    }
+                }
+
+                // Rows of equally wide buttons: optionRows[r] buttons in row r, in order.
+                Repeater {
+                    objectName: "optionRows"
+                    model: card.cardState ? card.cardState.optionRows : []
+                    delegate: RowLayout {
+                        id: optionRow
+                        required property var modelData
+                        required property int index
+                        readonly property int first: {
+                            let n = 0
+                            for (let r = 0; r < index; ++r)
+                                n += card.cardState.optionRows[r]
+                            return n
+                        }
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Repeater {
+                            model: optionRow.modelData
+                            delegate: Loader {
+                                required property int index
+                                readonly property int option: optionRow.first + index
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1 // equal shares of the row
+                                sourceComponent: optionButton
+                                active: option < card.cardState.options.length
+                                onLoaded: {
+                                    item.modelData = Qt.binding(() => card.cardState.options[option] || ({}))
+                                    item.index = option
+                                }
+                            }
                         }
                     }
                 }
@@ -146,6 +195,49 @@ Pane {
                                 anchors.verticalCenter: parent.verticalCenter
                                 color: card.subtitleColor
                             }
+                            Binding on rightPadding {
+                                when: fieldBox.modelData.reveal === true
+                                value: 44
+                            }
+                            ToolButton {
+                                objectName: "reveal_" + fieldBox.index
+                                visible: fieldBox.modelData.reveal === true
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 40
+                                height: 40
+                                ToolTip.visible: hovered
+                                ToolTip.text: fieldBox.modelData.secret ? qsTr("Show password")
+                                                                       : qsTr("Hide password")
+                                onClicked: card.cardState.toggleSecret(fieldBox.index)
+                                // An eye, struck through while the text is hidden.
+                                contentItem: Item {
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 22
+                                        height: 12
+                                        radius: 6
+                                        color: "transparent"
+                                        border.color: card.subtitleColor
+                                        border.width: 2
+                                    }
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 6
+                                        height: 6
+                                        radius: 3
+                                        color: card.subtitleColor
+                                    }
+                                    Rectangle {
+                                        visible: fieldBox.modelData.secret === true
+                                        anchors.centerIn: parent
+                                        width: 26
+                                        height: 2
+                                        rotation: -35
+                                        color: card.subtitleColor
+                                    }
+                                }
+                            }
                             onTextEdited: card.cardState.setFieldText(fieldBox.index, text)
                             onActiveFocusChanged: if (activeFocus && !readOnly)
                                                       card.cardState.fieldFocused(fieldBox.index)
@@ -172,24 +264,23 @@ Pane {
                         required property int index
                         Layout.fillWidth: true
                         spacing: 0
+                        Label {
+                            text: sliderBox.modelData.label
+                            Layout.fillWidth: true
+                        }
                         RowLayout {
                             Layout.fillWidth: true
-                            Label {
-                                text: sliderBox.modelData.label
-                                Layout.fillWidth: true
-                            }
+                            spacing: 8
                             Button {
                                 objectName: "sliderReset_" + sliderBox.modelData.label
                                 text: qsTr("Reset")
                                 flat: !(card.cardState.sliderResetActive[sliderBox.index] === true)
                                 highlighted: !flat
+                                Material.accent: card.activeColor
                                 ToolTip.visible: hovered
                                 ToolTip.text: qsTr("Turn off this option")
                                 onClicked: card.cardState.sliderReset(sliderBox.index)
                             }
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
                             Slider {
                                 objectName: "slider_" + sliderBox.modelData.label
                                 Layout.fillWidth: true
@@ -251,6 +342,8 @@ Pane {
                         objectName: "action_" + modelData.label
                         Layout.fillWidth: true
                         text: modelData.label
+                        ToolTip.visible: hovered && (modelData.tooltip || "") !== ""
+                        ToolTip.text: modelData.tooltip || ""
                         Material.background: card.inactiveColor
                         background: Rectangle {
                             radius: 6

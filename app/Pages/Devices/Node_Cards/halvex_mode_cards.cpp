@@ -2,6 +2,8 @@
 
 #include "Models/Data/artnet/artnet_command_packet.h"
 
+#include <algorithm>
+
 namespace kl {
 
 namespace {
@@ -72,20 +74,8 @@ void HalvexWorkingModeCardState::onShown() {
     }
 }
 
-std::vector<HalvexWorkingModeCardState::Option>
-HalvexWorkingModeCardState::optionsOf(int mode) const {
-    switch (mode) {
-    case 0:
-        return {{"Speed", 0, 0, 10}, {"Strobe", 1, 0, 10}};
-    case 1:
-        return {{"Program", 0, 1, 15}, {"Speed", 1, 0, 10}, {"Strobe", 2, 0, 10}};
-    case 2:
-        return {{"Color", 0, 1, 15}, {"Strobe", 1, 0, 10}};
-    case 3:
-        return {{"Red", 0, 0, 10}, {"Green", 1, 0, 10}, {"Blue", 2, 0, 10}, {"White", 3, 0, 10}};
-    default:
-        return {};
-    }
+void HalvexWorkingModeCardState::setOptionValue(int index, int value) {
+    if (index >= 0 && index < 4) _values[size_t(index)] = value;
 }
 
 void HalvexWorkingModeCardState::refresh() {
@@ -96,32 +86,7 @@ void HalvexWorkingModeCardState::refresh() {
     for (const ModeButton& m : kModes)
         _options << option(QString::fromLatin1(m.label), m.value == _mode,
                            QString::fromLatin1(m.tooltip));
-    _sliders.clear();
-    _sliderLabels.clear();
-    _sliderColors.clear();
-    _sliderResetActive.clear();
-    for (const Option& o : optionsOf(_mode)) {
-        const int shown = std::clamp(_values[size_t(o.index)], o.min, o.max);
-        _sliders << QVariantMap{
-            {"label", o.name}, {"min", o.min}, {"max", o.max}, {"steps", o.max}, {"value", shown}};
-        const bool color = o.name == QLatin1String("Color");
-        _sliderLabels << (color ? QString::fromLatin1(kColorNames[shown - 1])
-                                : QString::number(_values[size_t(o.index)]));
-        QString c;
-        if (color)
-            c = QString::fromLatin1(kColorValues[shown - 1]);
-        else if (o.name == QLatin1String("Red"))
-            c = QStringLiteral("#f44336");
-        else if (o.name == QLatin1String("Green"))
-            c = QStringLiteral("#4caf50");
-        else if (o.name == QLatin1String("Blue"))
-            c = QStringLiteral("#2196f3");
-        else if (o.name == QLatin1String("White"))
-            c = QStringLiteral("#d3d3d3");
-        _sliderColors << c;
-        _sliderResetActive << (shown > o.min);
-    }
-    _statusLine = _sliders.isEmpty() ? QString() : QStringLiteral("Mode Options");
+    _optionRows = {1, 2, 2}; // DMX alone, then the programmes two by two
 }
 
 void HalvexWorkingModeCardState::onChoose(int index) {
@@ -142,29 +107,101 @@ void HalvexWorkingModeCardState::onChoose(int index) {
     request.failTitle = QStringLiteral("Failed to update mode.");
     request.failMessage = QStringLiteral("Please try again");
     request.onSuccess = [this](const ArtnetDatagram&) {
-        updateParameters({0, 0, 0, 0});
+        // The node starts the new programme with every option off.
+        _values = {0, 0, 0, 0};
+        emit optionValuesReset();
+        if (node()) sendImmediate(halvexOptionsCommand(_mode, _values), QStringLiteral("N/A"));
         rebuild();
     };
     confirmedSend(std::move(request));
 }
 
-void HalvexWorkingModeCardState::onSliderMoved(int index, double position) {
-    const auto opts = optionsOf(_mode);
-    if (size_t(index) >= opts.size()) return;
-    _values[size_t(opts[size_t(index)].index)] = int(position); // toward zero
+// ---- mode options ----
+
+HalvexModeOptionsCardState::HalvexModeOptionsCardState(NodeCardServices s, Mac mac,
+                                                       HalvexWorkingModeCardState* workingMode,
+                                                       QObject* parent)
+    : NodeCardState(QStringLiteral("HalvexModeOptionsCard"), std::move(s), mac, -1, parent),
+      _workingMode(workingMode) {
+    if (_workingMode) {
+        const auto follow = [this] {
+            resetSliders(); // another mode, or values set by the mode card: new positions
+            rebuild();
+        };
+        connect(_workingMode, &HalvexWorkingModeCardState::workingModeChanged, this, follow);
+        connect(_workingMode, &HalvexWorkingModeCardState::optionValuesReset, this, follow);
+    }
+    rebuild();
 }
 
-void HalvexWorkingModeCardState::onSliderReset(int index) {
-    const auto opts = optionsOf(_mode);
-    if (size_t(index) >= opts.size()) return;
-    _values[size_t(opts[size_t(index)].index)] = opts[size_t(index)].min;
-    updateParameters(_values);
+std::vector<HalvexModeOptionsCardState::Option> HalvexModeOptionsCardState::optionsOf(int mode) {
+    switch (mode) {
+    case 0:
+        return {{"Speed", 0, 0, 10}, {"Strobe", 1, 0, 10}};
+    case 1:
+        return {{"Program", 0, 1, 15}, {"Speed", 1, 0, 10}, {"Strobe", 2, 0, 10}};
+    case 2:
+        return {{"Color", 0, 1, 15}, {"Strobe", 1, 0, 10}};
+    case 3:
+        return {{"Red", 0, 0, 10}, {"Green", 1, 0, 10}, {"Blue", 2, 0, 10}, {"White", 3, 0, 10}};
+    default:
+        return {};
+    }
 }
 
-void HalvexWorkingModeCardState::updateParameters(const std::array<int, 4>& values) {
-    _values = values;
-    if (!node()) return;
-    sendImmediate(halvexOptionsCommand(_mode, values), QStringLiteral("N/A"));
+void HalvexModeOptionsCardState::refresh() {
+    const int m = mode();
+    _shown = m >= 0 && m <= 3; // in DMX mode the channel-mode card stands here
+    _title = QStringLiteral("Mode Options");
+    _description = QStringLiteral(
+        "Depending on your working mode, the additional functions will show up here.");
+    _sliders.clear();
+    _sliderLabels.clear();
+    _sliderColors.clear();
+    _sliderResetActive.clear();
+    if (!_workingMode) return;
+    const auto& values = _workingMode->optionValues();
+    for (const Option& o : optionsOf(m)) {
+        const int stored = values[size_t(o.index)];
+        const int shown = std::clamp(stored, o.min, o.max);
+        _sliders << QVariantMap{
+            {"label", o.name}, {"min", o.min}, {"max", o.max}, {"steps", o.max}, {"value", shown}};
+        const bool color = o.name == QLatin1String("Color");
+        _sliderLabels << (color ? QString::fromLatin1(kColorNames[shown - 1])
+                                : QString::number(stored));
+        QString c;
+        if (color)
+            c = QString::fromLatin1(kColorValues[shown - 1]);
+        else if (o.name == QLatin1String("Red"))
+            c = QStringLiteral("#f44336");
+        else if (o.name == QLatin1String("Green"))
+            c = QStringLiteral("#4caf50");
+        else if (o.name == QLatin1String("Blue"))
+            c = QStringLiteral("#2196f3");
+        else if (o.name == QLatin1String("White"))
+            c = QStringLiteral("#d3d3d3");
+        _sliderColors << c;
+        _sliderResetActive << (shown > o.min);
+    }
+}
+
+void HalvexModeOptionsCardState::onSliderMoved(int index, double position) {
+    const auto opts = optionsOf(mode());
+    if (!_workingMode || size_t(index) >= opts.size()) return;
+    _workingMode->setOptionValue(opts[size_t(index)].index, int(position)); // toward zero
+}
+
+void HalvexModeOptionsCardState::onSliderReset(int index) {
+    const auto opts = optionsOf(mode());
+    if (!_workingMode || size_t(index) >= opts.size()) return;
+    _workingMode->setOptionValue(opts[size_t(index)].index, opts[size_t(index)].min);
+    updateParameters();
+}
+
+void HalvexModeOptionsCardState::updateParameters() {
+    if (!_workingMode || !node()) return;
+    sendImmediate(halvexOptionsCommand(mode(), _workingMode->optionValues()),
+                  QStringLiteral("N/A"));
 }
 
 // ---- channel mode ----
@@ -193,6 +230,7 @@ void HalvexChannelModeCardState::refresh() {
     for (int i = 0; i < 6; ++i)
         _options << option(QString::fromLatin1(kChannelLabels[i]), i == _index,
                            QString::fromLatin1(kChannelTips[i]));
+    _optionRows = {6};
 }
 
 void HalvexChannelModeCardState::onChoose(int index) {

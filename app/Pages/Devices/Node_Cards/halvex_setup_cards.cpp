@@ -110,7 +110,8 @@ HalvexSsidCardState::HalvexSsidCardState(NodeCardServices s, Mac mac, QObject* p
                                                              .error = {},
                                                              .enabled = true,
                                                              .readOnly = false,
-                                                             .secret = true}};
+                                                             .secret = true,
+                                                             .reveal = true}};
     rebuild();
 }
 
@@ -126,8 +127,6 @@ void HalvexSsidCardState::refresh() {
     _title = QStringLiteral("Connect Halvex to SSID");
     _description = QStringLiteral("Here is where you input your network's SSID and password. If "
                                   "you type it in wrong, you'll have to do a factory reset.");
-    _actions = {actionButton(_fields[1].secret ? QStringLiteral("Show password")
-                                               : QStringLiteral("Hide password"))};
 }
 
 void HalvexSsidCardState::onSave() {
@@ -168,7 +167,7 @@ void HalvexFactoryResetCardState::refresh() {
     _shown = true;
     _title = QStringLiteral("Factory Reset");
     _description = QStringLiteral("Clearing the Halvex");
-    _actions = {actionButton(QStringLiteral("Factory Reset"))};
+    _actions = {actionButton(QStringLiteral("Factory Reset"), false, QStringLiteral("Bye Bye"))};
 }
 
 void HalvexFactoryResetCardState::onTrigger(int) {

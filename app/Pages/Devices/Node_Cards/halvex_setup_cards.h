@@ -34,7 +34,6 @@ public:
 protected:
     void refresh() override;
     void onShown() override { setValueToCurrent(); }
-    void onTrigger(int) override { _fields[1].secret = !_fields[1].secret; }
     void onSave() override;
     void onSaveLongPress() override { setValueToCurrent(); }
 

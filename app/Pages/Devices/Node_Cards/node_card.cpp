@@ -52,7 +52,8 @@ void NodeCardState::rebuild() {
         m.remove(QStringLiteral("value"));
         shape << m;
     }
-    if (shape != _sliderShape) { // a new set of sliders (not a move of one)
+    if (shape != _sliderShape || _slidersStale) { // a new set of sliders (not a move of one)
+        _slidersStale = false;
         _sliderShape = shape;
         _shownSliders = _sliders;
         emit slidersChanged();
@@ -72,7 +73,7 @@ void NodeCardState::sliderReleased(int index) {
 void NodeCardState::sliderReset(int index) {
     if (index < 0 || index >= _sliders.size()) return;
     onSliderReset(index);
-    _sliderShape.clear(); // the slider jumps: hand QML its new value
+    resetSliders(); // the slider jumps: hand QML its new value
     rebuild();
 }
 
@@ -86,7 +87,8 @@ QVariantList NodeCardState::fields() const {
     QVariantList out;
     for (const Field& f : _fields)
         out << QVariantMap{{"label", f.label},     {"text", f.text},         {"error", f.error},
-                           {"enabled", f.enabled}, {"readOnly", f.readOnly}, {"secret", f.secret}};
+                           {"enabled", f.enabled}, {"readOnly", f.readOnly}, {"secret", f.secret},
+                           {"reveal", f.reveal}};
     return out;
 }
 
@@ -100,8 +102,8 @@ QString NodeCardState::fieldError(int index) const {
 QVariantMap NodeCardState::option(const QString& label, bool active, const QString& tooltip) {
     return {{"label", label}, {"active", active}, {"tooltip", tooltip}};
 }
-QVariantMap NodeCardState::actionButton(const QString& label, bool accent) {
-    return {{"label", label}, {"accent", accent}};
+QVariantMap NodeCardState::actionButton(const QString& label, bool accent, const QString& tooltip) {
+    return {{"label", label}, {"accent", accent}, {"tooltip", tooltip}};
 }
 QVariantMap NodeCardState::row(const QString& label, const QString& value) {
     return {{"label", label}, {"value", value}};
@@ -144,6 +146,11 @@ void NodeCardState::setFieldText(int index, const QString& text) {
 void NodeCardState::fieldFocused(int index) {
     if (index < 0 || size_t(index) >= _fields.size()) return;
     onFieldFocused(index);
+    rebuild();
+}
+void NodeCardState::toggleSecret(int index) {
+    if (index < 0 || size_t(index) >= _fields.size() || !_fields[size_t(index)].reveal) return;
+    _fields[size_t(index)].secret = !_fields[size_t(index)].secret;
     rebuild();
 }
 void NodeCardState::fieldTapped(int index) {

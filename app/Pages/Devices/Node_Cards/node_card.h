@@ -45,6 +45,8 @@ class NodeCardState : public QObject {
     Q_PROPERTY(bool radioOptions READ radioOptions NOTIFY changed)
     Q_PROPERTY(QString lead READ lead NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
+    // How many option buttons each row holds, equally wide (empty: the buttons flow).
+    Q_PROPERTY(QVariantList optionRows READ optionRows NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(QString statusAccent READ statusAccent NOTIFY changed)
     Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
@@ -76,6 +78,7 @@ public:
     bool radioOptions() const { return _radio; }
     QString lead() const { return _lead; }
     QVariantList options() const { return _options; }
+    QVariantList optionRows() const { return _optionRows; }
     QString statusLine() const { return _statusLine; }
     QString statusAccent() const { return _statusAccent; }
     QVariantList fields() const;
@@ -101,6 +104,8 @@ public:
     Q_INVOKABLE void fieldSubmitted(int index);
     // The entry got the keyboard focus (the edit button's scheme of the text cards).
     Q_INVOKABLE void fieldFocused(int index);
+    // The eye button of an entry that has one.
+    Q_INVOKABLE void toggleSecret(int index);
     Q_INVOKABLE void applyNumber(const QString& text);
     Q_INVOKABLE void closeNumberPad();
     Q_INVOKABLE void confirmAccept();
@@ -133,6 +138,7 @@ protected:
         bool enabled = true;
         bool readOnly = false; // number entries: tapping opens the number pad
         bool secret = false;
+        bool reveal = false; // an eye button at the entry's end shows or hides a secret
     };
     struct ConfirmedRequest {
         QByteArray packet;
@@ -178,6 +184,8 @@ protected:
                   std::function<void()> action);
     void openNumberPad(const QString& name, long long start, long long min, long long max);
     void setMessage(const QString& text);
+    // The sliders' values changed other than by a drag: the next build hands them to QML.
+    void resetSliders() { _slidersStale = true; }
 
     const NodeCardServices& services() const { return _services; }
     // "Port N" on a node of two or more ports, else empty.
@@ -192,6 +200,7 @@ protected:
     bool _radio = false;
     QString _lead; // a line above the option buttons
     QVariantList _options;
+    QVariantList _optionRows;
     QString _statusLine;
     QString _statusAccent;
     std::vector<Field> _fields;
@@ -203,7 +212,8 @@ protected:
     QVariantList _sliderResetActive;
 
     static QVariantMap option(const QString& label, bool active, const QString& tooltip = {});
-    static QVariantMap actionButton(const QString& label, bool accent = false);
+    static QVariantMap actionButton(const QString& label, bool accent = false,
+                                    const QString& tooltip = {});
     static QVariantMap row(const QString& label, const QString& value);
 
 private:
@@ -220,6 +230,7 @@ private:
     QVariantList _shownFields;
     QVariantList _shownSliders;
     QVariantList _sliderShape;
+    bool _slidersStale = false;
     FutureGuard _guard;
 };
 

@@ -125,6 +125,9 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
     if (p.supportsWorkingMode()) {
         auto* mode = new HalvexWorkingModeCardState(b.s, b.mac, b.parent);
         b.add(mode);
+        // One of the two below shows: the running programme's options, or in DMX mode the
+        // channel mode.
+        b.add(new HalvexModeOptionsCardState(b.s, b.mac, mode, b.parent));
         b.add(new HalvexChannelModeCardState(b.s, b.mac, mode, b.parent));
     }
     if (p.supportsFactoryResetCommand())

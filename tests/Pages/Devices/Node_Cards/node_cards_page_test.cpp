@@ -12,10 +12,12 @@
 #include "support/page_view.h"
 
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kl;
 using namespace kltest;
+using namespace std::chrono_literals;
 
 namespace {
 QPoint centre(QQuickItem* item) {
@@ -157,11 +159,18 @@ TEST(HalvexModeCards, OptionsFromTheReportAndAConfirmedModeChange) {
     FakeNodeRig rig;
     rig.announce(halvexModeReply(1, {0, 5, 3, 0}, 7));
     HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexModeOptionsCardState options(rig.services(), kNodeMac, &mode, nullptr);
     HalvexChannelModeCardState channels(rig.services(), kNodeMac, &mode, nullptr);
-    ASSERT_EQ(mode.sliders().size(), 3);
-    EXPECT_EQ(mode.sliders()[0].toMap().value("value").toInt(), 1); // Program held to 1..15
-    EXPECT_EQ(mode.sliderLabels(), QStringList({"0", "5", "3"}));
-    EXPECT_FALSE(mode.sliderResetActive()[0].toBool());
+    EXPECT_EQ(mode.optionRows(), QVariantList({1, 2, 2}));
+    EXPECT_TRUE(mode.sliders().isEmpty());
+    ASSERT_TRUE(options.shown());
+    EXPECT_EQ(options.title(), "Mode Options");
+    EXPECT_EQ(options.description(),
+              "Depending on your working mode, the additional functions will show up here.");
+    ASSERT_EQ(options.sliders().size(), 3);
+    EXPECT_EQ(options.sliders()[0].toMap().value("value").toInt(), 1); // Program held to 1..15
+    EXPECT_EQ(options.sliderLabels(), QStringList({"0", "5", "3"}));
+    EXPECT_FALSE(options.sliderResetActive()[0].toBool());
     EXPECT_TRUE(mode.options()[2].toMap().value("active").toBool()); // Built-in Presets
     EXPECT_FALSE(channels.shown());
     for (const QVariant& o : channels.options())
@@ -178,20 +187,66 @@ TEST(HalvexModeCards, OptionsFromTheReportAndAConfirmedModeChange) {
     EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110A02"));
     EXPECT_EQ(rig.received[1].data.mid(16), QByteArray::fromHex("110E0200000000"));
     EXPECT_EQ(rig.dialogs.infoTitle(), "Success");
-    EXPECT_EQ(mode.sliderLabels().value(0), "Red");
+    EXPECT_EQ(rig.dialogs.infoMessage(), "Working Mode Static Colors Set!");
+    EXPECT_EQ(options.sliderLabels(), QStringList({"Red", "0"}));
+    // The rows' positions follow the reset too, not only their labels.
+    ASSERT_EQ(options.sliders().size(), 2);
+    EXPECT_EQ(options.sliders()[0].toMap().value("value").toInt(), 1);
+    EXPECT_EQ(options.sliders()[1].toMap().value("value").toInt(), 0);
 
     mode.choose(0); // DMX: the channel-mode card stands in
     EXPECT_TRUE(channels.shown());
-    EXPECT_TRUE(mode.sliders().isEmpty());
+    EXPECT_FALSE(options.shown());
+    EXPECT_TRUE(options.sliders().isEmpty());
+}
+
+// Unanswered, a mode change keeps the chosen mode marked and the options as they were; a node
+// gone from the registry gets nothing and opens no dialog.
+TEST(HalvexModeCards, UnansweredModeChangeAndAVanishedNode) {
+    FakeNodeRig rig;
+    rig.announce(halvexModeReply(0, {4, 2, 0, 0}, 0));
+    HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexModeOptionsCardState options(rig.services(), kNodeMac, &mode, nullptr);
+    mode.choose(4); // RGB
+    ASSERT_TRUE(rig.waitReceived(1));
+    EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 15s, 500ms));
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Failed to update mode.");
+    EXPECT_EQ(rig.dialogs.infoMessage(), "Please try again");
+    EXPECT_EQ(rig.received.size(), 1u); // no options reset
+    EXPECT_TRUE(mode.options()[4].toMap().value("active").toBool());
+    EXPECT_EQ(options.sliderLabels(), QStringList({"4", "2", "0", "0"}));
+
+    // With the network engine down an option row says so instead of dropping the send.
+    rig.transport->up = false;
+    options.sliderReset(0);
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 1u);
+    EXPECT_EQ(options.message(), "The network engine is not running — nothing was sent.");
+    rig.transport->up = true;
+
+    rig.dialogs.closeInfo();
+    rig.registry->removeNode(NodeId{kNodeMac, TransportType::udp});
+    rig.received.clear();
+    mode.choose(1); // Color Cycles
+    options.sliderReset(0);
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
+    EXPECT_FALSE(rig.dialogs.info());
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_TRUE(mode.options()[1].toMap().value("active").toBool());
 }
 
 // The channel-mode card's own texts, the tooltips of the mode buttons, and a confirmed
 // channel mode with its success dialog.
 TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
     FakeNodeRig rig;
-    rig.announce(halvexModeReply(4, {0, 0, 0, 0}, 2));
+    rig.announce(halvexModeReply(9, {0, 0, 0, 0}, 2)); // a mode it does not know: as DMX
     HalvexWorkingModeCardState mode(rig.services(), kNodeMac, nullptr);
+    HalvexModeOptionsCardState options(rig.services(), kNodeMac, &mode, nullptr);
     HalvexChannelModeCardState channels(rig.services(), kNodeMac, &mode, nullptr);
+    EXPECT_FALSE(options.shown());
+    for (const QVariant& o : mode.options())
+        EXPECT_FALSE(o.toMap().value("active").toBool());
     QStringList tips;
     for (const QVariant& o : mode.options())
         tips << o.toMap().value("tooltip").toString();
@@ -199,6 +254,7 @@ TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
     ASSERT_TRUE(channels.shown());
     EXPECT_EQ(channels.title(), "DMX Channel Mode");
     EXPECT_EQ(channels.description(), "Set the channel mode of your Halvex");
+    EXPECT_EQ(channels.optionRows(), QVariantList({6}));
     EXPECT_TRUE(channels.options()[2].toMap().value("active").toBool());
 
     rig.script = [&](const QByteArray& req, const QHostAddress&) {
@@ -215,38 +271,159 @@ TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
     EXPECT_TRUE(channels.options()[5].toMap().value("active").toBool());
 }
 
-// A real mouse drags the "Red" slider in RGB mode; the release sends the options.
-TEST(HalvexModeCards, DraggingTheRedSliderSendsOnRelease) {
+namespace {
+// A tab of a Halvex node on its page, with the fake node acknowledging every ArtCommand it
+// gets but the options.
+struct HalvexPage {
     FakeNodeRig rig;
-    rig.announce(halvexModeReply(3, {0, 2, 4, 6}, 0));
     QObject owner;
-    auto* mode = new HalvexWorkingModeCardState(rig.services(), kNodeMac, &owner);
-    std::vector<NodeCardEntry> cards{
-        {mode->kind(), QUrl(QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationCard.qml")),
-         mode, -1}};
-    PageView view(
-        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
-        QVariantMap{{"cards", nodeCardsToQml(cards)},
-                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
-    ASSERT_TRUE(view.page);
-    waitFor([] { return false; }, 200);
-    QQuickItem* slider = findItem(view.window.contentItem(), QStringLiteral("slider_Red"));
+    std::unique_ptr<PageView> view;
+
+    HalvexPage(int mode, std::array<int, 4> params, NodeCardTab tab = NodeCardTab::tools) {
+        QByteArray reply = halvexModeReply(mode, params, 3);
+        reply[122] = 10; // DMX address
+        reply.replace(134, 5, "Stage");
+        rig.announce(reply);
+        rig.script = [](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) != 14)
+                out.push_back({kNodeIp, ack()});
+            return out;
+        };
+        const auto cards = nodeCardsFor(
+            rig.services(),
+            NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac, TransportType::udp})},
+            tab, &owner);
+        view = std::make_unique<PageView>(
+            QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+            QVariantMap{{"cards", nodeCardsToQml(cards)},
+                        {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    }
+    QQuickItem* item(const QString& name) { return findItem(view->window.contentItem(), name); }
+    bool visible(const QString& name) {
+        QQuickItem* i = item(name);
+        return i && i->isVisible() && i->height() > 0;
+    }
+    void click(const QString& name) {
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name.toStdString();
+        QTest::mouseClick(&view->window, Qt::LeftButton, {}, centre(i));
+    }
+    // Chooses a working mode by mouse and closes the success dialog.
+    void chooseMode(const QString& label) {
+        click(QStringLiteral("option_") + label);
+        ASSERT_TRUE(waitFor([&] { return rig.dialogs.info(); }, 2000));
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Success");
+        ASSERT_TRUE(waitFor([&] { return visible(QStringLiteral("infoContinue")); }, 2000));
+        waitFor([] { return false; }, 300);
+        click(QStringLiteral("infoContinue"));
+        ASSERT_TRUE(waitFor([&] { return !rig.dialogs.info(); }, 2000));
+        waitFor([] { return false; }, 300);
+    }
+    // The option rows shown, top to bottom.
+    QStringList sliderNames() {
+        std::vector<std::pair<double, QString>> rows;
+        for (const char* n :
+             {"Speed", "Strobe", "Program", "Color", "Red", "Green", "Blue", "White"}) {
+            const QString name = QStringLiteral("slider_") + QLatin1String(n);
+            if (visible(name)) rows.push_back({item(name)->mapToScene({0, 0}).y(), n});
+        }
+        std::sort(rows.begin(), rows.end());
+        QStringList out;
+        for (const auto& r : rows)
+            out << r.second;
+        return out;
+    }
+};
+} // namespace
+
+// The Mode Options card on the Tools tab follows the working mode chosen by mouse: its rows
+// change with the mode, and in DMX mode the channel-mode card takes its place. A real drag of
+// the "Red" row sends the options on release.
+TEST(HalvexModeCards, ToolsTabOptionsFollowTheWorkingModeByMouse) {
+    HalvexPage p(1, {3, 5, 2, 0});
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexModeOptionsCard")));
+    EXPECT_FALSE(p.visible(QStringLiteral("card_HalvexChannelModeCard")));
+    EXPECT_EQ(p.sliderNames(), QStringList({"Program", "Speed", "Strobe"}));
+    p.view->grab(QStringLiteral("kelvora_halvex_presets.png"));
+
+    p.chooseMode(QStringLiteral("RGB"));
+    ASSERT_TRUE(p.rig.waitReceived(2));
+    EXPECT_EQ(p.rig.received[0].data.mid(16), QByteArray::fromHex("110A03"));
+    EXPECT_EQ(p.rig.received[1].data.mid(16), QByteArray::fromHex("110E0300000000"));
+    EXPECT_EQ(p.sliderNames(), QStringList({"Red", "Green", "Blue", "White"}));
+
+    QQuickItem* slider = p.item(QStringLiteral("slider_Red"));
     ASSERT_TRUE(slider);
     const QPointF origin = slider->mapToScene(QPointF(0, slider->height() / 2));
     const double left = slider->property("leftPadding").toDouble();
     const double usable = slider->width() - left - slider->property("rightPadding").toDouble();
     const QPoint from = (origin + QPointF(left + 2, 0)).toPoint();
     const QPoint to = (origin + QPointF(left + usable * 0.7, 0)).toPoint();
-    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    QTest::mousePress(&p.view->window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i)
-        QTest::mouseMove(&view.window, from + (to - from) * i / 10, 10);
-    EXPECT_EQ(mode->sliderLabels().value(0), "7");
-    rig.settle();
-    EXPECT_TRUE(rig.received.empty()); // nothing while dragging
-    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
-    ASSERT_TRUE(rig.waitReceived(1));
-    EXPECT_EQ(rig.received[0].data.mid(16), QByteArray::fromHex("110E0307020406"));
-    view.grab(QStringLiteral("kelvora_halvex_mode.png"));
+        QTest::mouseMove(&p.view->window, from + (to - from) * i / 10, 10);
+    EXPECT_EQ(p.item(QStringLiteral("sliderLabel_Red"))->property("text").toString(), "7");
+    p.rig.settle();
+    EXPECT_EQ(p.rig.received.size(), 2u); // nothing while dragging
+    QTest::mouseRelease(&p.view->window, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(p.rig.waitReceived(3));
+    EXPECT_EQ(p.rig.received[2].data.mid(16), QByteArray::fromHex("110E0307000000"));
+    p.view->grab(QStringLiteral("kelvora_halvex_mode.png"));
+
+    p.chooseMode(QStringLiteral("DMX"));
+    EXPECT_TRUE(p.sliderNames().isEmpty());
+    EXPECT_FALSE(p.visible(QStringLiteral("card_HalvexModeOptionsCard")));
+    EXPECT_TRUE(p.visible(QStringLiteral("card_HalvexChannelModeCard")));
+    p.view->grab(QStringLiteral("kelvora_halvex_dmx.png"));
+}
+
+// The setup cards on their tabs: the address card on Protocols beside the universe card, the
+// Wi-Fi card on Network, each filled from the node's report; a mouse tap on "Factory Reset"
+// asks first.
+TEST(HalvexSetupCards, OnTheirTabsByMouse) {
+    {
+        HalvexPage p(4, {}, NodeCardTab::protocols);
+        ASSERT_TRUE(p.view->page);
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(p.visible(QStringLiteral("card_PortUniverseCard")));
+        ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexDMXAddressCard")));
+        p.view->grab(QStringLiteral("kelvora_halvex_protocols.png"));
+    }
+    {
+        HalvexPage p(4, {}, NodeCardTab::network);
+        ASSERT_TRUE(p.view->page);
+        waitFor([] { return false; }, 300);
+        ASSERT_TRUE(p.visible(QStringLiteral("card_HalvexSSIDCard")));
+        EXPECT_EQ(p.item(QStringLiteral("field_0"))->property("text").toString(), "Stage");
+        // The eye at the password's end shows what is typed, and hides it again.
+        const auto echo = [&] {
+            return p.item(QStringLiteral("field_1"))->property("echoMode").toInt();
+        };
+        EXPECT_EQ(echo(), 2); // TextInput.Password
+        p.click(QStringLiteral("reveal_1"));
+        ASSERT_TRUE(waitFor([&] { return echo() == 0; }, 2000)); // TextInput.Normal
+        p.view->grab(QStringLiteral("kelvora_halvex_network.png"));
+        p.click(QStringLiteral("reveal_1"));
+        EXPECT_TRUE(waitFor([&] { return echo() == 2; }, 2000));
+    }
+    HalvexPage p(4, {}, NodeCardTab::tools);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 300);
+    p.click(QStringLiteral("action_Factory Reset"));
+    ASSERT_TRUE(waitFor([&] { return p.visible(QStringLiteral("confirmAccept")); }, 2000));
+    p.rig.settle();
+    EXPECT_TRUE(p.rig.received.empty());
+    waitFor([] { return false; }, 300);
+    p.view->grab(QStringLiteral("kelvora_halvex_reset_confirm.png"));
+    p.click(QStringLiteral("confirmAccept"));
+    ASSERT_TRUE(p.rig.waitReceived(1));
+    EXPECT_EQ(p.rig.received[0].data.mid(16), QByteArray(1, char(22)));
+    ASSERT_TRUE(waitFor([&] { return p.rig.dialogs.info(); }, 2000));
+    EXPECT_EQ(p.rig.dialogs.infoTitle(), "Success!");
+    EXPECT_EQ(p.rig.registry->count(), 0);
 }
 
 // The legacy node's Tools tab: the animation tool's entry opens its route, and Fix Show's
