@@ -121,12 +121,18 @@ qint64 DriftMutationRepo::addIn(SqlSession& s, const MutationEntity& given) {
             const auto create = s.selectSingle<DriftMutationsTable>(
                 pendingOf(m.entityType, kCreate, m.entityLocalId));
             if (create) {
-                // The create has not been uploaded yet: it carries the newest content, so the
-                // edit is not lost and the server still gets one create.
-                if (m.payloadJson)
-                    s.update(DriftMutationsCompanion{.payloadJson = *m.payloadJson},
-                             Where::eq(QStringLiteral("id"), create->id));
-                return 0;
+                // The server still gets one create, carrying the newest content. The pending
+                // create may already be on its way with the row as it was read then, and the
+                // upload marks that record synced when its answer comes: so it is withdrawn
+                // and stands again as a new record (same client id, same place in the
+                // queue). Should the old one land, the new one finds the row linked and goes
+                // up as the update; otherwise it is the one create.
+                MutationEntity again = fromRow(*create);
+                again.id.reset();
+                if (m.payloadJson) again.payloadJson = m.payloadJson;
+                s.update(DriftMutationsCompanion{.superseded = true},
+                         Where::eq(QStringLiteral("id"), create->id));
+                return s.insert(toCompanion(again));
             }
             supersedeIn(s, m.entityType, kUpdate, m.entityLocalId);
         }

@@ -6,9 +6,10 @@
 // (same entity type text and local id), so the queue carries only what the server still needs:
 //
 //   create            stored, with a fresh client UUID when it has none
-//   update            while a create is pending: nothing is stored, the pending create takes
-//                     the update's payload (so the edit still reaches the cloud);
-//                     otherwise it supersedes the pending updates and is stored
+//   update            while a create is pending: the create is withdrawn and queued again
+//                     in its place with the update's payload (an upload already sending the
+//                     old one cannot mark the edit done); otherwise it supersedes the
+//                     pending updates and is stored
 //   delete, no server id (the row never reached the cloud): its pending create and updates
 //                     are withdrawn (superseded) and nothing is stored
 //   delete with server id: supersedes the pending updates and is stored

@@ -80,7 +80,9 @@ TEST(DriftMutationRepo, AddYieldsTheNewIdOrZeroWhenNothingIsStored) {
     RepoDb db;
     const qint64 id = await(db.outbox().add(record("create")));
     EXPECT_GT(id, 0);
-    EXPECT_EQ(await(db.outbox().add(record("update"))), 0);
+    // An edit of a row whose create waits stores the create again, under a new id.
+    EXPECT_GT(await(db.outbox().add(record("update"))), id);
+    EXPECT_EQ(await(db.outbox().countPending()), 1);
     EXPECT_EQ(await(db.outbox().add(record("delete"))), 0);
     EXPECT_EQ(await(db.outbox().countPending()), 0);
 }

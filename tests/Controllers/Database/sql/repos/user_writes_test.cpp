@@ -1,6 +1,7 @@
 // User upserts and deletes: the row and its outbox record together, the coalescing through
 // the repositories, and what never changes (server ids, children).
 #include "Controllers/Database/sql/repos/repo_test_support.h"
+#include "Controllers/Helpers/clock.h"
 #include <algorithm>
 
 #include <algorithm>
@@ -65,6 +66,32 @@ TEST(UserUpsert, EditWhileTheCreateWaitsRefreshesTheCreate) {
     const auto p = db.pending();
     ASSERT_EQ(describe(p), (std::vector<std::string>{"patch:create:" + std::to_string(id)}));
     EXPECT_EQ(payloadOf(p[0])["name"], "Final");
+}
+
+// The upload marks the records it sent as synced once their answers come. An edit made while
+// a create is on its way must outlive that mark, or the server keeps the row as it was sent.
+TEST(UserUpsert, AnEditWhileTheCreateIsSentOutlivesItsSyncedMark) {
+    kl::ScopedVirtualClock vc;
+    RepoDb db;
+    const int id = await(db.c().patchRepo->upsert(kl::PatchSnapshot{.name = "First"},
+                                                  WriteSource::user, QString("U")));
+    const auto sent = db.pending();
+    ASSERT_EQ(sent.size(), 1u);
+    vc->advance(std::chrono::seconds(3));
+    await(db.c().patchRepo->upsert(kl::PatchSnapshot{.localId = id, .name = "Renamed"},
+                                   WriteSource::user, QString("U")));
+    // The create's answer: the row is linked, the record sent is done, the pass ends.
+    await(db.c().patchRepo->attachServerId(id, 500));
+    await(db.outbox().markSynced(*sent[0].id));
+    await(db.outbox().clearSynced());
+
+    const auto p = db.pending();
+    ASSERT_EQ(describe(p), (std::vector<std::string>{"patch:create:" + std::to_string(id)}));
+    EXPECT_EQ(payloadOf(p[0])["name"], "Renamed");
+    // The same create for the server (its client id) and its place in the queue.
+    EXPECT_EQ(p[0].clientUuid, sent[0].clientUuid);
+    EXPECT_EQ(p[0].createdAt, sent[0].createdAt);
+    EXPECT_EQ(p[0].userId, sent[0].userId);
 }
 
 TEST(UserUpsert, ServerWritesAndBrandsQueueNothing) {
