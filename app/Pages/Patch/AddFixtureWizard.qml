@@ -9,6 +9,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "addFixtureWizard"
     property var pageState
     Material.theme: Material.Dark
@@ -210,6 +212,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: forceDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

@@ -9,6 +9,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "fixtureGroupPage"
     property var pageState
     Material.theme: Material.Dark
@@ -100,6 +102,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: nameDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
@@ -138,6 +142,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: deleteDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

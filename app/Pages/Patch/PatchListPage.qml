@@ -11,6 +11,8 @@ import "../../Views"
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "patchListPage"
     property var pageState
     Material.theme: Material.Dark
@@ -137,6 +139,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: createDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
@@ -192,6 +196,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: renameDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
@@ -230,6 +236,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: deleteDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

@@ -10,6 +10,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "singlePatchPage"
     property var pageState
     Material.theme: Material.Dark
@@ -349,6 +351,7 @@ Page {
                 }
             }
             Dialog {
+                font.capitalization: Font.MixedCase
                 id: deleteDialog
                 objectName: "deleteShowDialog"
                 property int showId: 0
@@ -531,6 +534,8 @@ Page {
     }
 
     Dialog {
+
+        font.capitalization: Font.MixedCase
         id: newGroupDialog
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

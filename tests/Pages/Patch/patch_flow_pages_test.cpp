@@ -162,6 +162,7 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     EXPECT_FALSE(state->interactionAvailable()); // live control is not in this build
     EXPECT_TRUE(state->raisedButtons());
     view.grab("kelvora_single_patch.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     state->selectSubTab(1);
     ASSERT_EQ(state->groups().size(), 1);
@@ -418,6 +419,7 @@ TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
     EXPECT_TRUE(edit->rows()[0].toMap()["ticked"].toBool());
     EXPECT_FALSE(edit->rows()[1].toMap()["ticked"].toBool());
     editView.grab("kelvora_fixture_group_edit.png");
+    kltest::expectButtonsAsWorded(editView.window);
     edit->deleteGroup();
     ASSERT_TRUE(until([&] { return results.size() == 2; }));
     EXPECT_TRUE(results[1].deleted);
@@ -493,6 +495,7 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     state->setSearchTerm("zzz");
     EXPECT_TRUE(state->emptyState());
     view.grab("kelvora_add_fixture_wizard_empty.png");
+    kltest::expectButtonsAsWorded(view.window);
     QSignalSpy asked(state, &AddFixtureWizardState::forceAsked);
     state->redownload();
     ASSERT_EQ(asked.count(), 1);

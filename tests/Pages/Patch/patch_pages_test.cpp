@@ -68,6 +68,7 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
     state.setPreviews({});
     EXPECT_FALSE(state.askForFirstPatch()); // the page asked once and cleared it
     view.grab("kelvora_patch_list_first.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     state.setPreviews({{1, "beta", 1, DateTime::nowUtc()},
                        {2, "Alpha", 0, DateTime::nowUtc()},
@@ -97,6 +98,7 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
                                             "Could not delete Alpha: Please try again."}));
     QMetaObject::invokeMethod(view.find("createDialog"), "close");
     view.grab("kelvora_patch_list.png");
+    kltest::expectButtonsAsWorded(view.window);
 }
 
 // The "?" of the title bar opens the patch list's walkthrough over the whole page, with its
@@ -249,6 +251,7 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));
     view.grab("kelvora_patch_map_sheet.png");
+    kltest::expectButtonsAsWorded(view.window);
     {
         // Each fixture's buttons sit at the sheet's right edge, not next to its text.
         QList<QQuickItem*> interact;
