@@ -212,9 +212,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: forceDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "forceDialog"

@@ -102,9 +102,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: nameDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "nameDialog"
@@ -142,9 +141,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: deleteDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "deleteDialog"

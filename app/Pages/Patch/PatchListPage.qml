@@ -139,9 +139,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: createDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "createDialog"
@@ -196,9 +195,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: renameDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0
@@ -236,9 +234,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: deleteDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0

@@ -155,9 +155,8 @@ Page {
     }
 
     Drawer {
-
-        font.capitalization: Font.MixedCase
         id: sheet
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "channelSheet"

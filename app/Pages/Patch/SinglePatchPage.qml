@@ -351,8 +351,8 @@ Page {
                 }
             }
             Dialog {
-                font.capitalization: Font.MixedCase
                 id: deleteDialog
+                font.capitalization: Font.MixedCase
                 objectName: "deleteShowDialog"
                 property int showId: 0
                 anchors.centerIn: parent
@@ -534,9 +534,8 @@ Page {
     }
 
     Dialog {
-
-        font.capitalization: Font.MixedCase
         id: newGroupDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "newGroupDialog"
