@@ -528,6 +528,57 @@ TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
     delete readOnly;
 }
 
+// The wizard by hand, with the mouse and with a finger: the kind toggles, the search field
+// typed into, and a tap on a library row that opens the configure step for that fixture.
+TEST_F(PatchPages, WizardAnswersTapsAndTyping) {
+    const auto id = newPatch("Stage");
+    const auto spot = libraryFixture("Spot 300", "System", true);
+    libraryFixture("Their Beam", "u2", false);
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "finger" : "mouse");
+        std::vector<std::int64_t> configured;
+        auto services = defaultWizardServices(container, [](WizardResult) {});
+        services.openConfigure = [&](std::int64_t libraryId, const QString&, const Patch&,
+                                     PageResultCallback done) {
+            configured.push_back(libraryId);
+            done(QVariant());
+        };
+        auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
+        PageView view("AddFixtureWizard.qml", state);
+        ASSERT_TRUE(until([&] { return state->rows().size() == 1; }));
+        settle();
+        auto tap = [&](QQuickItem* item) {
+            ASSERT_TRUE(item);
+            const QPoint p = item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+            if (touch) {
+                QTest::touchEvent(&view.window, finger).press(0, p, &view.window);
+                QTest::touchEvent(&view.window, finger).release(0, p, &view.window);
+            } else {
+                QTest::mouseClick(&view.window, Qt::LeftButton, {}, p);
+            }
+            QCoreApplication::processEvents();
+        };
+        auto item = [&](const QString& name) { return kltest::findItem(view.page, name); };
+
+        tap(item("filter2")); // Public
+        ASSERT_TRUE(until([&] { return state->rows().size() == 2; }));
+        EXPECT_EQ(state->filterSelection(), (QVariantList{true, true, true}));
+
+        auto* search = item("searchField");
+        tap(search);
+        ASSERT_TRUE(until([&] { return search->hasActiveFocus(); }));
+        for (const char c : {'s', 'p', 'o', 't'})
+            QTest::keyClick(&view.window, c);
+        ASSERT_TRUE(until([&] { return state->rows().size() == 1; }));
+        settle();
+        tap(item(QString("goto-%1").arg(spot)));
+        ASSERT_TRUE(until([&] { return !configured.empty(); }));
+        EXPECT_EQ(configured, (std::vector<std::int64_t>{spot}));
+        delete state;
+    }
+}
+
 TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     const auto id = newPatch("Stage");
     const auto spot = libraryFixture("Spot 300", "System", true);
