@@ -10,12 +10,14 @@
 #include "support/qt_wait.h"
 
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <gtest/gtest.h>
@@ -44,6 +46,30 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
     for (QQuickItem* c : root->childItems())
         if (QQuickItem* f = findItem(c, name)) return f;
     return nullptr;
+}
+
+// The labels of the visible buttons on the window, popups included, that the style would draw
+// in capitals although they are worded in mixed case.
+inline QStringList buttonsDrawnInCapitals(QQuickItem* root) {
+    QStringList out;
+    if (!root || !root->isVisible()) return out;
+    if (root->inherits("QQuickAbstractButton")) {
+        // What draws the label decides: the style's label takes the button's font, a label
+        // of the page's own may set its own.
+        const QString text = root->property("text").toString();
+        const auto* label = root->property("contentItem").value<QQuickItem*>();
+        const QFont font = (label ? label : root)->property("font").value<QFont>();
+        if (text != text.toUpper() && font.capitalization() == QFont::AllUppercase) out << text;
+    }
+    for (QQuickItem* c : root->childItems())
+        out << buttonsDrawnInCapitals(c);
+    return out;
+}
+
+inline void expectButtonsAsWorded(QQuickWindow& window) {
+    const QStringList capitals = buttonsDrawnInCapitals(window.contentItem());
+    EXPECT_TRUE(capitals.isEmpty())
+        << "drawn in capitals: " << capitals.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Saves the window as a PNG of 1280x720 in the working folder once animations had time to

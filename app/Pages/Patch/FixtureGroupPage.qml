@@ -9,6 +9,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "fixtureGroupPage"
     property var pageState
     Material.theme: Material.Dark
@@ -101,6 +103,7 @@ Page {
 
     Dialog {
         id: nameDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "nameDialog"
@@ -139,6 +142,7 @@ Page {
 
     Dialog {
         id: deleteDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "deleteDialog"

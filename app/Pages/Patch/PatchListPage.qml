@@ -11,6 +11,8 @@ import "../../Views"
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "patchListPage"
     property var pageState
     Material.theme: Material.Dark
@@ -138,6 +140,7 @@ Page {
 
     Dialog {
         id: createDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "createDialog"
@@ -193,6 +196,7 @@ Page {
 
     Dialog {
         id: renameDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0
@@ -231,6 +235,7 @@ Page {
 
     Dialog {
         id: deleteDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property int patchId: 0

@@ -10,6 +10,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "patchMapPage"
     property var pageState
     Material.theme: Material.Dark
@@ -154,6 +156,7 @@ Page {
 
     Drawer {
         id: sheet
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "channelSheet"

@@ -10,6 +10,8 @@ import Kelvora 1.0
 
 Page {
     id: page
+    // Labels read as they are worded: the style would draw button texts in capitals.
+    font.capitalization: Font.MixedCase
     objectName: "singlePatchPage"
     property var pageState
     Material.theme: Material.Dark
@@ -350,6 +352,7 @@ Page {
             }
             Dialog {
                 id: deleteDialog
+                font.capitalization: Font.MixedCase
                 objectName: "deleteShowDialog"
                 property int showId: 0
                 anchors.centerIn: parent
@@ -532,6 +535,7 @@ Page {
 
     Dialog {
         id: newGroupDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "newGroupDialog"

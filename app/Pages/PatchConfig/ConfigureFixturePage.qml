@@ -66,6 +66,7 @@ Rectangle {
                         objectName: "deleteButton"
                         visible: !column.st.newMode
                         text: "Delete"
+                        font.capitalization: Font.MixedCase
                         enabled: !column.st.saving
                         onClicked: column.st.requestDelete()
                     }

@@ -68,6 +68,7 @@ Rectangle {
                     ToolButton {
                         objectName: "deleteButton"
                         text: "Delete"
+                        font.capitalization: Font.MixedCase
                         visible: column.ready
                         enabled: !column.st.saving
                         onClicked: column.st.requestDelete()

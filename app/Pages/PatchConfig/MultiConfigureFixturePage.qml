@@ -61,6 +61,7 @@ Rectangle {
                     ToolButton {
                         objectName: "deleteButton"
                         text: "Delete"
+                        font.capitalization: Font.MixedCase
                         enabled: !column.st.saving
                         onClicked: column.st.requestDelete()
                     }

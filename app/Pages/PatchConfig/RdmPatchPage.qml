@@ -57,6 +57,7 @@ Rectangle {
                     ToolButton {
                         objectName: "infoButton"
                         text: "Help"
+                        font.capitalization: Font.MixedCase
                         onClicked: column.st.showInfo()
                     }
                 }

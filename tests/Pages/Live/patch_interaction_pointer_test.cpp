@@ -244,6 +244,7 @@ TEST_P(PatchInteractionPointer, FadersFollowTheDragToTheOutput) {
     EXPECT_EQ(kltest::slotOf(out, 4), 0); // the first head's Blue is its own
     view->grab(QStringLiteral("kelvora_patch_interaction_faders_dragged_%1.png")
                    .arg(GetParam() ? "touch" : "mouse"));
+    kltest::expectButtonsAsWorded(view->window);
 }
 
 TEST_P(PatchInteractionPointer, TheColourWheelFollowsTheDragAndASwatchSendsOneColour) {
@@ -335,6 +336,7 @@ TEST_P(PatchInteractionPointer, ThePanTiltPadFollowsTheDrag) {
     }
     view->grab(QStringLiteral("kelvora_patch_interaction_pad_dragged_%1.png")
                    .arg(GetParam() ? "touch" : "mouse"));
+    kltest::expectButtonsAsWorded(view->window);
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndTouch, PatchInteractionPointer, ::testing::Bool(),

@@ -18,6 +18,7 @@
 #include "support/qt_wait.h"
 
 #include <QDir>
+#include <QPointingDevice>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -25,6 +26,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -162,6 +165,7 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     EXPECT_FALSE(state->interactionAvailable()); // live control is not in this build
     EXPECT_TRUE(state->raisedButtons());
     view.grab("kelvora_single_patch.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     state->selectSubTab(1);
     ASSERT_EQ(state->groups().size(), 1);
@@ -218,6 +222,94 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
     EXPECT_EQ(other->mainButton(), "");
     EXPECT_TRUE(opened.empty());
     delete other;
+}
+
+// The fixture rows answer a hand as they answer the mouse: a short tap opens the fixture, a
+// press held long starts choosing with that fixture ticked, a tap then ticks another, and the
+// main button hands the ticked ones, in the order they were ticked, to the multi-configure page.
+TEST_F(PatchPages, FixtureRowsTakeTapsAndLongPressesByMouseAndByFinger) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 3, 1); // Spot 1, 2, 3 at 1, 17, 33
+    std::vector<QString> opened;
+    SinglePatchServices s;
+    s.routeExists = [](const QString& r) { return r == "multi-fixture-edit"; };
+    s.openConfigure = [&](int fixtureId, const Patch&, PageResultCallback) {
+        opened.push_back(QString("configure:%1").arg(fixtureId));
+    };
+    s.openMultiConfigure = [&](const std::vector<FixturePtr>& f, const Patch&, PageResultCallback) {
+        QStringList names;
+        for (const auto& x : f)
+            names << x->name;
+        opened.push_back("multi:" + names.join(","));
+    };
+    s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
+    auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
+    PageView view("SinglePatchPage.qml", state);
+    ASSERT_TRUE(until([&] { return state->fixtures().size() == 3 && state->canEdit(); }));
+    settle();
+    auto idOf = [&](const QString& name) {
+        for (const auto& r : state->fixtures())
+            if (r.toMap()["name"] == name) return r.toMap()["id"].toInt();
+        return 0;
+    };
+    auto rowCentre = [&](const QString& name) {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!found && i->isVisible() && i->property("title").toString() == name &&
+                i->property("subtitle").isValid())
+                found = i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view.page);
+        EXPECT_TRUE(found) << name.toStdString();
+        // Left of the row's middle: clear of its buttons at the right end.
+        return found ? found->mapToScene({found->width() / 3, found->height() / 2}).toPoint()
+                     : QPoint();
+    };
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "finger" : "mouse");
+        opened.clear();
+        auto press = [&](QPoint p) {
+            if (touch)
+                QTest::touchEvent(&view.window, finger).press(0, p, &view.window);
+            else
+                QTest::mousePress(&view.window, Qt::LeftButton, {}, p);
+            QCoreApplication::processEvents();
+        };
+        auto release = [&](QPoint p) {
+            if (touch)
+                QTest::touchEvent(&view.window, finger).release(0, p, &view.window);
+            else
+                QTest::mouseRelease(&view.window, Qt::LeftButton, {}, p);
+            QCoreApplication::processEvents();
+        };
+        const QPoint spot2 = rowCentre("Spot 2"), spot3 = rowCentre("Spot 3");
+        press(spot2);
+        release(spot2);
+        ASSERT_TRUE(until([&] { return !opened.empty(); }));
+        EXPECT_EQ(opened.back(), QString("configure:%1").arg(idOf("Spot 2")));
+        EXPECT_FALSE(state->multiSelect());
+
+        press(spot3); // held: the toolkit's press-and-hold
+        ASSERT_TRUE(until([&] { return state->multiSelect(); }));
+        release(spot3);
+        press(spot2);
+        release(spot2);
+        ASSERT_TRUE(until([&] {
+            const QVariantList rows = state->fixtures();
+            return std::count_if(rows.begin(), rows.end(), [](const QVariant& r) {
+                       return r.toMap()["selected"].toBool();
+                   }) == 2;
+        }));
+        EXPECT_EQ(opened.size(), 1u) << "a tap while choosing ticks, it opens nothing";
+        state->mainButton();
+        EXPECT_EQ(opened.back(), "multi:Spot 3,Spot 2");
+        EXPECT_FALSE(state->multiSelect());
+        settle();
+    }
+    delete state;
 }
 
 // The shows, show queues and panels tabs: a row or a "+" whose page this version lacks says
@@ -418,6 +510,7 @@ TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
     EXPECT_TRUE(edit->rows()[0].toMap()["ticked"].toBool());
     EXPECT_FALSE(edit->rows()[1].toMap()["ticked"].toBool());
     editView.grab("kelvora_fixture_group_edit.png");
+    kltest::expectButtonsAsWorded(editView.window);
     edit->deleteGroup();
     ASSERT_TRUE(until([&] { return results.size() == 2; }));
     EXPECT_TRUE(results[1].deleted);
@@ -433,6 +526,57 @@ TEST_F(PatchPages, GroupPageStoresMembersAndDeletesOnlyWhatItReallyDid) {
     settle();
     EXPECT_EQ(results.size(), 2u);
     delete readOnly;
+}
+
+// The wizard by hand, with the mouse and with a finger: the kind toggles, the search field
+// typed into, and a tap on a library row that opens the configure step for that fixture.
+TEST_F(PatchPages, WizardAnswersTapsAndTyping) {
+    const auto id = newPatch("Stage");
+    const auto spot = libraryFixture("Spot 300", "System", true);
+    libraryFixture("Their Beam", "u2", false);
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "finger" : "mouse");
+        std::vector<std::int64_t> configured;
+        auto services = defaultWizardServices(container, [](WizardResult) {});
+        services.openConfigure = [&](std::int64_t libraryId, const QString&, const Patch&,
+                                     PageResultCallback done) {
+            configured.push_back(libraryId);
+            done(QVariant());
+        };
+        auto* state = makeWizardState(container, storedPatch(id), true, services, nullptr);
+        PageView view("AddFixtureWizard.qml", state);
+        ASSERT_TRUE(until([&] { return state->rows().size() == 1; }));
+        settle();
+        auto tap = [&](QQuickItem* item) {
+            ASSERT_TRUE(item);
+            const QPoint p = item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+            if (touch) {
+                QTest::touchEvent(&view.window, finger).press(0, p, &view.window);
+                QTest::touchEvent(&view.window, finger).release(0, p, &view.window);
+            } else {
+                QTest::mouseClick(&view.window, Qt::LeftButton, {}, p);
+            }
+            QCoreApplication::processEvents();
+        };
+        auto item = [&](const QString& name) { return kltest::findItem(view.page, name); };
+
+        tap(item("filter2")); // Public
+        ASSERT_TRUE(until([&] { return state->rows().size() == 2; }));
+        EXPECT_EQ(state->filterSelection(), (QVariantList{true, true, true}));
+
+        auto* search = item("searchField");
+        tap(search);
+        ASSERT_TRUE(until([&] { return search->hasActiveFocus(); }));
+        for (const char c : {'s', 'p', 'o', 't'})
+            QTest::keyClick(&view.window, c);
+        ASSERT_TRUE(until([&] { return state->rows().size() == 1; }));
+        settle();
+        tap(item(QString("goto-%1").arg(spot)));
+        ASSERT_TRUE(until([&] { return !configured.empty(); }));
+        EXPECT_EQ(configured, (std::vector<std::int64_t>{spot}));
+        delete state;
+    }
 }
 
 TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
@@ -493,6 +637,7 @@ TEST_F(PatchPages, WizardPatchesALibraryFixtureThroughTheConfigureStep) {
     state->setSearchTerm("zzz");
     EXPECT_TRUE(state->emptyState());
     view.grab("kelvora_add_fixture_wizard_empty.png");
+    kltest::expectButtonsAsWorded(view.window);
     QSignalSpy asked(state, &AddFixtureWizardState::forceAsked);
     state->redownload();
     ASSERT_EQ(asked.count(), 1);

@@ -9,12 +9,14 @@
 #include "support/page_view.h"
 
 #include <QDir>
+#include <QPointingDevice>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -68,6 +70,7 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
     state.setPreviews({});
     EXPECT_FALSE(state.askForFirstPatch()); // the page asked once and cleared it
     view.grab("kelvora_patch_list_first.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     state.setPreviews({{1, "beta", 1, DateTime::nowUtc()},
                        {2, "Alpha", 0, DateTime::nowUtc()},
@@ -97,6 +100,7 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
                                             "Could not delete Alpha: Please try again."}));
     QMetaObject::invokeMethod(view.find("createDialog"), "close");
     view.grab("kelvora_patch_list.png");
+    kltest::expectButtonsAsWorded(view.window);
 }
 
 // The "?" of the title bar opens the patch list's walkthrough over the whole page, with its
@@ -249,6 +253,7 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant(state.channelInfo(11))));
     view.grab("kelvora_patch_map_sheet.png");
+    kltest::expectButtonsAsWorded(view.window);
     {
         // Each fixture's buttons sit at the sheet's right edge, not next to its text.
         QList<QQuickItem*> interact;
@@ -268,6 +273,119 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_EQ(state.cells()[0].toMap()["kind"], "used");
     view.grab("kelvora_patch_map_universe2.png");
 }
+
+// The map answers a finger as it answers the mouse: a tap on a shared channel opens its sheet
+// with both fixtures under "ADDRESS CONFLICT" (the name labels over the cells take no touch), a
+// free channel opens nothing, and the sheet's buttons lead on for the fixture of their row.
+class PatchMapTaps : public ::testing::TestWithParam<bool> {
+protected:
+    void tap(QQuickWindow& window, QPoint p) {
+        static QPointingDevice* finger = QTest::createTouchDevice();
+        if (GetParam()) {
+            QTest::touchEvent(&window, finger).press(0, p, &window);
+            QTest::touchEvent(&window, finger).release(0, p, &window);
+        } else {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, p);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(PatchMapTaps, ACellTapOpensItsSheetAndTheSheetLeadsOn) {
+    std::vector<int> configured;
+    std::vector<QString> interacted;
+    PatchMapServices s;
+    s.openConfigure = [&](int f, int, const QString&) { configured.push_back(f); };
+    s.openInteraction = [&](const FixtureGroup& g) { interacted.push_back(g.name); };
+    PatchMapState state(7, std::nullopt, s);
+    PageView view("qrc:/Pages/Patch/PatchMapPage.qml", &state);
+    state.setFixtures({fixture(1, "Front Spot", 1, 1, 12), fixture(2, "Back Wash", 1, 10, 6)});
+    auto* grid = qobject_cast<QQuickItem*>(view.find("patchMapGrid"));
+    auto* sheet = view.find("channelSheet");
+    ASSERT_TRUE(grid && sheet);
+    kltest::waitFor([] { return false; }, 100);
+    const double cell = (grid->width() - (state.columns() - 1) - 4) / state.columns();
+    // Channel c sits in column (c - 1) mod columns of row (c - 1) div columns.
+    auto centreOf = [&](int channel) {
+        const int i = channel - 1;
+        return grid
+            ->mapToScene(QPointF(2 + (i % state.columns()) * (cell + 1) + cell / 2,
+                                 2 + (i / state.columns()) * (cell + 1) + cell / 2))
+            .toPoint();
+    };
+    auto sheetTexts = [&] {
+        QStringList texts;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i->isVisible()) return;
+            if (i->inherits("QQuickText")) texts << i->property("text").toString();
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view.window.contentItem());
+        return texts;
+    };
+    auto sheetOpen = [&] { return sheet->property("opened").toBool(); };
+
+    tap(view.window, centreOf(100)); // free
+    kltest::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+
+    tap(view.window, centreOf(1)); // under Front Spot's name label
+    ASSERT_TRUE(kltest::waitFor(sheetOpen));
+    EXPECT_TRUE(sheetTexts().contains("Channel 1"));
+    EXPECT_FALSE(sheetTexts().contains("ADDRESS CONFLICT"));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(kltest::waitFor([&] { return !sheet->property("visible").toBool(); }));
+
+    tap(view.window, centreOf(11));
+    ASSERT_TRUE(kltest::waitFor(sheetOpen));
+    const QStringList texts = sheetTexts();
+    EXPECT_TRUE(texts.contains("Channel 11"));
+    EXPECT_TRUE(texts.contains("ADDRESS CONFLICT"));
+    EXPECT_TRUE(texts.contains("Front Spot"));
+    EXPECT_TRUE(texts.contains("Back Wash"));
+    kltest::expectButtonsAsWorded(view.window);
+
+    // The second row's buttons: Back Wash.
+    QList<QQuickItem*> interact, configure;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->isVisible() && i->inherits("QQuickAbstractButton")) {
+            if (i->property("text").toString() == "Interact") interact << i;
+            if (i->property("text").toString() == "Configure") configure << i;
+        }
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(view.window.contentItem());
+    ASSERT_EQ(interact.size(), 2);
+    ASSERT_EQ(configure.size(), 2);
+    auto byY = [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    };
+    std::sort(interact.begin(), interact.end(), byY);
+    std::sort(configure.begin(), configure.end(), byY);
+    const auto centre = [](QQuickItem* b) {
+        return b->mapToScene({b->width() / 2, b->height() / 2}).toPoint();
+    };
+    tap(view.window, centre(interact[1]));
+    ASSERT_TRUE(kltest::waitFor([&] { return !interacted.empty(); }));
+    EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
+    ASSERT_TRUE(kltest::waitFor([&] { return !sheet->property("visible").toBool(); }));
+
+    tap(view.window, centreOf(12));
+    ASSERT_TRUE(kltest::waitFor(sheetOpen));
+    interact.clear();
+    configure.clear();
+    walk(view.window.contentItem());
+    ASSERT_EQ(configure.size(), 2);
+    std::sort(configure.begin(), configure.end(), byY);
+    tap(view.window, centre(configure[0]));
+    ASSERT_TRUE(kltest::waitFor([&] { return !configured.empty(); }));
+    EXPECT_EQ(configured, (std::vector<int>{1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseAndTouch, PatchMapTaps, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Touch" : "Mouse"; });
 
 // A create in flight takes no second create: not from a second call before the first is
 // stored, and not from a second click on the dialog's button while the dialog closes.

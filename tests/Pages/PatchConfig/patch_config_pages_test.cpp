@@ -293,6 +293,7 @@ TEST_F(PatchConfigPagesTest, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTh
     EXPECT_EQ(state->deviceLabels().last(), "(Offline)");
     EXPECT_EQ(state->deviceIndex(), state->deviceLabels().size() - 1);
     view.grab("kelvora_configure_fixture_edit.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     // The library's 6-channel profile, picked: it lands in the fixture's own row.
     const auto candidates = state->profileCandidates();
@@ -518,6 +519,7 @@ TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) 
                            "Rack - Port 2 (Uni 1)"}));
     EXPECT_EQ(state.deviceIndex(), 0);
     view.grab("kelvora_multi_configure.png");
+    kltest::expectButtonsAsWorded(view.window);
     // Picking the placeholder again (the list shows it already) changes no fixture.
     state.chooseDevice(0);
     EXPECT_EQ(state.deviceIndex(), 0);
@@ -616,6 +618,7 @@ TEST_F(PatchConfigPagesTest, RdmAutoPatchAgainstAScriptedController) {
     EXPECT_EQ(others[1].toMap()["title"], "Tail"); // 510 + 8 - 1 > 512: never patched
     EXPECT_EQ(state.patchText(), "Patch 2 Fixtures");
     view.grab("kelvora_rdm_patch_results.png");
+    kltest::expectButtonsAsWorded(view.window);
 
     // A kept untick survives "Scan Again"; "Switch Device" and a new scan tick all again.
     state.toggle(recognised[0].toMap()["uid"].toString());

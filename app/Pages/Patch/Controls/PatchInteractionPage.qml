@@ -183,11 +183,13 @@ Item {
             spacing: 6
             Button {
                 width: 70; text: "White\nOut"; font.pixelSize: 11
+                font.capitalization: Font.MixedCase
                 Material.background: "white"; Material.foreground: "#1F8CF9"
                 onClicked: header.whiteOut()
             }
             Button {
                 width: 70; text: "Black\nOut"; font.pixelSize: 11
+                font.capitalization: Font.MixedCase
                 Material.background: "#111111"; Material.foreground: "white"
                 onClicked: header.blackOut()
             }
@@ -406,6 +408,7 @@ Item {
                     id: resetButton
                     objectName: "panTiltReset"
                     width: pad.width; text: "Reset"
+                    font.capitalization: Font.MixedCase
                     background: Rectangle {
                         implicitHeight: 40
                         radius: 4
