@@ -584,8 +584,17 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
             if (!ids.count(f->id)) continue;
             f->duration = durationMs;
             const auto& e = f->effect;
-            if (!e || !e->sequenceList || e->duration <= 0) continue;
-            const double scale = double(durationMs) / double(e->duration);
+            if (!e || !e->sequenceList) continue;
+            // The steps play for their own lengths, so they are scaled from what they add up
+            // to now: the sequence's own length stays as it was made, and scaling from it
+            // again after an earlier change would leave the steps longer or shorter than
+            // their scene, and every scene behind it would start at the wrong time.
+            int steps = 0;
+            for (const auto& c : *e->sequenceList)
+                if (c) steps += c->duration;
+            const int base = steps > 0 ? steps : e->duration;
+            if (base <= 0) continue;
+            const double scale = double(durationMs) / double(base);
             for (auto& c : *e->sequenceList)
                 if (c) c->duration = int(c->duration * scale);
             if (std::find(rescaled.begin(), rescaled.end(), e) == rescaled.end())
