@@ -173,9 +173,15 @@ QFuture<void> ShowQueueEditorNotifier::addShow(const ShowPtr& show) {
     return publishAndQueue(
         _queue->copyWithMap({.shows = shows}),
         [st, id, showId, position, user](SqlSession&) -> std::function<void()> {
+            // A removal leaves the other shows' stored places as they were, so the position
+            // on screen may lie at or below a place still stored: the new show goes behind
+            // every stored one, or the queue would load in another order than it plays now.
+            int order = position;
+            for (const auto& l : onWorker(st.effectsPanels->getShowLinksForPanel(id)))
+                order = std::max(order, l.orderIndex + 1);
             onWorker(st.effectsPanels->addShowsToPanel(
                 {EffectsPanelShowSnapshot{
-                    .effectsPanelLocalId = id, .showLocalId = showId, .orderIndex = position}},
+                    .effectsPanelLocalId = id, .showLocalId = showId, .orderIndex = order}},
                 WriteSource::user, user));
             return {};
         });

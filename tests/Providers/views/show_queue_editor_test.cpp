@@ -71,6 +71,23 @@ TEST_F(QueueTest, ShowsReorderAndAreStoredInOrder) {
     EXPECT_FALSE(await(notLoaded.loadFullShow(shows[0])));
 }
 
+// Removing a show leaves the others' stored places as they were: a show added afterwards must
+// still come last when the queue is opened again, or the queue plays in another order.
+TEST_F(QueueTest, AShowAddedAfterRemovalsStaysLastWhenTheQueueIsOpenedAgain) {
+    for (int i = 0; i < 3; ++i)
+        editor->removeShow(shows[std::size_t(i)]);
+    const int e = db.show(db.patchId, "E");
+    await(editor->addShow(
+        std::make_shared<ShowData>(e, "E", nullptr, std::vector<RowPtr>{}, false, 0, 1000, 1000)));
+    EXPECT_EQ(heldShows(), "DE");
+    ShowQueueEditorNotifier reopened(db.store, queueId, std::nullopt);
+    await(reopened.build());
+    std::string names;
+    for (const auto& s : reopened.queue()->shows)
+        names += s->name.toStdString();
+    EXPECT_EQ(names, "DE");
+}
+
 TEST_F(QueueTest, QuickOverridesTakeTheirIdsAndTempoIsRangeChecked) {
     auto a = item("one"), b = item("two");
     auto fa = editor->addOverride(a);
