@@ -248,18 +248,18 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
                 item->fixtureGroup ? std::optional<int>(item->fixtureGroup->id) : std::nullopt);
             const int itemId =
                 onWorker(st.effectsPanelItems->upsert(snap, WriteSource::user, user));
-            const int layoutIndex = item->layoutIndex;
-            return [self, itemId, layoutIndex] {
+            return [self, item, itemId] {
+                // The item itself takes the id, also when it has left the screen meanwhile: a
+                // removal queued behind this step finds the record by it.
+                if (item->id != 0) return;
+                item->id = itemId;
+                item->localId = itemId;
                 if (!self || !self->_queue) return;
-                for (auto& o : self->_queue->panelItems)
-                    if (o->layoutIndex == layoutIndex && o->id == 0) {
-                        o->id = itemId;
-                        o->localId = itemId;
-                        // The views key their tiles by this id: they must see the stored one,
-                        // or the new tile stays bound to 0 and fires nothing.
-                        emit self->stateChanged();
-                        break;
-                    }
+                const auto& held = self->_queue->panelItems;
+                // The views key their tiles by this id: they must see the stored one, or the
+                // new tile stays bound to 0 and fires nothing.
+                if (std::find(held.begin(), held.end(), item) != held.end())
+                    emit self->stateChanged();
             };
         });
 }
@@ -267,6 +267,9 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
 QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
     if (!_queue) return readyFuture();
     auto items = _queue->panelItems;
+    std::vector<EffectsPanelItemPtr> removed;
+    for (const auto& i : items)
+        if (i->id == itemId) removed.push_back(i);
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const EffectsPanelItemPtr& i) { return i->id == itemId; }),
                 items.end());
@@ -276,20 +279,28 @@ QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
     const auto user = _userId;
     return publishAndQueue(
         _queue->copyWithMap({.panelItems = items}),
-        [st, itemId, user](SqlSession& s) -> std::function<void()> {
-            const auto item = onWorker(st.effectsPanelItems->getById(itemId));
-            std::vector<EffectSnapshot> tree;
-            std::set<int> seen;
-            if (item) collectTree(st, item->effectLocalId, tree, seen);
-            onWorker(st.effectsPanelItems->deleteById(itemId, WriteSource::user, user));
-            if (!item) return {};
-            onWorker(st.effects->deleteById(item->effectLocalId, WriteSource::server));
-            // Every effect of the tree gets its delete, after the item's (uploaded lowest
-            // priority first), so the cloud keeps no orphaned steps or fade ends.
-            const int priority = getSyncPriority(QStringLiteral("effects_panel_item")) + 1;
-            for (const auto& e : tree)
-                repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
-                            e.toJsonText(), user, priority);
+        [st, itemId, removed, user](SqlSession& s) -> std::function<void()> {
+            // An override not stored when it was removed has been stored by its own step,
+            // which ran before this one and gave the item its id.
+            std::set<int> ids;
+            if (itemId != 0) ids.insert(itemId);
+            for (const auto& r : removed)
+                if (r->id != 0) ids.insert(r->id);
+            for (const int id : ids) {
+                const auto item = onWorker(st.effectsPanelItems->getById(id));
+                std::vector<EffectSnapshot> tree;
+                std::set<int> seen;
+                if (item) collectTree(st, item->effectLocalId, tree, seen);
+                onWorker(st.effectsPanelItems->deleteById(id, WriteSource::user, user));
+                if (!item) continue;
+                onWorker(st.effects->deleteById(item->effectLocalId, WriteSource::server));
+                // Every effect of the tree gets its delete, after the item's (uploaded lowest
+                // priority first), so the cloud keeps no orphaned steps or fade ends.
+                const int priority = getSyncPriority(QStringLiteral("effects_panel_item")) + 1;
+                for (const auto& e : tree)
+                    repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
+                                e.toJsonText(), user, priority);
+            }
             return {};
         });
 }

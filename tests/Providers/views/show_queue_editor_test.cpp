@@ -114,6 +114,26 @@ TEST_F(QueueTest, QuickOverridesTakeTheirIdsAndTempoIsRangeChecked) {
     EXPECT_EQ(await(db.cache->effectsPanelRepo->getById(queueId))->tempo, 999);
 }
 
+// An override removed before its own step has stored it (id 0 on screen) must not come back:
+// the removal reaches the record the earlier step made, and a stored one stays.
+TEST_F(QueueTest, AnOverrideRemovedBeforeItWasStoredStaysRemoved) {
+    auto kept = item("kept");
+    await(editor->addOverride(kept));
+    auto quick = item("quick");
+    editor->addOverride(quick);
+    ASSERT_EQ(quick->id, 0);
+    auto removed = editor->removeOverride(0);
+    EXPECT_EQ(editor->overrideCount(), 1);
+    await(removed);
+    await(editor->flushQueue());
+    const auto stored = await(db.cache->effectsPanelItemRepo->getByPanelId(queueId));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "kept");
+    ShowQueueEditorNotifier reopened(db.store, queueId, std::nullopt);
+    await(reopened.build());
+    EXPECT_EQ(reopened.overrideCount(), 1);
+}
+
 TEST_F(QueueTest, RemovingAnUploadedOverrideQueuesDeletesForItsWholeEffectTree) {
     auto step = Effect::make(0, "step", "fade", ChannelUpdates{{"all", 0}}, 100);
     step->fadeFrom = Effect::make(0, "from", "sliders", ChannelUpdates{}, 0);
