@@ -584,7 +584,10 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
             if (!ids.count(f->id)) continue;
             f->duration = durationMs;
             const auto& e = f->effect;
-            if (!e || !e->sequenceList) continue;
+            // Scenes sharing one sequence scale its steps once.
+            if (!e || !e->sequenceList ||
+                std::find(rescaled.begin(), rescaled.end(), e) != rescaled.end())
+                continue;
             // The steps play for their own lengths, so they are scaled from what they add up
             // to now: the sequence's own length stays as it was made, and scaling from it
             // again after an earlier change would leave the steps longer or shorter than
@@ -597,8 +600,7 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
             const double scale = double(durationMs) / double(base);
             for (auto& c : *e->sequenceList)
                 if (c) c->duration = int(c->duration * scale);
-            if (std::find(rescaled.begin(), rescaled.end(), e) == rescaled.end())
-                rescaled.push_back(e);
+            rescaled.push_back(e);
         }
     QPointer<TimelineEditorNotifier> self(this);
     std::vector<EffectPtr> copies;
