@@ -27,6 +27,29 @@ void collectTree(const ShowStore& st, int effectId, std::vector<EffectSnapshot>&
             if (const auto f = onWorker(st.effects->getById(*end))) out.push_back(*f);
 }
 
+// The overrides' places as an edit left them on the page, taken when the edit is made: the
+// item objects are kept, so that one stored by an earlier step is found by the id it has
+// received since.
+using Places = std::vector<std::pair<EffectsPanelItemPtr, int>>;
+
+Places placesOf(const std::vector<EffectsPanelItemPtr>& items) {
+    Places out;
+    for (const auto& i : items)
+        out.emplace_back(i, i->layoutIndex);
+    return out;
+}
+
+// Stores each override's place where the store holds another (a step's job).
+void storePlacesIn(const ShowStore& st, const Places& places, const std::optional<QString>& user) {
+    for (const auto& [item, index] : places) {
+        if (item->id == 0) continue;
+        auto snap = onWorker(st.effectsPanelItems->getById(item->id));
+        if (!snap || snap->layoutIndex == index) continue;
+        snap->layoutIndex = index;
+        onWorker(st.effectsPanelItems->upsert(*snap, WriteSource::user, user));
+    }
+}
+
 } // namespace
 
 ShowQueueEditorNotifier::ShowQueueEditorNotifier(ShowStore store, int queueId,
@@ -76,6 +99,10 @@ QFuture<EffectsPanelPtr> ShowQueueEditorNotifier::load() const {
             item->inhibitor = i.inhibitor;
             overrides.push_back(item);
         }
+        // Places on the page are 0..n-1 in stored order, whatever gaps the store holds; the
+        // next edit stores them so.
+        for (std::size_t k = 0; k < overrides.size(); ++k)
+            overrides[k]->layoutIndex = int(k);
 
         auto links = onWorker(st.effectsPanels->getShowLinksForPanel(id));
         std::stable_sort(links.begin(), links.end(),
@@ -237,15 +264,22 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
     const auto user = _userId;
     const EffectPtr effect =
         item->effect ? item->effect->deepCopy() : Effect::generatePlaceholder(0);
+    // Later edits renumber the item object in place; its record takes the place it has now,
+    // and the steps of those edits store where they moved it.
+    const int layoutIndex = item->layoutIndex;
+    const Places places = placesOf(items);
     QPointer<ShowQueueEditorNotifier> self(this);
     return publishAndQueue(
         _queue->copyWithMap({.panelItems = items}),
-        [st, id, user, item, effect, self](SqlSession&) -> std::function<void()> {
+        [st, id, user, item, effect, layoutIndex, places,
+         self](SqlSession&) -> std::function<void()> {
             const auto stored = persistEffectWithRelationsIn(*effect, *st.effects);
             auto snap = EffectsPanelItemToSnapshot::toSnapshot(
                 *item, stored.localId, id,
                 item->fixture ? std::optional<int>(item->fixture->id) : std::nullopt,
                 item->fixtureGroup ? std::optional<int>(item->fixtureGroup->id) : std::nullopt);
+            snap.layoutIndex = layoutIndex;
+            storePlacesIn(st, places, user);
             const int itemId =
                 onWorker(st.effectsPanelItems->upsert(snap, WriteSource::user, user));
             return [self, item, itemId] {
@@ -275,11 +309,12 @@ QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
                 items.end());
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->layoutIndex = int(i);
+    const Places places = placesOf(items);
     const auto st = _store;
     const auto user = _userId;
     return publishAndQueue(
         _queue->copyWithMap({.panelItems = items}),
-        [st, itemId, removed, user](SqlSession& s) -> std::function<void()> {
+        [st, itemId, removed, places, user](SqlSession& s) -> std::function<void()> {
             // An override not stored when it was removed has been stored by its own step,
             // which ran before this one and gave the item its id.
             std::set<int> ids;
@@ -301,6 +336,8 @@ QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
                     repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
                                 e.toJsonText(), user, priority);
             }
+            // The overrides behind it close the gap, in the store as on the page.
+            storePlacesIn(st, places, user);
             return {};
         });
 }
@@ -316,24 +353,18 @@ QFuture<void> ShowQueueEditorNotifier::reorderOverrides(int a, int b) {
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& x, const auto& y) { return x->layoutIndex < y->layoutIndex; });
-    std::vector<std::pair<int, int>> order; // id -> new layout index
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->layoutIndex = int(i);
-        if (items[i]->id != 0) order.emplace_back(items[i]->id, int(i));
-    }
+    // An override not stored at this edit is by the time this step runs (its own step comes
+    // first), so it is moved too.
+    const Places places = placesOf(items);
     const auto st = _store;
     const auto user = _userId;
-    return publishAndQueue(
-        _queue->copyWithMap({.panelItems = items}),
-        [st, order, user](SqlSession&) -> std::function<void()> {
-            for (const auto& [id, index] : order) {
-                auto snap = onWorker(st.effectsPanelItems->getById(id));
-                if (!snap || snap->layoutIndex == index) continue;
-                snap->layoutIndex = index;
-                onWorker(st.effectsPanelItems->upsert(*snap, WriteSource::user, user));
-            }
-            return {};
-        });
+    return publishAndQueue(_queue->copyWithMap({.panelItems = items}),
+                           [st, places, user](SqlSession&) -> std::function<void()> {
+                               storePlacesIn(st, places, user);
+                               return {};
+                           });
 }
 
 QFuture<void> ShowQueueEditorNotifier::updateTempo(int tempo) {

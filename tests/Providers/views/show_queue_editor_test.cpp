@@ -134,6 +134,57 @@ TEST_F(QueueTest, AnOverrideRemovedBeforeItWasStoredStaysRemoved) {
     EXPECT_EQ(reopened.overrideCount(), 1);
 }
 
+// The overrides' places on the page are stored as they are shown: removals close their gaps,
+// gaps left in the store earlier are closed on the next edit, and an override added, moved or
+// removed around edits not stored yet lands where the page put it.
+TEST_F(QueueTest, OverridesOpenAgainInTheOrderTheyWereLeft) {
+    auto names = [&](ShowQueueEditorNotifier& e) {
+        auto items = e.queue()->panelItems;
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return a->layoutIndex < b->layoutIndex;
+        });
+        std::string out;
+        for (const auto& i : items)
+            out += i->name.toStdString();
+        return out;
+    };
+    auto reopen = [&] {
+        editor = std::make_unique<ShowQueueEditorNotifier>(db.store, queueId, "user-1");
+        await(editor->build());
+        return names(*editor);
+    };
+    auto stored = [&] {
+        std::string out;
+        for (const auto& i : await(db.cache->effectsPanelItemRepo->getByPanelId(queueId)))
+            out += i.name.toStdString() + std::to_string(i.layoutIndex);
+        return out;
+    };
+    for (const char* n : {"X", "Y", "Z"})
+        await(editor->addOverride(item(n)));
+    await(editor->removeOverride(editor->queue()->panelItems[0]->id));
+    await(editor->removeOverride(editor->queue()->panelItems[0]->id));
+    EXPECT_EQ(stored(), "Z0");
+    await(editor->addOverride(item("W")));
+    EXPECT_EQ(reopen(), "ZW");
+
+    // Gaps another device left: the page shows the order, and the next edit stores it.
+    RawDb(db.path).exec(
+        "UPDATE drift_effects_panel_items SET layout_index = layout_index * 10 + 5");
+    EXPECT_EQ(reopen(), "ZW");
+    await(editor->addOverride(item("V")));
+    EXPECT_EQ(names(*editor), "ZWV");
+    EXPECT_EQ(stored(), "Z0W1V2");
+
+    // Quick edits around an override not stored yet.
+    editor->addOverride(item("U"));                             // Z W V U
+    editor->reorderOverrides(3, 0);                             // U W V Z
+    editor->removeOverride(editor->queue()->panelItems[1]->id); // W goes: U V Z
+    await(editor->flushQueue());
+    EXPECT_EQ(names(*editor), "UVZ");
+    EXPECT_EQ(stored(), "U0V1Z2");
+    EXPECT_EQ(reopen(), "UVZ");
+}
+
 TEST_F(QueueTest, RemovingAnUploadedOverrideQueuesDeletesForItsWholeEffectTree) {
     auto step = Effect::make(0, "step", "fade", ChannelUpdates{{"all", 0}}, 100);
     step->fadeFrom = Effect::make(0, "from", "sliders", ChannelUpdates{}, 0);
