@@ -335,3 +335,20 @@ TEST_F(EditorTest, ASequenceChangedInLengthTwiceStillFillsItsScene) {
     }
     EXPECT_EQ(dAt, 1500);
 }
+
+// A step that fails after writing a new scene is rolled back, and the id the store had given
+// that scene goes to the next new one: an edit queued behind the failure that names the
+// failed scene must not reach the scene that took its id.
+TEST_F(EditorTest, AnIdRolledBackWithItsStepIsNotTakenForTheSceneThatReusesIt) {
+    LogCapture logs;
+    RawDb(db.path).exec("CREATE TRIGGER boom BEFORE INSERT ON drift_timeline_frames "
+                        "WHEN NEW.name = 'boom' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto failing = editor->copyFrames({newFrame("X", 1), newFrame("boom", 2)}, rowB);
+    const int x = heldFrame(rowB, "X")->id;
+    auto y = editor->addFrame(newFrame("Y", 3), 0, rowB);
+    editor->deleteFrames({x}); // X, as the screen still shows it
+    EXPECT_THROW(await(failing), std::exception);
+    await(y);
+    await(editor->flushQueue());
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"Y:0"}));
+}
