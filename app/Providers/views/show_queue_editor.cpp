@@ -27,6 +27,29 @@ void collectTree(const ShowStore& st, int effectId, std::vector<EffectSnapshot>&
             if (const auto f = onWorker(st.effects->getById(*end))) out.push_back(*f);
 }
 
+// The overrides' places as an edit left them on the page, taken when the edit is made: the
+// item objects are kept, so that one stored by an earlier step is found by the id it has
+// received since.
+using Places = std::vector<std::pair<EffectsPanelItemPtr, int>>;
+
+Places placesOf(const std::vector<EffectsPanelItemPtr>& items) {
+    Places out;
+    for (const auto& i : items)
+        out.emplace_back(i, i->layoutIndex);
+    return out;
+}
+
+// Stores each override's place where the store holds another (a step's job).
+void storePlacesIn(const ShowStore& st, const Places& places, const std::optional<QString>& user) {
+    for (const auto& [item, index] : places) {
+        if (item->id == 0) continue;
+        auto snap = onWorker(st.effectsPanelItems->getById(item->id));
+        if (!snap || snap->layoutIndex == index) continue;
+        snap->layoutIndex = index;
+        onWorker(st.effectsPanelItems->upsert(*snap, WriteSource::user, user));
+    }
+}
+
 } // namespace
 
 ShowQueueEditorNotifier::ShowQueueEditorNotifier(ShowStore store, int queueId,
@@ -76,6 +99,10 @@ QFuture<EffectsPanelPtr> ShowQueueEditorNotifier::load() const {
             item->inhibitor = i.inhibitor;
             overrides.push_back(item);
         }
+        // Places on the page are 0..n-1 in stored order, whatever gaps the store holds; the
+        // next edit stores them so.
+        for (std::size_t k = 0; k < overrides.size(); ++k)
+            overrides[k]->layoutIndex = int(k);
 
         auto links = onWorker(st.effectsPanels->getShowLinksForPanel(id));
         std::stable_sort(links.begin(), links.end(),
@@ -173,9 +200,15 @@ QFuture<void> ShowQueueEditorNotifier::addShow(const ShowPtr& show) {
     return publishAndQueue(
         _queue->copyWithMap({.shows = shows}),
         [st, id, showId, position, user](SqlSession&) -> std::function<void()> {
+            // A removal leaves the other shows' stored places as they were, so the position
+            // on screen may lie at or below a place still stored: the new show goes behind
+            // every stored one, or the queue would load in another order than it plays now.
+            int order = position;
+            for (const auto& l : onWorker(st.effectsPanels->getShowLinksForPanel(id)))
+                order = std::max(order, l.orderIndex + 1);
             onWorker(st.effectsPanels->addShowsToPanel(
                 {EffectsPanelShowSnapshot{
-                    .effectsPanelLocalId = id, .showLocalId = showId, .orderIndex = position}},
+                    .effectsPanelLocalId = id, .showLocalId = showId, .orderIndex = order}},
                 WriteSource::user, user));
             return {};
         });
@@ -231,29 +264,36 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
     const auto user = _userId;
     const EffectPtr effect =
         item->effect ? item->effect->deepCopy() : Effect::generatePlaceholder(0);
+    // Later edits renumber the item object in place; its record takes the place it has now,
+    // and the steps of those edits store where they moved it.
+    const int layoutIndex = item->layoutIndex;
+    const Places places = placesOf(items);
     QPointer<ShowQueueEditorNotifier> self(this);
     return publishAndQueue(
         _queue->copyWithMap({.panelItems = items}),
-        [st, id, user, item, effect, self](SqlSession&) -> std::function<void()> {
+        [st, id, user, item, effect, layoutIndex, places,
+         self](SqlSession&) -> std::function<void()> {
             const auto stored = persistEffectWithRelationsIn(*effect, *st.effects);
             auto snap = EffectsPanelItemToSnapshot::toSnapshot(
                 *item, stored.localId, id,
                 item->fixture ? std::optional<int>(item->fixture->id) : std::nullopt,
                 item->fixtureGroup ? std::optional<int>(item->fixtureGroup->id) : std::nullopt);
+            snap.layoutIndex = layoutIndex;
+            storePlacesIn(st, places, user);
             const int itemId =
                 onWorker(st.effectsPanelItems->upsert(snap, WriteSource::user, user));
-            const int layoutIndex = item->layoutIndex;
-            return [self, itemId, layoutIndex] {
+            return [self, item, itemId] {
+                // The item itself takes the id, also when it has left the screen meanwhile: a
+                // removal queued behind this step finds the record by it.
+                if (item->id != 0) return;
+                item->id = itemId;
+                item->localId = itemId;
                 if (!self || !self->_queue) return;
-                for (auto& o : self->_queue->panelItems)
-                    if (o->layoutIndex == layoutIndex && o->id == 0) {
-                        o->id = itemId;
-                        o->localId = itemId;
-                        // The views key their tiles by this id: they must see the stored one,
-                        // or the new tile stays bound to 0 and fires nothing.
-                        emit self->stateChanged();
-                        break;
-                    }
+                const auto& held = self->_queue->panelItems;
+                // The views key their tiles by this id: they must see the stored one, or the
+                // new tile stays bound to 0 and fires nothing.
+                if (std::find(held.begin(), held.end(), item) != held.end())
+                    emit self->stateChanged();
             };
         });
 }
@@ -261,29 +301,43 @@ QFuture<void> ShowQueueEditorNotifier::addOverride(const EffectsPanelItemPtr& it
 QFuture<void> ShowQueueEditorNotifier::removeOverride(int itemId) {
     if (!_queue) return readyFuture();
     auto items = _queue->panelItems;
+    std::vector<EffectsPanelItemPtr> removed;
+    for (const auto& i : items)
+        if (i->id == itemId) removed.push_back(i);
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const EffectsPanelItemPtr& i) { return i->id == itemId; }),
                 items.end());
     for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->layoutIndex = int(i);
+    const Places places = placesOf(items);
     const auto st = _store;
     const auto user = _userId;
     return publishAndQueue(
         _queue->copyWithMap({.panelItems = items}),
-        [st, itemId, user](SqlSession& s) -> std::function<void()> {
-            const auto item = onWorker(st.effectsPanelItems->getById(itemId));
-            std::vector<EffectSnapshot> tree;
-            std::set<int> seen;
-            if (item) collectTree(st, item->effectLocalId, tree, seen);
-            onWorker(st.effectsPanelItems->deleteById(itemId, WriteSource::user, user));
-            if (!item) return {};
-            onWorker(st.effects->deleteById(item->effectLocalId, WriteSource::server));
-            // Every effect of the tree gets its delete, after the item's (uploaded lowest
-            // priority first), so the cloud keeps no orphaned steps or fade ends.
-            const int priority = getSyncPriority(QStringLiteral("effects_panel_item")) + 1;
-            for (const auto& e : tree)
-                repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
-                            e.toJsonText(), user, priority);
+        [st, itemId, removed, places, user](SqlSession& s) -> std::function<void()> {
+            // An override not stored when it was removed has been stored by its own step,
+            // which ran before this one and gave the item its id.
+            std::set<int> ids;
+            if (itemId != 0) ids.insert(itemId);
+            for (const auto& r : removed)
+                if (r->id != 0) ids.insert(r->id);
+            for (const int id : ids) {
+                const auto item = onWorker(st.effectsPanelItems->getById(id));
+                std::vector<EffectSnapshot> tree;
+                std::set<int> seen;
+                if (item) collectTree(st, item->effectLocalId, tree, seen);
+                onWorker(st.effectsPanelItems->deleteById(id, WriteSource::user, user));
+                if (!item) continue;
+                onWorker(st.effects->deleteById(item->effectLocalId, WriteSource::server));
+                // Every effect of the tree gets its delete, after the item's (uploaded lowest
+                // priority first), so the cloud keeps no orphaned steps or fade ends.
+                const int priority = getSyncPriority(QStringLiteral("effects_panel_item")) + 1;
+                for (const auto& e : tree)
+                    repo::queue(s, QStringLiteral("effect"), op::remove, e.localId, e.serverId,
+                                e.toJsonText(), user, priority);
+            }
+            // The overrides behind it close the gap, in the store as on the page.
+            storePlacesIn(st, places, user);
             return {};
         });
 }
@@ -299,24 +353,18 @@ QFuture<void> ShowQueueEditorNotifier::reorderOverrides(int a, int b) {
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& x, const auto& y) { return x->layoutIndex < y->layoutIndex; });
-    std::vector<std::pair<int, int>> order; // id -> new layout index
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < items.size(); ++i)
         items[i]->layoutIndex = int(i);
-        if (items[i]->id != 0) order.emplace_back(items[i]->id, int(i));
-    }
+    // An override not stored at this edit is by the time this step runs (its own step comes
+    // first), so it is moved too.
+    const Places places = placesOf(items);
     const auto st = _store;
     const auto user = _userId;
-    return publishAndQueue(
-        _queue->copyWithMap({.panelItems = items}),
-        [st, order, user](SqlSession&) -> std::function<void()> {
-            for (const auto& [id, index] : order) {
-                auto snap = onWorker(st.effectsPanelItems->getById(id));
-                if (!snap || snap->layoutIndex == index) continue;
-                snap->layoutIndex = index;
-                onWorker(st.effectsPanelItems->upsert(*snap, WriteSource::user, user));
-            }
-            return {};
-        });
+    return publishAndQueue(_queue->copyWithMap({.panelItems = items}),
+                           [st, places, user](SqlSession&) -> std::function<void()> {
+                               storePlacesIn(st, places, user);
+                               return {};
+                           });
 }
 
 QFuture<void> ShowQueueEditorNotifier::updateTempo(int tempo) {

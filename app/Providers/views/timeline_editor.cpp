@@ -417,9 +417,10 @@ QFuture<void> TimelineEditorNotifier::addFrame(const FramePtr& frame, int layout
                 steps->frameSnapshot(0, ids.id, rowId, *snapshotFrame, layoutIndex,
                                      snapshotFrame->sourcePresetId),
                 WriteSource::user, steps->userId));
-            steps->noteStored(provisional, id);
             steps->recalculateTotalTimeIn();
-            return [self, effect, ids, id, provisional] {
+            // Only once committed: a rolled-back id is given to the next new record.
+            return [steps, self, effect, ids, id, provisional] {
+                steps->noteStored(provisional, id);
                 if (!self) return;
                 self->assignFrameId(provisional, id);
                 patchEffectIds(*effect, ids);
@@ -469,11 +470,12 @@ QFuture<void> TimelineEditorNotifier::copyFrames(const std::vector<FramePtr>& fr
                     steps->frameSnapshot(0, ids.id, rowId, *c.frame, stored++,
                                          c.frame->sourcePresetId),
                     WriteSource::user, steps->userId));
-                steps->noteStored(c.frame->id, id);
                 results.emplace_back(id, ids);
             }
             steps->recalculateTotalTimeIn();
-            return [self, copies, results] {
+            return [steps, self, copies, results] {
+                for (std::size_t i = 0; i < copies.size(); ++i)
+                    steps->noteStored(copies[i].frame->id, results[i].first);
                 if (!self) return;
                 for (std::size_t i = 0; i < copies.size(); ++i) {
                     self->assignFrameId(copies[i].frame->id, results[i].first);
@@ -535,10 +537,10 @@ QFuture<void> TimelineEditorNotifier::createSequence(const std::vector<FramePtr>
             const int id = onWorker(steps->store.frames->upsert(
                 steps->frameSnapshot(0, stored.id, rowId, *shape, index, std::nullopt),
                 WriteSource::user, steps->userId));
-            steps->noteStored(provisional, id);
             steps->reindexRowIn(rowId);
             steps->recalculateTotalTimeIn();
-            return [self, effect, stored, id, provisional] {
+            return [steps, self, effect, stored, id, provisional] {
+                steps->noteStored(provisional, id);
                 if (!self) return;
                 self->assignFrameId(provisional, id);
                 patchEffectIds(*effect, stored);
@@ -584,12 +586,23 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
             if (!ids.count(f->id)) continue;
             f->duration = durationMs;
             const auto& e = f->effect;
-            if (!e || !e->sequenceList || e->duration <= 0) continue;
-            const double scale = double(durationMs) / double(e->duration);
+            // Scenes sharing one sequence scale its steps once.
+            if (!e || !e->sequenceList ||
+                std::find(rescaled.begin(), rescaled.end(), e) != rescaled.end())
+                continue;
+            // The steps play for their own lengths, so they are scaled from what they add up
+            // to now: the sequence's own length stays as it was made, and scaling from it
+            // again after an earlier change would leave the steps longer or shorter than
+            // their scene, and every scene behind it would start at the wrong time.
+            int steps = 0;
+            for (const auto& c : *e->sequenceList)
+                if (c) steps += c->duration;
+            const int base = steps > 0 ? steps : e->duration;
+            if (base <= 0) continue;
+            const double scale = double(durationMs) / double(base);
             for (auto& c : *e->sequenceList)
                 if (c) c->duration = int(c->duration * scale);
-            if (std::find(rescaled.begin(), rescaled.end(), e) == rescaled.end())
-                rescaled.push_back(e);
+            rescaled.push_back(e);
         }
     QPointer<TimelineEditorNotifier> self(this);
     std::vector<EffectPtr> copies;

@@ -71,6 +71,23 @@ TEST_F(QueueTest, ShowsReorderAndAreStoredInOrder) {
     EXPECT_FALSE(await(notLoaded.loadFullShow(shows[0])));
 }
 
+// Removing a show leaves the others' stored places as they were: a show added afterwards must
+// still come last when the queue is opened again, or the queue plays in another order.
+TEST_F(QueueTest, AShowAddedAfterRemovalsStaysLastWhenTheQueueIsOpenedAgain) {
+    for (int i = 0; i < 3; ++i)
+        editor->removeShow(shows[std::size_t(i)]);
+    const int e = db.show(db.patchId, "E");
+    await(editor->addShow(
+        std::make_shared<ShowData>(e, "E", nullptr, std::vector<RowPtr>{}, false, 0, 1000, 1000)));
+    EXPECT_EQ(heldShows(), "DE");
+    ShowQueueEditorNotifier reopened(db.store, queueId, std::nullopt);
+    await(reopened.build());
+    std::string names;
+    for (const auto& s : reopened.queue()->shows)
+        names += s->name.toStdString();
+    EXPECT_EQ(names, "DE");
+}
+
 TEST_F(QueueTest, QuickOverridesTakeTheirIdsAndTempoIsRangeChecked) {
     auto a = item("one"), b = item("two");
     auto fa = editor->addOverride(a);
@@ -95,6 +112,77 @@ TEST_F(QueueTest, QuickOverridesTakeTheirIdsAndTempoIsRangeChecked) {
     EXPECT_EQ(editor->tempo(), 60);
     await(editor->updateTempo(999));
     EXPECT_EQ(await(db.cache->effectsPanelRepo->getById(queueId))->tempo, 999);
+}
+
+// An override removed before its own step has stored it (id 0 on screen) must not come back:
+// the removal reaches the record the earlier step made, and a stored one stays.
+TEST_F(QueueTest, AnOverrideRemovedBeforeItWasStoredStaysRemoved) {
+    auto kept = item("kept");
+    await(editor->addOverride(kept));
+    auto quick = item("quick");
+    editor->addOverride(quick);
+    ASSERT_EQ(quick->id, 0);
+    auto removed = editor->removeOverride(0);
+    EXPECT_EQ(editor->overrideCount(), 1);
+    await(removed);
+    await(editor->flushQueue());
+    const auto stored = await(db.cache->effectsPanelItemRepo->getByPanelId(queueId));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "kept");
+    ShowQueueEditorNotifier reopened(db.store, queueId, std::nullopt);
+    await(reopened.build());
+    EXPECT_EQ(reopened.overrideCount(), 1);
+}
+
+// The overrides' places on the page are stored as they are shown: removals close their gaps,
+// gaps left in the store earlier are closed on the next edit, and an override added, moved or
+// removed around edits not stored yet lands where the page put it.
+TEST_F(QueueTest, OverridesOpenAgainInTheOrderTheyWereLeft) {
+    auto names = [&](ShowQueueEditorNotifier& e) {
+        auto items = e.queue()->panelItems;
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return a->layoutIndex < b->layoutIndex;
+        });
+        std::string out;
+        for (const auto& i : items)
+            out += i->name.toStdString();
+        return out;
+    };
+    auto reopen = [&] {
+        editor = std::make_unique<ShowQueueEditorNotifier>(db.store, queueId, "user-1");
+        await(editor->build());
+        return names(*editor);
+    };
+    auto stored = [&] {
+        std::string out;
+        for (const auto& i : await(db.cache->effectsPanelItemRepo->getByPanelId(queueId)))
+            out += i.name.toStdString() + std::to_string(i.layoutIndex);
+        return out;
+    };
+    for (const char* n : {"X", "Y", "Z"})
+        await(editor->addOverride(item(n)));
+    await(editor->removeOverride(editor->queue()->panelItems[0]->id));
+    await(editor->removeOverride(editor->queue()->panelItems[0]->id));
+    EXPECT_EQ(stored(), "Z0");
+    await(editor->addOverride(item("W")));
+    EXPECT_EQ(reopen(), "ZW");
+
+    // Gaps another device left: the page shows the order, and the next edit stores it.
+    RawDb(db.path).exec(
+        "UPDATE drift_effects_panel_items SET layout_index = layout_index * 10 + 5");
+    EXPECT_EQ(reopen(), "ZW");
+    await(editor->addOverride(item("V")));
+    EXPECT_EQ(names(*editor), "ZWV");
+    EXPECT_EQ(stored(), "Z0W1V2");
+
+    // Quick edits around an override not stored yet.
+    editor->addOverride(item("U"));                             // Z W V U
+    editor->reorderOverrides(3, 0);                             // U W V Z
+    editor->removeOverride(editor->queue()->panelItems[1]->id); // W goes: U V Z
+    await(editor->flushQueue());
+    EXPECT_EQ(names(*editor), "UVZ");
+    EXPECT_EQ(stored(), "U0V1Z2");
+    EXPECT_EQ(reopen(), "UVZ");
 }
 
 TEST_F(QueueTest, RemovingAnUploadedOverrideQueuesDeletesForItsWholeEffectTree) {

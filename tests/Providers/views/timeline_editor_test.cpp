@@ -1,3 +1,4 @@
+#include "Models/Data/show_playback_buffer.h"
 #include "Providers/views/timeline_editor.h"
 
 #include "Controllers/Helpers/show_editing_support.h"
@@ -294,4 +295,60 @@ TEST_F(EditorTest, ScenesAreStoredWhereTheScreenPutThemAlsoAfterGaps) {
             for (const auto& f : r->frames)
                 names += f->isPlaceholder ? '_' : f->name.toStdString()[0];
     EXPECT_EQ(names, "BDXYC");
+}
+
+// A sequence's steps play for their own lengths: each new length given to the sequence's scene
+// must leave its steps filling exactly that length, however often it is changed, or every scene
+// behind it starts late on stage.
+TEST_F(EditorTest, ASequenceChangedInLengthTwiceStillFillsItsScene) {
+    await(
+        editor->createSequence({heldFrame(rowA, "A"), heldFrame(rowA, "B"), heldFrame(rowA, "C")}));
+    const auto seq = held(rowA)->frames[0];
+    ASSERT_GT(seq->id, 0);
+    await(editor->updateFrameDurations({seq->id}, 6000));
+    await(editor->updateFrameDurations({seq->id}, 1500));
+
+    auto steps = [](const EffectPtr& e) {
+        std::vector<int> out;
+        for (const auto& c : *e->sequenceList)
+            out.push_back(c->duration);
+        return out;
+    };
+    EXPECT_EQ(steps(heldFrame(rowA, "Sequence (3)")->effect), (std::vector<int>{500, 500, 500}));
+    TimelineEditorNotifier reloaded(db.store, db.showId, std::nullopt);
+    await(reloaded.build());
+    ShowPtr show = reloaded.show();
+    FramePtr stored;
+    for (const auto& r : show->timelineRows)
+        for (const auto& f : r->frames)
+            if (f->name == "Sequence (3)") stored = f;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(steps(stored->effect), (std::vector<int>{500, 500, 500}));
+
+    // D (dimmer 30) follows the sequence at 1500 ms.
+    const auto buffer = bakeShow(*show, {.trackingEnabled = true});
+    int at = buffer.leadInMs, dAt = -1;
+    for (const auto& f : buffer.frames) {
+        for (const auto& d : f.diffs)
+            if (d.universe == 1 && d.channel == 1 && d.value == 30 && dAt < 0) dAt = at;
+        at += f.durationMs;
+    }
+    EXPECT_EQ(dAt, 1500);
+}
+
+// A step that fails after writing a new scene is rolled back, and the id the store had given
+// that scene goes to the next new one: an edit queued behind the failure that names the
+// failed scene must not reach the scene that took its id.
+TEST_F(EditorTest, AnIdRolledBackWithItsStepIsNotTakenForTheSceneThatReusesIt) {
+    LogCapture logs;
+    RawDb(db.path).exec("CREATE TRIGGER boom BEFORE INSERT ON drift_timeline_frames "
+                        "WHEN NEW.name = 'boom' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto failing = editor->copyFrames({newFrame("X", 1), newFrame("boom", 2)}, rowB);
+    const int x = heldFrame(rowB, "X")->id;
+    auto y = editor->addFrame(newFrame("Y", 3), 0, rowB);
+    editor->deleteFrames({x}); // X, as the screen still shows it
+    EXPECT_THROW(await(failing), std::exception);
+    await(y);
+    await(editor->flushQueue());
+    EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"Y:0"}));
 }
