@@ -188,7 +188,27 @@ ChannelRangeMap computeActiveChannelRanges(const std::vector<FixtureSnapshot>& f
         try {
             const Json doc = json::parseText(*p.channelsJson);
             if (!doc.is_array()) throw std::runtime_error("not a list");
-            channelCounts[p.localId] = static_cast<int>(doc.size());
+            // A channel sits at start + its number - 1, and numbers may leave gaps (1, 2, 5):
+            // the fixture spans up to its highest number, not just as many slots as it has
+            // channels. An entry without a number counts at its place in the list.
+            int span = static_cast<int>(doc.size());
+            int position = 0;
+            for (const auto& c : doc) {
+                ++position;
+                int number = position;
+                if (c.is_object()) {
+                    for (const char* key : {"channelNumber", "number"}) {
+                        const auto it = c.find(key);
+                        if (it != c.end() && it->is_number_integer()) {
+                            number = static_cast<int>(
+                                std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, 512));
+                            break;
+                        }
+                    }
+                }
+                span = std::max(span, number);
+            }
+            channelCounts[p.localId] = span;
         } catch (const std::exception& e) {
             Logs::warn.print(QStringLiteral("Malformed channelsJson for profile %1: %2")
                                  .arg(p.localId)

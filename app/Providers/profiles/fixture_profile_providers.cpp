@@ -15,7 +15,15 @@ void FixtureProfileValue::follow() {
     _error = _stream->errorText();
     if (_stream->hasData()) {
         const auto& snap = *_stream->value();
-        _value = snap ? std::optional<FixtureProfile>(snap->toFixtureProfile()) : std::nullopt;
+        try {
+            _value = snap ? std::optional<FixtureProfile>(snap->toFixtureProfile()) : std::nullopt;
+        } catch (const std::exception& e) {
+            // A channel document that cannot be read is shown as the error it is; the old
+            // channels are not kept as if they were still the stored ones.
+            _value.reset();
+            _status = SnapshotStreamNotifier::Status::error;
+            _error = QString::fromUtf8(e.what());
+        }
     }
     emit changed();
 }

@@ -75,6 +75,41 @@ TEST(DmxOutput, BleRoutedUniversesAreMarkedDirtyAndBlePauses) {
     EXPECT_TRUE(output.isBleFlushRunning());
 }
 
+TEST(ChannelRanges, AFixtureSpansUpToItsHighestChannelNumber) {
+    // A channel sits at start + number - 1 (as the fixture's addresses are worked out), so a
+    // profile numbered with gaps reaches past its channel count; the Bluetooth flush sends
+    // only these ranges, so a range cut at the count would never send the last channels.
+    struct Case {
+        const char* what;
+        const char* channels;
+        ChannelRange range;
+    };
+    const Case cases[] = {
+        {"numbered in order",
+         R"([{"channelNumber":1},{"channelNumber":2},{"channelNumber":3}])",
+         {100, 3}},
+        {"a gap in the numbers",
+         R"([{"channelNumber":1},{"channelNumber":2},{"channelNumber":5}])",
+         {100, 5}},
+        {"read under number", R"([{"number":4},{"name":"Dimmer"}])", {100, 4}},
+        {"no numbers: the place in the list", R"([{},{},{}])", {100, 3}},
+        {"numbers below the count", R"([{"channelNumber":1},{"channelNumber":1}])", {100, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureProfileSnapshot profile;
+        profile.localId = 3;
+        profile.channelsJson = QString::fromUtf8(c.channels);
+        FixtureSnapshot f;
+        f.universe = 1;
+        f.startingDmxAddress = 100;
+        f.activeProfileId = 3;
+        auto active = computeActiveChannelRanges({f}, {profile});
+        ASSERT_EQ(active[1].size(), 1u);
+        EXPECT_EQ(active[1][0], c.range);
+    }
+}
+
 TEST(ChannelRanges, FixtureRangesAreCutAtChannel512AndCombined) {
     FixtureProfileSnapshot profile;
     profile.localId = 3;
