@@ -239,6 +239,19 @@ QFuture<void> MutationUploadService::deleteRow(const Kind& kind, std::int64_t se
     co_await call3;
 }
 
+// The row was deleted here while its create was on its way. Its delete queued nothing, for the
+// row had no server id yet, so the row just made on the server is the only trace left: without
+// this it would come back with the next full download.
+QFuture<void> MutationUploadService::withdrawCreated(const Kind& kind, std::int64_t serverId) {
+    Logs::info.print(QStringLiteral("%1 %2 was deleted here while its create was sent: deleting "
+                                    "it on the server too")
+                         .arg(kind.table)
+                         .arg(serverId),
+                     {.name = kName});
+    auto call = deleteRow(kind, serverId);
+    co_await call;
+}
+
 template <class Repo, class Convert>
 QFuture<MutationUploadService::ServerId>
 MutationUploadService::common(const Kind& kind, const Repo* repo, std::int64_t localId,
@@ -257,7 +270,7 @@ MutationUploadService::common(const Kind& kind, const Repo* repo, std::int64_t l
     if (operation == kCreate) {
         prepareForInsert(payload.json, true, kind.strip);
         const ServerId id = co_await createRow(kind, std::move(payload.json));
-        if (id) co_await repo->attachServerId(localId, *id);
+        if (id && !co_await repo->attachServerId(localId, *id)) co_await withdrawCreated(kind, *id);
         co_return id;
     }
     ServerId sid = serverId;
@@ -340,7 +353,10 @@ MutationUploadService::uploadFixture(std::int64_t localId, ServerId serverId, QS
         const Json data = co_await call6;
         ServerId id = idIn(data, "insert_fixtures_one");
         if (!id && uuid) id = co_await lookupByClientUuid(kFixture.table, *uuid);
-        co_await _cache->fixtureRepo->attachServerId(localId, requireCreated(kFixture, id));
+        if (!co_await _cache->fixtureRepo->attachServerId(localId, requireCreated(kFixture, id))) {
+            co_await withdrawCreated(kFixture, *id);
+            co_return id;
+        }
         if (brand && snap->brandId) {
             const Json* row = json::find(data, "insert_fixtures_one");
             if (row && row->is_object())
@@ -473,7 +489,10 @@ MutationUploadService::uploadEffect(std::int64_t localId, ServerId serverId, QSt
     ServerPayload p = co_await _payloads.effect(first);
     prepareForInsert(p.json);
     const ServerId id = co_await createRow(kEffect, std::move(p.json));
-    if (id) co_await repo->attachServerId(localId, *id);
+    if (id && !co_await repo->attachServerId(localId, *id)) {
+        co_await withdrawCreated(kEffect, *id);
+        co_return id;
+    }
     if (selfRefs && id) {
         // A self reference that no longer resolves (its effect lost its server id meanwhile)
         // keeps the row pending: the replay finds the effect created and sends an update.
@@ -555,7 +574,8 @@ MutationUploadService::uploadEffectsPanelShow(std::int64_t localId, ServerId ser
         ServerPayload p = co_await _payloads.effectsPanelShow(*link);
         prepareForInsert(p.json, true, {});
         const ServerId id = co_await createRow(kEffectsPanelShow, std::move(p.json));
-        co_await repo->attachShowLinkServerId(localId, *id);
+        if (!co_await repo->attachShowLinkServerId(localId, *id))
+            co_await withdrawCreated(kEffectsPanelShow, *id);
         co_return id;
     }
     ServerId sid = serverId;

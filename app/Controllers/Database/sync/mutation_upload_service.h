@@ -95,6 +95,7 @@ private:
     QFuture<ServerId> common(const Kind& kind, const Repo* repo, std::int64_t localId,
                              ServerId serverId, QString operation, Convert convert);
     QFuture<void> deleteRow(const Kind& kind, std::int64_t serverId);
+    QFuture<void> withdrawCreated(const Kind& kind, std::int64_t serverId);
     // The server id of the created row (or of the row of the current client UUID, when the
     // answer says the row exists); CreateWithoutRowError when there is neither.
     QFuture<ServerId> createRow(const Kind& kind, Json object, QString document = {});

@@ -831,6 +831,35 @@ TEST_F(ScriptedUpload, AnswersThatComeBackOutOfOrderLandInOutboxOrder) {
         EXPECT_TRUE(await(c.patchRepo->getServerId(patches[i])).has_value()) << i;
 }
 
+// The row is deleted here after its create was read for sending, before the server has it.
+QFuture<GraphqlResponse> deletedHereWhileSent(QFuture<int> deleted, ScriptedClient* client,
+                                              GraphqlRequest request) {
+    co_await deleted;
+    co_return co_await client->forward(request);
+}
+
+TEST_F(ScriptedUpload, ARowDeletedHereWhileItsCreateIsSentIsDeletedOnTheServerToo) {
+    auto& c = db->c();
+    const auto u = WriteSource::user;
+    const auto kept = await(c.patchRepo->upsert(PatchSnapshot{.name = "Kept"}, u, user.uid));
+    const auto gone = await(c.patchRepo->upsert(PatchSnapshot{.name = "Gone"}, u, user.uid));
+    const int before = serverCount("patches");
+    scripted->script = [&](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != QLatin1String("CreatePatch") || createdName(r) != "Gone")
+            return std::nullopt;
+        return deletedHereWhileSent(c.patchRepo->deleteById(gone, u, user.uid), scripted.get(), r);
+    };
+    auto uploader = makeScriptedUploader();
+    const MutationUploadResult r = upload(*uploader);
+    EXPECT_EQ(r.failed, 0) << r.errors.join("; ").toStdString();
+    EXPECT_EQ(scripted->sent["CreatePatch"], 2);
+    EXPECT_EQ(scripted->sent["DeletePatch"], 1);
+    EXPECT_EQ(serverCount("patches") - before, 1) << "only the patch still stored here";
+    EXPECT_EQ(serverRows("SELECT id FROM patches WHERE name = 'Gone'").size(), 0);
+    EXPECT_TRUE(await(c.patchRepo->getServerId(kept)).has_value());
+    EXPECT_TRUE(db->pending().empty());
+}
+
 TEST_F(MutationUpload, RowsSentTogetherOverOneStaleParentRepairItOnceAndFollowIt) {
     auto& c = db->c();
     // Three shows of a patch whose server row is gone: they go together, the server refuses

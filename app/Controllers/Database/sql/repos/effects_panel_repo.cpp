@@ -57,9 +57,9 @@ DriftEffectsPanelRepo::getShowLinkServerId(std::int64_t linkLocalId) const {
     return _db->run([linkLocalId](SqlSession& s) { return Links::serverId(s, linkLocalId); });
 }
 
-QFuture<void> DriftEffectsPanelRepo::attachShowLinkServerId(std::int64_t linkLocalId,
+QFuture<bool> DriftEffectsPanelRepo::attachShowLinkServerId(std::int64_t linkLocalId,
                                                             std::int64_t serverId) const {
-    return _db->run([=](SqlSession& s) { Links::attach(s, linkLocalId, serverId); });
+    return _db->run([=](SqlSession& s) { return Links::attach(s, linkLocalId, serverId); });
 }
 
 QFuture<void> DriftEffectsPanelRepo::setShowsForPanel(std::int64_t panelLocalId,

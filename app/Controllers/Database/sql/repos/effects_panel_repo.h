@@ -28,7 +28,8 @@ public:
     getShowLinkById(std::int64_t linkLocalId) const = 0;
     virtual QFuture<std::optional<std::int64_t>>
     getShowLinkServerId(std::int64_t linkLocalId) const = 0;
-    virtual QFuture<void> attachShowLinkServerId(std::int64_t linkLocalId,
+    // False when the link is no longer stored.
+    virtual QFuture<bool> attachShowLinkServerId(std::int64_t linkLocalId,
                                                  std::int64_t serverId) const = 0;
     // Makes the queue's links equal to `links` (the whole queue in order), reusing the stored
     // link of the same show where there is one: unchanged links cost nothing, moved ones
@@ -77,7 +78,7 @@ public:
     getShowLinkById(std::int64_t linkLocalId) const override;
     QFuture<std::optional<std::int64_t>>
     getShowLinkServerId(std::int64_t linkLocalId) const override;
-    QFuture<void> attachShowLinkServerId(std::int64_t linkLocalId,
+    QFuture<bool> attachShowLinkServerId(std::int64_t linkLocalId,
                                          std::int64_t serverId) const override;
     QFuture<void> setShowsForPanel(std::int64_t panelLocalId,
                                    std::vector<EffectsPanelShowSnapshot> links, WriteSource source,

@@ -58,7 +58,9 @@ public:
     virtual sql::WatchStream<std::optional<Snap>> watchById(std::int64_t localId) const = 0;
     virtual QFuture<std::optional<std::int64_t>> getServerId(std::int64_t localId) const = 0;
     // Sets server_id alone; queues nothing. A missing row changes nothing.
-    virtual QFuture<void> attachServerId(std::int64_t localId, std::int64_t serverId) const = 0;
+    // False when no row of that local id is there to take the server id (it was deleted
+    // meanwhile).
+    virtual QFuture<bool> attachServerId(std::int64_t localId, std::int64_t serverId) const = 0;
     virtual QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const = 0;
     // Rows without a server id are left out.
     virtual QFuture<IdMap> mapLocalToServerIds(std::vector<std::int64_t> localIds) const = 0;
@@ -159,10 +161,10 @@ template <class Tr> struct EntityOps {
         const auto* v = std::get_if<qint64>(&r.rows[0][0]);
         return v ? std::optional<std::int64_t>(*v) : std::nullopt;
     }
-    static void attach(SqlSession& s, std::int64_t localId, std::int64_t serverId) {
+    static bool attach(SqlSession& s, std::int64_t localId, std::int64_t serverId) {
         Companion c;
         c.serverId = qint64(serverId);
-        s.update(c, byLocalId(localId));
+        return s.update(c, byLocalId(localId)) > 0;
     }
     static IdMap serverToLocal(SqlSession& s, const std::vector<std::int64_t>& serverIds) {
         return repo::selectIdPairs(s, info(), QStringLiteral("server_id"),
@@ -300,8 +302,8 @@ public:
     QFuture<std::optional<std::int64_t>> getServerId(std::int64_t localId) const override {
         return _db->run([localId](SqlSession& s) { return Ops::serverId(s, localId); });
     }
-    QFuture<void> attachServerId(std::int64_t localId, std::int64_t serverId) const override {
-        return _db->run([=](SqlSession& s) { Ops::attach(s, localId, serverId); });
+    QFuture<bool> attachServerId(std::int64_t localId, std::int64_t serverId) const override {
+        return _db->run([=](SqlSession& s) { return Ops::attach(s, localId, serverId); });
     }
     QFuture<IdMap> mapServerToLocalIds(std::vector<std::int64_t> serverIds) const override {
         if (serverIds.empty()) return repo::readyFuture(IdMap{});
