@@ -1,7 +1,7 @@
 kl_add_test(pages_profiles
   SOURCES
     Pages/Profiles/profile_pages_test.cpp
-  DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2)
+  DEPS PkgConfig::SQLITE3 Qt6::Quick Qt6::QuickControls2 Qt6::Test)
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_profiles PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>

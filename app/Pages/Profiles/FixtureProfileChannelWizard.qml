@@ -78,7 +78,13 @@ Rectangle {
                     picked = false;
                     root.card.setName(text);
                 }
-                onAccepted: nextItemInFocusChain().forceActiveFocus()
+                // The last channel's action key ends the editing; the others go to the next field.
+                onAccepted: {
+                    if (root.card.isLastChannel)
+                        focus = false;
+                    else
+                        nextItemInFocusChain().forceActiveFocus();
+                }
                 // Drawn over what follows the field (and over the next cards).
                 z: suggestions.visible ? 1 : 0
                 // A chosen name closes the list until the name is typed at again.
@@ -110,7 +116,7 @@ Rectangle {
                             text: modelData
                             focusPolicy: Qt.NoFocus
                             onClicked: {
-                                nameField.text = modelData;
+                                // Through the card: the field keeps following the card's name.
                                 root.card.setName(modelData);
                                 nameField.picked = true;
                             }

@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -44,6 +45,27 @@ int visibleItemsNamed(QQuickItem* root, const QString& name) {
     for (auto* child : root->childItems())
         n += visibleItemsNamed(child, name);
     return n;
+}
+
+// Every shown item under `root` that `pick` accepts, in visual-tree order.
+QList<QQuickItem*> shownItems(QQuickItem* root, const std::function<bool(QQuickItem*)>& pick) {
+    QList<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!i->isVisible()) return;
+        if (pick(i)) out << i;
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(root);
+    return out;
+}
+
+// A real left click in the middle of the item, on its window.
+void clickOn(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    kltest::waitFor([] { return false; }, 60);
 }
 
 FixtureProfile segmented(int id, QString name, std::optional<QString> creator) {
@@ -220,6 +242,75 @@ TEST_F(ProfilePages, CustomProfileFromABlankProfileIsOwnedByTheLibraryFixture) {
     const auto channels = row->toChannels();
     EXPECT_EQ(channels[11].name, "Channel 12");
     EXPECT_EQ((*channels[0].segments)[0].name, "Segment 1");
+    delete state;
+}
+
+// Two templates of the same size: the user picks the first, looks at its channels, goes back
+// and picks the second with the mouse. The channel cards show the second template's channels,
+// and typing into one stores the second template's channel, not the first one's.
+TEST_F(ProfilePages, PickingAnotherTemplateOfTheSameSizeShowsAndStoresItsChannels) {
+    auto storeTemplate = [&](const QString& name, const QStringList& channels, bool segments) {
+        auto t = createBlankFixtureProfile(3);
+        t.name = name;
+        t.createdBy = QString("System");
+        for (int i = 0; i < 3; ++i)
+            t.channels[std::size_t(i)].name = channels[i];
+        if (segments)
+            t.channels[0].segments = std::vector<FixtureProfileChannelSegment>{{"Low", 0, 99}};
+        auto ts = toSnapshot(t);
+        ts.isTemplate = true;
+        await(db.c().fixtureProfileRepo->upsert(ts, WriteSource::server));
+    };
+    storeTemplate("Generic RGB", {"Red", "Green", "Blue"}, true);
+    storeTemplate("Generic CMY", {"Cyan", "Magenta", "Yellow"}, false);
+
+    auto* state = new CreateCustomProfilePageState(container, fixture, editorServices());
+    PageView view("CreateCustomProfilePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->form().name() == "Generic RGB"; }));
+    auto button = [&](const char* name) { return kltest::findItem(view.page, name); };
+    auto nameFields = [&] {
+        QStringList out;
+        for (auto* f :
+             shownItems(view.page, [](QQuickItem* i) { return i->objectName() == "channelName"; }))
+            out << f->property("text").toString();
+        return out;
+    };
+    clickOn(button("mainButton")); // "Next": the first template's channels
+    ASSERT_EQ(state->step(), 1);
+    EXPECT_EQ(nameFields(), (QStringList{"Red", "Green", "Blue"}));
+
+    clickOn(button("backButton"));
+    ASSERT_EQ(state->step(), 0);
+    const auto rows =
+        shownItems(view.page, [](QQuickItem* i) { return i->inherits("QQuickRadioDelegate"); });
+    ASSERT_EQ(rows.size(), 2);
+    clickOn(rows[1]);
+    ASSERT_EQ(state->form().name(), "Generic CMY");
+    clickOn(button("mainButton"));
+    ASSERT_EQ(state->step(), 1);
+    EXPECT_EQ(nameFields(), (QStringList{"Cyan", "Magenta", "Yellow"}));
+
+    // Typing into the first card's name field.
+    auto fields =
+        shownItems(view.page, [](QQuickItem* i) { return i->objectName() == "channelName"; });
+    ASSERT_EQ(fields.size(), 3);
+    clickOn(fields[0]);
+    QTest::keyClick(view.page->window(), Qt::Key_End);
+    QTest::keyClick(view.page->window(), Qt::Key_S);
+    ASSERT_EQ(state->form().profile()->channels[0].name, "Cyans");
+    EXPECT_FALSE(state->form().profile()->channels[0].hasSegments());
+    view.grab("profile_custom_second_template.png");
+
+    clickOn(button("mainButton")); // "Save!"
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_TRUE(closes[0]);
+    const auto row = await(db.c().fixtureProfileRepo->getById(closes[0]->id));
+    ASSERT_TRUE(row);
+    const auto channels = row->toChannels();
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(channels[0].name, "Cyans");
+    EXPECT_EQ(channels[1].name, "Magenta");
+    EXPECT_FALSE(channels[0].hasSegments());
     delete state;
 }
 
