@@ -28,6 +28,7 @@
 
 using namespace kl;
 using kltest::await;
+using kltest::RawDb;
 
 namespace {
 
@@ -419,6 +420,43 @@ TEST_F(ProfilePages, CustomFixtureStoresOnceAndOpensTheConfigureStepAgain) {
                         QString::number(*state->storedFixtureId())),
               "1");
     EXPECT_EQ(db.scalar("SELECT name FROM drift_brands"), "Acme");
+    delete state;
+}
+
+// The fixture is stored but the database refuses its profile: the page stays with the error,
+// and the next "Patch!" stores the profile for that same fixture, leaving no second library
+// fixture without a profile behind.
+TEST_F(ProfilePages, CustomFixtureRetriesOnlyTheProfileAfterItsStoreFailed) {
+    int configures = 0;
+    CustomFixtureServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.close = [](QVariant) {};
+    s.storeFixture = [this](const FixtureSnapshot& f, const QString& brand) {
+        return storeLibraryFixture(container, f, brand);
+    };
+    s.openConfigure = [&](auto&&...) { ++configures; };
+    auto* state = new CreateCustomFixturePageState(container, std::nullopt, s);
+    PageView view("CreateCustomFixturePage.qml", state);
+    state->setFixtureName("Blinder");
+    state->form().setProfile(createBlankFixtureProfile(2));
+    state->setStep(2);
+    RawDb(db.path).exec("CREATE TRIGGER refuse_profiles BEFORE INSERT ON drift_fixture_profiles "
+                        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    state->patch();
+    ASSERT_TRUE(until([&] { return !toasts.empty() && !state->saving(); }));
+    EXPECT_TRUE(toasts.back().startsWith("Error saving fixture: ")) << toasts.back().toStdString();
+    EXPECT_EQ(configures, 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
+
+    RawDb(db.path).exec("DROP TRIGGER refuse_profiles");
+    state->patch();
+    ASSERT_TRUE(until([&] { return configures == 1; }));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
+    const QString fixtureId =
+        db.scalar("SELECT local_id FROM drift_fixtures WHERE name = 'Blinder'");
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM drift_fixture_profiles WHERE fixture_id = " + fixtureId),
+        "1");
     delete state;
 }
 
