@@ -131,17 +131,45 @@ Rectangle {
                 }
             }
             ItemDelegate {
+                id: segmentsBar
                 objectName: "segmentsBar"
                 visible: root.card.segmentCount > 0
                 Layout.fillWidth: true
-                text: "Segments (" + root.card.segmentCount + ")  " + (root.card.segmentsOpen ? "\u25BE" : "\u25B8")
+                text: "Segments (" + root.card.segmentCount + ")"
                 onClicked: root.card.toggleSegmentList()
+                // The label, then the arrow: down while the list is open, right while closed.
+                contentItem: RowLayout {
+                    spacing: 8
+                    Label {
+                        text: segmentsBar.text
+                        color: "white"
+                    }
+                    Label {
+                        text: root.card.segmentsOpen ? "\u25BE" : "\u25B8"
+                        color: "white"
+                    }
+                }
             }
             Button {
+                id: addSegments
                 objectName: "addSegments"
                 visible: root.card.segmentCount === 0 && !root.card.readOnly
-                text: "+  Add Segments"
+                text: "Add Segments"
                 onClicked: root.card.addSegment()
+                // A plus sign before the label.
+                contentItem: RowLayout {
+                    spacing: 8
+                    Label {
+                        text: "+"
+                        font: addSegments.font
+                        color: addSegments.Material.foreground
+                    }
+                    Label {
+                        text: addSegments.text
+                        font: addSegments.font
+                        color: addSegments.Material.foreground
+                    }
+                }
             }
             ColumnLayout {
                 objectName: "segmentList"

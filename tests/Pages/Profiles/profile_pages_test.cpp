@@ -460,6 +460,38 @@ TEST_F(ProfilePages, CustomFixtureRetriesOnlyTheProfileAfterItsStoreFailed) {
     delete state;
 }
 
+// The manufacturer field offers the stored brands as the user types; a click on one puts it
+// into the field.
+TEST_F(ProfilePages, AManufacturerIsPickedFromTheSuggestionsWithTheMouse) {
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Acme Lighting"}, WriteSource::server));
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Other Co"}, WriteSource::server));
+    CustomFixtureServices s;
+    s.toast = [](const QString&) {};
+    s.close = [](QVariant) {};
+    s.storeFixture = [](auto&&...) { return QtFuture::makeReadyFuture(std::int64_t(0)); };
+    s.openConfigure = [](auto&&...) {};
+    auto* state = new CreateCustomFixturePageState(container, std::nullopt, s);
+    PageView view("CreateCustomFixturePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->brandSuggestions("").size() == 2; }));
+
+    clickOn(kltest::findItem(view.page, "manufacturer"));
+    QTest::keyClick(view.page->window(), Qt::Key_A);
+    QTest::keyClick(view.page->window(), Qt::Key_C);
+    kltest::waitFor([] { return false; }, 60);
+    EXPECT_EQ(state->manufacturer(), "ac");
+    const auto offered = shownItems(view.page, [](QQuickItem* i) {
+        return i->inherits("QQuickItemDelegate") && i->property("text").toString() != "";
+    });
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0]->property("text").toString(), "Acme Lighting");
+    view.grab("profile_custom_fixture_brands.png");
+    clickOn(offered[0]);
+    EXPECT_EQ(state->manufacturer(), "Acme Lighting");
+    EXPECT_EQ(kltest::findItem(view.page, "manufacturer")->property("text").toString(),
+              "Acme Lighting");
+    delete state;
+}
+
 TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) {
     auto mine = segmented(0, "Mine", QString("u1"));
     mine.id = int(storeProfile(mine));
