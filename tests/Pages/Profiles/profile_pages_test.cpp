@@ -260,6 +260,7 @@ TEST_F(ProfilePages, PickingAnotherTemplateOfTheSameSizeShowsAndStoresItsChannel
             t.channels[0].segments = std::vector<FixtureProfileChannelSegment>{{"Low", 0, 99}};
         auto ts = toSnapshot(t);
         ts.isTemplate = true;
+        ts.shared = true; // the library's templates are shared with every user
         await(db.c().fixtureProfileRepo->upsert(ts, WriteSource::server));
     };
     storeTemplate("Generic RGB", {"Red", "Green", "Blue"}, true);
@@ -312,6 +313,8 @@ TEST_F(ProfilePages, PickingAnotherTemplateOfTheSameSizeShowsAndStoresItsChannel
     EXPECT_EQ(channels[0].name, "Cyans");
     EXPECT_EQ(channels[1].name, "Magenta");
     EXPECT_FALSE(channels[0].hasSegments());
+    EXPECT_FALSE(row->shared) << "the user's own profile, not shared like the template";
+    EXPECT_FALSE(row->isTemplate);
     delete state;
 }
 
