@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Window
 import Kelvora 1.0
 
 Rectangle {
@@ -191,6 +192,7 @@ Rectangle {
                             text: row.modelData.name
                             onTextEdited: root.card.setSegmentName(row.index, text)
                             onPressed: selectAll()
+                            onAccepted: nextItemInFocusChain().forceActiveFocus()
                         }
                         ToolButton {
                             visible: !root.card.readOnly
@@ -224,7 +226,8 @@ Rectangle {
         }
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
-            Layout.preferredHeight: 190
+            // Taller by 50 px a segment while the list is open, by at most a quarter screen.
+            Layout.preferredHeight: 190 + (root.card.segmentsOpen ? Math.min(50 * root.card.segmentCount, root.Window.height / 4) : 0)
             Label {
                 text: "Test"
                 color: "white"
