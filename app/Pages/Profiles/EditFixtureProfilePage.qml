@@ -53,6 +53,7 @@ Rectangle {
         }
         CustomProfileChannelListTab {
             id: list
+            objectName: "channelList"
             visible: page.pageState.hasProfile
             tabState: page.pageState.channelList
             Layout.fillWidth: true

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Window
 import Kelvora 1.0
 
 Rectangle {
@@ -78,7 +79,13 @@ Rectangle {
                     picked = false;
                     root.card.setName(text);
                 }
-                onAccepted: nextItemInFocusChain().forceActiveFocus()
+                // The last channel's action key ends the editing; the others go to the next field.
+                onAccepted: {
+                    if (root.card.isLastChannel)
+                        focus = false;
+                    else
+                        nextItemInFocusChain().forceActiveFocus();
+                }
                 // Drawn over what follows the field (and over the next cards).
                 z: suggestions.visible ? 1 : 0
                 // A chosen name closes the list until the name is typed at again.
@@ -110,7 +117,7 @@ Rectangle {
                             text: modelData
                             focusPolicy: Qt.NoFocus
                             onClicked: {
-                                nameField.text = modelData;
+                                // Through the card: the field keeps following the card's name.
                                 root.card.setName(modelData);
                                 nameField.picked = true;
                             }
@@ -125,17 +132,45 @@ Rectangle {
                 }
             }
             ItemDelegate {
+                id: segmentsBar
                 objectName: "segmentsBar"
                 visible: root.card.segmentCount > 0
                 Layout.fillWidth: true
-                text: "Segments (" + root.card.segmentCount + ")  " + (root.card.segmentsOpen ? "\u25BE" : "\u25B8")
+                text: "Segments (" + root.card.segmentCount + ")"
                 onClicked: root.card.toggleSegmentList()
+                // The label, then the arrow: down while the list is open, right while closed.
+                contentItem: RowLayout {
+                    spacing: 8
+                    Label {
+                        text: segmentsBar.text
+                        color: "white"
+                    }
+                    Label {
+                        text: root.card.segmentsOpen ? "\u25BE" : "\u25B8"
+                        color: "white"
+                    }
+                }
             }
             Button {
+                id: addSegments
                 objectName: "addSegments"
                 visible: root.card.segmentCount === 0 && !root.card.readOnly
-                text: "+  Add Segments"
+                text: "Add Segments"
                 onClicked: root.card.addSegment()
+                // A plus sign before the label.
+                contentItem: RowLayout {
+                    spacing: 8
+                    Label {
+                        text: "+"
+                        font: addSegments.font
+                        color: addSegments.Material.foreground
+                    }
+                    Label {
+                        text: addSegments.text
+                        font: addSegments.font
+                        color: addSegments.Material.foreground
+                    }
+                }
             }
             ColumnLayout {
                 objectName: "segmentList"
@@ -157,6 +192,7 @@ Rectangle {
                             text: row.modelData.name
                             onTextEdited: root.card.setSegmentName(row.index, text)
                             onPressed: selectAll()
+                            onAccepted: nextItemInFocusChain().forceActiveFocus()
                         }
                         ToolButton {
                             visible: !root.card.readOnly
@@ -190,7 +226,8 @@ Rectangle {
         }
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
-            Layout.preferredHeight: 190
+            // Taller by 50 px a segment while the list is open, by at most a quarter screen.
+            Layout.preferredHeight: 190 + (root.card.segmentsOpen ? Math.min(50 * root.card.segmentCount, root.Window.height / 4) : 0)
             Label {
                 text: "Test"
                 color: "white"

@@ -144,6 +144,13 @@ void CreateCustomFixturePageState::patch() {
         return;
     }
     const QString user = _container.read(currentUserIdProvider)->userId();
+    // What passed the check is what is stored, whatever the form holds when the fixture is in.
+    const FixtureProfile checked = *_form->profile();
+    if (_storedFixture) {
+        setSaving(true);
+        storeProfile(*_storedFixture, user, checked);
+        return;
+    }
     FixtureSnapshot f;
     f.name = name;
     f.createdOn = DateTime::nowUtc();
@@ -161,7 +168,10 @@ void CreateCustomFixturePageState::patch() {
         return;
     }
     _guard.on(stored)
-        .then([this, user](std::int64_t fixtureId) { afterFixtureStored(fixtureId, user); })
+        .then([this, user, checked](std::int64_t fixtureId) {
+            _storedFixture = fixtureId;
+            storeProfile(fixtureId, user, checked);
+        })
         .onFailed([this](const std::exception& e) { saveFailed(QString::fromUtf8(e.what())); });
 }
 
@@ -173,14 +183,15 @@ void CreateCustomFixturePageState::saveFailed(const QString& error) {
                           {FixtureProfileActionsNotifier::refusedText}));
 }
 
-void CreateCustomFixturePageState::afterFixtureStored(std::int64_t fixtureId, const QString& user) {
+void CreateCustomFixturePageState::storeProfile(std::int64_t fixtureId, const QString& user,
+                                                const FixtureProfile& checked) {
     FixtureProfileUpdate u;
     u.id = 0;
-    u.colorChannelMode = _form->profile()->buildColorChannelMode();
+    u.colorChannelMode = checked.buildColorChannelMode();
     u.createdBy = user;
     u.verified = false;
     u.fixtureId = int(fixtureId);
-    const FixtureProfile p = _form->profile()->cloneWithUpdate(u);
+    const FixtureProfile p = checked.cloneWithUpdate(u);
     _guard.on(_container.read(fixtureProfileActionsProvider)->upsertProfile(toSnapshot(p)))
         .then([this, fixtureId](const ProfileWriteResult& r) { afterProfileStored(fixtureId, r); });
 }
@@ -188,8 +199,7 @@ void CreateCustomFixturePageState::afterFixtureStored(std::int64_t fixtureId, co
 void CreateCustomFixturePageState::afterProfileStored(std::int64_t fixtureId,
                                                       const ProfileWriteResult& r) {
     if (!r.ok()) {
-        // The fixture stays stored; the next "Patch!" stores it again with its profile rather
-        // than going on without one.
+        // The fixture stays stored and remembered; the next "Patch!" stores only its profile.
         saveFailed(r.error);
         return;
     }

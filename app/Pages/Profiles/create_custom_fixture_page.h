@@ -4,7 +4,9 @@
 // "Patch!" stores the library fixture and its profile once (later taps open the configure step
 // again for the same rows), then opens the configure step; when that closes with a result,
 // this page closes with it. A failed store keeps the page open with the error, and "Patch!"
-// does nothing while it stores.
+// does nothing while it stores. When the fixture was stored but its profile was not, the next
+// "Patch!" stores only the profile, for that fixture: a second library fixture would be left
+// behind without a profile.
 //
 // The fixture store and the configure step are services: the fixture actions and the
 // configure-fixture page plug in there.
@@ -82,7 +84,8 @@ signals:
 
 private:
     void saveFailed(const QString& error);
-    void afterFixtureStored(std::int64_t fixtureId, const QString& user);
+    // Stores the profile for the stored fixture (the profile as it passed the check).
+    void storeProfile(std::int64_t fixtureId, const QString& user, const FixtureProfile& checked);
     void afterProfileStored(std::int64_t fixtureId, const ProfileWriteResult& r);
     void openConfigure();
 

@@ -95,6 +95,9 @@ void ProfileTemplatesState::selectTemplate(int index) {
         u.id = 0;
         u.isTemplate = false;
         u.verified = false;
+        // Only the template's name, channels and colour layout carry over: the library shares
+        // its templates, and a profile made from one is the user's own, not shared with all.
+        u.shared = false;
         _form->setProfile(t.cloneWithUpdate(u));
         return;
     }

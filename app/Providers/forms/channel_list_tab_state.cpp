@@ -81,9 +81,11 @@ void CustomProfileChannelListTabState::rebuildCards() {
     _cardCount = _form->hasProfile() ? _form->channelCount() : -1;
     if (_form->hasProfile()) {
         const QStringList names = channelNames();
-        for (const auto& ch : _form->profile()->channels) {
+        const auto& channels = _form->profile()->channels;
+        for (std::size_t i = 0; i < channels.size(); ++i) {
             auto card = std::make_unique<FixtureProfileChannelWizardState>(
-                ch.copyWithMap({}), _form.shared(), _output, [this] { return _target; }, _readOnly);
+                channels[i].copyWithMap({}), int(i), _form.shared(), _output,
+                [this] { return _target; }, _readOnly);
             card->setChannelNames(names);
             _cards.push_back(std::move(card));
         }

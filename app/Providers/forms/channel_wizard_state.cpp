@@ -21,14 +21,15 @@ QStringList channelNameSuggestions(const QStringList& names, const QString& type
 }
 
 FixtureProfileChannelWizardState::FixtureProfileChannelWizardState(
-    FixtureProfileChannel channel, std::shared_ptr<FixtureProfileFormNotifier> form,
+    FixtureProfileChannel channel, int position, std::shared_ptr<FixtureProfileFormNotifier> form,
     std::shared_ptr<DmxOutput> output, std::function<ChannelTestTarget()> testTarget, bool readOnly,
     QObject* parent)
-    : QObject(parent), _channel(std::move(channel)), _form(std::move(form)),
+    : QObject(parent), _channel(std::move(channel)), _position(position), _form(std::move(form)),
       _output(std::move(output)), _testTarget(std::move(testTarget)), _readOnly(readOnly) {
     if (!_channel.segments) _channel.segments = std::vector<FixtureProfileChannelSegment>{};
     _shownError = errorText();
     connect(_form.get(), &FixtureProfileFormNotifier::changed, this, [this] {
+        takeFormChannel();
         emit formChanged();
         const QString e = errorText();
         if (e != _shownError) {
@@ -50,14 +51,31 @@ QVariantList FixtureProfileChannelWizardState::segments() const {
     return out;
 }
 
+int FixtureProfileChannelWizardState::formIndex() const {
+    return _position >= 0 && _position < _form->channelCount() ? _position : -1;
+}
+
+void FixtureProfileChannelWizardState::takeFormChannel() {
+    const int i = formIndex();
+    if (i < 0) return;
+    FixtureProfileChannel fresh = _form->profile()->channels[std::size_t(i)];
+    if (!fresh.segments) fresh.segments = std::vector<FixtureProfileChannelSegment>{};
+    if (fresh.sameFields(_channel)) return;
+    const bool named = fresh.name != _channel.name || fresh.channelNumber != _channel.channelNumber;
+    const QVariantList before = segments();
+    _channel = std::move(fresh);
+    if (named) emit nameChanged();
+    if (segments() != before) emit segmentsChanged();
+}
+
 QString FixtureProfileChannelWizardState::errorText() const {
-    const int i = _form->indexOfChannelNumber(channelNumber());
+    const int i = formIndex();
     if (i < 0) return {};
     return channelErrorMessage(_form->profile()->channels[std::size_t(i)]);
 }
 
 bool FixtureProfileChannelWizardState::isLastChannel() const {
-    return _form->channelCount() == channelNumber();
+    return _position == _form->channelCount() - 1;
 }
 
 void FixtureProfileChannelWizardState::setChannelNames(const QStringList& names) {
@@ -107,7 +125,7 @@ void FixtureProfileChannelWizardState::setSegmentName(int position, const QStrin
         return;
     list[std::size_t(position)].name = name;
     // The name takes no part in the segment check; the form keeps it for the save.
-    const int i = _form->indexOfChannelNumber(channelNumber());
+    const int i = formIndex();
     if (i >= 0) _form->updateChannel(i, _channel);
 }
 
@@ -189,14 +207,13 @@ void FixtureProfileChannelWizardState::moveTestSlider(double value) {
 
 void FixtureProfileChannelWizardState::deleteChannel() {
     if (_readOnly || !_form->hasProfile()) return;
-    const int i = _form->indexOfChannelNumber(channelNumber());
+    const int i = formIndex();
     if (i >= 0) _form->removeChannel(i);
 }
 
 double FixtureProfileChannelWizardState::scrollOffset() const {
     if (!_form->hasProfile()) return 0;
-    const int i = _form->indexOfChannelNumber(channelNumber());
-    return std::max(i, -1) * 200.0 + 250.0;
+    return formIndex() * 200.0 + 250.0;
 }
 
 void FixtureProfileChannelWizardState::segmentChange() {
@@ -217,7 +234,7 @@ void FixtureProfileChannelWizardState::validateSegments() {
 }
 
 void FixtureProfileChannelWizardState::updateChannelOnProfile() {
-    const int i = _form->indexOfChannelNumber(channelNumber());
+    const int i = formIndex();
     if (i < 0) return;
     validateSegments();
     _form->updateChannel(i, _channel);

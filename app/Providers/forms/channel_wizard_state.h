@@ -5,9 +5,15 @@
 // real fixture with its "Test" slider through the DMX output's `test` layer, on the test
 // universe and start address that the channel list tab holds at the moment of the move.
 //
-// The card finds its channel in the form by channel number; a card whose number is not in the
-// form writes nothing back. Destroying a card releases the whole `test` layer (every card's
-// values): the channel list makes all cards anew whenever the channel count changes.
+// The card stands for the channel at its position in the form (the channel list makes all cards
+// anew whenever the channel count changes, so the position holds for the card's life): a
+// stored profile may repeat a channel number, and a card that looked its channel up by number
+// would write over the first channel of that number. A card whose position is not in the form
+// writes nothing back. When someone else replaces the form's channel at that position (another
+// template chosen, a blank profile of the same size, the save check's default names), the card
+// takes the form's channel as its working copy, so it never writes the channel of a profile
+// that is no longer being edited. Destroying a card releases the whole `test` layer (every
+// card's values).
 //
 // UI thread only.
 
@@ -37,8 +43,8 @@ QStringList channelNameSuggestions(const QStringList& names, const QString& type
 
 class FixtureProfileChannelWizardState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int channelNumber READ channelNumber CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(int channelNumber READ channelNumber NOTIFY nameChanged)
+    Q_PROPERTY(QString title READ title NOTIFY nameChanged)
     Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
     Q_PROPERTY(QString name READ name NOTIFY nameChanged)
     Q_PROPERTY(QVariantList segments READ segments NOTIFY segmentsChanged)
@@ -52,7 +58,8 @@ public:
     static constexpr const char* noSuggestionsText =
         "No suggestions found. Adding as custom channel name.";
 
-    FixtureProfileChannelWizardState(FixtureProfileChannel channel,
+    // `position`: the channel's index in the form's profile.
+    FixtureProfileChannelWizardState(FixtureProfileChannel channel, int position,
                                      std::shared_ptr<FixtureProfileFormNotifier> form,
                                      std::shared_ptr<DmxOutput> output,
                                      std::function<ChannelTestTarget()> testTarget, bool readOnly,
@@ -60,6 +67,7 @@ public:
     ~FixtureProfileChannelWizardState() override;
 
     int channelNumber() const { return _channel.channelNumber.value_or(0); }
+    int position() const { return _position; }
     QString title() const { return QStringLiteral("Channel %1").arg(channelNumber()); }
     bool readOnly() const { return _readOnly; }
     QString name() const { return _channel.name; }
@@ -110,12 +118,16 @@ signals:
     void scrollRequested(double offset);
 
 private:
+    // The card's index in the form, or -1 when the form has no channel there.
+    int formIndex() const;
+    void takeFormChannel();
     void segmentChange();
     void updateChannelOnProfile();
     void validateSegments();
     void updateSegment(int position, const FixtureProfileChannelSegment& segment);
 
     FixtureProfileChannel _channel;
+    int _position;
     std::shared_ptr<FixtureProfileFormNotifier> _form;
     std::shared_ptr<DmxOutput> _output;
     std::function<ChannelTestTarget()> _testTarget;

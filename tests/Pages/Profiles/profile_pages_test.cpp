@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 using namespace kl;
 using kltest::await;
+using kltest::RawDb;
 
 namespace {
 
@@ -44,6 +46,27 @@ int visibleItemsNamed(QQuickItem* root, const QString& name) {
     for (auto* child : root->childItems())
         n += visibleItemsNamed(child, name);
     return n;
+}
+
+// Every shown item under `root` that `pick` accepts, in visual-tree order.
+QList<QQuickItem*> shownItems(QQuickItem* root, const std::function<bool(QQuickItem*)>& pick) {
+    QList<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!i->isVisible()) return;
+        if (pick(i)) out << i;
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(root);
+    return out;
+}
+
+// A real left click in the middle of the item, on its window.
+void clickOn(QQuickItem* item) {
+    ASSERT_TRUE(item);
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    kltest::waitFor([] { return false; }, 60);
 }
 
 FixtureProfile segmented(int id, QString name, std::optional<QString> creator) {
@@ -223,6 +246,78 @@ TEST_F(ProfilePages, CustomProfileFromABlankProfileIsOwnedByTheLibraryFixture) {
     delete state;
 }
 
+// Two templates of the same size: the user picks the first, looks at its channels, goes back
+// and picks the second with the mouse. The channel cards show the second template's channels,
+// and typing into one stores the second template's channel, not the first one's.
+TEST_F(ProfilePages, PickingAnotherTemplateOfTheSameSizeShowsAndStoresItsChannels) {
+    auto storeTemplate = [&](const QString& name, const QStringList& channels, bool segments) {
+        auto t = createBlankFixtureProfile(3);
+        t.name = name;
+        t.createdBy = QString("System");
+        for (int i = 0; i < 3; ++i)
+            t.channels[std::size_t(i)].name = channels[i];
+        if (segments)
+            t.channels[0].segments = std::vector<FixtureProfileChannelSegment>{{"Low", 0, 99}};
+        auto ts = toSnapshot(t);
+        ts.isTemplate = true;
+        ts.shared = true; // the library's templates are shared with every user
+        await(db.c().fixtureProfileRepo->upsert(ts, WriteSource::server));
+    };
+    storeTemplate("Generic RGB", {"Red", "Green", "Blue"}, true);
+    storeTemplate("Generic CMY", {"Cyan", "Magenta", "Yellow"}, false);
+
+    auto* state = new CreateCustomProfilePageState(container, fixture, editorServices());
+    PageView view("CreateCustomProfilePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->form().name() == "Generic RGB"; }));
+    auto button = [&](const char* name) { return kltest::findItem(view.page, name); };
+    auto nameFields = [&] {
+        QStringList out;
+        for (auto* f :
+             shownItems(view.page, [](QQuickItem* i) { return i->objectName() == "channelName"; }))
+            out << f->property("text").toString();
+        return out;
+    };
+    clickOn(button("mainButton")); // "Next": the first template's channels
+    ASSERT_EQ(state->step(), 1);
+    EXPECT_EQ(nameFields(), (QStringList{"Red", "Green", "Blue"}));
+
+    clickOn(button("backButton"));
+    ASSERT_EQ(state->step(), 0);
+    const auto rows =
+        shownItems(view.page, [](QQuickItem* i) { return i->inherits("QQuickRadioDelegate"); });
+    ASSERT_EQ(rows.size(), 2);
+    clickOn(rows[1]);
+    ASSERT_EQ(state->form().name(), "Generic CMY");
+    clickOn(button("mainButton"));
+    ASSERT_EQ(state->step(), 1);
+    EXPECT_EQ(nameFields(), (QStringList{"Cyan", "Magenta", "Yellow"}));
+
+    // Typing into the first card's name field.
+    auto fields =
+        shownItems(view.page, [](QQuickItem* i) { return i->objectName() == "channelName"; });
+    ASSERT_EQ(fields.size(), 3);
+    clickOn(fields[0]);
+    QTest::keyClick(view.page->window(), Qt::Key_End);
+    QTest::keyClick(view.page->window(), Qt::Key_S);
+    ASSERT_EQ(state->form().profile()->channels[0].name, "Cyans");
+    EXPECT_FALSE(state->form().profile()->channels[0].hasSegments());
+    view.grab("profile_custom_second_template.png");
+
+    clickOn(button("mainButton")); // "Save!"
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_TRUE(closes[0]);
+    const auto row = await(db.c().fixtureProfileRepo->getById(closes[0]->id));
+    ASSERT_TRUE(row);
+    const auto channels = row->toChannels();
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(channels[0].name, "Cyans");
+    EXPECT_EQ(channels[1].name, "Magenta");
+    EXPECT_FALSE(channels[0].hasSegments());
+    EXPECT_FALSE(row->shared) << "the user's own profile, not shared like the template";
+    EXPECT_FALSE(row->isTemplate);
+    delete state;
+}
+
 // The channel-name suggestions hang under their field inside the channel list: scrolled, they
 // move with the field and are cut off where the list ends, never floating over the page.
 TEST_F(ProfilePages, ChannelNameSuggestionsStayUnderTheirFieldWhenTheListScrolls) {
@@ -328,6 +423,75 @@ TEST_F(ProfilePages, CustomFixtureStoresOnceAndOpensTheConfigureStepAgain) {
                         QString::number(*state->storedFixtureId())),
               "1");
     EXPECT_EQ(db.scalar("SELECT name FROM drift_brands"), "Acme");
+    delete state;
+}
+
+// The fixture is stored but the database refuses its profile: the page stays with the error,
+// and the next "Patch!" stores the profile for that same fixture, leaving no second library
+// fixture without a profile behind.
+TEST_F(ProfilePages, CustomFixtureRetriesOnlyTheProfileAfterItsStoreFailed) {
+    int configures = 0;
+    CustomFixtureServices s;
+    s.toast = [this](const QString& t) { toasts.push_back(t); };
+    s.close = [](QVariant) {};
+    s.storeFixture = [this](const FixtureSnapshot& f, const QString& brand) {
+        return storeLibraryFixture(container, f, brand);
+    };
+    s.openConfigure = [&](auto&&...) { ++configures; };
+    auto* state = new CreateCustomFixturePageState(container, std::nullopt, s);
+    PageView view("CreateCustomFixturePage.qml", state);
+    state->setFixtureName("Blinder");
+    state->form().setProfile(createBlankFixtureProfile(2));
+    state->setStep(2);
+    RawDb(db.path).exec("CREATE TRIGGER refuse_profiles BEFORE INSERT ON drift_fixture_profiles "
+                        "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    state->patch();
+    ASSERT_TRUE(until([&] { return !toasts.empty() && !state->saving(); }));
+    EXPECT_TRUE(toasts.back().startsWith("Error saving fixture: ")) << toasts.back().toStdString();
+    EXPECT_EQ(configures, 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
+
+    RawDb(db.path).exec("DROP TRIGGER refuse_profiles");
+    state->patch();
+    ASSERT_TRUE(until([&] { return configures == 1; }));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM drift_fixtures WHERE name = 'Blinder'"), "1");
+    const QString fixtureId =
+        db.scalar("SELECT local_id FROM drift_fixtures WHERE name = 'Blinder'");
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM drift_fixture_profiles WHERE fixture_id = " + fixtureId),
+        "1");
+    delete state;
+}
+
+// The manufacturer field offers the stored brands as the user types; a click on one puts it
+// into the field.
+TEST_F(ProfilePages, AManufacturerIsPickedFromTheSuggestionsWithTheMouse) {
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Acme Lighting"}, WriteSource::server));
+    await(db.c().brandRepo->upsert(BrandSnapshot{.name = "Other Co"}, WriteSource::server));
+    CustomFixtureServices s;
+    s.toast = [](const QString&) {};
+    s.close = [](QVariant) {};
+    s.storeFixture = [](auto&&...) { return QtFuture::makeReadyFuture(std::int64_t(0)); };
+    s.openConfigure = [](auto&&...) {};
+    auto* state = new CreateCustomFixturePageState(container, std::nullopt, s);
+    PageView view("CreateCustomFixturePage.qml", state);
+    ASSERT_TRUE(until([&] { return state->brandSuggestions("").size() == 2; }));
+
+    clickOn(kltest::findItem(view.page, "manufacturer"));
+    QTest::keyClick(view.page->window(), Qt::Key_A);
+    QTest::keyClick(view.page->window(), Qt::Key_C);
+    kltest::waitFor([] { return false; }, 60);
+    EXPECT_EQ(state->manufacturer(), "ac");
+    const auto offered = shownItems(view.page, [](QQuickItem* i) {
+        return i->inherits("QQuickItemDelegate") && i->property("text").toString() != "";
+    });
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0]->property("text").toString(), "Acme Lighting");
+    view.grab("profile_custom_fixture_brands.png");
+    clickOn(offered[0]);
+    EXPECT_EQ(state->manufacturer(), "Acme Lighting");
+    EXPECT_EQ(kltest::findItem(view.page, "manufacturer")->property("text").toString(),
+              "Acme Lighting");
     delete state;
 }
 

@@ -151,6 +151,61 @@ TEST_F(ChannelList, CardsFollowTheChannelCountAndActOnTheirOwnChannel) {
     EXPECT_EQ(numbers(*form()), (std::vector<int>{1, 2}));
 }
 
+// A stored profile can repeat a channel number (one made on another device, where removing a
+// channel leaves the numbers behind it): each card still edits and deletes its own channel.
+TEST_F(ChannelList, ACardActsOnItsOwnChannelWhenANumberRepeats) {
+    auto p = createBlankFixtureProfile(4);
+    p.channels[0].name = "Dimmer";
+    p.channels[1].name = "Red";
+    p.channels[2].name = "Green";
+    p.channels[3].name = "Blue";
+    p.channels[3].channelNumber = 3;
+    form()->setProfile(p);
+    CustomProfileChannelListTabState tab(container, false);
+    ASSERT_EQ(tab.cards().size(), 4);
+    EXPECT_EQ(tab.card(3)->name(), "Blue");
+
+    tab.card(3)->setName("Blue 2");
+    tab.card(3)->addSegment();
+    EXPECT_EQ(names(*form()), (std::vector<QString>{"Dimmer", "Red", "Green", "Blue 2"}));
+    EXPECT_FALSE(form()->profile()->channels[2].hasSegments());
+    EXPECT_TRUE(form()->profile()->channels[3].hasSegments());
+    EXPECT_TRUE(tab.card(3)->isLastChannel());
+    EXPECT_FALSE(tab.card(2)->isLastChannel());
+    EXPECT_DOUBLE_EQ(tab.card(3)->scrollOffset(), 3 * 200.0 + 250.0);
+
+    tab.card(3)->deleteChannel();
+    EXPECT_EQ(names(*form()), (std::vector<QString>{"Dimmer", "Red", "Green"}));
+}
+
+// The form takes another profile of the same size (another template, a blank profile): the
+// cards stay, and show and write the new profile's channels, never the old ones.
+TEST_F(ChannelList, CardsFollowAProfileThatReplacesTheFormAtTheSameSize) {
+    auto a = createBlankFixtureProfile(2);
+    a.name = "A";
+    a.channels[0].name = "Dimmer";
+    a.channels[0].segments = std::vector<FixtureProfileChannelSegment>{{"Closed", 0, 9}};
+    auto b = createBlankFixtureProfile(2);
+    b.name = "B";
+    b.channels[0].name = "Pan";
+    b.channels[1].name = "Tilt";
+    form()->setProfile(a);
+    CustomProfileChannelListTabState tab(container, false);
+    auto* first = tab.card(0);
+    int renamed = 0;
+    QObject::connect(first, &FixtureProfileChannelWizardState::nameChanged, [&] { ++renamed; });
+
+    form()->setProfile(b);
+    ASSERT_EQ(tab.card(0), first) << "same size: the cards keep their state";
+    EXPECT_EQ(first->name(), "Pan");
+    EXPECT_EQ(first->segmentCount(), 0);
+    EXPECT_EQ(renamed, 1);
+    first->setName("Pan fine");
+    EXPECT_EQ(names(*form()), (std::vector<QString>{"Pan fine", "Tilt"}));
+    EXPECT_FALSE(form()->profile()->channels[0].hasSegments()) << "A's segments stay with A";
+    EXPECT_EQ(form()->name(), "B");
+}
+
 TEST_F(ChannelList, TheAddButtonGoesAtFiveHundredTwelveChannels) {
     CustomProfileChannelListTabState tab(container, false);
     form()->setProfile(createBlankFixtureProfile(511));
