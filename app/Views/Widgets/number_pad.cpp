@@ -239,11 +239,12 @@ void NumberPadBottomDrawerState::nudge(int step) {
 void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose) {
     _applied = true;
     _afterClose = std::move(afterClose);
+    // Deleting, CLEAR or an initial value can leave the text outside the range (an empty text
+    // reads 0, under a minimum of 1); what the field receives is always within its limits.
     double v = currentValue();
-    if (_config.clampOnApply) {
-        if (v > _config.max) v = _config.max;
-        if (_config.min && v < *_config.min) v = *_config.min;
-    }
+    if (v < 0) v = 0;
+    if (v > _config.max) v = _config.max;
+    if (_config.min && v < *_config.min) v = *_config.min;
     if (_config.onApply) _config.onApply(v);
     emit closeRequested();
 }

@@ -49,7 +49,7 @@ struct NumberPadBottomDrawer {
     // the pad to its maximum.
     std::optional<int> maxDigits;
     // Bring the value into min..max only when it is applied, not at every key: with a minimum
-    // of 10, "1" then "5" gives 15 rather than 10 then 105.
+    // of 10, "1" then "5" gives 15 rather than 10 then 105. (Apply limits the value always.)
     bool clampOnApply = false;
 };
 

@@ -329,6 +329,23 @@ TEST_F(Dialogs, numberPadSheetAppliesThroughItsView) {
     EXPECT_EQ(w.host->openDialogs().size(), 0);
 }
 
+// A start address field: CLEAR then APPLY must not hand the field a 0 below its minimum.
+TEST_F(Dialogs, numberPadAppliesWithinItsLimitsAfterClear) {
+    kl::ScopedVirtualClock vc;
+    std::vector<double> applied;
+    kl::NumberPadBottomDrawer pad([&](double v) { applied.push_back(v); }, "Set Starting DMX", 17);
+    pad.isDouble = false;
+    pad.min = 1;
+    pad.max = 512;
+    kl::showNumberPad(nullptr, pad);
+    vc->advance(350ms);
+    kltest::settle();
+    ASSERT_TRUE(w.click("pad-clear"));
+    EXPECT_EQ(textOf(w, "keypad-value"), "0");
+    ASSERT_TRUE(w.click("pad-apply"));
+    EXPECT_EQ(applied, std::vector<double>{1});
+}
+
 TEST_F(Dialogs, numberPadCloseButtonTakesThePreviewBack) {
     kl::ScopedVirtualClock vc;
     std::vector<double> previews, applied;
