@@ -139,6 +139,14 @@ int NumberPadBottomDrawerState::segmentSliderDivisions() const {
     return static_cast<int>(std::round(segmentSliderTo() - segmentSliderFrom()));
 }
 
+double NumberPadBottomDrawerState::valueAsShown() const {
+    // An integer pad shows a fractional initial value cut to its whole part (a fader at
+    // 49.8 % shows "49"); handing back that cut number would move the channel although
+    // nothing was typed.
+    if (_untouched && _text == initialText(_config.value, _config.isDouble)) return _config.value;
+    return currentValue();
+}
+
 // ---- key rules ----
 
 bool NumberPadBottomDrawerState::canAddDigit(int digit) const {
@@ -241,7 +249,7 @@ void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose
     _afterClose = std::move(afterClose);
     // Deleting, CLEAR or an initial value can leave the text outside the range (an empty text
     // reads 0, under a minimum of 1); what the field receives is always within its limits.
-    double v = currentValue();
+    double v = valueAsShown();
     if (v < 0) v = 0;
     if (v > _config.max) v = _config.max;
     if (_config.min && v < *_config.min) v = *_config.min;
@@ -273,7 +281,7 @@ void NumberPadBottomDrawerState::togglePreview() {
     _live = !_live;
     emit changed();
     if (_live)
-        pushPreview(currentValue());
+        pushPreview(valueAsShown());
     else
         revertPreview();
 }

@@ -111,6 +111,9 @@ public:
 
     // Derived values.
     double currentValue() const { return textToNumber(_text); }
+    // What apply and LIVE hand over: the initial value itself while its text is untouched,
+    // else the number read from the text.
+    double valueAsShown() const;
     int currentDmx() const;
     std::optional<int> activeSegmentIndex() const;
     bool hasCarousel() const { return !_segments.empty(); }
