@@ -19,6 +19,8 @@ QString shortestDecimal(double v) {
     return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 QString truncatedInteger(double v) {
+    // A value that is not a number (or beyond any field) shows as 0 rather than overflowing.
+    if (!std::isfinite(v) || std::abs(v) > 1e15) return QStringLiteral("0");
     return QString::number(static_cast<long long>(std::trunc(v)));
 }
 bool hasFraction(double v) {
@@ -143,7 +145,9 @@ double NumberPadBottomDrawerState::valueAsShown() const {
     // An integer pad shows a fractional initial value cut to its whole part (a fader at
     // 49.8 % shows "49"); handing back that cut number would move the channel although
     // nothing was typed.
-    if (_untouched && _text == initialText(_config.value, _config.isDouble)) return _config.value;
+    if (_untouched && std::isfinite(_config.value) &&
+        _text == initialText(_config.value, _config.isDouble))
+        return _config.value;
     return currentValue();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cmath>
 
 using kl::NumberPadBottomDrawer;
 using kl::NumberPadBottomDrawerState;
@@ -131,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false, false, 1},
         PadCase{"initialAboveMaxAppliesMax", false, 600, 1.0, 512, "", "600", "600", true,
                 "1111111111", false, true, 512},
+        PadCase{"nanInitialShowsZero", false, std::nan(""), none, 255, "", "0", "0", true,
+                "1111111110", false, false, 0},
         PadCase{"clearedLoopTimeAppliesMin", true, 2, 0.5, 99999, "C", "", "0", true, "1111111110",
                 true, false, 0.5},
         PadCase{"nudgeDownFloorsAtZero", true, 0.5, none, 99999, "-", "0", "0", false, "1111111110",
