@@ -35,16 +35,30 @@ Popup {
     }
     onClosed: controller.close()
 
-    contentItem: Item {
-        id: holder
+    // Content taller than the sheet may be (a short window) scrolls, so that its lower buttons
+    // stay reachable; content that fits does not move.
+    contentItem: Flickable {
+        id: scroller
+        objectName: "sheet-scroller"
         focus: true
-        implicitHeight: holder.children.length > 0 ? holder.children[0].implicitHeight : 0
-        Component.onCompleted: {
-            const item = sheet.controller.createContent(holder)
-            if (item) {
-                item.width = Qt.binding(() => holder.width)
-                item.height = Qt.binding(() => holder.height)
-                item.focus = true
+        clip: true
+        contentWidth: width
+        contentHeight: holder.height
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height + 0.5
+        Item {
+            id: holder
+            focus: true
+            width: scroller.width
+            implicitHeight: holder.children.length > 0 ? holder.children[0].implicitHeight : 0
+            height: Math.max(scroller.height, implicitHeight)
+            Component.onCompleted: {
+                const item = sheet.controller.createContent(holder)
+                if (item) {
+                    item.width = Qt.binding(() => holder.width)
+                    item.height = Qt.binding(() => holder.height)
+                    item.focus = true
+                }
             }
         }
     }

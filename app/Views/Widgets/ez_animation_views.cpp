@@ -312,6 +312,11 @@ double TimelineAnimationVisualizerState::markerY() const {
 }
 
 void TimelineAnimationVisualizerState::markShown() {
+    const bool newRun = !_trail.empty() && !_frame.isReversing &&
+                        (_lastReversing || _frame.linearValue < _lastLinear);
+    if (newRun) _trail.clear();
+    _lastLinear = _frame.linearValue;
+    _lastReversing = _frame.isReversing;
     _trail.emplace_back(markerX() + 1, markerY() + 1);
     emit frameChanged();
 }

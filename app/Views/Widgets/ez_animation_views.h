@@ -159,7 +159,9 @@ public:
     int trailLength() const { return static_cast<int>(_trail.size()); }
     // Points (x, y) in 0..2; the painter tidies and sorts it in place.
     std::vector<QPointF>& trail() { return _trail; }
-    // Appends the marker's point (each time the marker is shown).
+    // Appends the marker's point (each time the marker is shown). The trail holds one cycle:
+    // it starts afresh when a new forward run begins, so a preview left looping does not
+    // gather points (and paint time) without end.
     Q_INVOKABLE void markShown();
     // The painter's rule: drop leading points that lie right of their successor, sort by x.
     static void tidyTrail(std::vector<QPointF>& trail);
@@ -174,6 +176,9 @@ private:
     std::unique_ptr<EZAnimation> _animation;
     EZAnimationFrameValue _frame;
     std::vector<QPointF> _trail;
+    // The frame behind the trail's last point, to see a new forward run begin.
+    double _lastLinear = 0;
+    bool _lastReversing = false;
     bool _playing = false;
     bool _shown = false;
 };

@@ -19,6 +19,8 @@ QString shortestDecimal(double v) {
     return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 QString truncatedInteger(double v) {
+    // A value that is not a number (or beyond any field) shows as 0 rather than overflowing.
+    if (!std::isfinite(v) || std::abs(v) > 1e15) return QStringLiteral("0");
     return QString::number(static_cast<long long>(std::trunc(v)));
 }
 bool hasFraction(double v) {
@@ -139,6 +141,16 @@ int NumberPadBottomDrawerState::segmentSliderDivisions() const {
     return static_cast<int>(std::round(segmentSliderTo() - segmentSliderFrom()));
 }
 
+double NumberPadBottomDrawerState::valueAsShown() const {
+    // An integer pad shows a fractional initial value cut to its whole part (a fader at
+    // 49.8 % shows "49"); handing back that cut number would move the channel although
+    // nothing was typed.
+    if (_untouched && std::isfinite(_config.value) &&
+        _text == initialText(_config.value, _config.isDouble))
+        return _config.value;
+    return currentValue();
+}
+
 // ---- key rules ----
 
 bool NumberPadBottomDrawerState::canAddDigit(int digit) const {
@@ -239,11 +251,12 @@ void NumberPadBottomDrawerState::nudge(int step) {
 void NumberPadBottomDrawerState::commitAndClose(std::function<void()> afterClose) {
     _applied = true;
     _afterClose = std::move(afterClose);
-    double v = currentValue();
-    if (_config.clampOnApply) {
-        if (v > _config.max) v = _config.max;
-        if (_config.min && v < *_config.min) v = *_config.min;
-    }
+    // Deleting, CLEAR or an initial value can leave the text outside the range (an empty text
+    // reads 0, under a minimum of 1); what the field receives is always within its limits.
+    double v = valueAsShown();
+    if (v < 0) v = 0;
+    if (v > _config.max) v = _config.max;
+    if (_config.min && v < *_config.min) v = *_config.min;
     if (_config.onApply) _config.onApply(v);
     emit closeRequested();
 }
@@ -272,7 +285,7 @@ void NumberPadBottomDrawerState::togglePreview() {
     _live = !_live;
     emit changed();
     if (_live)
-        pushPreview(currentValue());
+        pushPreview(valueAsShown());
     else
         revertPreview();
 }

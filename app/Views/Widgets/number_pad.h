@@ -49,7 +49,7 @@ struct NumberPadBottomDrawer {
     // the pad to its maximum.
     std::optional<int> maxDigits;
     // Bring the value into min..max only when it is applied, not at every key: with a minimum
-    // of 10, "1" then "5" gives 15 rather than 10 then 105.
+    // of 10, "1" then "5" gives 15 rather than 10 then 105. (Apply limits the value always.)
     bool clampOnApply = false;
 };
 
@@ -111,6 +111,9 @@ public:
 
     // Derived values.
     double currentValue() const { return textToNumber(_text); }
+    // What apply and LIVE hand over: the initial value itself while its text is untouched,
+    // else the number read from the text.
+    double valueAsShown() const;
     int currentDmx() const;
     std::optional<int> activeSegmentIndex() const;
     bool hasCarousel() const { return !_segments.empty(); }

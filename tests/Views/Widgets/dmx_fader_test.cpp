@@ -198,4 +198,35 @@ EffectsPanelDMXSlider {
     EXPECT_DOUBLE_EQ(fader->property("value").toDouble(), 127.5);
 }
 
+// The pad of a fader at 127 in percent mode shows "49"; opening it and applying (or switching
+// LIVE on) without typing must leave the channel at 127, not move it to 49 % (124.95).
+TEST(DmxFaderView, untouchedNumberPadLeavesTheLevelAlone) {
+    kltest::QmlWindow w;
+    QQuickItem* fader = w.loadData(R"(
+import QtQuick
+import "."
+EffectsPanelDMXSlider {
+    height: 400
+    name: "Dimmer"
+    value: 127
+    isPercentage: true
+    property var sent: []
+    onChanged: (l) => { sent.push(l); value = l }
+}
+)");
+    ASSERT_TRUE(fader);
+    kl::ScopedVirtualClock vc;
+    ASSERT_TRUE(w.click("fader-value"));
+    vc->advance(350ms);
+    kltest::settle();
+    EXPECT_EQ(w.find("keypad-value")->property("text").toString(), "49");
+    ASSERT_TRUE(w.click("preview-toggle"));
+    ASSERT_TRUE(w.click("pad-apply"));
+    const QVariantList sent = fader->property("sent").toList();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_DOUBLE_EQ(sent[0].toDouble(), 127);
+    EXPECT_DOUBLE_EQ(sent[1].toDouble(), 127);
+    EXPECT_DOUBLE_EQ(fader->property("value").toDouble(), 127);
+}
+
 } // namespace

@@ -140,6 +140,28 @@ TEST(TimelineVisualizer, mirroredRunDrawsForwardLegLeftAndReverseLegRight) {
     EXPECT_EQ(t.trailLength(), before);
 }
 
+// A preview left looping keeps one cycle of trail, not every frame since it started.
+TEST(TimelineVisualizer, loopingPreviewKeepsOneCycleOfTrail) {
+    for (bool mirrored : {true, false}) {
+        kl::ScopedVirtualClock vc;
+        kl::TimelineAnimationVisualizerState t;
+        EZAnimation a(1s, KLCurves::linear());
+        a.mirror = mirrored;
+        a.loop = true;
+        t.setAnimation(a);
+        t.setIsPlaying(true);
+        t.firstShown();
+        vc->advance(2500ms);
+        const int cycle = t.trailLength();
+        ASSERT_GT(cycle, 10);
+        vc->advance(60s);
+        EXPECT_LE(t.trailLength(), cycle * 2) << "mirrored " << mirrored;
+        // and what is kept still spans the curve drawn so far
+        auto pts = kl::LinePainter::polyline(t.trail(), QSizeF(200, 100));
+        EXPECT_GT(pts.size(), 10);
+    }
+}
+
 TEST(TimelineVisualizer, tidyDropsLeadingPointsRightOfTheirSuccessorAndSorts) {
     std::vector<QPointF> trail{{1.5, 0}, {1.2, 0}, {0.1, 1}, {0.5, 1}, {0.3, 1}};
     kl::TimelineAnimationVisualizerState::tidyTrail(trail);

@@ -329,6 +329,23 @@ TEST_F(Dialogs, numberPadSheetAppliesThroughItsView) {
     EXPECT_EQ(w.host->openDialogs().size(), 0);
 }
 
+// A start address field: CLEAR then APPLY must not hand the field a 0 below its minimum.
+TEST_F(Dialogs, numberPadAppliesWithinItsLimitsAfterClear) {
+    kl::ScopedVirtualClock vc;
+    std::vector<double> applied;
+    kl::NumberPadBottomDrawer pad([&](double v) { applied.push_back(v); }, "Set Starting DMX", 17);
+    pad.isDouble = false;
+    pad.min = 1;
+    pad.max = 512;
+    kl::showNumberPad(nullptr, pad);
+    vc->advance(350ms);
+    kltest::settle();
+    ASSERT_TRUE(w.click("pad-clear"));
+    EXPECT_EQ(textOf(w, "keypad-value"), "0");
+    ASSERT_TRUE(w.click("pad-apply"));
+    EXPECT_EQ(applied, std::vector<double>{1});
+}
+
 TEST_F(Dialogs, numberPadCloseButtonTakesThePreviewBack) {
     kl::ScopedVirtualClock vc;
     std::vector<double> previews, applied;
@@ -345,6 +362,44 @@ TEST_F(Dialogs, numberPadCloseButtonTakesThePreviewBack) {
     EXPECT_EQ(previews, (std::vector<double>{10, 7, 10}));
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(w.host->openDialogs().size(), 0);
+}
+
+} // namespace
+namespace {
+
+// On a window too short for the whole pad its lower rows scroll into reach: a drag up on the
+// sheet brings "APPLY" into the window, and a click on it applies.
+TEST(DialogsShort, tallSheetOnAShortWindowScrollsToItsButtons) {
+    QmlWindow w(QSize(800, 480));
+    kl::ScopedVirtualClock vc;
+    std::vector<double> applied;
+    kl::NumberPadBottomDrawer pad([&](double v) { applied.push_back(v); }, "Set Value of Speed",
+                                  50);
+    pad.isDouble = false;
+    pad.max = 255;
+    pad.onPreview = [](double) {};
+    pad.segments =
+        std::vector<kl::NumberPadSegment>{{"Off", 0, 9}, {"Slow", 10, 127}, {"Fast", 128, 255}};
+    kl::showNumberPad(nullptr, pad);
+    vc->advance(350ms);
+    kltest::settle();
+    QQuickItem* apply = w.find("pad-apply");
+    ASSERT_TRUE(apply);
+    auto bottomOfApply = [&] { return apply->mapToScene(QPointF(0, apply->height())).y(); };
+    ASSERT_GT(bottomOfApply(), 480) << "the pad fits this window; the case needs a taller pad";
+    // drag up on the title bar
+    const QPoint from(200, 25);
+    QTest::mousePress(w.window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 12; ++i)
+        QTest::mouseMove(w.window.get(), from - QPoint(0, 10 * i), 16);
+    // held still before the release: the content stays where the finger left it (no fling)
+    QTest::mouseMove(w.window.get(), from - QPoint(0, 120), 400);
+    QTest::mouseRelease(w.window.get(), Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 120), 400);
+    kltest::settle();
+    EXPECT_LE(bottomOfApply(), 480);
+    ASSERT_TRUE(w.click("key-7"));
+    ASSERT_TRUE(w.click("pad-apply"));
+    EXPECT_EQ(applied, std::vector<double>{7});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cmath>
 
 using kl::NumberPadBottomDrawer;
 using kl::NumberPadBottomDrawerState;
@@ -124,8 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "0000000000", false, true, 0.123},
         PadCase{"fourCharsDisablePoint", true, 0, none, 99999, "1 2 3 4", "1234", "1234", false,
                 "1111111111", false, true, 1234},
-        PadCase{"deleteBelowMinIsKept", false, 15, 10.0, 99999, "<", "1", "1", false, "1111111111",
-                false, true, 1},
+        // deleting may leave the text below the minimum; apply still sends a value in range
+        PadCase{"deleteBelowMinAppliesMin", false, 15, 10.0, 99999, "<", "1", "1", false,
+                "1111111111", false, true, 10},
+        PadCase{"clearUnderMinAppliesMin", false, 12, 1.0, 512, "C", "", "0", true, "1111111110",
+                false, false, 1},
+        PadCase{"initialAboveMaxAppliesMax", false, 600, 1.0, 512, "", "600", "600", true,
+                "1111111111", false, true, 512},
+        PadCase{"nanInitialShowsZero", false, std::nan(""), none, 255, "", "0", "0", true,
+                "1111111110", false, false, 0},
+        PadCase{"clearedLoopTimeAppliesMin", true, 2, 0.5, 99999, "C", "", "0", true, "1111111110",
+                true, false, 0.5},
         PadCase{"nudgeDownFloorsAtZero", true, 0.5, none, 99999, "-", "0", "0", false, "1111111110",
                 true, false, 0},
         PadCase{"nudgeUpKeepsDigits", true, 2.3, none, 99999, "+", "3.3", "3.3", false,
