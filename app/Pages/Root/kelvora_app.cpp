@@ -188,6 +188,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         nav->replace(route, url, RouteKind::fade);
     };
     _welcome = std::make_unique<WelcomePageState>(std::move(services));
+    _welcome->followNavigator(nav);
 }
 
 void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending) {
