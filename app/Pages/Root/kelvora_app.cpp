@@ -39,6 +39,7 @@
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
 #include "Views/Fonts/kl_fonts.h"
+#include "kl_application.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -375,6 +376,10 @@ Kelvora* runningApplication() {
 void runApplication(engine::AppHost* host) {
     Logs::info.print(QStringLiteral(
         "I Dev-dicate this Kelvora to all of the amazing Devs who've Dev-ed me along the Dev"));
+    // For the whole run, an error that escapes any event handler of the application (a
+    // queued call, a signal handler, a socket's or a timer's event) reaches the zone handler
+    // instead of ending the process.
+    engine::setUncaughtErrorHandler([](std::exception_ptr e) { reportError(e); });
     guarded([host] {
         // 1. The UI binding.
         setPlatformMessenger(host->messenger());
@@ -382,6 +387,7 @@ void runApplication(engine::AppHost* host) {
             appSlot().reset();
             resetAppContainer();
             setPlatformMessenger(nullptr);
+            engine::setUncaughtErrorHandler(nullptr);
         });
         // The dark Material theme in the application's colours, for every control and popup
         // (a popup does not take the theme of the page it opens from).

@@ -3,12 +3,14 @@
 #include "Pages/Root/kelvora_app.h"
 
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/store_helpers.h"
 #include "Pages/Root/kelvora_root.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Fonts/kl_fonts.h"
+#include "kl_application.h"
 #include "support/qt_wait.h"
 #include <QTemporaryDir>
 
@@ -79,6 +81,15 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(host.initCalls, QStringList{"initializeApp"});
     EXPECT_EQ(host.options.value("apiKey").toString().size(), 39);
     EXPECT_EQ(kl::Logs::minVerbosity(), kl::LogLevel::none);
+    {
+        // An error that escapes an event handler of the run reaches the guarded zone.
+        std::string zoneSaw;
+        auto previous = kl::setZoneHandler(
+            [&zoneSaw](std::exception_ptr e, const std::string&) { zoneSaw = kl::errorText(e); });
+        kl::engine::reportUncaughtError(std::make_exception_ptr(std::runtime_error("escaped")));
+        kl::setZoneHandler(previous);
+        EXPECT_EQ(zoneSaw, "escaped");
+    }
 
     auto* app = kl::runningApplication();
     ASSERT_NE(app->rootItem(), nullptr);
