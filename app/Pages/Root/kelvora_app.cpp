@@ -238,7 +238,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"single-effects-panel", "Pages/Show/Show_Queue/ShowQueueRoute.qml"},
         {"add-show-to-panel", "Pages/Show/Show_Queue/SelectShowRoute.qml"},
         {"queue-playback-panel", "Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"},
-        {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
+        {"single-fader-config", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-override", "Pages/Show/Show_Queue/OverrideEditorRoute.qml"},
         {"create-custom-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"edit-sliders-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
