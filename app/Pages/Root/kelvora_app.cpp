@@ -39,6 +39,7 @@
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
 #include "Views/Fonts/kl_fonts.h"
+#include "Views/Widgets/kl_dialogs.h"
 #include "kl_application.h"
 
 #include <QFile>
@@ -148,7 +149,14 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     state->setOnLockedInteraction([l = lockout.get()] { l->requestUnlock(); });
     auto* nav = _navigator.get();
     installEngineStarters();
-    _gate = std::make_unique<AuthGate>(_container, [nav] {
+    _gate = std::make_unique<AuthGate>(_container, [this, nav] {
+        // The signed-in pages go, and with them what they had opened above themselves: their
+        // dialogs (a sync prompt, a conflict choice) and the overlay are not for a signed-out
+        // user to answer.
+        if (auto* dialogs = _rootItem ? KLDialogHost::forContext(_rootItem) : nullptr)
+            for (auto* dialog : dialogs->openDialogs())
+                dialog->close();
+        appOverlayNotifier().clear();
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
     WelcomeServices services = defaultWelcomeServices();
