@@ -1,7 +1,9 @@
 #pragma once
 // The toolkit's application object of the process, with one addition: an exception that
 // escapes an event handler (a queued call, a signal handler, a socket or timer event) is handed
-// to the uncaught-error handler instead of ending the process. The application library
+// to the uncaught-error handler instead of ending the process (on a thread other than the UI
+// thread it ends that thread's event loop instead, as an uncaught error ends a worker). The
+// application library
 // installs its guarded zone there for the whole run. Qt does not unwind through its own code
 // by design; this is the one place it leaves to catch what got that far.
 

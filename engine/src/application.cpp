@@ -1,5 +1,6 @@
 #include "kl_application.h"
 
+#include <QThread>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -56,6 +57,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         return QGuiApplication::notify(receiver, event);
     } catch (...) {
         reportUncaughtError(std::current_exception());
+        // On a worker's thread the error ends that worker's event loop, as an uncaught error
+        // ends a worker: its owner sees it stop and starts a fresh one, rather than talking on
+        // to one whose state the error left half-done. The UI thread goes on.
+        if (QThread* current = QThread::currentThread(); current != thread()) current->exit(1);
         return false;
     }
 }

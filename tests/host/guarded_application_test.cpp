@@ -3,8 +3,10 @@
 #include "kl_application.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -41,6 +43,31 @@ TEST(GuardedApplication, AnEscapedErrorReachesTheHandlerAndTheLoopGoesOn) {
     kl::engine::setUncaughtErrorHandler(previous);
     EXPECT_TRUE(reachedTheEnd);
     EXPECT_EQ(reported, (std::vector<std::string>{"queued", "?"}));
+}
+
+// On a worker's thread the error ends that worker's loop; the UI thread's loop goes on.
+TEST(GuardedApplication, AnEscapedErrorOnAWorkerThreadEndsThatWorker) {
+    std::vector<std::string> reported;
+    std::mutex m;
+    auto previous = kl::engine::setUncaughtErrorHandler([&](std::exception_ptr e) {
+        std::lock_guard lock(m);
+        reported.push_back(textOf(e));
+    });
+    QThread worker;
+    QObject inWorker;
+    inWorker.moveToThread(&worker);
+    bool uiLoopRan = false;
+    worker.start();
+    QMetaObject::invokeMethod(
+        &inWorker, [] { throw std::runtime_error("in the worker"); }, Qt::QueuedConnection);
+    EXPECT_TRUE(worker.wait(5000));
+    QMetaObject::invokeMethod(
+        qApp, [&] { uiLoopRan = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    kl::engine::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_TRUE(uiLoopRan);
+    EXPECT_EQ(reported, std::vector<std::string>{"in the worker"});
 }
 
 int main(int argc, char** argv) {
