@@ -1,5 +1,5 @@
 # The editing side of the queue playback panels: the cue editor (route
-# "queue-playback-item-form", the override editor's frame in cue mode around the cue's channel
+# "single-fader-config", the override editor's frame in cue mode around the cue's channel
 # sliders) answering the panel page's request; the store of the panels' background photos;
 # the MIDI mappings sheet over the panel's MIDI mapper; the patch page's list of its panels; the
 # add-tile sheet with its show picker and the panel-item preset sheet.

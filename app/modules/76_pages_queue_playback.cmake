@@ -1,6 +1,6 @@
 # The queue playback panel page (route "queue-playback-panel"): its state (settings, tempo,
 # blackout, firing by touch, mouse, keyboard and MIDI, MIDI learning with its badges and drawer,
-# items and their order), the cue tiles over the play surface, and the request the cue editor ("queue-playback-item-form") answers.
+# items and their order), the cue tiles over the play surface, and the request the cue editor ("single-fader-config") answers.
 kl_add_module(pages_queue_playback
   SOURCES
     Pages/Show/Queue_Playback/flow_layout.h

@@ -1,6 +1,7 @@
 // The UI engine over Qt Quick: one QML engine and one Quick window per view controller, the
 // application library loaded from the project, and the message channels to the plugins.
 
+#include "kl_application.h"
 #include "kl_channels.h"
 #include "kl_engine.h"
 
@@ -43,7 +44,7 @@ void ensureApplication() {
     static int argc = 1;
     static char arg0[] = "kelvora";
     static char* argv[] = {arg0, nullptr};
-    new QGuiApplication(argc, argv);
+    new kl::engine::GuardedApplication(argc, argv);
 }
 
 } // namespace

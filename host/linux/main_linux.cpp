@@ -2,6 +2,7 @@
 // have no counterpart here (timer resolution, console, COM) left out.
 
 #include "engine_window.h"
+#include "kl_application.h"
 #include "renderer_choice.h"
 
 #include <QDBusConnection>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     // a caller that comes while it runs makes one of its own, and the first one made is kept.
     std::thread([] { FcInit(); }).detach();
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
-    QGuiApplication app(argc, argv);
+    kl::engine::GuardedApplication app(argc, argv);
     // The toolkit connects to the session bus when the window first shows, and waits for it
     // on this thread: the bus's set-up (with no bus running, a failed start of one in a child
     // process) took 10 ms and more there. Begun here on a thread of its own, it runs beside the

@@ -17,6 +17,7 @@
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Widgets/kl_dialogs.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -469,9 +470,12 @@ void HomePageState::runSync(std::optional<ConflictChoice> choice) {
             if (error.isEmpty()) error = QStringLiteral("Sync failed. Try again from the menu.");
             toast(error, {.color = KLColors::red});
         };
-        self->_guard.on(self->_sync->syncNow(choice)).then(finish).onFailed([finish] {
-            finish(false);
-        });
+        // The result goes to the dialog and the toasts taken above, not to this page: a page
+        // closed while the sync runs (the session ended, the stack was replaced) must still
+        // take down the progress dialog, which nothing else can close.
+        self->_sync->syncNow(choice)
+            .then(QCoreApplication::instance(), finish)
+            .onFailed(QCoreApplication::instance(), [finish] { finish(false); });
     });
 }
 

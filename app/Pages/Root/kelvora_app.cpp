@@ -39,6 +39,8 @@
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
 #include "Views/Fonts/kl_fonts.h"
+#include "Views/Widgets/kl_dialogs.h"
+#include "kl_application.h"
 
 #include <QFile>
 #include <QFutureWatcher>
@@ -147,7 +149,14 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     state->setOnLockedInteraction([l = lockout.get()] { l->requestUnlock(); });
     auto* nav = _navigator.get();
     installEngineStarters();
-    _gate = std::make_unique<AuthGate>(_container, [nav] {
+    _gate = std::make_unique<AuthGate>(_container, [this, nav] {
+        // The signed-in pages go, and with them what they had opened above themselves: their
+        // dialogs (a sync prompt, a conflict choice) and the overlay are not for a signed-out
+        // user to answer.
+        if (auto* dialogs = _rootItem ? KLDialogHost::forContext(_rootItem) : nullptr)
+            for (auto* dialog : dialogs->openDialogs())
+                dialog->close();
+        appOverlayNotifier().clear();
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
     WelcomeServices services = defaultWelcomeServices();
@@ -188,6 +197,7 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         nav->replace(route, url, RouteKind::fade);
     };
     _welcome = std::make_unique<WelcomePageState>(std::move(services));
+    _welcome->followNavigator(nav);
 }
 
 void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending) {
@@ -236,7 +246,7 @@ QUrl Kelvora::pageUrl(const QString& routeName) {
         {"single-effects-panel", "Pages/Show/Show_Queue/ShowQueueRoute.qml"},
         {"add-show-to-panel", "Pages/Show/Show_Queue/SelectShowRoute.qml"},
         {"queue-playback-panel", "Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"},
-        {"queue-playback-item-form", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
+        {"single-fader-config", "Pages/Show/Queue_Playback/QueuePlaybackItemFormRoute.qml"},
         {"create-custom-override", "Pages/Show/Show_Queue/OverrideEditorRoute.qml"},
         {"create-custom-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
         {"edit-sliders-frame", "Pages/Show/Building_Block_Forms/SlidersEditorRoute.qml"},
@@ -374,6 +384,10 @@ Kelvora* runningApplication() {
 void runApplication(engine::AppHost* host) {
     Logs::info.print(QStringLiteral(
         "I Dev-dicate this Kelvora to all of the amazing Devs who've Dev-ed me along the Dev"));
+    // For the whole run, an error that escapes any event handler of the application (a
+    // queued call, a signal handler, a socket's or a timer's event) reaches the zone handler
+    // instead of ending the process.
+    engine::setUncaughtErrorHandler([](std::exception_ptr e) { reportError(e); });
     guarded([host] {
         // 1. The UI binding.
         setPlatformMessenger(host->messenger());
@@ -381,6 +395,7 @@ void runApplication(engine::AppHost* host) {
             appSlot().reset();
             resetAppContainer();
             setPlatformMessenger(nullptr);
+            engine::setUncaughtErrorHandler(nullptr);
         });
         // The dark Material theme in the application's colours, for every control and popup
         // (a popup does not take the theme of the page it opens from).

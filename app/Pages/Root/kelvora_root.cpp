@@ -1,5 +1,6 @@
 #include "Pages/Root/kelvora_root.h"
 
+#include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
 #include "Views/Decorations/kl_colors.h"
@@ -186,8 +187,10 @@ std::vector<AuthGate::Starter>& AuthGate::engineStarters() {
 void AuthGate::onFirstFrame() {
     if (_started) return;
     _started = true;
+    // Each engine on its own: one that fails to start (its error goes to the zone) leaves the
+    // others running, so a broken Art-Net set-up does not take MIDI or Bluetooth with it.
     for (auto& start : engineStarters())
-        start(_container);
+        guarded([&] { start(_container); });
 }
 
 void AuthGate::userChanged(const QString& previous, const QString& current) {

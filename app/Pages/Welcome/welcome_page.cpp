@@ -1,5 +1,6 @@
 #include "Pages/Welcome/welcome_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_helpers.h"
@@ -14,6 +15,13 @@ namespace kl {
 
 WelcomePageState::WelcomePageState(WelcomeServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {}
+
+void WelcomePageState::followNavigator(AppNavigator* navigator) {
+    if (!navigator) return;
+    connect(navigator, &AppNavigator::routesChanged, this, [this, navigator] {
+        if (navigator->routeNames().value(0) != QLatin1String("/")) _mounted = false;
+    });
+}
 
 void WelcomePageState::logoStarted(int durationMs) {
     _logoGuard =

@@ -13,6 +13,8 @@
 
 namespace kl {
 
+class AppNavigator;
+
 // What the decision needs of the rest of the application; each part is replaceable in tests.
 struct WelcomeServices {
     // The first authentication state: the signed-in user's id, or none.
@@ -46,6 +48,10 @@ public:
     bool deciding() const { return _deciding; }
     // Set when the page is no longer shown; continuations then stop.
     void setMounted(bool m) { _mounted = m; }
+    // The page is shown while the navigator's first route is "/": once something else has
+    // taken the whole stack (the sign-in gate after a lost session), the decision stops
+    // instead of replacing that page with its own choice.
+    void followNavigator(AppNavigator* navigator);
 
 signals:
     void decidingChanged();

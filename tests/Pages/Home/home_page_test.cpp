@@ -242,6 +242,34 @@ TEST_F(HomeFixture, LaunchPromptSyncsAndACoveredPageDropsIt) {
     EXPECT_EQ(sync.launchStatus(), kl::LaunchPromptStatus::quiet);
 }
 
+// The page goes while its sync runs (the session ended and the stack was replaced): the
+// progress dialog, which cannot be closed by hand, still goes when the sync ends.
+TEST_F(HomeFixture, SyncEndingAfterThePageIsGoneStillClosesTheProgressDialog) {
+    auto page = std::make_unique<kl::HomePageState>(services());
+    page->setDialogContext(window.host);
+    page->start();
+    kl::SyncReport report;
+    report.remoteChangeCount = 1;
+    auto pending = std::make_shared<QPromise<bool>>();
+    sync.onSyncNow = [pending](std::optional<kl::ConflictChoice>) {
+        pending->start();
+        return pending->future();
+    };
+    sync.setLaunch(kl::LaunchPromptStatus::promptReady, report);
+    ASSERT_NE(window.host->top(), nullptr);
+    window.host->top()->pressAction();
+    kltest::settle();
+    ASSERT_NE(window.host->top(), nullptr);
+    ASSERT_EQ(window.host->top()->title(), "Syncing");
+    page.reset();
+    pending->addResult(false);
+    pending->finish();
+    kltest::settle();
+    EXPECT_TRUE(window.host->openDialogs().isEmpty());
+    ASSERT_TRUE(kl::toastMessenger().current());
+    EXPECT_EQ(kl::toastMessenger().current()->text, "Sync failed. Try again from the menu.");
+}
+
 TEST_F(HomeFixture, EngineErrorDialogRetriesAndCanBeSilenced) {
     kl::HomePageState page(services());
     page.setDialogContext(window.host);

@@ -3,12 +3,18 @@
 #include "Pages/Root/kelvora_app.h"
 
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/store_helpers.h"
 #include "Pages/Root/kelvora_root.h"
+#include "Providers/auth_provider.h"
+#include "Providers/core/state_container.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Fonts/kl_fonts.h"
+#include "Views/Widgets/kl_dialogs.h"
+#include "kl_application.h"
 #include "support/qt_wait.h"
 #include <QTemporaryDir>
 
@@ -79,6 +85,15 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(host.initCalls, QStringList{"initializeApp"});
     EXPECT_EQ(host.options.value("apiKey").toString().size(), 39);
     EXPECT_EQ(kl::Logs::minVerbosity(), kl::LogLevel::none);
+    {
+        // An error that escapes an event handler of the run reaches the guarded zone.
+        std::string zoneSaw;
+        auto previous = kl::setZoneHandler(
+            [&zoneSaw](std::exception_ptr e, const std::string&) { zoneSaw = kl::errorText(e); });
+        kl::engine::reportUncaughtError(std::make_exception_ptr(std::runtime_error("escaped")));
+        kl::setZoneHandler(previous);
+        EXPECT_EQ(zoneSaw, "escaped");
+    }
 
     auto* app = kl::runningApplication();
     ASSERT_NE(app->rootItem(), nullptr);
@@ -206,6 +221,26 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     QMetaObject::invokeMethod(menu, "close");
     ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->dismissed(); }));
     EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), menu); // kept for next time
+
+    {
+        // The session ends while a signed-in page's dialog and the overlay are up: the sign-in
+        // page takes the whole stack, and the dialog and the overlay go with the pages.
+        app->navigator()->push("home", somePage, kl::RouteKind::fade);
+        kl::KLDialogs::showActionDialog(app->rootItem(), "Sync", KLColors::darkBlue,
+                                        "You have 1 change saved remotely", "Sync Available");
+        QObject overlay;
+        kl::appOverlayNotifier().setValue(&overlay);
+        auto* dialogs = kl::KLDialogHost::forContext(app->rootItem());
+        ASSERT_NE(dialogs, nullptr);
+        ASSERT_EQ(dialogs->openDialogs().size(), 1);
+        auto user = kl::appContainer().read(kl::currentUserIdProvider);
+        user->setUserId("u1");
+        user->setUserId("");
+        EXPECT_TRUE(dialogs->openDialogs().isEmpty());
+        EXPECT_FALSE(kl::appOverlayNotifier().hasValue());
+        EXPECT_EQ(app->navigator()->routeNames(), QStringList{"login"});
+        ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    }
 
     ASSERT_TRUE(host.exitHandler);
     bool answered = false, exitAllowed = false;

@@ -1,6 +1,7 @@
 #include "Pages/Root/kelvora_root.h"
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
 
@@ -123,4 +124,23 @@ TEST(AuthGate, StartsEnginesOnceInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"artnet", "ble", "midi"}));
     EXPECT_TRUE(c.contains(kl::lockoutProvider));
     kl::AuthGate::engineStarters() = saved;
+}
+
+TEST(AuthGate, AnEngineThatFailsToStartLeavesTheOthersRunning) {
+    kl::ProviderContainer c;
+    std::vector<std::string> order;
+    std::vector<std::string> zone;
+    auto previous = kl::setZoneHandler(
+        [&](std::exception_ptr e, const std::string&) { zone.push_back(kl::errorText(e)); });
+    auto saved = kl::AuthGate::engineStarters();
+    kl::AuthGate::engineStarters() = {
+        [&](kl::ProviderContainer&) { throw std::runtime_error("no network worker"); },
+        [&](kl::ProviderContainer&) { order.push_back("ble"); },
+        [&](kl::ProviderContainer&) { order.push_back("midi"); }};
+    kl::AuthGate gate(c, [] {});
+    gate.onFirstFrame();
+    kl::AuthGate::engineStarters() = saved;
+    kl::setZoneHandler(previous);
+    EXPECT_EQ(order, (std::vector<std::string>{"ble", "midi"}));
+    EXPECT_EQ(zone, std::vector<std::string>{"no network worker"});
 }

@@ -482,7 +482,7 @@ TEST_F(CueEditorTest, SavedCuesAndPresetsLandInTheStoreAndOpenAgain) {
 }
 
 TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
-    ASSERT_FALSE(Kelvora::pageUrl("queue-playback-item-form").isEmpty());
+    ASSERT_FALSE(Kelvora::pageUrl("single-fader-config").isEmpty());
     std::vector<QString> toasts;
     int closed = 0;
     QueuePlaybackItemFormSession::useServices([&] {
@@ -1081,8 +1081,8 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     QQuickItem* newRow = findVisible(view.window.contentItem(), "add-new-cue");
     ASSERT_NE(newRow, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(newRow));
-    ASSERT_TRUE(kltest::waitFor(
-        [&] { return nav.currentName() == QLatin1String("queue-playback-item-form"); }));
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return nav.currentName() == QLatin1String("single-fader-config"); }));
     auto* request = qobject_cast<PanelItemRequest*>(
         nav.routes().back().properties.value("request").value<QObject*>());
     ASSERT_NE(request, nullptr);
@@ -1463,7 +1463,7 @@ TEST_F(CueEditorTest, TheWheelAndDmxMapPencilsOpenTheirSheetsAndEachChoiceIsStor
 
     click("colorWheelEdit_Color wheel");
     ASSERT_TRUE(kltest::waitFor([&] { return tools->widgetOptions() != nullptr; }));
-    EXPECT_NE(nav.currentName(), QLatin1String("queue-playback-item-form"));
+    EXPECT_NE(nav.currentName(), QLatin1String("single-fader-config"));
     auto* sheet = tools->widgetOptions();
     EXPECT_EQ(sheet->title(), "Color Wheel");
     // Dim, Spot, Wash, Par and Far (no profile): only Par has red, green and blue.

@@ -1,5 +1,6 @@
 #include "Pages/Welcome/welcome_page.h"
 
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/logs.h"
 #include "Providers/core/shell_providers.h"
@@ -163,4 +164,29 @@ TEST_F(WelcomeFixture, AnswerAfterThePageIsGoneIsDropped) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(calls.route.isEmpty());
     EXPECT_EQ(calls.migration, 0);
+}
+
+// The session ends while the page still waits on the server: the sign-in gate has put the
+// sign-in page in place of the whole stack, and the late answer must not replace it with home.
+TEST_F(WelcomeFixture, RedirectToLoginDuringTheCheckIsNotUndone) {
+    kl::AppNavigator nav;
+    nav.setFirstPage("splash", QUrl("qrc:/welcome.qml"));
+    QPromise<bool> record;
+    record.start();
+    auto s = services(QString("u1"), true);
+    s.userRecordExists = [&record] { return record.future(); };
+    s.replaceWith = [this, &nav](const QString& r) {
+        calls.route = r;
+        nav.replace(r, QUrl("qrc:/" + r + ".qml"), kl::RouteKind::fade);
+    };
+    kl::WelcomePageState page(std::move(s));
+    page.followNavigator(&nav);
+    page.logoFinished();
+    QCoreApplication::processEvents();
+    nav.clear("login", QUrl("qrc:/login.qml"), kl::RouteKind::fade);
+    record.addResult(true);
+    record.finish();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.route.isEmpty());
+    EXPECT_EQ(nav.routeNames(), QStringList{"login"});
 }

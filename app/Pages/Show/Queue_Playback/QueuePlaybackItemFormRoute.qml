@@ -1,4 +1,4 @@
-// The route "queue-playback-item-form" ({request}): the cue editor, the override editor's page
+// The route "single-fader-config" ({request}): the cue editor, the override editor's page
 // in cue mode around the cue's channel sliders, over the state its session makes from the
 // panel page's request.
 import QtQuick

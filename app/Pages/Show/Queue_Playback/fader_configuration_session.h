@@ -1,5 +1,5 @@
 #pragma once
-// What the cue editor's route ("queue-playback-item-form", {request}) declares: it adopts the
+// What the cue editor's route ("single-fader-config", {request}) declares: it adopts the
 // panel page's PanelItemRequest, reads the patch's fixtures and groups once, makes the cue
 // body over the editor preview, lets it choose its first target, and then makes the override
 // editor's frame in cue mode around it. The frame's answer (a cue, the delete marker or

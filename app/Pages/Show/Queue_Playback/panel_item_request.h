@@ -1,5 +1,5 @@
 #pragma once
-// What the panel page hands the cue editor (route "queue-playback-item-form") and how the
+// What the panel page hands the cue editor (route "single-fader-config") and how the
 // editor answers. The page makes the request, fills it, sets the answer callback and pushes
 // the route with the request as the page property "request":
 //
@@ -7,7 +7,7 @@
 //   request->panelId = 4;  request->patchId = 2;  request->existing = cue;  // none: a new cue
 //   request->categories = {"Main", "Wash"};
 //   request->onResult = [](std::optional<QueuePlaybackPanelItem> saved) { ... };
-//   navigator->push("queue-playback-item-form", Kelvora::pageUrl("queue-playback-item-form"),
+//   navigator->push("single-fader-config", Kelvora::pageUrl("single-fader-config"),
 //                   RouteKind::slideUp, {{"request", QVariant::fromValue<QObject*>(request)}});
 //
 // The editor adopts the request (parents it to its own state) and calls finish() once: with

@@ -61,7 +61,7 @@ struct PanelInputEvent;
 
 struct QueuePlaybackServices {
     std::function<void()> closePage;
-    // The cue editor ("queue-playback-item-form"); it adopts and answers the request. Absent
+    // The cue editor ("single-fader-config"); it adopts and answers the request. Absent
     // (or answering false) while that page does not exist in this build.
     std::function<bool(PanelItemRequest*)> openItemEditor;
     // The route name of the page on top (the page tracker's value).

@@ -23,7 +23,7 @@ void QueuePlaybackSession::setPanelId(int id) {
         if (auto* nav = AppNavigator::instance()) nav->pop();
     };
     s.openItemEditor = [](PanelItemRequest* request) {
-        const QString route = QStringLiteral("queue-playback-item-form");
+        const QString route = QStringLiteral("single-fader-config");
         auto* nav = AppNavigator::instance();
         const QUrl url = Kelvora::pageUrl(route);
         if (!nav || url.isEmpty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the route "queue-playback-panel" ({panelId}) opens with: QueuePlaybackSession makes the
 // page's QueuePlaybackState over the application's container and wires its pages (the cue
-// editor "queue-playback-item-form" when this build has it) and the page tracker.
+// editor "single-fader-config" when this build has it) and the page tracker.
 // QueuePlaybackTileState is one cue pad: it registers with the page's play surface while
 // glissando drag is on (latched with hold release for every kind but "Flash"), and leaves it
 // when it goes. UI thread only.
