@@ -2,6 +2,7 @@
 
 #include "Controllers/Database/sql/connection.h"
 
+#include <QStringEncoder>
 #include <bit>
 #include <sqlite3.h>
 
@@ -356,12 +357,27 @@ void SqlSession::bindReal(sqlite3_stmt* stmt, int index, double v, const QString
 }
 
 void SqlSession::bindText(sqlite3_stmt* stmt, int index, const QString& v, const QString& sql) {
-    // constData is never null (an empty text, not NULL) and, unlike utf16(), never copies a
-    // text that is not the string's own.
-    if (const int rc =
-            sqlite3_bind_text16(stmt, index, v.constData(), int(v.size() * 2), SQLITE_STATIC);
+    // UTF-8 made here, by Qt's encoder, into room set aside by startTexts: SQLite takes it as
+    // it is, where a UTF-16 text would be copied and converted into a fresh allocation of its
+    // own at every bind.
+    char* const out = _texts.data() + _textsUsed;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* const end = utf8.appendToBuffer(out, v);
+    _textsUsed = std::size_t(end - _texts.data());
+    if (const int rc = sqlite3_bind_text(stmt, index, out, int(end - out), SQLITE_STATIC);
         rc != SQLITE_OK)
         _c.throwSqlite(rc, sql);
+}
+
+void SqlSession::startTexts(qsizetype units) {
+    // At most three bytes of UTF-8 for each UTF-16 unit; one more, so that the room is never
+    // empty (an empty text must be bound as a text, never as a null pointer).
+    const std::size_t need = std::size_t(units) * 3 + 1;
+    _textsUsed = 0;
+    // A few rows of long texts should not leave their room held for as long as the session.
+    constexpr std::size_t kKept = std::size_t(1) << 20;
+    if (_texts.size() > kKept && need <= kKept) std::vector<char>(need).swap(_texts);
+    if (_texts.size() < need) _texts.resize(need);
 }
 
 qint64 SqlSession::updateValues(const TableInfo& t, const ColumnValues& values,

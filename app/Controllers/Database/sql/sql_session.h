@@ -167,22 +167,31 @@ private:
                        const void* row, MemberBinder bind);
     template <class Companion>
     qint64 insertCompanion(const Companion& c, InsertMode mode, bool upsert) {
-        return insertBound(Companion::tableInfo(), presentMask(c), mode, upsert, &c,
-                           [](SqlSession& s, sqlite3_stmt* stmt, const void* row,
-                              const QString& sql, int keyPosition, std::optional<qint64>& key) {
-                               int position = 0;
-                               static_cast<const Companion*>(row)->visit([&](const auto& v) {
-                                   if (!v.present()) return;
-                                   if (position == keyPosition) {
-                                       const SqlValue k = toSqlValue(v);
-                                       if (const auto* id = std::get_if<qint64>(&k)) key = *id;
-                                   }
-                                   s.bindMember(stmt, ++position, v, sql);
-                               });
-                           });
+        return insertBound(
+            Companion::tableInfo(), presentMask(c), mode, upsert, &c,
+            [](SqlSession& s, sqlite3_stmt* stmt, const void* row, const QString& sql,
+               int keyPosition, std::optional<qint64>& key) {
+                const auto& c = *static_cast<const Companion*>(row);
+                qsizetype textUnits = 0;
+                c.visit([&](const auto& v) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Value<QString>>)
+                        textUnits += v.value().size();
+                });
+                s.startTexts(textUnits);
+                int position = 0;
+                c.visit([&](const auto& v) {
+                    if (!v.present()) return;
+                    if (position == keyPosition) {
+                        const SqlValue k = toSqlValue(v);
+                        if (const auto* id = std::get_if<qint64>(&k)) key = *id;
+                    }
+                    s.bindMember(stmt, ++position, v, sql);
+                });
+            });
     }
-    // One member's value as toSqlValue gives it, bound at `index`. A text is read in place:
-    // the companion outlives the step, and every parameter is bound again before the next.
+    // One member's value as toSqlValue gives it, bound at `index`. A text goes in as UTF-8,
+    // the database's own encoding, written into the session's text buffer, which SQLite reads
+    // in place until the step (every parameter is bound again before the next).
     template <class T>
     void bindMember(sqlite3_stmt* stmt, int index, const Value<T>& v, const QString& sql) {
         if (!v.hasValue()) return bindNull(stmt, index, sql);
@@ -204,6 +213,9 @@ private:
     void bindInteger(sqlite3_stmt* stmt, int index, qint64 v, const QString& sql);
     void bindReal(sqlite3_stmt* stmt, int index, double v, const QString& sql);
     void bindText(sqlite3_stmt* stmt, int index, const QString& v, const QString& sql);
+    // Makes room in the text buffer for the UTF-8 of texts of `units` UTF-16 units in all,
+    // before the first of them is bound (a text bound earlier must not move).
+    void startTexts(qsizetype units);
     qint64 updateValues(const TableInfo& t, const ColumnValues& values, const Where& where);
     qint64 deleteValues(const TableInfo& t, const Where& where);
     [[noreturn]] static void throwTooManyRows(const TableInfo& t);
@@ -212,6 +224,10 @@ private:
     void rollback();
 
     Connection& _c;
+    // The UTF-8 of the texts bound by the typed insert running now, and how much of it is in
+    // use; kept from row to row, so a batch does not allocate it for each.
+    std::vector<char> _texts;
+    std::size_t _textsUsed = 0;
 };
 
 } // namespace kl::sql
