@@ -2,6 +2,8 @@
 
 #include "Controllers/Database/sql/connection.h"
 
+#include <QStringEncoder>
+#include <bit>
 #include <sqlite3.h>
 
 namespace kl::sql {
@@ -109,20 +111,19 @@ struct StmtUse {
     ~StmtUse() { sqlite3_reset(stmt); }
 };
 
-// `keep`: SQLite may read the caller's text and bytes in place (they outlive the step, and
-// every parameter is bound again before the next one); otherwise it copies them.
-void bindValue(Connection& c, sqlite3_stmt* stmt, int index, const SqlValue& v, const QString& sql,
-               bool keep = false) {
-    const auto lifetime = keep ? SQLITE_STATIC : SQLITE_TRANSIENT;
+// SQLite copies the caller's text and bytes: a custom statement's arguments may go before the
+// statement is reset.
+void bindValue(Connection& c, sqlite3_stmt* stmt, int index, const SqlValue& v,
+               const QString& sql) {
     int rc = SQLITE_OK;
     if (const auto* i = std::get_if<qint64>(&v)) {
         rc = sqlite3_bind_int64(stmt, index, *i);
     } else if (const auto* d = std::get_if<double>(&v)) {
         rc = sqlite3_bind_double(stmt, index, *d);
     } else if (const auto* s = std::get_if<QString>(&v)) {
-        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), lifetime);
+        rc = sqlite3_bind_text16(stmt, index, s->utf16(), int(s->size() * 2), SQLITE_TRANSIENT);
     } else if (const auto* b = std::get_if<QByteArray>(&v)) {
-        rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), lifetime);
+        rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
     } else {
         rc = sqlite3_bind_null(stmt, index);
     }
@@ -268,8 +269,8 @@ std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, 
     return stepRows(_c, stmt, n, sql);
 }
 
-qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
-                                const std::vector<SqlValue>& values, InsertMode mode, bool upsert) {
+qint64 SqlSession::insertBound(const TableInfo& t, quint64 mask, InsertMode mode, bool upsert,
+                               const void* row, MemberBinder bind) {
     checkTransactionAlive(_c);
     const quint64 key = mask | (quint64(mode) << 60) | (quint64(upsert) << 63);
     Connection::InsertStatement* cached = _c.cachedInsertStatement({&t, key});
@@ -315,16 +316,17 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
     });
     sqlite3_stmt* stmt = entry.stmt;
     StmtUse use{stmt};
-    if (entry.parameters != int(values.size()))
+    const int given = std::popcount(mask);
+    if (entry.parameters != given)
         throw SqlError(SqlError::Kind::usage,
                        QStringLiteral("Statement takes %1 parameters, %2 given [%3]")
                            .arg(entry.parameters)
-                           .arg(values.size())
+                           .arg(given)
                            .arg(entry.sql));
     // Every parameter is bound afresh before each step, so the statement never reads a value
     // of an earlier row.
-    for (std::size_t i = 0; i < values.size(); ++i)
-        bindValue(_c, stmt, int(i) + 1, values[i], entry.sql, true);
+    std::optional<qint64> rowKey;
+    bind(*this, stmt, row, entry.sql, upsert ? entry.keyValue : -1, rowKey);
     const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) _c.throwSqlite(rc, entry.sql);
     const qint64 changes = sqlite3_changes64(_c.handle());
@@ -337,9 +339,45 @@ qint64 SqlSession::insertValues(const TableInfo& t, quint64 mask,
     else if (mode == InsertMode::insertOrReplace)
         _c.declare(t.name, UpdateKind::remove);
 
-    if (upsert && entry.keyValue >= 0)
-        if (const auto* id = std::get_if<qint64>(&values[std::size_t(entry.keyValue)])) return *id;
+    if (rowKey) return *rowKey;
     return sqlite3_last_insert_rowid(_c.handle());
+}
+
+void SqlSession::bindNull(sqlite3_stmt* stmt, int index, const QString& sql) {
+    if (const int rc = sqlite3_bind_null(stmt, index); rc != SQLITE_OK) _c.throwSqlite(rc, sql);
+}
+
+void SqlSession::bindInteger(sqlite3_stmt* stmt, int index, qint64 v, const QString& sql) {
+    if (const int rc = sqlite3_bind_int64(stmt, index, v); rc != SQLITE_OK) _c.throwSqlite(rc, sql);
+}
+
+void SqlSession::bindReal(sqlite3_stmt* stmt, int index, double v, const QString& sql) {
+    if (const int rc = sqlite3_bind_double(stmt, index, v); rc != SQLITE_OK)
+        _c.throwSqlite(rc, sql);
+}
+
+void SqlSession::bindText(sqlite3_stmt* stmt, int index, const QString& v, const QString& sql) {
+    // UTF-8 made here, by Qt's encoder, into room set aside by startTexts: SQLite takes it as
+    // it is, where a UTF-16 text would be copied and converted into a fresh allocation of its
+    // own at every bind.
+    char* const out = _texts.data() + _textsUsed;
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* const end = utf8.appendToBuffer(out, v);
+    _textsUsed = std::size_t(end - _texts.data());
+    if (const int rc = sqlite3_bind_text(stmt, index, out, int(end - out), SQLITE_STATIC);
+        rc != SQLITE_OK)
+        _c.throwSqlite(rc, sql);
+}
+
+void SqlSession::startTexts(qsizetype units) {
+    // At most three bytes of UTF-8 for each UTF-16 unit; one more, so that the room is never
+    // empty (an empty text must be bound as a text, never as a null pointer).
+    const std::size_t need = std::size_t(units) * 3 + 1;
+    _textsUsed = 0;
+    // A few rows of long texts should not leave their room held for as long as the session.
+    constexpr std::size_t kKept = std::size_t(1) << 20;
+    if (_texts.size() > kKept && need <= kKept) std::vector<char>(need).swap(_texts);
+    if (_texts.size() < need) _texts.resize(need);
 }
 
 qint64 SqlSession::updateValues(const TableInfo& t, const ColumnValues& values,

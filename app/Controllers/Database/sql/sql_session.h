@@ -30,6 +30,8 @@
 #include <type_traits>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace kl::sql {
 
 class Connection;
@@ -114,18 +116,12 @@ public:
     template <class Companion>
     qint64 insert(const Companion& c, InsertMode mode = InsertMode::insert) {
         checkIntegrity(c, true);
-        const qint64 id = insertValues(Companion::tableInfo(), presentMask(c),
-                                       presentValuesInto(c, _values), mode, false);
-        _values.clear(); // keeps its storage, lets go of the row's texts
-        return id;
+        return insertCompanion(c, mode, false);
     }
     // Insert that turns into an update of the present members when the primary key exists.
     template <class Companion> qint64 insertOnConflictUpdate(const Companion& c) {
         checkIntegrity(c, true);
-        const qint64 id = insertValues(Companion::tableInfo(), presentMask(c),
-                                       presentValuesInto(c, _values), InsertMode::insert, true);
-        _values.clear();
-        return id;
+        return insertCompanion(c, InsertMode::insert, true);
     }
     // Writes the present members into every row matching `where`; yields the count.
     template <class Companion> qint64 update(const Companion& c, const Where& where) {
@@ -161,9 +157,65 @@ private:
     std::vector<std::vector<SqlValue>> selectValues(const TableInfo& t, const Where& where,
                                                     const std::vector<OrderBy>& orderBy,
                                                     std::optional<qint64> limit);
-    // values: those of the members set in mask, in column order.
-    qint64 insertValues(const TableInfo& t, quint64 mask, const std::vector<SqlValue>& values,
-                        InsertMode mode, bool upsert);
+    // Binds the present members of one companion (`row`), in column order from parameter 1;
+    // the member bound at `keyPosition` (from 0) gives `key` its integer.
+    using MemberBinder = void (*)(SqlSession& s, sqlite3_stmt* stmt, const void* row,
+                                  const QString& sql, int keyPosition, std::optional<qint64>& key);
+    // The typed insert of the members set in mask, bound by `bind` straight from the row: a
+    // batch of rows builds no list of values for each.
+    qint64 insertBound(const TableInfo& t, quint64 mask, InsertMode mode, bool upsert,
+                       const void* row, MemberBinder bind);
+    template <class Companion>
+    qint64 insertCompanion(const Companion& c, InsertMode mode, bool upsert) {
+        return insertBound(
+            Companion::tableInfo(), presentMask(c), mode, upsert, &c,
+            [](SqlSession& s, sqlite3_stmt* stmt, const void* row, const QString& sql,
+               int keyPosition, std::optional<qint64>& key) {
+                const auto& c = *static_cast<const Companion*>(row);
+                qsizetype textUnits = 0;
+                c.visit([&](const auto& v) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Value<QString>>)
+                        textUnits += v.value().size();
+                });
+                s.startTexts(textUnits);
+                int position = 0;
+                c.visit([&](const auto& v) {
+                    if (!v.present()) return;
+                    if (position == keyPosition) {
+                        const SqlValue k = toSqlValue(v);
+                        if (const auto* id = std::get_if<qint64>(&k)) key = *id;
+                    }
+                    s.bindMember(stmt, ++position, v, sql);
+                });
+            });
+    }
+    // One member's value as toSqlValue gives it, bound at `index`. A text goes in as UTF-8,
+    // the database's own encoding, written into the session's text buffer, which SQLite reads
+    // in place until the step (every parameter is bound again before the next).
+    template <class T>
+    void bindMember(sqlite3_stmt* stmt, int index, const Value<T>& v, const QString& sql) {
+        if (!v.hasValue()) return bindNull(stmt, index, sql);
+        if constexpr (std::is_same_v<T, qint64>)
+            bindInteger(stmt, index, v.value(), sql);
+        else if constexpr (std::is_same_v<T, bool>)
+            bindInteger(stmt, index, v.value() ? 1 : 0, sql);
+        else if constexpr (std::is_same_v<T, double>)
+            bindReal(stmt, index, v.value(), sql);
+        else if constexpr (std::is_same_v<T, QString>)
+            bindText(stmt, index, v.value(), sql);
+        else if constexpr (std::is_same_v<T, QDateTime>) {
+            if (!v.value().isValid()) return bindNull(stmt, index, sql);
+            bindInteger(stmt, index, epochMSecs(v.value()) / 1000, sql);
+        } else
+            static_assert(!sizeof(T), "a companion member of a type with no binding");
+    }
+    void bindNull(sqlite3_stmt* stmt, int index, const QString& sql);
+    void bindInteger(sqlite3_stmt* stmt, int index, qint64 v, const QString& sql);
+    void bindReal(sqlite3_stmt* stmt, int index, double v, const QString& sql);
+    void bindText(sqlite3_stmt* stmt, int index, const QString& v, const QString& sql);
+    // Makes room in the text buffer for the UTF-8 of texts of `units` UTF-16 units in all,
+    // before the first of them is bound (a text bound earlier must not move).
+    void startTexts(qsizetype units);
     qint64 updateValues(const TableInfo& t, const ColumnValues& values, const Where& where);
     qint64 deleteValues(const TableInfo& t, const Where& where);
     [[noreturn]] static void throwTooManyRows(const TableInfo& t);
@@ -172,9 +224,10 @@ private:
     void rollback();
 
     Connection& _c;
-    // The bound values of the typed insert running now, kept between rows so that a batch
-    // does not allocate them anew for each row.
-    std::vector<SqlValue> _values;
+    // The UTF-8 of the texts bound by the typed insert running now, and how much of it is in
+    // use; kept from row to row, so a batch does not allocate it for each.
+    std::vector<char> _texts;
+    std::size_t _textsUsed = 0;
 };
 
 } // namespace kl::sql

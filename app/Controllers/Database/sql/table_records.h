@@ -292,16 +292,6 @@ template <class Companion> std::vector<SqlValue> presentValues(const Companion& 
     return out;
 }
 
-// The same into `out` (emptied first), whose storage a batch of rows reuses; yields `out`.
-template <class Companion>
-const std::vector<SqlValue>& presentValuesInto(const Companion& c, std::vector<SqlValue>& out) {
-    out.clear();
-    c.visit([&](const auto& v) {
-        if (v.present()) out.push_back(toSqlValue(v));
-    });
-    return out;
-}
-
 // Bit i set when member i is present (tables have fewer than 64 columns).
 template <class Companion> quint64 presentMask(const Companion& c) {
     quint64 mask = 0;

@@ -85,13 +85,26 @@ TEST(AppDatabase, DefaultsApplyToAbsentColumnsOnly) {
                                                       .createdById = std::nullopt,
                                                       .createdOn = std::nullopt});
         const qint64 f = s.insert(DriftFixturesCompanion{});
+        // An empty text is a text: the row takes neither NULL nor the default; any other
+        // text comes back as it went in, whatever its characters.
+        const qint64 e = s.insert(DriftShowsCompanion{
+            .name = QString(), .patchLocalId = patch, .createdById = QString()});
+        const qint64 u = s.insert(
+            DriftShowsCompanion{.name = QString::fromUtf8("B\u00fchne \u2014 \u706f \U0001F3AD"),
+                                .patchLocalId = patch});
         return std::make_tuple(*s.selectSingle<DriftShowsTable>(Where::eq("local_id", a)),
                                *s.selectSingle<DriftShowsTable>(Where::eq("local_id", b)),
                                *s.selectSingle<DriftFixturesTable>(Where::eq("local_id", f)),
-                               *s.selectSingle<DriftPatchesTable>(Where::eq("local_id", patch)));
+                               *s.selectSingle<DriftPatchesTable>(Where::eq("local_id", patch)),
+                               *s.selectSingle<DriftShowsTable>(Where::eq("local_id", e)),
+                               *s.selectSingle<DriftShowsTable>(Where::eq("local_id", u)));
     }));
     const qint64 after = QDateTime::currentSecsSinceEpoch();
-    const auto& [a, b, f, p] = rows;
+    const auto& [a, b, f, p, e, u] = rows;
+    EXPECT_EQ(u.name, QString::fromUtf8("B\u00fchne \u2014 \u706f \U0001F3AD"));
+    EXPECT_EQ(u.name.size(), 12); // the last character takes two UTF-16 units
+    EXPECT_EQ(e.name, QString(""));
+    EXPECT_EQ(e.createdById, std::optional<QString>(QString("")));
     EXPECT_EQ(a.createdById, QStringLiteral("deleted_user"));
     ASSERT_TRUE(a.createdOn.has_value());
     EXPECT_GE(a.createdOn->toSecsSinceEpoch(), before);

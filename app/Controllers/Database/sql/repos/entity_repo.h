@@ -31,6 +31,8 @@
 
 #include <QFuture>
 #include <QString>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -218,12 +220,23 @@ template <class Tr> struct EntityOps {
     // legacy id map, then insert. Runs inside the caller's transaction. Yields server id ->
     // local id of every row written. A server id repeated in one call updates the same row.
     static IdMap ingest(SqlSession& s, const std::vector<Snapshot>& snaps) {
-        IdMap map;
-        if (snaps.empty()) return map;
+        IdMap written;
+        ingest(s, snaps, &written);
+        return written;
+    }
+    // The same; `written`, when given, receives server id -> local id of every row written.
+    static void ingest(SqlSession& s, const std::vector<Snapshot>& snaps, IdMap* written) {
+        IdMap matched;
+        IdMap& map = written ? *written : matched;
+        if (snaps.empty()) return;
         std::vector<std::int64_t> ids;
         ids.reserve(snaps.size());
         for (const auto& snap : snaps)
             ids.push_back(*snap.serverId);
+        // A new row's id is kept in the map only where it is asked for or where a later row
+        // of the call repeats its server id (and must update it); a whole table's download,
+        // whose ids do not repeat, then does not search and grow the map row by row.
+        const bool track = written || repeatsAny(ids);
         // An empty table matches nothing, and a type without legacy ids has none to map: a
         // first download skips both lookups.
         if (repo::hasRows(s, info())) map = serverToLocal(s, ids);
@@ -251,10 +264,18 @@ template <class Tr> struct EntityOps {
                 // clause of the insert-or-update could never apply; without it SQLite appends
                 // the row in place of first searching for a conflict.
                 c.localId = sql::Value<qint64>::absent();
-                map.emplace_hint(hit, sid, s.insert(c));
+                const std::int64_t id = s.insert(c);
+                if (track) map.emplace_hint(hit, sid, id);
             }
         }
-        return map;
+    }
+    // Whether a server id occurs twice in the list; one pass when the list is in order.
+    static bool repeatsAny(const std::vector<std::int64_t>& ids) {
+        if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end())
+            return false; // strictly increasing
+        std::vector<std::int64_t> sorted(ids);
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
     }
 
     static std::optional<sql::SqlError> missingServerId(const std::vector<Snapshot>& snaps) {
@@ -319,7 +340,7 @@ public:
         if (snapshots.empty()) return repo::readyFuture();
         if (auto e = Ops::missingServerId(snapshots)) return repo::failedFuture<void>(*e);
         return _db->transaction(
-            [snaps = std::move(snapshots)](SqlSession& s) { Ops::ingest(s, snaps); });
+            [snaps = std::move(snapshots)](SqlSession& s) { Ops::ingest(s, snaps, nullptr); });
     }
 
 protected:

@@ -78,6 +78,13 @@ TEST(ServerIngest, RepeatedNewServerIdsUpdateOneRowAndEmptyFieldsAreNull) {
             "SELECT server_id, name, notes, created_by_id, created_on FROM drift_playback_files"),
         (std::vector<std::vector<QString>>{{"5", "second", "NULL", "NULL", "NULL"}}));
     EXPECT_NE(db.scalar("SELECT updated_on FROM drift_playback_files"), "NULL");
+    // A repeat that is not next to its first occurrence, in a list out of order.
+    await(db.c().playbackFileRepo->upsertManyFromServer(
+        {kl::PlaybackFileSnapshot{.serverId = 9, .name = "x", .filename = "b"},
+         kl::PlaybackFileSnapshot{.serverId = 7, .name = "y", .filename = "b"},
+         kl::PlaybackFileSnapshot{.serverId = 9, .name = "z", .filename = "b"}}));
+    EXPECT_EQ(db.rows("SELECT server_id, name FROM drift_playback_files ORDER BY server_id"),
+              (std::vector<std::vector<QString>>{{"5", "second"}, {"7", "y"}, {"9", "z"}}));
 }
 
 TEST(ServerIngest, AMissingServerIdOrAFailingRowWritesNothing) {
