@@ -305,20 +305,20 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
     if (!_show || !frame) return readyFuture();
     // A scene taken before its first step had stored it goes by its stored id now.
     frame->id = currentId(frame->id);
-    if (frame->sourcePresetId) {
-        FramePtr held;
-        for (const auto& r : _show->timelineRows) {
-            for (const auto& f : r->frames)
-                if (f->id == frame->id) {
-                    held = f;
-                    break;
-                }
-            if (held) break;
-        }
-        if (held && held->effect && frame->effect &&
-            !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates))
-            frame->sourcePresetId.reset();
+    FramePtr held;
+    for (const auto& r : _show->timelineRows) {
+        for (const auto& f : r->frames)
+            if (f->id == frame->id) {
+                held = f;
+                break;
+            }
+        if (held) break;
     }
+    if (frame->sourcePresetId && held && held->effect && frame->effect &&
+        !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates))
+        frame->sourcePresetId.reset();
+    // A move or a rename hands in the held scene's own effect; an editor builds a new one.
+    const bool lookKept = held && held->effect && held->effect == frame->effect;
     auto next = copyHeld();
     for (auto& r : next->timelineRows)
         if (std::any_of(r->frames.begin(), r->frames.end(),
@@ -334,7 +334,8 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
     const EffectPtr effect = frame->effect;
     auto snapshotFrame = frame->copy();
     return publishAndQueue(
-        next, [steps = _steps, snapshotFrame, effect](SqlSession&) -> std::function<void()> {
+        next,
+        [steps = _steps, snapshotFrame, effect, lookKept](SqlSession&) -> std::function<void()> {
             const auto& f = *snapshotFrame;
             const int id = steps->storedId(f.id);
             const auto before = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
@@ -347,8 +348,18 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
             const int oldRow = rec->timelineRowLocalId, oldIndex = rec->layoutIndex;
             const int newRow = f.rowId;
             int newIndex = f.layoutIndex;
+            // A preset update since the show was loaded gives the scene a new effect record
+            // and deletes the one the screen still holds; writing that one would bring it back
+            // and leave the new one behind. The edit goes to the record the store holds now.
+            const int storedEffect = int(rec->effectLocalId);
+            const bool replaced = effect && effect->id > 0 && effect->id != storedEffect;
+            // Only its place or name changed: it keeps the look and link the store holds.
+            const bool keepStored = replaced && lookKept;
             std::optional<int> link = f.sourcePresetId;
-            if (link) {
+            if (keepStored) {
+                link = rec->sourcePresetLocalId ? std::optional<int>(int(*rec->sourcePresetLocalId))
+                                                : std::nullopt;
+            } else if (link) {
                 const auto stored = onWorker(steps->store.effects->getById(rec->effectLocalId));
                 const ChannelUpdates before =
                     stored ? decodeChannelUpdates(stored->channelUpdates) : ChannelUpdates{};
@@ -357,10 +368,24 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                     link.reset();
             }
             StoredEffectIds ids;
-            const EffectPtr work =
-                effect ? effect->deepCopy() : Effect::generatePlaceholder(f.duration);
-            persistEffectWithRelationsIn(*work, *steps->store.effects, std::nullopt, std::nullopt,
-                                         std::nullopt, &ids);
+            ids.id = storedEffect;
+            if (!keepStored) {
+                const EffectPtr work =
+                    effect ? effect->deepCopy() : Effect::generatePlaceholder(f.duration);
+                if (replaced) {
+                    // Its fade ends are kept; its steps are written anew.
+                    const auto now = onWorker(steps->store.effects->getById(storedEffect));
+                    work->clearIds();
+                    work->id = storedEffect;
+                    work->localId = storedEffect;
+                    if (work->fadeFrom && now && now->fadeFromLocalId)
+                        work->fadeFrom->id = int(*now->fadeFromLocalId);
+                    if (work->fadeTo && now && now->fadeToLocalId)
+                        work->fadeTo->id = int(*now->fadeToLocalId);
+                }
+                persistEffectWithRelationsIn(*work, *steps->store.effects, std::nullopt,
+                                             std::nullopt, std::nullopt, &ids);
+            }
             if (oldRow != newRow || oldIndex != newIndex) {
                 for (const auto& o : onWorker(steps->store.frames->getFramesForRow(oldRow)))
                     if (o.localId != id && o.layoutIndex > oldIndex)
@@ -376,8 +401,9 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                 steps->frameSnapshot(id, ids.id, newRow, f, newIndex, link), WriteSource::user,
                 steps->userId));
             steps->recalculateTotalTimeIn();
-            return [effect, ids] {
-                if (effect) patchEffectIds(*effect, ids);
+            return [effect, ids, keepStored] {
+                // A kept record's look is not the one held; the next load brings it.
+                if (effect && !keepStored) patchEffectIds(*effect, ids);
             };
         });
 }

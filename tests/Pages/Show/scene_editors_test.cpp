@@ -9,6 +9,7 @@
 #include "Pages/Show/Building_Block_Forms/scene_editor_forms.h"
 #include "Pages/Show/Building_Block_Forms/scene_editor_session.h"
 #include "Pages/Show/Building_Block_Forms/timeline_form_wrapper.h"
+#include "Pages/Show/Timeline/timeline_building_blocks_category_list.h"
 #include "Pages/Show/single_show_page.h"
 #include "Pages/Show/timeline_sessions.h"
 #include "Providers/actions/show_action_providers.h"
@@ -169,10 +170,12 @@ TEST(SceneEditorFrame, AnInvalidFormSavesNothingAndSpacesAreAName) {
     EXPECT_EQ(p.answer->duration, 2500);
 }
 
-TEST(SceneEditorFrame, APresetCreatedHereLinksTheNewFrameButNotAnEditedOne) {
+TEST(SceneEditorFrame, APresetCreatedHereLinksTheSavedFrame) {
+    // The store links an edited frame to the preset made from it; the saved frame keeps that
+    // link, and one placed from another preset is not asked to detach from that one any more.
     for (const bool existing : {false, true}) {
         FrameProbe p;
-        TimelineFormWrapperState frame(config(existing ? sceneFrame(5, "S", 1000) : nullptr),
+        TimelineFormWrapperState frame(config(existing ? sceneFrame(5, "S", 1000, 9) : nullptr),
                                        p.services());
         EXPECT_EQ(frame.presetIcon(), "preset");
         frame.saveAsPreset();
@@ -184,9 +187,9 @@ TEST(SceneEditorFrame, APresetCreatedHereLinksTheNewFrameButNotAnEditedOne) {
         EXPECT_EQ(frame.presetIcon(), "preset-selected");
         EXPECT_FALSE(p.closed);
         frame.saveFrame();
+        EXPECT_TRUE(p.questions.empty()) << existing;
         ASSERT_TRUE(p.answer);
-        EXPECT_EQ(p.answer->sourcePresetId, existing ? std::nullopt : std::optional<int>(42))
-            << existing;
+        EXPECT_EQ(p.answer->sourcePresetId, std::optional<int>(42)) << existing;
     }
 }
 
@@ -635,6 +638,56 @@ TEST_F(SceneEditorsOnAShow, SavingAnEditedSceneReplacesItInPlace) {
     EXPECT_EQ(stored[1], "Dim:1:[{\"channelName\":\"dimmer\",\"value\":17}]");
     const auto ops = outbox();
     EXPECT_NE(std::find(ops.begin(), ops.end(), "timeline_frame:update"), ops.end());
+}
+
+TEST_F(SceneEditorsOnAShow, ASceneSavedAsAPresetAndThenSavedStaysLinkedToIt) {
+    twoScenes();
+    openPage();
+    page->tapScene(frames[0], row);
+    page->sceneSheet()->tap(0);
+    ASSERT_TRUE(request);
+    // The preset page as the navigator would open it.
+    std::unique_ptr<TimelinePresetsCategoryListState> presetPage;
+    TimelineFormServices s = editorServices();
+    s.openCreatePreset = [&](PresetCreateRequest* r) {
+        presetPage = std::make_unique<TimelinePresetsCategoryListState>(*container, r, [] {});
+        return true;
+    };
+    auto* editor = new SlidersTimelineFormState(sceneEditorInput(*request),
+                                                std::make_unique<EditorPreview>(), s);
+    const auto linkOf = [&] {
+        return db.scalar(
+            QString("SELECT source_preset_local_id FROM drift_timeline_frames WHERE local_id = %1")
+                .arg(frames[0]));
+    };
+    {
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
+                              editor, container.get());
+        ASSERT_NE(view.page, nullptr);
+        kltest::waitFor([] { return false; }, 200);
+        click(view, find(view.page, "headerSaveAsPreset"));
+        ASSERT_TRUE(presetPage);
+        presetPage->setCategoryName("Looks");
+        presetPage->save();
+        ASSERT_TRUE(
+            kltest::waitFor([&] { return editor->frame()->presetIcon() == "preset-selected"; }));
+        const QString preset = db.scalar("SELECT local_id FROM drift_effect_presets");
+        ASSERT_FALSE(preset.isEmpty());
+        EXPECT_EQ(linkOf(), preset); // the store links the scene the preset was made from
+        // The open timeline loads that link.
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return page->show()->timelineRows[0]->frames[0]->sourcePresetId == preset.toInt();
+        }));
+
+        click(view, find(view.page, "headerSaveFrame"));
+        EXPECT_TRUE(probe.questions.empty());
+        ASSERT_TRUE(probe.closed);
+        ASSERT_TRUE(probe.answer);
+        EXPECT_EQ(probe.answer->sourcePresetId, preset.toInt());
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(linkOf(), preset);
+    }
+    delete editor;
 }
 
 TEST_F(SceneEditorsOnAShow, ANewColourSceneSavedAtOnceHoldsTheAppBlue) {

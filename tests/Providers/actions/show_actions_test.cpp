@@ -4,6 +4,7 @@
 #include "Providers/actions/show_actions.h"
 #include "Providers/forms/playback_file_form.h"
 #include "Providers/forms/show_form.h"
+#include "Providers/views/timeline_editor.h"
 
 #include "Controllers/Helpers/show_editing_support.h"
 
@@ -178,6 +179,68 @@ TEST(ShowFormTest, WorkingCopiesAndToggles) {
     newFile.updateNotes("n");
     EXPECT_EQ(newFile.notes(), "n");
     EXPECT_EQ(newFile.title(), "");
+}
+
+// A preset update gives its scenes new effect records and deletes their former ones; a timeline
+// opened before it still holds those until it loads again. Edits made in that window go to the
+// records the store holds: an edited look replaces the new look, a moved scene keeps it.
+TEST(EffectPresetActionsTest, EditsBeforeTheTimelineReloadsReachTheEffectsTheStoreHolds) {
+    ShowDb db;
+    EffectPresetActionsNotifier presets(db.store, "user-1");
+    const int row = db.addRow(0);
+    const int edited = db.addFrame(row, 0, "edited");
+    const int moved = db.addFrame(row, 1, "moved");
+    auto look = Effect::make(0, "look", "sliders", ChannelUpdates{{"dimmer", 10}}, 1000);
+    const auto saved =
+        await(presets.upsertPresetFromDomain(EffectPreset(0, "P", "", look), edited));
+    await(presets.upsertPresetFromDomain(EffectPreset(saved.localId, "P", "", look), moved));
+
+    TimelineEditorNotifier editor(db.store, db.showId, QStringLiteral("user-1"));
+    await(editor.build());
+    auto heldOf = [&](const QString& name) -> FramePtr {
+        for (const auto& f : editor.show()->timelineRows[0]->frames)
+            if (f->name == name) return f;
+        return nullptr;
+    };
+    ASSERT_TRUE(heldOf("edited") && heldOf("moved"));
+    const int formerEdited = heldOf("edited")->effect->id;
+    const int formerMoved = heldOf("moved")->effect->id;
+
+    look->channelUpdates = {{"dimmer", 99}};
+    await(presets.upsertPresetFromDomain(EffectPreset(saved.localId, "P", "", look)));
+    auto stored = [&](int frame) { return *await(db.cache->timelineFrameRepo->getById(frame)); };
+    auto looksOf = [&](int frame) {
+        return *await(db.cache->effectRepo->getById(stored(frame).effectLocalId))->channelUpdates;
+    };
+    const auto nowEdited = stored(edited).effectLocalId;
+    const auto nowMoved = stored(moved).effectLocalId;
+    ASSERT_NE(nowEdited, formerEdited);
+    ASSERT_NE(nowMoved, formerMoved);
+    const int effectsBefore = db.storedCount("drift_effects");
+
+    // A scene editor's save: a new look on the held effect's id, without the link.
+    const FramePtr held = heldOf("edited");
+    auto save = held->copy();
+    save->effect =
+        Effect::make(held->effect->id, "edited", "sliders", ChannelUpdates{{"dimmer", 55}}, 1000);
+    save->sourcePresetId.reset();
+    await(editor.updateFrame(save));
+    // A drag to the front: the held scene as it is.
+    auto drag = heldOf("moved")->copy();
+    drag->layoutIndex = 0;
+    await(editor.updateFrame(drag));
+
+    EXPECT_FALSE(await(db.cache->effectRepo->getById(formerEdited)));
+    EXPECT_FALSE(await(db.cache->effectRepo->getById(formerMoved)));
+    EXPECT_EQ(stored(edited).effectLocalId, nowEdited);
+    EXPECT_EQ(looksOf(edited), R"([{"channelName":"dimmer","value":55}])");
+    EXPECT_EQ(stored(edited).sourcePresetLocalId, std::nullopt);
+    EXPECT_EQ(save->effect->id, nowEdited); // later edits name the stored record
+    EXPECT_EQ(stored(moved).effectLocalId, nowMoved);
+    EXPECT_EQ(looksOf(moved), R"([{"channelName":"dimmer","value":99}])");
+    EXPECT_EQ(stored(moved).sourcePresetLocalId, saved.localId);
+    EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"moved:0", "edited:1"}));
+    EXPECT_EQ(db.storedCount("drift_effects"), effectsBefore); // nothing brought back
 }
 
 TEST(EffectPresetActionsTest, ChangedPresetReachesLinkedFramesFilteredToTheirChannels) {

@@ -192,13 +192,17 @@ FramePtr TimelineFormWrapperState::buildFrame() {
     return frame;
 }
 
+// A preset made here is linked to the scene it was made from: a new scene is placed with
+// the link, and an edited one was linked in the store when the preset was stored, so the
+// saved frame carries the link too; without it, saving would undo the link just stored.
 void TimelineFormWrapperState::linkNewFrameToCreatedPreset(TimelineFrameData& frame) const {
-    if (_createdPresetId && !_config.frame && !frame.sourcePresetId)
-        frame.sourcePresetId = _createdPresetId;
+    if (_createdPresetId && !frame.sourcePresetId) frame.sourcePresetId = _createdPresetId;
 }
 
+// Once a preset was made here, the scene is linked to that one, not to the preset it was
+// placed from: there is nothing left to detach from.
 bool TimelineFormWrapperState::needsDetachQuestion() const {
-    return _config.frame && _config.frame->sourcePresetId.has_value();
+    return _config.frame && _config.frame->sourcePresetId.has_value() && !_createdPresetId;
 }
 
 void TimelineFormWrapperState::confirmDetach(std::function<void()> then) {
