@@ -100,7 +100,11 @@ struct Olad {
         const QString script =
             QStringLiteral("while ! ip link show kl1 >/dev/null 2>&1; do sleep 0.05; done; "
                            "ip link set lo up && ip addr add 10.77.0.2/24 brd + dev kl1 && "
-                           "ip link set kl1 up && exec ") +
+                           "ip link set kl1 up && "
+                           // olad picks its Art-Net interface once, at start: it must find the
+                           // link running, which a veth end is only a moment after it is set up.
+                           "while ! ip -o link show kl1 | grep -q 'state UP'; do sleep 0.05; "
+                           "done; exec ") +
             drop + QStringLiteral("olad -c ") + cfg +
             QStringLiteral(" -l 2 --no-http --no-register-with-dns-sd");
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -119,15 +123,19 @@ struct Olad {
                   0);
         // Wait for olad's RPC, then patch the dummy responders and Art-Net port 0 to universe 1.
         int code = -1;
+        QString info;
         ASSERT_TRUE(kltest::waitFor(
             [&] {
                 // A client that asks before olad listens may hang: each try is short.
-                const QString info = ns({QStringLiteral("ola_dev_info")}, &code, 3000);
+                info = ns({QStringLiteral("ola_dev_info")}, &code, 3000);
                 return code == 0 && info.contains(QStringLiteral("ArtNet")) &&
                        info.contains(QStringLiteral("Dummy"));
             },
             40000))
-            << "olad: " << process.readAll().toStdString();
+            << "olad: " << process.readAll().toStdString() << "\nola_dev_info (" << code
+            << "): " << info.toStdString() << "\nits link: "
+            << ns({QStringLiteral("ip"), QStringLiteral("-o"), QStringLiteral("addr")})
+                   .toStdString();
         ns({"ola_patch", "-d", "1", "-p", "0", "-u", "1"}, &code);
         ASSERT_EQ(code, 0);
         ns({"ola_patch", "-d", "2", "-p", "0", "-i", "-u", "1"}, &code);

@@ -1368,9 +1368,9 @@ TEST_F(PanelPageTest, TheKeyboardFollowsTheLockOutAfterItsDialogsClose) {
     ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutSetupDialog"); }));
     ASSERT_TRUE(lock->locked());
     key(Qt::Key_2);
-    EXPECT_EQ(slot(1, 2), 200);
+    EXPECT_EQ(slotOnceSent(1, 2, 200), 200);
     key(Qt::Key_2);
-    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slotOnceSent(1, 2, 0), 0);
 
     // Lock-all, an unlock dialog cancelled: Space asks again, "2" plays nothing.
     ASSERT_TRUE(lock->engage("4321", true));
@@ -1380,7 +1380,7 @@ TEST_F(PanelPageTest, TheKeyboardFollowsTheLockOutAfterItsDialogsClose) {
     ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutUnlockDialog"); }));
     EXPECT_TRUE(kltest::findItem(root, "lockout-overlay")->hasActiveFocus());
     key(Qt::Key_2);
-    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slotOnceSent(1, 2, 0), 0);
     key(Qt::Key_Space);
     ASSERT_TRUE(kltest::waitFor([&] { return dialogOpen("lockoutUnlockDialog"); }));
 
@@ -1390,7 +1390,7 @@ TEST_F(PanelPageTest, TheKeyboardFollowsTheLockOutAfterItsDialogsClose) {
     ASSERT_TRUE(kltest::waitFor([&] { return dialogGone("lockoutUnlockDialog"); }));
     ASSERT_FALSE(lock->locked());
     key(Qt::Key_2);
-    EXPECT_EQ(slot(1, 2), 200);
+    EXPECT_EQ(slotOnceSent(1, 2, 200), 200);
 }
 
 TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {

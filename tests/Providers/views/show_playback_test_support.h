@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Controllers/Network/network_test_support.h"
+#include "support/qt_wait.h"
 
 namespace kltest {
 
@@ -89,6 +90,13 @@ protected:
     int slot(int universe, int channel) {
         auto d = lastTo(universe);
         return d ? kltest::slotOf(*d, channel) : -1;
+    }
+    // The node's value for the slot once the engine's worker has sent what changed: the send
+    // runs on its own thread, so a busy machine may take longer than one read of the socket.
+    int slotOnceSent(int universe, int channel, int expected, int ms = 3000) {
+        int last = -1;
+        kltest::waitFor([&] { return (last = slot(universe, channel)) == expected; }, ms);
+        return last;
     }
 };
 
