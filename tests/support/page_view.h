@@ -130,6 +130,20 @@ struct PageView {
 
     QObject* find(const char* name) { return page ? page->findChild<QObject*>(name) : nullptr; }
 
+    // Draws the application's toasts along the bottom of the window, as the root window does.
+    void showToasts() {
+        QQmlComponent c(&engine);
+        // Beside the host's file, which makes it a type without an import.
+        c.setData("import Kelvora 1.0\nToastHost {}", QUrl("qrc:/Pages/Common/toasts.qml"));
+        auto* host = qobject_cast<QQuickItem*>(c.create());
+        if (!host) {
+            ADD_FAILURE() << "no toast host: " << c.errorString().toStdString();
+            return;
+        }
+        host->setParent(window.contentItem());
+        host->setParentItem(window.contentItem());
+    }
+
     // Saves the window as a PNG in the working folder once animations had time to settle.
     void grab(const QString& file, int settleMs = 400) {
         waitFor([] { return false; }, settleMs);

@@ -757,8 +757,8 @@ void RecordPlaybackFileState::failSave(const QString& message) {
 PlaybackFileDetailsState::PlaybackFileDetailsState(ShowPlaybackFileInfo info,
                                                    RecordingPageServices services, QObject* parent)
     : QObject(parent), _info(std::move(info)), _s(std::move(services)) {
-    _titleField = _info.title;
-    _notesField = _info.notes;
+    _titleField = _storedTitle = _info.title;
+    _notesField = _storedNotes = _info.notes;
 }
 
 QString PlaybackFileDetailsState::recordedOn() const {
@@ -794,9 +794,38 @@ void PlaybackFileDetailsState::saveOrEdit() {
         n != _info.notes ? std::optional<QString>(n) : std::nullopt;
     _info.title = t;
     _info.notes = n;
-    // Not awaited: a failure ends in the error handler, the page keeps what the user saved.
-    renameRecording(*_s.container, fileId(), newTitle, newNotes, t, n);
+    // Not awaited: the page shows the new values at once and takes them back if refused.
+    const int save = ++_saves;
+    _guard.on(renameRecording(*_s.container, fileId(), newTitle, newNotes, t, n))
+        .then([this, t, n](const PlaybackFileSnapshot&) {
+            // The store's worker writes in order: the last save to land is what it holds.
+            _storedTitle = t;
+            _storedNotes = n;
+        })
+        .onFailed([this, save](const std::exception& e) {
+            QString message = QString::fromUtf8(e.what());
+            if (message.isEmpty()) message = QStringLiteral("unknown error");
+            renameFailed(save, message);
+        });
     toggleEditMode();
+}
+
+void PlaybackFileDetailsState::renameFailed(int save, const QString& message) {
+    Logs::error.print(QStringLiteral("Error renaming recording"),
+                      {.error = message, .name = kLogger});
+    // The store's own words (with its SQL) are for the log, not the screen.
+    if (_s.toast) _s.toast(QStringLiteral("Could not save your changes to this recording."));
+    // A later save decides what is shown once it lands.
+    if (save != _saves) return;
+    _info.title = _storedTitle;
+    _info.notes = _storedNotes;
+    restoreRecordingForm(*_s.container, fileId(), _storedTitle, _storedNotes);
+    // Fields being edited again keep what the user is typing.
+    if (!_editing) {
+        _titleField = _storedTitle;
+        _notesField = _storedNotes;
+    }
+    emit changed();
 }
 
 void PlaybackFileDetailsState::deleteRecording() {

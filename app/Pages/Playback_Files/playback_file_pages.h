@@ -8,7 +8,8 @@
 //  - RecordPlaybackFileState: the record page (route "create-playback-file"): pick a node,
 //    record what the old keypad console sends to it, name and save.
 //  - PlaybackFileDetailsState: one recording (route "playback-file-details"): its date,
-//    length, frames and notes; rename, edit the notes, delete.
+//    length, frames and notes; rename, edit the notes, delete. A rename the store refuses
+//    is told in a toast and the page shows the stored title and notes again.
 //  - RecordingNodeCardsState: the legacy node's recordings card and show player cards on a
 //    route of their own ("dravo-recording-cards") until the node pages host them.
 //
@@ -269,12 +270,17 @@ signals:
 
 private:
     void toggleEditMode();
+    void renameFailed(int save, const QString& message);
     int fileId() const { return int(_info.localId.value_or(0)); }
 
     ShowPlaybackFileInfo _info;
     RecordingPageServices _s;
     bool _editing = false;
     QString _titleField, _notesField;
+    // What the row holds as far as the page knows: a refused save shows it again.
+    QString _storedTitle, _storedNotes;
+    int _saves = 0;     // saves started; only the last one's refusal changes what is shown
+    FutureGuard _guard; // last: its continuations go before the state they touch
 };
 
 // The legacy node's cards until the node pages host them.

@@ -14,13 +14,21 @@ std::optional<ShowPlaybackFileInfo> recordingFormOf(ProviderContainer& c, int lo
     return c.read(playbackFileFormProvider(localId))->file();
 }
 
-void renameRecording(ProviderContainer& c, int localId, const std::optional<QString>& newTitle,
-                     const std::optional<QString>& newNotes, const QString& title,
-                     const QString& notes) {
+QFuture<PlaybackFileSnapshot> renameRecording(ProviderContainer& c, int localId,
+                                              const std::optional<QString>& newTitle,
+                                              const std::optional<QString>& newNotes,
+                                              const QString& title, const QString& notes) {
     auto form = c.read(playbackFileFormProvider(localId));
     if (newTitle) form->updateTitle(*newTitle);
     if (newNotes) form->updateNotes(*newNotes);
-    c.read(playbackFileActionsProvider)->updateNameAndNotes(localId, title, notes);
+    return c.read(playbackFileActionsProvider)->updateNameAndNotes(localId, title, notes);
+}
+
+void restoreRecordingForm(ProviderContainer& c, int localId, const QString& title,
+                          const QString& notes) {
+    auto form = c.read(playbackFileFormProvider(localId));
+    form->updateTitle(title);
+    form->updateNotes(notes);
 }
 
 void deleteRecordingRow(ProviderContainer& c, int localId) {

@@ -19,10 +19,14 @@ QFuture<PlaybackFileSnapshot> storeRecordingInfo(ProviderContainer& c,
                                                  const ShowPlaybackFileInfo& info);
 // The details page's working copy of the record, when it holds one.
 std::optional<ShowPlaybackFileInfo> recordingFormOf(ProviderContainer& c, int localId);
-// The working copy takes the changed fields; the row gets both (not awaited).
-void renameRecording(ProviderContainer& c, int localId, const std::optional<QString>& newTitle,
-                     const std::optional<QString>& newNotes, const QString& title,
-                     const QString& notes);
+// The working copy takes the changed fields; the row gets both. Fails with the store's error.
+QFuture<PlaybackFileSnapshot> renameRecording(ProviderContainer& c, int localId,
+                                              const std::optional<QString>& newTitle,
+                                              const std::optional<QString>& newNotes,
+                                              const QString& title, const QString& notes);
+// The working copy takes back what the row holds after a rename the store refused.
+void restoreRecordingForm(ProviderContainer& c, int localId, const QString& title,
+                          const QString& notes);
 // The row goes (not awaited); the file stays.
 void deleteRecordingRow(ProviderContainer& c, int localId);
 

@@ -2,6 +2,7 @@
 // loopback: each page grabbed to PNG; taps and typing go through the window as a hand makes
 // them; saving writes a real file and a real row; playing sends ArtDmx to a fake legacy node
 // at 127.0.0.2.
+#include "Controllers/Helpers/toast.h"
 #include "Controllers/LiveControl/console_recording.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/recording_readers.h"
@@ -372,6 +373,51 @@ TEST_F(RecordingPages, DetailsShowTheRecordingDateAndEditTitleAndNotes) {
     EXPECT_EQ(pops, 1);
     ASSERT_TRUE(waitUntil([&] { return rows().empty(); }));
     EXPECT_TRUE(QFile::exists(recordingFilePath("Storm.opf"))); // the file stays
+}
+
+// The store refuses a new title, as a full disk would: the page says so and shows the stored
+// title and notes again; the next save goes through.
+TEST_F(RecordingPages, ARefusedRenameIsToldAndTheOldTitleStays) {
+    storeRecording("Storm", "Storm.opf", 3, 0);
+    ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+    kltest::RawDb(db.path).exec(
+        "CREATE TRIGGER refuse_rename BEFORE UPDATE ON drift_playback_files "
+        "WHEN NEW.name = 'Hurricane' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const ShowPlaybackFileInfo info = PlaybackFileSnapshotToEntity::toEntity(rows().front());
+    RecordingPageServices s = services();
+    s.toast = [this](const QString& t) {
+        toasts.push_back(t);
+        kl::toast(t);
+    };
+    toastMessenger().clear();
+    PlaybackFileDetailsState state(recordingInfoOfRow(recordingRowOf(info)), s);
+    View view("qrc:/Pages/Playback_Files/PlaybackFileDetailsPage.qml", &state);
+    view.showToasts();
+    run(20ms);
+
+    view.click("editButton");
+    view.click("titleEdit");
+    QTest::keyClick(&view.window, Qt::Key_A, Qt::ControlModifier);
+    for (const char ch : std::string("Hurricane"))
+        QTest::keyClick(&view.window, ch);
+    view.typeInto("notesEdit", " and hail");
+    view.click("editButton");
+    ASSERT_TRUE(waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(), "Could not save your changes to this recording.");
+    EXPECT_EQ(state.title(), "Storm");
+    EXPECT_EQ(view.text("notesText"), "Notes of Storm");
+    view.grab("recording_details_rename_failed.png", 100);
+    EXPECT_EQ(rows().front().name, "Storm");
+
+    // Editing again starts from what is stored; a title the store takes is kept.
+    view.click("editButton");
+    EXPECT_EQ(view.text("titleEdit"), "Storm");
+    view.typeInto("titleEdit", " Two");
+    view.click("editButton");
+    ASSERT_TRUE(waitUntil([&] { return rows().front().name == "Storm Two"; }));
+    EXPECT_EQ(state.title(), "Storm Two");
+    EXPECT_EQ(toasts.size(), 1u);
+    toastMessenger().clear();
 }
 
 TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {

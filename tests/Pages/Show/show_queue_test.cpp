@@ -4,6 +4,7 @@
 // roads. Pages are grabbed offscreen at 1280x720 to PNG files in the working directory.
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
+#include "Controllers/Helpers/toast.h"
 #include "Pages/Root/kelvora_app.h"
 #include "Pages/Show/Show_Queue/override_editor.h"
 #include "Pages/Show/Show_Queue/panel_play_surface.h"
@@ -961,6 +962,87 @@ TEST_F(ShowQueuePageTest, EditsAreStoredAndSurviveAnImmediateClose) {
     ASSERT_EQ(again.queue()->panelItems.size(), 1u);
     EXPECT_EQ(again.queue()->panelItems[0]->name, "Keep");
     EXPECT_TRUE(again.queue()->panelItems[0]->latch);
+}
+
+// The store refuses an edit, as a full disk would: the editor takes it back when it loads the
+// queue again, and the user is told, also for an edit still on its way when the page closes.
+TEST_F(ShowQueuePageTest, ARefusedSaveIsToldAndThePageShowsWhatTheStoreHolds) {
+    kltest::RawDb(db.path).exec(
+        "CREATE TRIGGER refuse_edits BEFORE UPDATE ON drift_effects_panels "
+        "WHEN NEW.repeat != OLD.repeat OR NEW.tempo = 128 BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END");
+    toastMessenger().clear();
+    std::vector<QString> toasts;
+    ShowQueuePageServices s;
+    s.toast = [&](const QString& text, const QColor& color) {
+        toasts.push_back(text);
+        toast(text, {.color = color});
+    };
+    open(s);
+    const QString told = "Could not save your change.";
+    {
+        kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+        ASSERT_NE(view.page, nullptr);
+        view.showToasts();
+        auto shown = [&](const char* name) {
+            QQuickItem* i = nullptr;
+            kltest::waitFor([&] {
+                i = findVisible(view.page, name);
+                return i && i->width() > 0 && i->height() > 0;
+            });
+            return i;
+        };
+        auto click = [&](const char* name) {
+            QQuickItem* i = shown(name);
+            ASSERT_NE(i, nullptr) << name;
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(i));
+        };
+        click("showRow_0");
+        ASSERT_TRUE(playing(0));
+
+        // Repeat 1 -> 2: refused, back to 1, with a message.
+        click("queueRepeat");
+        ASSERT_TRUE(kltest::waitFor([&] { return !toasts.empty(); }));
+        EXPECT_EQ(toasts[0], told); // the store's own words go to the log
+        ASSERT_TRUE(kltest::waitFor([&] { return page->repeat() == 1; }));
+        EXPECT_EQ(page->currentIndex(), 0); // the playing show is still the current one
+        ASSERT_TRUE(toastMessenger().current());
+        EXPECT_EQ(toastMessenger().current()->text, toasts[0]);
+        view.grab("show_queue_save_failed.png");
+
+        // A tempo typed into the field and applied: refused, and the header shows 60 again.
+        // The field keeps what was typed, so that it can be applied again.
+        click("tempoHeaderValue");
+        kltest::waitFor([] { return false; }, 300); // the section has opened
+        click("tempoField");
+        QTest::keyClick(&view.window, Qt::Key_A, Qt::ControlModifier);
+        for (const char ch : std::string("128"))
+            QTest::keyClick(&view.window, ch);
+        EXPECT_EQ(page->tapTempo()->tempo(), 128);
+        click("tempoApply"); // off: the typed tempo waits
+        EXPECT_FALSE(page->tapTempo()->applyTempo());
+        click("tempoApply"); // on again: applied
+        ASSERT_TRUE(kltest::waitFor([&] { return toasts.size() == 2; }));
+        EXPECT_EQ(toasts[1], told);
+        ASSERT_TRUE(kltest::waitFor([&] { return page->tempo() == 60; }));
+        auto* header = findVisible(view.page, "tempoHeaderValue");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->property("text").toString(), "60BPM");
+        EXPECT_EQ(page->tapTempo()->tempo(), 128);
+    }
+
+    // Closed at once after an edit: the edit is stored after the page has gone, and its
+    // refusal is told all the same.
+    page->repeatPressed();
+    page.reset();
+    kltest::await(container->read(editorDrainsProvider)->drainAll());
+    ASSERT_TRUE(kltest::waitFor([&] { return toasts.size() == 3; }));
+    EXPECT_EQ(toasts[2], told);
+    ShowQueueEditorNotifier again(db.store, queueId, std::nullopt);
+    kltest::await(again.build());
+    EXPECT_EQ(again.repeat(), 1);
+    EXPECT_EQ(again.tempo(), 60);
+    toastMessenger().clear();
 }
 
 TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {

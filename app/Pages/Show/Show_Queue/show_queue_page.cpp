@@ -14,13 +14,23 @@
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/show_override_effects_provider.h"
 
+#include <QFutureWatcher>
 #include <set>
 
 namespace kl {
 
 namespace {
 constexpr auto kFrame = std::chrono::milliseconds(16);
+const QColor kRed(0xF4, 0x43, 0x36);
+
+// Tells the user that the store refused an edit, which the editor then takes back. The
+// store's own words (with its SQL) are in the editor's log line, not on screen.
+std::function<void(const QString&)> saveFailedToast(ShowQueuePageServices::ToastFn toast) {
+    return [toast = std::move(toast)](const QString&) {
+        if (toast) toast(QStringLiteral("Could not save your change."), kRed);
+    };
 }
+} // namespace
 
 EffectsPanelState::EffectsPanelState(ProviderContainer& container, int queueId,
                                      ShowQueuePageServices services, QObject* parent)
@@ -34,6 +44,8 @@ EffectsPanelState::EffectsPanelState(ProviderContainer& container, int queueId,
             &EffectsPanelState::onPlayerChanged);
     connect(_overrides.get(), &ShowOverrideEffectsNotifier::changed, this,
             &EffectsPanelState::scheduleOverridePush);
+    connect(_editor.get(), &ShowQueueEditorNotifier::persistFailed, this,
+            saveFailedToast(_s.toast));
     if (auto routes = container.read(universeRoutesProvider))
         connect(routes.get(), &UniverseRoutesNotifier::changed, this,
                 &EffectsPanelState::coverageChanged);
@@ -58,6 +70,18 @@ bool EffectsPanelState::onTop() const {
 EffectsPanelState::~EffectsPanelState() {
     _ticker.cancel();
     _pushTimer.cancel();
+    if (!_editor) return;
+    // The edits still queued are stored after the page has gone: a refusal is told all the
+    // same, until the queue has drained.
+    ShowQueueEditorNotifier* editor = _editor.get();
+    auto told = std::make_shared<QMetaObject::Connection>(connect(
+        editor, &ShowQueueEditorNotifier::persistFailed, editor, saveFailedToast(_s.toast)));
+    auto* drained = new QFutureWatcher<void>(editor);
+    connect(drained, &QFutureWatcherBase::finished, drained, [told, drained] {
+        QObject::disconnect(*told);
+        drained->deleteLater();
+    });
+    drained->setFuture(editor->flushQueue());
 }
 
 EffectsPanelPtr EffectsPanelState::queue() const {
@@ -171,6 +195,7 @@ QString EffectsPanelState::coverage() const {
 }
 
 void EffectsPanelState::onQueueChanged() {
+    reanchorCurrent();
     if (_editor->hasQueue() && !_editor->loading()) {
         if (!_transport && !_editMode) startTransport();
         if (_transport && _lastTempo != tempo()) {
@@ -184,6 +209,22 @@ void EffectsPanelState::onQueueChanged() {
                           {.error = _editor->loadError(), .name = QStringLiteral("ShowQueue")});
     }
     emit queueChanged();
+}
+
+void EffectsPanelState::reanchorCurrent() {
+    // A queue loaded again (after a refused edit, or a change in the store) holds new entries:
+    // the current show stays current at its place, or at the first entry of the same show.
+    auto q = queue();
+    if (!q || !_currentEntry || currentIndex() >= 0) return;
+    const int id = _currentEntry->id;
+    const auto& shows = q->shows;
+    ShowPtr found;
+    if (_currentHint >= 0 && _currentHint < int(shows.size()) &&
+        shows[std::size_t(_currentHint)]->id == id)
+        found = shows[std::size_t(_currentHint)];
+    for (std::size_t i = 0; !found && i < shows.size(); ++i)
+        if (shows[i]->id == id) found = shows[i];
+    if (found) _currentEntry = found;
 }
 
 // ---- the transport ----

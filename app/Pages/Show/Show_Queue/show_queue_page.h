@@ -13,6 +13,8 @@
 // or removing other shows does not hand the highlight or "next" to a different show.
 // Overrides are pushed to the queue show player once per turn of the event loop after any
 // change, in edit mode too, so removing a latched override takes it off the wire at once.
+// An edit the store refuses is taken back by the editor when it loads the queue again; the
+// page says so in a toast, also for the edits still being stored when it closes.
 // UI thread only.
 
 #include "Controllers/Helpers/clock.h"
@@ -23,6 +25,7 @@
 #include "Providers/core/state_container.h"
 #include "Providers/views/queue_show_player_provider.h"
 
+#include <QColor>
 #include <QObject>
 #include <QVariantList>
 #include <functional>
@@ -46,6 +49,9 @@ struct ShowQueuePageServices {
     std::function<void()> popToQueue;
     // The device check of the patch's fixtures ("device-sync") for the current show's id.
     std::function<void(int showId, std::vector<FixturePtr> fixtures)> openDeviceSync;
+    // A short message on screen.
+    using ToastFn = std::function<void(const QString& text, const QColor& color)>;
+    ToastFn toast;
 };
 
 class EffectsPanelState : public QObject, public PlaySurfaceOwner {
@@ -151,6 +157,7 @@ signals:
 
 private:
     void onQueueChanged();
+    void reanchorCurrent();
     void onPlayerChanged();
     void startTransport();
     void stopTransport();

@@ -60,6 +60,7 @@ void ShowQueueSession::setPanelId(int id) {
              {{"request", QVariant::fromValue<QObject*>(request)}});
     };
     s.popToQueue = popToQueue;
+    s.toast = [](const QString& text, const QColor& color) { toast(text, {.color = color}); };
     s.openDeviceSync = [](int showId, std::vector<FixturePtr> fixtures) {
         if (Kelvora::pageUrl(QStringLiteral("device-sync")).isEmpty()) {
             toast(QStringLiteral("The device check is not available in this version yet."), {});
