@@ -27,11 +27,10 @@ QString hex4(int pid) {
 qint64 ms(Micros d) {
     return std::chrono::duration_cast<Millis>(d).count();
 }
-QString bytesList(const QByteArray& pd) {
-    QStringList parts;
-    for (char c : pd)
-        parts << QStringLiteral("0x%1").arg(quint8(c), 2, 16, QLatin1Char('0'));
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+// "[0x00, 0x21]"; the lock PIN's bytes are written "**".
+QString bytesList(int pid, int commandClass, const QByteArray& pd) {
+    return QLatin1Char('[') +
+           rdm_pid::loggablePd(pid, commandClass, pd).join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 QString cmdName(int commandClass) {
     return commandClass == rdm::SET_COMMAND ? QStringLiteral("SET") : QStringLiteral("GET");
@@ -392,6 +391,7 @@ RdmSendFunction RdmController::sendFunctionFor(int universe) {
         c.resendFrequency = timeout;
         c.description = description;
         c.verifyResponse = verify;
+        c.secretData = rdm_pid::carriesSecret(frame.pid());
         c.acceptZeroRdmChecksum = maker;
         return manager->send(std::move(c)).then([](const RequestResult& r) {
             if (!r) return std::optional<RDMPacket>();
@@ -413,7 +413,6 @@ rdm::Task<RdmTransactionResult> RdmController::sendRdm(int commandClass, int pid
     int universe = 0;
     if (port) universe = _state->at(*port).universe;
     const QString cmd = cmdName(commandClass);
-    const bool secret = rdm_pid::carriesSecret(pid);
     if (Logs::debug.enabled()) {
         QString line = cmd + QStringLiteral(" PID 0x") + hex4(pid) + QStringLiteral(" → ") +
                        (n->ipAddress ? n->ipAddress->toString() : QStringLiteral("null")) +
@@ -422,9 +421,7 @@ rdm::Task<RdmTransactionResult> RdmController::sendRdm(int commandClass, int pid
                        QStringLiteral(" (universe=") + QString::number(universe) +
                        QStringLiteral(") uid=") + uid.toString() + QStringLiteral("  port=") +
                        (port ? QString::number(*port) : QStringLiteral("?"));
-        if (pd)
-            line +=
-                QStringLiteral("  pd=") + (secret ? QStringLiteral("[hidden]") : bytesList(*pd));
+        if (pd) line += QStringLiteral("  pd=") + bytesList(pid, commandClass, *pd);
         if (verifyResponse) line += QStringLiteral("  slotVerify=true");
         Logs::debug.print(line, kLog);
     }
@@ -456,12 +453,11 @@ rdm::Task<RdmTransactionResult> RdmController::sendRdm(int commandClass, int pid
                            QStringLiteral(" ← ACK  pdl=") + QString::number(f.pdl()) +
                            QStringLiteral("  srcUid=") + f.sourceUid().toString() +
                            QStringLiteral("  uid=") + uid.toString() + QStringLiteral("  ");
-            if (f.pdl() >= 1 && f.pdl() <= 8 && !secret) {
-                QStringList parts;
-                for (char c : f.parameterData())
-                    parts << QStringLiteral("0x%1").arg(quint8(c), 2, 16, QLatin1Char('0'));
-                line += QStringLiteral("pd=") + parts.join(QLatin1Char(','));
-            }
+            // The answer's own PID decides: a queued message can carry any PID's answer.
+            if (f.pdl() >= 1 && f.pdl() <= 8)
+                line += QStringLiteral("pd=") +
+                        rdm_pid::loggablePd(f.pid(), f.commandClass(), f.parameterData())
+                            .join(QLatin1Char(','));
             Logs::debug.print(line, kLog);
         }
         break;

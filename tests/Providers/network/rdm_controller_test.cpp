@@ -2,7 +2,8 @@
 // on virtual time: the executor's timing rules (silence, busy back-off and cool-down,
 // ACK_TIMER polling, ACK_OVERFLOW assembly, follow-up drains, NACK reasons, malformed
 // replies), the standard Art-Net 4 wire form, replies from the wrong universe, SET with its
-// read-back, secrets kept out of every log line, and discovery across changing TODs.
+// read-back, secrets kept out of every log line (the lock PIN masked, the rest of the frame
+// readable), and discovery across changing TODs.
 #include "Providers/network/rdm_controller_provider.h"
 
 #include "Controllers/Helpers/logs.h"
@@ -445,6 +446,83 @@ TEST(RdmController, SetReadsBackWithSelectorsAndKeepsSecretsOutOfLogs) {
     const auto* lock = f.controller->state()->at(0).device(kDevice)->valueFor(rdm_pid::LOCK_PIN);
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->response.has_value());
+}
+
+// The lock PIN (its bytes 1B 39, 1D 6B and 23 C4 below) reaches no log line and no console
+// line, in a request or an answer, while the rest of each frame stays readable and the data
+// of every other PID is shown as it is.
+TEST(RdmController, LockPinBytesAreMaskedInLogLines) {
+    struct Case {
+        const char* name;
+        int commandClass;
+        int pid;
+        QByteArray pd;     // the request's data
+        QByteArray answer; // the answer's data
+        int answerPid;     // the answer's PID when it is not the request's (0)
+        bool failVerify;   // the answer fails the slot check (logged by the matcher)
+        const char* shown; // what the log must still show
+    };
+    using H = QByteArray;
+    const std::vector<Case> cases = {
+        {"SET LOCK_PIN (new PIN, current PIN)", rdm::SET_COMMAND, rdm_pid::LOCK_PIN,
+         H::fromHex("1B391D6B"), H(), 0, false, "pd=[**, **, **, **]"},
+        {"GET LOCK_PIN answered with the PIN", rdm::GET_COMMAND, rdm_pid::LOCK_PIN, H(),
+         H::fromHex("1B39"), 0, false, "pd=**,**"},
+        {"GET LOCK_PIN failing the slot check", rdm::GET_COMMAND, rdm_pid::LOCK_PIN,
+         H::fromHex("00"), H::fromHex("1B39"), 0, true, "req PD [hidden] vs res PD [hidden]"},
+        {"a queued LOCK_PIN answer", rdm::GET_COMMAND, rdm_pid::QUEUED_MESSAGE, H::fromHex("04"),
+         H::fromHex("1B39"), rdm_pid::LOCK_PIN, false, "pd=**,**"},
+        {"SET LOCK_STATE (PIN, state)", rdm::SET_COMMAND, rdm_pid::LOCK_STATE, H::fromHex("23C401"),
+         H(), 0, false, "pd=[**, **, 0x01]"},
+        {"GET LOCK_STATE carries no PIN", rdm::GET_COMMAND, rdm_pid::LOCK_STATE, H(),
+         H::fromHex("0102"), 0, false, "pd=0x01,0x02"},
+        {"SET DMX_START_ADDRESS left intact", rdm::SET_COMMAND, rdm_pid::DMX_START_ADDRESS,
+         H::fromHex("0021"), H(), 0, false, "pd=[0x00, 0x21]"},
+        {"GET DMX_START_ADDRESS left intact", rdm::GET_COMMAND, rdm_pid::DMX_START_ADDRESS, H(),
+         H::fromHex("0021"), 0, false, "pd=0x00,0x21"},
+    };
+    const QStringList pinTexts = {"0x1b", "0x39", "0x1d", "0x6b", "0x23", "0xc4",
+                                  "1b39", "1d6b", "23c4", "6969", "7531", "9156"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.discover();
+        f.node.script = [&](const RDMPacket& req,
+                            const kltest::SeenRequest&) -> std::vector<RDMPacket> {
+            return {ScriptedRdmNode::reply(
+                req, 0, c.answer, 0, c.answerPid ? std::optional<int>(c.answerPid) : std::nullopt)};
+        };
+        f.logs.records.clear();
+        f.console->clear();
+        if (c.commandClass == rdm::SET_COMMAND) {
+            f.await(f.controller->set(kDevice, c.pid, c.pd, false).future());
+        } else {
+            RdmReplyFilter verify;
+            if (c.failVerify) verify = [](const QByteArray&, const QByteArray&) { return false; };
+            f.await(f.controller
+                        ->get(kDevice, c.pid,
+                              c.pd.isEmpty() ? std::nullopt : std::optional<QByteArray>(c.pd), 0,
+                              verify)
+                        .future());
+        }
+        // The frames on the wire are untouched.
+        ASSERT_FALSE(f.node.seen.empty());
+        EXPECT_EQ(f.node.seen.back().frame.parameterData(), c.pd);
+
+        QStringList lines;
+        for (const auto& r : f.logs.records)
+            lines << r.message;
+        ASSERT_FALSE(f.console->state()->empty());
+        for (const auto& e : *f.console->state())
+            lines << e.text;
+        EXPECT_GE(f.logs.count(QString::fromLatin1(c.shown)), 1) << c.shown << "\n"
+                                                                 << lines.join('\n').toStdString();
+        if (!rdm_pid::carriesSecret(c.answerPid ? c.answerPid : c.pid)) continue;
+        for (const QString& line : lines)
+            for (const QString& pin : pinTexts)
+                EXPECT_FALSE(line.contains(pin, Qt::CaseInsensitive))
+                    << pin.toStdString() << " in: " << line.toStdString();
+    }
 }
 
 TEST(RdmDiscovery, DevicesAcrossChangingTods) {

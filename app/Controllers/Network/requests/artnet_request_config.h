@@ -30,6 +30,9 @@ struct ArtnetRequestConfig {
     QString description;
     // An extra test of a candidate answer: (request bytes, answer bytes).
     std::function<bool(const QByteArray&, const QByteArray&)> verifyResponse;
+    // The request or its answer carries a secret (an RDM lock PIN): no log line shows the
+    // data bytes of either.
+    bool secretData = false;
     // RDM: a reply whose checksum is zero may be read without comparing it (only the maker's
     // nodes, which send frames so).
     bool acceptZeroRdmChecksum = false;

@@ -28,8 +28,9 @@ int framePid(const QByteArray& f) {
     return (frameByte(f, 21) << 8) | frameByte(f, 22);
 }
 
-QString pdPreview(const QByteArray& datagram) {
+QString pdPreview(const QByteArray& datagram, bool secret) {
     if (datagram.size() <= 48) return QStringLiteral("[]");
+    if (secret) return QStringLiteral("[hidden]");
     QStringList parts;
     for (int i = 48; i < datagram.size() && i < 52; ++i)
         parts << QStringLiteral("0x%1").arg(quint8(datagram[i]), 2, 16, QLatin1Char('0'));
@@ -137,8 +138,9 @@ bool matchesRdm(const ArtnetDatagram& datagram, const ArtnetRequestConfig& confi
         Logs::debug.print(QStringLiteral("PID 0x") + pidHex(pid) +
                               QStringLiteral(" matched PID+UID but failed slot verification — "
                                              "req PD ") +
-                              pdPreview(config.packet) + QStringLiteral(" vs res PD ") +
-                              pdPreview(datagram.data),
+                              pdPreview(config.packet, config.secretData) +
+                              QStringLiteral(" vs res PD ") +
+                              pdPreview(datagram.data, config.secretData),
                           kLog);
     }
     return ok;

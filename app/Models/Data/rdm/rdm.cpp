@@ -34,6 +34,15 @@ QString rdm_pid::hex4(int pid) {
     return QStringLiteral("%1").arg(pid & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QStringList rdm_pid::loggablePd(int pid, int commandClass, QByteArrayView pd) {
+    const int hidden = pinBytes(pid, commandClass, int(pd.size()));
+    QStringList parts;
+    for (int i = 0; i < pd.size(); ++i)
+        parts << (i < hidden ? QStringLiteral("**")
+                             : QStringLiteral("0x%1").arg(quint8(pd[i]), 2, 16, QLatin1Char('0')));
+    return parts;
+}
+
 // ---- RDMUid ----
 
 RDMUid RDMUid::fromBytes(QByteArrayView bytes) {

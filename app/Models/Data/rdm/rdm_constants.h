@@ -2,7 +2,10 @@
 // Numbers of the RDM protocol (E1.20, E1.37-1, E1.37-2): command classes, response types,
 // NACK reasons and parameter ids, named as the standards name them. Pure constants.
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace kl::rdm {
@@ -156,6 +159,19 @@ inline bool isManufacturerPid(int pid) {
 inline bool carriesSecret(int pid) {
     return pid == LOCK_PIN || pid == LOCK_STATE;
 }
+// How many leading bytes of a frame's data hold the lock PIN: all of LOCK_PIN's (its SET
+// carries the new and the current PIN, its GET answer the PIN) and the first two of a
+// LOCK_STATE SET (the state after them stays readable). 0 for every other frame.
+inline int pinBytes(int pid, int commandClass, int dataLength) {
+    if (pid == LOCK_PIN) return dataLength;
+    if (pid == LOCK_STATE && commandClass != rdm::GET_COMMAND &&
+        commandClass != rdm::GET_COMMAND_RESPONSE)
+        return std::min(dataLength, 2);
+    return 0;
+}
+// A frame's data bytes as log lines write them ("0x2a"), each PIN byte as "**", so no log
+// line holds the PIN while the rest of the frame still reads.
+QStringList loggablePd(int pid, int commandClass, QByteArrayView pd);
 // "0x0060": four upper-case hex digits, as log lines write PIDs.
 QString hex4(int pid);
 } // namespace kl::rdm_pid
