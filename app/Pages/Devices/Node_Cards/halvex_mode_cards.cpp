@@ -95,13 +95,8 @@ void HalvexWorkingModeCardState::onChoose(int index) {
     emit workingModeChanged();
     if (!node()) return;
     const QString label = QString::fromLatin1(m.label);
-    ConfirmedRequest request;
-    request.packet = halvexWorkingModeCommand(m.value);
-    request.opcode = 0x2400;
-    request.loadingTitle = QStringLiteral("Changing Mode");
-    request.loadingMessage = QStringLiteral("...");
-    request.resendCount = 1;
-    request.resendFrequency = std::chrono::seconds(13);
+    ConfirmedRequest request =
+        artCommandRequest(halvexWorkingModeCommand(m.value), QStringLiteral("Changing Mode"));
     request.successTitle = QStringLiteral("Success");
     request.successMessage = QStringLiteral("Working Mode ") + label + QStringLiteral(" Set!");
     request.failTitle = QStringLiteral("Failed to update mode.");
@@ -236,13 +231,8 @@ void HalvexChannelModeCardState::refresh() {
 void HalvexChannelModeCardState::onChoose(int index) {
     _index = index;
     if (!node()) return;
-    ConfirmedRequest request;
-    request.packet = halvexChannelModeCommand(index);
-    request.opcode = 0x2400;
-    request.loadingTitle = QStringLiteral("Changing Channel Mode");
-    request.loadingMessage = QStringLiteral("...");
-    request.resendCount = 1;
-    request.resendFrequency = std::chrono::seconds(13);
+    ConfirmedRequest request =
+        artCommandRequest(halvexChannelModeCommand(index), QStringLiteral("Changing Channel Mode"));
     request.successTitle = QStringLiteral("Success!");
     request.successMessage =
         QStringLiteral("Channel Mode set to ") + QString::fromLatin1(kChannelLabels[index]);

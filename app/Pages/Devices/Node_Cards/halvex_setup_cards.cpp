@@ -86,13 +86,9 @@ void HalvexDmxAddressCardState::onSave() {
     const auto error = validateNumber(_fields[0].text, QStringLiteral("address"), 1, 512);
     _fields[0].error = error.value_or(QString());
     if (error || !node()) return;
-    ConfirmedRequest request;
-    request.packet = halvexAddressCommand(_fields[0].text.trimmed().toInt());
-    request.opcode = 0x2400;
-    request.loadingTitle = QStringLiteral("Changing Address");
-    request.loadingMessage = QStringLiteral("...");
-    request.resendCount = 1;
-    request.resendFrequency = std::chrono::seconds(13);
+    ConfirmedRequest request =
+        artCommandRequest(halvexAddressCommand(_fields[0].text.trimmed().toInt()),
+                          QStringLiteral("Changing Address"));
     request.successTitle = QStringLiteral("DMX Address set to ") + _fields[0].text.trimmed();
     request.successMessage = QStringLiteral("Awesome!");
     request.failTitle = QStringLiteral("Failed to update DMX address.");
@@ -141,13 +137,8 @@ void HalvexSsidCardState::onSave() {
         return;
     }
     if (!node()) return;
-    ConfirmedRequest request;
-    request.packet = packet;
-    request.opcode = 0x2400;
-    request.loadingTitle = QStringLiteral("Connecting to ") + _fields[0].text;
-    request.loadingMessage = QStringLiteral("...");
-    request.resendCount = 3;
-    request.resendFrequency = std::chrono::seconds(13);
+    ConfirmedRequest request =
+        artCommandRequest(packet, QStringLiteral("Connecting to ") + _fields[0].text, 3);
     request.successTitle = QStringLiteral("It worked!");
     request.successMessage = QString();
     request.failTitle = QStringLiteral("Wah?");
@@ -178,13 +169,8 @@ void HalvexFactoryResetCardState::onTrigger(int) {
                  const auto& n = node();
                  if (!n) return;
                  const NodeId id = n->nodeId;
-                 ConfirmedRequest request;
-                 request.packet = halvexFactoryResetCommand();
-                 request.opcode = 0x2400;
-                 request.loadingTitle = QStringLiteral("Resetting");
-                 request.loadingMessage = QStringLiteral("...");
-                 request.resendCount = 1;
-                 request.resendFrequency = std::chrono::seconds(13);
+                 ConfirmedRequest request =
+                     artCommandRequest(halvexFactoryResetCommand(), QStringLiteral("Resetting"));
                  request.successTitle = QStringLiteral("Success!");
                  request.successMessage =
                      QStringLiteral("Please exit the Halvex™ configuration page.");

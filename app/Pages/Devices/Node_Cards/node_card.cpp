@@ -307,4 +307,16 @@ bool NodeCardState::confirmedSend(ConfirmedRequest request) {
     return true;
 }
 
+NodeCardState::ConfirmedRequest
+NodeCardState::artCommandRequest(QByteArray packet, QString loadingTitle, int resendCount) {
+    ConfirmedRequest request;
+    request.packet = std::move(packet);
+    request.opcode = 0x2400;
+    request.loadingTitle = std::move(loadingTitle);
+    request.loadingMessage = QStringLiteral("...");
+    request.resendCount = resendCount;
+    request.resendFrequency = std::chrono::seconds(13);
+    return request;
+}
+
 } // namespace kl

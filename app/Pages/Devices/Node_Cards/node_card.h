@@ -156,6 +156,10 @@ protected:
         std::function<bool(const QByteArray&, const QByteArray&)> shows;
         std::function<void(const ArtnetDatagram&)> onSuccess;
     };
+    // A setting the node takes in an ArtCommand and confirms with an ArtCommand of its own;
+    // asked again every 13 s while no answer has come.
+    static ConfirmedRequest artCommandRequest(QByteArray packet, QString loadingTitle,
+                                              int resendCount = 1);
 
     // ---- for the concrete cards ----
     virtual void refresh() = 0;
