@@ -1348,9 +1348,13 @@ TEST_F(PanelPageTest, TheKeyboardFollowsTheLockOutAfterItsDialogsClose) {
         auto* d = view.page->findChild<QObject*>(name);
         return d && d->property("opened").toBool();
     };
+    // Closed, and the keyboard handed back: the shell does that in a call queued from the
+    // dialog's closed signal, which the loop runs after the popup has hidden.
     auto dialogGone = [&](const char* name) {
         auto* d = view.page->findChild<QObject*>(name);
-        return d && !d->property("visible").toBool();
+        if (!d || d->property("visible").toBool()) return false;
+        settle();
+        return true;
     };
     auto key = [&](Qt::Key k) {
         QTest::keyClick(&view.window, k);
