@@ -52,18 +52,30 @@ Rectangle {
             Button {
                 objectName: "universeRoutingButton"
                 text: "Universe Routing"
+                // As worded, not in the style's capitals.
+                font.capitalization: Font.MixedCase
                 flat: true
                 onClicked: page.pageState.openRouting()
             }
-            Button {
+            ToolButton {
                 objectName: "refreshButton"
-                text: page.pageState.refreshing ? "Refreshing\u2026" : "Refresh"
-                flat: true
+                // A spinner while the refresh waits for its second half, the refresh glyph
+                // otherwise.
+                text: page.pageState.refreshing ? "" : "\u21BB"
+                font.pixelSize: 22
                 // A refresh would drop the node that is being updated and restart the engine.
                 enabled: !page.pageState.refreshing && !page.pageState.updateRunning
                 onClicked: page.pageState.refresh()
                 ToolTip.visible: hovered
                 ToolTip.text: "Refresh devices"
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    running: page.pageState.refreshing
+                    visible: running
+                    Material.accent: "white"
+                }
             }
             ToolButton {
                 objectName: "deviceListHelpButton"
