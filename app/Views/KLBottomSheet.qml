@@ -8,6 +8,7 @@ import Kelvora 1.0
 Popup {
     id: sheet
     objectName: "klBottomSheet"
+    font.capitalization: Font.MixedCase
     required property KLDialogController controller
     readonly property real hostWidth: parent ? parent.width : 800
     readonly property real hostHeight: parent ? parent.height : 600

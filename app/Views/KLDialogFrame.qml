@@ -6,6 +6,7 @@ import Kelvora 1.0
 // background in the dialog colour, a one-line white title, the content and a button row.
 Popup {
     id: root
+    font.capitalization: Font.MixedCase
     required property KLDialogController controller
     property string titleText: controller.title
     property bool centeredTitle: false

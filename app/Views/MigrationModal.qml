@@ -7,6 +7,7 @@ import Kelvora 1.0
 Popup {
     id: root
     objectName: "migrationModal"
+    font.capitalization: Font.MixedCase
     required property KLDialogController controller
     readonly property MigrationModalState migration: controller.contentState
 
@@ -183,6 +184,7 @@ Popup {
     Popup {
         id: confirm
         objectName: "migration-confirm"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         modal: true
         closePolicy: Popup.NoAutoClose

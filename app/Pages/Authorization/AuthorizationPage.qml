@@ -290,6 +290,7 @@ Item {
     // The password-reset dialog: a tap outside does not close it.
     Dialog {
         id: resetDialog
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "resetDialog"
@@ -339,6 +340,7 @@ Item {
 
     // The error dialog.
     Dialog {
+        font.capitalization: Font.MixedCase
         // The dark scrim of every dialog (the style's own is light in the dark theme).
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         objectName: "errorDialog"

@@ -9,6 +9,7 @@ import Kelvora 1.0
 Popup {
     id: dialog
     objectName: "lockoutSetupDialog"
+    font.capitalization: Font.MixedCase
 
     required property PlaybackLockout lockout
     signal engaged(bool lockAll)

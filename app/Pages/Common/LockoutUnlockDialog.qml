@@ -10,6 +10,7 @@ import Kelvora 1.0
 Popup {
     id: dialog
     objectName: "lockoutUnlockDialog"
+    font.capitalization: Font.MixedCase
 
     required property PlaybackLockout lockout
     property LockoutUnlockForm form: null

@@ -138,6 +138,7 @@ Rectangle {
     // The cards' request dialogs (loading, information).
     Dialog {
         objectName: "cardLoadingDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -149,6 +150,7 @@ Rectangle {
     }
     Dialog {
         objectName: "cardInfoDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -7,6 +7,7 @@ import Kelvora 1.0
 
 Popup {
     id: dlg
+    font.capitalization: Font.MixedCase
     required property var request
     signal accepted
     signal dismissed

@@ -385,6 +385,7 @@ Rectangle {
                     Menu {
                         id: commandMenu
                         objectName: "bleCommandMenu"
+                        font.capitalization: Font.MixedCase
                         background: Rectangle {
                             implicitWidth: 160
                             color: KLColors.blackBackground
@@ -595,6 +596,7 @@ Rectangle {
     Popup {
         id: progressPopup
         objectName: "firmwareProgress"
+        font.capitalization: Font.MixedCase
         readonly property var p: page.pageState.progress
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

@@ -9,6 +9,7 @@ import Kelvora 1.0
 Popup {
     id: dialog
     objectName: "uploadDialog"
+    font.capitalization: Font.MixedCase
     property PlaybackFileUploadState upload: null
     readonly property string kind: upload ? upload.dialog : ""
     modal: true

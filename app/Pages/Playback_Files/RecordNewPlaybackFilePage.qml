@@ -188,6 +188,7 @@ Rectangle {
     // "Saving": stands while the save runs.
     Popup {
         objectName: "savingDialog"
+        font.capitalization: Font.MixedCase
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         closePolicy: Popup.NoAutoClose

@@ -9,6 +9,7 @@ import Kelvora 1.0
 Popup {
     id: confirm
     objectName: "recordingConfirm"
+    font.capitalization: Font.MixedCase
     property string title: ""
     property string text: ""
     property string actionLabel: "YUP!"

@@ -83,6 +83,9 @@ Item {
             id: stack
             objectName: "navigatorStack"
             anchors.fill: parent
+            // Material draws button, tab and tool button labels in capitals; every page reads
+            // its labels as worded. Popups take their font from the window, so each sets it too.
+            font.capitalization: Font.MixedCase
             // The page on top takes the keyboard, also after the page above it has gone (its
             // focused field goes with it), so a page's own keys work without a click first.
             focus: true

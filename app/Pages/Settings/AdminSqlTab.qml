@@ -44,6 +44,7 @@ ColumnLayout {
             onClicked: presetMenu.open()
             Menu {
                 id: presetMenu
+                font.capitalization: Font.MixedCase
                 Repeater {
                     model: root.tabState.presetLabels
                     MenuItem {

@@ -49,6 +49,7 @@ Rectangle {
                 Menu {
                     id: menu
                     objectName: "adminMenu"
+                    font.capitalization: Font.MixedCase
                     MenuItem {
                         objectName: "menuExport"
                         text: "Export DB to Clipboard"

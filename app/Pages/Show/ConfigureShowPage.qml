@@ -223,6 +223,7 @@ Item {
     Popup {
         id: numberPad
         objectName: "numberPad"
+        font.capitalization: Font.MixedCase
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         width: Math.min(420, page.width)

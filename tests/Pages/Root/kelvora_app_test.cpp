@@ -15,6 +15,7 @@
 #include "Views/Fonts/kl_fonts.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "kl_application.h"
+#include "support/page_view.h"
 #include "support/qt_wait.h"
 #include <QTemporaryDir>
 
@@ -136,6 +137,8 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
 
     QImage shot = host.win.grabWindow();
     shot.save(QDir::current().filePath("kelvora_login.png"));
+    // The style's capitals stop at the frame: every page's buttons and tabs read as worded.
+    kltest::expectButtonsAsWorded(host.win);
 
     // The Material controls draw in the application's own face, as its dialogs do.
     auto* email = app->rootItem()->findChild<QQuickItem*>("emailField");
@@ -233,6 +236,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
         auto* dialogs = kl::KLDialogHost::forContext(app->rootItem());
         ASSERT_NE(dialogs, nullptr);
         ASSERT_EQ(dialogs->openDialogs().size(), 1);
+        kltest::expectButtonsAsWorded(host.win);
         auto user = kl::appContainer().read(kl::currentUserIdProvider);
         user->setUserId("u1");
         user->setUserId("");

@@ -391,6 +391,7 @@ Pane {
     Dialog {
         id: infoDialog
         objectName: "infoDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -412,6 +413,7 @@ Pane {
     Dialog {
         id: numberPad
         objectName: "numberPad"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -450,6 +452,7 @@ Pane {
     Dialog {
         id: confirmDialog
         objectName: "confirmDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -36,6 +36,7 @@ Rectangle {
 
     Dialog {
         objectName: "loadingDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -52,6 +53,7 @@ Rectangle {
 
     Dialog {
         objectName: "infoResultDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -40,6 +40,7 @@ Page {
     // configuration page around it to show them.
     Dialog {
         objectName: "monitorLoadingDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -51,6 +52,7 @@ Page {
     }
     Dialog {
         objectName: "monitorInfoDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

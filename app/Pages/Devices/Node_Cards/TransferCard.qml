@@ -22,6 +22,7 @@ Item {
 
     Dialog {
         objectName: "transferDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -27,6 +27,7 @@ TimelineFormWrapper {
     Drawer {
         id: options
         objectName: "fadeEndOptions"
+        font.capitalization: Font.MixedCase
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         property bool start: true
         readonly property var tile: start ? page.pageState.form.fromTile : page.pageState.form.toTile

@@ -225,6 +225,7 @@ Rectangle {
     Dialog {
         id: clearAllDialog
         objectName: "midiClearAllDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -147,6 +147,7 @@ Rectangle {
     Dialog {
         id: deleteDialog
         objectName: "presetDeleteDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -54,6 +54,7 @@ Item {
     }
 
     component Sheet: Popup {
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }

@@ -125,6 +125,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "panelDeleteDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -158,6 +159,7 @@ Item {
     Dialog {
         id: renameDialog
         objectName: "panelRenameDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(800, list.width)

@@ -1049,6 +1049,7 @@ LockoutShell {
     Drawer {
         id: drawer
         objectName: "queuePlaybackDrawer"
+        font.capitalization: Font.MixedCase
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
         edge: Qt.RightEdge
         width: Math.min(360, page.width * 0.8)

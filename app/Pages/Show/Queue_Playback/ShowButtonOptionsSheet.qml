@@ -111,6 +111,7 @@ Rectangle {
     Dialog {
         id: categoryDialog
         objectName: "showCategoryDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

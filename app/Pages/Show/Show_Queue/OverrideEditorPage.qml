@@ -364,6 +364,7 @@ Item {
     Dialog {
         id: saveDialog
         objectName: "saveDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -452,6 +453,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

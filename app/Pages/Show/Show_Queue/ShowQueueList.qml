@@ -109,6 +109,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "showQueueDeleteDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -142,6 +143,7 @@ Item {
     Dialog {
         id: renameDialog
         objectName: "showQueueRenameDialog"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(800, list.width)

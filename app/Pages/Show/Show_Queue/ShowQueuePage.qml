@@ -533,6 +533,7 @@ Item {
     Popup {
         id: newEffectSheet
         objectName: "newEffectSheet"
+        font.capitalization: Font.MixedCase
         property bool reopen: false
         parent: Overlay.overlay
         modal: true
@@ -583,6 +584,7 @@ Item {
     Popup {
         id: optionsSheet
         objectName: "panelOptionsSheet"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         modal: true
         Overlay.modal: Rectangle { color: KLColors.modalVeil }
@@ -659,6 +661,7 @@ Item {
     Popup {
         id: statusInfo
         objectName: "connectivityInfo"
+        font.capitalization: Font.MixedCase
         parent: Overlay.overlay
         x: (page.width - width) / 2
         y: (page.height - height) / 2

@@ -9,6 +9,7 @@ import Kelvora 1.0
 Dialog {
     id: dialog
     objectName: "stylePickerDialog"
+    font.capitalization: Font.MixedCase
     property TileStylePickerState pickerState: null
     signal saved()
     signal cancelled()
