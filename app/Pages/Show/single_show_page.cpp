@@ -133,11 +133,11 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, int showId, Q
       _s(std::move(services)), _editor(container.watch(timelineEditorProvider(showId))) {
     connect(_editor.get(), &TimelineEditorNotifier::stateChanged, this,
             &TimelinePageState::onEditor);
-    connect(_editor.get(), &TimelineEditorNotifier::persistFailed, this,
-            [this](const QString& message) {
-                if (_s.toast)
-                    _s.toast(QStringLiteral("Could not save your change. ") + message, kRed);
-            });
+    // The editor takes the refused edit back. The store's own words, with its SQL, are in the
+    // editor's log line, not on screen.
+    connect(_editor.get(), &TimelineEditorNotifier::persistFailed, this, [this](const QString&) {
+        if (_s.toast) _s.toast(QStringLiteral("Could not save your change."), kRed);
+    });
     connectParts();
 }
 

@@ -385,6 +385,23 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
     EXPECT_NE(std::find(ops.begin(), ops.end(), "timeline_frame:delete"), ops.end()) << ops.size();
 }
 
+TEST_F(TimelinePageTest, ARefusedEditSaysSoInPlainWordsAndTheSceneComesBack) {
+    fourScenes();
+    open();
+    kltest::RawDb(db.path).exec("CREATE TRIGGER boom BEFORE DELETE ON drift_timeline_frames BEGIN "
+                                "SELECT RAISE(ABORT, 'disk full'); END");
+    page->editor()->removeFrameAt(frames[1], row);
+    ASSERT_TRUE(kltest::waitFor([&] { return !toasts.empty() && !page->editor()->busy(); }));
+    EXPECT_EQ(toasts.back().text, "Could not save your change.");
+    EXPECT_EQ(toasts.back().color, QColor(0xF4, 0x43, 0x36));
+    // The store kept the scene, and the reload puts it back on screen.
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return !page->rows().isEmpty() &&
+               page->rows()[0].toMap().value("frames").toList().size() == 4;
+    }));
+}
+
 TEST_F(TimelinePageTest, TheSliderZoomsTheRowsUnderTheMouse) {
     fourScenes();
     open();
