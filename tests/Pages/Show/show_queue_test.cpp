@@ -1229,6 +1229,53 @@ TEST_F(ShowQueuePageTest, TheAddOverrideFlowStopsThePlayerAndAppendsTheEditorsAn
     EXPECT_EQ(saved->effect->channelUpdates[0].value, 180);
 }
 
+// "None" in "Apply to" aims the override at nothing: the store cannot hold such a target, so the
+// editor refuses it with its message and stays open, rather than closing on an override that
+// the store then throws away. A fixture of the patch is saved and comes back after a reload.
+TEST_F(ShowQueuePageTest, AnOverrideOnNoneIsRefusedInTheEditorAndOneOnAFixtureIsStored) {
+    std::vector<QString> pageToasts;
+    OverrideEditorRequest* asked = nullptr;
+    ShowQueuePageServices s;
+    s.openOverrideEditor = [&](OverrideEditorRequest* r) { asked = r; };
+    s.toast = [&](const QString& t, const QColor&) { pageToasts.push_back(t); };
+    open(std::move(s));
+    page->addOverrideFlow(true);
+    ASSERT_NE(asked, nullptr);
+    std::unique_ptr<OverrideEditorRequest> request(asked);
+    std::vector<QString> toasts;
+    int closed = 0;
+    SlidersOverrideBody body(std::make_unique<EditorPreview>(), 0);
+    EffectsPanelFormWrapperState editor(
+        request.get(), &body,
+        {.toast = [&](const QString& t) { toasts.push_back(t); }, .close = [&] { ++closed; }});
+    ASSERT_TRUE(body.sliders()->hasChannels());
+    body.sliders()->moveFader(1, 150); // Red, on "All Fixtures"
+    editor.pickTarget("f-0");
+    editor.save();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back(), "You need to select at least one thing to effect.");
+    EXPECT_EQ(closed, 0);
+    ASSERT_TRUE(editor.back()); // "Save?": its "Yep" refuses the same way
+    EXPECT_FALSE(editor.saveDialogYep());
+    EXPECT_EQ(closed, 0);
+
+    editor.pickTarget(QString("f-%1").arg(db.fixtureId));
+    editor.save();
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->overrideCount() == 1; }));
+    kltest::await(container->read(editorDrainsProvider)->drainAll());
+    EXPECT_TRUE(pageToasts.empty());
+    page.reset();
+    open();
+    ASSERT_EQ(page->queue()->panelItems.size(), 1u);
+    const auto stored = page->queue()->panelItems[0];
+    ASSERT_TRUE(stored->fixture);
+    EXPECT_EQ(stored->fixture->id, db.fixtureId);
+    page->activeOverrides()->addOverride(*stored);
+    settle();
+    EXPECT_EQ(slotOnceSent(1, 2, 150), 150);
+}
+
 // ---- the list of a patch's show queues ----
 
 TEST(ShowQueueList, CountsFollowTheStoreAndRowsRenameAndDeleteUnderARealPointer) {

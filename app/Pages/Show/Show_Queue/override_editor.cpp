@@ -367,6 +367,9 @@ bool EffectsPanelFormWrapperState::buildAndFinish() {
         return true;
     }
     auto item = build();
+    // "None" aims the override at nothing, and the store keeps a target only as a fixture or a
+    // group of the patch: it would refuse the override once this page had closed.
+    if (item && !item->fixtureGroup && item->fixture && item->fixture->id == 0) item.reset();
     if (!item) {
         toast(kNothing);
         return false;
