@@ -24,6 +24,15 @@ template <class Pred> void eraseFrames(std::vector<FramePtr>& frames, Pred pred)
     frames.erase(std::remove_if(frames.begin(), frames.end(), pred), frames.end());
 }
 
+// The channel values of a preset's look as stored; none when the preset or its look is gone.
+std::optional<ChannelUpdates> presetLookIn(const ShowStore& st, int presetId) {
+    const auto preset = onWorker(st.effectPresets->getById(presetId));
+    if (!preset) return std::nullopt;
+    const auto look = onWorker(st.effects->getById(preset->effectLocalId));
+    if (!look) return std::nullopt;
+    return decodeChannelUpdates(look->channelUpdates);
+}
+
 } // namespace
 
 TimelineEditorNotifier::TimelineEditorNotifier(ShowStore store, int showId,
@@ -49,25 +58,39 @@ bool TimelineEditorNotifier::channelValuesEqual(const ChannelUpdates& a, const C
 
 // ---- loading ----
 
-QFuture<ShowPtr> TimelineEditorNotifier::load() const {
+QFuture<TimelineEditorNotifier::Loaded> TimelineEditorNotifier::load() const {
     const ShowStore st = _store;
     const int id = _showId;
-    return st.reading(
-        [st, id](SqlSession&) { return loadShowIn(st, id, true, {.presetLinks = true}); });
+    return st.reading([st, id](SqlSession&) {
+        Loaded out;
+        out.show = loadShowIn(st, id, true, {.presetLinks = true});
+        if (!out.show) return out;
+        for (const auto& r : out.show->timelineRows)
+            for (const auto& f : r->frames)
+                if (f->sourcePresetId && !out.presetLooks.count(*f->sourcePresetId))
+                    if (auto look = presetLookIn(st, *f->sourcePresetId))
+                        out.presetLooks.emplace(*f->sourcePresetId, std::move(*look));
+        return out;
+    });
+}
+
+void TimelineEditorNotifier::take(Loaded loaded) {
+    _presetLooks = std::move(loaded.presetLooks);
+    publish(std::move(loaded.show));
 }
 
 QFuture<void> TimelineEditorNotifier::build() {
     _loading = true;
     emit stateChanged();
     return _guard.on(load())
-        .then([this](ShowPtr show) {
-            _show = std::move(show);
+        .then([this](Loaded loaded) {
             _error.clear();
             _loading = false;
-            emit stateChanged();
+            take(std::move(loaded));
         })
         .onFailed([this](const std::exception& e) {
             _show.reset();
+            _presetLooks.clear();
             _error = QString::fromUtf8(e.what());
             _loading = false;
             emit stateChanged();
@@ -88,9 +111,9 @@ void TimelineEditorNotifier::refreshWhenIdle(std::shared_ptr<QPromise<void>> don
     _guard.on(_queue.flush()).then([this, done] {
         const auto ended = _queue.stepsEnded();
         _guard.on(load())
-            .then([this, done, ended](ShowPtr show) {
+            .then([this, done, ended](Loaded loaded) {
                 if (_queue.stepsEnded() != ended || busy()) return refreshWhenIdle(done);
-                publish(std::move(show));
+                take(std::move(loaded));
                 done->finish();
             })
             .onFailed([done](const std::exception& e) {
@@ -314,9 +337,16 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
             }
         if (held) break;
     }
+    // A scene keeps its link while its look is still its preset's: the held look, or the
+    // preset's own, as when an editor made the preset from the look it saves (the held scene
+    // still has the look it had before).
     if (frame->sourcePresetId && held && held->effect && frame->effect &&
-        !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates))
-        frame->sourcePresetId.reset();
+        !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates)) {
+        const auto look = _presetLooks.find(*frame->sourcePresetId);
+        if (look == _presetLooks.end() ||
+            !channelValuesEqual(look->second, frame->effect->channelUpdates))
+            frame->sourcePresetId.reset();
+    }
     // A move or a rename hands in the held scene's own effect; an editor builds a new one.
     const bool lookKept = held && held->effect && held->effect == frame->effect;
     auto next = copyHeld();
@@ -363,9 +393,11 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                 const auto stored = onWorker(steps->store.effects->getById(rec->effectLocalId));
                 const ChannelUpdates before =
                     stored ? decodeChannelUpdates(stored->channelUpdates) : ChannelUpdates{};
-                if (!channelValuesEqual(before,
-                                        f.effect ? f.effect->channelUpdates : ChannelUpdates{}))
-                    link.reset();
+                const ChannelUpdates now = f.effect ? f.effect->channelUpdates : ChannelUpdates{};
+                if (!channelValuesEqual(before, now)) {
+                    const auto look = presetLookIn(steps->store, *link);
+                    if (!look || !channelValuesEqual(*look, now)) link.reset();
+                }
             }
             StoredEffectIds ids;
             ids.id = storedEffect;
