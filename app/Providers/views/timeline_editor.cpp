@@ -33,6 +33,23 @@ std::optional<ChannelUpdates> presetLookIn(const ShowStore& st, int presetId) {
     return decodeChannelUpdates(look->channelUpdates);
 }
 
+// Scales a sequence's steps to a new length, from what they add up to now: the sequence's own
+// length stays as it was made, and scaling from it again after an earlier change would leave
+// the steps longer or shorter than their scene, and every scene behind it would start at the
+// wrong time. False when there is nothing to scale.
+bool rescaleSteps(Effect& e, int durationMs) {
+    if (!e.sequenceList) return false;
+    int steps = 0;
+    for (const auto& c : *e.sequenceList)
+        if (c) steps += c->duration;
+    const int base = steps > 0 ? steps : e.duration;
+    if (base <= 0) return false;
+    const double scale = double(durationMs) / double(base);
+    for (auto& c : *e.sequenceList)
+        if (c) c->duration = int(c->duration * scale);
+    return true;
+}
+
 } // namespace
 
 TimelineEditorNotifier::TimelineEditorNotifier(ShowStore store, int showId,
@@ -639,50 +656,73 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
     const std::set<int> ids(list.begin(), list.end());
     auto next = copyHeld();
     std::vector<EffectPtr> rescaled;
+    // Each scene with the effect id it holds and the rescaled effect it shares (or -1).
+    struct Held {
+        int frameId;
+        int effectId;
+        int rescaled;
+    };
+    std::vector<Held> held;
     for (auto& r : next->timelineRows)
         for (auto& f : r->frames) {
             if (!ids.count(f->id)) continue;
             f->duration = durationMs;
             const auto& e = f->effect;
+            Held h{f->id, e ? e->id : 0, -1};
             // Scenes sharing one sequence scale its steps once.
-            if (!e || !e->sequenceList ||
-                std::find(rescaled.begin(), rescaled.end(), e) != rescaled.end())
-                continue;
-            // The steps play for their own lengths, so they are scaled from what they add up
-            // to now: the sequence's own length stays as it was made, and scaling from it
-            // again after an earlier change would leave the steps longer or shorter than
-            // their scene, and every scene behind it would start at the wrong time.
-            int steps = 0;
-            for (const auto& c : *e->sequenceList)
-                if (c) steps += c->duration;
-            const int base = steps > 0 ? steps : e->duration;
-            if (base <= 0) continue;
-            const double scale = double(durationMs) / double(base);
-            for (auto& c : *e->sequenceList)
-                if (c) c->duration = int(c->duration * scale);
-            rescaled.push_back(e);
+            const auto done = std::find(rescaled.begin(), rescaled.end(), e);
+            if (e && done != rescaled.end()) {
+                h.rescaled = int(done - rescaled.begin());
+            } else if (e && rescaleSteps(*e, durationMs)) {
+                h.rescaled = int(rescaled.size());
+                rescaled.push_back(e);
+            }
+            held.push_back(h);
         }
-    QPointer<TimelineEditorNotifier> self(this);
     std::vector<EffectPtr> copies;
     for (const auto& e : rescaled)
         copies.push_back(e->deepCopy());
     return publishAndQueue(
         next,
-        [steps = _steps, list, durationMs, rescaled, copies](SqlSession&) -> std::function<void()> {
+        [steps = _steps, list, durationMs, rescaled, copies,
+         held](SqlSession&) -> std::function<void()> {
             for (int id : steps->storedIds(list))
                 onWorker(steps->store.frames->updateDuration(id, durationMs, WriteSource::user,
                                                              steps->userId));
             // The rescaled steps are stored with their frames, so a reload shows what the editor
-            // showed.
+            // showed. A preset update since the show was loaded gives a scene a new effect record
+            // and deletes the one the screen still holds: writing that one would bring it back, so
+            // the steps of the record the store holds now are scaled instead.
+            std::vector<bool> writeHeld(copies.size(), false);
+            std::set<int> scaledInStore;
+            std::optional<EffectIndex> all;
+            for (const auto& h : held) {
+                const int id = steps->storedId(h.frameId);
+                const auto rec = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
+                if (!rec) continue;
+                const int storedEffect = int(rec->effectLocalId);
+                if (h.effectId <= 0 || h.effectId == storedEffect) {
+                    if (h.rescaled >= 0) writeHeld[std::size_t(h.rescaled)] = true;
+                    continue;
+                }
+                if (!scaledInStore.insert(storedEffect).second) continue;
+                if (!all) all.emplace(onWorker(steps->store.effects->getAll()));
+                const EffectSnapshot* snap = all->byId(storedEffect);
+                if (!snap) continue;
+                const EffectPtr now = hydrateEffectFromSnapshots(*snap, *all);
+                if (rescaleSteps(*now, durationMs))
+                    persistEffectWithRelationsIn(*now, *steps->store.effects);
+            }
             std::vector<StoredEffectIds> stored(copies.size());
             for (std::size_t i = 0; i < copies.size(); ++i)
-                if (copies[i]->id != 0)
+                if (writeHeld[i] && copies[i]->id != 0)
                     persistEffectWithRelationsIn(*copies[i], *steps->store.effects, std::nullopt,
                                                  std::nullopt, std::nullopt, &stored[i]);
             steps->recalculateTotalTimeIn();
-            return [rescaled, copies, stored] {
+            return [rescaled, copies, stored, writeHeld] {
+                // A record the store replaced is not the one held; the next load brings it.
                 for (std::size_t i = 0; i < rescaled.size(); ++i)
-                    if (copies[i]->id != 0) patchEffectIds(*rescaled[i], stored[i]);
+                    if (writeHeld[i] && copies[i]->id != 0) patchEffectIds(*rescaled[i], stored[i]);
             };
         });
 }
