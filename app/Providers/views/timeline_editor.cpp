@@ -24,6 +24,32 @@ template <class Pred> void eraseFrames(std::vector<FramePtr>& frames, Pred pred)
     frames.erase(std::remove_if(frames.begin(), frames.end(), pred), frames.end());
 }
 
+// The channel values of a preset's look as stored; none when the preset or its look is gone.
+std::optional<ChannelUpdates> presetLookIn(const ShowStore& st, int presetId) {
+    const auto preset = onWorker(st.effectPresets->getById(presetId));
+    if (!preset) return std::nullopt;
+    const auto look = onWorker(st.effects->getById(preset->effectLocalId));
+    if (!look) return std::nullopt;
+    return decodeChannelUpdates(look->channelUpdates);
+}
+
+// Scales a sequence's steps to a new length, from what they add up to now: the sequence's own
+// length stays as it was made, and scaling from it again after an earlier change would leave
+// the steps longer or shorter than their scene, and every scene behind it would start at the
+// wrong time. False when there is nothing to scale.
+bool rescaleSteps(Effect& e, int durationMs) {
+    if (!e.sequenceList) return false;
+    int steps = 0;
+    for (const auto& c : *e.sequenceList)
+        if (c) steps += c->duration;
+    const int base = steps > 0 ? steps : e.duration;
+    if (base <= 0) return false;
+    const double scale = double(durationMs) / double(base);
+    for (auto& c : *e.sequenceList)
+        if (c) c->duration = int(c->duration * scale);
+    return true;
+}
+
 } // namespace
 
 TimelineEditorNotifier::TimelineEditorNotifier(ShowStore store, int showId,
@@ -49,25 +75,39 @@ bool TimelineEditorNotifier::channelValuesEqual(const ChannelUpdates& a, const C
 
 // ---- loading ----
 
-QFuture<ShowPtr> TimelineEditorNotifier::load() const {
+QFuture<TimelineEditorNotifier::Loaded> TimelineEditorNotifier::load() const {
     const ShowStore st = _store;
     const int id = _showId;
-    return st.reading(
-        [st, id](SqlSession&) { return loadShowIn(st, id, true, {.presetLinks = true}); });
+    return st.reading([st, id](SqlSession&) {
+        Loaded out;
+        out.show = loadShowIn(st, id, true, {.presetLinks = true});
+        if (!out.show) return out;
+        for (const auto& r : out.show->timelineRows)
+            for (const auto& f : r->frames)
+                if (f->sourcePresetId && !out.presetLooks.count(*f->sourcePresetId))
+                    if (auto look = presetLookIn(st, *f->sourcePresetId))
+                        out.presetLooks.emplace(*f->sourcePresetId, std::move(*look));
+        return out;
+    });
+}
+
+void TimelineEditorNotifier::take(Loaded loaded) {
+    _presetLooks = std::move(loaded.presetLooks);
+    publish(std::move(loaded.show));
 }
 
 QFuture<void> TimelineEditorNotifier::build() {
     _loading = true;
     emit stateChanged();
     return _guard.on(load())
-        .then([this](ShowPtr show) {
-            _show = std::move(show);
+        .then([this](Loaded loaded) {
             _error.clear();
             _loading = false;
-            emit stateChanged();
+            take(std::move(loaded));
         })
         .onFailed([this](const std::exception& e) {
             _show.reset();
+            _presetLooks.clear();
             _error = QString::fromUtf8(e.what());
             _loading = false;
             emit stateChanged();
@@ -88,9 +128,9 @@ void TimelineEditorNotifier::refreshWhenIdle(std::shared_ptr<QPromise<void>> don
     _guard.on(_queue.flush()).then([this, done] {
         const auto ended = _queue.stepsEnded();
         _guard.on(load())
-            .then([this, done, ended](ShowPtr show) {
+            .then([this, done, ended](Loaded loaded) {
                 if (_queue.stepsEnded() != ended || busy()) return refreshWhenIdle(done);
-                publish(std::move(show));
+                take(std::move(loaded));
                 done->finish();
             })
             .onFailed([done](const std::exception& e) {
@@ -314,9 +354,16 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
             }
         if (held) break;
     }
+    // A scene keeps its link while its look is still its preset's: the held look, or the
+    // preset's own, as when an editor made the preset from the look it saves (the held scene
+    // still has the look it had before).
     if (frame->sourcePresetId && held && held->effect && frame->effect &&
-        !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates))
-        frame->sourcePresetId.reset();
+        !channelValuesEqual(held->effect->channelUpdates, frame->effect->channelUpdates)) {
+        const auto look = _presetLooks.find(*frame->sourcePresetId);
+        if (look == _presetLooks.end() ||
+            !channelValuesEqual(look->second, frame->effect->channelUpdates))
+            frame->sourcePresetId.reset();
+    }
     // A move or a rename hands in the held scene's own effect; an editor builds a new one.
     const bool lookKept = held && held->effect && held->effect == frame->effect;
     auto next = copyHeld();
@@ -363,9 +410,11 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                 const auto stored = onWorker(steps->store.effects->getById(rec->effectLocalId));
                 const ChannelUpdates before =
                     stored ? decodeChannelUpdates(stored->channelUpdates) : ChannelUpdates{};
-                if (!channelValuesEqual(before,
-                                        f.effect ? f.effect->channelUpdates : ChannelUpdates{}))
-                    link.reset();
+                const ChannelUpdates now = f.effect ? f.effect->channelUpdates : ChannelUpdates{};
+                if (!channelValuesEqual(before, now)) {
+                    const auto look = presetLookIn(steps->store, *link);
+                    if (!look || !channelValuesEqual(*look, now)) link.reset();
+                }
             }
             StoredEffectIds ids;
             ids.id = storedEffect;
@@ -607,50 +656,73 @@ QFuture<void> TimelineEditorNotifier::updateFrameDurations(const QList<int>& fra
     const std::set<int> ids(list.begin(), list.end());
     auto next = copyHeld();
     std::vector<EffectPtr> rescaled;
+    // Each scene with the effect id it holds and the rescaled effect it shares (or -1).
+    struct Held {
+        int frameId;
+        int effectId;
+        int rescaled;
+    };
+    std::vector<Held> held;
     for (auto& r : next->timelineRows)
         for (auto& f : r->frames) {
             if (!ids.count(f->id)) continue;
             f->duration = durationMs;
             const auto& e = f->effect;
+            Held h{f->id, e ? e->id : 0, -1};
             // Scenes sharing one sequence scale its steps once.
-            if (!e || !e->sequenceList ||
-                std::find(rescaled.begin(), rescaled.end(), e) != rescaled.end())
-                continue;
-            // The steps play for their own lengths, so they are scaled from what they add up
-            // to now: the sequence's own length stays as it was made, and scaling from it
-            // again after an earlier change would leave the steps longer or shorter than
-            // their scene, and every scene behind it would start at the wrong time.
-            int steps = 0;
-            for (const auto& c : *e->sequenceList)
-                if (c) steps += c->duration;
-            const int base = steps > 0 ? steps : e->duration;
-            if (base <= 0) continue;
-            const double scale = double(durationMs) / double(base);
-            for (auto& c : *e->sequenceList)
-                if (c) c->duration = int(c->duration * scale);
-            rescaled.push_back(e);
+            const auto done = std::find(rescaled.begin(), rescaled.end(), e);
+            if (e && done != rescaled.end()) {
+                h.rescaled = int(done - rescaled.begin());
+            } else if (e && rescaleSteps(*e, durationMs)) {
+                h.rescaled = int(rescaled.size());
+                rescaled.push_back(e);
+            }
+            held.push_back(h);
         }
-    QPointer<TimelineEditorNotifier> self(this);
     std::vector<EffectPtr> copies;
     for (const auto& e : rescaled)
         copies.push_back(e->deepCopy());
     return publishAndQueue(
         next,
-        [steps = _steps, list, durationMs, rescaled, copies](SqlSession&) -> std::function<void()> {
+        [steps = _steps, list, durationMs, rescaled, copies,
+         held](SqlSession&) -> std::function<void()> {
             for (int id : steps->storedIds(list))
                 onWorker(steps->store.frames->updateDuration(id, durationMs, WriteSource::user,
                                                              steps->userId));
             // The rescaled steps are stored with their frames, so a reload shows what the editor
-            // showed.
+            // showed. A preset update since the show was loaded gives a scene a new effect record
+            // and deletes the one the screen still holds: writing that one would bring it back, so
+            // the steps of the record the store holds now are scaled instead.
+            std::vector<bool> writeHeld(copies.size(), false);
+            std::set<int> scaledInStore;
+            std::optional<EffectIndex> all;
+            for (const auto& h : held) {
+                const int id = steps->storedId(h.frameId);
+                const auto rec = id ? onWorker(steps->store.frames->getById(id)) : std::nullopt;
+                if (!rec) continue;
+                const int storedEffect = int(rec->effectLocalId);
+                if (h.effectId <= 0 || h.effectId == storedEffect) {
+                    if (h.rescaled >= 0) writeHeld[std::size_t(h.rescaled)] = true;
+                    continue;
+                }
+                if (!scaledInStore.insert(storedEffect).second) continue;
+                if (!all) all.emplace(onWorker(steps->store.effects->getAll()));
+                const EffectSnapshot* snap = all->byId(storedEffect);
+                if (!snap) continue;
+                const EffectPtr now = hydrateEffectFromSnapshots(*snap, *all);
+                if (rescaleSteps(*now, durationMs))
+                    persistEffectWithRelationsIn(*now, *steps->store.effects);
+            }
             std::vector<StoredEffectIds> stored(copies.size());
             for (std::size_t i = 0; i < copies.size(); ++i)
-                if (copies[i]->id != 0)
+                if (writeHeld[i] && copies[i]->id != 0)
                     persistEffectWithRelationsIn(*copies[i], *steps->store.effects, std::nullopt,
                                                  std::nullopt, std::nullopt, &stored[i]);
             steps->recalculateTotalTimeIn();
-            return [rescaled, copies, stored] {
+            return [rescaled, copies, stored, writeHeld] {
+                // A record the store replaced is not the one held; the next load brings it.
                 for (std::size_t i = 0; i < rescaled.size(); ++i)
-                    if (copies[i]->id != 0) patchEffectIds(*rescaled[i], stored[i]);
+                    if (writeHeld[i] && copies[i]->id != 0) patchEffectIds(*rescaled[i], stored[i]);
             };
         });
 }

@@ -127,7 +127,13 @@ private:
     using Body = std::function<std::function<void()>(SqlSession&)>;
     QFuture<void> publishAndQueue(ShowPtr next, Body body);
     void publish(ShowPtr next);
-    QFuture<ShowPtr> load() const;
+    struct Loaded {
+        ShowPtr show;
+        // The look of each preset a scene of the show is linked to, by preset id.
+        std::map<int, ChannelUpdates> presetLooks;
+    };
+    QFuture<Loaded> load() const;
+    void take(Loaded loaded);
     ShowPtr copyHeld() const;
     void onStepFailed(std::exception_ptr e);
     void refreshWhenIdle(std::shared_ptr<QPromise<void>> done);
@@ -142,6 +148,7 @@ private:
     int _showId;
     std::optional<QString> _userId;
     ShowPtr _show;
+    std::map<int, ChannelUpdates> _presetLooks; // as of the last load
     bool _loading = true;
     QString _error;
     bool _reloadWhenIdle = false;

@@ -499,6 +499,55 @@ protected:
         return out;
     }
     std::vector<std::string> outbox() { return db.outboxOps(); }
+    QString linkOf(int frame) {
+        return db.scalar(
+            QString("SELECT source_preset_local_id FROM drift_timeline_frames WHERE local_id = %1")
+                .arg(frame));
+    }
+    // Opens the sliders editor on a scene, clicks "Save as preset" in its header (the preset
+    // page as the navigator would open it) and then "Save Frame"; `beforePreset` and
+    // `afterPreset` edit the look around the preset. The stored preset's id goes to `preset`.
+    using EditorStep = std::function<void(SlidersTimelineFormState&)>;
+    void presetThenSave(const EditorStep& beforePreset, const EditorStep& afterPreset,
+                        QString& preset, int scene = 0) {
+        page->tapScene(frames[scene], row);
+        page->sceneSheet()->tap(0);
+        ASSERT_TRUE(request);
+        std::unique_ptr<TimelinePresetsCategoryListState> presetPage;
+        TimelineFormServices s = editorServices();
+        s.openCreatePreset = [&](PresetCreateRequest* r) {
+            presetPage = std::make_unique<TimelinePresetsCategoryListState>(*container, r, [] {});
+            return true;
+        };
+        auto editor = std::make_unique<SlidersTimelineFormState>(
+            sceneEditorInput(*request), std::make_unique<EditorPreview>(), s);
+        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
+                              editor.get(), container.get());
+        ASSERT_NE(view.page, nullptr);
+        kltest::waitFor([] { return false; }, 200);
+        if (beforePreset) beforePreset(*editor);
+        click(view, find(view.page, "headerSaveAsPreset"));
+        ASSERT_TRUE(presetPage);
+        presetPage->setCategoryName("Looks");
+        presetPage->save();
+        ASSERT_TRUE(
+            kltest::waitFor([&] { return editor->frame()->presetIcon() == "preset-selected"; }));
+        preset = db.scalar("SELECT max(local_id) FROM drift_effect_presets");
+        ASSERT_FALSE(preset.isEmpty());
+        EXPECT_EQ(linkOf(frames[scene]), preset); // the store links the scene it was made from
+        // The open timeline loads that link.
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return page->show()->timelineRows[0]->frames[scene]->sourcePresetId == preset.toInt();
+        }));
+        if (afterPreset) afterPreset(*editor);
+
+        click(view, find(view.page, "headerSaveFrame"));
+        EXPECT_TRUE(probe.questions.empty());
+        ASSERT_TRUE(probe.closed);
+        ASSERT_TRUE(probe.answer);
+        ASSERT_TRUE(settled());
+    }
+
     static void grab(kltest::PageView& view, const QString& file) {
         kltest::grabPage(view.window, file);
     }
@@ -643,51 +692,37 @@ TEST_F(SceneEditorsOnAShow, SavingAnEditedSceneReplacesItInPlace) {
 TEST_F(SceneEditorsOnAShow, ASceneSavedAsAPresetAndThenSavedStaysLinkedToIt) {
     twoScenes();
     openPage();
-    page->tapScene(frames[0], row);
-    page->sceneSheet()->tap(0);
-    ASSERT_TRUE(request);
-    // The preset page as the navigator would open it.
-    std::unique_ptr<TimelinePresetsCategoryListState> presetPage;
-    TimelineFormServices s = editorServices();
-    s.openCreatePreset = [&](PresetCreateRequest* r) {
-        presetPage = std::make_unique<TimelinePresetsCategoryListState>(*container, r, [] {});
-        return true;
-    };
-    auto* editor = new SlidersTimelineFormState(sceneEditorInput(*request),
-                                                std::make_unique<EditorPreview>(), s);
-    const auto linkOf = [&] {
-        return db.scalar(
-            QString("SELECT source_preset_local_id FROM drift_timeline_frames WHERE local_id = %1")
-                .arg(frames[0]));
-    };
-    {
-        kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
-                              editor, container.get());
-        ASSERT_NE(view.page, nullptr);
-        kltest::waitFor([] { return false; }, 200);
-        click(view, find(view.page, "headerSaveAsPreset"));
-        ASSERT_TRUE(presetPage);
-        presetPage->setCategoryName("Looks");
-        presetPage->save();
-        ASSERT_TRUE(
-            kltest::waitFor([&] { return editor->frame()->presetIcon() == "preset-selected"; }));
-        const QString preset = db.scalar("SELECT local_id FROM drift_effect_presets");
-        ASSERT_FALSE(preset.isEmpty());
-        EXPECT_EQ(linkOf(), preset); // the store links the scene the preset was made from
-        // The open timeline loads that link.
-        ASSERT_TRUE(kltest::waitFor([&] {
-            return page->show()->timelineRows[0]->frames[0]->sourcePresetId == preset.toInt();
-        }));
+    QString preset;
+    presetThenSave(nullptr, nullptr, preset);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(probe.answer->sourcePresetId, preset.toInt());
+    EXPECT_EQ(linkOf(frames[0]), preset);
+}
 
-        click(view, find(view.page, "headerSaveFrame"));
-        EXPECT_TRUE(probe.questions.empty());
-        ASSERT_TRUE(probe.closed);
-        ASSERT_TRUE(probe.answer);
-        EXPECT_EQ(probe.answer->sourcePresetId, preset.toInt());
-        ASSERT_TRUE(settled());
-        EXPECT_EQ(linkOf(), preset);
-    }
-    delete editor;
+// The preset is made from the look on the page, not from the stored one: the saved scene has
+// its preset's look and stays linked, until its look is changed away from the preset's.
+TEST_F(SceneEditorsOnAShow, AChangedLookSavedAsAPresetStaysLinkedUntilItDiffersFromIt) {
+    twoScenes();
+    openPage();
+    const auto dimTo = [](int level) {
+        return [level](SlidersTimelineFormState& e) { e.body()->moveFader(0, level); };
+    };
+    QString preset;
+    presetThenSave(dimTo(200), nullptr, preset);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(storedScenes()[0], R"(S0:0:[{"channelName":"dimmer","value":200}])");
+    EXPECT_EQ(linkOf(frames[0]), preset);
+    EXPECT_EQ(page->show()->timelineRows[0]->frames[0]->sourcePresetId, preset.toInt());
+
+    // The same, with the look changed again after the preset was made.
+    probe.closed = false;
+    probe.answer.reset();
+    request.reset();
+    presetThenSave(dimTo(120), dimTo(17), preset, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(storedScenes()[1], R"(S1:1:[{"channelName":"dimmer","value":17}])");
+    EXPECT_EQ(linkOf(frames[1]), "NULL");
+    EXPECT_EQ(page->show()->timelineRows[0]->frames[1]->sourcePresetId, std::nullopt);
 }
 
 TEST_F(SceneEditorsOnAShow, ANewColourSceneSavedAtOnceHoldsTheAppBlue) {

@@ -243,6 +243,54 @@ TEST(EffectPresetActionsTest, EditsBeforeTheTimelineReloadsReachTheEffectsTheSto
     EXPECT_EQ(db.storedCount("drift_effects"), effectsBefore); // nothing brought back
 }
 
+// A new length in the same window: the steps of the sequence the store holds now are scaled,
+// and the deleted one the screen still holds does not come back.
+TEST(EffectPresetActionsTest, ALengthSetBeforeTheTimelineReloadsScalesTheStoredSequence) {
+    ShowDb db;
+    EffectPresetActionsNotifier presets(db.store, "user-1");
+    const int row = db.addRow(0);
+    const int scene = db.addFrame(row, 0, "seq", 1000);
+    const auto sequence = [](int dimmer, int first, int second) {
+        return Effect::make(
+            0, "seq", "sequence", ChannelUpdates{}, first + second, std::nullopt,
+            std::vector<EffectPtr>{
+                Effect::make(0, "a", "sliders", ChannelUpdates{{"dimmer", dimmer}}, first, 0),
+                Effect::make(0, "b", "sliders", ChannelUpdates{{"dimmer", dimmer}}, second, 1)});
+    };
+    const auto saved = await(
+        presets.upsertPresetFromDomain(EffectPreset(0, "P", "", sequence(10, 500, 500)), scene));
+    await(presets.upsertPresetFromDomain(
+        EffectPreset(saved.localId, "P", "", sequence(10, 500, 500))));
+
+    TimelineEditorNotifier editor(db.store, db.showId, QStringLiteral("user-1"));
+    await(editor.build());
+    const FramePtr held = editor.show()->timelineRows[0]->frames[0];
+    ASSERT_TRUE(held->effect && held->effect->sequenceList);
+    const int former = held->effect->id;
+
+    await(presets.upsertPresetFromDomain(
+        EffectPreset(saved.localId, "P", "", sequence(99, 400, 600))));
+    auto stored = [&] { return *await(db.cache->timelineFrameRepo->getById(scene)); };
+    const int now = int(stored().effectLocalId);
+    ASSERT_NE(now, former);
+    const int effectsBefore = db.storedCount("drift_effects");
+
+    await(editor.updateFrameDurations({held->id}, 2000));
+
+    EXPECT_FALSE(await(db.cache->effectRepo->getById(former)));
+    EXPECT_EQ(db.storedCount("drift_effects"), effectsBefore);
+    EXPECT_EQ(stored().effectLocalId, now);
+    EXPECT_EQ(stored().duration, 2000);
+    EXPECT_EQ(stored().sourcePresetLocalId, saved.localId);
+    std::vector<std::string> steps;
+    for (const auto& r : db.rows(QString("SELECT duration, channel_updates FROM drift_effects "
+                                         "WHERE sequence_local_id = %1 ORDER BY sequence_index")
+                                     .arg(now)))
+        steps.push_back((r[0] + " " + r[1]).toStdString());
+    EXPECT_EQ(steps, (std::vector<std::string>{R"(800 [{"channelName":"dimmer","value":99}])",
+                                               R"(1200 [{"channelName":"dimmer","value":99}])"}));
+}
+
 TEST(EffectPresetActionsTest, ChangedPresetReachesLinkedFramesFilteredToTheirChannels) {
     ShowDb db;
     LogCapture logs;
