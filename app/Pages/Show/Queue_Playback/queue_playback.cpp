@@ -803,10 +803,10 @@ void QueuePlaybackState::onCurrentPageChanged() {
                 if (c && c->type == QLatin1String("ColorWheel"))
                     _manual->release(wheelOwner(c->id));
         emit wheelsChanged();
-        if (_player) {
-            _player->stop();
-            if (!_engine.pushedInhibits().empty()) _player->setInhibits({});
-        }
+        if (_player) _player->stop();
+        // The show player is emptied of the inhibits and the engine remembers that, so the
+        // armed inhibitors reach the player again at the next recomposition after the return.
+        _engine.liftInhibits();
         flushNow();
     }
     _onPanelPage = onPage;
@@ -837,6 +837,8 @@ QFuture<bool> QueuePlaybackState::addItem(QueuePlaybackPanelItem item) {
 void QueuePlaybackState::removeItem(int cueId) {
     auto c = cueById(cueId);
     if (!c) return;
+    // A pending touch release would fire on a cue that is going.
+    _engine.cancelFlashRelease(cueId);
     if (_engine.isLive(cueId)) _engine.apply(0, cueId, true);
     wheelRelease(cueId);
     _playSurface.unregisterTile(cueId);
@@ -1840,6 +1842,12 @@ void QueuePlaybackState::cancelDeferredMidiRelease(int cueId) {
             ++it;
         }
     }
+    // The press that MIDI would measure a latch lift from is forgotten too: a button the user
+    // has latched by hand since stays on when the pedal comes up.
+    for (auto it = _midiPressedAt.begin(); it != _midiPressedAt.end();) {
+        auto c = itemForMidiKey(it->first);
+        it = c && c->id == cueId ? _midiPressedAt.erase(it) : std::next(it);
+    }
 }
 
 void QueuePlaybackState::midiSetItem(const QueuePlaybackPanelItemPtr& cue, int level) {
@@ -1853,6 +1861,8 @@ void QueuePlaybackState::midiSetItem(const QueuePlaybackPanelItemPtr& cue, int l
             auto c = itemForMidiKey(it->first);
             it = c && c->id == id ? _midiReleaseTimers.erase(it) : std::next(it);
         }
+        // MIDI holds the cue now: a touch's delayed flash release must not switch it off.
+        _engine.cancelFlashRelease(id);
     }
     _engine.applyingMidi = true;
     try {
