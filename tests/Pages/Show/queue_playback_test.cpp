@@ -942,6 +942,23 @@ TEST_F(PanelPageTest, AnArmedInhibitorDimsAShowStartedAfterComingBackToThePanel)
     EXPECT_EQ(slot(1, 11), 80);
 }
 
+// The page can go without the current page changing first (the navigator cleared, a sign-out):
+// its wheels still take back what they painted, and a live page keeps its own channel.
+TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
+    open();
+    auto dmx = container->read(dmxOutputProvider);
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    dmx->setValue(DmxSource::manual, 1, 20, 77); // a live page
+    dmx->flush();
+    settle();
+    ASSERT_EQ(slot(1, 2), 255); // A's red
+    page.reset();
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 12), 0); // B's red
+    EXPECT_EQ(slot(1, 20), 77);
+}
+
 TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());

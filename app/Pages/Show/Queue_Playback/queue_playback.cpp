@@ -154,6 +154,11 @@ QueuePlaybackState::~QueuePlaybackState() {
     _midiReleaseTimers.clear();
     _engine.stopRepeater();
     _engine.cancelAllFades();
+    // The page may go without the current page having changed first (the navigator cleared):
+    // its wheels take back what they painted, as on leaving.
+    if (_panel)
+        for (const auto& c : _panel->panelItems)
+            if (c && c->type == QLatin1String("ColorWheel")) _manual->release(wheelOwner(c->id));
     if (_dmx) {
         _dmx->releaseSource(DmxSource::effects);
         _dmx->flush();
