@@ -959,6 +959,23 @@ TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
     EXPECT_EQ(slot(1, 20), 77);
 }
 
+// The stored panel deleted (from another device, say) while its wheel is on: the page shows
+// "Panel not found", and the wheel's colour goes with its tile.
+TEST_F(PanelPageTest, AWheelThatIsOnLetsGoWhenThePanelIsDeleted) {
+    open();
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    settle();
+    ASSERT_EQ(slot(1, 2), 255);
+    kltest::await(db.cache->queuePlaybackPanelRepo->deleteById(db.panelId, WriteSource::server));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return page->screen() == "missing";
+    }));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 12), 0);
+}
+
 TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());

@@ -1419,6 +1419,25 @@ void QueuePlaybackState::showWidgetOptions(int cueId) {
 }
 
 void QueuePlaybackState::retargetWheels() {
+    // A wheel whose tile has gone with the stored panel (the wheel or the whole panel deleted,
+    // here or elsewhere) takes back its channels: no tile is left to turn it off.
+    std::set<int> wheels;
+    if (_panel)
+        for (const auto& c : _panel->panelItems)
+            if (c && c->type == QLatin1String("ColorWheel")) wheels.insert(c->id);
+    bool released = false;
+    for (auto it = _wheelPainted.begin(); it != _wheelPainted.end();) {
+        if (wheels.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        released = _manual->release(wheelOwner(it->first)) || released;
+        it = _wheelPainted.erase(it);
+    }
+    if (released) {
+        flushNow();
+        emit wheelsChanged();
+    }
     if (!_panel) return;
     for (const auto& c : _panel->panelItems) {
         if (!c || c->type != QLatin1String("ColorWheel") || !wheelOn(c->id)) continue;
