@@ -338,6 +338,18 @@ void CueOutputEngine::cancelFlashReleases() {
     _flashRelease.clear();
 }
 
+void CueOutputEngine::cancelFlashRelease(int cueId) {
+    _flashRelease.erase(cueId);
+    _flashPressedAtMs.erase(cueId);
+}
+
+void CueOutputEngine::liftInhibits() {
+    _inhibitsStale = true;
+    if (_pushedInhibits.empty()) return;
+    _pushedInhibits.clear();
+    if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
+}
+
 void CueOutputEngine::forgetWritten() {
     for (auto& s : _figures)
         s.written = false;
@@ -361,6 +373,7 @@ void CueOutputEngine::blackout() {
     std::fill(_groupCur.begin(), _groupCur.end(), -1);
     std::fill(_groupArgs.begin(), _groupArgs.end(), 0);
     _pushedInhibits.clear();
+    _inhibitsStale = true;
     if (_port.setInhibits) _port.setInhibits(_pushedInhibits);
     notify();
 }
@@ -390,6 +403,7 @@ void CueOutputEngine::setInhibitorArmed(int cueId, bool armed) {
 }
 
 void CueOutputEngine::recomposeAll() {
+    _inhibitsStale = false;
     for (const auto& [u, ch] : std::exchange(_orphans, {})) {
         _port.write(u, ch, 0);
         ++_writes;
@@ -401,7 +415,7 @@ void CueOutputEngine::recomposeAll() {
 }
 
 void CueOutputEngine::recomposeCue(int index) {
-    if (!_orphans.empty()) {
+    if (!_orphans.empty() || _inhibitsStale) {
         recomposeAll();
         return;
     }

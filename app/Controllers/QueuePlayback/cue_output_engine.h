@@ -97,6 +97,12 @@ public:
     void blackout();
     // Every flash release timer cancelled (page teardown).
     void cancelFlashReleases();
+    // The cue's pending touch release and its touch press time forgotten (MIDI took the cue
+    // over, or the cue goes from the panel).
+    void cancelFlashRelease(int cueId);
+    // The show player is told there are no inhibits (the panel was left); the next
+    // recomposition hands the armed ones over again.
+    void liftInhibits();
     // Forgets what was written, so the next recomposition writes every driven channel again.
     void forgetWritten();
     // Recomputes every channel and writes what changed.
@@ -231,6 +237,9 @@ private:
     std::vector<int> _moved;
     std::vector<int> _toWrite;
     Factors _pushedInhibits;
+    // What the show player holds no longer follows the channels' factors (a blackout or
+    // leaving the panel emptied it): the next recomposition walks every channel and pushes.
+    bool _inhibitsStale = false;
     Timer _repeater;
     int _writes = 0;
 };

@@ -1553,6 +1553,41 @@ TEST_F(CueEditorTest, TheWheelAndDmxMapPencilsOpenTheirSheetsAndEachChoiceIsStor
     ASSERT_TRUE(kltest::waitFor([&] { return sheet->universe() == 3; }));
 }
 
+// A DMX map added while no fixture of the patch has a universe stores none, so it follows the
+// lowest universe once one is patched.
+TEST_F(CueEditorTest, ADmxMapOnAPatchWithoutUniversesFollowsTheFirstOnePatched) {
+    const int bare = int(kltest::await(
+        db.cache->patchRepo->upsert(PatchSnapshot{.name = "Bare"}, WriteSource::server)));
+    const int bareId = int(kltest::await(db.cache->queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.name = "Empty", .patchLocalId = bare}, WriteSource::server)));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", bareId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* session = view.page->findChild<QueuePlaybackSession*>();
+        return view.page->findChild<QObject*>("queuePlaybackEditingLayer") && session &&
+               session->pageState() && session->pageState()->panel();
+    }));
+    auto* state = view.page->findChild<QueuePlaybackSession*>()->pageState();
+    auto* tools = view.page->findChild<QueuePlaybackEditing*>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(kltest::await(tools->createWidgetItem("DmxMap")));
+    auto rows = kltest::await(db.cache->queuePlaybackPanelItemRepo->getByPanelId(bareId));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(EffectsPanelUIData::fromStoredText(rows.front().iconDataJson).universe, std::nullopt);
+    QueuePlaybackPanelItemPtr map;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        for (const auto& c : state->panel()->panelItems)
+            if (c->type == "DmxMap") map = c;
+        return map != nullptr;
+    }));
+    EXPECT_EQ(state->dmxMapUniverse(map->id), 1);
+    kltest::await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Par", .startingDmxAddress = 1, .patchId = bare, .universe = 3},
+        WriteSource::server));
+    EXPECT_TRUE(kltest::waitFor([&] { return state->dmxMapUniverse(map->id) == 3; }));
+}
+
 TEST_F(CueEditorTest, TheWindowsFramesAfterAShowButtonPressAreTimedOnTheClock) {
     const int alpha = int(db.show(db.patchId, "Alpha"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",

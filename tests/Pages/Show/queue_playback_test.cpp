@@ -219,6 +219,33 @@ TEST_F(CueEngine, ArmedInhibitorsScaleThePanelAndReachTheShowPlayer) {
     EXPECT_EQ(rig.at(2), 40);
 }
 
+// A blackout empties the show player's inhibits; armed inhibitors stay armed, so the next
+// recomposition, whichever cue it is for, hands all of them over again.
+TEST_F(CueEngine, AfterABlackoutTheNextRecompositionHandsTheArmedInhibitsOverAgain) {
+    EngineRig rig(patch);
+    auto inh = makeCue(1, "Fader", {{db.a, {{"Red", 255}, {"Green", 255}}}});
+    inh.inhibitor = true;
+    rig.add(inh);
+    rig.add(makeCue(2, "Fader", {{db.b, {{"Dimmer", 255}}}}));
+    rig.load();
+    rig.engine.setInhibitorArmed(1, true);
+    const CueOutputEngine::Factors armed{{1, {{2, 0.0}, {3, 0.0}}}};
+    ASSERT_EQ(rig.inhibits.back(), armed);
+    rig.engine.blackout();
+    EXPECT_TRUE(rig.inhibits.back().empty());
+    rig.engine.apply(200, 2); // a cue on no inhibited channel
+    EXPECT_EQ(rig.inhibits.back(), armed);
+    EXPECT_EQ(rig.at(11), 200);
+    rig.engine.liftInhibits(); // the panel was left
+    EXPECT_TRUE(rig.inhibits.back().empty());
+    const auto pushes = rig.inhibits.size();
+    rig.engine.liftInhibits(); // nothing held: nothing to tell
+    EXPECT_EQ(rig.inhibits.size(), pushes);
+    rig.engine.apply(100, 2);
+    EXPECT_EQ(rig.inhibits.back(), armed);
+    EXPECT_EQ(rig.at(11), 100);
+}
+
 TEST_F(CueEngine, FlashHoldsItsMinimumAndFadesStepOnTheirTick) {
     struct Case {
         const char* what;
@@ -883,6 +910,72 @@ TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualC
     EXPECT_EQ(page->engine().shownValue(button), 0);
 }
 
+// Leaving the panel stops the show and lifts the inhibits from the player; back on the panel,
+// a show started again is dimmed by the inhibitor that is still armed.
+TEST_F(PanelPageTest, AnArmedInhibitorDimsAShowStartedAfterComingBackToThePanel) {
+    const int show = addShowButton("Look", storeShow("Look", 200, 60000), "Shows");
+    auto d = makeCue(0, "Fader", {{db.b, {{"Dimmer", 102}}}}, "Damp");
+    d.inhibitor = true;
+    const int damp = db.addCue(d);
+    open();
+    page->setFaderLevel(damp, 255);
+    page->toggleInhibitor(damp); // 102/255: the show's dimmer at 40 %
+    page->playShowItem(show);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return page->showPlaying(show) && slot(1, 11) == 80;
+    }));
+    current = "home";
+    page->onCurrentPageChanged();
+    settle();
+    EXPECT_FALSE(page->showPlaying(show));
+    current = QueuePlaybackState::kRoute;
+    page->onCurrentPageChanged();
+    page->playShowItem(show);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        QCoreApplication::processEvents();
+        vc->advance(20ms);
+        return page->showPlaying(show) && slot(1, 11) > 0;
+    }));
+    settle();
+    EXPECT_EQ(slot(1, 11), 80);
+}
+
+// The page can go without the current page changing first (the navigator cleared, a sign-out):
+// its wheels still take back what they painted, and a live page keeps its own channel.
+TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
+    open();
+    auto dmx = container->read(dmxOutputProvider);
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    dmx->setValue(DmxSource::manual, 1, 20, 77); // a live page
+    dmx->flush();
+    settle();
+    ASSERT_EQ(slot(1, 2), 255); // A's red
+    page.reset();
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 12), 0); // B's red
+    EXPECT_EQ(slot(1, 20), 77);
+}
+
+// The stored panel deleted (from another device, say) while its wheel is on: the page shows
+// "Panel not found", and the wheel's colour goes with its tile.
+TEST_F(PanelPageTest, AWheelThatIsOnLetsGoWhenThePanelIsDeleted) {
+    open();
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    settle();
+    ASSERT_EQ(slot(1, 2), 255);
+    kltest::await(db.cache->queuePlaybackPanelRepo->deleteById(db.panelId, WriteSource::server));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return page->screen() == "missing";
+    }));
+    settle();
+    EXPECT_EQ(slot(1, 2), 0);
+    EXPECT_EQ(slot(1, 12), 0);
+}
+
 TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
@@ -1495,6 +1588,70 @@ TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
     vc->advance(100ms);
     settle();
     EXPECT_EQ(slot(1, 1), 0);
+}
+
+// A note learned for the flash and another for the button; touch and MIDI on the same cue:
+// MIDI taking over a flash cancels the touch's delayed release, and a button latched by hand
+// after a pedal press stays on when the pedal comes up, however long it was held.
+TEST_F(PanelPageTest, TouchAndMidiOnOneCueEachKeepWhatTheOtherLeft) {
+    open();
+    auto engine = container->read(midiEngineProvider);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    ASSERT_TRUE(ok.value_or(false));
+    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded;
+    }));
+    mapper->setLearning(true);
+    for (const auto& [cue, on, off] :
+         {std::tuple{flash, "903c7f", "803c00"}, std::tuple{button, "903e7f", "803e00"}}) {
+        mapper->arm(mapper->state().keyFor(cue, std::nullopt));
+        lib->send("keys", QByteArray::fromHex(on));
+        lib->send("keys", QByteArray::fromHex(off));
+        settle();
+    }
+    mapper->setLearning(false);
+    settle();
+    ASSERT_TRUE(mapper->state().bindingFor(flash, std::nullopt).has_value());
+    ASSERT_TRUE(mapper->state().bindingFor(button, std::nullopt).has_value());
+
+    // The flash: tapped for 20 ms (held to 100 ms), then the note goes down at 30 ms.
+    page->press(flash);
+    vc->advance(20ms);
+    page->release(flash);
+    vc->advance(10ms);
+    lib->send("keys", QByteArray::fromHex("903c7f"));
+    pump();
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 255) << "the note still holds it";
+    lib->send("keys", QByteArray::fromHex("803c00"));
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // The button: the note switches it on, a tap off, a tap on again; the note lifted 600 ms
+    // after its press leaves the latched button on.
+    lib->send("keys", QByteArray::fromHex("903e7f"));
+    pump();
+    EXPECT_EQ(slot(1, 2), 200);
+    page->press(button);
+    page->release(button);
+    pump();
+    EXPECT_EQ(slot(1, 2), 0);
+    page->press(button);
+    page->release(button);
+    pump();
+    EXPECT_EQ(slot(1, 2), 200);
+    vc->advance(600ms);
+    lib->send("keys", QByteArray::fromHex("803e00"));
+    settle();
+    EXPECT_EQ(slot(1, 2), 200);
 }
 
 // Learning from the page with a real mouse: the switch silences the panel, a tap arms a cue

@@ -234,11 +234,13 @@ QFuture<bool> QueuePlaybackEditing::createWidgetItem(const QString& kind) {
     item.iconData.stepJump = true;
     item.targetsAllFixtures = wheel;
     if (!wheel) {
+        // Without a patched universe none is stored: the tile then follows the lowest one the
+        // patch gets later.
         std::optional<int> lowest;
         if (panel->patch)
             for (const auto& f : panel->patch->fixtures)
                 if (f && f->universe && (!lowest || *f->universe < *lowest)) lowest = f->universe;
-        item.iconData.universe = lowest.value_or(1);
+        item.iconData.universe = lowest;
     }
     return _page->addItem(item);
 }

@@ -154,6 +154,11 @@ QueuePlaybackState::~QueuePlaybackState() {
     _midiReleaseTimers.clear();
     _engine.stopRepeater();
     _engine.cancelAllFades();
+    // The page may go without the current page having changed first (the navigator cleared):
+    // its wheels take back what they painted, as on leaving.
+    if (_panel)
+        for (const auto& c : _panel->panelItems)
+            if (c && c->type == QLatin1String("ColorWheel")) _manual->release(wheelOwner(c->id));
     if (_dmx) {
         _dmx->releaseSource(DmxSource::effects);
         _dmx->flush();
@@ -803,10 +808,10 @@ void QueuePlaybackState::onCurrentPageChanged() {
                 if (c && c->type == QLatin1String("ColorWheel"))
                     _manual->release(wheelOwner(c->id));
         emit wheelsChanged();
-        if (_player) {
-            _player->stop();
-            if (!_engine.pushedInhibits().empty()) _player->setInhibits({});
-        }
+        if (_player) _player->stop();
+        // The show player is emptied of the inhibits and the engine remembers that, so the
+        // armed inhibitors reach the player again at the next recomposition after the return.
+        _engine.liftInhibits();
         flushNow();
     }
     _onPanelPage = onPage;
@@ -837,6 +842,8 @@ QFuture<bool> QueuePlaybackState::addItem(QueuePlaybackPanelItem item) {
 void QueuePlaybackState::removeItem(int cueId) {
     auto c = cueById(cueId);
     if (!c) return;
+    // A pending touch release would fire on a cue that is going.
+    _engine.cancelFlashRelease(cueId);
     if (_engine.isLive(cueId)) _engine.apply(0, cueId, true);
     wheelRelease(cueId);
     _playSurface.unregisterTile(cueId);
@@ -1412,6 +1419,25 @@ void QueuePlaybackState::showWidgetOptions(int cueId) {
 }
 
 void QueuePlaybackState::retargetWheels() {
+    // A wheel whose tile has gone with the stored panel (the wheel or the whole panel deleted,
+    // here or elsewhere) takes back its channels: no tile is left to turn it off.
+    std::set<int> wheels;
+    if (_panel)
+        for (const auto& c : _panel->panelItems)
+            if (c && c->type == QLatin1String("ColorWheel")) wheels.insert(c->id);
+    bool released = false;
+    for (auto it = _wheelPainted.begin(); it != _wheelPainted.end();) {
+        if (wheels.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        released = _manual->release(wheelOwner(it->first)) || released;
+        it = _wheelPainted.erase(it);
+    }
+    if (released) {
+        flushNow();
+        emit wheelsChanged();
+    }
     if (!_panel) return;
     for (const auto& c : _panel->panelItems) {
         if (!c || c->type != QLatin1String("ColorWheel") || !wheelOn(c->id)) continue;
@@ -1840,6 +1866,12 @@ void QueuePlaybackState::cancelDeferredMidiRelease(int cueId) {
             ++it;
         }
     }
+    // The press that MIDI would measure a latch lift from is forgotten too: a button the user
+    // has latched by hand since stays on when the pedal comes up.
+    for (auto it = _midiPressedAt.begin(); it != _midiPressedAt.end();) {
+        auto c = itemForMidiKey(it->first);
+        it = c && c->id == cueId ? _midiPressedAt.erase(it) : std::next(it);
+    }
 }
 
 void QueuePlaybackState::midiSetItem(const QueuePlaybackPanelItemPtr& cue, int level) {
@@ -1853,6 +1885,8 @@ void QueuePlaybackState::midiSetItem(const QueuePlaybackPanelItemPtr& cue, int l
             auto c = itemForMidiKey(it->first);
             it = c && c->id == id ? _midiReleaseTimers.erase(it) : std::next(it);
         }
+        // MIDI holds the cue now: a touch's delayed flash release must not switch it off.
+        _engine.cancelFlashRelease(id);
     }
     _engine.applyingMidi = true;
     try {
