@@ -99,6 +99,7 @@ public:
     PlanBuilder& operator=(const PlanBuilder&) = delete;
 
     void put(int address, PlanEntry e) {
+        if (address > ShowPlaybackBuffer::kChannels) _beyondUniverse = true;
         if (address < 1 || address > ShowPlaybackBuffer::kChannels) return;
         e.address = address;
         int& place = _places[std::size_t(address)];
@@ -113,10 +114,13 @@ public:
         for (int a : addresses)
             put(a, e);
     }
+    // Whether an address past the universe's end was asked for (and dropped).
+    bool beyondUniverse() const { return _beyondUniverse; }
 
 private:
     std::vector<PlanEntry>& _entries;
     Places& _places;
+    bool _beyondUniverse = false;
 };
 
 PlanEntry constant(int level) {
@@ -429,6 +433,9 @@ struct FixturePlan {
     // Every level starts and ends within 0..255: a fade between two such levels never leaves
     // them (x stays below 1), so its levels need no clamp.
     bool inRange = true;
+    // The frame writes this fixture, if only past the universe's end: the fixture's universe
+    // is still one the show writes, as when some of its addresses fit.
+    bool writes = false;
 };
 
 bool inRange(int level) {
@@ -637,6 +644,7 @@ private:
         for (auto& p : row.plans) {
             p.entries.clear();
             p.animated = false;
+            p.writes = false;
         }
         if (!f.effect) return;
         const Effect* prev = index > 0 ? row.frames[index - 1].effect : nullptr;
@@ -669,6 +677,7 @@ private:
                 PlanBuilder b(p.entries, _places);
                 for (const auto& step : _recipes[r].second)
                     b.putAll(_addresses.of(fx, step.name, step.pixelGroups), step.entry);
+                p.writes = !p.entries.empty() || b.beyondUniverse();
             }
             p.universe = std::uint16_t(*fx.universe);
             p.animated = false;
@@ -715,8 +724,9 @@ private:
                 continue;
             }
             const FixturePlan& p = row.plans[k];
-            if (p.entries.empty()) continue;
+            if (!p.writes) continue;
             if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
+            if (p.entries.empty()) continue;
             std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
             // One more: the level loop stores each diff in eight bytes.
             ShowDiff* const begin = _diffs.grow(p.entries.size() + 1);

@@ -253,6 +253,25 @@ TEST(ShowBakeTest, FixturesWithoutUniverseAreWarnedOnceAndAddressesChecked) {
     EXPECT_EQ(std::uint8_t(b.initial.at(1)[511]), 255); // clamped
 }
 
+// A scene that reaches a fixture only past the universe's end still makes the universe one the
+// show writes: it is in the snapshot (as zeros) and the player takes it over, as it does for a
+// fixture whose other channels fit.
+TEST(ShowBakeTest, AFixtureDrivenOnlyPastTheUniverseEndStillClaimsItsUniverse) {
+    auto edge = patched(9, 511, {"Dimmer", "Red", "Pan"}, 2); // Pan at 513
+    auto low = patched(10, 1, {"Dimmer"}, 3);
+    auto show = showOf({rowOf(1, edge, {sliders(1, 100, {{"Pan", 40}})}),
+                        rowOf(2, low, {sliders(2, 100, {{"Dimmer", 7}})})});
+    for (bool tracking : {true, false}) {
+        const auto b = bakeShow(*show, {.trackingEnabled = tracking});
+        EXPECT_EQ(b.universes, (std::vector<int>{2, 3})) << tracking;
+        ASSERT_TRUE(b.initial.count(2)) << tracking;
+        EXPECT_EQ(b.initial.at(2), QByteArray(512, '\0')) << tracking;
+        for (const auto& f : b.frames)
+            for (const auto& d : f.diffs)
+                EXPECT_NE(d.universe, 2) << tracking;
+    }
+}
+
 TEST(ShowBakeTest, StandardRgbChangesTheBakeAndItsFingerprint) {
     auto fx = patched(1, 1, {"Red", "Green", "Blue", "White"});
     fx->activeProfile->colorChannelMode = QStringLiteral("rgbw");
