@@ -30,6 +30,14 @@ namespace {
 const QHostAddress kOurs(QStringLiteral("10.77.0.1"));
 const QHostAddress kOlad(QStringLiteral("10.77.0.2"));
 
+// "net:[inode]" of a process's network namespace, or nothing while it cannot be read.
+QString netNamespaceOf(const QString& pid) {
+    char target[64] = {};
+    const QByteArray path = QStringLiteral("/proc/%1/ns/net").arg(pid).toLocal8Bit();
+    const ssize_t n = ::readlink(path.constData(), target, sizeof(target) - 1);
+    return n > 0 ? QString::fromLatin1(target, int(n)) : QString();
+}
+
 int run(const QString& program, const QStringList& args, QString* out = nullptr, int ms = 15000) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -112,15 +120,20 @@ struct Olad {
                       {QStringLiteral("-n"), QStringLiteral("bash"), QStringLiteral("-c"), script});
         ASSERT_TRUE(process.waitForStarted(5000));
         pid = process.processId();
-        // The namespace exists once unshare has exec'd bash.
+        // The namespace exists once unshare has made it. A link that cannot be read yet (the
+        // child between fork and exec) is no answer: moving kl1 then would leave it here.
+        const QString ours = netNamespaceOf(QStringLiteral("self"));
+        ASSERT_FALSE(ours.isEmpty());
         ASSERT_TRUE(kltest::waitFor(
             [&] {
-                return QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/net").arg(pid)) !=
-                       QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"));
+                const QString theirs = netNamespaceOf(QString::number(pid));
+                return !theirs.isEmpty() && theirs != ours;
             },
             5000));
         ASSERT_EQ(run(QStringLiteral("ip"), {"link", "set", "kl1", "netns", QString::number(pid)}),
                   0);
+        // The move took kl1 away from this namespace, into olad's.
+        ASSERT_NE(run(QStringLiteral("ip"), {"link", "show", "kl1"}), 0);
         // Wait for olad's RPC, then patch the dummy responders and Art-Net port 0 to universe 1.
         int code = -1;
         QString info;
