@@ -684,10 +684,12 @@ TEST_F(TimelineSheets, TheDeviceSyncListNamesWhatCoversEachFixture) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_pair(db.fixtureId, db.patchId));
 
-    // A given list is used as it is; a fixture without a universe.
+    // A given list is used as it is, without its empty entries; a fixture without a universe.
     auto loose = std::make_shared<Fixture>(9, "Loose", std::nullopt, QString(), std::nullopt, 1,
                                            std::nullopt, std::vector<FixtureProfile>{}, nullptr);
-    TimelineDeviceSyncListState given(*container, db.showId, std::vector<FixturePtr>{loose}, {});
+    TimelineDeviceSyncListState given(*container, db.showId,
+                                      std::vector<FixturePtr>{nullptr, loose}, {});
+    ASSERT_EQ(given.lines().size(), 1);
     EXPECT_EQ(given.lines()[0].toMap().value("subtitle").toString(),
               "No universe assigned to this fixture.");
 }
