@@ -3,6 +3,7 @@
 // row with the mouse), the preset category page in both modes, the multiple-selection options,
 // the show and row sheets with the coverage rule, the device sync list, and the recording file.
 // Pages are drawn offscreen at 1280x720 and grabbed to PNG files in the working directory.
+#include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/flat/effect_preset_snapshot.h"
 #include "Models/Data/flat/effect_snapshot.h"
@@ -261,6 +262,27 @@ TEST_F(TimelineSheets, ThePresetsStripShowsChipsAndCardsAndADragPlacesAScene) {
     EXPECT_EQ(presets->cards()[3].toMap().value("name").toString(), "Red (Copy)");
     presets->remove(red);
     ASSERT_TRUE(kltest::waitFor([&] { return presets->cards().size() == 3; }));
+}
+
+// Categories that cannot be read again show no chips and no cards, not the ones read before.
+TEST_F(TimelineSheets, ThePresetsStripShowsNothingWhileItsCategoriesCannotBeRead) {
+    twoRows();
+    addPreset("Red", "Color");
+    auto page = openPage();
+    auto* presets = page->presets();
+    ASSERT_TRUE(kltest::waitFor([&] { return presets->cards().size() == 1; }));
+    const int blue = int(kltest::await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "Blue", .type = "sliders"}, WriteSource::server)));
+    // The effects' table gone behind the connection's back makes the next build fail.
+    kltest::RawDb(db.path).exec("ALTER TABLE drift_effects RENAME TO drift_effects_gone");
+    kltest::await(db.cache->effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = blue, .name = "Blue", .category = QString("Color")},
+        WriteSource::server));
+    Watch<EffectPresetCategoryListNotifier> list =
+        container->watch(effectPresetCategoryListProvider);
+    ASSERT_TRUE(kltest::waitFor([&] { return list->hasError(); }));
+    EXPECT_TRUE(presets->chips().isEmpty());
+    EXPECT_TRUE(presets->cards().isEmpty());
 }
 
 // The sequence editor's timeline has the presets strip too: a card dragged onto the "after"

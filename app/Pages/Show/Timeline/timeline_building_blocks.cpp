@@ -80,6 +80,8 @@ void TimelinePresetsState::onCategories() {
 
 QVariantList TimelinePresetsState::chips() const {
     QVariantList out;
+    // A list that could not be read again shows nothing, not what was read before.
+    if (_categories->hasError()) return out;
     for (const auto& c : _categories->categories())
         out << QVariantMap{{"name", c->name},
                            {"label", c->name.isEmpty() ? QStringLiteral("Unassigned") : c->name},
@@ -90,6 +92,7 @@ QVariantList TimelinePresetsState::chips() const {
 
 QVariantList TimelinePresetsState::cards() const {
     QVariantList out;
+    if (_categories->hasError()) return out;
     const PresetCategoryPtr c = _categories->find(_selected);
     if (!c) return out;
     for (const auto& p : c->presets)
