@@ -173,11 +173,16 @@ void TimelinePageState::connectParts() {
         }
         _killSwitch->set(false);
     });
-    // The sequence editor's timeline has no header, sheets or presets of its own.
+    // The sequence editor's timeline has no header or sheets of its own (and no multiple
+    // selection); its presets strip drops into the sequence.
     if (!_sequence) {
         _selectionOptions = std::make_unique<TimelineMultipleSelectionState>(_container, _showId);
         _sheets = std::make_unique<TimelineSheetsState>(_container, _showId, _s.sheets);
         _presets = std::make_unique<TimelinePresetsState>(_container, _showId, _s.presets);
+    } else {
+        QPointer<SequenceEditorNotifier> seq(_sequence.get());
+        _presets = std::make_unique<TimelinePresetsState>(
+            _container, 0, _s.presets, nullptr, [seq] { return seq ? seq->show() : nullptr; });
     }
     setUpPreview();
     onEditor();
@@ -639,7 +644,7 @@ void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,
     if (!row || !target || !scene) return;
     const auto it = std::find(row->frames.begin(), row->frames.end(), target);
     const int index = int(it - row->frames.begin());
-    _editor->addFrame(scene, label == QLatin1String("before") ? index : index + 1, rowId);
+    addPresetScene(scene, label == QLatin1String("before") ? index : index + 1, rowId);
 }
 
 void TimelinePageState::dropPresetOnPlaceholder(int presetId, int rowId) {
@@ -648,7 +653,22 @@ void TimelinePageState::dropPresetOnPlaceholder(int presetId, int rowId) {
     if (!row || !scene) return;
     const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
                                     [](const FramePtr& f) { return !f->isPlaceholder; }));
-    _editor->addFrame(scene, n, rowId);
+    addPresetScene(scene, n, rowId);
+}
+
+void TimelinePageState::addPresetScene(const FramePtr& scene, int position, int rowId) {
+    scene->rowId = rowId;
+    scene->layoutIndex = position;
+    if (!_sequence) {
+        _editor->addFrame(scene, position, rowId);
+        return;
+    }
+    try {
+        _sequence->addFrame(scene, position, rowId);
+    } catch (const std::exception& e) {
+        Logs::warn.print(QStringLiteral("Sequence edit refused: ") + QString::fromUtf8(e.what()),
+                         {.name = QStringLiteral("Timeline")});
+    }
 }
 
 // ---- the player bar ----

@@ -17,8 +17,8 @@
 // A tap on a scene card or on empty time opens the scene sheet (SceneSheetState), which opens
 // the scene editors and hands their answers to the show's editor. The page's other parts with
 // state of their own are children of this state: the multiple-selection options, the show and
-// row sheets, and the presets strip, whose cards dropped on a row become scenes there (none of
-// them in sequence mode). UI thread only.
+// row sheets, and the presets strip, whose cards dropped on a row become scenes there (in
+// sequence mode only the presets strip, whose cards go into the sequence). UI thread only.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
@@ -232,6 +232,8 @@ private:
     void rebuildRows();
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
+    // A scene built from a preset card goes into the row (the show's, or the sequence's).
+    void addPresetScene(const FramePtr& scene, int position, int rowId);
     RowPtr findRow(int rowId) const;
     void leave();
     void openSheet(const FramePtr& frame, const RowPtr& row, bool isPlaceholder);

@@ -1003,3 +1003,42 @@ TEST(SceneSheet, SplitReplacesASequenceByItsChildrenInOrder) {
     // The show's own sequence keeps its children's ids.
     EXPECT_EQ(a->id, 31);
 }
+
+// The store answers the split's removal late: a second tap meanwhile adds nothing more, and a
+// sheet dismissed meanwhile still gets the children in (the sequence is already gone).
+TEST(SceneSheet, ASplitRunsOnceAndToItsEndWhileTheStoreIsBusy) {
+    for (const bool dismiss : {false, true}) {
+        std::vector<std::string> calls;
+        auto removal = std::make_shared<QPromise<void>>();
+        removal->start();
+        SceneSheetEditor editor;
+        editor.removeFrame = [&](int frameId, int) {
+            calls.push_back("remove " + std::to_string(frameId));
+            return removal->future();
+        };
+        editor.addFrame = [&](const FramePtr& f, int position, int) {
+            calls.push_back("add " + f->name.toStdString() + " at " + std::to_string(position));
+            return QtFuture::makeReadyFuture();
+        };
+        auto seq = Effect::make(30, "Seq", "sequence", ChannelUpdates{}, 2000);
+        seq->sequenceList =
+            std::vector<EffectPtr>{Effect::make(31, "A", "sliders", ChannelUpdates{}, 500),
+                                   Effect::make(32, "B", "sliders", ChannelUpdates{}, 1500)};
+        auto frame = std::make_shared<TimelineFrameData>(8, "Seq", seq, false, 0, 2000);
+        auto row = std::make_shared<TimelineRowData>(4, nullptr, nullptr,
+                                                     std::vector<FramePtr>{frame}, "Row", 0);
+        int closes = 0;
+        SceneSheetServices services;
+        services.close = [&] { ++closes; };
+        auto sheet = std::make_unique<SceneSheetState>(
+            SceneSheetState::Setup{frame, row, false, 1, ShowConfig{}, false}, editor, services);
+        sheet->tap(1);
+        sheet->tap(1);
+        if (dismiss) sheet.reset();
+        removal->finish();
+        kltest::waitFor([] { return false; }, 100);
+        EXPECT_EQ(calls, (std::vector<std::string>{"remove 8", "add A at 0", "add B at 1"}))
+            << "dismissed: " << dismiss;
+        EXPECT_EQ(closes, dismiss ? 0 : 1);
+    }
+}

@@ -1081,6 +1081,28 @@ TEST_F(ShowQueuePageTest, TheRouteOpensTheQueueAndTapsSetItsTempo) {
     view.grab("show_queue_tempo.png");
 }
 
+// "Select A Show": a row's own add button hands back the same show as a tap on the row.
+TEST_F(ShowQueuePageTest, ThePickersAddButtonHandsBackTheRowsShow) {
+    std::optional<std::optional<QVariantMap>> answer;
+    auto* request = new ShowChoiceRequest; // the route's session takes it over
+    request->onResult = [&](std::optional<QVariantMap> show) { answer = std::move(show); };
+    kltest::PageView view(
+        Kelvora::pageUrl("add-show-to-panel").toString(),
+        QVariantMap{{"patchId", db.patchId}, {"request", QVariant::fromValue<QObject*>(request)}},
+        container.get());
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* add = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        add = findVisible(view.page, QStringLiteral("selectShowAdd_%1").arg(shows[1]));
+        return add && add->width() > 0;
+    }));
+    view.grab("show_queue_select_show.png");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(add));
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ((*answer)->value("id").toInt(), shows[1]);
+}
+
 // The show picker over a show list that cannot be read says so, where an empty list would tell
 // the user that the patch has no shows.
 TEST_F(ShowQueuePageTest, ThePickerOfAShowListThatCannotBeReadSaysSo) {

@@ -3,6 +3,7 @@
 // row with the mouse), the preset category page in both modes, the multiple-selection options,
 // the show and row sheets with the coverage rule, the device sync list, and the recording file.
 // Pages are drawn offscreen at 1280x720 and grabbed to PNG files in the working directory.
+#include "Controllers/Database/sql/db_test_support.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/flat/effect_preset_snapshot.h"
 #include "Models/Data/flat/effect_snapshot.h"
@@ -17,6 +18,7 @@
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/effect_preset_category_providers.h"
+#include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/timeline_ui_providers.h"
 #include "Views/Widgets/kl_dialogs.h"
@@ -260,6 +262,79 @@ TEST_F(TimelineSheets, ThePresetsStripShowsChipsAndCardsAndADragPlacesAScene) {
     EXPECT_EQ(presets->cards()[3].toMap().value("name").toString(), "Red (Copy)");
     presets->remove(red);
     ASSERT_TRUE(kltest::waitFor([&] { return presets->cards().size() == 3; }));
+}
+
+// Categories that cannot be read again show no chips and no cards, not the ones read before.
+TEST_F(TimelineSheets, ThePresetsStripShowsNothingWhileItsCategoriesCannotBeRead) {
+    twoRows();
+    addPreset("Red", "Color");
+    auto page = openPage();
+    auto* presets = page->presets();
+    ASSERT_TRUE(kltest::waitFor([&] { return presets->cards().size() == 1; }));
+    const int blue = int(kltest::await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "Blue", .type = "sliders"}, WriteSource::server)));
+    // The effects' table gone behind the connection's back makes the next build fail.
+    kltest::RawDb(db.path).exec("ALTER TABLE drift_effects RENAME TO drift_effects_gone");
+    kltest::await(db.cache->effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = blue, .name = "Blue", .category = QString("Color")},
+        WriteSource::server));
+    Watch<EffectPresetCategoryListNotifier> list =
+        container->watch(effectPresetCategoryListProvider);
+    ASSERT_TRUE(kltest::waitFor([&] { return list->hasError(); }));
+    EXPECT_TRUE(presets->chips().isEmpty());
+    EXPECT_TRUE(presets->cards().isEmpty());
+}
+
+// The sequence editor's timeline has the presets strip too: a card dragged onto the "after"
+// zone of a child goes into the sequence there, and nothing reaches the store.
+TEST_F(TimelineSheets, ThePresetsStripOfTheSequenceEditorDropsIntoTheSequence) {
+    twoRows();
+    addPreset("Red", "Color", 0, "color", R"([{"channelName":"color","value":0}])");
+    auto show = openPage();
+    const RowPtr front = show->show()->timelineRows[0];
+    Watch<SequenceEditorNotifier> seq = container->watch(sequenceEditorProvider);
+    std::vector<FramePtr> children;
+    for (int i = 0; i < 2; ++i) {
+        auto c = front->frames[i]->copy();
+        c->id = 0; // never stored: the sequence gives temporary ids
+        children.push_back(c);
+    }
+    auto seqRow =
+        std::make_shared<TimelineRowData>(-1, nullptr, front->fixture, children, "Timeline", 0);
+    seq->initialize(std::make_shared<ShowData>(0, "Sequence", show->show()->patch,
+                                               std::vector<RowPtr>{seqRow}, false, 1, 2500, 2000,
+                                               1.0, true));
+    TimelinePageServices s;
+    s.toast = toastSink();
+    TimelinePageState inner(*container, TimelinePageState::SequenceMode{"edit-sequence-frame"}, s);
+    ASSERT_NE(inner.presets(), nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return inner.presets()->cards().size() == 1; }));
+    const int red = inner.presets()->cards()[0].toMap().value("id").toInt();
+
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", &inner, container.get());
+    ASSERT_NE(view.page, nullptr);
+    KLDialogHost::install(&view.window, &view.engine);
+    kltest::waitFor([] { return false; }, 300);
+    grab(view, "kelvora_timeline_sequence_presets.png");
+    const int first = seq->children()[0]->id;
+    auto* card = find(view.page, QStringLiteral("preset-%1").arg(red));
+    auto* scene = find(view.page, QStringLiteral("scene-%1").arg(first));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(scene, nullptr);
+    auto* after = find(scene, "afterZone");
+    ASSERT_NE(after, nullptr);
+    const QPoint a = centre(card);
+    const QPoint b = centre(after);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, a);
+    for (int i = 1; i <= 14; ++i) {
+        QTest::mouseMove(&view.window, a + (b - a) * i / 14);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, b);
+    ASSERT_EQ(seq->children().size(), 3u);
+    EXPECT_EQ(seq->children()[1]->name, "Red");
+    EXPECT_EQ(seq->children()[1]->duration, 1000); // no stored show: the default length
+    EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
 }
 
 // ---- the preset category page ----
@@ -631,10 +706,12 @@ TEST_F(TimelineSheets, TheDeviceSyncListNamesWhatCoversEachFixture) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_pair(db.fixtureId, db.patchId));
 
-    // A given list is used as it is; a fixture without a universe.
+    // A given list is used as it is, without its empty entries; a fixture without a universe.
     auto loose = std::make_shared<Fixture>(9, "Loose", std::nullopt, QString(), std::nullopt, 1,
                                            std::nullopt, std::vector<FixtureProfile>{}, nullptr);
-    TimelineDeviceSyncListState given(*container, db.showId, std::vector<FixturePtr>{loose}, {});
+    TimelineDeviceSyncListState given(*container, db.showId,
+                                      std::vector<FixturePtr>{nullptr, loose}, {});
+    ASSERT_EQ(given.lines().size(), 1);
     EXPECT_EQ(given.lines()[0].toMap().value("subtitle").toString(),
               "No universe assigned to this fixture.");
 }

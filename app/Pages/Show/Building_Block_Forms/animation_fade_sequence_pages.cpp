@@ -82,6 +82,21 @@ SceneEditorPageServices defaultSceneEditorPageServices(ProviderContainer& contai
     s.timeline.blackoutUniverse = [cp](int universe) {
         cp->read(dmxOutputServiceProvider)->blackoutUniverse(universe);
     };
+    // The presets strip over the sequence's row: its search page and the preset editor.
+    s.timeline.presets.routeExists = s.timeline.routeExists;
+    s.timeline.presets.pushRequest = [](const QString& route, QObject* request) {
+        auto* nav = AppNavigator::instance();
+        const QUrl url = Kelvora::pageUrl(route);
+        if (!nav || url.isEmpty()) {
+            delete request; // answers nothing
+            return;
+        }
+        request->setParent(nav); // held by the navigator until the page adopts it
+        nav->push(route, url,
+                  route == QLatin1String("edit-preset") ? RouteKind::slideLeft : RouteKind::slideUp,
+                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(request)}});
+    };
+    s.timeline.presets.toast = s.timeline.toast;
     return s;
 }
 

@@ -56,23 +56,40 @@ Item {
         clip: true
         model: session.listState ? session.listState.rows : []
         delegate: ItemDelegate {
+            id: showRow
+            required property var modelData
             objectName: "selectShowRow_" + modelData.id
             width: list.width
-            height: 64
-            contentItem: Column {
-                spacing: 2
-                Label {
-                    text: modelData.name
-                    color: "white"
-                    font.pixelSize: 17
-                }
-                Label {
-                    text: modelData.subtitle
-                    color: "#9E9E9E"
-                    font.pixelSize: 13
+            height: 80
+            rightPadding: 56 // the add button
+            contentItem: Item {
+                Column {
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+                    spacing: 2
+                    Label {
+                        text: showRow.modelData.name
+                        color: "white"
+                        font.pixelSize: 17
+                    }
+                    Label {
+                        text: showRow.modelData.subtitle
+                        color: "#9E9E9E"
+                        font.pixelSize: 13
+                    }
                 }
             }
-            onClicked: session.listState.tapRow(modelData.id)
+            onClicked: session.listState.tapRow(showRow.modelData.id)
+            // The row's own button hands the same show back.
+            ToolButton {
+                id: addButton
+                objectName: "selectShowAdd_" + showRow.modelData.id
+                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                width: 40
+                height: 80
+                text: "+"
+                font.pixelSize: 24
+                onClicked: session.listState.choose(showRow.modelData.id)
+            }
         }
     }
 

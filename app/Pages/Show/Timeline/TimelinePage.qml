@@ -93,9 +93,12 @@ Item {
                 color: "white"
             }
         }
-        TimelineBottomSheet {
+        Loader {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
-            sheets: page.pageState.sheets
+            active: page.pageState.sheets !== null
+            sourceComponent: TimelineBottomSheet {
+                sheets: page.pageState.sheets
+            }
         }
     }
 
@@ -212,11 +215,15 @@ Item {
                                         color: "white"
                                         font.pixelSize: 14
                                     }
-                                    TimelineRowBottomSheet {
+                                    // Outside a sequence only: the sequence editor has no row sheet.
+                                    Loader {
                                         id: rowSheet
                                         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-                                        sheets: page.pageState.sheets
-                                        rowId: rowItem.modelData.id
+                                        active: page.pageState.sheets !== null
+                                        sourceComponent: TimelineRowBottomSheet {
+                                            sheets: page.pageState.sheets
+                                            rowId: rowItem.modelData.id
+                                        }
                                     }
                                 }
                             }
@@ -236,10 +243,13 @@ Item {
                 }
             }
 
-            TimelineMultipleSelection {
+            Loader {
                 Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                selection: page.pageState.selectionOptions
+                Layout.preferredHeight: item ? item.implicitHeight : 0
+                active: page.pageState.selectionOptions !== null
+                sourceComponent: TimelineMultipleSelection {
+                    selection: page.pageState.selectionOptions
+                }
             }
 
             // The trash can while a scene is dragged.

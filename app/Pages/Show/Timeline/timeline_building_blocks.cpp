@@ -39,11 +39,15 @@ double presetCardSize(double screenWidth) {
 }
 
 TimelinePresetsState::TimelinePresetsState(ProviderContainer& container, int showId,
-                                           TimelinePresetsServices services, QObject* parent)
+                                           TimelinePresetsServices services, QObject* parent,
+                                           std::function<ShowPtr()> show)
     : QObject(parent), _container(container), _showId(showId), _s(std::move(services)),
       _categories(container.watch(effectPresetCategoryListProvider)),
-      _dragMode(container.watch(timelineDragModeProvider)),
-      _editor(container.watch(timelineEditorProvider(showId))) {
+      _dragMode(container.watch(timelineDragModeProvider)), _show(std::move(show)) {
+    if (showId > 0) {
+        _editor = container.watch(timelineEditorProvider(showId));
+        _show = [editor = _editor.get()] { return editor->show(); };
+    }
     connect(_categories.get(), &EffectPresetCategoryListNotifier::changed, this,
             &TimelinePresetsState::onCategories);
     connect(_dragMode.get(), &TimelineFlagNotifier::changed, this, &TimelinePresetsState::changed);
@@ -76,6 +80,8 @@ void TimelinePresetsState::onCategories() {
 
 QVariantList TimelinePresetsState::chips() const {
     QVariantList out;
+    // A list that could not be read again shows nothing, not what was read before.
+    if (_categories->hasError()) return out;
     for (const auto& c : _categories->categories())
         out << QVariantMap{{"name", c->name},
                            {"label", c->name.isEmpty() ? QStringLiteral("Unassigned") : c->name},
@@ -86,6 +92,7 @@ QVariantList TimelinePresetsState::chips() const {
 
 QVariantList TimelinePresetsState::cards() const {
     QVariantList out;
+    if (_categories->hasError()) return out;
     const PresetCategoryPtr c = _categories->find(_selected);
     if (!c) return out;
     for (const auto& p : c->presets)
@@ -157,7 +164,7 @@ void TimelinePresetsState::edit(int presetId) {
     auto* request = new FrameEditorRequest;
     request->showId = _showId;
     request->existingBlock = p;
-    if (const ShowPtr s = _editor->show()) {
+    if (const ShowPtr s = _show ? _show() : nullptr) {
         request->settings =
             ShowConfig{s->defaultFrameTime, s->defaultUniverse, s->patch, s->bpmMode};
         if (s->patch) request->fixtures = s->patch->fixtures;
@@ -181,7 +188,8 @@ void TimelinePresetsState::remove(int presetId) {
 FramePtr TimelinePresetsState::payload(int presetId) const {
     const auto p = preset(presetId);
     if (!p) return nullptr;
-    const ShowPtr s = _editor->show();
+    // Only a stored show has a default scene length of its own.
+    const ShowPtr s = _editor ? _editor->show() : nullptr;
     return buildTimelineFrameFromPreset(*p, s ? s->defaultFrameTime : 1000);
 }
 

@@ -60,8 +60,10 @@ class TimelinePresetsState : public QObject {
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
     Q_PROPERTY(double cardSize READ cardSize NOTIFY changed)
 public:
+    // Show id 0: the strip of the sequence editor's timeline, which has no stored show; the
+    // preset editor then takes its settings from `show` (the sequence being edited).
     TimelinePresetsState(ProviderContainer& container, int showId, TimelinePresetsServices services,
-                         QObject* parent = nullptr);
+                         QObject* parent = nullptr, std::function<ShowPtr()> show = {});
     ~TimelinePresetsState() override;
 
     bool shown() const;
@@ -97,7 +99,8 @@ private:
     TimelinePresetsServices _s;
     Watch<EffectPresetCategoryListNotifier> _categories;
     Watch<TimelineFlagNotifier> _dragMode;
-    Watch<TimelineEditorNotifier> _editor;
+    Watch<TimelineEditorNotifier> _editor; // none for show id 0
+    std::function<ShowPtr()> _show;
     QString _selected = QStringLiteral("Loading");
     double _cardSize = 72;
     bool _sized = false;

@@ -35,8 +35,13 @@ TimelineDeviceSyncListState::TimelineDeviceSyncListState(
 TimelineDeviceSyncListState::~TimelineDeviceSyncListState() = default;
 
 std::vector<FixturePtr> TimelineDeviceSyncListState::fixtures() const {
-    if (_given) return *_given;
     std::vector<FixturePtr> out;
+    if (_given) {
+        // An opener's list may hold empty entries (a fixture that is gone): they are no line.
+        for (const auto& f : *_given)
+            if (f) out.push_back(f);
+        return out;
+    }
     const ShowPtr s = _editor->show();
     if (!s) return out;
     std::set<int> seen;

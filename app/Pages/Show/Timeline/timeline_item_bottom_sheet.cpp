@@ -1,5 +1,6 @@
 #include "Pages/Show/Timeline/timeline_item_bottom_sheet.h"
 
+#include "Controllers/Helpers/future_guard.h"
 #include "Pages/Show/single_show_page.h"
 
 #include <QPointer>
@@ -19,6 +20,38 @@ bool hasOwnEditor(const QString& type) {
                                  QStringLiteral("graph"),     QStringLiteral("fade"),
                                  QStringLiteral("animation"), QStringLiteral("sequence")};
     return own.contains(type);
+}
+
+// A split once started runs to its end on its own: the sequence is removed first, so dropping
+// the additions when the sheet goes (dismissed while the store is still busy) would lose its
+// scenes.
+struct SplitRun {
+    SceneSheetEditor editor;
+    std::vector<EffectPtr> children;
+    int rowId = 0;
+    std::function<void()> done; // closes the sheet while it is still there
+    FutureGuard guard;
+};
+
+void splitStep(const std::shared_ptr<SplitRun>& run, std::size_t i, int position) {
+    while (i < run->children.size() && !run->children[i])
+        ++i;
+    if (i >= run->children.size()) {
+        run->done();
+        return;
+    }
+    const EffectPtr& child = run->children[i];
+    // The child's own ids are not carried: it becomes a scene of its own.
+    EffectPtr copy = child->deepCopy();
+    copy->clearIds();
+    EffectPtr effect = copy->cloneWithUpdate({.id = 0});
+    auto frame = std::make_shared<TimelineFrameData>(0, child->name, effect, false, position,
+                                                     child->duration);
+    frame->rowId = run->rowId;
+    frame->updatedOn = DateTime::nowUtc();
+    run->guard.on(run->editor.addFrame(frame, position, run->rowId))
+        .then([run, i, position] { splitStep(run, i + 1, position + 1); })
+        .onFailed([run](const std::exception&) { run->done(); });
 }
 } // namespace
 
@@ -118,7 +151,7 @@ QVariantList SceneSheetState::entries() const {
 }
 
 void SceneSheetState::tap(int index) {
-    if (_closed) return;
+    if (_closed || _splitting) return;
     const auto list = buildEntries();
     if (index < 0 || index >= static_cast<int>(list.size())) return;
     const Entry& e = list[index];
@@ -197,41 +230,22 @@ void SceneSheetState::edit() {
 }
 
 void SceneSheetState::split() {
-    if (_closed || !_in.frame || !_editor.removeFrame || !_editor.addFrame) return;
-    const EffectPtr effect = _in.frame->effect;
-    auto children = std::make_shared<std::vector<EffectPtr>>();
-    if (effect && effect->sequenceList) *children = *effect->sequenceList;
+    if (_closed || _splitting || !_in.frame || !_editor.removeFrame || !_editor.addFrame) return;
+    _splitting = true; // a second tap must not add the children twice
+    auto run = std::make_shared<SplitRun>();
+    run->editor = _editor;
+    if (const EffectPtr& effect = _in.frame->effect; effect && effect->sequenceList)
+        run->children = *effect->sequenceList;
+    run->rowId = _in.row ? _in.row->id : 0;
+    QPointer<SceneSheetState> self(this);
+    run->done = [self] {
+        if (self) self->close();
+    };
     const int position = _in.frame->layoutIndex;
-    const int rowId = _in.row ? _in.row->id : 0;
     // The removal, then each child in turn, are stored in that order.
-    _guard.on(_editor.removeFrame(_in.frame->id, rowId))
-        .then([this, children, position] { splitNext(children, 0, position); })
-        .onFailed([this](const std::exception&) { close(); });
-}
-
-void SceneSheetState::splitNext(std::shared_ptr<std::vector<EffectPtr>> children, std::size_t i,
-                                int position) {
-    if (i >= children->size()) {
-        close();
-        return;
-    }
-    const EffectPtr& child = (*children)[i];
-    const int rowId = _in.row ? _in.row->id : 0;
-    if (!child) {
-        splitNext(children, i + 1, position);
-        return;
-    }
-    // The child's own ids are not carried: it becomes a scene of its own.
-    EffectPtr copy = child->deepCopy();
-    copy->clearIds();
-    EffectPtr effect = copy->cloneWithUpdate({.id = 0});
-    auto frame = std::make_shared<TimelineFrameData>(0, child->name, effect, false, position,
-                                                     child->duration);
-    frame->rowId = rowId;
-    frame->updatedOn = DateTime::nowUtc();
-    _guard.on(_editor.addFrame(frame, position, rowId))
-        .then([this, children, i, position] { splitNext(children, i + 1, position + 1); })
-        .onFailed([this](const std::exception&) { close(); });
+    run->guard.on(_editor.removeFrame(_in.frame->id, run->rowId))
+        .then([run, position] { splitStep(run, 0, position); })
+        .onFailed([run](const std::exception&) { run->done(); });
 }
 
 void SceneSheetState::addBefore() {

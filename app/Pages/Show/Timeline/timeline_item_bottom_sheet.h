@@ -10,7 +10,6 @@
 // The sheet outlives the editor page it opens: left without a result, the page drops back to
 // the sheet as it was. UI thread only.
 
-#include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
 #include "Models/Data/timeline_item.h"
 #include "Models/Data/timeline_row.h"
@@ -99,7 +98,6 @@ private:
     std::vector<Entry> buildEntries() const;
     FrameEditorRequest* makeRequest() const;
     bool available(const Entry& e) const;
-    void splitNext(std::shared_ptr<std::vector<EffectPtr>> children, std::size_t i, int position);
 
     Setup _in;
     SceneSheetEditor _editor;
@@ -108,7 +106,7 @@ private:
     QString _sheetTitle;
     int _itemIndex = 0;
     bool _closed = false;
-    FutureGuard _guard;
+    bool _splitting = false;
 };
 
 } // namespace kl
