@@ -1,5 +1,6 @@
 #include "Providers/actions/show_actions.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -35,28 +36,48 @@ QFuture<ShowSnapshot> ShowActionsNotifier::upsertShowFromDomain(const ShowData& 
     for (const auto& r : show.timelineRows)
         if (r) rows.push_back(TimelineRowDataToSnapshot::toSnapshot(*r, 0));
     return guarded<ShowSnapshot>([st, user, snap, rows](SqlSession&) mutable {
-        snap.localId = onWorker(st.shows->upsert(snap, WriteSource::user, user));
-        const auto stored = onWorker(st.rows->getRowsForShow(snap.localId));
+        const auto stored = snap.localId > 0 ? onWorker(st.rows->getRowsForShow(snap.localId))
+                                             : std::vector<TimelineRowSnapshot>{};
         std::set<int> kept;
+        for (auto& row : rows) {
+            if (row.localId != 0) {
+                kept.insert(row.localId);
+                continue;
+            }
+            // A row added in the form for a fixture or group that already has a stored row
+            // updates that row in place, keeping its frames.
+            for (const auto& s : stored) {
+                const bool sameFixture =
+                    row.fixtureLocalId && s.fixtureLocalId == row.fixtureLocalId;
+                const bool sameGroup = !row.fixtureLocalId && row.fixtureGroupLocalId &&
+                                       s.fixtureGroupLocalId == row.fixtureGroupLocalId;
+                if ((sameFixture || sameGroup) && !kept.count(s.localId)) {
+                    row.localId = s.localId;
+                    kept.insert(s.localId);
+                    break;
+                }
+            }
+        }
+        if (snap.localId > 0) {
+            // The show's length is its longest kept row as the store holds it now: the form's
+            // copy may predate the timeline's last edits, and a removed row takes its length
+            // with it.
+            int total = snap.defaultFrameTime;
+            for (const auto& s : stored) {
+                if (!kept.count(s.localId)) continue;
+                int sum = 0;
+                for (const auto& f : onWorker(st.frames->getFramesForRow(s.localId)))
+                    sum += f.duration;
+                total = std::max(total, sum);
+            }
+            snap.totalTime = total;
+        }
+        snap.localId = onWorker(st.shows->upsert(snap, WriteSource::user, user));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto row = rows[i];
             row.showLocalId = snap.localId;
             row.layoutIndex = int(i);
-            if (row.localId == 0) {
-                // A row added in the form for a fixture or group that already has a stored row
-                // updates that row in place, keeping its frames.
-                for (const auto& s : stored) {
-                    const bool sameFixture =
-                        row.fixtureLocalId && s.fixtureLocalId == row.fixtureLocalId;
-                    const bool sameGroup = !row.fixtureLocalId && row.fixtureGroupLocalId &&
-                                           s.fixtureGroupLocalId == row.fixtureGroupLocalId;
-                    if ((sameFixture || sameGroup) && !kept.count(s.localId)) {
-                        row.localId = s.localId;
-                        break;
-                    }
-                }
-            }
-            kept.insert(onWorker(st.rows->upsert(row, WriteSource::user, user)));
+            onWorker(st.rows->upsert(row, WriteSource::user, user));
         }
         for (const auto& s : stored)
             if (!kept.count(s.localId))

@@ -331,3 +331,46 @@ TEST(EffectPresetActionsTest, ChangedPresetReachesLinkedFramesFilteredToTheirCha
     EXPECT_EQ(db.storedCount("drift_effect_presets"), 0);
     EXPECT_EQ(db.storedCount("drift_timeline_frames"), 3); // frames keep their own effects
 }
+
+TEST(ShowActionsTest, TheSavedLengthIsTheLongestRowTheStoreKeeps) {
+    ShowDb db;
+    const int second = await(db.cache->fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Two", .patchId = db.patchId}, WriteSource::server));
+    ShowActionsNotifier actions(db.store, "user-1");
+    auto patch = std::make_shared<Patch>("P", std::vector<FixturePtr>{}, db.patchId);
+    ShowData show(0, "Show", patch, {rowFor(0, db.fixtureId, "A"), rowFor(0, second, "B")}, false,
+                  0, 1000, 1000);
+    const auto saved = await(actions.upsertShowFromDomain(show));
+    auto rows = await(db.cache->timelineRowRepo->getRowsForShow(saved.localId));
+    ASSERT_EQ(rows.size(), 2u);
+    // The timeline has since made A 5 s long and B 2 s; the form's copy still says 1 s.
+    db.addFrame(rows[0].localId, 0, "a1", 1000);
+    db.addFrame(rows[0].localId, 1, "a2", 4000);
+    db.addFrame(rows[1].localId, 0, "b1", 2000);
+    const auto totalOf = [&] {
+        return db
+            .scalar(QString("SELECT total_time FROM drift_shows WHERE local_id = %1")
+                        .arg(saved.localId))
+            .toInt();
+    };
+    struct Case {
+        const char* what;
+        std::vector<RowPtr> rows;
+        int total;
+    };
+    const std::vector<Case> cases{
+        {"both rows kept",
+         {rowFor(rows[0].localId, db.fixtureId, "A"), rowFor(rows[1].localId, second, "B")},
+         5000},
+        {"the longest row removed", {rowFor(rows[1].localId, second, "B")}, 2000},
+        {"every row removed", {}, 1000},
+    };
+    for (const auto& c : cases) {
+        ShowData edit = show;
+        edit.id = saved.localId;
+        edit.timelineRows = c.rows;
+        const auto out = await(actions.upsertShowFromDomain(edit));
+        EXPECT_EQ(totalOf(), c.total) << c.what;
+        EXPECT_EQ(out.totalTime, c.total) << c.what;
+    }
+}
