@@ -987,11 +987,31 @@ void QueuePlaybackState::openShowOptions(int cueId) {
 }
 
 void QueuePlaybackState::openEditor(int cueId) {
+    auto c = cueById(cueId);
+    openEditorWith(c ? std::optional<QueuePlaybackPanelItem>(*c) : std::nullopt, cueId);
+}
+
+void QueuePlaybackState::openEditorOn(const QueuePlaybackPanelItem& draft) {
+    QueuePlaybackPanelItem copy = draft;
+    copy.id = 0;
+    copy.localId.reset();
+    copy.serverId.reset();
+    openEditorWith(std::move(copy), 0);
+}
+
+void QueuePlaybackState::rewriteOutput() {
+    if (!_panel) return;
+    _engine.forgetWritten();
+    _engine.recomposeAll();
+    flushNow();
+}
+
+void QueuePlaybackState::openEditorWith(std::optional<QueuePlaybackPanelItem> existing, int cueId) {
     if (!_panel || !_s.openItemEditor) return;
     auto* request = new PanelItemRequest;
     request->panelId = _panelId;
     request->patchId = _panel->patch ? _panel->patch->id : 0;
-    if (auto c = cueById(cueId)) request->existing = *c;
+    request->existing = std::move(existing);
     for (const auto& name : displayCategoryNames())
         request->categories.push_back(name);
     _engine.cancelAllFades();

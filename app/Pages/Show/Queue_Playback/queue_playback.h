@@ -286,6 +286,12 @@ public:
     QStringList categoryNames() const;
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
+    // The editor on a cue that is not on the panel yet (id 0, say one made from a preset):
+    // the user adjusts it there, and saving adds it as a new cue.
+    void openEditorOn(const QueuePlaybackPanelItem& draft);
+    // Writes the panel's whole output again, over whatever another writer of the effects
+    // layer (a preset preview) left on the cues' channels.
+    void rewriteOutput();
 
     // The grid for a window of this size, with or without "Move Cues": {mode ("wide",
     // "landscape" or "portrait"), area ("row", "column" or "wrap"), categoryScrolls,
@@ -424,6 +430,7 @@ signals:
     void widgetOptionsRequested(int cueId);
 
 private:
+    void openEditorWith(std::optional<QueuePlaybackPanelItem> existing, int cueId);
     void onPanel();
     void applyPanelUIConfig(const QString& text);
     void loadLegacyPrefs();
