@@ -1105,7 +1105,10 @@ TEST_F(PanelPageTest, AHeldLastLookCountsAsPlayingUntilTheNextPressTakesItAway) 
     page->playShowItem(held);
     ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, held));
     settle();
+    vc->advance(300ms); // the progress ticker goes on over the held look
+    settle();
     EXPECT_TRUE(page->showPlaying(held));
+    EXPECT_GT(page->showProgress(), 0.9); // the button stays filled
     EXPECT_EQ(slot(1, 11), 90);
     page->playShowItem(held);
     settle();
@@ -1116,6 +1119,7 @@ TEST_F(PanelPageTest, AHeldLastLookCountsAsPlayingUntilTheNextPressTakesItAway) 
     ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, plain));
     settle();
     EXPECT_FALSE(page->showPlaying(plain));
+    EXPECT_EQ(page->showProgress(), 0.0);
     EXPECT_EQ(slot(1, 11), 0);
     page->playShowItem(plain);
     ASSERT_TRUE(kltest::waitFor([&] {

@@ -1549,8 +1549,8 @@ bool QueuePlaybackState::showPlaying(int cueId) const {
 void QueuePlaybackState::onPlayerState() {
     const auto now = _player ? _player->state() : QueuePlayerState{};
     const auto before = std::exchange(_lastPlayerState, now);
-    const bool any = _player && (now.status == QueuePlayerStatus::playing ||
-                                 now.status == QueuePlayerStatus::paused);
+    // Preparing, playing, paused, or a held last look: the button's fill stays up.
+    const bool any = _player && showPlaying(now.index);
     if (any && !_showTicker.active()) {
         _showTicker = clock().periodic(std::chrono::milliseconds(150), [this] {
             const auto st = _player->state();
