@@ -1027,6 +1027,7 @@ TEST(PanelBackgrounds, PhotosDecodeWithinTwoThousandFortyEightPixels) {
 namespace {
 
 TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
+    preferences().setValue("midi-control-enabled", true); // the drawer's MIDI rows need it
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
@@ -1106,6 +1107,7 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(options));
     QQuickItem* midiRow = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(1ms); // the MIDI engine reads its preferences on the clock
         midiRow = findVisible(view.window.contentItem(), "panel-midi-mappings-tile");
         return midiRow && midiRow->width() > 0;
     }));

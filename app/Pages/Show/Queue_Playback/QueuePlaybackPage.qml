@@ -1172,7 +1172,8 @@ LockoutShell {
                 ItemDelegate {
                     objectName: "panel-midi-mappings-tile"
                     width: parent.width - 16
-                    visible: editing.item !== null && editing.item.hasMidi
+                    visible: page.pageState.midiControlEnabled && editing.item !== null
+                             && editing.item.hasMidi
                     text: "MIDI Mappings\n" + page.pageState.midiBoundCount + " bound"
                     onClicked: { page.pageState.drawerOpen = false; editing.item.openMidi() }
                     Label {

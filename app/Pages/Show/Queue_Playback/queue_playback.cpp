@@ -1024,7 +1024,7 @@ void QueuePlaybackState::openEditorOn(const QueuePlaybackPanelItem& draft) {
 }
 
 void QueuePlaybackState::rewriteOutput() {
-    if (!_panel) return;
+    if (!_panel || _disposed) return;
     _engine.forgetWritten();
     _engine.recomposeAll();
     flushNow();
