@@ -99,6 +99,7 @@ public:
     // For tests and diagnostics.
     ShowPlayerService* service() const { return _service.get(); }
     double userRate() const { return _userRate; }
+    bool chaseEnabled() const { return _chaseEnabled; }
 
 signals:
     void stateChanged();

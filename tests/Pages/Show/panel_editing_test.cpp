@@ -1027,6 +1027,7 @@ TEST(PanelBackgrounds, PhotosDecodeWithinTwoThousandFortyEightPixels) {
 namespace {
 
 TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
+    preferences().setValue("midi-control-enabled", true); // the drawer's MIDI rows need it
     nav.setFirstPage("queue-playback-panel",
                      QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
@@ -1106,6 +1107,7 @@ TEST_F(CueEditorTest, ThePanelPageAddsAWheelAndACueAndOpensTheMidiSheet) {
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(options));
     QQuickItem* midiRow = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(1ms); // the MIDI engine reads its preferences on the clock
         midiRow = findVisible(view.window.contentItem(), "panel-midi-mappings-tile");
         return midiRow && midiRow->width() > 0;
     }));
@@ -1227,6 +1229,67 @@ TEST_F(CueEditorTest, ThePanelPageAddsAShowButtonFromTheShowsOfItsPatch) {
     }));
     EXPECT_EQ(state->panel()->panelItems.front()->name, "Show");
     EXPECT_EQ(state->panel()->panelItems.front()->id, made->id);
+}
+
+// A preset previewed over a playing cue takes the cue's channel while it plays; stopping it
+// gives the channel back to the cue on the wire. Clone opens the editor on the preset's cue.
+TEST_F(CueEditorTest, APresetPreviewGivesTheCuesChannelsBackAndCloneEditsThePresetsCue) {
+    kltest::await(db.cache->queuePlaybackPanelItemRepo->upsert(
+        QueuePlaybackPanelItemSnapshot{
+            .panelLocalId = panelId,
+            .name = "Glow",
+            .type = "Button",
+            .effectsJson = QString(R"([{"fixture_id":"%1","effects":[{"channelName":"red",)"
+                                   R"("value":200}]}])")
+                               .arg(spot)},
+        WriteSource::server));
+    const auto warm = kltest::await(db.cache->panelItemPresetRepo->upsert(
+        PanelItemPresetSnapshot{.name = "Warm",
+                                .itemType = "Button",
+                                .channelUpdatesJson = R"([{"channelName":"Red","value":90}])"},
+        WriteSource::server));
+    nav.setFirstPage("queue-playback-panel",
+                     QUrl("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml"));
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackRoute.qml",
+                          QVariantMap{{"panelId", panelId}}, container.get());
+    ASSERT_NE(view.page, nullptr);
+    QueuePlaybackState* state = nullptr;
+    QueuePlaybackEditing* tools = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto* session = view.page->findChild<QueuePlaybackSession*>();
+        state = session ? session->pageState() : nullptr;
+        tools = view.page->findChild<QueuePlaybackEditing*>();
+        return state && state->panel() && state->panel()->panelItems.size() == 1 && tools &&
+               tools->addSheet();
+    }));
+    const int glow = state->panel()->panelItems.front()->id;
+    state->press(glow);
+    EXPECT_EQ(slotOnceSent(1, 11, 200), 200); // Spot's red
+
+    tools->addSheet()->pick("from-preset");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return tools->presetSheet() && tools->presetSheet()->rows().size() == 1; }));
+    tools->presetSheet()->togglePlay(warm);
+    EXPECT_EQ(slotOnceSent(1, 11, 90), 90);
+    tools->presetSheet()->togglePlay(warm); // Stop: the cue still plays
+    EXPECT_EQ(slotOnceSent(1, 11, 200), 200);
+    EXPECT_EQ(slotOnceSent(1, 2, 0), 0); // Dim's red was the preview's only
+
+    tools->presetSheet()->clonePreset(warm);
+    ASSERT_TRUE(
+        kltest::waitFor([&] { return nav.currentName() == QLatin1String("single-fader-config"); }));
+    auto* request = qobject_cast<PanelItemRequest*>(
+        nav.routes().back().properties.value("request").value<QObject*>());
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(request->existing);
+    EXPECT_EQ(request->existing->id, 0);
+    EXPECT_EQ(request->existing->name, "Warm");
+    EXPECT_EQ(effectsOf(*request->existing),
+              std::to_string(db.fixtureId) + ":red=90,;" + std::to_string(spot) + ":red=90,;");
+    request->finish(*request->existing); // saved as it came: a new cue beside the first
+    ASSERT_TRUE(kltest::waitFor([&] { return state->panel()->panelItems.size() == 2; }));
+    EXPECT_EQ(state->panel()->panelItems.front()->name, "Glow");
+    ASSERT_TRUE(nav.pop());
 }
 
 TEST_F(CueEditorTest, AShowPickerOverAPatchWithoutShowsSaysSo) {

@@ -520,6 +520,26 @@ TEST(QueuePlaybackLayout, TheWindowsSizePicksTheGridAndItsHeights) {
     }
 }
 
+TEST(ColorWheelTile, TheSubtitleCountsPaintableTargetsAsTheCueAims) {
+    struct Case {
+        bool all, group;
+        int paintable, targets;
+        const char* expected;
+    } cases[] = {
+        {true, false, 3, 5, "All fixtures (3 of 5)"},
+        {true, false, 5, 5, "All fixtures (5)"},
+        {false, true, 4, 4, "4 in group"},
+        {false, true, 1, 4, "1 of 4 in group"},
+        {false, false, 0, 2, "0 of 2 fixtures"},
+        {false, false, 1, 1, "Spot"},
+        {false, false, 0, 1, "Spot"},
+        {false, false, 0, 0, "0 fixtures"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colorWheelTargetLabel(c.all, c.group, c.paintable, c.targets, "Spot"), c.expected)
+            << c.expected;
+}
+
 TEST(QueuePlaybackLayout, PackingKeepsOrderAndClosesAColumnAtSix) {
     struct Case {
         std::vector<QString> cues; // "F" fader, else a style size
@@ -1178,7 +1198,10 @@ TEST_F(PanelPageTest, AHeldLastLookCountsAsPlayingUntilTheNextPressTakesItAway) 
     page->playShowItem(held);
     ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, held));
     settle();
+    vc->advance(300ms); // the progress ticker goes on over the held look
+    settle();
     EXPECT_TRUE(page->showPlaying(held));
+    EXPECT_GT(page->showProgress(), 0.9); // the button stays filled
     EXPECT_EQ(slot(1, 11), 90);
     page->playShowItem(held);
     settle();
@@ -1189,6 +1212,7 @@ TEST_F(PanelPageTest, AHeldLastLookCountsAsPlayingUntilTheNextPressTakesItAway) 
     ASSERT_TRUE(playerReaches(QueuePlayerStatus::completed, plain));
     settle();
     EXPECT_FALSE(page->showPlaying(plain));
+    EXPECT_EQ(page->showProgress(), 0.0);
     EXPECT_EQ(slot(1, 11), 0);
     page->playShowItem(plain);
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -1515,6 +1539,35 @@ TEST_F(PanelPageTest, SettingsAndTempoAreStoredAndSurviveARestart) {
     EXPECT_EQ(page->tempo(), 120);
 }
 
+// Tempo and timecode exclude each other and reach the show player at once, so a show that is
+// already playing follows the switch; the BPM field keeps the tempo within 20..300.
+TEST_F(PanelPageTest, TempoAndTimecodeSwitchesReachThePlayerAndTheBpmFieldClamps) {
+    open();
+    auto player = container->read(queueShowPlayerProvider);
+    page->setTempoOn(true);
+    page->submitTempo("90");
+    EXPECT_EQ(page->tempo(), 90);
+    EXPECT_DOUBLE_EQ(player->userRate(), 1.5);
+    page->setTimecodeOn(true);
+    EXPECT_FALSE(page->tempoOn());
+    EXPECT_TRUE(player->chaseEnabled());
+    EXPECT_DOUBLE_EQ(player->userRate(), 1.0); // 60 BPM while tap tempo is off
+    page->setTempoOn(true);
+    EXPECT_FALSE(page->timecodeOn());
+    EXPECT_FALSE(player->chaseEnabled());
+
+    struct Case {
+        const char* typed;
+        int tempo;
+    } cases[] = {{"5", 20}, {"1000", 300}, {"abc", 300}, {"", 300}, {" 128 ", 128}, {"12.5", 128}};
+    for (const auto& c : cases) {
+        page->submitTempo(c.typed);
+        EXPECT_EQ(page->tempo(), c.tempo) << c.typed;
+    }
+    settle();
+    EXPECT_EQ(stored().tempo, std::optional<int>(128));
+}
+
 TEST_F(PanelPageTest, ASettingSwitchedWhileAnEarlierWriteIsOnItsWayNeverFlipsBack) {
     open();
     // Each switch is stored at once, and the stored text of an earlier switch can come back
@@ -1788,8 +1841,10 @@ TEST_F(PanelPageTest, OnlyOneBodyShowsFlowThenMoveCategoriesThenListThenGrid) {
         {"move categories over the list", [&] { page->setMoveCategories(true); }, "moveCategories"},
         {"move categories ended", [&] { page->setMoveCategories(false); }, "list"},
         {"flow on", [&] { page->setFlow(true); }, "flow"},
-        {"list on again under the flow", [&] { page->setList(true); }, "flow"},
-        {"flow off", [&] { page->setFlow(false); }, "list"},
+        {"list on again ends the flow", [&] { page->setList(true); }, "list"},
+        {"flow on over the list", [&] { page->setFlow(true); }, "flow"},
+        {"flow off", [&] { page->setFlow(false); }, "grid"},
+        {"list on", [&] { page->setList(true); }, "list"},
         {"list off", [&] { page->setList(false); }, "grid"},
     };
     // Each switch is a settings write whose echo comes back through the panel; the next

@@ -23,7 +23,11 @@ Item {
         return kind === "show" && pageState.showPlaying(cue.id)
     }
     readonly property bool on: kind === "show" ? showPlaying : info.on === true
-    readonly property color foreground: info.dark === true ? "#121212" : "white"
+    // A show row turns dark by its own fill, the show's progress.
+    readonly property bool dark: kind === "show"
+                                 ? showPlaying && cue.dark === true && pageState.showProgress >= 0.5
+                                 : info.dark === true
+    readonly property color foreground: dark ? "#121212" : "white"
     readonly property color lightGrey: "#B0B0B0"
 
     height: kind === "tile" ? (cue.type === "ColorWheel" ? 240 : 320) : 70
@@ -218,7 +222,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "INHIBITOR"
                 font.pixelSize: 10
-                color: row.info.dark === true ? "#121212" : row.lightGrey
+                color: row.dark ? "#121212" : row.lightGrey
             }
             Label {
                 objectName: "listStateIcon_" + row.cue.name

@@ -1066,17 +1066,48 @@ LockoutShell {
                 padding: 8
                 spacing: 2
                 Label {
-                    text: "Panel options"
+                    text: "Panel Options"
                     font.pixelSize: 18
                     font.bold: true
                     color: "white"
                     bottomPadding: 8
                 }
                 ItemDelegate {
+                    id: precedenceRow
                     objectName: "drawerPrecedence"
                     width: parent.width - 16
-                    text: "Precedence: " + page.pageState.precedence.toUpperCase()
+                    readonly property string mode: page.pageState.precedence
                     onClicked: page.pageState.cyclePrecedence()
+                    contentItem: Row {
+                        spacing: 12
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: badge.implicitWidth + 12
+                            height: 24
+                            radius: 4
+                            color: KLColors.blue
+                            Label {
+                                id: badge
+                                anchors.centerIn: parent
+                                text: precedenceRow.mode.toUpperCase()
+                                color: "white"
+                                font.bold: true
+                                font.pixelSize: 11
+                            }
+                        }
+                        Column {
+                            Label { text: "Precedence Mode"; color: "white" }
+                            Label {
+                                objectName: "drawerPrecedenceSubtitle"
+                                text: precedenceRow.mode === "ltp" ? "Latest cue wins"
+                                      : precedenceRow.mode === "merge" ? "Values blend"
+                                      : "Highest value wins"
+                                color: "white"
+                                opacity: 0.7
+                                font.pixelSize: 12
+                            }
+                        }
+                    }
                 }
                 ItemDelegate {
                     width: parent.width - 16
@@ -1085,47 +1116,17 @@ LockoutShell {
                 }
                 // Shows whether the lock is on; a tap asks for a code (the shell's dialogs),
                 // and the lock itself turns the switch.
-                Switch {
+                SubtitledSwitch {
                     id: lockOutSwitch
                     objectName: "panel-lockout-switch"
-                    width: parent.width - 16
                     text: "Lock Out"
+                    subtitle: "Hide editing and block leaving this panel until a code is entered"
                     checkable: false
                     checked: page.pageState.locked
                     onClicked: {
                         page.pageState.drawerOpen = false
                         page.lockControl()
                     }
-                }
-                Label {
-                    width: parent.width - 16
-                    // Under the switch's text.
-                    leftPadding: lockOutSwitch.leftPadding + lockOutSwitch.indicator.width + lockOutSwitch.spacing
-                    rightPadding: 8
-                    topPadding: -6
-                    bottomPadding: 6
-                    wrapMode: Text.WordWrap
-                    text: "Hide editing and block leaving this panel until a code is entered"
-                    color: "#B0B0B0"
-                    font.pixelSize: 12
-                }
-                Switch {
-                    objectName: "panel-midi-learn-switch"
-                    visible: page.pageState.midiControlEnabled
-                    text: "MIDI Learn"
-                    checked: page.pageState.midiLearning
-                    onToggled: page.pageState.setMidiLearn(checked)
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Tap a cue, then press the pedal or key to bind it"
-                }
-                Switch { text: "Move Cues"; visible: !page.pageState.flow; checked: page.pageState.moveCues; onToggled: page.pageState.setMoveCues(checked) }
-                SubtitledSwitch {
-                    objectName: "drawerMoveCategories"
-                    text: "Move Categories"
-                    subtitle: "Drag categories to reorder them"
-                    visible: !page.pageState.flow
-                    checked: page.pageState.moveCategories
-                    onToggled: page.pageState.setMoveCategories(checked)
                 }
                 SubtitledSwitch {
                     objectName: "drawerRearrange"
@@ -1144,12 +1145,76 @@ LockoutShell {
                     checked: page.pageState.flowScrollLocked
                     onToggled: page.pageState.setFlowScrollLocked(checked)
                 }
+                SubtitledSwitch {
+                    objectName: "drawerMoveCues"
+                    text: "Move Cues"
+                    subtitle: "Drag cues to reorder them"
+                    visible: !page.pageState.flow
+                    checked: page.pageState.moveCues
+                    onToggled: page.pageState.setMoveCues(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerMoveCategories"
+                    text: "Move Categories"
+                    subtitle: "Drag categories to reorder them"
+                    visible: !page.pageState.flow
+                    checked: page.pageState.moveCategories
+                    onToggled: page.pageState.setMoveCategories(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "panel-midi-learn-switch"
+                    visible: page.pageState.midiControlEnabled
+                    text: "MIDI Learn"
+                    subtitle: "Tap a cue, then press the pedal or key to bind it"
+                    checked: page.pageState.midiLearning
+                    onToggled: page.pageState.setMidiLearn(checked)
+                }
                 ItemDelegate {
                     objectName: "panel-midi-mappings-tile"
                     width: parent.width - 16
-                    visible: editing.item !== null && editing.item.hasMidi
-                    text: "MIDI Mappings"
+                    visible: page.pageState.midiControlEnabled && editing.item !== null
+                             && editing.item.hasMidi
+                    text: "MIDI Mappings\n" + page.pageState.midiBoundCount + " bound"
                     onClicked: { page.pageState.drawerOpen = false; editing.item.openMidi() }
+                    Label {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "\u203A"
+                        color: "#B0B0B0"
+                        font.pixelSize: 20
+                    }
+                }
+                Rectangle { width: parent.width - 16; height: 1; color: "#3A3A3A" }
+                SubtitledSwitch {
+                    objectName: "drawerFlow"
+                    text: "Flow view"
+                    subtitle: checked ? "Cues placed and sized by hand on a grid"
+                                      : "Place and size every cue yourself, like a console"
+                    checked: page.pageState.flow
+                    onToggled: page.pageState.setFlow(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerList"
+                    text: "List view"
+                    subtitle: checked ? "Rows with horizontal faders" : "Button grid with swipe-to-play"
+                    checked: page.pageState.list
+                    onToggled: page.pageState.setList(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerGlissando"
+                    text: "Glissando drag"
+                    subtitle: checked ? "Swipe across keys to play them \u2014 the rail scrollbars scroll the page"
+                                      : "Drag scrolls the page normally; keys play on tap"
+                    checked: page.pageState.glissando
+                    onToggled: page.pageState.setGlissando(checked)
+                }
+                SubtitledSwitch {
+                    objectName: "drawerSequence"
+                    text: "Play shows in sequence"
+                    subtitle: page.pageState.list ? "Top to bottom" : "Left to right"
+                    checked: page.pageState.sequence
+                    onToggled: page.pageState.setSequence(checked)
                 }
                 ItemDelegate {
                     objectName: "panel-background-tile"
@@ -1169,31 +1234,51 @@ LockoutShell {
                         onClicked: editing.item.clearBackground()
                     }
                 }
-                SubtitledSwitch {
-                    objectName: "drawerFlow"
-                    text: "Flow view"
-                    subtitle: checked ? "Cues placed and sized by hand on a grid"
-                                      : "Place and size every cue yourself, like a console"
-                    checked: page.pageState.flow
-                    onToggled: page.pageState.setFlow(checked)
+                Rectangle { width: parent.width - 16; height: 1; color: "#3A3A3A" }
+                Switch {
+                    objectName: "drawerTempoOn"
+                    text: "Tap Tempo"
+                    checked: page.pageState.tempoOn
+                    onToggled: page.pageState.setTempoOn(checked)
                 }
                 SubtitledSwitch {
-                    objectName: "drawerList"
-                    text: "List view"
-                    subtitle: checked ? "Rows with horizontal faders" : "Button grid with swipe-to-play"
-                    checked: page.pageState.list
-                    onToggled: page.pageState.setList(checked)
+                    objectName: "drawerTimecode"
+                    text: "Use Timecode"
+                    subtitle: "Lock playback to incoming timecode"
+                    checked: page.pageState.timecodeOn
+                    onToggled: page.pageState.setTimecodeOn(checked)
                 }
-                Switch { objectName: "drawerGlissando"; text: "Glissando drag"; checked: page.pageState.glissando; onToggled: page.pageState.setGlissando(checked) }
-                Switch { text: "Play shows in sequence"; checked: page.pageState.sequence; onToggled: page.pageState.setSequence(checked) }
-                ItemDelegate {
-                    objectName: "drawerTapTempo"
-                    width: parent.width - 16
-                    text: "Tap Tempo (" + page.pageState.tempo + ")"
-                    onClicked: page.pageState.tapTempo()
+                Row {
+                    visible: page.pageState.tempoOn
+                    spacing: 8
+                    leftPadding: 8
+                    Button {
+                        objectName: "drawerTapTempo"
+                        width: drawer.width - 16 - 84 - 24
+                        text: "TAP"
+                        onClicked: page.pageState.tapTempo()
+                    }
+                    // Its identity follows the tempo: a tap or a typed value shows at once.
+                    Repeater {
+                        model: [page.pageState.tempo]
+                        delegate: TextField {
+                            required property int modelData
+                            objectName: "tempo-" + modelData
+                            width: 84
+                            text: String(modelData)
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            rightPadding: bpm.implicitWidth + 6
+                            onAccepted: page.pageState.submitTempo(text)
+                            Label {
+                                id: bpm
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "BPM"
+                                color: "#B0B0B0"
+                            }
+                        }
+                    }
                 }
-                Switch { text: "Use Tempo"; checked: page.pageState.tempoOn; onToggled: page.pageState.setTempoOn(checked) }
-                Switch { text: "Use Timecode"; checked: page.pageState.timecodeOn; onToggled: page.pageState.setTimecodeOn(checked) }
             }
         }
     }

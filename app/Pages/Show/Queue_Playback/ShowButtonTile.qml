@@ -12,6 +12,8 @@ Item {
     required property var cue
     required property QueuePlaybackState pageState
     readonly property bool playing: { pageState.showProgress; return pageState.showPlaying(cue.id) }
+    // A light colour's fill past half way makes white text unreadable: the face turns dark.
+    readonly property bool dark: playing && cue.dark && pageState.showProgress >= 0.5
 
     QueuePlaybackTileState {
         page: tile.pageState
@@ -51,7 +53,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: tile.playing ? "\u25A0" : "\u25B6"
                 font.pixelSize: 26
-                color: "white"
+                color: tile.dark ? "#121212" : "white"
             }
             Label {
                 width: parent.width
@@ -60,7 +62,7 @@ Item {
                 text: tile.cue.name
                 font.pixelSize: tile.cue.size === "small" ? 12 : 14
                 font.bold: true
-                color: "white"
+                color: tile.dark ? "#121212" : "white"
             }
         }
         TapHandler {

@@ -254,12 +254,13 @@ void QueuePlaybackEditing::openPresets() {
         if (!page) return QtFuture::makeReadyFuture();
         return page->addItem(item).then([](bool) {});
     };
-    s.clone = [page](const QueuePlaybackPanelItem&) {
-        // The editor opens on a new cue; the preset's look is kept in the preset.
-        if (page) page->openEditor(0);
+    s.clone = [page](const QueuePlaybackPanelItem& item) {
+        // The editor opens on the preset's cue, so the user adjusts the copy before it is saved.
+        if (page) page->openEditorOn(item);
     };
     s.previewEnded = [page] {
-        if (page) page->flushNow();
+        // The preview zeroed the channels it wrote, the panel's own cues among them.
+        if (page) page->rewriteOutput();
     };
     s.toast = [page](const QString& t) {
         if (page) page->showMessage(t);

@@ -648,6 +648,13 @@ QString QueuePlaybackState::body() const {
 
 void QueuePlaybackState::setList(bool on) {
     _list = on;
+    if (on && _flow) {
+        // The flow view would cover the list: switching the list on leaves it.
+        _flow = false;
+        _rearrange = false;
+        clearFlowDrag();
+        emit panelChanged();
+    }
     emit settingsChanged();
     persistPanelUI();
 }
@@ -691,11 +698,28 @@ void QueuePlaybackState::setTempoOn(bool on) {
     emit settingsChanged();
     persistPanelUI();
     pushTempoToPlayer();
+    pushChaseToPlayer();
 }
 
 void QueuePlaybackState::setTimecodeOn(bool on) {
     _timecodeOn = on;
     if (on) _tempoOn = false;
+    emit settingsChanged();
+    persistPanelUI();
+    pushTempoToPlayer();
+    pushChaseToPlayer();
+}
+
+void QueuePlaybackState::pushChaseToPlayer() {
+    // A show that is playing follows the switch now, not only the next one started.
+    if (_player) _player->setChase(_timecodeOn, 0);
+}
+
+void QueuePlaybackState::submitTempo(const QString& text) {
+    bool ok = false;
+    const qlonglong bpm = text.trimmed().toLongLong(&ok);
+    if (!ok) return;
+    _tempo = int(std::clamp<qlonglong>(bpm, 20, 300));
     emit settingsChanged();
     persistPanelUI();
     pushTempoToPlayer();
@@ -994,11 +1018,31 @@ void QueuePlaybackState::openShowOptions(int cueId) {
 }
 
 void QueuePlaybackState::openEditor(int cueId) {
+    auto c = cueById(cueId);
+    openEditorWith(c ? std::optional<QueuePlaybackPanelItem>(*c) : std::nullopt, cueId);
+}
+
+void QueuePlaybackState::openEditorOn(const QueuePlaybackPanelItem& draft) {
+    QueuePlaybackPanelItem copy = draft;
+    copy.id = 0;
+    copy.localId.reset();
+    copy.serverId.reset();
+    openEditorWith(std::move(copy), 0);
+}
+
+void QueuePlaybackState::rewriteOutput() {
+    if (!_panel || _disposed) return;
+    _engine.forgetWritten();
+    _engine.recomposeAll();
+    flushNow();
+}
+
+void QueuePlaybackState::openEditorWith(std::optional<QueuePlaybackPanelItem> existing, int cueId) {
     if (!_panel || !_s.openItemEditor) return;
     auto* request = new PanelItemRequest;
     request->panelId = _panelId;
     request->patchId = _panel->patch ? _panel->patch->id : 0;
-    if (auto c = cueById(cueId)) request->existing = *c;
+    request->existing = std::move(existing);
     for (const auto& name : displayCategoryNames())
         request->categories.push_back(name);
     _engine.cancelAllFades();
@@ -1246,6 +1290,17 @@ std::vector<FixturePtr> colorWheelPaintable(const std::vector<FixturePtr>& fixtu
     return out;
 }
 
+QString colorWheelTargetLabel(bool allFixtures, bool group, int paintable, int targets,
+                              const QString& singleName) {
+    const QString count = paintable == targets
+                              ? QString::number(targets)
+                              : QStringLiteral("%1 of %2").arg(paintable).arg(targets);
+    if (allFixtures) return QStringLiteral("All fixtures (") + count + QStringLiteral(")");
+    if (group) return count + QStringLiteral(" in group");
+    if (targets != 1) return count + QStringLiteral(" fixtures");
+    return singleName;
+}
+
 std::vector<FixturePtr> QueuePlaybackState::colorWheelTargets(int cueId) const {
     auto c = cueById(cueId);
     return c ? colorWheelTargets(*c) : std::vector<FixturePtr>{};
@@ -1275,16 +1330,10 @@ QVariantMap QueuePlaybackState::wheelInfo(int cueId) const {
     auto c = cueById(cueId);
     const auto targets = colorWheelTargets(cueId);
     const auto paintable = colorWheelPaintable(cueId);
-    QString label;
-    if (c && c->targetsAllFixtures)
-        label = QStringLiteral("All fixtures (%1)").arg(targets.size());
-    else if (targets.size() == 1)
-        label = targets.front()->name;
-    else
-        label = QStringLiteral("%1 fixtures").arg(targets.size());
-    if (paintable.size() != targets.size())
-        label +=
-            QStringLiteral(" \u2014 %1 of %2 paintable").arg(paintable.size()).arg(targets.size());
+    const QString label = colorWheelTargetLabel(
+        c && c->targetsAllFixtures, c && c->fixtureGroupId.has_value(), int(paintable.size()),
+        int(targets.size()),
+        targets.size() == 1 && targets.front() ? targets.front()->name : QString());
     return {{"targets", int(targets.size())},
             {"paintable", int(paintable.size())},
             {"label", label},
@@ -1526,8 +1575,8 @@ bool QueuePlaybackState::showPlaying(int cueId) const {
 void QueuePlaybackState::onPlayerState() {
     const auto now = _player ? _player->state() : QueuePlayerState{};
     const auto before = std::exchange(_lastPlayerState, now);
-    const bool any = _player && (now.status == QueuePlayerStatus::playing ||
-                                 now.status == QueuePlayerStatus::paused);
+    // Preparing, playing, paused, or a held last look: the button's fill stays up.
+    const bool any = _player && showPlaying(now.index);
     if (any && !_showTicker.active()) {
         _showTicker = clock().periodic(std::chrono::milliseconds(150), [this] {
             const auto st = _player->state();
@@ -2084,6 +2133,10 @@ void QueuePlaybackState::releaseMidiHeld() {
 
 bool QueuePlaybackState::midiControlEnabled() const {
     return _midiEngine && _midiEngine->controlEnabled();
+}
+
+int QueuePlaybackState::midiBoundCount() const {
+    return _midi ? int(_midi->state().map.size()) : 0;
 }
 
 bool QueuePlaybackState::midiLearning() const {

@@ -77,6 +77,10 @@ struct QueuePlaybackServices {
 QString colorWheelModeOf(const Fixture& fixture);
 bool colorWheelSupported(const QString& mode);
 std::vector<FixturePtr> colorWheelPaintable(const std::vector<FixturePtr>& fixtures);
+// The subtitle of a colour wheel tile: how many of its `targets` it can paint (`paintable`),
+// said as the cue aims: at all fixtures, at a group, at several fixtures, or at one by name.
+QString colorWheelTargetLabel(bool allFixtures, bool group, int paintable, int targets,
+                              const QString& singleName);
 
 // A cue's share of a packed column's height (a column holds 6).
 int stackFlexOf(const QueuePlaybackPanelItem& cue);
@@ -164,6 +168,7 @@ class QueuePlaybackState : public QObject, public PlaySurfaceOwner {
     Q_PROPERTY(kl::PanelMidiLearn* midiLearn READ midiLearn CONSTANT)
     Q_PROPERTY(bool midiControlEnabled READ midiControlEnabled NOTIFY midiChanged)
     Q_PROPERTY(bool midiLearning READ midiLearning NOTIFY midiChanged)
+    Q_PROPERTY(int midiBoundCount READ midiBoundCount NOTIFY midiChanged)
 
 public:
     static constexpr auto kPersistDelay = std::chrono::milliseconds(750);
@@ -222,6 +227,8 @@ public:
     void showMessage(const QString& text);
     void flushNow();
     std::shared_ptr<PanelMidiMapper> midiMapper() const { return _midi; }
+    // The bindings in this panel's MIDI map (cues and arm toggles; not the shared actions).
+    int midiBoundCount() const;
     std::vector<QString> displayCategoryNames() const;
 
     // Firing. press/release are the pointer, mouse and keyboard roads: a flash is on while
@@ -262,6 +269,8 @@ public:
     Q_INVOKABLE void setSequence(bool on);
     Q_INVOKABLE void setTempoOn(bool on);
     Q_INVOKABLE void setTimecodeOn(bool on);
+    // The BPM field: a whole number, kept within 20..300; other text is ignored.
+    Q_INVOKABLE void submitTempo(const QString& text);
     Q_INVOKABLE void setMoveCues(bool on);
     Q_INVOKABLE void setMoveCategories(bool on);
     Q_INVOKABLE void setRearrange(bool on);
@@ -286,6 +295,12 @@ public:
     QStringList categoryNames() const;
     // The cue editor for a cue (0: a new cue).
     Q_INVOKABLE void openEditor(int cueId);
+    // The editor on a cue that is not on the panel yet (id 0, say one made from a preset):
+    // the user adjusts it there, and saving adds it as a new cue.
+    void openEditorOn(const QueuePlaybackPanelItem& draft);
+    // Writes the panel's whole output again, over whatever another writer of the effects
+    // layer (a preset preview) left on the cues' channels.
+    void rewriteOutput();
 
     // The grid for a window of this size, with or without "Move Cues": {mode ("wide",
     // "landscape" or "portrait"), area ("row", "column" or "wrap"), categoryScrolls,
@@ -424,6 +439,8 @@ signals:
     void widgetOptionsRequested(int cueId);
 
 private:
+    void openEditorWith(std::optional<QueuePlaybackPanelItem> existing, int cueId);
+    void pushChaseToPlayer();
     void onPanel();
     void applyPanelUIConfig(const QString& text);
     void loadLegacyPrefs();
