@@ -7,7 +7,6 @@
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/midi/panel_ui_writer.h"
 #include "Providers/network/midi_engine.h"
-#include "Controllers/Helpers/show_store.h"
 #include "Providers/repos/database_provider.h"
 
 #include <gtest/gtest.h>
@@ -239,9 +238,10 @@ TEST(PanelMidiMapper, TheWriterKeepsAPanelChangeThatLandsWhileItReads) {
     QFuture<bool> written = writer->change([](QueuePanelUIConfig& c) { c.tempo = 128; });
     // Queued behind the writer's first request, as another screen's save would be.
     QFuture<void> renamed = f.c().db().transaction([&repo, panel](SqlSession&) {
-        auto row = onWorker(repo.getById(panel));
+        // Inside the job the repository's calls run at once.
+        auto row = repo.getById(panel).result();
         row->name = QStringLiteral("Encore");
-        onWorker(repo.upsert(*row, WriteSource::user));
+        repo.upsert(*row, WriteSource::user).waitForFinished();
     });
     EXPECT_TRUE(await(written));
     await(renamed);
@@ -250,4 +250,3 @@ TEST(PanelMidiMapper, TheWriterKeepsAPanelChangeThatLandsWhileItReads) {
     EXPECT_EQ(row->name, "Encore");
     EXPECT_EQ(QueuePanelUIConfig::fromJsonString(row->panelUIJson).tempo, 128);
 }
-
