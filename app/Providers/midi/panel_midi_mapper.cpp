@@ -412,16 +412,17 @@ void PanelMidiMapper::save() {
     const PanelMidiMap map = _state.map;
     std::optional<std::string> encoded =
         map.isEmpty() ? std::nullopt : std::optional(map.toJson().dump());
-    std::weak_ptr<bool> alive = _alive;
+    // Noted now: until the write has landed a save is running, and the panel's settings that
+    // arrive meanwhile are not read anyway.
+    _lastSavedMidiJson = std::move(encoded);
     // The writer stores the change even when this mapper is gone first; only the
-    // bookkeeping after it is dropped then.
+    // bookkeeping after it is dropped then. The change runs on the database worker.
     _guard
-        .on(_deps.writer->change([this, alive, map, encoded](QueuePanelUIConfig& c) {
+        .on(_deps.writer->change([map](QueuePanelUIConfig& c) {
             if (map.isEmpty())
                 c.extraKeys.erase("midi");
             else
                 c.extraKeys["midi"] = map.toJson();
-            if (alive.lock()) _lastSavedMidiJson = encoded;
         }))
         .then([this](bool) { finishSave(); })
         .onFailed([this](const std::exception& e) {

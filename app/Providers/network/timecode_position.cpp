@@ -93,6 +93,7 @@ void MidiTimecode::release() {
     Logs::info.print(QStringLiteral("Deactivating MIDI timecode listener"), {.name = kMtcLog});
     QObject::disconnect(_packets);
     _restoring = false;
+    _restoreFailedAt.reset();
     _decoders.clear();
 }
 
@@ -141,6 +142,7 @@ void MidiTimecode::syncDevices() {
         setState(MidiTimecodeState{es.devices, std::nullopt, std::nullopt, es.error});
         return;
     }
+    if (es.devices != _state.devices) _restoreFailedAt.reset();
     auto s = _state;
     s.devices = es.devices;
     if (entry) s.connectedName = entry->name;
@@ -155,10 +157,15 @@ void MidiTimecode::restoreSaved() {
     const bool listed = std::any_of(_state.devices.begin(), _state.devices.end(),
                                     [&](const MidiDeviceRecord& d) { return d.id == id; });
     if (!listed) return;
+    if (_restoreFailedAt && clock().monotonic() - *_restoreFailedAt < kRestoreRetry) return;
     _restoring = true;
     std::weak_ptr<bool> alive = _alive;
-    connect(id, [this, alive] {
-        if (alive.lock()) _restoring = false;
+    connect(id, [this, alive, id, devices = _state.devices] {
+        if (!alive.lock()) return;
+        _restoring = false;
+        // A list that changed while the device was tried is worth another try at once.
+        if (_active && _state.connectedId != id && _state.devices == devices)
+            _restoreFailedAt = clock().monotonic();
     });
 }
 
@@ -169,6 +176,7 @@ void MidiTimecode::connect(const QString& deviceId, std::function<void()> done) 
     if (!_active || !_engine) return finish();
     const auto previous = _state.connectedId;
     _pendingId = deviceId;
+    _restoreFailedAt.reset();
     std::weak_ptr<bool> alive = _alive;
     _engine->connect(deviceId, [=, this](bool ok) {
         if (!alive.lock() || !_active) return finish();
@@ -210,6 +218,7 @@ void MidiTimecode::disconnect(std::function<void()> done) {
     const auto previous = _state.connectedId;
     _pendingId.reset();
     _savedId.reset();
+    _restoreFailedAt.reset();
     auto s = _state;
     s.connectedId.reset();
     s.connectedName.reset();

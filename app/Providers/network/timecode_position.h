@@ -59,6 +59,8 @@ struct MtcRecord {
 class MidiTimecode : public QObject {
     Q_OBJECT
 public:
+    static constexpr Millis kRestoreRetry = Millis(1000);
+
     MidiTimecode(std::shared_ptr<MidiEngine> engine,
                  std::shared_ptr<TimecodeTransportSelection> transport);
     ~MidiTimecode() override;
@@ -93,6 +95,11 @@ private:
     // The device of the latest connect; a disconnect or a connect of another device clears
     // or replaces it, and an earlier connect that completes after that does not take effect.
     std::optional<QString> _pendingId;
+    // When restoring the saved device last failed; forgotten when the engine's device list
+    // changes. The engine's state also changes with every message its monitor shows, so a
+    // device that cannot be opened would otherwise be tried again on each of them: until the
+    // list changes it is tried at most once every kRestoreRetry.
+    std::optional<Monotonic> _restoreFailedAt;
     std::map<QString, MtcDecoder> _decoders;
     QMetaObject::Connection _packets;
     bool _disposed = false;

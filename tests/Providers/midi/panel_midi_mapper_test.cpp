@@ -227,3 +227,26 @@ TEST(PanelMidiMapper, LocalKeysMoveToServerKeysOnce) {
     EXPECT_FALSE(m->state().map.contains("labc123:18"));
     EXPECT_EQ(m->state().map.find("s99")->trigger.number, 0x3e);
 }
+
+// The writer reads the row and writes it back as one step: a change of the panel that lands
+// while it reads (here a rename) is not written over with the row as it was.
+TEST(PanelMidiMapper, TheWriterKeepsAPanelChangeThatLandsWhileItReads) {
+    PanelFixture f;
+    auto writer = f.container->read(panelUiWriterProvider(f.panel));
+    auto& repo = *f.c().queuePlaybackPanelRepo;
+    const int panel = f.panel;
+    QFuture<bool> written = writer->change([](QueuePanelUIConfig& c) { c.tempo = 128; });
+    // Queued behind the writer's first request, as another screen's save would be.
+    QFuture<void> renamed = f.c().db().transaction([&repo, panel](SqlSession&) {
+        // Inside the job the repository's calls run at once.
+        auto row = repo.getById(panel).result();
+        row->name = QStringLiteral("Encore");
+        repo.upsert(*row, WriteSource::user).waitForFinished();
+    });
+    EXPECT_TRUE(await(written));
+    await(renamed);
+    f.settle([&] { return !writer->busy(); });
+    const auto row = await(repo.getById(panel));
+    EXPECT_EQ(row->name, "Encore");
+    EXPECT_EQ(QueuePanelUIConfig::fromJsonString(row->panelUIJson).tempo, 128);
+}

@@ -228,6 +228,47 @@ TEST_F(TimecodeTest, AMtcDeviceChosenAndUnchosenWhileItConnectsIsNotKept) {
     EXPECT_EQ(preferences().value("tc-midi-device").toString(), "p");
 }
 
+// A saved MTC device that is listed but cannot be opened is not tried again on every MIDI
+// message of another device (each one changes the engine's monitor): only when the device
+// list changes, or a second after the last try.
+TEST_F(TimecodeTest, ASavedMtcDeviceThatCannotOpenIsNotRetriedOnEveryMessage) {
+    preferences().setValue("tc-transport", "midi");
+    preferences().setValue("tc-midi-device", "daw");
+    preferences().setValue("midi-control-enabled", true);
+    preferences().setValue("midi-connected-devices", QStringList{"keys"});
+    lib->addDevice({.id = "keys", .name = "Keys", .kind = "serial", .inputPorts = 1});
+    position();
+    auto mtc = container.read(midiTimecodeProvider);
+    auto engine = container.read(midiEngineProvider);
+    vc->runDue();
+    ASSERT_TRUE(engine->state().active);
+    ASSERT_TRUE(lib->devices()[0].connected());
+
+    const MidiLibraryDevice daw{.id = "daw", .name = "DAW", .kind = "virtual", .inputPorts = 1};
+    lib->failConnects("daw", {"Device busy", "Device busy"});
+    lib->addDevice(daw);
+    EXPECT_EQ(lib->connectAttempts("daw"), 1);
+    for (int note = 0; note < 30; ++note)
+        lib->send("keys", QByteArray::fromHex("90").append(char(note)).append(char(100)));
+    EXPECT_EQ(lib->connectAttempts("daw"), 1);
+    EXPECT_EQ(logs.count("MIDI connect failed"), 1);
+    EXPECT_FALSE(mtc->state().connectedId.has_value());
+    EXPECT_EQ(mtc->state().error, "Connect failed: Device busy");
+
+    // Plugged in anew: the changed list tries again at once.
+    lib->removeDevice("daw");
+    lib->addDevice(daw);
+    EXPECT_EQ(lib->connectAttempts("daw"), 2);
+    lib->send("keys", QByteArray::fromHex("903c64"));
+    EXPECT_EQ(lib->connectAttempts("daw"), 2);
+    // A second on, the next change tries again, and now the device opens.
+    vc->advance(Millis(1000));
+    lib->send("keys", QByteArray::fromHex("903d64"));
+    EXPECT_EQ(lib->connectAttempts("daw"), 3);
+    EXPECT_EQ(mtc->state().connectedId, "daw");
+    EXPECT_EQ(preferences().value("tc-midi-device").toString(), "daw");
+}
+
 // The readout follows an ArtTimeCode sender on loopback: locked, then stale when it stops.
 TEST_F(TimecodeTest, ReadoutFollowsASenderOnLoopback) {
     ArtnetEngine::Deps deps;
