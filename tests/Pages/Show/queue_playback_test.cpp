@@ -731,6 +731,63 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     EXPECT_EQ(slot(1, 2), 0);
 }
 
+TEST_F(PanelPageTest, AFlashFollowsEveryFingerOnItAndASecondFingerFiresAnotherCue) {
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    auto* strobe = kltest::findItem(view.page, "cuePad_Strobe");
+    auto* red = kltest::findItem(view.page, "cuePad_Red wash");
+    ASSERT_TRUE(strobe && red);
+    view.grab("queue_playback_fingers.png");
+    auto* touch = QTest::createTouchDevice();
+    // A finger that stays down is sent where it is, as a touch screen does (a stationary point
+    // of the test's own would carry no position).
+    const QPoint s = centre(strobe);
+    const QPoint s2 = s + QPoint(10, 10);
+
+    // One finger holds the flash; a second lands on the button later and latches it.
+    QTest::touchEvent(&view.window, touch).press(0, s);
+    pump();
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::touchEvent(&view.window, touch).move(0, s).press(1, centre(red));
+    pump();
+    EXPECT_EQ(slot(1, 2), 200) << "the second finger's button";
+    EXPECT_EQ(slot(1, 1), 255);
+    QTest::touchEvent(&view.window, touch).move(0, s).release(1, centre(red));
+    pump();
+    EXPECT_EQ(slot(1, 2), 200); // latched
+
+    // A second finger joins the held flash; lifting the first keeps it lit.
+    QTest::touchEvent(&view.window, touch).move(0, s).press(1, s2);
+    pump();
+    vc->advance(200ms);
+    QTest::touchEvent(&view.window, touch).release(0, s).move(1, s2);
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 255) << "the second finger still holds the flash";
+    QTest::touchEvent(&view.window, touch).release(1, s2);
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+
+    // A finger that slides off the flash lets it go; sliding back on fires it again.
+    const QPoint off = s + QPoint(int(strobe->width()), 0);
+    QTest::touchEvent(&view.window, touch).press(0, s);
+    pump();
+    vc->advance(200ms);
+    QTest::touchEvent(&view.window, touch).move(0, off);
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0) << "slid off";
+    QTest::touchEvent(&view.window, touch).move(0, s);
+    pump();
+    EXPECT_EQ(slot(1, 1), 255) << "slid back on";
+    QTest::touchEvent(&view.window, touch).release(0, s);
+    vc->advance(200ms);
+    settle();
+    EXPECT_EQ(slot(1, 1), 0);
+}
+
 TEST_F(PanelPageTest, ATapStopsAButtonWhileItFadesInAndStartsItAgainWhileItFadesOut) {
     auto slow = makeCue(0, "Button", {{db.b, {{"Red", 200}}}}, "Slow");
     slow.fadeInTime = 1000;

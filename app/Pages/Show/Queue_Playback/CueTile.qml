@@ -61,9 +61,38 @@ Item {
         }
         TapHandler {
             enabled: !tile.pageState.surfaceActive && !tile.pageState.moveCues
+                     && tile.cue.type !== "Flash"
             gesturePolicy: TapHandler.ReleaseWithinBounds
             onPressedChanged: pressed ? tile.pageState.press(tile.cue.id)
                                       : tile.pageState.release(tile.cue.id)
+        }
+        // A flash follows every finger on it: it stays lit until the last one lifts or
+        // slides off, and a finger sliding back on fires it again.
+        MultiPointTouchArea {
+            objectName: "flashFingers_" + tile.cue.name
+            anchors.fill: parent
+            enabled: !tile.pageState.surfaceActive && !tile.pageState.moveCues
+                     && tile.cue.type === "Flash"
+            onPressed: points => {
+                for (const p of points)
+                    tile.pageState.flashPointerEnter(tile.cue.id, p.pointId);
+            }
+            onUpdated: points => {
+                for (const p of points) {
+                    if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height)
+                        tile.pageState.flashPointerEnter(tile.cue.id, p.pointId);
+                    else
+                        tile.pageState.flashPointerLeave(tile.cue.id, p.pointId);
+                }
+            }
+            onReleased: points => {
+                for (const p of points)
+                    tile.pageState.flashPointerLeave(tile.cue.id, p.pointId);
+            }
+            onCanceled: points => {
+                for (const p of points)
+                    tile.pageState.flashPointerLeave(tile.cue.id, p.pointId);
+            }
         }
     }
 

@@ -368,6 +368,20 @@ void QueuePlaybackState::release(int cueId) {
     flushNow();
 }
 
+void QueuePlaybackState::flashPointerEnter(int cueId, int pointId) {
+    auto& held = _flashPointers[cueId];
+    const bool first = held.empty();
+    if (held.insert(pointId).second && first) press(cueId);
+}
+
+void QueuePlaybackState::flashPointerLeave(int cueId, int pointId) {
+    auto it = _flashPointers.find(cueId);
+    if (it == _flashPointers.end() || !it->second.erase(pointId)) return;
+    if (!it->second.empty()) return;
+    _flashPointers.erase(it);
+    release(cueId);
+}
+
 void QueuePlaybackState::setFaderLevel(int cueId, double level) {
     auto c = cueById(cueId);
     if (!c || !isCueKind(*c)) return;

@@ -235,6 +235,10 @@ public:
     // held; a button toggles at each press; a fader's pad goes to full / off.
     Q_INVOKABLE void press(int cueId);
     Q_INVOKABLE void release(int cueId);
+    // A "Flash" held by several fingers at once: the first finger on it fires it, the last one
+    // off it lets it go.
+    Q_INVOKABLE void flashPointerEnter(int cueId, int pointId);
+    Q_INVOKABLE void flashPointerLeave(int cueId, int pointId);
     Q_INVOKABLE void setFaderLevel(int cueId, double level);
     Q_INVOKABLE bool isLatched(int cueId) const;
     Q_INVOKABLE void toggleInhibitor(int cueId);
@@ -555,7 +559,8 @@ private:
     // A wheel that is on and whose paintable fixtures changed lets go and paints the new ones.
     void retargetWheels();
     Hsl wheelHsl(int cueId) const;
-    std::set<int> _latched; // buttons switched on by a press
+    std::set<int> _latched;                      // buttons switched on by a press
+    std::map<int, std::set<int>> _flashPointers; // cue id -> the fingers holding it
     FutureGuard _guard;
 };
 
