@@ -150,11 +150,12 @@ void DmxOutput::onResume() {
 void DmxOutput::resendAll() {
     if (!_engine) return;
     bool any = false;
-    for (int u : _buffer->mergedUniverses()) {
-        if (auto data = _buffer->readMergedBuffer(u)) {
-            _engine->setUniverse(u, *data);
-            any = true;
-        }
+    // What the worker had been told, not the merged values: those written for the Bluetooth
+    // link alone must not reach the network now.
+    for (const auto& [u, values] : _sink->toldValues()) {
+        _engine->setUniverse(
+            u, QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size())));
+        any = true;
     }
     if (any) _engine->flush();
 }
