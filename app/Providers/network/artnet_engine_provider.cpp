@@ -167,6 +167,8 @@ void ArtnetEngine::setError(std::optional<QString> text) {
 
 void ArtnetEngine::applyPreferences(const EnginePreferences& prefs) {
     _controller->setBindAddress(prefs.bindAddress, prefs.port);
+    // Before the start: the new worker must not flush with another setting than the stored one.
+    _controller->setBroadcastFallback(prefs.broadcastFallback);
     _server.setBroadcastOverride(prefs.broadcastOverride);
     // The bind address when it is itself a loopback address, so that the own address and
     // the socket agree; any other loopback fallback is the usual 127.0.0.1.

@@ -354,6 +354,28 @@ TEST_F(EngineTest, EveryUniverseOnStageIsSentAgainAfterARestart) {
     EXPECT_EQ(kltest::slotOf(*resent(), 1), 123);
 }
 
+// With the broadcast fallback off, the stage sent again to a new worker must not go out as
+// broadcast before the worker has been told the setting (its routes are empty then).
+TEST_F(EngineTest, WithTheBroadcastFallbackOffARestartBroadcastsNoDmx) {
+    FakeNode bcast("127.0.0.3");
+    prefs.broadcastFallback = false;
+    make();
+    pump(std::chrono::milliseconds(100));
+    auto wakelock = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                          WakelockCoordinator::Operation{});
+    DmxOutput output(engine->controller(), wakelock);
+    output.setValue(DmxSource::manual, 4, 1, 123);
+    output.flush();
+    engine->restart();
+    pump(std::chrono::milliseconds(500));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    ASSERT_TRUE(bcast.waitFor(1)); // the ArtPolls still go out
+    bcast.settle();
+    for (const auto& d : bcast.received)
+        EXPECT_NE(artnetGetOpCode(d.data()), toInt(ArtnetOpCode::dmx))
+            << "universe " << kltest::universeOf(d.data()) << " broadcast";
+}
+
 TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
     make();
     pump(std::chrono::milliseconds(100));
