@@ -622,9 +622,10 @@ void ArtnetEngine::handleBleArtnetOpcode(const Mac& mac, const QByteArray& bytes
         return;
     case toInt(ArtnetOpCode::ipProgReply):
         if (_registry) {
+            // The reply's own address field is ProgIp (16..19); bytes 10..13, where an
+            // ArtPollReply keeps its address, are the version and filler here.
             ArtnetIpProgReplyPacket reply{QByteArrayView(bytes)};
-            _registry->handleIpProgReply(mac, QHostAddress(artnetReadIp(QByteArrayView(bytes))),
-                                         reply, TransportType::zazezevuBle);
+            _registry->handleIpProgReply(mac, reply.ipAddress(), reply, TransportType::zazezevuBle);
         }
         return;
     case toInt(ArtnetOpCode::orvanLog):

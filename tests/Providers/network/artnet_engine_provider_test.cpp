@@ -400,6 +400,28 @@ TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
               "127.0.0.2");
 }
 
+// An ArtIpProgReply over the Bluetooth link gives the node its programmed address (ProgIp at
+// 16), not bytes 10 to 13, which in this packet are the protocol version and filler.
+TEST_F(EngineTest, AnIpProgReplyOverBluetoothGivesTheNodeItsProgrammedAddress) {
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    const Mac mac{0x0A, 1, 2, 3, 4, 5};
+    registry->handlePollReply(
+        mac, std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(pollReply(1, 1, 0, 0, {0}))),
+        TransportType::zazezevuBle);
+    QByteArray reply(34, 0);
+    std::memcpy(reply.data(), kArtnetId, 8);
+    reply[8] = 0x00;
+    reply[9] = char(0xF9);
+    reply[11] = 14;
+    const char ip[] = {10, 0, 0, 42};
+    std::memcpy(reply.data() + 16, ip, 4);
+    engine->handleBleArtnetOpcode(mac, reply, false);
+    const auto* node = registry->state()->find(NodeId{mac, TransportType::zazezevuBle});
+    ASSERT_TRUE(node && node->netConfig && node->ipAddress);
+    EXPECT_EQ(node->ipAddress->toString(), "10.0.0.42");
+}
+
 TEST_F(EngineTest, RoutedUniverseGoesToTheNodeNotTheBroadcast) {
     FakeNode node("127.0.0.2"), bcast("127.0.0.3");
     make();
