@@ -110,6 +110,23 @@ TEST(DmxOutput, ARestartedWorkerGetsTheStageWithoutTheBluetoothOnlyValues) {
     engine->dispose();
 }
 
+// A Bluetooth node that connects (or is moved to a universe) while a still look is on stage
+// gets that look at the next flush tick, not only with the next change.
+TEST(DmxOutput, AUniverseGainingABluetoothRouteIsSentAsItStands) {
+    ScopedVirtualClock vc;
+    auto wl = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                    WakelockCoordinator::Operation{});
+    DmxOutput output(nullptr, wl);
+    output.setValue(DmxSource::manual, 7, 1, 50); // before any Bluetooth route
+    EXPECT_TRUE(output.bleFlush().dirty().empty());
+    const NodeId node{Mac{1, 2, 3, 4, 5, 6}, TransportType::zazezevuBle};
+    BleRoutes routes;
+    routes[7] = {UniverseRoute(7, node, 0, nullptr)};
+    routes[8] = {UniverseRoute(8, node, 1, nullptr)}; // nobody wrote it: nothing to send
+    output.configureBle(nullptr, routes);
+    EXPECT_EQ(output.bleFlush().dirty(), std::set<int>{7});
+}
+
 TEST(ChannelRanges, AFixtureSpansUpToItsHighestChannelNumber) {
     // A channel sits at start + number - 1 (as the fixture's addresses are worked out), so a
     // profile numbered with gaps reaches past its channel count; the Bluetooth flush sends
