@@ -76,6 +76,9 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
             if (!_commandPort.isValid()) {
                 if (auto port = EngineMessages::decodeCommandPort(m)) {
                     _commandPort = *port;
+                    // The worker starts with the setting in force: its first flush (the
+                    // stage sent again, with no routes yet) must not broadcast against it.
+                    _commandPort.send(EngineMessages::setBroadcastFallback(_broadcastFallback));
                     _commandPort.send(EngineMessages::start(params));
                     return;
                 }
@@ -290,6 +293,7 @@ void EngineIsolateController::flush() {
     send(EngineMessages::flush());
 }
 void EngineIsolateController::setBroadcastFallback(bool v) {
+    _broadcastFallback = v; // kept for the next worker too
     send(EngineMessages::setBroadcastFallback(v));
 }
 

@@ -131,6 +131,7 @@ private:
     std::shared_ptr<StartSignal> _pendingStart;
     bool _running = false;
     bool _stopping = false;
+    bool _broadcastFallback = true; // told to every worker before its start
 
     // What the workers sent, written by them at each flush (see EngineSentBuffers).
     std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();

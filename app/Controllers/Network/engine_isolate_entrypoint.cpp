@@ -6,8 +6,10 @@
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #if defined(Q_OS_UNIX)
 #include <netinet/in.h>
@@ -411,8 +413,15 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
 }
 
 void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
-    for (auto* u : _routeOrder)
+    // What each universe went to before: a destination it gains (a node that appeared, was
+    // moved to this universe or to another address) is sent the universe as it stands at the
+    // next flush, else a still stage would reach it only with the next change.
+    std::unordered_map<const Universe*, std::vector<Route>> before;
+    before.reserve(_routeOrder.size());
+    for (auto* u : _routeOrder) {
+        before.emplace(u, std::move(u->routes));
         u->routes.clear();
+    }
     _routeOrder.clear();
     for (const auto& e : entries) {
         quint32 ip;
@@ -421,6 +430,17 @@ void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
         if (u.routes.empty()) _routeOrder.push_back(&u);
         u.routes.push_back(
             Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
+    }
+    for (auto* u : _routeOrder) {
+        if (!u->hasBuffer || u->dirty) continue;
+        const auto it = before.find(u);
+        const std::vector<Route>* old = it != before.end() ? &it->second : nullptr;
+        const bool gained = std::any_of(u->routes.begin(), u->routes.end(), [&](const Route& r) {
+            return !old || std::none_of(old->begin(), old->end(), [&](const Route& o) {
+                return o.ipv4 == r.ipv4 && o.nodeKey == r.nodeKey;
+            });
+        });
+        if (gained) markDirty(*u);
     }
 }
 

@@ -22,6 +22,9 @@ TransportAwareSink::Pending& TransportAwareSink::pending(int universe) {
 }
 
 void TransportAwareSink::setValue(int universe, int channel, int value) {
+    auto [told, added] = _told.try_emplace(universe);
+    if (added) told->second.fill(0);
+    told->second[std::size_t(channel - 1)] = static_cast<std::uint8_t>(value);
     // Inside a batch each universe is told once, at its end: a show frame writes thousands of
     // channels, and every read-back would otherwise run for each of them.
     if (!_batching && onMergedChange) onMergedChange(universe);
@@ -44,6 +47,7 @@ void TransportAwareSink::flush() {
 }
 
 void TransportAwareSink::blackout(int universe) {
+    if (auto told = _told.find(universe); told != _told.end()) told->second.fill(0);
     if (!_batching && onMergedChange) onMergedChange(universe);
     if (_batching) {
         // Everything written to the universe so far in this batch is zeroed with it.
@@ -58,6 +62,8 @@ void TransportAwareSink::blackout(int universe) {
 }
 
 void TransportAwareSink::blackoutAll() {
+    for (auto& [u, values] : _told)
+        values.fill(0);
     if (!_batching && onMergedChange) onMergedChange(-1);
     if (_batching) {
         _pendingBlackoutAll = true;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // (read-backs of the merged values follow it). A batch tells each universe it wrote once,
     // when it ends.
     std::function<void(int universe)> onMergedChange;
+    // The values the network worker has been told, by universe (the merged values less those
+    // written for the Bluetooth link alone): what a worker that starts again is sent.
+    const std::map<int, std::array<std::uint8_t, DmxMergeBuffer::kSlots>>& toldValues() const {
+        return _told;
+    }
 
 private:
     // What a batch has told so far for one universe: the last value of each channel.
@@ -58,6 +64,7 @@ private:
     bool _pendingBlackoutAll = false;
     bool _pendingFlush = false;
     std::vector<Pending> _pending;
+    std::map<int, std::array<std::uint8_t, DmxMergeBuffer::kSlots>> _told;
 };
 
 } // namespace kl

@@ -167,6 +167,8 @@ void ArtnetEngine::setError(std::optional<QString> text) {
 
 void ArtnetEngine::applyPreferences(const EnginePreferences& prefs) {
     _controller->setBindAddress(prefs.bindAddress, prefs.port);
+    // Before the start: the new worker must not flush with another setting than the stored one.
+    _controller->setBroadcastFallback(prefs.broadcastFallback);
     _server.setBroadcastOverride(prefs.broadcastOverride);
     // The bind address when it is itself a loopback address, so that the own address and
     // the socket agree; any other loopback fallback is the usual 127.0.0.1.
@@ -620,9 +622,10 @@ void ArtnetEngine::handleBleArtnetOpcode(const Mac& mac, const QByteArray& bytes
         return;
     case toInt(ArtnetOpCode::ipProgReply):
         if (_registry) {
+            // The reply's own address field is ProgIp (16..19); bytes 10..13, where an
+            // ArtPollReply keeps its address, are the version and filler here.
             ArtnetIpProgReplyPacket reply{QByteArrayView(bytes)};
-            _registry->handleIpProgReply(mac, QHostAddress(artnetReadIp(QByteArrayView(bytes))),
-                                         reply, TransportType::zazezevuBle);
+            _registry->handleIpProgReply(mac, reply.ipAddress(), reply, TransportType::zazezevuBle);
         }
         return;
     case toInt(ArtnetOpCode::orvanLog):

@@ -7,6 +7,7 @@
 #include "Providers/network/wake_lock_coordinator.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 
 namespace kl {
 
@@ -112,6 +113,21 @@ void DmxOutput::flush() {
 
 void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes) {
     if (_lastBleRoutes && *_lastBleRoutes == routes) return;
+    // Universes that gain a route to a node (a node connected, or moved to the universe) are
+    // sent as they stand at the next tick: the flush sends only what changes, and a node
+    // joining a still look would otherwise wait for the next change.
+    std::vector<int> gained;
+    for (const auto& [u, list] : routes) {
+        const std::vector<UniverseRoute>* old = nullptr;
+        if (_lastBleRoutes)
+            if (auto it = _lastBleRoutes->find(u); it != _lastBleRoutes->end()) old = &it->second;
+        const bool gains = std::any_of(list.begin(), list.end(), [&](const UniverseRoute& r) {
+            return !old || std::none_of(old->begin(), old->end(), [&](const UniverseRoute& o) {
+                return o.node() == r.node() && o.physicalPort() == r.physicalPort();
+            });
+        });
+        if (gains && _buffer->readMergedBuffer(u)) gained.push_back(u);
+    }
     _lastBleRoutes = routes;
     std::size_t count = 0;
     for (const auto& [u, list] : routes)
@@ -122,6 +138,8 @@ void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const B
     if (_bleFlush) {
         _bleFlush->transport = std::move(transport);
         _bleFlush->updateBleRoutes(routes);
+        for (int u : gained)
+            _bleFlush->markDirty(u);
     }
     if (_bleSuspended && _bleFlush) _bleFlush->stop();
     if (_sink) {
@@ -150,11 +168,12 @@ void DmxOutput::onResume() {
 void DmxOutput::resendAll() {
     if (!_engine) return;
     bool any = false;
-    for (int u : _buffer->mergedUniverses()) {
-        if (auto data = _buffer->readMergedBuffer(u)) {
-            _engine->setUniverse(u, *data);
-            any = true;
-        }
+    // What the worker had been told, not the merged values: those written for the Bluetooth
+    // link alone must not reach the network now.
+    for (const auto& [u, values] : _sink->toldValues()) {
+        _engine->setUniverse(
+            u, QByteArray(reinterpret_cast<const char*>(values.data()), qsizetype(values.size())));
+        any = true;
     }
     if (any) _engine->flush();
 }

@@ -177,6 +177,35 @@ TEST_F(WorkerTest, UnicastToRoutesAndBroadcastFallback) {
     EXPECT_EQ(static_cast<unsigned char>(params.sentBuffers->read(2)->at(0)), 3);
 }
 
+// A still stage reaches a node that starts listening to a universe (it appeared, or was moved
+// to it, or to another address) without waiting for the next change; a repeated route list
+// sends nothing more.
+TEST_F(WorkerTest, AUniverseGoesOutToADestinationItGains) {
+    FakeNode a("127.0.0.2"), b("127.0.0.4"), bcast("127.0.0.3");
+    start(0);
+    set(3, 10, 200);
+    engine->tick();
+    ASSERT_TRUE(bcast.waitFor(1)); // no node yet: the broadcast fallback
+    route({{3, "AA", 0, "127.0.0.2"}});
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(a.data(0)), 3);
+    EXPECT_EQ(kltest::slotOf(a.data(0), 10), 200);
+    route({{3, "AA", 0, "127.0.0.2"}}); // the node's next reply, unchanged
+    engine->tick();
+    EXPECT_EQ(a.settle(), 1u);
+    route({{3, "AA", 0, "127.0.0.4"}}); // the node took another address
+    engine->tick();
+    ASSERT_TRUE(b.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(b.data(0), 10), 200);
+    EXPECT_EQ(a.settle(), 1u);
+    EXPECT_EQ(bcast.settle(), 1u);
+    // A route for a universe nobody wrote creates nothing to send.
+    route({{3, "AA", 0, "127.0.0.4"}, {9, "AA", 1, "127.0.0.4"}});
+    engine->tick();
+    EXPECT_EQ(b.settle(), 1u);
+}
+
 TEST_F(WorkerTest, BlackoutRules) {
     FakeNode a("127.0.0.2");
     start(0);

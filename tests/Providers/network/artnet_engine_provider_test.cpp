@@ -354,6 +354,28 @@ TEST_F(EngineTest, EveryUniverseOnStageIsSentAgainAfterARestart) {
     EXPECT_EQ(kltest::slotOf(*resent(), 1), 123);
 }
 
+// With the broadcast fallback off, the stage sent again to a new worker must not go out as
+// broadcast before the worker has been told the setting (its routes are empty then).
+TEST_F(EngineTest, WithTheBroadcastFallbackOffARestartBroadcastsNoDmx) {
+    FakeNode bcast("127.0.0.3");
+    prefs.broadcastFallback = false;
+    make();
+    pump(std::chrono::milliseconds(100));
+    auto wakelock = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                          WakelockCoordinator::Operation{});
+    DmxOutput output(engine->controller(), wakelock);
+    output.setValue(DmxSource::manual, 4, 1, 123);
+    output.flush();
+    engine->restart();
+    pump(std::chrono::milliseconds(500));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    ASSERT_TRUE(bcast.waitFor(1)); // the ArtPolls still go out
+    bcast.settle();
+    for (const auto& d : bcast.received)
+        EXPECT_NE(artnetGetOpCode(d.data()), toInt(ArtnetOpCode::dmx))
+            << "universe " << kltest::universeOf(d.data()) << " broadcast";
+}
+
 TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
     make();
     pump(std::chrono::milliseconds(100));
@@ -376,6 +398,28 @@ TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
     EXPECT_TRUE(engine->controller()->routesFor(0x123).empty());
     EXPECT_EQ(engine->controller()->nodeAddress(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}})->toString(),
               "127.0.0.2");
+}
+
+// An ArtIpProgReply over the Bluetooth link gives the node its programmed address (ProgIp at
+// 16), not bytes 10 to 13, which in this packet are the protocol version and filler.
+TEST_F(EngineTest, AnIpProgReplyOverBluetoothGivesTheNodeItsProgrammedAddress) {
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    const Mac mac{0x0A, 1, 2, 3, 4, 5};
+    registry->handlePollReply(
+        mac, std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(pollReply(1, 1, 0, 0, {0}))),
+        TransportType::zazezevuBle);
+    QByteArray reply(34, 0);
+    std::memcpy(reply.data(), kArtnetId, 8);
+    reply[8] = 0x00;
+    reply[9] = char(0xF9);
+    reply[11] = 14;
+    const char ip[] = {10, 0, 0, 42};
+    std::memcpy(reply.data() + 16, ip, 4);
+    engine->handleBleArtnetOpcode(mac, reply, false);
+    const auto* node = registry->state()->find(NodeId{mac, TransportType::zazezevuBle});
+    ASSERT_TRUE(node && node->netConfig && node->ipAddress);
+    EXPECT_EQ(node->ipAddress->toString(), "10.0.0.42");
 }
 
 TEST_F(EngineTest, RoutedUniverseGoesToTheNodeNotTheBroadcast) {

@@ -8,6 +8,8 @@
 #include <QPromise>
 #include <gtest/gtest.h>
 
+#include "Controllers/Network/network_test_support.h"
+
 using namespace kl;
 
 namespace {
@@ -73,6 +75,56 @@ TEST(DmxOutput, BleRoutedUniversesAreMarkedDirtyAndBlePauses) {
     EXPECT_FALSE(output.isBleFlushRunning());
     output.onResume();
     EXPECT_TRUE(output.isBleFlushRunning());
+}
+
+// A worker that starts again gets the stage as the network had it: a value the miniconsole
+// wrote for a node on the Bluetooth link alone stays off the network (here the broadcast).
+TEST(DmxOutput, ARestartedWorkerGetsTheStageWithoutTheBluetoothOnlyValues) {
+    kltest::FakeNode bcast("127.0.0.3");
+    ASSERT_TRUE(bcast.bound);
+    auto engine = std::make_shared<EngineIsolateController>(spawnEngineThread);
+    engine->setBindAddress("127.0.0.1", kltest::kTestPort);
+    auto start = [&] {
+        std::optional<std::optional<QString>> result;
+        engine->start("127.0.0.3", 0, 25, [&](std::optional<QString> e) { result = e; });
+        return kltest::waitFor([&] { return result.has_value(); }) && !result->has_value();
+    };
+    ASSERT_TRUE(start());
+    auto wl = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                    WakelockCoordinator::Operation{});
+    DmxOutput output(engine, wl);
+    output.setValue(DmxSource::manual, 1, 1, 100);
+    output.setValueBleOnly(1, 2, 200);
+    output.flush();
+    ASSERT_TRUE(bcast.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(bcast.data(0), 2), 0);
+
+    bool stopped = false;
+    engine->stopAndWait([&] { stopped = true; });
+    ASSERT_TRUE(kltest::waitFor([&] { return stopped; }));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(bcast.waitFor(2));
+    EXPECT_EQ(kltest::universeOf(bcast.data(1)), 1);
+    EXPECT_EQ(kltest::slotOf(bcast.data(1), 1), 100);
+    EXPECT_EQ(kltest::slotOf(bcast.data(1), 2), 0);
+    engine->dispose();
+}
+
+// A Bluetooth node that connects (or is moved to a universe) while a still look is on stage
+// gets that look at the next flush tick, not only with the next change.
+TEST(DmxOutput, AUniverseGainingABluetoothRouteIsSentAsItStands) {
+    ScopedVirtualClock vc;
+    auto wl = std::make_shared<WakelockCoordinator>(WakelockCoordinator::Operation{},
+                                                    WakelockCoordinator::Operation{});
+    DmxOutput output(nullptr, wl);
+    output.setValue(DmxSource::manual, 7, 1, 50); // before any Bluetooth route
+    EXPECT_TRUE(output.bleFlush().dirty().empty());
+    const NodeId node{Mac{1, 2, 3, 4, 5, 6}, TransportType::zazezevuBle};
+    BleRoutes routes;
+    routes[7] = {UniverseRoute(7, node, 0, nullptr)};
+    routes[8] = {UniverseRoute(8, node, 1, nullptr)}; // nobody wrote it: nothing to send
+    output.configureBle(nullptr, routes);
+    EXPECT_EQ(output.bleFlush().dirty(), std::set<int>{7});
 }
 
 TEST(ChannelRanges, AFixtureSpansUpToItsHighestChannelNumber) {
