@@ -509,11 +509,19 @@ void ShowPlayerService::onComplete() {
     _pausedAtMs = totalMs();
     _stepTargetMs.reset();
     if (!endHold) {
+        // The blackout and the overrides that stay leave in one send, so an overridden
+        // channel of the show's universes never goes out at 0.
+        auto flush = std::move(onFlush);
+        onFlush = nullptr;
         internalBlackout();
         _blackedOut = true;
+        setStatus(ShowPlaybackStatus::completed);
+        if (!_overrides.empty()) emitUniverses(overrideUniverses());
+        onFlush = std::move(flush);
+        if (onFlush) onFlush();
+        return;
     }
     setStatus(ShowPlaybackStatus::completed);
-    if (_blackedOut && !_overrides.empty()) emitUniverses(overrideUniverses());
 }
 
 void ShowPlayerService::bounceSwap() {

@@ -96,6 +96,11 @@ void QueueShowPlayer::ensureService() {
     _client->attach(*service);
     auto* svc = service.get();
     svc->onStatus = [this, svc](ShowPlaybackStatus s) {
+        // The service stopped on its own (the timecode went away and the dropout behaviour
+        // is to stop): its stop cleared the overrides, whose tiles are still on.
+        if (s == ShowPlaybackStatus::stopped && !_stopping && !_disposed &&
+            (!_overrides.empty() || !_inhibits.empty()))
+            svc->setOverrideChannels(_overrides, _inhibits);
         // While a request is prepared, only its own outcome is published.
         if (_disposed || _inFlight) return;
         publish(_state.copyWith(fromService(s), std::nullopt, svc->positionMs()));
@@ -236,12 +241,23 @@ void QueueShowPlayer::stop() {
     ++_generation;
     if (_pending) _pending->done->finish();
     _pending.reset();
-    if (_service) _service->stop();
-    // Only this player's channels leave the layer; another player's stay on stage.
-    if (_client) _client->release();
-    // The service's stop clears the overrides: the overridden channels stay lit.
-    if (_service && (!_overrides.empty() || !_inhibits.empty()))
-        _service->setOverrideChannels(_overrides, _inhibits);
+    if (_service) {
+        // The stop, the release and the overrides coming back leave in one send: the
+        // service's stop clears its overrides, and sent on its own it would put every
+        // overridden channel at 0 on stage until they are applied again.
+        DmxWriteBatch batch = _deps.mixer->output().batch();
+        _stopping = true;
+        _service->stop();
+        _stopping = false;
+        // Only this player's channels leave the layer; another player's stay on stage.
+        if (_client) _client->release();
+        // The overridden channels stay lit.
+        if (!_overrides.empty() || !_inhibits.empty())
+            _service->setOverrideChannels(_overrides, _inhibits);
+        _deps.mixer->output().flush();
+    } else if (_client) {
+        _client->release();
+    }
     if (!_disposed && _state.status != QueuePlayerStatus::stopped)
         publish(_state.copyWith(QueuePlayerStatus::stopped));
 }

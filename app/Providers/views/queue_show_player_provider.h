@@ -128,6 +128,7 @@ private:
     QueuePlayerState _state;
     bool _disposed = false;
     bool _inFlight = false;
+    bool _stopping = false; // inside stop(), which applies the overrides again itself
     int _generation = 0;
     std::optional<Request> _pending;
     double _userRate = 1.0;

@@ -272,6 +272,33 @@ TEST_F(PlayerTest, MasksOverridesAndInhibits) {
     EXPECT_TRUE(held.claims(2));
 }
 
+// An overridden channel stays on stage when a show ends with a blackout: what one send (one
+// flush) carries never has it at 0.
+TEST_F(PlayerTest, TheEndBlackoutNeverSendsAnOverriddenChannelDark) {
+    std::map<int, QByteArray> onStage; // universe -> what the last flush sent
+    std::map<int, QByteArray> pending;
+    std::vector<int> flushedLevels;
+    p.onFrame = [&](int u, const QByteArray& d, const QByteArray&) {
+        pending[u] = QByteArray(d.constData(), d.size());
+    };
+    p.onFlush = [&] {
+        for (auto& [u, d] : pending)
+            onStage[u] = d;
+        pending.clear();
+        if (onStage.count(1)) flushedLevels.push_back(std::uint8_t(onStage[1][1]));
+    };
+    p.endHold = false;
+    p.setOverrideChannels({{1, {{2, 77}}}}, {});
+    p.loadBuffer(ramp(2));
+    p.play();
+    advance(2000ms);
+    EXPECT_EQ(p.status(), ShowPlaybackStatus::completed);
+    ASSERT_FALSE(flushedLevels.empty());
+    for (int level : flushedLevels)
+        EXPECT_EQ(level, 77);
+    EXPECT_EQ(std::uint8_t(onStage[1][0]), 0); // the show itself is dark
+}
+
 TEST_F(PlayerTest, ANewShowReleasesTheUniversesOnlyTheLastOneUsed) {
     p.loadBuffer(ramp(2));
     p.play();

@@ -182,6 +182,49 @@ TEST_F(QueuePlayerTest, StoppingTheQueueLeavesTheOtherPlayersChannelsAndItsOverr
     otherClient.release();
 }
 
+// An override tile holds its channel through a stop: no datagram may carry it at 0 between
+// the show's release and the override coming back, or the channel blinks on stage.
+TEST_F(QueuePlayerTest, AStopNeverSendsAnOverriddenChannelDark) {
+    queue->setOverrideChannels({{1, {{5, 77}}}}, {});
+    queue->playIndex(0, refOf(0));
+    ASSERT_TRUE(playing(0));
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 10 && slot(1, 5) == 77; }));
+    const std::size_t before = node->received.size();
+    queue->stop();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    EXPECT_EQ(slot(1, 5), 77);
+    for (std::size_t i = before; i < node->received.size(); ++i) {
+        const QByteArray d = node->received[i].data();
+        if (d.startsWith("Art-Net") && d.size() > 18 && kltest::universeOf(d) == 1) {
+            EXPECT_EQ(kltest::slotOf(d, 5), 77) << "datagram " << i - before << " after the stop";
+        }
+    }
+}
+
+// A chased show that stops itself when the timecode goes away leaves the override tiles on,
+// as a stop by the user does.
+TEST_F(QueuePlayerTest, AShowStoppedByATimecodeDropoutKeepsItsOverrides) {
+    std::optional<TimecodeReading> reading;
+    queue = std::make_unique<QueueShowPlayer>(
+        QueueShowPlayerDeps{.mixer = container->read(timelineLayerMixerProvider),
+                            .cache = cache,
+                            .store = db.store,
+                            .timecode = [&] { return reading; },
+                            .trackingEnabled = [] { return true; }});
+    queue->setOverrideChannels({{1, {{5, 77}}}}, {});
+    queue->setChase(true);
+    queue->service()->dropoutBehavior = TimecodeDropoutBehavior::stop;
+    queue->playIndex(0, refOf(0));
+    EXPECT_TRUE(kltest::waitFor(
+        [&] { return queue->state().status == QueuePlayerStatus::playing && slot(1, 1) == 10; }));
+    reading = TimecodeReading{0, queue->service()->nowMs()}; // position 0: a dropout
+    vc->advance(250ms);
+    EXPECT_EQ(queue->state().status, QueuePlayerStatus::stopped);
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    EXPECT_EQ(slotOnceSent(1, 5, 77), 77);
+    queue.reset(); // before the reading it looks at
+}
+
 TEST_F(QueuePlayerTest, SettingsWaitForTheServiceAndReachItWhenItIsMade) {
     queue->setOverrideChannels({}, {});
     EXPECT_EQ(queue->service(), nullptr); // two empty maps make nothing
