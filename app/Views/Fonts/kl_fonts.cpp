@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QResource>
 #include <QSvgRenderer>
 #include <mutex>
 #include <optional>
@@ -31,13 +32,27 @@ struct FontLoad {
     QStringList failed;
 };
 
+// A file stored uncompressed in the library's resources is handed to the font database where
+// it lies (the library is never unloaded): the database keeps the bytes it is given and draws
+// from them. Added by its path, it would read the file into memory once for itself and once
+// more for each face it draws.
+int addBundledFont(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() && resource.size() > 0)
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                    static_cast<qsizetype>(resource.size())));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 // Adds the bundled files; with readSystemFonts, then has the font database read the system's
 // fonts too (fontconfig's list of every installed face), which the first text would otherwise
 // do on the UI thread. QFontDatabase is thread-safe, so this may run on any thread.
 FontLoad addBundledFonts(bool readSystemFonts) {
     FontLoad out;
     for (const char* f : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f));
+        const int id = addBundledFont(QString::fromLatin1(f));
         if (id < 0) {
             out.failed << QString::fromLatin1(f);
             continue;

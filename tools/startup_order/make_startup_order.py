@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes app/startup_code.ld: the code sections of app.so that run while kelvora starts, for the
+linker to lay out side by side at the front of the library's code.
+
+Started, kelvora runs about 2 500 of the library's functions, some 700 KB of code, spread over all
+of its 15 MB of code. The kernel maps the pages around each page a process touches, so the start
+left 8.5-9 MB of the library's code resident. Laid out together, the sections that hold those
+functions fill 2.1-2.3 MB, and the start leaves about 3.3 MB of the code resident.
+
+Inputs, for each build recorded (the list in the repository holds what ran in the tests' build,
+build/, and in a Release build):
+  callgrind output of a start, under Xvfb, some six seconds from the exec:
+    valgrind --tool=callgrind --demangle=no --compress-strings=no --compress-pos=no \\
+        --callgrind-out-file=cg.out build/out/kelvora
+  the link map of that app.so: its link command (ninja -C build -t commands out/data/app.so)
+    run again with -Wl,-Map,app.map added;
+  nm of that app.so: nm build/out/data/app.so > app.nm
+usage: make_startup_order.py cg.out app.map app.nm [cg.out app.map app.nm ...] > app/startup_code.ld
+  (several builds, say RelWithDebInfo and Release: the script lists what ran in any of them)
+
+A function added later and not listed stays where it always was; a listed section that no longer
+exists matches nothing. Either way the library links and runs the same.
+"""
+import bisect
+import re
+import sys
+
+# Sections the default linker script already groups at the front of the code.
+GROUPED = (".text.startup", ".text.unlikely", ".text.hot", ".text.exit")
+
+
+def executed_functions(callgrind_out):
+    """{mangled name: source file names} of the functions of app.so that ran."""
+    names, ob, fl = {}, None, ""
+    with open(callgrind_out, errors="replace") as f:
+        for line in f:
+            if line.startswith("ob="):
+                ob = line[3:].strip()
+            elif line.startswith("fl="):
+                fl = line[3:].strip().rsplit("/", 1)[-1]
+            elif line.startswith("fn=") and ob and ob.endswith("/app.so"):
+                names.setdefault(line[3:].strip(), set()).add(fl)
+    return names
+
+
+def text_input_sections(link_map):
+    """(address, size, section, input file) of every code input section of the link."""
+    out, pending, in_text = [], None, False
+    with open(link_map, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if re.match(r"^\.\S", line):
+                in_text = line.startswith(".text")
+                continue
+            if not in_text:
+                continue
+            m = re.match(r"^ (\.text\S*)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)$", line)
+            if m:
+                out.append((int(m[2], 16), int(m[3], 16), m[1], m[4]))
+                pending = None
+                continue
+            m = re.match(r"^ (\.text\S*)$", line)
+            if m:
+                pending = m[1]
+                continue
+            m = re.match(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)$", line)
+            if m and pending:
+                out.append((int(m[1], 16), int(m[2], 16), pending, m[3]))
+                pending = None
+    return sorted(s for s in out if s[1] > 0)
+
+
+def object_name(input_file):
+    m = re.match(r"^.*\(([^)]+)\)$", input_file)
+    return m[1] if m else input_file.rsplit("/", 1)[-1]
+
+
+def file_pattern(input_file):
+    # "app/libkl_cloud.a(firebase_controller.cpp.o)" -> "*libkl_cloud.a:firebase_controller.cpp.o"
+    m = re.match(r"^(?:.*/)?([^/(]+\.a)\(([^)]+)\)$", input_file)
+    if m:
+        return f"*{m[1]}:{m[2]}"
+    return "*" + input_file.rsplit("/", 1)[-1]
+
+
+def startup_sections(callgrind_out, link_map, nm_output):
+    """The code input sections that held a function the recorded start ran."""
+    names = executed_functions(callgrind_out)
+    sections = text_input_sections(link_map)
+    starts = [s[0] for s in sections]
+    with open(nm_output) as f:
+        symbols = [p for p in (line.split() for line in f) if len(p) == 3 and p[1] in "tTwW"]
+    count = {}
+    for parts in symbols:
+        count[parts[2]] = count.get(parts[2], 0) + 1
+    used = {}
+    for parts in symbols:
+        if parts[2] not in names:
+            continue
+        address = int(parts[0], 16)
+        k = bisect.bisect_right(starts, address) - 1
+        if k < 0 or not sections[k][0] <= address < sections[k][0] + sections[k][1]:
+            continue
+        # A name that several objects define (a static function, an atexit destructor) counts
+        # only in the object built from the source file the function ran in.
+        if count[parts[2]] > 1 and not any(
+            object_name(sections[k][3]).startswith(fl + ".") for fl in names[parts[2]]
+        ):
+            continue
+        used[k] = sections[k]
+    return used.values()
+
+
+def main():
+    args = sys.argv[1:]
+    if not args or len(args) % 3:
+        sys.exit(__doc__)
+    by_name, by_file = set(), set()
+    for i in range(0, len(args), 3):
+        collect(startup_sections(*args[i : i + 3]), by_name, by_file)
+    write(by_name, by_file)
+
+
+def collect(sections, by_name, by_file):
+    for _, _, name, input_file in sections:
+        if not (input_file.startswith("app/") or "/app/" in input_file):
+            continue
+        if name.startswith(GROUPED):
+            continue
+        if name == ".text":
+            by_file.add(file_pattern(input_file))
+        else:
+            by_name.add(name)
+
+
+def write(by_name, by_file):
+    print("/* Generated by tools/startup_order/make_startup_order.py: the code that runs while")
+    print("   kelvora starts, laid out together at the front of app.so's code. */")
+    print("SECTIONS\n{\n  .text.kl_startup :\n  {")
+    for pattern in sorted(by_file):
+        print(f"    {pattern}(.text)")
+    names_sorted = sorted(by_name)
+    for i in range(0, len(names_sorted), 8):
+        print("    *(" + " ".join(names_sorted[i : i + 8]) + ")")
+    print("  }\n}\nINSERT BEFORE .text;")
+
+
+if __name__ == "__main__":
+    main()
