@@ -453,6 +453,9 @@ void IsolateEngine::doStart(const EngineMessage& m) {
     _starting = true;
     _fullRefreshTicks = params->fullRefreshTicks;
     _refreshCounter = 0;
+    _keepAliveCounter = 0;
+    _keepAliveTicks = std::max(1, (kKeepAliveMs + std::max(1, params->flushIntervalMs) - 1) /
+                                      std::max(1, params->flushIntervalMs));
     quint32 ip;
     if (parseIpv4(params->broadcastAddress, &ip)) {
         _broadcast = QHostAddress(ip);
@@ -554,6 +557,7 @@ void IsolateEngine::doStop() {
     _running = false;
     _starting = false;
     _refreshCounter = 0;
+    _keepAliveCounter = 0;
 }
 
 void IsolateEngine::doDispose() {
@@ -604,11 +608,22 @@ void IsolateEngine::tick() {
                 for (auto* u : _bufferOrder)
                     markDirty(*u);
                 _refreshCounter = 0;
+                _keepAliveCounter = 1;
+            }
+        } else if (_fullRefreshTicks > 0 && _keepAliveCounter > 0) {
+            // A still look goes out again every few seconds: a node that restarts meanwhile
+            // would otherwise stay dark until the next change, and a merging node drops a
+            // source it has not heard from for a while.
+            if (++_keepAliveCounter > _keepAliveTicks) {
+                for (auto* u : _bufferOrder)
+                    markDirty(*u);
+                _keepAliveCounter = 1;
             }
         }
         if (_dirtyOrder.empty()) return;
     } else if (_fullRefreshTicks > 0) {
         _refreshCounter = 1;
+        _keepAliveCounter = 0;
     }
 
     // The changed universes are walked by pointer: no lookup per universe.

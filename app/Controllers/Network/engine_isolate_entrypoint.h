@@ -182,6 +182,10 @@ private:
     bool _ended = false;
     int _fullRefreshTicks = 40;
     int _refreshCounter = 0;
+    // After the full refresh of a quiet period, every universe again each kKeepAliveMs.
+    static constexpr int kKeepAliveMs = 4000;
+    int _keepAliveTicks = 160;
+    int _keepAliveCounter = 0;
     QHostAddress _broadcast{QStringLiteral("255.255.255.255")};
     quint32 _broadcastIpv4 = 0xFFFFFFFFu;
     QByteArray _pollDatagram;

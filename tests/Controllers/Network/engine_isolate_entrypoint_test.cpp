@@ -123,7 +123,7 @@ TEST_F(WorkerTest, TwoPortsOfOneNodeShareOneCounter) {
     EXPECT_EQ(a.data(0).mid(13), a.data(1).mid(13));
 }
 
-TEST_F(WorkerTest, OneFullRefreshAfterConfiguredTicksThenSilence) {
+TEST_F(WorkerTest, OneFullRefreshAfterConfiguredTicksThenAKeepAliveEveryFourSeconds) {
     FakeNode a("127.0.0.2");
     start(5);
     route({{1, "AA", 0, "127.0.0.2"}});
@@ -137,9 +137,27 @@ TEST_F(WorkerTest, OneFullRefreshAfterConfiguredTicksThenSilence) {
     engine->tick(); // the 4th quiet flush: counter reaches 5
     ASSERT_TRUE(a.waitFor(2));
     EXPECT_EQ(kltest::slotOf(a.data(1), 1), 10);
-    for (int i = 0; i < 20; ++i)
+    // Then quiet until 4 s (160 flushes of 25 ms) after the refresh, and so on.
+    for (int i = 0; i < 159; ++i)
         engine->tick();
     EXPECT_EQ(a.settle(), 2u);
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(3));
+    EXPECT_EQ(kltest::slotOf(a.data(2), 1), 10);
+    for (int i = 0; i < 160; ++i)
+        engine->tick();
+    ASSERT_TRUE(a.waitFor(4));
+    // A change starts the quiet period afresh: its own send, then the refresh 4 flushes later.
+    set(1, 1, 11);
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(5));
+    for (int i = 0; i < 4; ++i)
+        engine->tick();
+    ASSERT_TRUE(a.waitFor(6));
+    EXPECT_EQ(kltest::slotOf(a.data(5), 1), 11);
+    for (int i = 0; i < 100; ++i)
+        engine->tick();
+    EXPECT_EQ(a.settle(), 6u);
 }
 
 TEST_F(WorkerTest, FullRefreshOffWithZeroTicks) {
