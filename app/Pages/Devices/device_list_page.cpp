@@ -802,6 +802,10 @@ void DeviceListPageState::cancelUpdate() {
     } else if (_flow == QLatin1String("legacy")) {
         if (_s.cancelLegacyUpdate) _s.cancelLegacyUpdate();
         if (_ota->status() == OtaStatus::updating) _ota->fail();
+        // A stopped transfer reports nothing more, so the wake lock it took at its start
+        // would be held until the application ends.
+        if (auto wakelock = _s.container->read(wakelockCoordinatorProvider))
+            wakelock->release(kOtaWakeTag);
     }
     _flow.clear();
     emit progressChanged();
