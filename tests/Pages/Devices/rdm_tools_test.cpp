@@ -177,6 +177,58 @@ TEST_F(RdmToolsTest, AManualGetIsAnsweredFieldByFieldAndOversizedDataIsRefused) 
     EXPECT_EQ(r.value("reason").toString(), "Write Protect");
 }
 
+// A number field typed with a slip is refused before anything goes out: its data would stop
+// at that field and the device would get a shorter SET than the one meant.
+TEST_F(RdmToolsTest, AManualSetWithAFieldThatIsNotAWholeNumberIsNotSent) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    ASSERT_TRUE(view.page);
+    state->selectTab(1);
+    state->switchMode();
+    ASSERT_FALSE(state->getMode());
+    const int address = int(state->pidChoices().indexOf(QRegularExpression("^0x00f0 .*")));
+    ASSERT_GE(address, 0);
+    state->choosePid(address);
+    ASSERT_EQ(state->fields().size(), 1);
+    kltest::waitFor([] { return false; }, 40);
+    auto clickOn = [&](const char* name) {
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        ASSERT_TRUE(i) << name;
+        const QPoint c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    struct Case {
+        const char* typed;
+        bool sent;
+    };
+    for (const Case& c : {Case{"1O", false}, Case{"2.5", false}, Case{"12", true}}) {
+        SCOPED_TRACE(c.typed);
+        clickOn("field0");
+        QTest::keyClick(&view.window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view.window, Qt::Key_Backspace);
+        for (const char* k = c.typed; *k; ++k)
+            QTest::keyClick(&view.window, *k);
+        const auto before = node.seen.size();
+        clickOn("sendRequest");
+        if (!c.sent) {
+            EXPECT_FALSE(state->sending());
+            EXPECT_EQ(state->manualResult().value("kind").toString(), "refused");
+            EXPECT_TRUE(state->manualResult().value("message").toString().endsWith(
+                "is not a whole number: nothing was sent."));
+            node.run(*vc, 2s);
+            EXPECT_EQ(node.seen.size(), before);
+            continue;
+        }
+        runUntil([&] { return !state->sending(); });
+        ASSERT_EQ(node.seen.size(), before + 1);
+        const RDMPacket& f = node.seen.back().frame;
+        EXPECT_EQ(f.commandClass(), rdm::SET_COMMAND);
+        EXPECT_EQ(f.pid(), rdm_pid::DMX_START_ADDRESS);
+        EXPECT_EQ(f.parameterData(), QByteArray::fromHex("000c"));
+    }
+}
+
 TEST_F(RdmToolsTest, AParameterDescriptionIsShownAndAMissingOrRefusedOneIsSaid) {
     std::unique_ptr<RdmToolsPageState> state(tools());
     kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
