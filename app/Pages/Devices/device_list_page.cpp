@@ -381,10 +381,50 @@ void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                        {QStringLiteral("Reboot after OTA"), address, node});
 }
 
+namespace {
+// The firmware flow the list's dialog shows, for the progress holder it belongs to. A
+// transfer outlives the page that started it; its end, a failure above all, must still be
+// seen, and its Cancel still reach it.
+struct SharedFirmwareFlow {
+    std::weak_ptr<OtaProgress> progress;
+    QString flow;
+    QString family;
+    QString nodeName;
+    bool overBle = false;
+    std::optional<NodeId> node;
+    std::optional<QHostAddress> address;
+    std::weak_ptr<ZazezevuOtaController> controller;
+};
+SharedFirmwareFlow& sharedFirmwareFlow() {
+    static SharedFirmwareFlow flow;
+    return flow;
+}
+} // namespace
+
+void DeviceListPageState::rememberFlow() {
+    sharedFirmwareFlow() = {_ota,         _flow,     _flowFamily,  _flowNodeName,
+                            _flowOverBle, _flowNode, _flowAddress, _otaController};
+}
+
+void DeviceListPageState::forgetFlow() {
+    auto& shared = sharedFirmwareFlow();
+    if (shared.progress.lock() == _ota) shared = {};
+}
+
 DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {
     _registry = _s.container->read(discoveredNodesProvider);
     _ota = _s.container->read(otaProgressProvider);
+    if (const auto& shared = sharedFirmwareFlow();
+        !shared.flow.isEmpty() && shared.progress.lock() == _ota) {
+        _flow = shared.flow;
+        _flowFamily = shared.family;
+        _flowNodeName = shared.nodeName;
+        _flowOverBle = shared.overBle;
+        _flowNode = shared.node;
+        _flowAddress = shared.address;
+        _otaController = shared.controller.lock();
+    }
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
             &DeviceListPageState::rebuild);
     connect(_ota.get(), &OtaProgress::changed, this, [this] {
@@ -777,6 +817,7 @@ void DeviceListPageState::startBleUpdate(const NodeId& id) {
     _flowFamily = _registry->node(id)->profile->name();
     _flowOverBle = id.transport == TransportType::zazezevuBle;
     auto controller = _otaController;
+    rememberFlow();
     // The controller stays alive with the transfer, not with the page.
     startNodeFirmwareUpdate(*_s.container, *controller, id).then([controller](bool) {});
     emit progressChanged();
@@ -791,6 +832,7 @@ void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
     _flowOverBle = false;
     _flowNode = node->nodeId;
     _flowAddress = node->ipAddress;
+    rememberFlow();
     _s.startLegacyUpdate(*node);
     emit progressChanged();
 }
@@ -807,6 +849,7 @@ void DeviceListPageState::cancelUpdate() {
         if (auto wakelock = _s.container->read(wakelockCoordinatorProvider))
             wakelock->release(kOtaWakeTag);
     }
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -816,6 +859,7 @@ void DeviceListPageState::finishUpdate() {
     // The first reboot went out with the last block; a node that missed it (it was still
     // writing its flash) gets it again from here.
     if (_s.rebootLegacy && _flowNode) _s.rebootLegacy(*_flowNode, _flowAddress);
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -823,6 +867,7 @@ void DeviceListPageState::finishUpdate() {
 void DeviceListPageState::closeProgress() {
     if (updateRunning()) return;
     if (_flow == QLatin1String("ble")) _ota->reset();
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }

@@ -187,6 +187,10 @@ private:
              std::function<void()> onAccept);
     void startBleUpdate(const NodeId& node);
     void startLegacyUpdate(const Mac& mac);
+    // The flow whose dialog is up is kept past this page: a list opened while it runs, or
+    // before its end was seen, shows its dialog again. Forgotten once the user closes it.
+    void rememberFlow();
+    void forgetFlow();
     std::optional<ArtnetNodeState> nodeOf(const QString& mac) const;
     void followPending(bool anyPending);
 
