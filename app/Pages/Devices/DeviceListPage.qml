@@ -276,15 +276,16 @@ Rectangle {
             height: 100 + (row.rdm ? rdmArea.implicitHeight : 0)
             radius: 8
             color: KLColors.blackBackground
-            TapHandler {
-                objectName: "nodeTap"
-                onTapped: page.pageState.openNode(tile.row.mac)
-            }
             RowLayout {
                 id: tileRow
                 width: parent.width
                 height: 100
                 spacing: 12
+                // The tile's own row only: the RDM area below holds rows of their own.
+                TapHandler {
+                    objectName: "nodeTap"
+                    onTapped: page.pageState.openNode(tile.row.mac)
+                }
                 Rectangle {
                     Layout.leftMargin: 16
                     width: 60; height: 60; radius: 30
@@ -477,10 +478,14 @@ Rectangle {
                     model: tile.row.rdmExpanded ? tile.row.rdmDevices : []
                     Rectangle {
                         required property var modelData
+                        objectName: "rdmRow-" + modelData.uid
                         Layout.fillWidth: true
                         Layout.leftMargin: modelData.proxied ? 48 : 16
                         Layout.preferredHeight: 48
                         color: "transparent"
+                        TapHandler {
+                            onTapped: page.pageState.openRdmDevice(tile.row.mac, parent.modelData.uid, parent.modelData.label)
+                        }
                         RowLayout {
                             anchors.fill: parent
                             anchors.rightMargin: 8

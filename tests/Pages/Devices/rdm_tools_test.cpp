@@ -656,6 +656,77 @@ TEST_F(RdmToolsTest, ARowShowsItsDevicesPromiseOfALateAnswerOnScreen) {
     view.page = nullptr;
 }
 
+// A device row taken by the mouse: a tap on the row itself opens that device's page, its
+// settings button does the same, identify opens nothing, and the node tile's own tap (its
+// configuration page) is not what a tap on a device row reaches.
+TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    auto* list = new DeviceListPageState(s);
+    list->scanRdm(kMac.toString());
+    runUntil([&] { return !deviceRow(list->rows()).isEmpty(); });
+    ASSERT_FALSE(deviceRow(list->rows()).isEmpty());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    const QString uid = QString::number(kDevice.value());
+    auto clickAt = [&](const QString& name, QPointF at) {
+        kltest::waitFor([] { return false; }, 40);
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        EXPECT_TRUE(i) << name.toStdString();
+        if (!i) return;
+        const QPoint c =
+            i->mapToScene(at.isNull() ? QPointF(i->width() / 2, i->height() / 2) : at).toPoint();
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    auto onlyTheDevicePage = [&] {
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, "device-configuration");
+        EXPECT_EQ(pushed[0].second.value("uid").toString(), uid);
+        pushed.clear();
+    };
+    {
+        SCOPED_TRACE("the row, left of its buttons");
+        clickAt("rdmRow-" + uid, QPointF(40, 20));
+        onlyTheDevicePage();
+    }
+    {
+        SCOPED_TRACE("its settings button");
+        clickAt("rdmSettings-" + uid, {});
+        onlyTheDevicePage();
+    }
+    {
+        SCOPED_TRACE("identify");
+        clickAt("identify-" + uid, {});
+        EXPECT_TRUE(pushed.empty());
+        pushed.clear();
+    }
+    {
+        SCOPED_TRACE("the node tile itself still opens the node");
+        clickAt("nodeName", {});
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, "device-configuration");
+        EXPECT_FALSE(pushed[0].second.contains("uid"));
+    }
+    delete view.page;
+    view.page = nullptr;
+}
+
 TEST(RdmDeviceRow, TheSubtitleNamesTheFootprintAndAddressOrANonFixtureCategory) {
     struct Case {
         std::optional<int> category, footprint, address;
