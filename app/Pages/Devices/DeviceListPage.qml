@@ -475,23 +475,40 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: tile.row.rdmExpanded ? tile.row.rdmDevices : []
+                    model: tile.row.rdmExpanded ? tile.row.rdmEntries : []
                     Rectangle {
+                        id: entry
                         required property var modelData
-                        objectName: "rdmRow-" + modelData.uid
+                        required property int index
+                        readonly property bool isDevice: modelData.kind === "device"
+                        objectName: isDevice ? "rdmRow-" + modelData.uid : "rdmHeading-" + index
                         Layout.fillWidth: true
-                        Layout.leftMargin: modelData.proxied ? 48 : 16
-                        Layout.preferredHeight: 48
+                        Layout.leftMargin: (isDevice ? 16 : 14) + 24 * (modelData.depth || 0)
+                        Layout.preferredHeight: isDevice ? 48 : heading.implicitHeight + (modelData.kind === "portHeading" ? 14 : 10)
                         color: "transparent"
+                        // Port and proxy headings: small, semi-bold, white at 38 %.
+                        Label {
+                            id: heading
+                            visible: !entry.isDevice
+                            anchors { left: parent.left; right: parent.right; rightMargin: 14; bottom: parent.bottom; bottomMargin: 4 }
+                            text: entry.isDevice ? "" : (entry.modelData.text || "")
+                            color: "#61FFFFFF"
+                            font.pixelSize: entry.modelData.kind === "portHeading" ? 12 : 11.5
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: entry.modelData.kind === "proxyHeading" && entry.modelData.text.startsWith("RDM proxy") ? 0.1 : 0.5
+                            wrapMode: Text.Wrap
+                        }
                         TapHandler {
-                            onTapped: page.pageState.openRdmDevice(tile.row.mac, parent.modelData.uid, parent.modelData.label)
+                            enabled: entry.isDevice
+                            onTapped: page.pageState.openRdmDevice(tile.row.mac, entry.modelData.uid, entry.modelData.label)
                         }
                         RowLayout {
+                            visible: entry.isDevice
                             anchors.fill: parent
                             anchors.rightMargin: 8
                             Column {
                                 Layout.fillWidth: true
-                                Label { text: (tile.row.multiPort ? "Port " + modelData.port + "  " : "") + modelData.label; color: "white" }
+                                Label { text: modelData.label || ""; color: "white" }
                                 Row {
                                     spacing: 5
                                     PendingIndicator {

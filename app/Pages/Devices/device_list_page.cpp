@@ -111,10 +111,22 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
         for (const auto& [_, port] : *controller->state())
             if (!port.devices.empty()) ports.push_back(&port);
         std::sort(ports.begin(), ports.end(), [](auto* a, auto* b) { return a->port < b->port; });
-        for (const RdmPortState* port : ports)
-            for (const RdmDeviceState& d : port->devices) {
+        QVariantList entries;
+        for (const RdmAreaEntry& e : rdmAreaEntries(ports)) {
+            if (e.kind != RdmAreaEntry::Kind::device) {
+                entries << QVariantMap{
+                    {QStringLiteral("kind"), e.kind == RdmAreaEntry::Kind::portHeading
+                                                 ? QStringLiteral("portHeading")
+                                                 : QStringLiteral("proxyHeading")},
+                    {QStringLiteral("text"), e.text},
+                    {QStringLiteral("depth"), e.depth}};
+                continue;
+            }
+            {
+                const RdmPortState* port = e.port;
+                const RdmDeviceState& d = *e.device;
                 const RDMStoreInfo info = rdmStoreInfoOf(d);
-                devices << QVariantMap{
+                QVariantMap device{
                     {QStringLiteral("uid"), QString::number(d.uid.value())},
                     {QStringLiteral("uidText"), d.uid.toFormattedString()},
                     {QStringLiteral("port"), port->port + 1},
@@ -135,8 +147,14 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
                                 .count())},
                     {QStringLiteral("detail"),
                      rdmDebug ? d.uid.toFormattedString() : rdmDeviceDescription(info)}};
+                devices << device;
+                device[QStringLiteral("kind")] = QStringLiteral("device");
+                device[QStringLiteral("depth")] = e.depth;
+                entries << device;
             }
+        }
         row[QStringLiteral("rdmDevices")] = devices;
+        row[QStringLiteral("rdmEntries")] = entries;
         row[QStringLiteral("multiPort")] = ports.size() > 1;
         auto it = rdmExpanded.find(mac);
         row[QStringLiteral("rdmExpanded")] = it == rdmExpanded.end() || it->second;
@@ -148,6 +166,48 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
 }
 
 } // namespace
+
+std::vector<RdmAreaEntry> rdmAreaEntries(const std::vector<const RdmPortState*>& ports) {
+    std::vector<RdmAreaEntry> out;
+    auto count = [](std::size_t n) {
+        return QStringLiteral("%1 device%2").arg(n).arg(n == 1 ? "" : "s");
+    };
+    for (const RdmPortState* port : ports) {
+        if (ports.size() > 1)
+            out.push_back({RdmAreaEntry::Kind::portHeading, 0,
+                           QStringLiteral("Port %1 · Universe %2 · ")
+                                   .arg(port->port + 1)
+                                   .arg(port->universe) +
+                               count(port->devices.size()),
+                           port, nullptr});
+        std::set<qint64> shown;
+        std::function<void(const RdmDeviceState&, int)> add = [&](const RdmDeviceState& d,
+                                                                  int depth) {
+            if (!shown.insert(d.uid.value()).second) return;
+            out.push_back({RdmAreaEntry::Kind::device, depth, {}, port, &d});
+            if (!d.proxiedChildren || depth >= 3) return;
+            std::vector<const RdmDeviceState*> children;
+            for (const RdmDeviceState& c : port->devices)
+                if (c.proxyUid && *c.proxyUid == d.uid && !shown.count(c.uid.value()))
+                    children.push_back(&c);
+            out.push_back(
+                {RdmAreaEntry::Kind::proxyHeading, depth + 1,
+                 children.empty()
+                     ? QStringLiteral("RDM proxy — no devices reported. If wireless receivers "
+                                      "are expected, check the transmitter's Downstream RDM "
+                                      "setting.")
+                     : QStringLiteral("PROXIED DEVICES (%1)").arg(children.size()),
+                 port, nullptr});
+            for (const RdmDeviceState* c : children)
+                add(*c, depth + 1);
+        };
+        for (const RdmDeviceState& d : port->devices)
+            if (!d.proxyUid || !port->device(*d.proxyUid)) add(d, 0);
+        for (const RdmDeviceState& d : port->devices)
+            add(d, 0);
+    }
+    return out;
+}
 
 QString rdmDeviceDescription(const RDMStoreInfo& info) {
     if (info.categoryName) return *info.categoryName;
@@ -515,6 +575,15 @@ void DeviceListPageState::rebuild() {
             d = dm;
         }
         row[QStringLiteral("rdmDevices")] = devices;
+        QVariantList entries = row.value(QStringLiteral("rdmEntries")).toList();
+        for (QVariant& e : entries) {
+            QVariantMap em = e.toMap();
+            if (em.value(QStringLiteral("kind")) != QLatin1String("device")) continue;
+            em[QStringLiteral("identifyOn")] =
+                identifyOn(RDMUid(em.value(QStringLiteral("uid")).toLongLong()));
+            e = em;
+        }
+        row[QStringLiteral("rdmEntries")] = entries;
         v = row;
     }
     followPending(anyPending);

@@ -727,6 +727,76 @@ TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
     view.page = nullptr;
 }
 
+// The RDM area's rows: port headings only with devices on more than one port, proxies with
+// their devices nested under a heading, at most three levels deep.
+TEST(RdmDeviceRow, PortsAndProxiesGroupTheRowsAsTheyAreWired) {
+    auto uid = [](quint32 n) { return RDMUid::fromParts(0x4D50, n); };
+    auto dev = [&](quint32 n, std::optional<quint32> proxy = std::nullopt,
+                   std::optional<std::vector<quint32>> children = std::nullopt) {
+        RdmDeviceState d = RdmDeviceState::fresh(uid(n), proxy ? std::optional<RDMUid>(uid(*proxy))
+                                                               : std::nullopt);
+        if (children) {
+            d.proxiedChildren.emplace();
+            for (quint32 c : *children)
+                d.proxiedChildren->push_back(uid(c));
+        }
+        return d;
+    };
+    auto port = [](int index, int universe, std::vector<RdmDeviceState> devices) {
+        RdmPortState p;
+        p.port = index;
+        p.universe = universe;
+        p.devices = std::move(devices);
+        return p;
+    };
+    auto lines = [](const std::vector<RdmPortState>& ports) {
+        std::vector<const RdmPortState*> in;
+        for (const auto& p : ports)
+            in.push_back(&p);
+        QStringList out;
+        for (const RdmAreaEntry& e : rdmAreaEntries(in))
+            out << (e.kind == RdmAreaEntry::Kind::device
+                        ? QStringLiteral("%1 dev %2")
+                              .arg(e.depth)
+                              .arg((e.device->uid.value() >> 40) & 0xFF)
+                        : QStringLiteral("%1 %2").arg(e.depth).arg(e.text));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<RdmPortState> ports;
+        QStringList expected;
+    };
+    const QString noChildren =
+        "1 RDM proxy — no devices reported. If wireless receivers are expected, check the "
+        "transmitter's Downstream RDM setting.";
+    const std::vector<Case> cases{
+        {"one port: no heading", {port(0, 0, {dev(1), dev(2)})}, {"0 dev 1", "0 dev 2"}},
+        {"two ports",
+         {port(0, 0, {dev(1), dev(2), dev(3)}), port(1, 1, {dev(4)})},
+         {"0 Port 1 · Universe 0 · 3 devices", "0 dev 1", "0 dev 2", "0 dev 3",
+          "0 Port 2 · Universe 1 · 1 device", "0 dev 4"}},
+        {"a proxy that reports nobody",
+         {port(0, 0, {dev(1, {}, std::vector<quint32>{})})},
+         {"0 dev 1", noChildren}},
+        {"a proxy with two devices",
+         {port(0, 0, {dev(2, 1), dev(1, {}, std::vector<quint32>{2, 3}), dev(3, 1), dev(4)})},
+         {"0 dev 1", "1 PROXIED DEVICES (2)", "1 dev 2", "1 dev 3", "0 dev 4"}},
+        {"a proxy that is not on the port", {port(0, 0, {dev(5, 9)})}, {"0 dev 5"}},
+        {"a chain five levels deep",
+         {port(0, 0,
+               {dev(1, {}, std::vector<quint32>{2}), dev(2, 1, std::vector<quint32>{3}),
+                dev(3, 2, std::vector<quint32>{4}), dev(4, 3, std::vector<quint32>{5}),
+                dev(5, 4, std::vector<quint32>{6}), dev(6, 5)})},
+         {"0 dev 1", "1 PROXIED DEVICES (1)", "1 dev 2", "2 PROXIED DEVICES (1)", "2 dev 3",
+          "3 PROXIED DEVICES (1)", "3 dev 4", "0 dev 5", "1 PROXIED DEVICES (1)", "1 dev 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lines(c.ports), c.expected);
+    }
+}
+
 TEST(RdmDeviceRow, TheSubtitleNamesTheFootprintAndAddressOrANonFixtureCategory) {
     struct Case {
         std::optional<int> category, footprint, address;
