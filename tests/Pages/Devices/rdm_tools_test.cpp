@@ -729,6 +729,81 @@ TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
 
 // The RDM area's rows: port headings only with devices on more than one port, proxies with
 // their devices nested under a heading, at most three levels deep.
+// On screen: a device that says it proxies two others shows them under it, behind the
+// "PROXIED DEVICES (2)" heading, each a row of its own that opens its own page.
+TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
+    const RDMUid childA = RDMUid::fromParts(0x4D50, 0x00000201);
+    const RDMUid childB = RDMUid::fromParts(0x4D50, 0x00000202);
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    answer = [&](const RDMPacket& req) {
+        const bool proxy = req.destinationUid() == kDevice;
+        if (proxy && req.pid() == rdm_pid::SUPPORTED_PARAMETERS)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("0011"))};
+        if (proxy && req.pid() == rdm_pid::PROXIED_DEVICE_COUNT)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("000200"))};
+        if (proxy && req.pid() == rdm_pid::PROXIED_DEVICES)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, childA.toBytes() + childB.toBytes())};
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
+                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    auto* list = new DeviceListPageState(s);
+    list->scanRdm(kMac.toString());
+    auto devices = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node")
+                return v.toMap().value("rdmDevices").toList().size();
+        return qsizetype(0);
+    };
+    runUntil([&] { return devices() == 3 && !list->rows().isEmpty(); });
+    node.run(*vc, 5s);
+    ASSERT_EQ(devices(), 3);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    view.grab("device_list_rdm_proxy.png");
+    QQuickItem* heading = kltest::findItem(view.window.contentItem(), "rdmHeading-1");
+    ASSERT_TRUE(heading);
+    QQuickItem* label = heading->childItems().value(0);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), "PROXIED DEVICES (2)");
+    QQuickItem* row =
+        kltest::findItem(view.window.contentItem(), "rdmRow-" + QString::number(childB.value()));
+    ASSERT_TRUE(row);
+    EXPECT_GT(
+        row->mapToScene({}).x(),
+        kltest::findItem(view.window.contentItem(), "rdmRow-" + QString::number(kDevice.value()))
+            ->mapToScene({})
+            .x())
+        << "indented under its proxy";
+    const QPoint c = row->mapToScene(QPointF(40, 20)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    kltest::waitFor([] { return false; }, 40);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].second.value("uid").toString(), QString::number(childB.value()));
+    delete view.page;
+    view.page = nullptr;
+}
+
 TEST(RdmDeviceRow, PortsAndProxiesGroupTheRowsAsTheyAreWired) {
     auto uid = [](quint32 n) { return RDMUid::fromParts(0x4D50, n); };
     auto dev = [&](quint32 n, std::optional<quint32> proxy = std::nullopt,
