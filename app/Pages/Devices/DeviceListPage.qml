@@ -451,8 +451,7 @@ Rectangle {
                         anchors.rightMargin: 8
                         Label {
                             Layout.fillWidth: true
-                            text: tile.row.rdmScanning ? "Scanning for RDM devices\u2026"
-                                  : (tile.row.rdmSummary || "No RDM devices")
+                            text: tile.row.rdmScanning ? "Scanning" : (tile.row.rdmSummary || "")
                             color: "#61FFFFFF"
                             font.bold: true
                         }

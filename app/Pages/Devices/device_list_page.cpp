@@ -159,8 +159,14 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
         auto it = rdmExpanded.find(mac);
         row[QStringLiteral("rdmExpanded")] = it == rdmExpanded.end() || it->second;
         const int n = int(devices.size());
+        // The bar's count: "3 devices" above the rows, "3 RDM devices" when they are folded.
+        const bool expanded = row.value(QStringLiteral("rdmExpanded")).toBool();
         row[QStringLiteral("rdmSummary")] =
-            n == 0 ? QString() : QStringLiteral("%1 RDM device%2").arg(n).arg(n == 1 ? "" : "s");
+            n == 0 ? QString()
+                   : QStringLiteral("%1 %2device%3")
+                         .arg(n)
+                         .arg(expanded ? QString() : QStringLiteral("RDM "))
+                         .arg(n == 1 ? "" : "s");
     }
     return row;
 }

@@ -781,6 +781,12 @@ TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
     kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
     ASSERT_TRUE(view.page);
     view.grab("device_list_rdm_proxy.png");
+    auto summary = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node") return v.toMap().value("rdmSummary").toString();
+        return QString();
+    };
+    EXPECT_EQ(summary(), "3 devices");
     QQuickItem* heading = kltest::findItem(view.window.contentItem(), "rdmHeading-1");
     ASSERT_TRUE(heading);
     QQuickItem* label = heading->childItems().value(0);
@@ -800,6 +806,8 @@ TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
     kltest::waitFor([] { return false; }, 40);
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0].second.value("uid").toString(), QString::number(childB.value()));
+    list->setRdmExpanded(kMac.toString(), false);
+    EXPECT_EQ(summary(), "3 RDM devices") << "folded";
     delete view.page;
     view.page = nullptr;
 }
