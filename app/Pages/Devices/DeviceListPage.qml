@@ -276,15 +276,16 @@ Rectangle {
             height: 100 + (row.rdm ? rdmArea.implicitHeight : 0)
             radius: 8
             color: KLColors.blackBackground
-            TapHandler {
-                objectName: "nodeTap"
-                onTapped: page.pageState.openNode(tile.row.mac)
-            }
             RowLayout {
                 id: tileRow
                 width: parent.width
                 height: 100
                 spacing: 12
+                // The tile's own row only: the RDM area below holds rows of their own.
+                TapHandler {
+                    objectName: "nodeTap"
+                    onTapped: page.pageState.openNode(tile.row.mac)
+                }
                 Rectangle {
                     Layout.leftMargin: 16
                     width: 60; height: 60; radius: 30
@@ -450,8 +451,7 @@ Rectangle {
                         anchors.rightMargin: 8
                         Label {
                             Layout.fillWidth: true
-                            text: tile.row.rdmScanning ? "Scanning for RDM devices\u2026"
-                                  : (tile.row.rdmSummary || "No RDM devices")
+                            text: tile.row.rdmScanning ? "Scanning" : (tile.row.rdmSummary || "")
                             color: "#61FFFFFF"
                             font.bold: true
                         }
@@ -474,19 +474,40 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: tile.row.rdmExpanded ? tile.row.rdmDevices : []
+                    model: tile.row.rdmExpanded ? tile.row.rdmEntries : []
                     Rectangle {
+                        id: entry
                         required property var modelData
+                        required property int index
+                        readonly property bool isDevice: modelData.kind === "device"
+                        objectName: isDevice ? "rdmRow-" + modelData.uid : "rdmHeading-" + index
                         Layout.fillWidth: true
-                        Layout.leftMargin: modelData.proxied ? 48 : 16
-                        Layout.preferredHeight: 48
+                        Layout.leftMargin: (isDevice ? 16 : 14) + 24 * (modelData.depth || 0)
+                        Layout.preferredHeight: isDevice ? 48 : heading.implicitHeight + (modelData.kind === "portHeading" ? 14 : 10)
                         color: "transparent"
+                        // Port and proxy headings: small, semi-bold, white at 38 %.
+                        Label {
+                            id: heading
+                            visible: !entry.isDevice
+                            anchors { left: parent.left; right: parent.right; rightMargin: 14; bottom: parent.bottom; bottomMargin: 4 }
+                            text: entry.isDevice ? "" : (entry.modelData.text || "")
+                            color: "#61FFFFFF"
+                            font.pixelSize: entry.modelData.kind === "portHeading" ? 12 : 11.5
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: entry.modelData.kind === "proxyHeading" && entry.modelData.text.startsWith("RDM proxy") ? 0.1 : 0.5
+                            wrapMode: Text.Wrap
+                        }
+                        TapHandler {
+                            enabled: entry.isDevice
+                            onTapped: page.pageState.openRdmDevice(tile.row.mac, entry.modelData.uid, entry.modelData.label)
+                        }
                         RowLayout {
+                            visible: entry.isDevice
                             anchors.fill: parent
                             anchors.rightMargin: 8
                             Column {
                                 Layout.fillWidth: true
-                                Label { text: (tile.row.multiPort ? "Port " + modelData.port + "  " : "") + modelData.label; color: "white" }
+                                Label { text: modelData.label || ""; color: "white" }
                                 Row {
                                     spacing: 5
                                     PendingIndicator {

@@ -111,10 +111,22 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
         for (const auto& [_, port] : *controller->state())
             if (!port.devices.empty()) ports.push_back(&port);
         std::sort(ports.begin(), ports.end(), [](auto* a, auto* b) { return a->port < b->port; });
-        for (const RdmPortState* port : ports)
-            for (const RdmDeviceState& d : port->devices) {
+        QVariantList entries;
+        for (const RdmAreaEntry& e : rdmAreaEntries(ports)) {
+            if (e.kind != RdmAreaEntry::Kind::device) {
+                entries << QVariantMap{
+                    {QStringLiteral("kind"), e.kind == RdmAreaEntry::Kind::portHeading
+                                                 ? QStringLiteral("portHeading")
+                                                 : QStringLiteral("proxyHeading")},
+                    {QStringLiteral("text"), e.text},
+                    {QStringLiteral("depth"), e.depth}};
+                continue;
+            }
+            {
+                const RdmPortState* port = e.port;
+                const RdmDeviceState& d = *e.device;
                 const RDMStoreInfo info = rdmStoreInfoOf(d);
-                devices << QVariantMap{
+                QVariantMap device{
                     {QStringLiteral("uid"), QString::number(d.uid.value())},
                     {QStringLiteral("uidText"), d.uid.toFormattedString()},
                     {QStringLiteral("port"), port->port + 1},
@@ -135,19 +147,73 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
                                 .count())},
                     {QStringLiteral("detail"),
                      rdmDebug ? d.uid.toFormattedString() : rdmDeviceDescription(info)}};
+                devices << device;
+                device[QStringLiteral("kind")] = QStringLiteral("device");
+                device[QStringLiteral("depth")] = e.depth;
+                entries << device;
             }
+        }
         row[QStringLiteral("rdmDevices")] = devices;
+        row[QStringLiteral("rdmEntries")] = entries;
         row[QStringLiteral("multiPort")] = ports.size() > 1;
         auto it = rdmExpanded.find(mac);
         row[QStringLiteral("rdmExpanded")] = it == rdmExpanded.end() || it->second;
         const int n = int(devices.size());
+        // The bar's count: "3 devices" above the rows, "3 RDM devices" when they are folded.
+        const bool expanded = row.value(QStringLiteral("rdmExpanded")).toBool();
         row[QStringLiteral("rdmSummary")] =
-            n == 0 ? QString() : QStringLiteral("%1 RDM device%2").arg(n).arg(n == 1 ? "" : "s");
+            n == 0 ? QString()
+                   : QStringLiteral("%1 %2device%3")
+                         .arg(n)
+                         .arg(expanded ? QString() : QStringLiteral("RDM "))
+                         .arg(n == 1 ? "" : "s");
     }
     return row;
 }
 
 } // namespace
+
+std::vector<RdmAreaEntry> rdmAreaEntries(const std::vector<const RdmPortState*>& ports) {
+    std::vector<RdmAreaEntry> out;
+    auto count = [](std::size_t n) {
+        return QStringLiteral("%1 device%2").arg(n).arg(n == 1 ? "" : "s");
+    };
+    for (const RdmPortState* port : ports) {
+        if (ports.size() > 1)
+            out.push_back({RdmAreaEntry::Kind::portHeading, 0,
+                           QStringLiteral("Port %1 · Universe %2 · ")
+                                   .arg(port->port + 1)
+                                   .arg(port->universe) +
+                               count(port->devices.size()),
+                           port, nullptr});
+        std::set<qint64> shown;
+        std::function<void(const RdmDeviceState&, int)> add = [&](const RdmDeviceState& d,
+                                                                  int depth) {
+            if (!shown.insert(d.uid.value()).second) return;
+            out.push_back({RdmAreaEntry::Kind::device, depth, {}, port, &d});
+            if (!d.proxiedChildren || depth >= 3) return;
+            std::vector<const RdmDeviceState*> children;
+            for (const RdmDeviceState& c : port->devices)
+                if (c.proxyUid && *c.proxyUid == d.uid && !shown.count(c.uid.value()))
+                    children.push_back(&c);
+            out.push_back(
+                {RdmAreaEntry::Kind::proxyHeading, depth + 1,
+                 children.empty()
+                     ? QStringLiteral("RDM proxy — no devices reported. If wireless receivers "
+                                      "are expected, check the transmitter's Downstream RDM "
+                                      "setting.")
+                     : QStringLiteral("PROXIED DEVICES (%1)").arg(children.size()),
+                 port, nullptr});
+            for (const RdmDeviceState* c : children)
+                add(*c, depth + 1);
+        };
+        for (const RdmDeviceState& d : port->devices)
+            if (!d.proxyUid || !port->device(*d.proxyUid)) add(d, 0);
+        for (const RdmDeviceState& d : port->devices)
+            add(d, 0);
+    }
+    return out;
+}
 
 QString rdmDeviceDescription(const RDMStoreInfo& info) {
     if (info.categoryName) return *info.categoryName;
@@ -381,10 +447,50 @@ void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                        {QStringLiteral("Reboot after OTA"), address, node});
 }
 
+namespace {
+// The firmware flow the list's dialog shows, for the progress holder it belongs to. A
+// transfer outlives the page that started it; its end, a failure above all, must still be
+// seen, and its Cancel still reach it.
+struct SharedFirmwareFlow {
+    std::weak_ptr<OtaProgress> progress;
+    QString flow;
+    QString family;
+    QString nodeName;
+    bool overBle = false;
+    std::optional<NodeId> node;
+    std::optional<QHostAddress> address;
+    std::weak_ptr<ZazezevuOtaController> controller;
+};
+SharedFirmwareFlow& sharedFirmwareFlow() {
+    static SharedFirmwareFlow flow;
+    return flow;
+}
+} // namespace
+
+void DeviceListPageState::rememberFlow() {
+    sharedFirmwareFlow() = {_ota,         _flow,     _flowFamily,  _flowNodeName,
+                            _flowOverBle, _flowNode, _flowAddress, _otaController};
+}
+
+void DeviceListPageState::forgetFlow() {
+    auto& shared = sharedFirmwareFlow();
+    if (shared.progress.lock() == _ota) shared = {};
+}
+
 DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {
     _registry = _s.container->read(discoveredNodesProvider);
     _ota = _s.container->read(otaProgressProvider);
+    if (const auto& shared = sharedFirmwareFlow();
+        !shared.flow.isEmpty() && shared.progress.lock() == _ota) {
+        _flow = shared.flow;
+        _flowFamily = shared.family;
+        _flowNodeName = shared.nodeName;
+        _flowOverBle = shared.overBle;
+        _flowNode = shared.node;
+        _flowAddress = shared.address;
+        _otaController = shared.controller.lock();
+    }
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
             &DeviceListPageState::rebuild);
     connect(_ota.get(), &OtaProgress::changed, this, [this] {
@@ -475,6 +581,15 @@ void DeviceListPageState::rebuild() {
             d = dm;
         }
         row[QStringLiteral("rdmDevices")] = devices;
+        QVariantList entries = row.value(QStringLiteral("rdmEntries")).toList();
+        for (QVariant& e : entries) {
+            QVariantMap em = e.toMap();
+            if (em.value(QStringLiteral("kind")) != QLatin1String("device")) continue;
+            em[QStringLiteral("identifyOn")] =
+                identifyOn(RDMUid(em.value(QStringLiteral("uid")).toLongLong()));
+            e = em;
+        }
+        row[QStringLiteral("rdmEntries")] = entries;
         v = row;
     }
     followPending(anyPending);
@@ -777,6 +892,7 @@ void DeviceListPageState::startBleUpdate(const NodeId& id) {
     _flowFamily = _registry->node(id)->profile->name();
     _flowOverBle = id.transport == TransportType::zazezevuBle;
     auto controller = _otaController;
+    rememberFlow();
     // The controller stays alive with the transfer, not with the page.
     startNodeFirmwareUpdate(*_s.container, *controller, id).then([controller](bool) {});
     emit progressChanged();
@@ -791,6 +907,7 @@ void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
     _flowOverBle = false;
     _flowNode = node->nodeId;
     _flowAddress = node->ipAddress;
+    rememberFlow();
     _s.startLegacyUpdate(*node);
     emit progressChanged();
 }
@@ -802,7 +919,12 @@ void DeviceListPageState::cancelUpdate() {
     } else if (_flow == QLatin1String("legacy")) {
         if (_s.cancelLegacyUpdate) _s.cancelLegacyUpdate();
         if (_ota->status() == OtaStatus::updating) _ota->fail();
+        // A stopped transfer reports nothing more, so the wake lock it took at its start
+        // would be held until the application ends.
+        if (auto wakelock = _s.container->read(wakelockCoordinatorProvider))
+            wakelock->release(kOtaWakeTag);
     }
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -812,6 +934,7 @@ void DeviceListPageState::finishUpdate() {
     // The first reboot went out with the last block; a node that missed it (it was still
     // writing its flash) gets it again from here.
     if (_s.rebootLegacy && _flowNode) _s.rebootLegacy(*_flowNode, _flowAddress);
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -819,6 +942,7 @@ void DeviceListPageState::finishUpdate() {
 void DeviceListPageState::closeProgress() {
     if (updateRunning()) return;
     if (_flow == QLatin1String("ble")) _ota->reset();
+    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }

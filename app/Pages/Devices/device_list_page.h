@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace kl {
 
@@ -35,6 +36,8 @@ class DiscoveredNodesNotifier;
 class OtaProgress;
 class ZazezevuOtaController;
 struct ArtnetNodeState;
+struct RdmDeviceState;
+struct RdmPortState;
 
 // What the page reaches outside the registry: navigation and its short messages. Tests give
 // their own; defaultDeviceListServices() uses the application's navigator and toast.
@@ -86,6 +89,20 @@ BlePairButton blePairButton(BleAdapterConnectionState link, int retries, bool un
 // The battery's colour when its user gives none.
 QString batteryDefaultColor(int level, bool charging);
 } // namespace DeviceListPageDefines
+
+// The rows of a node's RDM area, from the ports that hold devices (sorted by port): a port
+// heading when more than one port holds devices; then the port's devices, each proxy's
+// devices nested under it behind a heading of their own (at most three levels deep: what lies
+// deeper, or in a loop of proxies, follows at the top level after the rest of the port).
+struct RdmAreaEntry {
+    enum class Kind { portHeading, proxyHeading, device };
+    Kind kind = Kind::device;
+    int depth = 0;
+    QString text;                           // the headings' text
+    const RdmPortState* port = nullptr;     // every entry's port
+    const RdmDeviceState* device = nullptr; // device rows only
+};
+std::vector<RdmAreaEntry> rdmAreaEntries(const std::vector<const RdmPortState*>& ports);
 
 // The RDM traffic console's time of a line: "09:05:03.042", local time.
 QString rdmConsoleTimestamp(const QDateTime& time);
@@ -187,6 +204,10 @@ private:
              std::function<void()> onAccept);
     void startBleUpdate(const NodeId& node);
     void startLegacyUpdate(const Mac& mac);
+    // The flow whose dialog is up is kept past this page: a list opened while it runs, or
+    // before its end was seen, shows its dialog again. Forgotten once the user closes it.
+    void rememberFlow();
+    void forgetFlow();
     std::optional<ArtnetNodeState> nodeOf(const QString& mac) const;
     void followPending(bool anyPending);
 

@@ -120,6 +120,24 @@ QByteArray serializeRdmRequest(const std::vector<RdmRequestField>& fields) {
     return out;
 }
 
+QString rdmRequestFieldProblem(const std::vector<RdmRequestField>& fields) {
+    static const QStringList numeric{QStringLiteral("uint8"), QStringLiteral("int8"),
+                                     QStringLiteral("bool"),  QStringLiteral("uint16"),
+                                     QStringLiteral("int16"), QStringLiteral("uint32"),
+                                     QStringLiteral("int32")};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const RdmRequestField& f = fields[i];
+        const QString type = f.type.isEmpty() ? QStringLiteral("uint8") : f.type;
+        if (f.text.isEmpty() || !numeric.contains(type)) continue;
+        bool ok = false;
+        f.text.trimmed().toLongLong(&ok);
+        if (ok) continue;
+        const QString name = f.name.isEmpty() ? QStringLiteral("Field %1").arg(i) : f.name;
+        return QStringLiteral("%1 (%2) is not a whole number: nothing was sent.").arg(name, type);
+    }
+    return {};
+}
+
 RdmToolsPageState::RdmToolsPageState(NodeId node, RDMUid uid, QString label, Services services,
                                      QObject* parent)
     : QObject(parent), _node(std::move(node)), _uid(uid), _label(std::move(label)),
@@ -378,8 +396,14 @@ void RdmToolsPageState::setField(int index, const QString& text) {
 void RdmToolsPageState::sendRequest() {
     if (_selected < 0 || _sending) return;
     const RdmPidTableEntry& d = (*_definitions)[std::size_t(_selected)];
-    const QByteArray data = serializeRdmRequest(_fields);
     clearAnswer();
+    if (const QString problem = rdmRequestFieldProblem(_fields); !problem.isEmpty()) {
+        _manualResult = {{QStringLiteral("kind"), QStringLiteral("refused")},
+                         {QStringLiteral("message"), problem}};
+        emit manualChanged();
+        return;
+    }
+    const QByteArray data = serializeRdmRequest(_fields);
     if (data.size() > kRdmMaxParameterData) {
         _manualResult = {{QStringLiteral("kind"), QStringLiteral("refused")},
                          {QStringLiteral("message"),

@@ -51,6 +51,10 @@ struct RdmRequestField {
     QString text;
 };
 QByteArray serializeRdmRequest(const std::vector<RdmRequestField>& fields);
+// Why the fields cannot be sent as typed: the first number field whose text is not a whole
+// number ("" when every field can be). Its data would end at that field, and a request cut
+// short there can still be one the device takes.
+QString rdmRequestFieldProblem(const std::vector<RdmRequestField>& fields);
 
 inline constexpr int kRdmMaxParameterData = 231;
 

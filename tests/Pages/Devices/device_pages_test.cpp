@@ -3,6 +3,7 @@
 // this thread, on virtual time): nodes appear, change their routing by ArtAddress and vanish;
 // pages are grabbed to PNG and driven with the mouse.
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ota/legacy_ota.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_identity.h"
@@ -16,6 +17,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
+#include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
 #include <QTest>
@@ -408,6 +410,125 @@ TEST_F(DevicePagesTest, TheLegacyUpdateOfferStartsTheTransferAndShowsItsProgress
     EXPECT_EQ(reboots, 3);
     delete view.page;
     view.page = nullptr;
+}
+
+// Cancelling a running legacy transfer from its dialog stops the blocks going out and lets
+// the machine sleep again: the stopped transfer reports no end of its own.
+TEST_F(DevicePagesTest, CancellingALegacyTransferStopsItsBlocksAndReleasesTheWakeLock) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec);
+    node.edit = [](QByteArray& b) {
+        b.replace(108, 8, artnetIdentity().makerName.left(8));
+        b[116] = char(52);
+        b[16] = char(4);
+    };
+    startEngine();
+    auto s = listServices();
+    s.otaController = [](const ArtnetNodeState&) { return nullptr; };
+    ProviderContainer* c = container.get();
+    s.startLegacyUpdate = [c](const ArtnetNodeState& n) {
+        LegacyOtaOptions options;
+        options.bin = FirmwareWords(3 * 512, 0x1234); // three blocks
+        auto commands = c->read(nodeCommandProvider);
+        const NodeId id = n.nodeId;
+        LegacySendPacket send = [commands, id](const QByteArray& bytes, const QHostAddress& ip) {
+            commands->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+        };
+        runLegacyOta(n.ipAddress, std::move(send), std::move(options), c->read(otaProgressProvider),
+                     c->read(wakelockCoordinatorProvider));
+    };
+    s.cancelLegacyUpdate = defaultDeviceListServices(*container).cancelLegacyUpdate;
+    auto* state = new DeviceListPageState(s);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(
+        pumpUntil([&] { return rowOf(state->rows(), "node").value("hasUpdate").toBool(); }));
+    auto firmwareBlocks = [&] {
+        int n = 0;
+        for (const auto& d : node.node.received)
+            n += artnetGetOpCode(d.data()) == toInt(ArtnetOpCode::firmwareMaster);
+        return n;
+    };
+    click(view, "updateButton");
+    click(view, "dialogAction");
+    ASSERT_TRUE(pumpUntil([&] { return firmwareBlocks() == 1; }, 2s));
+    auto wakelock = container->read(wakelockCoordinatorProvider);
+    EXPECT_TRUE(wakelock->isHeld(kOtaWakeTag));
+    EXPECT_EQ(state->progress().value("title").toString(), "Flashing...");
+
+    click(view, "progressCancel");
+    EXPECT_FALSE(state->progress().value("visible").toBool());
+    EXPECT_FALSE(state->updateRunning());
+    EXPECT_FALSE(wakelock->isHeld(kOtaWakeTag));
+    // The first block's 10 s resend would have gone out by now.
+    pump(15s, 500ms);
+    EXPECT_EQ(firmwareBlocks(), 1);
+    delete view.page;
+    view.page = nullptr;
+}
+
+// Leaving the list does not stop a transfer, so the list opened again shows its dialog:
+// still running (with a Cancel that reaches it) and, once it has failed unseen, its failure,
+// until the user closes it.
+TEST_F(DevicePagesTest, AListOpenedAgainShowsTheTransferStartedBeforeAndItsUnseenFailure) {
+    kltest::ReplySpec spec;
+    spec.mac = kNodeMac;
+    ScriptedNode node(spec); // answers polls, never a firmware block
+    node.edit = [](QByteArray& b) {
+        b.replace(108, 8, artnetIdentity().makerName.left(8));
+        b[116] = char(52);
+        b[16] = char(4);
+    };
+    startEngine();
+    auto s = listServices();
+    s.otaController = [](const ArtnetNodeState&) { return nullptr; };
+    ProviderContainer* c = container.get();
+    s.startLegacyUpdate = [c](const ArtnetNodeState& n) {
+        LegacyOtaOptions options;
+        options.bin = FirmwareWords(3 * 512, 0x1234);
+        auto commands = c->read(nodeCommandProvider);
+        const NodeId id = n.nodeId;
+        LegacySendPacket send = [commands, id](const QByteArray& bytes, const QHostAddress& ip) {
+            commands->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+        };
+        runLegacyOta(n.ipAddress, std::move(send), std::move(options), c->read(otaProgressProvider),
+                     c->read(wakelockCoordinatorProvider));
+    };
+    s.cancelLegacyUpdate = defaultDeviceListServices(*container).cancelLegacyUpdate;
+    auto ota = container->read(otaProgressProvider);
+    {
+        auto* state = new DeviceListPageState(s);
+        kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+        ASSERT_TRUE(
+            pumpUntil([&] { return rowOf(state->rows(), "node").value("hasUpdate").toBool(); }));
+        click(view, "updateButton");
+        click(view, "dialogAction");
+        ASSERT_EQ(ota->status(), OtaStatus::updating);
+        delete view.page; // the list is left while the transfer runs
+        view.page = nullptr;
+    }
+    {
+        DeviceListPageState again(s);
+        EXPECT_TRUE(again.progress().value("visible").toBool());
+        EXPECT_EQ(again.progress().value("title").toString(), "Flashing...");
+        EXPECT_TRUE(again.progress().value("cancel").toBool());
+    }
+    pump(150s, 500ms); // every resend of the first block goes unanswered
+    ASSERT_EQ(ota->status(), OtaStatus::failed);
+    {
+        auto* state = new DeviceListPageState(s);
+        kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+        EXPECT_TRUE(state->progress().value("visible").toBool());
+        EXPECT_EQ(state->progress().value("text").toString(),
+                  "Failed - Reboot Dravo, and try again");
+        view.grab("device_list_firmware_failed_unseen.png");
+        click(view, "progressClose");
+        EXPECT_FALSE(state->progress().value("visible").toBool());
+        delete view.page;
+        view.page = nullptr;
+    }
+    DeviceListPageState later(s);
+    EXPECT_FALSE(later.progress().value("visible").toBool()) << "seen and closed: not again";
 }
 
 TEST_F(DevicePagesTest, TheBluetoothCommandsAskBeforeTheyAreSent) {

@@ -177,6 +177,58 @@ TEST_F(RdmToolsTest, AManualGetIsAnsweredFieldByFieldAndOversizedDataIsRefused) 
     EXPECT_EQ(r.value("reason").toString(), "Write Protect");
 }
 
+// A number field typed with a slip is refused before anything goes out: its data would stop
+// at that field and the device would get a shorter SET than the one meant.
+TEST_F(RdmToolsTest, AManualSetWithAFieldThatIsNotAWholeNumberIsNotSent) {
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    ASSERT_TRUE(view.page);
+    state->selectTab(1);
+    state->switchMode();
+    ASSERT_FALSE(state->getMode());
+    const int address = int(state->pidChoices().indexOf(QRegularExpression("^0x00f0 .*")));
+    ASSERT_GE(address, 0);
+    state->choosePid(address);
+    ASSERT_EQ(state->fields().size(), 1);
+    kltest::waitFor([] { return false; }, 40);
+    auto clickOn = [&](const char* name) {
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        ASSERT_TRUE(i) << name;
+        const QPoint c = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    struct Case {
+        const char* typed;
+        bool sent;
+    };
+    for (const Case& c : {Case{"1O", false}, Case{"2.5", false}, Case{"12", true}}) {
+        SCOPED_TRACE(c.typed);
+        clickOn("field0");
+        QTest::keyClick(&view.window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view.window, Qt::Key_Backspace);
+        for (const char* k = c.typed; *k; ++k)
+            QTest::keyClick(&view.window, *k);
+        const auto before = node.seen.size();
+        clickOn("sendRequest");
+        if (!c.sent) {
+            EXPECT_FALSE(state->sending());
+            EXPECT_EQ(state->manualResult().value("kind").toString(), "refused");
+            EXPECT_TRUE(state->manualResult().value("message").toString().endsWith(
+                "is not a whole number: nothing was sent."));
+            node.run(*vc, 2s);
+            EXPECT_EQ(node.seen.size(), before);
+            continue;
+        }
+        runUntil([&] { return !state->sending(); });
+        ASSERT_EQ(node.seen.size(), before + 1);
+        const RDMPacket& f = node.seen.back().frame;
+        EXPECT_EQ(f.commandClass(), rdm::SET_COMMAND);
+        EXPECT_EQ(f.pid(), rdm_pid::DMX_START_ADDRESS);
+        EXPECT_EQ(f.parameterData(), QByteArray::fromHex("000c"));
+    }
+}
+
 TEST_F(RdmToolsTest, AParameterDescriptionIsShownAndAMissingOrRefusedOneIsSaid) {
     std::unique_ptr<RdmToolsPageState> state(tools());
     kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
@@ -602,6 +654,230 @@ TEST_F(RdmToolsTest, ARowShowsItsDevicesPromiseOfALateAnswerOnScreen) {
     view.grab("device_list_rdm_pending.png");
     delete view.page;
     view.page = nullptr;
+}
+
+// A device row taken by the mouse: a tap on the row itself opens that device's page, its
+// settings button does the same, identify opens nothing, and the node tile's own tap (its
+// configuration page) is not what a tap on a device row reaches.
+TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    auto* list = new DeviceListPageState(s);
+    list->scanRdm(kMac.toString());
+    runUntil([&] { return !deviceRow(list->rows()).isEmpty(); });
+    ASSERT_FALSE(deviceRow(list->rows()).isEmpty());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    const QString uid = QString::number(kDevice.value());
+    auto clickAt = [&](const QString& name, QPointF at) {
+        kltest::waitFor([] { return false; }, 40);
+        QQuickItem* i = kltest::findItem(view.window.contentItem(), name);
+        EXPECT_TRUE(i) << name.toStdString();
+        if (!i) return;
+        const QPoint c =
+            i->mapToScene(at.isNull() ? QPointF(i->width() / 2, i->height() / 2) : at).toPoint();
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    auto onlyTheDevicePage = [&] {
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, "device-configuration");
+        EXPECT_EQ(pushed[0].second.value("uid").toString(), uid);
+        pushed.clear();
+    };
+    {
+        SCOPED_TRACE("the row, left of its buttons");
+        clickAt("rdmRow-" + uid, QPointF(40, 20));
+        onlyTheDevicePage();
+    }
+    {
+        SCOPED_TRACE("its settings button");
+        clickAt("rdmSettings-" + uid, {});
+        onlyTheDevicePage();
+    }
+    {
+        SCOPED_TRACE("identify");
+        clickAt("identify-" + uid, {});
+        EXPECT_TRUE(pushed.empty());
+        pushed.clear();
+    }
+    {
+        SCOPED_TRACE("the node tile itself still opens the node");
+        clickAt("nodeName", {});
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, "device-configuration");
+        EXPECT_FALSE(pushed[0].second.contains("uid"));
+    }
+    delete view.page;
+    view.page = nullptr;
+}
+
+// The RDM area's rows: port headings only with devices on more than one port, proxies with
+// their devices nested under a heading, at most three levels deep.
+// On screen: a device that says it proxies two others shows them under it, behind the
+// "PROXIED DEVICES (2)" heading, each a row of its own that opens its own page.
+TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
+    const RDMUid childA = RDMUid::fromParts(0x4D50, 0x00000201);
+    const RDMUid childB = RDMUid::fromParts(0x4D50, 0x00000202);
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    answer = [&](const RDMPacket& req) {
+        const bool proxy = req.destinationUid() == kDevice;
+        if (proxy && req.pid() == rdm_pid::SUPPORTED_PARAMETERS)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("0011"))};
+        if (proxy && req.pid() == rdm_pid::PROXIED_DEVICE_COUNT)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, QByteArray::fromHex("000200"))};
+        if (proxy && req.pid() == rdm_pid::PROXIED_DEVICES)
+            return std::vector<RDMPacket>{
+                ScriptedRdmNode::reply(req, 0, childA.toBytes() + childB.toBytes())};
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
+                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02);
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    auto* list = new DeviceListPageState(s);
+    list->scanRdm(kMac.toString());
+    auto devices = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node")
+                return v.toMap().value("rdmDevices").toList().size();
+        return qsizetype(0);
+    };
+    runUntil([&] { return devices() == 3 && !list->rows().isEmpty(); });
+    node.run(*vc, 5s);
+    ASSERT_EQ(devices(), 3);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    view.grab("device_list_rdm_proxy.png");
+    auto summary = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node") return v.toMap().value("rdmSummary").toString();
+        return QString();
+    };
+    EXPECT_EQ(summary(), "3 devices");
+    QQuickItem* heading = kltest::findItem(view.window.contentItem(), "rdmHeading-1");
+    ASSERT_TRUE(heading);
+    QQuickItem* label = heading->childItems().value(0);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), "PROXIED DEVICES (2)");
+    QQuickItem* row =
+        kltest::findItem(view.window.contentItem(), "rdmRow-" + QString::number(childB.value()));
+    ASSERT_TRUE(row);
+    EXPECT_GT(
+        row->mapToScene({}).x(),
+        kltest::findItem(view.window.contentItem(), "rdmRow-" + QString::number(kDevice.value()))
+            ->mapToScene({})
+            .x())
+        << "indented under its proxy";
+    const QPoint c = row->mapToScene(QPointF(40, 20)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    kltest::waitFor([] { return false; }, 40);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].second.value("uid").toString(), QString::number(childB.value()));
+    list->setRdmExpanded(kMac.toString(), false);
+    EXPECT_EQ(summary(), "3 RDM devices") << "folded";
+    delete view.page;
+    view.page = nullptr;
+}
+
+TEST(RdmDeviceRow, PortsAndProxiesGroupTheRowsAsTheyAreWired) {
+    auto uid = [](quint32 n) { return RDMUid::fromParts(0x4D50, n); };
+    auto dev = [&](quint32 n, std::optional<quint32> proxy = std::nullopt,
+                   std::optional<std::vector<quint32>> children = std::nullopt) {
+        RdmDeviceState d = RdmDeviceState::fresh(uid(n), proxy ? std::optional<RDMUid>(uid(*proxy))
+                                                               : std::nullopt);
+        if (children) {
+            d.proxiedChildren.emplace();
+            for (quint32 c : *children)
+                d.proxiedChildren->push_back(uid(c));
+        }
+        return d;
+    };
+    auto port = [](int index, int universe, std::vector<RdmDeviceState> devices) {
+        RdmPortState p;
+        p.port = index;
+        p.universe = universe;
+        p.devices = std::move(devices);
+        return p;
+    };
+    auto lines = [](const std::vector<RdmPortState>& ports) {
+        std::vector<const RdmPortState*> in;
+        for (const auto& p : ports)
+            in.push_back(&p);
+        QStringList out;
+        for (const RdmAreaEntry& e : rdmAreaEntries(in))
+            out << (e.kind == RdmAreaEntry::Kind::device
+                        ? QStringLiteral("%1 dev %2")
+                              .arg(e.depth)
+                              .arg((e.device->uid.value() >> 40) & 0xFF)
+                        : QStringLiteral("%1 %2").arg(e.depth).arg(e.text));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<RdmPortState> ports;
+        QStringList expected;
+    };
+    const QString noChildren =
+        "1 RDM proxy — no devices reported. If wireless receivers are expected, check the "
+        "transmitter's Downstream RDM setting.";
+    const std::vector<Case> cases{
+        {"one port: no heading", {port(0, 0, {dev(1), dev(2)})}, {"0 dev 1", "0 dev 2"}},
+        {"two ports",
+         {port(0, 0, {dev(1), dev(2), dev(3)}), port(1, 1, {dev(4)})},
+         {"0 Port 1 · Universe 0 · 3 devices", "0 dev 1", "0 dev 2", "0 dev 3",
+          "0 Port 2 · Universe 1 · 1 device", "0 dev 4"}},
+        {"a proxy that reports nobody",
+         {port(0, 0, {dev(1, {}, std::vector<quint32>{})})},
+         {"0 dev 1", noChildren}},
+        {"a proxy with two devices",
+         {port(0, 0, {dev(2, 1), dev(1, {}, std::vector<quint32>{2, 3}), dev(3, 1), dev(4)})},
+         {"0 dev 1", "1 PROXIED DEVICES (2)", "1 dev 2", "1 dev 3", "0 dev 4"}},
+        {"a proxy that is not on the port", {port(0, 0, {dev(5, 9)})}, {"0 dev 5"}},
+        {"a chain five levels deep",
+         {port(0, 0,
+               {dev(1, {}, std::vector<quint32>{2}), dev(2, 1, std::vector<quint32>{3}),
+                dev(3, 2, std::vector<quint32>{4}), dev(4, 3, std::vector<quint32>{5}),
+                dev(5, 4, std::vector<quint32>{6}), dev(6, 5)})},
+         {"0 dev 1", "1 PROXIED DEVICES (1)", "1 dev 2", "2 PROXIED DEVICES (1)", "2 dev 3",
+          "3 PROXIED DEVICES (1)", "3 dev 4", "0 dev 5", "1 PROXIED DEVICES (1)", "1 dev 6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lines(c.ports), c.expected);
+    }
 }
 
 TEST(RdmDeviceRow, TheSubtitleNamesTheFootprintAndAddressOrANonFixtureCategory) {

@@ -131,7 +131,12 @@ void RdmNumberCardState::save() {
     v = clamp(v);
     emit changed();
     sendValue(v, [this, v](const RdmChangeOutcome& o) {
-        if (o.acknowledged) _value = v;
+        // The field keeps the entered number either way; unconfirmed, it is an edit again
+        // (Save shown), not a value that reads as the device's.
+        if (o.acknowledged)
+            _value = v;
+        else
+            _editing = true;
         emit changed();
     });
 }
@@ -164,7 +169,10 @@ void RdmTextFieldCardState::save() {
     if (v.size() > object()->maxStringLength()) v.truncate(object()->maxStringLength());
     emit changed();
     sendValue(v, [this, v](const RdmChangeOutcome& o) {
-        if (o.acknowledged) _value = v;
+        if (o.acknowledged)
+            _value = v;
+        else
+            _editing = true; // as the number card: the typed text is still unsaved
         emit changed();
     });
 }

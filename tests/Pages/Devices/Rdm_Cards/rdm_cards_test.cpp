@@ -200,13 +200,17 @@ TEST(RdmGenericCards, TakeANewValueOnlyWhenTheDeviceAcknowledges) {
         EXPECT_EQ(number.text(), "512");
         EXPECT_TRUE(number.editing());
         number.save();
-        EXPECT_FALSE(number.editing());
+        // Save leaves editing at once; only a refusal already in (the NACK here) brings it back.
+        EXPECT_EQ(number.editing(), a == Answer::nack);
         finishAnswer(*vc);
         ASSERT_EQ(link->sets().size(), 1u);
         EXPECT_EQ(link->sets()[0].pd, bytes({0x02, 0x00}));
         EXPECT_EQ(number.value(), succeeds(a) ? 512 : 7);
         EXPECT_EQ(number.message(), expectedReason(a));
         EXPECT_FALSE(number.busy());
+        // The field still reads 512: unconfirmed, it shows as an edit to save again.
+        EXPECT_EQ(number.text(), "512");
+        EXPECT_EQ(number.editing(), !succeeds(a));
 
         // Toggle: identify off -> sends 1.
         link->sent.clear();
@@ -244,6 +248,7 @@ TEST(RdmGenericCards, TakeANewValueOnlyWhenTheDeviceAcknowledges) {
         EXPECT_EQ(link->sets()[0].pd, QByteArray(32, 'x'));
         EXPECT_EQ(text.value(), succeeds(a) ? QString(32, u'x') : QStringLiteral("Old"));
         EXPECT_EQ(text.text(), typed);
+        EXPECT_EQ(text.editing(), !succeeds(a));
         EXPECT_EQ(text.message(), expectedReason(a));
     }
 }
