@@ -198,6 +198,13 @@ void LegacyOtaTransfer::resendLastPacket() {
                                [this] { resendLastPacket(); });
 }
 
+void LegacyOtaTransfer::stopByUser() {
+    if (_cancelled) return;
+    auto progress = _onProgress;
+    cancel();
+    if (progress) progress(-3.0);
+}
+
 void LegacyOtaTransfer::cancel() {
     _cancelled = true;
     _resendTimer.cancel();

@@ -55,6 +55,9 @@ public:
     void onReply(const QByteArray& bytes, const std::optional<QHostAddress>& sender);
     void resendLastPacket();
     void cancel();
+    // Stops a running transfer at the user's word and reports it ended (-3), so whoever
+    // watches it (the shared progress, the wake lock) lets go; a finished one stays as it is.
+    void stopByUser();
 
     bool running() const { return !_cancelled; }
     int currentBlock() const { return _currentBlock; }
@@ -96,7 +99,7 @@ inline void otaPacketCallback(const QByteArray& bytes, const std::optional<QHost
     legacyOta().onReply(bytes, sender);
 }
 inline void cancelOTA() {
-    legacyOta().cancel();
+    legacyOta().stopByUser();
 }
 
 } // namespace kl

@@ -412,6 +412,23 @@ TEST_F(LegacyTransferTest, ASilentFirstGenerationNodeTimesOutOverall) {
     EXPECT_FALSE(transfer.running());
 }
 
+TEST_F(LegacyTransferTest, AUserStopEndsTheTransferForItsWatchersAndSendsNothingMore) {
+    LegacyOtaOptions o;
+    o.bin = testImage(2000);
+    o.isLegacy = true; // the node stays silent: the transfer waits on its first block
+    start(o);
+    ASSERT_TRUE(transfer.running());
+    transfer.stopByUser();
+    EXPECT_FALSE(transfer.running());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), -3.0);
+    vc->advance(LegacyOtaTransfer::kOverallBase + 8 * LegacyOtaTransfer::kOverallPerBlock);
+    EXPECT_EQ(node.settle(), 1u);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), -3.0), 1); // reported once
+    transfer.stopByUser();                                            // nothing left to stop
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), -3.0), 1);
+}
+
 TEST_F(LegacyTransferTest, FileNamesArePlainBaseNames) {
     for (const char* bad :
          {"../firmware.bin", "/etc/passwd", "sub/x.bin", "..\\x.bin", "c:x.bin", ""}) {
