@@ -214,23 +214,29 @@ void ChannelSlidersTab::followRows(const std::vector<FixtureSnapshot>& rows) {
         const FixtureAddressRecord now{it->second->startingDmxAddress, it->second->universe};
         if (now == old) continue;
         _records[f->id] = now;
-        if (!f->activeProfile || !old.universe) continue;
+        if (!f->activeProfile) continue;
         const int oldStart = old.startAddr.value_or(1), newStart = now.startAddr.value_or(1);
-        auto& oldMap = _channelValues[*old.universe];
         std::map<QString, double> saved;
-        for (const auto& ch : f->activeProfile->channels) {
-            const int a = ch.channelNumber.value_or(1) + oldStart - 1;
-            if (auto v = oldMap.find(a); v != oldMap.end()) saved[ch.name] = v->second;
+        if (old.universe) {
+            auto& oldMap = _channelValues[*old.universe];
+            for (const auto& ch : f->activeProfile->channels) {
+                const int a = ch.channelNumber.value_or(1) + oldStart - 1;
+                if (auto v = oldMap.find(a); v != oldMap.end()) saved[ch.name] = v->second;
+            }
+            for (const auto& ch : f->activeProfile->channels)
+                oldMap.erase(ch.channelNumber.value_or(1) + oldStart - 1);
+            if (now.universe != old.universe && oldMap.empty()) _channelValues.erase(*old.universe);
         }
-        for (const auto& ch : f->activeProfile->channels)
-            oldMap.erase(ch.channelNumber.value_or(1) + oldStart - 1);
-        if (now.universe != old.universe && oldMap.empty()) _channelValues.erase(*old.universe);
         if (now.universe) {
+            // A fixture that had no universe had no faders on the wire yet: they start at what
+            // is output there now, as they do when the tab opens.
+            std::optional<QByteArray> bytes;
+            if (!old.universe) bytes = _service->getBuffer(*now.universe);
             auto& newMap = _channelValues[*now.universe];
             for (const auto& ch : f->activeProfile->channels) {
+                const int a = ch.channelNumber.value_or(1) + newStart - 1;
                 auto s = saved.find(ch.name);
-                newMap[ch.channelNumber.value_or(1) + newStart - 1] =
-                    s == saved.end() ? 0 : s->second;
+                newMap[a] = s != saved.end() ? s->second : byteAt(bytes, a);
             }
         }
         moved = true;
