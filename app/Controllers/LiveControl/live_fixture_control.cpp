@@ -205,6 +205,17 @@ void ChannelSlidersTab::followRows(const std::vector<FixtureSnapshot>& rows) {
     std::map<std::int64_t, const FixtureSnapshot*> byId;
     for (const auto& r : rows)
         byId[r.localId] = &r;
+    struct Move {
+        const Fixture* fixture;
+        FixtureAddressRecord old, now;
+        std::map<QString, double> saved;
+    };
+    auto addressIn = [](const FixtureProfileChannel& ch, const FixtureAddressRecord& r) {
+        return ch.channelNumber.value_or(1) + r.startAddr.value_or(1) - 1;
+    };
+    // Every moved fixture's values are read before any is taken away, so that two fixtures
+    // sharing addresses keep theirs whichever moves first.
+    std::vector<Move> moves;
     bool moved = false;
     for (const auto& f : _group.fixtures) {
         if (!f) continue;
@@ -214,26 +225,44 @@ void ChannelSlidersTab::followRows(const std::vector<FixtureSnapshot>& rows) {
         const FixtureAddressRecord now{it->second->startingDmxAddress, it->second->universe};
         if (now == old) continue;
         _records[f->id] = now;
-        if (!f->activeProfile || !old.universe) continue;
-        const int oldStart = old.startAddr.value_or(1), newStart = now.startAddr.value_or(1);
-        auto& oldMap = _channelValues[*old.universe];
-        std::map<QString, double> saved;
-        for (const auto& ch : f->activeProfile->channels) {
-            const int a = ch.channelNumber.value_or(1) + oldStart - 1;
-            if (auto v = oldMap.find(a); v != oldMap.end()) saved[ch.name] = v->second;
-        }
-        for (const auto& ch : f->activeProfile->channels)
-            oldMap.erase(ch.channelNumber.value_or(1) + oldStart - 1);
-        if (now.universe != old.universe && oldMap.empty()) _channelValues.erase(*old.universe);
-        if (now.universe) {
-            auto& newMap = _channelValues[*now.universe];
-            for (const auto& ch : f->activeProfile->channels) {
-                auto s = saved.find(ch.name);
-                newMap[ch.channelNumber.value_or(1) + newStart - 1] =
-                    s == saved.end() ? 0 : s->second;
-            }
-        }
         moved = true;
+        if (!f->activeProfile) continue;
+        Move m{f.get(), old, now, {}};
+        if (old.universe)
+            if (auto u = _channelValues.find(*old.universe); u != _channelValues.end())
+                for (const auto& ch : f->activeProfile->channels)
+                    if (auto v = u->second.find(addressIn(ch, old)); v != u->second.end())
+                        m.saved[ch.name] = v->second;
+        moves.push_back(std::move(m));
+    }
+    // An old address stays shown while a fixture of the group still sits on it.
+    std::set<std::pair<int, int>> covered;
+    for (const auto& f : _group.fixtures)
+        if (f && f->universe && f->activeProfile)
+            for (const auto& ch : f->activeProfile->channels)
+                if (ch.DMXAddress) covered.insert({*f->universe, *ch.DMXAddress});
+    for (const auto& m : moves) {
+        if (!m.old.universe) continue;
+        auto u = _channelValues.find(*m.old.universe);
+        if (u == _channelValues.end()) continue;
+        for (const auto& ch : m.fixture->activeProfile->channels) {
+            const int a = addressIn(ch, m.old);
+            if (!covered.count({*m.old.universe, a})) u->second.erase(a);
+        }
+        if (m.now.universe != m.old.universe && u->second.empty()) _channelValues.erase(u);
+    }
+    for (const auto& m : moves) {
+        if (!m.now.universe) continue;
+        // A fixture that had no universe had no faders on the wire yet: they start at what
+        // is output there now, as they do when the tab opens.
+        std::optional<QByteArray> bytes;
+        if (!m.old.universe) bytes = _service->getBuffer(*m.now.universe);
+        auto& newMap = _channelValues[*m.now.universe];
+        for (const auto& ch : m.fixture->activeProfile->channels) {
+            const int a = addressIn(ch, m.now);
+            auto s = m.saved.find(ch.name);
+            newMap[a] = s != m.saved.end() ? s->second : byteAt(bytes, a);
+        }
     }
     if (moved) emit changed();
 }

@@ -576,6 +576,46 @@ TEST_F(LiveDmx, SlidersFollowReaddressing) {
     EXPECT_EQ(kltest::slotOf(lastOutput(1), 11), 70);
 }
 
+// Two fixtures of the group on the same addresses: moving one elsewhere leaves the other's
+// faders showing their values, also when both move in the same update.
+TEST_F(LiveDmx, SlidersOfOverlappingFixturesKeepTheirValuesWhenOneMoves) {
+    auto row = [](int id, int start) {
+        FixtureSnapshot r;
+        r.localId = id;
+        r.universe = 0;
+        r.startingDmxAddress = start;
+        return r;
+    };
+    for (int otherStart : {1, 20}) {
+        SCOPED_TRACE(otherStart);
+        auto a = fixture(1, "Par A", 0, 1, {"Red", "Green"});
+        auto b = fixture(2, "Par B", 0, 1, {"Red", "Green"});
+        PatchInteractionState page(*container, groupOf({a, b}));
+        page.sliders()->moveFixtureChannel(1, 0, 40); // shown on both: same address
+        page.setFixtureRows({row(1, 10), row(2, otherStart)});
+        EXPECT_DOUBLE_EQ(page.sliders()->fixtureValue(0, 0), 40);
+        EXPECT_DOUBLE_EQ(page.sliders()->fixtureValue(1, 0), 40);
+    }
+}
+
+// A fixture patched without a universe gets one while the page is open: its faders show what
+// is output there, and a move shows the value it wrote rather than springing back to 0.
+TEST_F(LiveDmx, SlidersOfAFixtureThatGainsAUniverseShowWhatTheyWrite) {
+    container->read(dmxOutputProvider)->setValue(DmxSource::effects, 1, 2, 33);
+    auto a = fixture(7, "Par", 0, 1, {"Red", "Green"});
+    a->universe = std::nullopt;
+    PatchInteractionState page(*container, groupOf({a}));
+    FixtureSnapshot row;
+    row.localId = 7;
+    row.universe = 1;
+    row.startingDmxAddress = 1;
+    page.setFixtureRows({row});
+    EXPECT_DOUBLE_EQ(page.sliders()->fixtureValue(0, 1), 33);
+    page.sliders()->moveFixtureChannel(0, 0, 60);
+    EXPECT_DOUBLE_EQ(page.sliders()->fixtureValue(0, 0), 60);
+    EXPECT_EQ(kltest::slotOf(lastOutput(1), 1), 60);
+}
+
 TEST_F(LiveDmx, PanTiltPadWritesOnlyPanAndTiltAndOpensAtTheFirstFixturesValues) {
     auto head = fixture(1, "Head", 0, 1, {"Pan", "Pan Fine", "Tilt", "Tilt Fine", "Dimmer"});
     auto scan = fixture(2, "Scan", 0, 21, {"Pan", "Tilt"});
