@@ -133,7 +133,7 @@ void NewMiniconsole::close() {
     auto output = _container.read(dmxOutputProvider);
     for (const auto& [u, channels] : _bleWritten)
         for (int c : channels)
-            output->setValueBleOnly(u, c, 0);
+            output->releaseBleOnly(u, c);
     auto ranges = _container.read(manualChannelRangesProvider);
     for (int u : _bleRegistered)
         ranges->unregister(u);

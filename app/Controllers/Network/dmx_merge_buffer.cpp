@@ -146,6 +146,18 @@ void DmxMergeBuffer::setValueLocal(int u, int channel, int value) {
     (*uni.merged)[slot] = static_cast<std::uint8_t>(computeMerged(uni, slot));
 }
 
+void DmxMergeBuffer::releaseLocal(int u, int channel) {
+    if (channel < 1 || channel > kSlots) return;
+    auto* uni = findUniverse(u);
+    if (!uni || !uni->layers[idx(DmxSource::manual)]) return;
+    const int slot = channel - 1;
+    (*uni->layers[idx(DmxSource::manual)])[slot] = 0;
+    if (uni->owners && (*uni->owners)[slot] == idx(DmxSource::manual))
+        (*uni->owners)[slot] = kNoOwner;
+    ensureMerged(*uni);
+    (*uni->merged)[slot] = static_cast<std::uint8_t>(computeMerged(*uni, slot));
+}
+
 void DmxMergeBuffer::setValues(DmxSource source, int u, const std::vector<int>& values) {
     if (values.empty()) return;
     DmxWriteBatch batch(*this);

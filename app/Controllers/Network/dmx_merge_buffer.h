@@ -56,6 +56,9 @@ public:
     // Writes the manual layer and the merged cache without telling the sink (writes that only
     // the Bluetooth flush carries).
     void setValueLocal(int universe, int channel, int value);
+    // Gives one channel of the manual layer back, in the layer and the merged cache only (the
+    // counterpart of setValueLocal): what the other sources hold there shows again.
+    void releaseLocal(int universe, int channel);
     void setValues(DmxSource source, int universe, const std::vector<int>& values);
     void setValues(DmxSource source, int universe, const QByteArray& values);
     // Channels firstChannel.. of the source's layer (a run of consecutive channels, such as a

@@ -99,6 +99,10 @@ void DmxOutput::setValueBleOnly(int u, int c, int v) {
     _buffer->setValueLocal(u, c, v);
     if (_bleFlush) _bleFlush->markDirty(u);
 }
+void DmxOutput::releaseBleOnly(int u, int c) {
+    _buffer->releaseLocal(u, c);
+    if (_bleFlush) _bleFlush->markDirty(u);
+}
 void DmxOutput::blackout(int u) {
     _buffer->blackout(u);
     bumpRevision();

@@ -53,6 +53,7 @@ public:
     void releaseSource(DmxSource source);
     bool sourceHasOutput(DmxSource source) const;
     void setValueBleOnly(int universe, int channel, int value);
+    void releaseBleOnly(int universe, int channel);
     void blackout(int universe);
     void blackoutAll();
     void flush();

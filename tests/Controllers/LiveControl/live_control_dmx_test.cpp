@@ -332,6 +332,11 @@ TEST_F(LiveDmx, BluetoothConsoleGivesBackOnlyWhatItWrote) {
     auto ranges = container->read(manualChannelRangesProvider);
     // Another page's manual value in the same universe.
     output->setValue(DmxSource::manual, 4, 100, 33);
+    // A show's value on a channel the console takes over; with the latest source taking
+    // precedence it comes back once the console gives the channel up.
+    preferences().setValue(QStringLiteral("engine-merge-mode"), 1);
+    output->applySavedMergeMode();
+    output->setValue(DmxSource::timeline, 4, 9, 90);
     auto console = std::make_unique<NewMiniconsole>(*container, kNodeMac);
     console->start();
     EXPECT_TRUE(console->bleOnly());
@@ -339,6 +344,7 @@ TEST_F(LiveDmx, BluetoothConsoleGivesBackOnlyWhatItWrote) {
         console->press(k);
     auto merged = *output->readMergedBuffer(4);
     EXPECT_EQ(uchar(merged[2]), 7);
+    EXPECT_EQ(uchar(merged[8]), 7); // the console's, over the show's
     EXPECT_EQ(uchar(merged[39]), 7);
     ASSERT_EQ(ranges->state().count(4), 1u);
     EXPECT_EQ(ranges->state().at(4).front().start, 3);
@@ -347,8 +353,10 @@ TEST_F(LiveDmx, BluetoothConsoleGivesBackOnlyWhatItWrote) {
     merged = *output->readMergedBuffer(4);
     EXPECT_EQ(uchar(merged[2]), 0);
     EXPECT_EQ(uchar(merged[39]), 0);
+    EXPECT_EQ(uchar(merged[8]), 90);  // the show's again, not held dark
     EXPECT_EQ(uchar(merged[99]), 33); // left as the other page set it
     EXPECT_EQ(ranges->state().count(4), 0u);
+    preferences().remove(QStringLiteral("engine-merge-mode"));
 }
 
 // ---- the old console ----
