@@ -1,5 +1,6 @@
 #include "Pages/Show/timeline_sessions.h"
 #include "Controllers/Helpers/page_container.h"
+#include "Controllers/ShowPlayback/bake_or_load.h"
 
 #include "Controllers/Database/sql/repos/playback_file_repo.h"
 #include "Controllers/Firebase/playback_file_transfer.h"
@@ -38,27 +39,6 @@ void pushPage(const QString& route, const QVariantMap& props, bool replace = fal
         nav->replace(route, url, kind, props);
     else
         nav->push(route, url, kind, props);
-}
-
-// "show-tracking-enabled", else the negation of the older "show-stale-channel-clear".
-bool trackingEnabled() {
-    auto& p = preferences();
-    if (p.contains(QStringLiteral("show-tracking-enabled")))
-        return p.value(QStringLiteral("show-tracking-enabled")).toBool();
-    if (p.contains(QStringLiteral("show-stale-channel-clear")))
-        return !p.value(QStringLiteral("show-stale-channel-clear")).toBool();
-    return true;
-}
-
-// The request goes with the page that adopts it; a route this build lacks answers nothing.
-void pushRequest(const QString& route, QObject* request, RouteKind kind) {
-    auto* nav = AppNavigator::instance();
-    const QUrl url = Kelvora::pageUrl(route);
-    if (!nav || url.isEmpty()) {
-        delete request;
-        return;
-    }
-    nav->push(route, url, kind, {{QStringLiteral("request"), QVariant::fromValue(request)}});
 }
 
 // What a recording converted from a show needs: the node file's writer, the upload to the
@@ -104,6 +84,18 @@ std::optional<ShowPreviewData> previewFromMap(const QVariantMap& m) {
                            m.value(QStringLiteral("totalTime")).toInt(), DateTime::nowUtc()};
 }
 } // namespace
+
+void pushRequestPage(const QString& route, const QString& pageRoute, QObject* request,
+                     RouteKind kind) {
+    auto* nav = AppNavigator::instance();
+    const QUrl url = Kelvora::pageUrl(pageRoute);
+    if (!nav || url.isEmpty()) {
+        delete request; // answers nothing
+        return;
+    }
+    request->setParent(nav); // held by the navigator until the page adopts it
+    nav->push(route, url, kind, {{QStringLiteral("request"), QVariant::fromValue(request)}});
+}
 
 std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,
                                                    QObject* parent) {
@@ -174,23 +166,14 @@ void TimelineSession::open(int showId, const QString& name) {
     s.makePlaybackService = [cp]() -> std::shared_ptr<TimelinePlaybackService> {
         auto engine = cp->read(artnetEngineProvider);
         return std::make_shared<TimelinePlaybackService>(engine ? engine->controller() : nullptr,
-                                                         trackingEnabled());
+                                                         showTrackingEnabled());
     };
     s.blackoutUniverse = [cp](int universe) {
         cp->read(dmxOutputServiceProvider)->blackoutUniverse(universe);
     };
     s.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
     s.openEditor = [](const QString& route, const QString& pageRoute, FrameEditorRequest* r) {
-        auto* nav = AppNavigator::instance();
-        const QUrl url = Kelvora::pageUrl(pageRoute);
-        if (!nav || url.isEmpty()) {
-            delete r; // answers nothing
-            return;
-        }
-        // Held by the navigator until the page adopts it.
-        r->setParent(nav);
-        nav->push(route, url, RouteKind::slideUp,
-                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
+        pushRequestPage(route, pageRoute, r, RouteKind::slideUp);
     };
     s.sheets.toast = showToast;
     s.sheets.online = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
@@ -203,9 +186,9 @@ void TimelineSession::open(int showId, const QString& name) {
     };
     s.presets.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
     s.presets.pushRequest = [](const QString& route, QObject* request) {
-        pushRequest(route, request,
-                    route == QLatin1String("edit-preset") ? RouteKind::slideLeft
-                                                          : RouteKind::slideUp);
+        pushRequestPage(route, route, request,
+                        route == QLatin1String("edit-preset") ? RouteKind::slideLeft
+                                                              : RouteKind::slideUp);
     };
     s.presets.toast = showToast;
     _state = std::make_unique<TimelinePageState>(c, showId, name, std::move(s));

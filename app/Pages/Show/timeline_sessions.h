@@ -21,6 +21,8 @@
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
 
+#include "Controllers/Helpers/route_info.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -28,6 +30,12 @@
 #include <memory>
 
 namespace kl {
+
+// Opens the page of pageRoute under the name route with a request object for it (a scene
+// editor's frame request, a preset search): the navigator holds the request until the page
+// adopts it, and a route this build lacks answers nothing.
+void pushRequestPage(const QString& route, const QString& pageRoute, QObject* request,
+                     RouteKind kind);
 
 // The show list of a patch's Shows tab, wired to the navigator and the toasts.
 std::unique_ptr<ShowListState> makeManagedShowList(ProviderContainer& container, int patchId,

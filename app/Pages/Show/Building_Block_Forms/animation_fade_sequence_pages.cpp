@@ -3,23 +3,16 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
+#include "Controllers/ShowPlayback/bake_or_load.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
 #include "Pages/Root/kelvora_app.h"
+#include "Pages/Show/timeline_sessions.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/fixture_dmx_service.h"
 
 namespace kl {
 
 namespace {
-// "show-tracking-enabled", else the negation of the older "show-stale-channel-clear".
-bool trackingEnabled() {
-    auto& p = preferences();
-    if (p.contains(QStringLiteral("show-tracking-enabled")))
-        return p.value(QStringLiteral("show-tracking-enabled")).toBool();
-    if (p.contains(QStringLiteral("show-stale-channel-clear")))
-        return !p.value(QStringLiteral("show-stale-channel-clear")).toBool();
-    return true;
-}
 
 TimelineFormConfig frameConfig(const FrameEditorRequest& r, const QString& defaultName) {
     TimelineFormConfig cfg;
@@ -63,21 +56,13 @@ SceneEditorPageServices defaultSceneEditorPageServices(ProviderContainer& contai
     s.timeline.makePlaybackService = [cp]() -> std::shared_ptr<TimelinePlaybackService> {
         auto engine = cp->read(artnetEngineProvider);
         return std::make_shared<TimelinePlaybackService>(engine ? engine->controller() : nullptr,
-                                                         trackingEnabled());
+                                                         showTrackingEnabled());
     };
     // The sequence's own frame sheet opens the scene editors as the timeline's does.
     s.timeline.routeExists = [](const QString& r) { return !Kelvora::pageUrl(r).isEmpty(); };
     s.timeline.openEditor = [](const QString& route, const QString& pageRoute,
                                FrameEditorRequest* r) {
-        auto* nav = AppNavigator::instance();
-        const QUrl url = Kelvora::pageUrl(pageRoute);
-        if (!nav || url.isEmpty()) {
-            delete r; // answers nothing
-            return;
-        }
-        r->setParent(nav); // held by the navigator until the page adopts it
-        nav->push(route, url, RouteKind::slideUp,
-                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(r)}});
+        pushRequestPage(route, pageRoute, r, RouteKind::slideUp);
     };
     s.timeline.blackoutUniverse = [cp](int universe) {
         cp->read(dmxOutputServiceProvider)->blackoutUniverse(universe);
@@ -85,16 +70,9 @@ SceneEditorPageServices defaultSceneEditorPageServices(ProviderContainer& contai
     // The presets strip over the sequence's row: its search page and the preset editor.
     s.timeline.presets.routeExists = s.timeline.routeExists;
     s.timeline.presets.pushRequest = [](const QString& route, QObject* request) {
-        auto* nav = AppNavigator::instance();
-        const QUrl url = Kelvora::pageUrl(route);
-        if (!nav || url.isEmpty()) {
-            delete request; // answers nothing
-            return;
-        }
-        request->setParent(nav); // held by the navigator until the page adopts it
-        nav->push(route, url,
-                  route == QLatin1String("edit-preset") ? RouteKind::slideLeft : RouteKind::slideUp,
-                  {{QStringLiteral("request"), QVariant::fromValue<QObject*>(request)}});
+        pushRequestPage(route, route, request,
+                        route == QLatin1String("edit-preset") ? RouteKind::slideLeft
+                                                              : RouteKind::slideUp);
     };
     s.timeline.presets.toast = s.timeline.toast;
     return s;
