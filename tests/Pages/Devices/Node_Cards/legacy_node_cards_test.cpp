@@ -133,8 +133,11 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
         FakeNodeRig rig;
         rig.announce(dravoReply());
         ConnectSsidCardState card(rig.services(), kNodeMac, nullptr);
+        // The steps before the join have no success dialog: none may open between them.
+        bool dialogBetweenSteps = false;
         rig.script = [&](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
+            dialogBetweenSteps = dialogBetweenSteps || rig.dialogs.info();
             if (artnetGetOpCode(req) == 0x2400)
                 out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
             return out; // the join command: the node leaves and answers nothing
@@ -154,6 +157,7 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
             continue;
         }
         ASSERT_EQ(commands.size(), 2u);
+        EXPECT_FALSE(dialogBetweenSteps);
         EXPECT_EQ(commandData(commands[0]),
                   QByteArray(
                       "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Stage \\\"Net\\\"\"}"));
