@@ -8,6 +8,7 @@
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
+#include "Models/Data/artnet/artnet_poll_reply_packet.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
@@ -389,6 +390,12 @@ TEST(LegacyNodeCards, UpdateAndFixShowSendTheShippedImageToTheNodeAlone) {
         EXPECT_EQ(card.progressText(), c.text);
         EXPECT_EQ(card.progressAction(), c.action);
         rig.settle();
+        // A good firmware image is announced with the node's name; nothing else is.
+        const QString name = ArtnetPollReplyPacket(QByteArrayView(nodeReply())).shortName();
+        EXPECT_EQ(card.message(),
+                  !c.show && c.node == Node::answers
+                      ? "Firmware has successfully updated. Rebooting " + name + " now."
+                      : QString());
         const size_t before = rig.received.size();
         if (*c.action) {
             card.finishProgress();
