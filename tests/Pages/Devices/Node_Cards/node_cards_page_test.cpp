@@ -2,6 +2,7 @@
 // tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
 // opens), "Reset All" (the confirmation opens, and Cancel sends nothing) and the port behaviour
 // buttons (each sends its ArtAddress at once).
+#include "Controllers/Helpers/preferences.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
@@ -12,6 +13,7 @@
 #include "fake_node_rig.h"
 #include "support/page_view.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -557,4 +559,51 @@ TEST(NodeCardsPage, PortBehaviourButtonsByMouse) {
         for (const Received& r : p.rig.received)
             EXPECT_EQ(r.at, kNodeIp);
     }
+}
+
+// The legacy node's Wi-Fi join card: the password is hidden until the eye at the end of its
+// entry is tapped, and hidden again by a second tap; the card has no other button for it.
+TEST(NodeCardsPage, LegacyNetworkTabPasswordEyeByMouse) {
+    QTemporaryDir dir;
+    setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini")));
+    FakeNodeRig rig;
+    QByteArray reply = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
+    reply[171] = 0;
+    rig.announce(reply);
+    QObject owner;
+    const auto cards = nodeCardsFor(rig.services(),
+                                    NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
+                                    NodeCardTab::network, &owner);
+    PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+        QVariantMap{{"cards", nodeCardsToQml(cards)},
+                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ASSERT_TRUE(view.page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* card = findItem(view.window.contentItem(), QStringLiteral("card_ConnectSSIDCard"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(findItem(card, QStringLiteral("action_Show password")));
+    // The entries are made anew when the card's fields change: look them up each time.
+    const auto echo = [&] {
+        QQuickItem* password = findItem(card, QStringLiteral("field_1"));
+        return password ? password->property("echoMode").toInt() : -1;
+    };
+    const auto tapEye = [&] {
+        QQuickItem* eye = findItem(card, QStringLiteral("reveal_1"));
+        ASSERT_TRUE(eye && eye->isVisible());
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(eye));
+    };
+    constexpr int kNormal = 0, kPassword = 2; // TextInput's echo modes
+    const int hidden = echo();
+    EXPECT_EQ(hidden, kPassword);
+    tapEye();
+    EXPECT_TRUE(waitFor([&] { return echo() == kNormal; }, 1000));
+    view.grab(QStringLiteral("kelvora_dravo_network.png"));
+    tapEye();
+    EXPECT_TRUE(waitFor([&] { return echo() == hidden; }, 1000));
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
 }
