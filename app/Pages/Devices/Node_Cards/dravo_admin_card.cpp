@@ -8,6 +8,8 @@
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
 #include "Providers/network/ota_progress.h"
 
+#include <QPointer>
+
 namespace kl {
 
 DravoAdminCardState::DravoAdminCardState(NodeCardServices s, Mac mac, QObject* parent)
@@ -234,10 +236,16 @@ void DravoAdminCardState::startTransfer(Flow flow) {
         std::weak_ptr<NodeCommandNotifier> weak = services().commands;
         const NodeId id = n.nodeId;
         const auto ip = n.ipAddress;
-        options.onSuccess = [weak, id, ip] {
+        const QString name = reply ? reply->shortName() : QString();
+        QPointer<DravoAdminCardState> self(this);
+        options.onSuccess = [weak, id, ip, name, self] {
             if (auto c = weak.lock())
                 c->sendBurst(3, dravoActionCommand(50).packet,
                              {QStringLiteral("Reboot after OTA"), ip, id});
+            // Said on the card, where it stays once the progress dialog is closed.
+            if (self)
+                self->setMessage(QStringLiteral("Firmware has successfully updated. Rebooting ") +
+                                 name + QStringLiteral(" now."));
         };
     } else {
         options = shippedImage(QStringLiteral("show.opf"), false);

@@ -293,7 +293,10 @@ bool NodeCardState::confirmedSend(ConfirmedRequest request) {
             return;
         }
         setMessage(request.successMessage);
-        if (_services.dialogs)
+        // A step of a chain has no success texts: the next step's loading follows at once, and
+        // an empty dialog would stand over it.
+        const bool silent = request.successTitle.isEmpty() && request.successMessage.isEmpty();
+        if (_services.dialogs && !silent)
             _services.dialogs->showInfo(request.successMessage, request.successTitle, QColor());
         if (request.onSuccess) {
             try {

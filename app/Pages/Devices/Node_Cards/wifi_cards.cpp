@@ -121,7 +121,8 @@ ConnectSsidCardState::ConnectSsidCardState(NodeCardServices s, Mac mac, QObject*
                                                              .error = {},
                                                              .enabled = true,
                                                              .readOnly = false,
-                                                             .secret = true}};
+                                                             .secret = true,
+                                                             .reveal = true}};
     setValueToCurrent();
     rebuild();
 }
@@ -140,12 +141,6 @@ void ConnectSsidCardState::refresh() {
         "SSID and corresponding password. On success this device will disappear, at this point "
         "you should connect your phone to that SSID to see your device again. On failure, the "
         "device will stay connected - try again?");
-    _actions = {actionButton(_fields[1].secret ? QStringLiteral("Show password")
-                                               : QStringLiteral("Hide password"))};
-}
-
-void ConnectSsidCardState::onTrigger(int) {
-    _fields[1].secret = !_fields[1].secret;
 }
 
 void ConnectSsidCardState::onSave() {

@@ -45,7 +45,6 @@ protected:
     void refresh() override;
     void onEdit() override { _isEditing = true; }
     void onFieldFocused(int) override { _isEditing = true; }
-    void onTrigger(int) override; // show or hide the password
     void onSave() override;
     void onSaveLongPress() override { setValueToCurrent(); }
 

@@ -8,6 +8,7 @@
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_command_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
+#include "Models/Data/artnet/artnet_poll_reply_packet.h"
 #include "Pages/Devices/Node_Cards/ble_admin_card.h"
 #include "Pages/Devices/Node_Cards/ble_link_cards.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
@@ -133,8 +134,11 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
         FakeNodeRig rig;
         rig.announce(dravoReply());
         ConnectSsidCardState card(rig.services(), kNodeMac, nullptr);
+        // The steps before the join have no success dialog: none may open between them.
+        bool dialogBetweenSteps = false;
         rig.script = [&](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
+            dialogBetweenSteps = dialogBetweenSteps || rig.dialogs.info();
             if (artnetGetOpCode(req) == 0x2400)
                 out.push_back({stranger ? kStrangerIp : kNodeIp, ack()});
             return out; // the join command: the node leaves and answers nothing
@@ -154,6 +158,7 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
             continue;
         }
         ASSERT_EQ(commands.size(), 2u);
+        EXPECT_FALSE(dialogBetweenSteps);
         EXPECT_EQ(commandData(commands[0]),
                   QByteArray(
                       "{\"Action\":1,\"Key\":\"SSID\",\"Type\":3,\"Data\":\"Stage \\\"Net\\\"\"}"));
@@ -385,6 +390,12 @@ TEST(LegacyNodeCards, UpdateAndFixShowSendTheShippedImageToTheNodeAlone) {
         EXPECT_EQ(card.progressText(), c.text);
         EXPECT_EQ(card.progressAction(), c.action);
         rig.settle();
+        // A good firmware image is announced with the node's name; nothing else is.
+        const QString name = ArtnetPollReplyPacket(QByteArrayView(nodeReply())).shortName();
+        EXPECT_EQ(card.message(),
+                  !c.show && c.node == Node::answers
+                      ? "Firmware has successfully updated. Rebooting " + name + " now."
+                      : QString());
         const size_t before = rig.received.size();
         if (*c.action) {
             card.finishProgress();

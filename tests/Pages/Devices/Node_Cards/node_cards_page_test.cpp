@@ -1,6 +1,8 @@
 // The node cards offscreen at 1280x720 on their ConfigurationPage: the Protocols and Network
 // tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
-// opens) and "Reset All" (the confirmation opens, and Cancel sends nothing).
+// opens), "Reset All" (the confirmation opens, and Cancel sends nothing) and the port behaviour
+// buttons (each sends its ArtAddress at once).
+#include "Controllers/Helpers/preferences.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/dravo_admin_card.h"
@@ -11,7 +13,9 @@
 #include "fake_node_rig.h"
 #include "support/page_view.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -488,4 +492,118 @@ TEST(NodeCardsPage, LegacyToolsTabTransferDialogAndAnimationEntryByMouse) {
     rig.run(std::chrono::milliseconds(100), std::chrono::milliseconds(10));
     EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 3u);
     EXPECT_EQ(rig.receivedWithOpcode(0x2000).size(), 3u);
+}
+
+// The port behaviour cards' buttons by mouse: each tap sends its ArtAddress to the node at
+// once, with the port's bind index; "Cancel Merge" adds three blank ArtDmx frames on the
+// port's universe. The failsafe card at the end of the tab sends node-wide commands.
+TEST(NodeCardsPage, PortBehaviourButtonsByMouse) {
+    CardsPage p(NodeCardTab::protocols);
+    ASSERT_TRUE(p.view->page);
+    waitFor([] { return false; }, 200);
+    struct Case {
+        const char* card;
+        const char* button;
+        int command;
+        size_t dmx;
+        int bind = 1; // the first port's; a node-wide command has none
+    };
+    const Case cases[] = {
+        {"card_DMXMergeCard", "option_HTP", 0x50, 0},
+        {"card_DMXMergeCard", "option_LTP", 0x10, 0},
+        {"card_DMXMergeCard", "action_Cancel Merge", 0x01, 3},
+        {"card_PortDirectionCard", "option_Output", 0x20, 0},
+        {"card_PortDirectionCard", "option_Input", 0x30, 0},
+        {"card_PortSendModeCard", "option_Continuous", 0xB0, 0},
+        {"card_PortSendModeCard", "option_On Changed", 0xA0, 0},
+        {"card_FailsafeModeCard", "option_Blackout", 0x09, 0, 0},
+        {"card_FailsafeModeCard", "option_Whiteout", 0x0A, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + c.button);
+        // Bring the card into view as a finger on the wheel would: the list makes only the
+        // cards near its view.
+        QQuickItem* card = p.item(QString::fromLatin1(c.card));
+        const auto below = [&] {
+            return !card ||
+                   card->mapToScene(QPointF(0, card->height())).y() > p.view->window.height();
+        };
+        for (int i = 0; i < 80 && below(); ++i) {
+            const QPointF at(p.view->window.width() / 2.0, p.view->window.height() / 2.0);
+            QWheelEvent wheel(at, p.view->window.mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&p.view->window, &wheel);
+            waitFor([] { return false; }, 30);
+            card = p.item(QString::fromLatin1(c.card));
+        }
+        ASSERT_TRUE(card);
+        QQuickItem* button = findItem(card, QString::fromLatin1(c.button));
+        ASSERT_TRUE(button);
+        p.rig.received.clear();
+        QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(button));
+        ASSERT_TRUE(p.rig.waitReceived(1 + c.dmx));
+        p.rig.settle();
+        ASSERT_EQ(p.rig.received.size(), 1 + c.dmx);
+        const QByteArray& address = p.rig.received[0].data;
+        ASSERT_EQ(address.size(), 107);
+        EXPECT_EQ(quint8(address[106]), c.command);
+        EXPECT_EQ(quint8(address[13]), c.bind);
+        for (size_t i = 1; i <= c.dmx; ++i) {
+            const QByteArray& dmx = p.rig.received[i].data;
+            ASSERT_EQ(dmx.size(), 530);
+            EXPECT_EQ(quint8(dmx[12]), 1);
+            EXPECT_EQ(quint8(dmx[14]), 7); // the port's universe 7: SubUni, then Net 0
+            EXPECT_EQ(quint8(dmx[15]), 0);
+            EXPECT_EQ(dmx.mid(18), QByteArray(512, 0));
+        }
+        for (const Received& r : p.rig.received)
+            EXPECT_EQ(r.at, kNodeIp);
+    }
+}
+
+// The legacy node's Wi-Fi join card: the password is hidden until the eye at the end of its
+// entry is tapped, and hidden again by a second tap; the card has no other button for it.
+TEST(NodeCardsPage, LegacyNetworkTabPasswordEyeByMouse) {
+    QTemporaryDir dir;
+    setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini")));
+    FakeNodeRig rig;
+    QByteArray reply = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
+    reply[171] = 0;
+    rig.announce(reply);
+    QObject owner;
+    const auto cards = nodeCardsFor(rig.services(),
+                                    NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
+                                    NodeCardTab::network, &owner);
+    PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+        QVariantMap{{"cards", nodeCardsToQml(cards)},
+                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ASSERT_TRUE(view.page);
+    waitFor([] { return false; }, 200);
+    QQuickItem* card = findItem(view.window.contentItem(), QStringLiteral("card_ConnectSSIDCard"));
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(findItem(card, QStringLiteral("action_Show password")));
+    // The entries are made anew when the card's fields change: look them up each time.
+    const auto echo = [&] {
+        QQuickItem* password = findItem(card, QStringLiteral("field_1"));
+        return password ? password->property("echoMode").toInt() : -1;
+    };
+    const auto tapEye = [&] {
+        QQuickItem* eye = findItem(card, QStringLiteral("reveal_1"));
+        ASSERT_TRUE(eye && eye->isVisible());
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(eye));
+    };
+    constexpr int kNormal = 0, kPassword = 2; // TextInput's echo modes
+    const int hidden = echo();
+    EXPECT_EQ(hidden, kPassword);
+    tapEye();
+    EXPECT_TRUE(waitFor([&] { return echo() == kNormal; }, 1000));
+    view.grab(QStringLiteral("kelvora_dravo_network.png"));
+    tapEye();
+    EXPECT_TRUE(waitFor([&] { return echo() == hidden; }, 1000));
+    rig.settle();
+    EXPECT_TRUE(rig.received.empty());
 }
