@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/database_controller.h"
 
 #include "Controllers/Database/legacy/legacy_graphql_link.h"
+#include "Controllers/Database/sql/repos/metadata_repo.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/cloud_options.h"
@@ -106,10 +107,22 @@ QFuture<void> DatabaseController::logout() {
         finish();
         return future;
     }
-    whenDone(cache.handleUserLogout(), this, finish, [finish](std::exception_ptr e) {
+    // The older version's files are the signed-out user's. A migration that failed or could not
+    // read them would be offered again to whoever signs in next, who would then take in that
+    // user's data and send their pending edits to a different account: from now on it counts
+    // as decided.
+    auto settle = [this, finish, cache = &cache] {
+        whenDone(cache->metadataRepo->setHiveMigratedIfMissing(), this, finish,
+                 [finish](std::exception_ptr e) {
+                     Logs::error.print("Could not record the older data as settled at sign-out",
+                                       {.error = failureText(e)});
+                     finish();
+                 });
+    };
+    whenDone(cache.handleUserLogout(), this, settle, [settle](std::exception_ptr e) {
         Logs::error.print("Could not wipe the local database at sign-out",
                           {.error = failureText(e)});
-        finish();
+        settle();
     });
     return future;
 }
