@@ -40,7 +40,12 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
         if (prefs.contains(QLatin1String(kUserIdPreferenceKey)))
             _userId = prefs.value(QLatin1String(kUserIdPreferenceKey)).toString();
     }
-    if (!online || !user) return QtFuture::makeReadyFuture();
+    // Offline or signed out there is no client: one an earlier sign-in left would send this
+    // user's requests with that user's token.
+    if (!online || !user) {
+        _client.reset();
+        return QtFuture::makeReadyFuture();
+    }
     return _guard.on(buildClient(false)).then([](std::shared_ptr<HttpGraphqlClient>) {});
 }
 
@@ -58,6 +63,8 @@ QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool
     QPointer<DatabaseController> self(this);
     auto build = [self, promise, endpoint](std::optional<QString> token) {
         std::shared_ptr<HttpGraphqlClient> transport;
+        // Without a token the client goes too, as offline.
+        if (self && (!token || token->isEmpty())) self->_client.reset();
         if (self && token && !token->isEmpty()) {
             transport = std::make_shared<HttpGraphqlClient>(
                 endpoint, *token, std::make_shared<QNetworkAccessManager>());
