@@ -17,6 +17,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -260,11 +261,15 @@ TEST_F(CloudAppTest, TheLegacyControllerKeepsTheUserIdForAnOfflineStart) {
         EXPECT_EQ(db.userId(), QStringLiteral("earlier-user"));
         EXPECT_FALSE(db.graphqlClient());
     }
-    // Offline with an account: its id, also stored; still no client.
+    // Offline with an account: its id, also stored; still no client, not even the one an
+    // earlier user's sign-in left (its requests would reach that user's account).
     ErrorSink errors;
     auto up = await(controller->emailSignUp("gus@example.com", kPassword, errors.fn()));
     ASSERT_TRUE(up && *up);
     DatabaseController db;
+    db.setGraphqlClient(std::make_shared<HttpGraphqlClient>(
+        QUrl("http://127.0.0.1:1/v1/graphql"), QStringLiteral("earlier-token"),
+        std::make_shared<QNetworkAccessManager>()));
     ASSERT_TRUE(drive([f = db.init(*controller, false)] { return f.isFinished(); }));
     EXPECT_EQ(db.userId(), (*up)->uid);
     EXPECT_EQ(preferences().value("user-uid").toString(), (*up)->uid);

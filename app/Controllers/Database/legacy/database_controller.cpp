@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/database_controller.h"
 
 #include "Controllers/Database/legacy/legacy_graphql_link.h"
+#include "Controllers/Database/sql/repos/metadata_repo.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/cloud_options.h"
@@ -39,7 +40,12 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
         if (prefs.contains(QLatin1String(kUserIdPreferenceKey)))
             _userId = prefs.value(QLatin1String(kUserIdPreferenceKey)).toString();
     }
-    if (!online || !user) return QtFuture::makeReadyFuture();
+    // Offline or signed out there is no client: one an earlier sign-in left would send this
+    // user's requests with that user's token.
+    if (!online || !user) {
+        _client.reset();
+        return QtFuture::makeReadyFuture();
+    }
     return _guard.on(buildClient(false)).then([](std::shared_ptr<HttpGraphqlClient>) {});
 }
 
@@ -57,6 +63,8 @@ QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool
     QPointer<DatabaseController> self(this);
     auto build = [self, promise, endpoint](std::optional<QString> token) {
         std::shared_ptr<HttpGraphqlClient> transport;
+        // Without a token the client goes too, as offline.
+        if (self && (!token || token->isEmpty())) self->_client.reset();
         if (self && token && !token->isEmpty()) {
             transport = std::make_shared<HttpGraphqlClient>(
                 endpoint, *token, std::make_shared<QNetworkAccessManager>());
@@ -106,10 +114,22 @@ QFuture<void> DatabaseController::logout() {
         finish();
         return future;
     }
-    whenDone(cache.handleUserLogout(), this, finish, [finish](std::exception_ptr e) {
+    // The older version's files are the signed-out user's. A migration that failed or could not
+    // read them would be offered again to whoever signs in next, who would then take in that
+    // user's data and send their pending edits to a different account: from now on it counts
+    // as decided.
+    auto settle = [this, finish, cache = &cache] {
+        whenDone(cache->metadataRepo->setHiveMigratedIfMissing(), this, finish,
+                 [finish](std::exception_ptr e) {
+                     Logs::error.print("Could not record the older data as settled at sign-out",
+                                       {.error = failureText(e)});
+                     finish();
+                 });
+    };
+    whenDone(cache.handleUserLogout(), this, settle, [settle](std::exception_ptr e) {
         Logs::error.print("Could not wipe the local database at sign-out",
                           {.error = failureText(e)});
-        finish();
+        settle();
     });
     return future;
 }

@@ -41,7 +41,9 @@ public:
     // Sign-out: wipes the user's rows of the local database, then clears the preference store
     // (all but the cloud endpoints of the run, group "cloud", and the reachability check's
     // target, which belong to the machine, not the user), empties the user id and drops the
-    // client. A failed wipe is logged; the rest happens all the same. Never fails.
+    // client. The older version's data counts as migrated from then on ("hive_migrated"), so
+    // the next user is not offered it. A failed wipe is logged; the rest happens all the same.
+    // Never fails.
     QFuture<void> logout();
 
 private:

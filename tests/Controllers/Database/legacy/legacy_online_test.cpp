@@ -1,6 +1,7 @@
 // The legacy layer's online side against the local cloud over loopback HTTP: the error link
 // of its client, the fixture and group operations and save paths, and the replay of pending
 // offline edits, with box files written by our own writer.
+#include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/legacy/legacy_graphql_link.h"
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Database/legacy/legacy_online.h"
@@ -11,6 +12,7 @@
 #include "Controllers/Database/legacy/legacy_show_online.h"
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Providers/legacy/migration_provider.h"
 #include "support/local_cloud.h"
 
@@ -1146,6 +1148,40 @@ TEST_F(LegacyOnlineTest, OnlineTheRunReplaysOnACopyAndImportsOnlyWhenThatFails) 
     }
 }
 
+TEST_F(LegacyOnlineTest, AfterAReplayThatStopsHalfWayTheImportQueuesWhatWentUpByItsServerId) {
+    seedServer();
+    QTemporaryDir folder, work;
+    set.folder = folder.path();
+    writeSet(patchId);
+    // The group goes up; the edit after it cannot be read, so the replay stops there.
+    LegacySet more(folder.path());
+    more.add(L::mutationType, 1,
+             {{L::mutation::operationName, T("patch")}, {L::mutation::data, M({{"id", I(3)}})}});
+    more.write();
+    RepoDb rdb;
+    auto holder = std::make_shared<Holder>();
+    holder->client = db.client;
+    MigrationNotifier m(std::shared_ptr<SqlCache>(&rdb.c(), [](SqlCache*) {}), folder.path());
+    m.setOnlineReplay(
+        holder, [] { return true; }, work.filePath("replay"));
+    await(m.run());
+    ASSERT_TRUE(m.lastReport()) << m.lastError().toStdString();
+    EXPECT_EQ(m.lastReport()->outcome, QStringLiteral("imported_after_flush_failure"));
+    const Json groups = serverGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    // The queued change of the group names the server's group: the upload updates it rather
+    // than making a second one.
+    EXPECT_EQ(rdb.scalar("SELECT COUNT(*) FROM drift_mutations WHERE entity_type = "
+                         "'fixture_group' AND (entity_server_id IS NULL OR entity_server_id <> " +
+                         QString::number(groups[0]["id"].get<int>()) + ")"),
+              QStringLiteral("0"));
+    EXPECT_EQ(rdb.scalar("SELECT COUNT(*) FROM drift_mutations WHERE entity_type = "
+                         "'fixture_group'"),
+              QStringLiteral("1"));
+    EXPECT_EQ(rdb.scalar("SELECT server_id FROM drift_fixture_groups"),
+              QString::number(groups[0]["id"].get<int>()));
+}
+
 TEST_F(LegacyOnlineTest, ARunAfterTheFlagIsRecordedSendsNothingAgain) {
     seedServer();
     QTemporaryDir folder, work;
@@ -1229,4 +1265,35 @@ TEST(ChannelListBuilders, CommonAndUniqueChannels) {
         EXPECT_EQ(names(buildCommonChannelListFromFixtureList(c.fixtures)), c.common);
         EXPECT_EQ(names(buildUniqueChannelListFromFixtureList(c.fixtures)), c.unique);
     }
+}
+
+// ---- sign-out ----
+
+TEST(LegacySignOut, TheNextUserIsNotOfferedTheOlderDataOfTheOneWhoSignedOut) {
+    QTemporaryDir dir, home;
+    setPreferencesPath(dir.filePath("p.ini"));
+    SqlCache::instance().configure(DatabaseOptions{dir.filePath("kelvora.db")});
+    SqlCache::instance().init();
+    std::shared_ptr<SqlCache> cache(&SqlCache::instance(), [](SqlCache*) {});
+    LegacySet set(home.path());
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("fixture-group")},
+             {L::mutation::data, M({{"id", I(90009)}, {"delete", B(false)}})}});
+    set.write();
+    const QByteArray before = LegacySet::digest(home.path());
+    // The first user's migration did not happen (a failed run, a file the older version held).
+    MigrationNotifier first(cache, home.path());
+    ASSERT_TRUE(await(first.checkIfNeeded()));
+
+    DatabaseController db;
+    db.setUserId(QStringLiteral("user-a"));
+    await(db.logout());
+    EXPECT_EQ(db.userId(), QString());
+    // Whoever signs in next would take in those records and send those edits to their own
+    // account: they are not asked.
+    MigrationNotifier next(cache, home.path());
+    EXPECT_FALSE(await(next.checkIfNeeded()));
+    EXPECT_EQ(next.state().status, MigrationStatus::notNeeded);
+    EXPECT_EQ(LegacySet::digest(home.path()), before);
+    setPreferencesPath(QString());
 }
