@@ -11,17 +11,26 @@ Item {
     width: parent ? parent.width : 400
     height: Math.max(48, texts.height + 12)
 
+    // The box shows what the page holds: a click the page does not take (ticking an empty
+    // "Specific" choice) leaves no tick behind.
+    function take(value) {
+        row.toggled(value)
+        box.checked = Qt.binding(() => row.checked)
+    }
+
+    // A click on the label or its second line counts as one on the box; under the box, so the
+    // box keeps its own presses.
+    MouseArea {
+        objectName: row.objectName + "-area"
+        anchors.fill: parent
+        onClicked: row.take(!row.checked)
+    }
     CheckBox {
         id: box
         objectName: row.objectName + "-box"
         anchors.verticalCenter: parent.verticalCenter
         checked: row.checked
-        onClicked: {
-            row.toggled(box.checked)
-            // The box shows what the page holds: a click the page does not take (ticking an
-            // empty "Specific" choice) leaves no tick behind.
-            box.checked = Qt.binding(() => row.checked)
-        }
+        onClicked: row.take(box.checked)
     }
     Column {
         id: texts

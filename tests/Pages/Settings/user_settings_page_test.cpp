@@ -152,6 +152,39 @@ TEST_F(SettingsPageTest, AnEmptySpecificChoiceStaysUntickedWhenClicked) {
     }
 }
 
+// A click on a check row's label, away from its box, toggles the row as the box would: the
+// preference file takes the value and the box shows it; an empty "Specific" choice stays
+// unticked the same way.
+TEST_F(SettingsPageTest, ACheckRowsLabelTogglesItByMouse) {
+    open();
+    const auto clickLabel = [&](const char* row) {
+        auto* r = item(row);
+        reveal(r);
+        auto* box = item((QByteArray(row) + "-box").constData());
+        // Halfway along the label, well to the right of the box.
+        const QPointF at(box->x() + box->width() + 120, r->height() / 2);
+        click(r->mapToScene(at).toPoint());
+        return box->property("checked").toBool();
+    };
+    const auto storedBool = [&](const char* key) {
+        QSettings p(preferencesPath(), QSettings::IniFormat);
+        return p.value(key).toBool();
+    };
+    ASSERT_TRUE(state->trackingEnabled());
+    EXPECT_FALSE(clickLabel("tracking"));
+    EXPECT_FALSE(state->trackingEnabled());
+    EXPECT_FALSE(storedBool("show-tracking-enabled"));
+    EXPECT_TRUE(clickLabel("tracking"));
+    EXPECT_TRUE(state->trackingEnabled());
+    EXPECT_TRUE(storedBool("show-tracking-enabled"));
+
+    EXPECT_TRUE(clickLabel("silence"));
+    EXPECT_TRUE(storedBool("silence-network-notifications"));
+
+    EXPECT_FALSE(clickLabel("home-showSpecificShow"));
+    EXPECT_FALSE(state->homepage()["showSpecificShow"].toBool());
+}
+
 TEST_F(SettingsPageTest, DialogsShowTheirStateAndTheirFailures) {
     fakes.deleteAccount = [] {
         return QtFuture::makeExceptionalFuture(
