@@ -18,8 +18,9 @@ PlaybackFilePlaybackService::~PlaybackFilePlaybackService() {
 }
 
 qint64 PlaybackFilePlaybackService::nowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
-        .count();
+    // Frame times are spans, so they run on the monotonic clock: a step of the wall clock
+    // (a time sync, a change of time zone by hand) must not drop or stretch frames.
+    return clock().monotonicMs();
 }
 
 qint64 PlaybackFilePlaybackService::offsetOf(int index) const {

@@ -10,13 +10,23 @@ qint64 nowMs() {
 }
 } // namespace
 
+qint64 PlaybackFileRecordingService::capturedAt() const {
+    // The start is a wall time (the recording's date); what follows is measured on the
+    // monotonic clock from there, so a step of the wall clock while recording cannot give a
+    // frame a negative or a days-long hold time.
+    if (!_startMonotonic) return nowMs();
+    return _recording.initialTime + (clock().monotonicMs() - *_startMonotonic);
+}
+
 void PlaybackFileRecordingService::clearRecording() {
     _recording = PlaybackFileRecording::empty();
+    _startMonotonic.reset();
     emitState();
 }
 
 void PlaybackFileRecordingService::startRecording(const QByteArray& startDmx) {
     _recording.initialTime = nowMs();
+    _startMonotonic = clock().monotonicMs();
     QByteArray start = startDmx.left(PlaybackFileRecording::kChannels);
     start.append(QByteArray(PlaybackFileRecording::kChannels - start.size(), 0));
     _recording.startingDMX = start;
@@ -26,6 +36,7 @@ void PlaybackFileRecordingService::startRecording(const QByteArray& startDmx) {
 void PlaybackFileRecordingService::addFrameFromDMX(const QByteArray& values) {
     auto frame = _recording.buildFrameFromDMX(values);
     if (frame.diffCount == 0) return;
+    frame.timestamp = capturedAt();
     if (_recording.frameCount < 1 || _recording.frames.empty())
         _recording.initialDelay = frame.timestamp - _recording.initialTime;
     else
@@ -38,7 +49,7 @@ void PlaybackFileRecordingService::addFrameFromDMX(const QByteArray& values) {
 void PlaybackFileRecordingService::stopRecording() {
     if (!_recording.frames.empty()) {
         auto& last = _recording.frames.back();
-        last.holdTime = nowMs() - last.timestamp;
+        last.holdTime = capturedAt() - last.timestamp;
         qint64 total = _recording.initialDelay;
         for (const auto& f : _recording.frames)
             total += f.holdTime;

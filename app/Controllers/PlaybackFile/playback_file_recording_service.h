@@ -18,6 +18,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kl {
 
@@ -43,7 +44,11 @@ private:
     void emitState() {
         if (_listener) _listener(_recording);
     }
+    qint64 capturedAt() const;
+
     PlaybackFileRecording _recording;
+    // The monotonic time at startRecording; capture times are measured from it.
+    std::optional<qint64> _startMonotonic;
     Listener _listener;
 };
 

@@ -133,7 +133,18 @@ void PlaybackFileUploadState::confirm() {
 
 void PlaybackFileUploadState::cancel() {
     // "Cancel" in a progress dialog ends the running transfer.
-    if (_step == Step::uploading || _step == Step::flashing) cancelOTA();
+    if (_step == Step::uploading || _step == Step::flashing) {
+        ++_attempt;
+        if (_transferStarted) {
+            cancelOTA();
+        } else if (_s.progress && _s.progress->status() == OtaStatus::updating) {
+            // Still reading the file: nothing of ours runs yet, and someone else's transfer is
+            // not ours to stop; the shared progress set going for this upload lets go, so
+            // nothing goes on thinking an update runs.
+            _s.progress->reset();
+        }
+    }
+    _transferStarted = false;
     show(Step::none, {}, {}, {}, {});
 }
 
@@ -146,6 +157,8 @@ std::function<void(double)> PlaybackFileUploadState::progressCallback() {
 
 void PlaybackFileUploadState::startUpload() {
     _fileError.clear();
+    _transferStarted = false;
+    const int attempt = ++_attempt;
     // The shared progress still holds the last transfer's outcome; an earlier success must
     // not offer "Go to show player" while this file is still being read.
     if (_s.progress) _s.progress->startUpdate();
@@ -158,6 +171,7 @@ void PlaybackFileUploadState::startUpload() {
         if (send) send(bytes, to);
     };
     auto begin = [this, ip, sendPacket](std::optional<FirmwareWords> words) {
+        _transferStarted = true;
         LegacyOtaOptions options;
         options.bin = std::move(words);
         options.isFirmware = false;
@@ -170,8 +184,8 @@ void PlaybackFileUploadState::startUpload() {
         return;
     }
     _guard.on(_s.readWords(fileName))
-        .then([this, begin, fileName](std::optional<QList<quint16>> words) {
-            if (_step != Step::uploading) return;
+        .then([this, begin, fileName, attempt](std::optional<QList<quint16>> words) {
+            if (_step != Step::uploading || attempt != _attempt) return;
             std::optional<FirmwareWords> bin;
             if (words && !words->isEmpty()) {
                 // The node clears its show before it takes the second block, so a damaged
@@ -270,6 +284,7 @@ void PlaybackFileUploadState::checkUpdate() {
 void PlaybackFileUploadState::startUpdate(int typeCode) {
     if (_s.progress) _s.progress->startUpdate();
     show(Step::flashing, QStringLiteral("progress"), kFlashTitle, {}, {});
+    _transferStarted = true;
     const auto node = _s.node ? _s.node(_mac) : std::nullopt;
     const auto reply = node ? node->primaryReply() : nullptr;
     LegacyOtaOptions options;

@@ -102,6 +102,10 @@ private:
     QString _dialog, _title, _text, _action;
     int _pendingType = 0;
     QString _fileError; // why the recording file was refused (empty: it was not)
+    // Whether this dialog's transfer has been handed over (a file is still read before), and
+    // which upload a file read belongs to: a read for a cancelled one starts nothing.
+    bool _transferStarted = false;
+    int _attempt = 0;
     Timer _pollDelay;
     FutureGuard _guard; // last: its continuations go before the state they touch
 };

@@ -41,9 +41,10 @@ const QString kRecordRoute = QStringLiteral("create-playback-file");
 const QString kDetailsRoute = QStringLiteral("playback-file-details");
 const QString kCardsRoute = QStringLiteral("dravo-recording-cards");
 
+// The player bar measures spans, so it runs on the monotonic clock: a step of the wall clock
+// must neither end play at once nor hold the bar (and the repeat) for hours.
 qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
-        .count();
+    return clock().monotonicMs();
 }
 
 std::optional<ArtnetNodeState> nodeOf(ProviderContainer* c, const Mac& mac) {

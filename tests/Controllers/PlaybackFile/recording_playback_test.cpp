@@ -288,3 +288,48 @@ TEST_F(RecordAndPlay, CorruptFileIsShownAndNothingPlays) {
               "The recording file \"Gone.opf\" is missing or cannot be read");
     EXPECT_FALSE(guarded.state().isPlaying);
 }
+
+// A step of the wall clock (a time sync) while recording or playing: the hold times stay the
+// spans that passed, and playback keeps each frame on the node for its own time.
+TEST_F(RecordAndPlay, WallClockStepsDoNotBendTheTiming) {
+    PlaybackFileRecordingService rec(PlaybackFileRecording::empty());
+    rec.startRecording(QByteArray(512, 0));
+    QByteArray v(512, 0);
+    vc->advance(100ms);
+    v[0] = char(10);
+    rec.addFrameFromDMX(v);
+    vc->setNow(vc->now() - std::chrono::hours(1)); // the clock is set back an hour
+    vc->advance(200ms);
+    v[0] = char(20);
+    rec.addFrameFromDMX(v);
+    vc->setNow(vc->now() + std::chrono::hours(2)); // and forward two
+    vc->advance(300ms);
+    rec.stopRecording();
+    const auto& r = rec.recording();
+    ASSERT_EQ(r.frameCount, 2);
+    EXPECT_EQ(r.initialDelay, 100);
+    EXPECT_EQ(r.frames[0].holdTime, 200);
+    EXPECT_EQ(r.frames[1].holdTime, 300);
+    EXPECT_EQ(r.totalTime, 600);
+
+    PlaybackFileRecording named = r;
+    named.filename = QStringLiteral("Steps.opf");
+    ShowPlaybackFileInfo info(QStringLiteral("Steps.opf"));
+    info.frameCount = r.frameCount;
+    info.recordingLength = int(r.totalTime);
+    PlaybackFilePlaybackService player(services());
+    player.switchDevice(DeviceModel{kNode, QHostAddress("127.0.0.2"), "Dravo"});
+    const auto last = [this] {
+        return arrivals.empty() ? -1 : kltest::slotOf(arrivals.back().data, 1);
+    };
+    arrivals.clear();
+    player.initiateWithBytes(info, named.toZazezevuPlaybackFile());
+    run(50ms);
+    EXPECT_EQ(last(), 0);                          // the starting DMX
+    vc->setNow(vc->now() + std::chrono::hours(1)); // forward: nothing may be skipped
+    run(100ms);
+    EXPECT_EQ(last(), 10) << "+150 ms: the first frame";
+    vc->setNow(vc->now() - std::chrono::hours(3)); // back: nothing may stand for hours
+    run(250ms);
+    EXPECT_EQ(last(), 20) << "+400 ms: the second frame";
+}

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -437,4 +438,56 @@ TEST_F(Upload, ShowPlayerCardCommandsAndPolls) {
                                   .toInt());
     }
     EXPECT_EQ(actions, (std::vector<int>{192, 192, 192}));
+}
+
+// "Cancel" while the file is still being read: nothing has started, so the shared progress
+// lets go (nothing else goes on thinking an update runs) and the read, when it lands, sends
+// nothing; an upload asked again meanwhile sends its own read's words only.
+TEST_F(Upload, CancelWhileTheFileIsReadLetsTheProgressGoAndSendsNothing) {
+    registerNode(legacyReply());
+    const QByteArray file = writeRecording(QStringLiteral("Storm.opf"), 2);
+    std::vector<std::shared_ptr<QPromise<std::optional<QList<quint16>>>>> reads;
+    auto s = services();
+    s.readWords = [&reads](const QString&) {
+        auto p = std::make_shared<QPromise<std::optional<QList<quint16>>>>();
+        p->start();
+        reads.push_back(p);
+        return p->future();
+    };
+    const auto land = [&](std::size_t i) {
+        QList<quint16> words;
+        for (int b = 0; b + 1 < file.size(); b += 2)
+            words << quint16(quint8(file[b]) | (quint8(file[b + 1]) << 8));
+        reads[i]->addResult(std::optional<QList<quint16>>(words));
+        reads[i]->finish();
+        run(40ms);
+    };
+    auto progress = container->read(otaProgressProvider);
+    PlaybackFileUploadState up(std::move(s));
+    up.setTarget(ShowPlaybackFileInfo(QStringLiteral("Storm.opf")), kNode);
+
+    up.press();
+    up.confirm();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(progress->status(), OtaStatus::updating);
+    up.cancel();
+    EXPECT_EQ(up.dialog(), QString());
+    EXPECT_NE(progress->status(), OtaStatus::updating);
+    land(0);
+    EXPECT_TRUE(blocks.empty()) << "a cancelled upload's read started a transfer";
+    EXPECT_NE(progress->status(), OtaStatus::updating);
+
+    // Cancelled and asked again before the first read lands: only the second one goes.
+    up.press();
+    up.confirm();
+    up.cancel();
+    up.press();
+    up.confirm();
+    ASSERT_EQ(reads.size(), 3u);
+    land(1);
+    EXPECT_TRUE(blocks.empty()) << "the cancelled read went out in the new upload's place";
+    land(2);
+    run(200ms);
+    EXPECT_FALSE(blocks.empty());
+    EXPECT_EQ(progress->status(), OtaStatus::success);
 }

@@ -493,3 +493,24 @@ TEST_F(RecordingPages, RoutesBuildTheirPagesOverTheApplicationsContainer) {
     }
     resetAppContainer();
 }
+
+// The bar ends play when the recording's length has passed, whatever the wall clock does in
+// between (a time sync steps it forward or back).
+TEST_F(RecordingPages, TheBarEndsPlayAfterTheRecordingsLengthAcrossWallClockSteps) {
+    registerNode();
+    storeRecording("Storm", "Storm.opf", 3, 0); // 600 ms
+    PlaybackFileListState state(kNode, services());
+    View view("qrc:/Pages/Playback_Files/PlaybackFileListPage.qml", &state);
+    ASSERT_TRUE(waitUntil([&] { return state.rows().size() == 1; }));
+    view.click("rowPlay-0");
+    ASSERT_TRUE(waitUntil([&] { return state.isPlaying(); }));
+    run(100ms);
+    vc->setNow(vc->now() + std::chrono::hours(1));
+    run(100ms);
+    EXPECT_TRUE(state.isPlaying()) << "a clock stepped forward ended play at once";
+    EXPECT_LT(state.progress(), 0.6);
+    vc->setNow(vc->now() - std::chrono::hours(3));
+    run(700ms);
+    EXPECT_FALSE(state.isPlaying()) << "a clock stepped back held the bar";
+    EXPECT_DOUBLE_EQ(state.progress(), 0.0);
+}
