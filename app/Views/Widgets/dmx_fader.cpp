@@ -224,7 +224,13 @@ NumberPadBottomDrawer EffectsPanelDMXSliderState::numberPadConfig() {
 }
 
 void EffectsPanelDMXSliderState::showNumberPad(QObject* context) {
-    kl::showNumberPad(context, numberPadConfig());
+    // The sheet opens after a short pause, so the second tap of a quick double tap arrives
+    // before it: a second pad would hand the owner its own value again.
+    if (_padPending) return;
+    _padPending = true;
+    kl::showNumberPad(context, numberPadConfig()).then(this, [this](const QFuture<QVariant>&) {
+        _padPending = false;
+    });
 }
 
 } // namespace kl

@@ -122,7 +122,8 @@ public:
     Q_INVOKABLE void stepUp();
     Q_INVOKABLE void stepDown();
     Q_INVOKABLE void toggle(bool on);
-    // The number pad, opened over the context's window.
+    // The number pad, opened over the context's window; one at a time: taps while a pad is
+    // waiting to open or open do nothing.
     NumberPadBottomDrawer numberPadConfig();
     Q_INVOKABLE void showNumberPad(QObject* context);
 
@@ -149,6 +150,7 @@ private:
     bool _shown = false;
     double _trackLength = 200;
     bool _measured = false;
+    bool _padPending = false;
 };
 
 } // namespace kl

@@ -229,4 +229,46 @@ EffectsPanelDMXSlider {
     EXPECT_DOUBLE_EQ(fader->property("value").toDouble(), 127);
 }
 
+// A quick double tap on the value text (mouse or finger) lands both taps before the pad opens;
+// it must open one pad, not two stacked pads that each hand the owner a value.
+TEST(DmxFaderView, doubleTapOnTheValueOpensOnePad) {
+    kltest::QmlWindow w;
+    QQuickItem* fader = w.loadData(R"(
+import QtQuick
+import "."
+EffectsPanelDMXSlider {
+    height: 400
+    name: "Dimmer"
+    value: 100
+    isPercentage: false
+    property var sent: []
+    onChanged: (l) => { sent.push(l); value = l }
+}
+)");
+    ASSERT_TRUE(fader);
+    kl::ScopedVirtualClock vc;
+    QQuickItem* text = w.find("fader-value");
+    ASSERT_TRUE(text);
+    const QPoint at = text->mapToScene(QPointF(text->width() / 2, text->height() / 2)).toPoint();
+    QTest::mouseDClick(w.window.get(), Qt::LeftButton, Qt::NoModifier, at);
+    kltest::settle();
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    QTest::touchEvent(w.window.get(), finger).press(0, at);
+    QTest::touchEvent(w.window.get(), finger).release(0, at);
+    kltest::settle();
+    vc->advance(350ms);
+    kltest::settle();
+    EXPECT_EQ(w.host->openDialogs().size(), 1);
+    ASSERT_TRUE(w.click("key-7"));
+    ASSERT_TRUE(w.click("pad-apply"));
+    EXPECT_EQ(w.host->openDialogs().size(), 0);
+    EXPECT_EQ(fader->property("sent").toList(), QVariantList{7.0});
+
+    // Once that pad has closed, a tap opens the next one.
+    ASSERT_TRUE(w.click("fader-value"));
+    vc->advance(350ms);
+    kltest::settle();
+    EXPECT_EQ(w.host->openDialogs().size(), 1);
+}
+
 } // namespace

@@ -403,3 +403,67 @@ TEST(DialogsShort, tallSheetOnAShortWindowScrollsToItsButtons) {
 }
 
 } // namespace
+namespace {
+
+// Labels of the visible buttons, popups included, that the style would draw in capitals
+// although they are worded in mixed case (the style's label takes the button's font).
+QStringList buttonsDrawnInCapitals(QQuickItem* root) {
+    QStringList out;
+    if (!root || !root->isVisible()) return out;
+    if (root->inherits("QQuickAbstractButton")) {
+        const QString text = root->property("text").toString();
+        const auto* label = root->property("contentItem").value<QQuickItem*>();
+        const QFont font = (label ? label : root)->property("font").value<QFont>();
+        if (text != text.toUpper() && font.capitalization() == QFont::AllUppercase) out << text;
+    }
+    for (QQuickItem* c : root->childItems())
+        out << buttonsDrawnInCapitals(c);
+    return out;
+}
+
+// Material draws a button's label in capitals. The shared dialogs and sheets, and the style's
+// own buttons that pages put into them, show their labels as worded.
+TEST(DialogLabels, dialogsAndSheetsDrawTheirLabelsAsWorded) {
+    QmlWindow w;
+    kl::ScopedVirtualClock vc;
+    QQmlComponent pageContent(&w.engine);
+    pageContent.setData("import QtQuick\nimport QtQuick.Controls\n"
+                        "Column { Button { text: \"Keep Going\" } ToolButton { text: \"Undo\" } }",
+                        QUrl("qrc:/Views/TestPageContent.qml"));
+    ASSERT_TRUE(pageContent.isReady()) << pageContent.errorString().toStdString();
+    auto expectWorded = [&](const char* what) {
+        kltest::settle();
+        EXPECT_FALSE(w.host->openDialogs().empty()) << what;
+        const QStringList capitals = buttonsDrawnInCapitals(w.window->contentItem());
+        EXPECT_TRUE(capitals.isEmpty())
+            << what << ": drawn in capitals: " << capitals.join(" | ").toStdString();
+        for (auto* c : w.host->openDialogs())
+            c->close();
+        kltest::settle();
+    };
+    KLDialogs::showActionDialog(nullptr, "Delete", KLColors::red, "m", "Delete Patch");
+    expectWorded("action dialog");
+    KLDialogs::showInfo(nullptr, "Saved", "Done");
+    expectWorded("info dialog");
+    KLDialogs::showMultipleActionDialog(nullptr, {[] {}, [] {}}, KLColors::darkBlue, "m", [] {});
+    expectWorded("multiple action dialog");
+    KLDialogs::showListDialog(
+        nullptr, KLColors::darkBlue, KLColors::blue, {"Linear", "Ease"}, [](const QString&) {},
+        "Choose a new curve");
+    expectWorded("list dialog");
+    KLDialogs::showFreeformActionDialog(nullptr, "Rename", KLColors::blue,
+                                        {.component = &pageContent}, "Name", {.action = [] {}});
+    expectWorded("freeform dialog with a page's buttons");
+    KLDialogs::showSafeBottomSheet(nullptr, {.component = &pageContent});
+    vc->advance(350ms);
+    expectWorded("sheet with a page's buttons");
+    kl::NumberPadBottomDrawer pad([](double) {}, "Set Value of Speed", 50);
+    pad.isDouble = false;
+    pad.max = 255;
+    pad.segments = std::vector<kl::NumberPadSegment>{{"Off", 0, 9}, {"Slow", 10, 255}};
+    kl::showNumberPad(nullptr, pad);
+    vc->advance(350ms);
+    expectWorded("number pad");
+}
+
+} // namespace
