@@ -779,6 +779,17 @@ TEST_F(SceneEditorsOnAShow, ThePanTiltPadDrivesTheCoarseChannelsOnly) {
         EXPECT_EQ(slot(1, 11), 0);
         EXPECT_EQ(slot(1, 13), 0);
         grab(view, "kelvora_pan_tilt_editor.png");
+        // A drag across the pad: the heads follow to where it ends (near the bottom right).
+        const QPoint from = at(pad, 0.5, 0.5), to = at(pad, 0.95, 0.95);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 10);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+        EXPECT_LT(editor->pan(), 20);
+        EXPECT_LT(editor->tilt(), 20);
+        EXPECT_TRUE(waitAdvancing([&] { return slot(1, 10) == editor->pan(); })) << slot(1, 10);
         click(view, find(view.page, "panTiltReset"));
         EXPECT_EQ(editor->pan(), 128);
         EXPECT_TRUE(waitAdvancing([&] { return slot(1, 10) == 128; })) << slot(1, 10);
