@@ -652,6 +652,44 @@ TEST_F(SceneEditorPages, TheSequencePageShowsItsChildrenOnTheTimeline) {
     EXPECT_EQ((*answer)->effect->sequenceList->size(), 2u);
 }
 
+// A fixed value is dragged on the channel's DMX slider with the mouse: every move of the drag
+// reaches the value and the wire, not only the press (the panel must not be rebuilt under it).
+TEST_F(SceneEditorPages, AFixedValueFollowsTheWholeDragOfItsSlider) {
+    row = db.addRow(0, "Front");
+    load();
+    AnimationEditorPage page(*container, request(nullptr), services());
+    kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/AnimationTimelineForm.qml",
+                          QVariantMap{{"pageState", QVariant::fromValue(&page)}});
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 100);
+    click(view, find(find(view.page, "channel-Dimmer"), "channelHeader"));
+    kltest::waitFor([] { return false; }, 100);
+    QQuickItem* track = find(view.page, "dmxSliderTrack");
+    ASSERT_NE(track, nullptr);
+    const QPoint bottom =
+        track->mapToScene(QPointF(track->width() / 2, track->height() - 1)).toPoint();
+    const QPoint top = track->mapToScene(QPointF(track->width() / 2, 0)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, bottom);
+    std::vector<int> seen;
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(&view.window, bottom + (top - bottom) * i / 10);
+        QCoreApplication::processEvents();
+        seen.push_back(page.form()->fixedValue("Dimmer").value_or(-1));
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, top);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i], seen[i - 1]) << "move " << i;
+    EXPECT_EQ(page.form()->fixedValue("Dimmer"), 255);
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->advance(25ms);
+        return slot(1, 1) == 255;
+    }));
+    QQuickItem* text = find(view.page, "dmxSliderText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), "255");
+    grab(view, "kelvora_animation_editor_fixed_value.png");
+}
+
 // The route files open their editors over the container the sessions read, on a request the
 // page adopts; a page closed unanswered answers nothing.
 TEST_F(SceneEditorPages, TheRoutesOpenTheirEditorsOnTheirRequest) {

@@ -779,6 +779,17 @@ TEST_F(SceneEditorsOnAShow, ThePanTiltPadDrivesTheCoarseChannelsOnly) {
         EXPECT_EQ(slot(1, 11), 0);
         EXPECT_EQ(slot(1, 13), 0);
         grab(view, "kelvora_pan_tilt_editor.png");
+        // A drag across the pad: the heads follow to where it ends (near the bottom right).
+        const QPoint from = at(pad, 0.5, 0.5), to = at(pad, 0.95, 0.95);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 10);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+        EXPECT_LT(editor->pan(), 20);
+        EXPECT_LT(editor->tilt(), 20);
+        EXPECT_TRUE(waitAdvancing([&] { return slot(1, 10) == editor->pan(); })) << slot(1, 10);
         click(view, find(view.page, "panTiltReset"));
         EXPECT_EQ(editor->pan(), 128);
         EXPECT_TRUE(waitAdvancing([&] { return slot(1, 10) == 128; })) << slot(1, 10);
@@ -789,6 +800,27 @@ TEST_F(SceneEditorsOnAShow, ThePanTiltPadDrivesTheCoarseChannelsOnly) {
     }
     delete editor;
     EXPECT_TRUE(waitAdvancing([&] { return slot(1, 10) == 0; })) << slot(1, 10);
+}
+
+// A colour scene stored without a dimmer shows and saves dimmer 255: the lights are lit at
+// that level too, not at another one until the fader is moved.
+TEST_F(SceneEditorsOnAShow, AColourSceneWithoutADimmerLightsAtTheDimmerItShows) {
+    SceneEditorInput in;
+    in.fixtures = {fixture(7, "Par", 1, 10, {"Dimmer", "Red", "Green", "Blue"}, "rgb")};
+    auto e = Effect::make(
+        31, "Old", QStringLiteral("color"),
+        ChannelUpdates{{QStringLiteral("color"), 0}, {QStringLiteral("brightness"), 50}}, 1000);
+    in.frame = std::make_shared<TimelineFrameData>(3, "Old", e, false, 0, 1000);
+    ColorTimelineFormState editor(in, std::make_unique<EditorPreview>(*container),
+                                  probe.services());
+    editor.firstShown();
+    EXPECT_EQ(editor.dimmer(), 255);
+    EXPECT_TRUE(waitAdvancing([&] { return slot(1, 11) == 255; })) << slot(1, 11); // red
+    EXPECT_EQ(slot(1, 10), 255);
+    editor.frame()->saveFrame();
+    ASSERT_TRUE(probe.answer);
+    EXPECT_EQ(updatesText(probe.answer->effect->channelUpdates),
+              "color=0,brightness=50,saturation=100,dimmer=255");
 }
 
 TEST_F(SceneEditorsOnAShow, FixturesWithoutPanAndTiltShowTheTextAndSaveZero) {

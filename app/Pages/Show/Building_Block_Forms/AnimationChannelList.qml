@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views/Widgets/Timeline"
 
 ListView {
     id: list
@@ -16,14 +17,25 @@ ListView {
 
     clip: true
     spacing: 6
-    model: pageState.channels
+    // Rows stay while their number does, so the slider under a finger keeps its drag.
+    model: pageState.channelRows
     delegate: Rectangle {
         id: panel
-        required property var modelData
         required property int index
-        objectName: "channel-" + modelData.name
+        required property string name
+        required property string subtitle
+        required property bool expanded
+        required property bool hasCurve
+        required property string curveName
+        required property string loopText
+        required property bool mirror
+        required property int min
+        required property int max
+        required property bool canClear
+        required property real sliderValue
+        objectName: "channel-" + panel.name
         width: ListView.view.width
-        height: headerRow.height + (modelData.expanded ? bodyRow.implicitHeight + 16 : 0)
+        height: headerRow.height + (panel.expanded ? bodyRow.implicitHeight + 16 : 0)
         radius: 8
         color: "#2B3136"
 
@@ -34,32 +46,32 @@ ListView {
             height: 56
             Column {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
-                Label { text: panel.modelData.name; color: "white"; font.pixelSize: 16; font.bold: true }
-                Label { objectName: "channelSubtitle"; text: panel.modelData.subtitle; color: "#B3FFFFFF"; font.pixelSize: 12 }
+                Label { text: panel.name; color: "white"; font.pixelSize: 16; font.bold: true }
+                Label { objectName: "channelSubtitle"; text: panel.subtitle; color: "#B3FFFFFF"; font.pixelSize: 12 }
             }
             Label {
                 id: arrow
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                text: panel.modelData.expanded ? "\u25B2" : "\u25BC"
+                text: panel.expanded ? "\u25B2" : "\u25BC"
                 color: "white"
             }
             MouseArea {
                 anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: clearButton.left }
-                onClicked: list.pageState.toggleExpanded(panel.modelData.name)
+                onClicked: list.pageState.toggleExpanded(panel.name)
             }
             ToolButton {
                 id: clearButton
                 objectName: "clearChannel"
                 anchors { right: arrow.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
                 text: "\u2716"
-                enabled: panel.modelData.canClear
-                onClicked: list.pageState.clearChannel(panel.modelData.name)
+                enabled: panel.canClear
+                onClicked: list.pageState.clearChannel(panel.name)
             }
         }
 
         RowLayout {
             id: bodyRow
-            visible: panel.modelData.expanded
+            visible: panel.expanded
             anchors { left: parent.left; right: parent.right; top: headerRow.bottom; margins: 16 }
             spacing: 24
             ColumnLayout {
@@ -70,27 +82,27 @@ ListView {
                     objectName: "curveSelector"
                     Layout.fillWidth: true
                     model: list.pageState.curveNames
-                    displayText: panel.modelData.hasCurve ? panel.modelData.curveName : "- Select Curve -"
-                    onActivated: (i) => list.pageState.selectCurve(panel.modelData.name, model[i])
+                    displayText: panel.hasCurve ? panel.curveName : "- Select Curve -"
+                    onActivated: (i) => list.pageState.selectCurve(panel.name, model[i])
                 }
                 TextField {
                     objectName: "loopSpeed"
                     Layout.fillWidth: true
                     readOnly: true
                     placeholderText: "Loop Speed"
-                    text: panel.modelData.loopText
-                    TapHandler { onTapped: list.pageState.openLoopPad(panel, panel.modelData.name) }
+                    text: panel.loopText
+                    TapHandler { onTapped: list.pageState.openLoopPad(panel, panel.name) }
                 }
                 RowLayout {
                     CheckBox {
                         objectName: "mirrorBox"
-                        checked: panel.modelData.mirror
-                        onToggled: list.pageState.setMirror(panel.modelData.name, checked)
+                        checked: panel.mirror
+                        onToggled: list.pageState.setMirror(panel.name, checked)
                     }
                     Label {
                         text: "Mirror"
                         color: "white"
-                        TapHandler { onTapped: list.pageState.toggleMirror(panel.modelData.name) }
+                        TapHandler { onTapped: list.pageState.toggleMirror(panel.name) }
                     }
                 }
                 RowLayout {
@@ -99,8 +111,8 @@ ListView {
                         Layout.preferredWidth: 120
                         readOnly: true
                         placeholderText: "Min"
-                        text: panel.modelData.min
-                        TapHandler { onTapped: list.pageState.openMinPad(panel, panel.modelData.name) }
+                        text: panel.min
+                        TapHandler { onTapped: list.pageState.openMinPad(panel, panel.name) }
                     }
                     Label { text: "\u2192"; color: "white"; font.pixelSize: 20 }
                     TextField {
@@ -108,36 +120,31 @@ ListView {
                         Layout.preferredWidth: 120
                         readOnly: true
                         placeholderText: "Max"
-                        text: panel.modelData.max
-                        TapHandler { onTapped: list.pageState.openMaxPad(panel, panel.modelData.name) }
+                        text: panel.max
+                        TapHandler { onTapped: list.pageState.openMaxPad(panel, panel.name) }
                     }
                 }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 // Without a curve: the fixed value on a slider.
-                Label {
-                    visible: !panel.modelData.hasCurve
-                    text: panel.modelData.name + ": " + Math.floor(valueSlider.value)
-                    color: "white"
-                }
-                Slider {
-                    id: valueSlider
+                DMXSlider {
                     objectName: "valueSlider"
-                    visible: !panel.modelData.hasCurve
-                    Layout.fillWidth: true
-                    from: 0; to: 255
-                    value: panel.modelData.sliderValue
-                    onMoved: list.pageState.sliderMoved(panel.modelData.name, value)
+                    visible: !panel.hasCurve
+                    Layout.preferredWidth: 70
+                    Layout.preferredHeight: 240
+                    label: panel.name
+                    value: panel.sliderValue
+                    onChanged: (v) => list.pageState.sliderMoved(panel.name, v)
                 }
                 // With a curve: the live level of the channel while the test runs.
                 Rectangle {
                     objectName: "visualiser"
-                    visible: panel.modelData.hasCurve
+                    visible: panel.hasCurve
                     Layout.fillWidth: true
                     Layout.preferredHeight: 160
                     radius: 8
-                    readonly property int level: list.pageState.levels[panel.modelData.name] || 0
+                    readonly property int level: list.pageState.levels[panel.name] || 0
                     color: Qt.rgba(level / 255, level / 255, level / 255, 1)
                     Label {
                         anchors.centerIn: parent

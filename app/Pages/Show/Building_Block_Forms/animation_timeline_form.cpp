@@ -43,6 +43,15 @@ AnimationTimelineFormState::AnimationTimelineFormState(RowPtr row, ShowConfig sh
                                                        QObject* parent)
     : QObject(parent), _row(std::move(row)), _config(std::move(showConfig)),
       _frame(std::move(frame)), _dmx(std::move(dmx)), _session(std::move(session)) {
+    _rows = std::make_unique<FaderRowsModel>(
+        QList<QByteArray>{"name", "subtitle", "expanded", "hasCurve", "curveName", "loopSeconds",
+                          "loopText", "mirror", "min", "max", "canClear", "sliderValue"});
+    connect(this, &AnimationTimelineFormState::channelsChanged, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant& v : channels())
+            rows << v.toMap();
+        _rows->setRows(rows);
+    });
     if (_row) _fixtures = _row->fixtures();
     const EffectPtr effect = _frame ? _frame->effect : nullptr;
     // The channel list: each name once over all fixtures, in profile order. Records are the
@@ -86,6 +95,7 @@ AnimationTimelineFormState::AnimationTimelineFormState(RowPtr row, ShowConfig sh
             _mirror[u.channelName] = a.mirrorCurve;
         }
     }
+    emit channelsChanged();
 }
 
 AnimationTimelineFormState::~AnimationTimelineFormState() {

@@ -14,6 +14,7 @@
 // what is saved; it is rebuilt from its record after every change of an open panel.
 // Animations tick on the application clock. UI thread only.
 
+#include "Controllers/LiveControl/fader_rows_model.h"
 #include "Models/Data/effect_preset.h"
 #include "Models/Data/ez_animation.h"
 #include "Models/Data/show.h"
@@ -32,6 +33,9 @@ class EditorDmxSession;
 class AnimationTimelineFormState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList channels READ channels NOTIFY channelsChanged)
+    // The same rows as a model whose rows stay while their number does: the panel (and the
+    // slider) under a finger stays the same object through a drag.
+    Q_PROPERTY(QAbstractItemModel* channelRows READ channelRows CONSTANT)
     Q_PROPERTY(QVariantMap levels READ levels NOTIFY levelsChanged)
     Q_PROPERTY(bool testRunning READ testRunning NOTIFY testChanged)
     Q_PROPERTY(int holdTimeMs READ holdTimeMs NOTIFY holdTimeChanged)
@@ -49,6 +53,7 @@ public:
     ~AnimationTimelineFormState() override;
 
     QVariantList channels() const;
+    QAbstractItemModel* channelRows() const { return _rows.get(); }
     QVariantMap levels() const { return _levels; }
     bool testRunning() const { return _testRunning; }
     int holdTimeMs() const { return _holdTimeMs; }
@@ -134,6 +139,7 @@ private:
     std::map<QString, int> _fixed;
     std::map<QString, double> _sliderPosition;
     QVariantMap _levels;
+    std::unique_ptr<FaderRowsModel> _rows;
     bool _testRunning = false;
     bool _edited = false;
     Timer _testTimer;

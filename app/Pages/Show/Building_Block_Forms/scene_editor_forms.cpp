@@ -201,9 +201,9 @@ void ColorTimelineFormState::firstShown() {
     if (_preview->enabled()) {
         if (_in.frame && _in.frame->effect) {
             _preview->begin(_in.fixtures, _in.frame->effect.get());
-            const auto* d =
-                firstNamed(_in.frame->effect->channelUpdates, QStringLiteral("dimmer"), false);
-            setIntensity(d ? d->value : 128);
+            // The lights show the dimmer the fader shows and the scene saves (255 for a scene
+            // stored without one), not a level of their own.
+            setIntensity(static_cast<int>(_dimmer));
         } else {
             _preview->begin(_in.fixtures);
             _dimmer = 128;

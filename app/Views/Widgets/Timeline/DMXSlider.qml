@@ -44,6 +44,13 @@ Item {
             }
         }
         Rectangle {
+            // The active part below the thumb, in the channel's colour.
+            anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+            width: Math.min(50, parent.width - 8)
+            height: parent.height * track.position
+            color: sliderState.color
+        }
+        Rectangle {
             // The inactive part above the thumb.
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(50, parent.width - 8)
