@@ -7,6 +7,7 @@
 #include "Models/Configuration/themes.h"
 #include "Views/Fonts/kl_fonts.h"
 #include "Views/Widgets/software_style_fixes.h"
+#include "support/buttons_worded.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
@@ -46,24 +47,6 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
     for (QQuickItem* c : root->childItems())
         if (QQuickItem* f = findItem(c, name)) return f;
     return nullptr;
-}
-
-// The labels of the visible buttons on the window, popups included, that the style would draw
-// in capitals although they are worded in mixed case.
-inline QStringList buttonsDrawnInCapitals(QQuickItem* root) {
-    QStringList out;
-    if (!root || !root->isVisible()) return out;
-    if (root->inherits("QQuickAbstractButton")) {
-        // What draws the label decides: the style's label takes the button's font, a label
-        // of the page's own may set its own.
-        const QString text = root->property("text").toString();
-        const auto* label = root->property("contentItem").value<QQuickItem*>();
-        const QFont font = (label ? label : root)->property("font").value<QFont>();
-        if (text != text.toUpper() && font.capitalization() == QFont::AllUppercase) out << text;
-    }
-    for (QQuickItem* c : root->childItems())
-        out << buttonsDrawnInCapitals(c);
-    return out;
 }
 
 inline void expectButtonsAsWorded(QQuickWindow& window) {

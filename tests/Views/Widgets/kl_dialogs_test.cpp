@@ -5,6 +5,7 @@
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Widgets/number_pad.h"
 #include "Views/qml_test_support.h"
+#include "support/buttons_worded.h"
 
 #include <gtest/gtest.h>
 
@@ -405,22 +406,6 @@ TEST(DialogsShort, tallSheetOnAShortWindowScrollsToItsButtons) {
 } // namespace
 namespace {
 
-// Labels of the visible buttons, popups included, that the style would draw in capitals
-// although they are worded in mixed case (the style's label takes the button's font).
-QStringList buttonsDrawnInCapitals(QQuickItem* root) {
-    QStringList out;
-    if (!root || !root->isVisible()) return out;
-    if (root->inherits("QQuickAbstractButton")) {
-        const QString text = root->property("text").toString();
-        const auto* label = root->property("contentItem").value<QQuickItem*>();
-        const QFont font = (label ? label : root)->property("font").value<QFont>();
-        if (text != text.toUpper() && font.capitalization() == QFont::AllUppercase) out << text;
-    }
-    for (QQuickItem* c : root->childItems())
-        out << buttonsDrawnInCapitals(c);
-    return out;
-}
-
 // Material draws a button's label in capitals. The shared dialogs and sheets, and the style's
 // own buttons that pages put into them, show their labels as worded.
 TEST(DialogLabels, dialogsAndSheetsDrawTheirLabelsAsWorded) {
@@ -434,7 +419,7 @@ TEST(DialogLabels, dialogsAndSheetsDrawTheirLabelsAsWorded) {
     auto expectWorded = [&](const char* what) {
         kltest::settle();
         EXPECT_FALSE(w.host->openDialogs().empty()) << what;
-        const QStringList capitals = buttonsDrawnInCapitals(w.window->contentItem());
+        const QStringList capitals = kltest::buttonsDrawnInCapitals(w.window->contentItem());
         EXPECT_TRUE(capitals.isEmpty())
             << what << ": drawn in capitals: " << capitals.join(" | ").toStdString();
         for (auto* c : w.host->openDialogs())
