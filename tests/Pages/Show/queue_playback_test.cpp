@@ -567,6 +567,25 @@ TEST(QueuePlaybackLayout, PackingKeepsOrderAndClosesAColumnAtSix) {
 
 // ---- the page over a stored panel, on the wire ----
 
+// The MIDI engine is up with the fake library's "keys" connected, and the panel's map loaded.
+std::shared_ptr<PanelMidiMapper> connectKeys(ProviderContainer& container, int panelId,
+                                             ScopedVirtualClock& vc) {
+    auto engine = container.read(midiEngineProvider);
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return engine->state().active;
+    }));
+    std::optional<bool> ok;
+    engine->connect("keys", [&](bool r) { ok = r; });
+    EXPECT_TRUE(ok.value_or(false));
+    auto mapper = container.read(panelMidiMapperProvider(panelId));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        vc->runDue();
+        return mapper->state().loaded && !mapper->state().installId.isEmpty();
+    }));
+    return mapper;
+}
+
 class PanelPageTest : public kltest::PlaybackOutput {
 protected:
     PanelDb db;
@@ -1668,19 +1687,8 @@ TEST_F(PanelPageTest, ReorderIsStoredInOneWriteAndComesBack) {
 
 TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
     open();
-    auto engine = container->read(midiEngineProvider);
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return engine->state().active;
-    }));
-    std::optional<bool> ok;
-    engine->connect("keys", [&](bool r) { ok = r; });
-    ASSERT_TRUE(ok.value_or(false));
-    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return mapper->state().loaded;
-    }));
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper->state().loaded);
     EXPECT_TRUE(page->midiWakelockHeld());
     mapper->setLearning(true);
     mapper->arm(mapper->state().keyFor(flash, std::nullopt));
@@ -1705,19 +1713,8 @@ TEST_F(PanelPageTest, AMidiNoteLearnedForAFlashFiresItWithTheMinimumHold) {
 // after a pedal press stays on when the pedal comes up, however long it was held.
 TEST_F(PanelPageTest, TouchAndMidiOnOneCueEachKeepWhatTheOtherLeft) {
     open();
-    auto engine = container->read(midiEngineProvider);
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return engine->state().active;
-    }));
-    std::optional<bool> ok;
-    engine->connect("keys", [&](bool r) { ok = r; });
-    ASSERT_TRUE(ok.value_or(false));
-    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return mapper->state().loaded;
-    }));
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper->state().loaded);
     mapper->setLearning(true);
     for (const auto& [cue, on, off] :
          {std::tuple{flash, "903c7f", "803c00"}, std::tuple{button, "903e7f", "803e00"}}) {
@@ -1772,19 +1769,8 @@ TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
     damp.inhibitor = true;
     const int inhibitor = db.addCue(damp);
     open();
-    auto engine = container->read(midiEngineProvider);
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return engine->state().active;
-    }));
-    std::optional<bool> ok;
-    engine->connect("keys", [&](bool r) { ok = r; });
-    ASSERT_TRUE(ok.value_or(false));
-    auto mapper = container->read(panelMidiMapperProvider(db.panelId));
-    ASSERT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return mapper->state().loaded;
-    }));
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper->state().loaded);
     page->press(button); // latched on before learning
     pump();
     EXPECT_EQ(slot(1, 2), 200);
@@ -2742,25 +2728,6 @@ TEST_F(PanelPageTest, WhileLearningTheWheelsRingAndPowerArmItsKeysInsteadOfPaint
 }
 
 namespace {
-
-// The MIDI engine is up with the fake library's "keys" connected, and the panel's map loaded.
-std::shared_ptr<PanelMidiMapper> connectKeys(ProviderContainer& container, int panelId,
-                                             ScopedVirtualClock& vc) {
-    auto engine = container.read(midiEngineProvider);
-    EXPECT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return engine->state().active;
-    }));
-    std::optional<bool> ok;
-    engine->connect("keys", [&](bool r) { ok = r; });
-    EXPECT_TRUE(ok.value_or(false));
-    auto mapper = container.read(panelMidiMapperProvider(panelId));
-    EXPECT_TRUE(kltest::waitFor([&] {
-        vc->runDue();
-        return mapper->state().loaded && !mapper->state().installId.isEmpty();
-    }));
-    return mapper;
-}
 
 CircleColorPickerState* pickerOf(QQuickItem* root, const QString& name) {
     auto* picker = kltest::findItem(root, name);
