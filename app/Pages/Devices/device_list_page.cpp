@@ -918,11 +918,9 @@ void DeviceListPageState::cancelUpdate() {
         _ota->fail();
     } else if (_flow == QLatin1String("legacy")) {
         if (_s.cancelLegacyUpdate) _s.cancelLegacyUpdate();
+        // The transfer's own stop reports its end, which lets the shared progress and the
+        // wake lock go; a progress nobody is transferring for is failed here.
         if (_ota->status() == OtaStatus::updating) _ota->fail();
-        // A stopped transfer reports nothing more, so the wake lock it took at its start
-        // would be held until the application ends.
-        if (auto wakelock = _s.container->read(wakelockCoordinatorProvider))
-            wakelock->release(kOtaWakeTag);
     }
     forgetFlow();
     _flow.clear();
