@@ -22,9 +22,15 @@ TransportAwareSink::Pending& TransportAwareSink::pending(int universe) {
 }
 
 void TransportAwareSink::setValue(int universe, int channel, int value) {
-    auto [told, added] = _told.try_emplace(universe);
-    if (added) told->second.fill(0);
-    told->second[std::size_t(channel - 1)] = static_cast<std::uint8_t>(value);
+    // Writes come in runs on one universe: its record is looked up once per run (a map's
+    // entries stay where they are as others are added).
+    if (!_toldSlots || universe != _toldUniverse) {
+        auto [told, added] = _told.try_emplace(universe);
+        if (added) told->second.fill(0);
+        _toldUniverse = universe;
+        _toldSlots = &told->second;
+    }
+    (*_toldSlots)[std::size_t(channel - 1)] = static_cast<std::uint8_t>(value);
     // Inside a batch each universe is told once, at its end: a show frame writes thousands of
     // channels, and every read-back would otherwise run for each of them.
     if (!_batching && onMergedChange) onMergedChange(universe);

@@ -65,6 +65,8 @@ private:
     bool _pendingFlush = false;
     std::vector<Pending> _pending;
     std::map<int, std::array<std::uint8_t, DmxMergeBuffer::kSlots>> _told;
+    int _toldUniverse = 0;
+    std::array<std::uint8_t, DmxMergeBuffer::kSlots>* _toldSlots = nullptr; // _told[_toldUniverse]
 };
 
 } // namespace kl
