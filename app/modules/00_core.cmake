@@ -3,6 +3,8 @@
 kl_add_module(core
   SOURCES
     Controllers/Helpers/app_shutdown_hooks.cpp
+    Controllers/Helpers/atomic_file.h
+    Controllers/Helpers/atomic_file.cpp
     Controllers/Helpers/clock.cpp
     Controllers/Helpers/future_guard.h
     Controllers/Helpers/future_guard.cpp

@@ -1,5 +1,6 @@
 kl_add_test(core
   SOURCES
+    Controllers/Helpers/atomic_file_test.cpp
     Controllers/Helpers/clock_test.cpp
     Controllers/Helpers/future_guard_test.cpp
     Controllers/Helpers/logs_test.cpp

@@ -1,5 +1,6 @@
 #include "Controllers/Firebase/playback_file_transfer.h"
 
+#include "Controllers/Helpers/atomic_file.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/platform_channels.h"
@@ -86,6 +87,21 @@ qint64 PlaybackFileTransfer::modifiedMs(const QString& localFile) {
     return t.toMSecsSinceEpoch(); // Qt keeps milliseconds: already truncated
 }
 
+QFuture<void> PlaybackFileTransfer::fetchTo(QString path, QString localFile) {
+    const QString temp = downloadTempPathFor(localFile);
+    QFile::remove(temp);
+    try {
+        auto written = _services.storage()->writeToFile(path, temp);
+        co_await written;
+        if (!QFileInfo::exists(temp)) throw std::runtime_error("the download wrote no file");
+        if (!replaceFile(temp, localFile))
+            throw std::runtime_error("the download could not replace the local copy");
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
 QFuture<void> PlaybackFileTransfer::uploadPlaybackFile(QString localFile, QString fileName) {
     if (!_services.online()) co_return;
     const QString uid = _services.uid();
@@ -107,7 +123,7 @@ QFuture<void> PlaybackFileTransfer::downloadPlaybackFile(QString fileName, QStri
         auto meta = _services.storage()->getMetadata(path);
         const auto object = co_await meta;
         if (!object) throw std::runtime_error("object-not-found");
-        auto written = _services.storage()->writeToFile(path, localFile);
+        auto written = fetchTo(path, localFile);
         co_await written;
         if (object->updatedMs && QFile::exists(localFile))
             setModified(localFile, *object->updatedMs);
@@ -122,8 +138,7 @@ QFuture<void> PlaybackFileTransfer::downloadPublicPlaybackFile(QString fileName,
     if (!_services.online()) co_return;
     try {
         if (!isPlainBaseName(fileName)) throw badName(fileName);
-        auto written = _services.storage()->writeToFile(
-            QStringLiteral("playback_files/public/") + fileName, localFile);
+        auto written = fetchTo(QStringLiteral("playback_files/public/") + fileName, localFile);
         co_await written;
     } catch (const std::exception& e) {
         Logs::error.print(QStringLiteral("Failed to download public playback file: ") + fileName,
@@ -172,7 +187,7 @@ QFuture<void> PlaybackFileTransfer::checkForOfflineUpdate(QString fileName, QStr
     if (fetch) {
         const QString path = QStringLiteral("playback_files/") + uid + '/' + fileName;
         try {
-            auto written = _services.storage()->writeToFile(path, localFile);
+            auto written = fetchTo(path, localFile);
             co_await written;
             if (cloudTime) setModified(localFile, *cloudTime);
         } catch (const std::exception& e) {

@@ -73,6 +73,10 @@ public:
     const std::vector<QFuture<void>>& startedUploads() const { return _started; }
 
 private:
+    // Downloads into a temporary file of our own and puts it in place only once it is whole,
+    // so a cut download or a killed run leaves the old copy as it was.
+    QFuture<void> fetchTo(QString path, QString localFile);
+
     Services _services;
     std::vector<QFuture<void>> _started;
 };

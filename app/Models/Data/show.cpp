@@ -1,5 +1,6 @@
 #include "Models/Data/show.h"
 
+#include "Controllers/Helpers/atomic_file.h"
 #include "Models/Data/color_to_dmx.h"
 #include "Models/Data/flat/playback_file_snapshot.h"
 #include "Models/Data/kl_exception.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -451,11 +451,10 @@ QFuture<QString> writeDataToFile(const QByteArray& bytes, const QString& fileNam
     const QString path = folder + "/" + fileName;
     QThreadPool::globalInstance()->start([promise, bytes, folder, path] {
         QDir().mkpath(folder);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            promise->setException(std::make_exception_ptr(KLException(
-                QStringLiteral("Could not write ") + path + ": " + file.errorString())));
+        QString why;
+        if (!writeFileAtomically(path, bytes, &why)) {
+            promise->setException(std::make_exception_ptr(
+                KLException(QStringLiteral("Could not write ") + path + ": " + why)));
         } else {
             promise->addResult(path);
         }

@@ -1,5 +1,7 @@
 #include "Models/Data/zazezevu_playback_recording.h"
 
+#include "Controllers/Helpers/atomic_file.h"
+
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/recording_readers.h"
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace kl {
 namespace {
@@ -268,15 +269,9 @@ bool writeRecordingFileAtomically(const QString& fileName, const QByteArray& byt
     const QString path = recordingFilePath(fileName);
     if (path.isEmpty()) return fail(QStringLiteral("refused file name \"%1\"").arg(fileName));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // QSaveFile writes a temporary file beside the target and renames it over the target on
-    // commit, so the target is the old file or the new one, never a torn one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit()) return fail(file.errorString());
+    // The target is the old file or the whole new one, never a torn one.
+    QString why;
+    if (!writeFileAtomically(path, bytes, &why)) return fail(why);
     return true;
 }
 

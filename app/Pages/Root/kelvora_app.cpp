@@ -8,8 +8,11 @@
 #include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
+#include "Controllers/Helpers/atomic_file.h"
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/cloud_options.h"
 #include "Controllers/Helpers/connection_status.h"
+#include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/page_tracker.h"
@@ -18,6 +21,7 @@
 #include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Controllers/Midi/channel_midi_library.h"
 #include "Models/Configuration/themes.h"
+#include "Models/Data/recording_readers.h"
 #include "Models/Data/user.h"
 #include "Pages/Home/home_ports.h"
 #include "Pages/Root/kelvora_root.h"
@@ -388,7 +392,10 @@ void runApplication(engine::AppHost* host) {
     // queued call, a signal handler, a socket's or a timer's event) reaches the zone handler
     // instead of ending the process.
     engine::setUncaughtErrorHandler([](std::exception_ptr e) { reportError(e); });
-    guarded([host] {
+    const QDateTime started = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch())
+            .count());
+    guarded([host, started] {
         // 1. The UI binding.
         setPlatformMessenger(host->messenger());
         host->setTeardownHandler([] {
@@ -413,8 +420,8 @@ void runApplication(engine::AppHost* host) {
             invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
                            QStringLiteral("initializeApp"), CloudOptions::fromSettings().toMap());
         init.then(host->messenger(),
-                  [host](const QVariant&) {
-                      guarded([host] {
+                  [host, started](const QVariant&) {
+                      guarded([host, started] {
                           // 3. From here on no log line is written.
                           Logs::setMinVerbosity(LogLevel::none);
                           // 4. UI framework errors to the console.
@@ -440,6 +447,11 @@ void runApplication(engine::AppHost* host) {
                           if (!appSlot()->run())
                               throw std::runtime_error(
                                   "the application's screens could not be loaded");
+                          // 7. Download temporaries that a killed run left beside the
+                          // recordings; any this run starts are newer than its start.
+                          runOnPool<void>([started] {
+                              removeStaleDownloads(recordingDocumentsFolder(), started);
+                          });
                       });
                   })
             .onFailed(host->messenger(), [](const std::exception& e) {

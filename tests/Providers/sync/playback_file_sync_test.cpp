@@ -8,11 +8,13 @@
 #include "Controllers/Firebase/cloud_fixture.h"
 #include "Controllers/Firebase/playback_file_transfer.h"
 #include "Providers/sync/playback_file_sync_provider.h"
+#include "support/qt_wait.h"
 #include "support/zone_scope.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 
 using namespace kl;
 
@@ -187,6 +189,50 @@ TEST_F(RecordingSync, HostileNamesAndUnreadableMetadataChangeNothing) {
     EXPECT_TRUE(PlaybackFileTransfer::isPlainBaseName("take 1.klr"));
 }
 
+// A storage that writes part of the file where it is told to and then fails, as a transfer
+// cut by a killed run or a failing disk does: the local copy is never that path.
+struct CutStorage : RecordingStorage {
+    QStringList writtenTo;
+    QFuture<StoredObject> putFile(QString, QString) override { return {}; }
+    QFuture<std::optional<StoredObject>> getMetadata(QString) override {
+        return QtFuture::makeReadyFuture(std::optional<StoredObject>(StoredObject{.updatedMs = 1}));
+    }
+    QFuture<void> writeToFile(QString, QString localFile) override {
+        writtenTo << localFile;
+        QFile f(localFile);
+        if (f.open(QIODevice::WriteOnly)) f.write("half a rec");
+        QPromise<void> p;
+        p.start();
+        p.setException(std::make_exception_ptr(std::runtime_error("cut")));
+        p.finish();
+        return p.future();
+    }
+};
+
+TEST(RecordingDownload, ACutTransferNeverTouchesTheLocalCopy) {
+    QTemporaryDir docs;
+    const QString local = docs.filePath("take.klr");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the whole take");
+    }
+    CutStorage storage;
+    PlaybackFileTransfer::Services t;
+    t.online = [] { return true; };
+    t.uid = [] { return QStringLiteral("u1"); };
+    t.storage = [&storage] { return &storage; };
+    PlaybackFileTransfer transfer(std::move(t));
+    auto done = transfer.downloadPlaybackFile("take.klr", local);
+    ASSERT_TRUE(waitFor([&] { return done.isFinished(); }, 20000));
+    ASSERT_EQ(storage.writtenTo.size(), 1);
+    EXPECT_NE(storage.writtenTo[0], local);
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the whole take");
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files), QStringList{"take.klr"});
+}
+
 } // namespace
 } // namespace kltest
 
@@ -201,6 +247,5 @@ TEST(RecordingStorageTime, ADateWithoutAZoneIsUtcWhateverTheMachinesZone) {
     EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("2026-03-01T21:00:00+09:00"), utc);
     EXPECT_EQ(PlaybackFileTransfer::storageTimeMs("not a date"), std::nullopt);
 }
-
 } // namespace
 } // namespace kltest

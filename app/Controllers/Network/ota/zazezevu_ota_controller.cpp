@@ -1,5 +1,6 @@
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 
+#include "Controllers/Helpers/atomic_file.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -244,8 +244,7 @@ void ZazezevuOtaController::download(int id, std::function<void()> finish) {
             return finish();
         }
         const QString path = getFirmwarePath(id);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        if (!writeFileAtomically(path, body)) {
             fail(QStringLiteral("Failed to download firmware %1: cannot write %2")
                      .arg(id)
                      .arg(path));

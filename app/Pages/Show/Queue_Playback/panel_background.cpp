@@ -1,5 +1,6 @@
 #include "Pages/Show/Queue_Playback/panel_background.h"
 
+#include "Controllers/Helpers/atomic_file.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
@@ -175,8 +176,9 @@ std::optional<QString> PanelBackgroundStore::save(std::int64_t localId,
                 .count();
         const QStringList existing = filesFor(localId, serverId);
         const QString target = QDir(*folder).filePath(*p + QString::number(ms) + *ext);
-        QFile::remove(target); // a second save within one ms replaces the first
-        if (!QFile::copy(pickedPath, target)) {
+        // Copied under a temporary name and renamed, so the folder never holds a half photo;
+        // a second save within one ms replaces the first.
+        if (!copyFileAtomically(pickedPath, target)) {
             warn(QStringLiteral("Panel background: saving the photo failed"), pickedPath);
             return std::nullopt;
         }
