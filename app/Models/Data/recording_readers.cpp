@@ -17,6 +17,10 @@ std::mutex g_folderMutex;
 QString g_folderOverride;
 
 const QString kReading = QStringLiteral("Exception Error while reading data from: ");
+
+// Far past the longest recording a node holds; a larger file (or a sparse one that only says
+// it is) is refused before anything is read, so no input can take the memory it claims.
+constexpr qint64 kMaxRecordingFileBytes = 64 * 1024 * 1024;
 const QString kParsing = QStringLiteral("Exception Error while parsing data from: ");
 
 struct ReadResult {
@@ -35,8 +39,15 @@ ReadResult readBelowFolder(const QString& fileName) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {{}, QStringLiteral("Cannot open file: %1 (%2)").arg(path, file.errorString())};
+    if (file.size() > kMaxRecordingFileBytes)
+        return {{},
+                QStringLiteral("File too large to be a recording: %1 (%2 bytes)")
+                    .arg(path)
+                    .arg(file.size())};
     ReadResult r;
-    r.bytes = file.readAll();
+    r.bytes = file.read(kMaxRecordingFileBytes + 1);
+    if (r.bytes.size() > kMaxRecordingFileBytes)
+        return {{}, QStringLiteral("File too large to be a recording: %1").arg(path)};
     if (file.error() != QFileDevice::NoError)
         return {{}, QStringLiteral("Cannot read file: %1 (%2)").arg(path, file.errorString())};
     return r;
@@ -62,7 +73,7 @@ QFuture<QByteArray> readRecordingFileInto8Bit(const QString& fileName) {
         QString error;
         try {
             ReadResult r = readBelowFolder(fileName);
-            if (r.error.isEmpty()) return QByteArray(r.bytes.constData(), r.bytes.size());
+            if (r.error.isEmpty()) return std::move(r.bytes);
             Logs::error.print(kReading + fileName);
             error = r.error;
         } catch (const std::exception& e) {

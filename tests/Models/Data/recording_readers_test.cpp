@@ -93,6 +93,24 @@ TEST_F(RecordingReaders, SixteenBitMissingFileGivesNone) {
     EXPECT_EQ(r[0].message, "Exception Error while reading data from: missing.bin");
 }
 
+// A file larger than any recording (a sparse one here) is refused before it is read.
+TEST_F(RecordingReaders, AFileLargerThanAnyRecordingIsRefusedUnread) {
+    {
+        QFile f(dir.filePath("huge.opf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));
+    }
+    auto eight = kl::readRecordingFileInto8Bit("huge.opf");
+    eight.waitForFinished();
+    EXPECT_TRUE(eight.result().isEmpty());
+    auto sixteen = kl::readRecordingFileInto16Bit("huge.opf");
+    sixteen.waitForFinished();
+    EXPECT_FALSE(sixteen.result().has_value());
+    const auto r = logs();
+    ASSERT_FALSE(r.empty());
+    EXPECT_TRUE(r.back().error.contains("too large")) << r.back().error.toStdString();
+}
+
 TEST_F(RecordingReaders, NamesThatLeaveTheFolderAreRefused) {
     QTemporaryDir outside;
     QFile secret(outside.filePath("secret.bin"));

@@ -204,6 +204,24 @@ void CacheBoxStore::openBoxesForReading(const QStringList& names) {
         _open[b->name()] = b;
 }
 
+namespace {
+// Far past any box the older versions wrote. A larger file (or a sparse one that only says it
+// is) is refused before it is read: no input takes the memory its size claims.
+constexpr qint64 kMaxBoxFileBytes = 64 * 1024 * 1024;
+
+QByteArray readBounded(QFile& f) {
+    if (f.size() > kMaxBoxFileBytes)
+        throw std::runtime_error("The box's data file is larger than any box (" +
+                                 std::to_string(f.size()) + " bytes)");
+    QByteArray bytes = f.read(kMaxBoxFileBytes + 1);
+    if (bytes.size() > kMaxBoxFileBytes)
+        throw std::runtime_error("The box's data file is larger than any box");
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error("The box's data file cannot be read");
+    return bytes;
+}
+} // namespace
+
 std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) const {
     const QString dataPath = dataFilePath(lower);
     const QString compactPath = dataPath + QLatin1Char('c');
@@ -226,7 +244,7 @@ std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) c
             b->close();
             throw std::runtime_error("The box's data file cannot be opened");
         }
-        bytes = b->_data->readAll();
+        bytes = readBounded(*b->_data);
     } else {
         // Reading leaves every file as it is: an interrupted compaction is read from the
         // compaction file, a missing box reads as empty.
@@ -239,7 +257,7 @@ std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) c
                 b->close();
                 throw std::runtime_error("The box's data file cannot be read");
             }
-            bytes = f.readAll();
+            bytes = readBounded(f);
         }
     }
 
@@ -261,6 +279,24 @@ std::shared_ptr<CacheBox> CacheBoxStore::load(const QString& lower, Mode mode) c
         }
     }
     return b;
+}
+
+std::vector<BoxKey> CacheBox::setAside(const std::function<bool(const BoxValue&)>& fits) {
+    std::vector<BoxKey> out;
+    for (auto it = _entries.begin(); it != _entries.end();) {
+        if (fits(it->second)) {
+            ++it;
+            continue;
+        }
+        out.push_back(it->first);
+        it = _entries.erase(it);
+    }
+    return out;
+}
+
+std::shared_ptr<CacheBox> CacheBoxStore::openedBox(const QString& name) const {
+    auto it = _open.find(lowerAscii(name));
+    return it == _open.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<CacheBox> CacheBoxStore::box(const QString& name) const {

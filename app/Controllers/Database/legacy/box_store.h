@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,6 +34,9 @@ public:
     qint64 highestIntKey() const { return _highestInt; }
     // Stretches of the data file that were passed over at open.
     const std::vector<box::DamagedRange>& damaged() const { return _damaged; }
+    // Takes the entries that `fits` refuses out of this view of the box and gives their keys;
+    // the data file stays as it is. For readers that expect one kind of record per box.
+    std::vector<BoxKey> setAside(const std::function<bool(const BoxValue&)>& fits);
 
     // Writes (boxes opened for writing only). One operation is one append; a failed append
     // leaves the box and the file as they were.
@@ -83,6 +87,8 @@ public:
     void openBoxesForReading(const QStringList& names);
     // The open box of that name; fails when there is none.
     std::shared_ptr<CacheBox> box(const QString& name) const;
+    // The open box of that name, or none.
+    std::shared_ptr<CacheBox> openedBox(const QString& name) const;
     void closeAll();
 
 private:

@@ -83,6 +83,10 @@ QFuture<void> CacheController::init(std::function<QFuture<void>()> databaseReady
         registerRecordCodec();
         for (int type : kOpenOrder)
             _store.openBox(boxNameOf(type), _mode);
+        // The readers index each record's fields by the box's own layout.
+        for (const QString& d : setAsideForeignRecords(_store))
+            Logs::warn.print(QStringLiteral("Damaged legacy record passed over — ") + d,
+                             LogArgs{.name = kCache});
         logSizes();
         auto untyped = _store.openBox(untypedBoxName(), _mode);
         Logs::debug.print(untyped->length() == 0

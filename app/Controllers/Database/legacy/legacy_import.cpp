@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -253,6 +254,10 @@ struct Entity {
     }
 };
 
+// The id map's entity types for records made offline: the prefix keeps them apart from the
+// server-id pairs the first download reads.
+constexpr const char* kOfflineKeyPrefix = "legacy-key:";
+
 template <class Tr> auto lookupOf() {
     return
         [](SqlSession& s, std::int64_t serverId) { return EntityOps<Tr>::localIdOf(s, serverId); };
@@ -321,6 +326,22 @@ private:
                     QStringLiteral(" could not be resolved - reference may be broken"));
         return std::nullopt;
     }
+    // The local row an earlier run made from this offline record, by its legacy key.
+    std::optional<std::int64_t> importedBefore(const Entity& e, const BoxValue& rec) const {
+        const qint64 legacyId = intOf(rec, e.idField);
+        if (legacyId == 0) return std::nullopt;
+        const sql::SqlResult r = _s.select(
+            QStringLiteral("SELECT drift_local_id FROM drift_hive_id_map WHERE entity_type = ? "
+                           "AND hive_id = ?"),
+            {offlineKeyType(e), legacyId});
+        if (r.rows.empty()) return std::nullopt;
+        if (const auto* v = std::get_if<qint64>(&r.rows[0][0])) return *v;
+        return std::nullopt;
+    }
+    static QString offlineKeyType(const Entity& e) {
+        return QLatin1String(kOfflineKeyPrefix) + e.typeKey;
+    }
+
     // Whether the record is already in the local table (by its computed server id).
     bool alreadyThere(const Entity& e, const BoxValue& rec) const {
         const auto sid = e.serverIdOf(rec);
@@ -340,6 +361,15 @@ private:
     write(Entity& e, const BoxKey& key, const BoxValue& rec, const QString& name, int& counter,
           const std::function<Snap()>& build, const std::function<void(std::int64_t)>& after = {}) {
         const auto serverId = e.serverIdOf(rec);
+        // A record made offline has no server id to be found by: a run before this one (whose
+        // flag went missing) kept its legacy key, and the row it made is taken again rather
+        // than made twice.
+        if (!serverId)
+            if (auto earlier = importedBefore(e, rec);
+                earlier && EntityOps<Tr>::byId(_s, *earlier)) {
+                e.local[key] = *earlier;
+                return earlier;
+            }
         const auto store = [&](SqlSession& s) {
             Snap snap = build();
             snap.localId = 0;
@@ -888,6 +918,7 @@ void Importer::persistIdMaps() {
         qint64 localId;
     };
     std::vector<Pair> pairs;
+    std::deque<QString> offlineTypes; // the pairs point into it
     for (const Entity* e :
          {&_brands, &_patches, &_profiles, &_fixtures, &_groups, &_shows, &_rows, &_frames,
           &_effects, &_presets, &_panels, &_panelItems, &_queuePanels, &_queueItems, &_files}) {
@@ -899,6 +930,16 @@ void Importer::persistIdMaps() {
             const auto serverId = e->serverIdOf(*e->record(key));
             if (serverId && seen.insert(*serverId).second)
                 pairs.push_back({&e->typeKey, *serverId, localId});
+        }
+        // The records made offline under their legacy key, in a type of their own that the
+        // download never reads: a later run finds its rows by them.
+        offlineTypes.push_back(offlineKeyType(*e));
+        std::set<qint64> seenOffline;
+        for (const auto& [key, localId] : e->local) {
+            const BoxValue& rec = *e->record(key);
+            const qint64 legacyId = intOf(rec, e->idField);
+            if (!e->serverIdOf(rec) && legacyId != 0 && seenOffline.insert(legacyId).second)
+                pairs.push_back({&offlineTypes.back(), legacyId, localId});
         }
     }
     constexpr std::size_t kChunk = 300;
@@ -1084,11 +1125,12 @@ void Importer::createReplayRows() {
         const BoxValue* delValue = edit.data->mapValue(QStringLiteral("delete"));
         if ((idValue && idValue->kind != BoxValue::Kind::integer) ||
             (delValue && delValue->kind != BoxValue::Kind::boolean)) {
-            // The file stays as it is; the edit is reported, not guessed at.
-            logWarn(QStringLiteral("Replay mutation skipped — malformed data (operationName: ") +
-                    edit.name + QLatin1Char(')'));
-            ++skipped;
-            continue;
+            // An edit that cannot be read cannot be told apart from a damaged one: the whole
+            // run ends (its transaction writes nothing, the flag stays unset), so the edit is
+            // neither dropped nor guessed at and the next start tries again.
+            throw std::runtime_error(
+                "a pending edit holds data of the wrong kind (operationName: " +
+                edit.name.toStdString() + ")");
         }
         const qint64 legacyId = idValue ? idValue->i : 0;
         const bool isDelete = delValue && delValue->b;
@@ -1190,6 +1232,8 @@ LegacyMigrationReport Importer::run() {
         for (const auto& d : _store.box(L::boxNameOf(t))->damaged())
             _report.damaged.push_back(
                 QStringLiteral("%1: %2 at %3").arg(L::boxNameOf(t), d.reason).arg(d.offset));
+    for (const QString& d : L::setAsideForeignRecords(_store))
+        _report.damaged.push_back(d);
     for (const QString& d : _report.damaged)
         logWarn(QStringLiteral("Damaged legacy frame passed over — ") + d);
 

@@ -1,5 +1,7 @@
 #include "Controllers/Database/legacy/legacy_records.h"
 
+#include "Controllers/Database/legacy/box_store.h"
+
 #include <array>
 #include <vector>
 
@@ -272,6 +274,23 @@ int fieldCountOf(int type) {
 
 void registerRecordCodec() {
     box::setRecordCodec(&readBody, &writeBody);
+}
+
+std::vector<QString> setAsideForeignRecords(const CacheBoxStore& store) {
+    std::vector<QString> lines;
+    for (int type = 0; type < recordTypeCount; ++type) {
+        const QString name = boxNameOf(type);
+        auto box = store.openedBox(name);
+        if (!box) continue;
+        const auto keys = box->setAside([type](const BoxValue& v) {
+            return v.kind == BoxValue::Kind::record && v.recordType == type &&
+                   int(v.items.size()) == fieldCountOf(type);
+        });
+        for (const BoxKey& k : keys)
+            lines.push_back(
+                QStringLiteral("%1: key %2 holds no %1 record").arg(name, k.toDisplay()));
+    }
+    return lines;
 }
 
 BoxValue emptyRecord(int type) {

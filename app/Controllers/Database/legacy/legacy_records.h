@@ -11,6 +11,11 @@
 #include "Controllers/Database/legacy/box_format.h"
 
 #include <QString>
+#include <vector>
+
+namespace kl {
+class CacheBoxStore;
+}
 
 namespace kl::legacy {
 
@@ -42,6 +47,12 @@ int fieldCountOf(int type);
 
 // Makes the value reader and writer descend into the seventeen record types.
 void registerRecordCodec();
+
+// Sets aside, in every open box of the seventeen, the entries that are not a record of the
+// box's own type (a damaged store may hold a plain value or another type's record where a
+// reader indexes the fields of its own): one line per entry for the report, such as
+// "brands: key 3 holds no brands record". The files stay as they are.
+std::vector<QString> setAsideForeignRecords(const CacheBoxStore& store);
 
 // A record of `type` with its fields filled with the layout's empty values (0, "", false,
 // empty lists and maps, reference lists to the right box, null where null is allowed).

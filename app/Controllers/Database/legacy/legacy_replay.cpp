@@ -282,6 +282,9 @@ void openBoxesForReplay(CacheBoxStore& store) {
     L::registerRecordCodec();
     for (int t = 0; t < L::recordTypeCount; ++t)
         store.openBox(L::boxNameOf(t), CacheBoxStore::Mode::readWrite);
+    for (const QString& d : L::setAsideForeignRecords(store))
+        Logs::warn.print(QStringLiteral("Damaged legacy record passed over — ") + d,
+                         {.name = kMigration});
 }
 
 QFuture<bool> flushMutationsToServer(const LegacyOnline& online) {

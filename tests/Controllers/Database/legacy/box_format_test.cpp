@@ -6,6 +6,7 @@
 #include "Controllers/Database/legacy/legacy_set.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -333,6 +334,22 @@ TEST_F(BoxFormat, AnUndecodableRecordFailsTheBoxAndLeavesTheFileAlone) {
     EXPECT_EQ(readFile(path), file);
     // Nothing stays open or locked after the failure.
     EXPECT_THROW(store.box(QStringLiteral("patches")), std::logic_error);
+}
+
+// A file larger than any box (here a sparse one, which only says it is) is refused before it
+// is read, in both modes, and left as it is.
+TEST_F(BoxFormat, AFileLargerThanAnyBoxIsRefusedUnread) {
+    const QString path = dir.filePath(QStringLiteral("patches") + CacheBoxStore::dataExtension());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(2) * 1024 * 1024 * 1024));
+    }
+    for (const auto mode : {CacheBoxStore::Mode::readOnly, CacheBoxStore::Mode::readWrite}) {
+        CacheBoxStore store(dir.path());
+        EXPECT_THROW(store.openBox(QStringLiteral("patches"), mode), std::runtime_error);
+        EXPECT_EQ(QFileInfo(path).size(), qint64(2) * 1024 * 1024 * 1024);
+    }
 }
 
 // Every single-byte change and every cut of a real box file either reads or is refused with

@@ -158,6 +158,30 @@ TEST_F(LegacyMigration, ASecondRunDoesNothing) {
               counts);
 }
 
+// A run again after its flag went missing (the legacy files as they were) makes no second copy
+// of the records made offline: they are found by their legacy key, as uploaded ones by their
+// server id; nor does the first download's clearing of the id map forget those keys.
+TEST_F(LegacyMigration, ARunAgainWithoutItsFlagFindsTheRecordsMadeOffline) {
+    buildFullSet(set);
+    set.write();
+    migrate();
+    const QString tables = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM drift_patches) || '/' || (SELECT COUNT(*) FROM "
+        "drift_fixtures) || '/' || (SELECT COUNT(*) FROM drift_shows)");
+    const QString counts = one(tables);
+    await(db.c().hiveIdMapRepo->clearAll());
+    await(db.c().db().run([](sql::SqlSession& s) {
+        s.execute(QStringLiteral("DELETE FROM drift_metadata WHERE key = 'hive_migrated'"), {},
+                  {sql::TableUpdate{QStringLiteral("drift_metadata")}});
+    }));
+    ASSERT_FALSE(migrated());
+    set.write(); // the pending edits are there again
+    const auto again = migrate();
+    EXPECT_EQ(again.outcome, QStringLiteral("imported_offline"));
+    EXPECT_EQ(one(tables), counts);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM drift_patches WHERE name = 'Offline'"), "1");
+}
+
 TEST_F(LegacyMigration, RecordsAlreadyInTheDatabaseAreMatchedByTheirServerId) {
     // The patch 101 was downloaded already; a record with id 5 and local id 5 was made
     // offline and must not be taken for the downloaded row with server id 5.
@@ -187,18 +211,60 @@ TEST_F(LegacyMigration, RecordsThatCannotBeStoredAreCountedAndTheRestGoesOn) {
             {{L::show::id, I(4)}, {L::show::name, T("Fine")}, {L::show::patchId, I(1)}});
     set.add(L::mutationType, 0,
             {{L::mutation::operationName, T("show")}, {L::mutation::data, M({{"id", I(4)}})}});
-    // An edit with data of the wrong kind is passed over, not guessed at.
-    set.add(L::mutationType, 1,
-            {{L::mutation::operationName, T("show")}, {L::mutation::data, M({{"id", T("4")}})}});
     set.write();
     const auto r = migrate();
     EXPECT_EQ(r.stats.failed, 1);
     EXPECT_EQ(r.stats.shows, 1);
     EXPECT_EQ(r.stats.rows, 0);
-    EXPECT_EQ(r.replayRecordsSkipped, 1);
+    EXPECT_EQ(r.replayRecordsSkipped, 0);
     EXPECT_EQ(db.rows("SELECT name FROM drift_shows"),
               (std::vector<std::vector<QString>>{{"Fine"}}));
     EXPECT_TRUE(migrated());
+}
+
+// A pending edit whose data is of the wrong kind cannot be told apart from a damaged one: the
+// run ends with an error and writes nothing, so the edit is neither lost nor guessed at and the
+// next start tries again.
+TEST_F(LegacyMigration, AnEditWithDataOfTheWrongKindEndsTheRunWithNothingWritten) {
+    const std::vector<std::pair<const char*, BoxValue>> wrong[] = {
+        {{"id", T("4")}},
+        {{"id", I(4)}, {"delete", T("yes")}},
+    };
+    for (const auto& data : wrong) {
+        QTemporaryDir dir;
+        LegacySet edits{dir.path()};
+        edits.add(L::patchType, 0, {{L::patch::id, I(1)}, {L::patch::name, T("P")}});
+        edits.add(L::showType, 0,
+                  {{L::show::id, I(4)}, {L::show::name, T("Fine")}, {L::show::patchId, I(1)}});
+        edits.add(L::mutationType, 0,
+                  {{L::mutation::operationName, T("show")}, {L::mutation::data, M(data)}});
+        edits.write();
+        const QByteArray before = LegacySet::digest(dir.path());
+        EXPECT_ANY_THROW(await(runLegacyMigration(db.c().db(), dir.path(), {})));
+        EXPECT_EQ(LegacySet::digest(dir.path()), before);
+        EXPECT_FALSE(migrated());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM drift_shows"), "0");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM drift_mutations"), "0");
+    }
+}
+
+// A damaged store may hold a plain value, or another type's record, where a box's own records
+// belong: each is passed over and reported as damaged, and the rest arrives.
+TEST_F(LegacyMigration, ValuesOfAnotherKindInABoxArePassedOverAsDamaged) {
+    set.add(L::patchType, 0, {{L::patch::id, I(1)}, {L::patch::name, T("P")}});
+    set.add(L::brandType, 0, {{L::brand::id, I(3)}, {L::brand::name, T("Maker")}});
+    set.add(L::brandType, 1, {}) = I(7);
+    set.add(L::channelNameType, 0, {}) = kl::legacy::emptyRecord(L::brandType);
+    set.add(L::mutationType, 0,
+            {{L::mutation::operationName, T("patch")}, {L::mutation::data, M({{"id", I(1)}})}});
+    set.write();
+    const auto r = migrate();
+    EXPECT_EQ(r.outcome, QStringLiteral("imported_offline"));
+    const QString names = L::boxNameOf(L::channelNameType), brands = L::boxNameOf(L::brandType);
+    EXPECT_EQ(r.damaged, (std::vector<QString>{names + ": key 0 holds no " + names + " record",
+                                               brands + ": key 1 holds no " + brands + " record"}));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM drift_patches"), "1");
+    EXPECT_EQ(one("SELECT name FROM drift_brands"), "Maker");
 }
 
 TEST_F(LegacyMigration, AnUnreadableBoxWritesNothingAndIsTriedAgain) {

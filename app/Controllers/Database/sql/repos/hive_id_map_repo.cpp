@@ -47,7 +47,13 @@ QFuture<void> HiveIdMapRepository::putMany(const QString& entityType, IdMap lega
 }
 
 QFuture<void> HiveIdMapRepository::clearAll() const {
-    return _db->run([](SqlSession& s) { s.deleteAll<DriftHiveIdMapTable>(); });
+    // The migration's keys of records made offline stay: a migration run again (its flag
+    // gone) finds the rows it made by them instead of making them twice.
+    return _db->run([](SqlSession& s) {
+        s.execute(QStringLiteral("DELETE FROM drift_hive_id_map WHERE entity_type NOT LIKE "
+                                 "'legacy-key:%'"),
+                  {}, {sql::TableUpdate{QStringLiteral("drift_hive_id_map")}});
+    });
 }
 
 } // namespace kl

@@ -3,7 +3,8 @@
 // migration stored them under, so that the first download after the migration updates those
 // rows instead of adding them twice. The migration writes it (putMany), the server ingest
 // reads it (hiveIdMapManyLocalIds), and start-up empties it once the first full download is
-// recorded (clearAll).
+// recorded (clearAll), all but the migration's keys of records made offline, by which a
+// migration run again finds the rows it made.
 
 #include "Controllers/Database/sql/app_database.h"
 #include "Controllers/Database/sql/repos/repo_support.h"
