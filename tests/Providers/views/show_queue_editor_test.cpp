@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/show_editing_support.h"
 
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -120,10 +121,18 @@ TEST_F(QueueTest, AnOverrideRemovedBeforeItWasStoredStaysRemoved) {
     auto kept = item("kept");
     await(editor->addOverride(kept));
     auto quick = item("quick");
+    // The database's worker is held, so the add is certain not to be stored yet below.
+    QSemaphore gate;
+    auto held = db.store.reading([&gate](SqlSession&) {
+        gate.acquire();
+        return 0;
+    });
     editor->addOverride(quick);
     ASSERT_EQ(quick->id, 0);
     auto removed = editor->removeOverride(0);
     EXPECT_EQ(editor->overrideCount(), 1);
+    gate.release();
+    await(held);
     await(removed);
     await(editor->flushQueue());
     const auto stored = await(db.cache->effectsPanelItemRepo->getByPanelId(queueId));
@@ -132,6 +141,41 @@ TEST_F(QueueTest, AnOverrideRemovedBeforeItWasStoredStaysRemoved) {
     ShowQueueEditorNotifier reopened(db.store, queueId, std::nullopt);
     await(reopened.build());
     EXPECT_EQ(reopened.overrideCount(), 1);
+}
+
+// Removing an uploaded override queues its delete last: nothing after it asks the server to
+// change the row it was told to delete (the override behind it moves up, and only it).
+TEST_F(QueueTest, ARemovedOverrideQueuesNoChangeAfterItsDelete) {
+    auto& c = *db.cache;
+    std::vector<int> ids;
+    for (const char* name : {"plain", "behind"}) {
+        const int effect = await(c.effectRepo->upsert(
+            EffectSnapshot{.name = name, .type = "sliders", .channelUpdates = R"({"Dimmer":9})"},
+            WriteSource::server));
+        const int id = await(
+            c.effectsPanelItemRepo->upsert(EffectsPanelItemSnapshot{.effectsPanelLocalId = queueId,
+                                                                    .effectLocalId = effect,
+                                                                    .name = name,
+                                                                    .layoutIndex = int(ids.size())},
+                                           WriteSource::server));
+        await(c.effectsPanelItemRepo->attachServerId(id, 7000 + id));
+        await(c.effectRepo->attachServerId(effect, 8000 + effect));
+        ids.push_back(id);
+    }
+    editor = std::make_unique<ShowQueueEditorNotifier>(db.store, queueId, "user-1");
+    await(editor->build());
+    ASSERT_EQ(editor->overrideCount(), 2);
+    await(editor->reorderOverrides(0, 1));
+    await(editor->reorderOverrides(0, 1));
+    await(editor->removeOverride(ids[0]));
+    await(editor->flushQueue());
+    std::vector<std::string> ops;
+    for (const auto& r : db.rows(QStringLiteral(
+             "SELECT entity_type, entity_local_id, operation FROM drift_mutations WHERE "
+             "superseded = 0 AND entity_type = 'effects_panel_item' ORDER BY id")))
+        ops.push_back((r.at(1) == QString::number(ids[0]) ? "plain:" : "behind:") +
+                      r.at(2).toStdString());
+    EXPECT_EQ(ops, (std::vector<std::string>{"plain:delete", "behind:update"}));
 }
 
 // The overrides' places on the page are stored as they are shown: removals close their gaps,

@@ -141,7 +141,11 @@ QFuture<Json> MutationUploadService::mutate(QString document, QString operationN
         return m.contains(QLatin1String("Uniqueness violation")) ||
                m.contains(QLatin1String("unique constraint"));
     });
-    if (unique && !uniqueIsFailure) {
+    // A uniqueness violation is read first, whatever else the messages name: a refusal that
+    // also mentions a foreign key must not start the recovery, which would create the parent
+    // again on the server under a new id.
+    if (unique) {
+        if (uniqueIsFailure) throw GraphqlRequestError(*response.errorMessage);
         Logs::warn.print(QStringLiteral("Constraint violation (likely already synced): ") +
                              messages.value(0),
                          {.name = kName});

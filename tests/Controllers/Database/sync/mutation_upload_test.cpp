@@ -324,41 +324,50 @@ TEST_F(MutationUpload, AUniquenessConflictOnCreateAttachesTheRowOfThatClientUuid
     EXPECT_EQ(serverCount("patches"), 1);
 }
 
+// A refusal that names a foreign key as well is still a uniqueness violation: the recovery must
+// not run, or it would make the parent again on the server under a new id.
 TEST_F(MutationUpload, AnUpdateRefusedForAUniquenessViolationStaysPending) {
-    auto& c = db->c();
-    const Json made =
-        user.run("mutation { insert_patches_one(object: {name: \"Before\"}) { id } }");
-    const auto serverId = made["insert_patches_one"]["id"].get<std::int64_t>();
-    const std::int64_t patch = db->patch("After", serverId);
-    MutationEntity update(patch, "patch", "update", 1);
-    update.entityServerId = serverId;
-    await(c.mutationRepo->add(update));
-    // The server refuses the change: nothing was written, so the edit must not count as sent.
-    ASSERT_TRUE(fault(
-        {{"path", "/v1/graphql"},
-         {"status", 200},
-         {"body",
-          R"({"errors":[{"message":"Uniqueness violation. duplicate key value violates unique constraint \"patches_name_key\""}]})"}}));
-    auto uploader = makeUploader();
-    const MutationUploadResult r = upload(*uploader);
-    EXPECT_EQ(r.uploaded, 0);
-    EXPECT_EQ(r.failed, 1);
-    const auto left = db->pending();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].syncAttempts, 1);
-    EXPECT_TRUE(left[0].lastSyncError->contains("Uniqueness violation"))
-        << left[0].lastSyncError.value_or("").toStdString();
+    const char* refusals[] = {
+        R"({"errors":[{"message":"Uniqueness violation. duplicate key value violates unique constraint \"patches_name_key\""}]})",
+        R"({"errors":[{"message":"Uniqueness violation. duplicate key value violates unique constraint \"patches_name_key\""},{"message":"Foreign key violation. insert or update on table \"patches\" violates foreign key constraint \"patches_created_by_id_fkey\""}]})",
+    };
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        auto& c = db->c();
+        const int before = serverCount("patches");
+        const Json made =
+            user.run("mutation { insert_patches_one(object: {name: \"Before\"}) { id } }");
+        const auto serverId = made["insert_patches_one"]["id"].get<std::int64_t>();
+        const std::int64_t patch = db->patch("After", serverId);
+        MutationEntity update(patch, "patch", "update", 1);
+        update.entityServerId = serverId;
+        await(c.mutationRepo->add(update));
+        // The server refuses the change: nothing was written, so the edit must not count as
+        // sent.
+        ASSERT_TRUE(fault({{"path", "/v1/graphql"}, {"status", 200}, {"body", refusal}}));
+        auto uploader = makeUploader();
+        const MutationUploadResult r = upload(*uploader);
+        EXPECT_EQ(r.uploaded, 0);
+        EXPECT_EQ(r.failed, 1);
+        const auto left = db->pending();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].syncAttempts, 1);
+        EXPECT_TRUE(left[0].lastSyncError->contains("Uniqueness violation"))
+            << left[0].lastSyncError.value_or("").toStdString();
+        EXPECT_EQ(serverCount("patches"), before + 1);
+        EXPECT_EQ(await(c.patchRepo->getServerId(patch)), serverId);
 
-    // The next run, with the server accepting it, sends the edit.
-    const MutationUploadResult again = upload(*uploader);
-    EXPECT_EQ(again.uploaded, 1) << again.errors.join("; ").toStdString();
-    EXPECT_TRUE(db->pending().empty());
-    EXPECT_EQ(serverRows(QStringLiteral("SELECT name FROM patches WHERE id = %1").arg(serverId))
-                  .at(0)
-                  .toObject()
-                  .value("name")
-                  .toString(),
-              "After");
+        // The next run, with the server accepting it, sends the edit.
+        const MutationUploadResult again = upload(*uploader);
+        EXPECT_EQ(again.uploaded, 1) << again.errors.join("; ").toStdString();
+        EXPECT_TRUE(db->pending().empty());
+        EXPECT_EQ(serverRows(QStringLiteral("SELECT name FROM patches WHERE id = %1").arg(serverId))
+                      .at(0)
+                      .toObject()
+                      .value("name")
+                      .toString(),
+                  "After");
+    }
 }
 
 TEST_F(MutationUpload, RepairsUpdateInsteadOfDuplicateAndRecreateAfterRemoteDeletion) {

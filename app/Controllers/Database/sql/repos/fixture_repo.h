@@ -51,9 +51,9 @@ public:
         return watchWhere(Where::eq(QStringLiteral("patch_id"), qint64(patchLocalId)), {});
     }
     sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const override {
-        // Of no patch: a patched copy whose library parent was deleted has lost its parent id.
+        // A patched copy whose library parent was deleted has lost its parent id and is listed
+        // from then on.
         return watchWhere(Where::isNull(QStringLiteral("parent_fixture_id")) &&
-                              Where::isNull(QStringLiteral("patch_id")) &&
                               Where::eq(QStringLiteral("is_deprecated"), qint64(0)),
                           {});
     }

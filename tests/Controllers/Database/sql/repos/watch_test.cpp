@@ -3,6 +3,7 @@
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace kltest;
 
@@ -34,6 +35,32 @@ TEST(Watch, CascadesWakeTheStreamsOfTheRowsTheyRemove) {
     await(db.c().patchRepo->deleteById(patch, WriteSource::user));
     EXPECT_TRUE(fixtures.at(2).empty());
     EXPECT_TRUE(counts.at(2).empty());
+}
+
+// The library list holds the top-level fixtures that are not retired: a patched copy whose
+// parent is deleted loses its parent and is listed from then on.
+TEST(Watch, AChildWhoseParentIsDeletedJoinsTheParentList) {
+    RepoDb db;
+    const int patch = db.patch();
+    auto& repo = *db.c().fixtureRepo;
+    const int parent =
+        await(repo.upsert(kl::FixtureSnapshot{.name = "Library"}, WriteSource::server));
+    await(repo.upsert(kl::FixtureSnapshot{.name = "Retired", .isDeprecated = true},
+                      WriteSource::server));
+    const int child = await(repo.upsert(
+        kl::FixtureSnapshot{.name = "Patched", .parentFixtureId = parent, .patchId = patch},
+        WriteSource::server));
+    Follow parents(repo.watchParentFixtures());
+    const auto names = [](const std::vector<kl::FixtureSnapshot>& list) {
+        std::set<QString> out;
+        for (const auto& f : list)
+            out.insert(f.name);
+        return out;
+    };
+    EXPECT_EQ(names(parents.at(1)), (std::set<QString>{"Library"}));
+    await(repo.deleteById(parent, WriteSource::server));
+    EXPECT_EQ(names(parents.at(2)), (std::set<QString>{"Patched"}));
+    EXPECT_FALSE(await(repo.getById(child))->parentFixtureId.has_value());
 }
 
 TEST(Watch, ByIdEmitsNoneForMissingAndDeletedRowsAndAgainOnOtherRows) {
