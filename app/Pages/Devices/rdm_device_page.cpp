@@ -108,8 +108,10 @@ void RdmDevicePageState::rebuild() {
             continue;
         }
         auto& made = _made[slot.pid];
-        if (made.object != slot.pidClass.get()) {
+        const std::size_t choices = slot.pidClass->options().size();
+        if (made.object != slot.pidClass.get() || made.choices != choices) {
             made.object = slot.pidClass.get();
+            made.choices = choices;
             made.entry.clear();
             if (auto e = rdmCardFor(device, slot.pidClass, this))
                 made.entry = rdmCardModel({*e}).value(0).toMap();

@@ -77,8 +77,11 @@ private:
     bool _popScheduled = false;
     QVariantList _cards;
     // A card's state lives as long as the parameter object it was made for is in its slot.
+    // A card is made again when its slot holds another object, or when the object gained
+    // choices since (the personality's descriptions arrive one by one into the same object).
     struct MadeCard {
         const void* object = nullptr;
+        std::size_t choices = 0;
         QVariantMap entry;
     };
     std::map<int, MadeCard> _made;

@@ -537,7 +537,7 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
             return;
         }
         auto reply = std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(d.bytes));
-        const Mac mac = Mac::fromBytes(reply->mac());
+        const Mac mac = registryMacOf(*reply, sender.toIPv4Address());
         try {
             updateEngineRoutes(mac, *reply, sender);
         } catch (const std::exception& e) {

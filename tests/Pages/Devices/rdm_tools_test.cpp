@@ -360,6 +360,55 @@ TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhen
     EXPECT_EQ(pops, 1);
 }
 
+// The personality card is made when DMX_PERSONALITY answers, before its descriptions; each
+// description that arrives later gives its button its label.
+TEST_F(RdmToolsTest, ThePersonalityCardHasAButtonPerPersonalityLabelledByItsDescription) {
+    answer = [](const RDMPacket& req) {
+        const auto ack = [&](const QByteArray& pd) {
+            return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, pd)};
+        };
+        if (req.commandClass() != rdm::GET_COMMAND) return ack({});
+        switch (req.pid()) {
+        case rdm_pid::DEVICE_INFO: // personality 1 of 2, no sensors
+            return ack(QByteArray::fromHex("01000001010000000001001001020001000000"));
+        case rdm_pid::SUPPORTED_PARAMETERS:
+            return ack(QByteArray::fromHex("00E000E1"));
+        case rdm_pid::DMX_PERSONALITY:
+            return ack(QByteArray::fromHex("0102"));
+        case rdm_pid::DMX_PERSONALITY_DESCRIPTION: {
+            const QByteArray pd = req.parameterData();
+            const int n = pd.isEmpty() ? 0 : quint8(pd[0]);
+            return ack(QByteArray(1, char(n)) + QByteArray::fromHex("0010") +
+                       (n == 1 ? QByteArray("Basic") : QByteArray("Extended")));
+        }
+        default:
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(kDevice, req.pid()))
+                return ack(r->parameterData());
+            return ack({});
+        }
+    };
+    RdmDevicePageState::Services s;
+    s.container = &container;
+    s.pop = [] {};
+    s.push = [](const QString&, const QVariantMap&) {};
+    auto* state = new RdmDevicePageState(kNode, kDevice, "Spot", s);
+    kltest::PageView view("qrc:/Pages/Devices/RdmDevicePage.qml", state);
+    ASSERT_TRUE(view.page);
+    runUntil([&] { return !state->loading() && state->status().isEmpty(); });
+    QVariantList buttons;
+    for (const QVariant& v : state->cards()) {
+        const QVariantMap m = v.toMap();
+        if (m.value("title") != "DMX Personality" || m.value("kind") != "card") continue;
+        auto* card = m.value("state").value<QObject*>();
+        ASSERT_NE(card, nullptr);
+        buttons = card->property("buttons").toList();
+    }
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0].toMap().value("label"), "Basic");
+    EXPECT_EQ(buttons[1].toMap().value("label"), "Extended");
+    view.grab("rdm_device_page_personality.png");
+}
+
 TEST_F(RdmToolsTest, TheAuditTestsTheResponderAndAlwaysEndsWithItsSummary) {
     std::unique_ptr<RdmToolsPageState> state(tools());
     kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());

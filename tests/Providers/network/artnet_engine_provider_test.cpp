@@ -455,6 +455,35 @@ TEST_F(EngineTest, PollRepliesTooShortToNameTheirNodeAreDropped) {
     EXPECT_EQ(engine->controller()->routedUniverses(), (std::vector<int>{5}));
 }
 
+// Nodes that leave their MAC zero are told apart by address and bind index: each keeps its
+// own entry, address and routes, and DMX for one reaches that one.
+TEST_F(EngineTest, NodesWithoutAMacKeepEntriesOfTheirOwn) {
+    FakeNode first("127.0.0.2"), second("127.0.0.3");
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    const std::array<int, 6> none{0, 0, 0, 0, 0, 0};
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {5}, none), "127.0.0.2", 6454});
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {6}, none), "127.0.0.3", 6454});
+    engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {5}, none), "127.0.0.2", 6454});
+    EXPECT_EQ(registry->count(), 2);
+    const Mac a{0x02, 127, 0, 0, 2, 1}, b{0x02, 127, 0, 0, 3, 1};
+    ASSERT_NE(registry->node(NodeId{a}), nullptr);
+    ASSERT_NE(registry->node(NodeId{b}), nullptr);
+    EXPECT_EQ(engine->controller()->nodeAddress(NodeId{a})->toString(), "127.0.0.2");
+    EXPECT_EQ(engine->controller()->nodeAddress(NodeId{b})->toString(), "127.0.0.3");
+    EXPECT_EQ(engine->controller()->routesFor(5).size(), 1u);
+    EXPECT_EQ(engine->controller()->routesFor(6).size(), 1u);
+    engine->controller()->setValue(6, 1, 99);
+    engine->controller()->flush();
+    ASSERT_TRUE(second.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(second.data(0)), 6);
+    EXPECT_EQ(kltest::slotOf(second.data(0), 1), 99);
+    // A node that names its MAC keeps it.
+    EXPECT_EQ(registryMacOf(ArtnetPollReplyPacket(QByteArrayView(pollReply(1, 1, 0, 0, {5}))), 0),
+              (Mac{0x0A, 1, 2, 3, 4, 5}));
+}
+
 // ---- own address ----
 
 TEST(ArtnetServerTest, AddressAndBroadcastFromTheInterfaceNetmask) {

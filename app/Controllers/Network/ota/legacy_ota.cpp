@@ -126,6 +126,17 @@ void LegacyOtaTransfer::onReply(const QByteArray& bytes,
                                 const std::optional<QHostAddress>& sender) {
     if (_cancelled || !sender || !sender->isEqual(_device)) return;
     const ArtnetFirmwareReplyPacket reply(bytes);
+    // "All good" ends the transfer whatever block it names: a node answers the last block
+    // with the number of the block after it.
+    if (reply.type() == 1) {
+        _resendTimer.cancel();
+        auto success = _onSuccess;
+        auto progress = _onProgress;
+        cancel();
+        if (success) success();
+        if (progress) progress(-2.0);
+        return;
+    }
     if (!_isLegacy) {
         const qint64 requested = reply.requestedBlock();
         if (requested > lastBlock())
@@ -145,14 +156,6 @@ void LegacyOtaTransfer::onReply(const QByteArray& bytes,
         }
     }
     _resendTimer.cancel();
-    if (reply.type() == 1) {
-        auto success = _onSuccess;
-        auto progress = _onProgress;
-        cancel();
-        if (success) success();
-        if (progress) progress(-2.0);
-        return;
-    }
     if (reply.type() != 0) return failWith(kind() + QStringLiteral(" OTA Error Code Received"));
 
     const std::size_t offset = std::size_t(_currentBlock) * kWords;

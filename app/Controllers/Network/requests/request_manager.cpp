@@ -199,20 +199,30 @@ bool RequestManager::handleIncoming(const ArtnetDatagram& datagram,
         }
         return false;
     }
-    if (candidates.size() > 1) {
+    // An RDM answer belongs to the request whose transaction number it echoes. One that
+    // echoes a number no pending request carries answers an earlier request (a stale reply to
+    // a GET of the same parameter): taking it would file old data as the new answer, so it is
+    // dropped and the request's own retry goes on.
+    if (artnetGetOpCode(datagram.data) == toInt(ArtnetOpCode::rdm)) {
+        const int tn = extractTn(datagram.data);
+        std::erase_if(candidates, [tn](const std::shared_ptr<PendingRequest>& r) {
+            return r->config().opCode == toInt(ArtnetOpCode::rdm) &&
+                   extractTn(r->config().packet) != tn;
+        });
+        if (candidates.empty()) {
+            Logs::debug.print(QStringLiteral("RDM response with transaction number ") +
+                                  QString::number(tn) +
+                                  QStringLiteral(" answers no pending request; dropped"),
+                              kLog);
+            return false;
+        }
+    } else if (candidates.size() > 1) {
         const int tn = extractTn(datagram.data);
         std::vector<std::shared_ptr<PendingRequest>> same;
         for (const auto& r : candidates) {
             if (extractTn(r->config().packet) == tn) same.push_back(r);
         }
-        if (same.empty()) {
-            Logs::debug.print(QStringLiteral("TN tiebreaker failed (response TN=") +
-                                  QString::number(tn) +
-                                  QStringLiteral("); falling back to first candidate"),
-                              kLog);
-        } else {
-            candidates = std::move(same);
-        }
+        if (!same.empty()) candidates = std::move(same);
     }
     auto chosen = candidates.front();
     if (Logs::verbose.enabled())

@@ -5,6 +5,14 @@ namespace kl {
 ArtnetAddressPacket::ArtnetAddressPacket() : ArtnetProtocolVersion(kArtAddressSize) {
     writeHeader(ArtnetOpCode::address);
     writeProtocolVersion();
+    // 0x7F is "no change" in NetSwitch, SubSwitch, SwIn and SwOut; 0x00 would tell the node
+    // to go back to its physical switches and lose its programmed universe.
+    setU8(12, kNoChange);
+    setU8(104, kNoChange);
+    for (int i = 0; i < 4; ++i) {
+        setU8(96 + i, kNoChange);
+        setU8(100 + i, kNoChange);
+    }
     setU8(105, 255);
 }
 

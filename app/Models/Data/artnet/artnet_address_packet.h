@@ -1,6 +1,7 @@
 #pragma once
 // ArtAddress: reprograms a standard node (names, port-address, per-port commands). Every
-// field starts as "no change"; callers write Command and BindIndex as single bytes.
+// field starts as "no change" (0x7F in the switches, 255 in AcnPriority, no command, empty
+// names); callers write Command and BindIndex as single bytes.
 
 #include "Models/Data/artnet/artnet_packet.h"
 
@@ -8,7 +9,9 @@ namespace kl {
 
 class ArtnetAddressPacket : public ArtnetProtocolVersion {
 public:
-    ArtnetAddressPacket(); // 107 bytes, AcnPriority 255, all else 0
+    ArtnetAddressPacket(); // 107 bytes, every field "no change"
+
+    static constexpr int kNoChange = 0x7F;
 
     int packetSize() const override { return kArtAddressSize; }
 

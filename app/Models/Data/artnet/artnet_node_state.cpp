@@ -52,3 +52,18 @@ QString ArtnetNodeState::toString() const {
 }
 
 } // namespace kl
+
+namespace kl {
+
+Mac registryMacOf(const ArtnetPollReplyPacket& reply, quint32 senderIpv4) {
+    const Mac own = Mac::fromBytes(reply.mac());
+    if (own != Mac()) return own;
+    return Mac{0x02,
+               int((senderIpv4 >> 24) & 0xFF),
+               int((senderIpv4 >> 16) & 0xFF),
+               int((senderIpv4 >> 8) & 0xFF),
+               int(senderIpv4 & 0xFF),
+               bindIndexKey(reply) & 0xFF};
+}
+
+} // namespace kl

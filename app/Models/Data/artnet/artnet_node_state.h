@@ -67,4 +67,10 @@ inline int bindIndexKey(const ArtnetPollReplyPacket& reply) {
     return reply.bindIndex() == 0 ? 1 : reply.bindIndex();
 }
 
+// The MAC a node is known by. A reply that leaves its MAC zero (or ends before it) names no
+// node: it is known by a stand-in made of its sender's IPv4 address and bind index (marked as
+// locally administered, 02:a:b:c:d:bind), or every such node would share one entry, each reply
+// taking the other's address and routes.
+Mac registryMacOf(const ArtnetPollReplyPacket& reply, quint32 senderIpv4);
+
 } // namespace kl

@@ -81,7 +81,7 @@ QString RdmSensorCardState::description() const {
                  .arg(d.normalMinimum())
                  .arg(d.normalMaximum());
         t += QStringLiteral("Recorded Support: ") +
-             ((d.u8(12) & 1) ? QStringLiteral("true") : QStringLiteral("false")) + u'\n';
+             (d.recordedValueSupport() ? QStringLiteral("true") : QStringLiteral("false")) + u'\n';
     }
     t += QStringLiteral("Sensor Number: %1\nPresent Value: %2\nLowest: %3\nHighest: %4\n"
                         "Recorded: %5\n")

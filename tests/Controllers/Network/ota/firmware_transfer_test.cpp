@@ -347,20 +347,31 @@ protected:
 };
 
 TEST_F(LegacyTransferTest, AShowIsPaddedAndSentBlockByBlock) {
+    // The node's "all good" for the last block names that block, or the one after it.
+    int named = 1;
     serve([&](const ArtnetFirmwareMasterPacket& p) -> std::optional<QByteArray> {
         if (p.blockType() == 48) {
             // Before the node answers, another host asks for a different block: ignored.
             spoofer.send(firmwareReply(255, 0), kNodeIp, side.socket.localPort());
             return firmwareReply(0, 1);
         }
-        return firmwareReply(1, 1);
+        return firmwareReply(1, named);
     });
-    LegacyOtaOptions o;
-    o.bin = testImage(300);
-    o.isFirmware = false;
-    start(o);
-    ASSERT_TRUE(ended());
-    EXPECT_EQ(progress.back(), -2.0);
+    for (const int n : {2, 1}) {
+        SCOPED_TRACE(n);
+        named = n;
+        progress.clear();
+        node.settle();
+        node.received.clear();
+        handled = 0;
+        LegacyOtaOptions o;
+        o.bin = testImage(300);
+        o.isFirmware = false;
+        start(o);
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(progress.back(), -2.0);
+        EXPECT_EQ(node.settle(), 2u);
+    }
     ASSERT_EQ(node.received.size(), 2u);
     EXPECT_EQ(node.received[0].data().size(), 1064);
     EXPECT_EQ(sent(0).blockType(), 48);

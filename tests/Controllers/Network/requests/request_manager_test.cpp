@@ -323,6 +323,7 @@ TEST(RequestManager, RdmMatchingRules) {
     c.expectedPid = get.pid;
     auto f = m.send(c);
     RdmSpec ans = answerTo(get);
+    ans.tn = quint8(sender.sent.back().bytes[39]);
     RdmSpec wrongClass = ans;
     wrongClass.commandClass = 0x31;
     EXPECT_FALSE(m.handleIncoming(from(kNodeIp, rdmDatagram(wrongClass))));
@@ -377,6 +378,7 @@ TEST(RequestManager, AckTimerCompletesDespiteVerifyAndSlotChecks) {
     c.verifyResponse = &ArtnetRequestMatcher::verifySlotResponse8Bit;
     auto f = m.send(c);
     RdmSpec ans = answerTo(set);
+    ans.tn = quint8(sender.sent.back().bytes[39]);
     ans.pd = QByteArray::fromHex("06");
     EXPECT_FALSE(m.handleIncoming(from(kNodeIp, rdmDatagram(ans))));
     ans.responseType = 1; // ACK_TIMER
@@ -388,7 +390,7 @@ TEST(RequestManager, AckTimerCompletesDespiteVerifyAndSlotChecks) {
         ArtnetRequestMatcher::verifySlotResponse16Bit(QByteArray(50, 0), QByteArray(60, 0)));
 }
 
-TEST(RequestManager, TransactionNumberBreaksTies) {
+TEST(RequestManager, AnRdmAnswerBelongsToTheRequestWhoseNumberItEchoes) {
     ScopedVirtualClock vc;
     FakeSender sender;
     RequestManager m(sender);
@@ -402,8 +404,14 @@ TEST(RequestManager, TransactionNumberBreaksTies) {
     EXPECT_TRUE(m.handleIncoming(from(kNodeIp, rdmDatagram(ans))));
     EXPECT_TRUE(second.isFinished());
     EXPECT_FALSE(first.isFinished());
-    ans.tn = 200; // matches neither: the first candidate
+    // A number no pending request carries answers an earlier request: dropped, and the
+    // requests wait for their own answers.
+    ans.tn = 200;
     auto third = m.send(c);
+    EXPECT_FALSE(m.handleIncoming(from(kNodeIp, rdmDatagram(ans))));
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_FALSE(third.isFinished());
+    ans.tn = quint8(sender.sent[0].bytes[39]);
     EXPECT_TRUE(m.handleIncoming(from(kNodeIp, rdmDatagram(ans))));
     EXPECT_TRUE(first.isFinished());
     EXPECT_FALSE(third.isFinished());
@@ -422,6 +430,7 @@ TEST(RequestManager, QueuedMessagePollChecksTheSender) {
     RdmSpec ans = answerTo(poll);
     ans.pid = 0x00F0;
     ans.source = 0x77; // any UID is fine for a queued-message poll
+    ans.tn = quint8(sender.sent.back().bytes[39]);
     EXPECT_FALSE(m.handleIncoming(from(kOtherIp, rdmDatagram(ans))));
     EXPECT_TRUE(m.handleIncoming(from(kNodeIp, rdmDatagram(ans))));
     EXPECT_TRUE(f.isFinished());
@@ -431,6 +440,7 @@ TEST(RequestManager, QueuedMessagePollChecksTheSender) {
     b.ip.reset();
     b.targetNode = NodeId{kMac, TransportType::zazezevuBle};
     auto g = m.send(b);
+    ans.tn = quint8(sender.sent.back().bytes[39]);
     EXPECT_FALSE(m.handleIncomingBle({kOtherMac, rdmDatagram(ans)}));
     EXPECT_TRUE(m.handleIncomingBle({kMac, rdmDatagram(ans)}));
     EXPECT_TRUE(g.isFinished());

@@ -279,9 +279,14 @@ TEST(NodeReportData, ParseCases) {
 TEST(ArtnetAddress, FreshPacketAndProgramming) {
     ArtnetAddressPacket p;
     QByteArray expected = hex("4172742D4E6574000060000E");
-    expected.append(QByteArray(93, 0));
-    expected.append(char(0xFF));
-    expected.append(char(0));
+    expected.append(char(0x7F));        // NetSwitch: no change (0x00 resets to the switches)
+    expected.append(char(0));           // BindIndex
+    expected.append(QByteArray(82, 0)); // names
+    expected.append(hex("7F7F7F7F"));   // SwIn: no change
+    expected.append(hex("7F7F7F7F"));   // SwOut: no change
+    expected.append(char(0x7F));        // SubSwitch: no change
+    expected.append(char(0xFF));        // AcnPriority: no change
+    expected.append(char(0));           // Command: none
     EXPECT_EQ(p.udpPacket(), expected);
 
     // Universe 0x0235 on local port 1: each value before its program bit.
@@ -294,11 +299,11 @@ TEST(ArtnetAddress, FreshPacketAndProgramming) {
     p.setProgramSwOutEnable(1);
     EXPECT_EQ(p.byteAt(12), 0x82);
     EXPECT_EQ(p.byteAt(104), 0x83);
-    EXPECT_EQ(bytesOf(p.swOut()), hex("00850000"));
+    EXPECT_EQ(bytesOf(p.swOut()), hex("7F857F7F"));
     EXPECT_TRUE(p.programUniverseEnable());
     p.setSwOut(4, 9);
     p.setProgramSwOutEnable(-1);
-    EXPECT_EQ(bytesOf(p.swOut()), hex("00850000"));
+    EXPECT_EQ(bytesOf(p.swOut()), hex("7F857F7F"));
     EXPECT_FALSE(p.getProgramSwOutEnable(4));
 
     p.setShortName(QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
@@ -307,7 +312,7 @@ TEST(ArtnetAddress, FreshPacketAndProgramming) {
     p.setLongName(QString(64, QLatin1Char('x')));
     EXPECT_EQ(p.longName().size(), 63);
     EXPECT_EQ(p.byteAt(95), 0);
-    EXPECT_EQ(p.byteAt(96), 0); // nothing spills into SwIn
+    EXPECT_EQ(p.byteAt(96), 0x7F); // nothing spills into SwIn
 
     EXPECT_EQ(ArtnetAddressPacket::addressCommandToString(0x50), "Set Port 0 to Merge HTP Mode");
     EXPECT_EQ(ArtnetAddressPacket::addressCommandToString(1), "Cancel Merge");

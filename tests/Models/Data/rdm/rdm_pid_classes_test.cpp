@@ -609,6 +609,14 @@ TEST(RdmPidDecoders, AnswersOfTheFamilies) {
     EXPECT_EQ(definition->rangeMaximum(), 32767);
     EXPECT_TRUE(definition->recordedValueSupport());
     EXPECT_EQ(definition->description(), "Temp");
+    // Recorded-value support is bit 0 alone: 0x03 also supports lowest/highest, 0x02 only that.
+    const std::pair<int, bool> supports[] = {{0x03, true}, {0x02, false}, {0x00, false}};
+    for (const auto& [support, recorded] : supports) {
+        auto d = std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, 0);
+        d->response =
+            ack(0x0200, bytes({0, 0, 1, 0, 0x80, 0x00, 0x7F, 0xFF, 0, 0, 0, 0, support, 'T'}));
+        EXPECT_EQ(d->recordedValueSupport(), recorded) << support;
+    }
 
     auto details = std::make_shared<RDM_PRODUCT_DETAIL_ID_LIST>(kUid, kMac);
     ScriptedLink link;

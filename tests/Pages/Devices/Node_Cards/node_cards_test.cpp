@@ -127,7 +127,9 @@ TEST(NodeCards, UniverseBytesAndLimits) {
     EXPECT_EQ(quint8(p[12]), 0x92);  // NetSwitch
     EXPECT_EQ(quint8(p[104]), 0x83); // SubSwitch
     EXPECT_EQ(quint8(p[102]), 0x84); // SwOut[2]
-    EXPECT_EQ(quint8(p[100]) | quint8(p[101]) | quint8(p[103]), 0);
+    // The other ports' SwOut say "no change" (0x00 would reset them to the node's switches).
+    for (int other : {100, 101, 103})
+        EXPECT_EQ(quint8(p[other]), 0x7F) << other;
     EXPECT_EQ(quint8(p[13]), 1); // BindIndex
     EXPECT_EQ(quint8(p[105]), 255);
 

@@ -17,7 +17,8 @@ public:
     int rangeMaximum() const { return s16(6); }
     int normalMinimum() const { return s16(8); }
     int normalMaximum() const { return s16(10); }
-    bool recordedValueSupport() const { return u8(12) == 1; }
+    // Bit 0 of the support byte (bit 1 is the lowest/highest support, beside it).
+    bool recordedValueSupport() const { return (u8(12) & 0x01) != 0; }
     QString description() const { return pdl() > 13 ? text(13) : QString(); }
     int answerEchoBytes() const override { return 1; } // the sensor number
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
