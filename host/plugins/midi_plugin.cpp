@@ -39,6 +39,7 @@ class MidiPlugin;
 struct OpenInput {
     MidiPlugin* plugin = nullptr;
     QString id;
+    std::string portName; // with the system's numbers: a replugged device gets new ones
     std::unique_ptr<RtMidiIn> in;
 };
 
@@ -159,14 +160,16 @@ private:
         return *_probeOut;
     }
 
+    // Every port as the system names it, numbers included, so that a device unplugged and
+    // plugged in again between two checks still reads as a change.
     QStringList portNames() {
         QStringList names;
         auto& in = probeIn();
         for (unsigned i = 0, n = in.getPortCount(); i < n; ++i)
-            names << QStringLiteral("in:") + stableId(in.getPortName(i));
+            names << QStringLiteral("in:") + QString::fromStdString(in.getPortName(i));
         auto& out = probeOut();
         for (unsigned i = 0, n = out.getPortCount(); i < n; ++i)
-            names << QStringLiteral("out:") + stableId(out.getPortName(i));
+            names << QStringLiteral("out:") + QString::fromStdString(out.getPortName(i));
         return names;
     }
 
@@ -206,6 +209,7 @@ private:
             auto entry = std::make_unique<OpenInput>();
             entry->plugin = this;
             entry->id = id;
+            entry->portName = in->getPortName(i);
             in->setCallback(&MidiPlugin::onInput, entry.get());
             in->openPort(i, "Kelvora In");
             entry->in = std::move(in);
@@ -249,12 +253,28 @@ private:
         }
         if (now == _lastPorts) return;
         _lastPorts = now;
-        // A vanished input is closed, so a device that comes back is opened afresh.
+        // An input whose port went away is closed, and opened afresh where its device is back
+        // (under new numbers): the old handle listens to a port that no longer exists.
+        QStringList back;
         for (auto it = _open.begin(); it != _open.end();) {
-            if (!now.contains(QStringLiteral("in:") + it->first))
-                it = _open.erase(it);
-            else
+            if (now.contains(QStringLiteral("in:") +
+                             QString::fromStdString(it->second->portName))) {
                 ++it;
+                continue;
+            }
+            const bool present = std::any_of(now.begin(), now.end(), [&](const QString& p) {
+                return p.startsWith(QLatin1String("in:")) &&
+                       stableId(p.mid(3).toStdString()) == it->first;
+            });
+            if (present) back << it->first;
+            it = _open.erase(it);
+        }
+        for (const QString& id : back) {
+            try {
+                connectInput(id);
+            } catch (const RtMidiError&) {
+                // Not ready yet: the application asks again after the setup event.
+            }
         }
         if (_sink) _sink->success(QVariantMap{{QStringLiteral("event"), QStringLiteral("setup")}});
     }

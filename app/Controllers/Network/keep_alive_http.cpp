@@ -182,7 +182,7 @@ bool KeepAliveHttp::parse(Connection& c, Answer& out, bool& keep, bool closed, Q
             const QByteArray value = lines[i].mid(colon + 1).trimmed().toLower();
             if (name == "content-length") {
                 c.length = value.toLongLong(&ok);
-                if (!ok || c.length < 0) {
+                if (!ok || c.length < 0 || c.length > kMaxBodyBytes) {
                     bad = QStringLiteral("Malformed HTTP answer");
                     return false;
                 }
@@ -214,7 +214,7 @@ bool KeepAliveHttp::parse(Connection& c, Answer& out, bool& keep, bool closed, Q
             QByteArray size = c.in.mid(c.pos, eol - c.pos);
             if (const qsizetype semi = size.indexOf(';'); semi >= 0) size.truncate(semi);
             const qint64 n = size.trimmed().toLongLong(&ok, 16);
-            if (!ok || n < 0) {
+            if (!ok || n < 0 || n > kMaxBodyBytes - c.body.size()) {
                 bad = QStringLiteral("Malformed HTTP answer");
                 return false;
             }

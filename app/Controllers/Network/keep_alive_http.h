@@ -31,6 +31,9 @@ class KeepAliveHttp : public QObject {
 public:
     static constexpr int kMaxConnections = 4;
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    // The largest answer body taken; a length from the wire past it is refused before any
+    // arithmetic, so a broken or hostile answer cannot overflow an offset or ask for the heap.
+    static constexpr qint64 kMaxBodyBytes = 256 * 1024 * 1024;
 
     struct Answer {
         int status = 0; // 0: no HTTP answer (see error)

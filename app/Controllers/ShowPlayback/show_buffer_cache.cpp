@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,31 +105,6 @@ qint64 readRest(QFile& f, char* into, qint64 at, qint64 n) {
     return total;
 }
 
-// A read-only private mapping of a whole file with its pages mapped up front (no fault per
-// page while it is decoded); empty when the file is empty or cannot be mapped, and the load
-// then reads the file instead.
-class FileMapping {
-public:
-    FileMapping(int fd, qint64 size) {
-        if (fd < 0 || size <= 0) return;
-        void* p = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p == MAP_FAILED) return;
-        _data = static_cast<const char*>(p);
-        _size = std::size_t(size);
-    }
-    ~FileMapping() {
-        if (_data) ::munmap(const_cast<char*>(_data), _size);
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    explicit operator bool() const { return _data != nullptr; }
-    const char* data() const { return _data; }
-
-private:
-    const char* _data = nullptr;
-    std::size_t _size = 0;
-};
-
 bool currentVersions(const SpbHeader& h) {
     return h.formatVersion == ShowPlaybackBufferCodec::formatVersion &&
            h.codecVersion == ShowPlaybackBufferCodec::codecVersion;
@@ -166,26 +140,15 @@ std::optional<ShowPlaybackBuffer> FileShowBufferCache::load(const ShowBufferCach
         if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw IoError(f.errorString().toStdString());
         const qint64 size = f.size();
-        // The file is mapped rather than read: its pages come straight from the page cache,
-        // where a read first has the kernel zero a fresh buffer as large as the file and
-        // then copies into it. The cache writes a new file and renames it over the old one,
-        // so a mapped file is never rewritten under a load.
-        FileMapping mapped(f.handle(), size);
-        QByteArray bytes;
-        qint64 have = 0;
-        if (mapped) {
-            bytes = QByteArray::fromRawData(mapped.data(), size);
-            have = std::min<qint64>(size, kHeaderProbeBytes);
-        } else {
-            bytes = QByteArray(std::min<qint64>(size, kHeaderProbeBytes), Qt::Uninitialized);
-            have = readFully(f, bytes.data(), bytes.size());
-            if (have < 0) throw IoError(f.errorString().toStdString());
-            bytes.truncate(have);
-        }
+        // The file is read, not mapped: a file cut short while a mapping of it is decoded ends
+        // the process with SIGBUS, where a short read is only a cache miss.
+        QByteArray bytes(std::min<qint64>(size, kHeaderProbeBytes), Qt::Uninitialized);
+        const qint64 have = readFully(f, bytes.data(), bytes.size());
+        if (have < 0) throw IoError(f.errorString().toStdString());
+        bytes.truncate(have);
         std::optional<SpbHeader> header;
         try {
-            header =
-                readSpbHeader(mapped ? QByteArray::fromRawData(bytes.constData(), have) : bytes);
+            header = readSpbHeader(bytes);
         } catch (const SpbCorruptError&) {
         }
         if (!header || !currentVersions(*header) || header->showId != key.showLocalId ||
@@ -194,7 +157,7 @@ std::optional<ShowPlaybackBuffer> FileShowBufferCache::load(const ShowBufferCach
             safeDelete(path);
             return std::nullopt;
         }
-        if (!mapped && size > have) {
+        if (size > have) {
             bytes.resize(size);
             const qint64 rest = readRest(f, bytes.data() + have, have, size - have);
             if (rest < 0) throw IoError(f.errorString().toStdString());

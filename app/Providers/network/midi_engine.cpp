@@ -226,6 +226,7 @@ void MidiEngine::afterActivationPrefs(int epoch) {
         if (stale(epoch)) return;
         reconnectWanted([this, epoch] {
             if (stale(epoch)) return;
+            retryWantedLater();
             scanForRememberedBle();
         });
     });
@@ -251,6 +252,8 @@ QFuture<void> MidiEngine::releaseStack() {
     info(QStringLiteral("Deactivating MIDI engine"));
     _connecting.clear();
     _reconnectScanTimer.cancel();
+    _retryTimer.cancel();
+    _retryAttempt = 0;
     _uiScan = _reconnectScan = _scanStarting = false;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -492,7 +495,38 @@ void MidiEngine::onSetupChanged() {
     const int epoch = _epoch;
     refreshDevices([this, epoch] {
         if (stale(epoch)) return;
-        reconnectWanted();
+        reconnectWanted([this, epoch] {
+            if (!stale(epoch)) retryWantedLater();
+        });
+    });
+}
+
+void MidiEngine::retryWantedLater() {
+    // Bluetooth links have their own retries and scan; a cabled device that is listed but
+    // would not open (busy, or not ready yet just after it was plugged in) has only this.
+    const bool closed = std::any_of(_state.devices.begin(), _state.devices.end(),
+                                    [this](const MidiDeviceRecord& r) {
+                                        return _wanted.count(r.id) && !_wantedBle.count(r.id) &&
+                                               !r.connected && r.type != QLatin1String("ble");
+                                    });
+    if (!closed) {
+        _retryTimer.cancel();
+        _retryAttempt = 0;
+        return;
+    }
+    if (_retryTimer.active()) return;
+    constexpr int last = int(std::size(kCabledRetryDelays)) - 1;
+    const Millis wait = kCabledRetryDelays[std::min(_retryAttempt, last)];
+    ++_retryAttempt;
+    const int epoch = _epoch;
+    _retryTimer = clock().singleShot(wait, [this, epoch] {
+        if (stale(epoch)) return;
+        refreshDevices([this, epoch] {
+            if (stale(epoch)) return;
+            reconnectWanted([this, epoch] {
+                if (!stale(epoch)) retryWantedLater();
+            });
+        });
     });
 }
 

@@ -79,6 +79,10 @@ public:
     static constexpr int kBleConnectRetries = 2;
     static constexpr Millis kBleConnectRetryDelays[2] = {Millis(500), Millis(1000)};
     static constexpr Millis kReconnectScanWindow = Millis(12000);
+    // A remembered cabled device that is plugged in but would not open is tried again after
+    // these waits, the last one repeating, until it opens or is switched off.
+    static constexpr Millis kCabledRetryDelays[5] = {Millis(1000), Millis(2000), Millis(4000),
+                                                     Millis(8000), Millis(30000)};
 
     using Done = std::function<void()>;
 
@@ -146,6 +150,9 @@ private:
     void reconnectFrom(std::shared_ptr<std::vector<MidiDeviceRecord>> list, std::size_t index,
                        int epoch, Done done);
     void onSetupChanged();
+    // Arms the next retry of remembered devices that are present but closed, or resets the
+    // back-off once none is left.
+    void retryWantedLater();
     void saveWanted();
     void savePref(const QString& key, const QVariant& value);
     void refreshEndpointNames();
@@ -170,6 +177,8 @@ private:
     int _epoch = 0;
     bool _scanRunning = false, _uiScan = false, _reconnectScan = false, _scanStarting = false;
     Timer _reconnectScanTimer;
+    Timer _retryTimer;
+    int _retryAttempt = 0;
     bool _prefsLoaded = false;
     std::vector<std::function<void()>> _prefsWaiters;
     std::map<QString, QString> _endpointNames;

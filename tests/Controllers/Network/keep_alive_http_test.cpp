@@ -145,4 +145,23 @@ TEST(KeepAliveHttp, AMalformedAnswerFailsAndAnAbortEndsTheRequest) {
     EXPECT_EQ(got->error, QStringLiteral("Operation canceled"));
 }
 
+// Lengths from the wire that no answer can have end the request as malformed, and the
+// application goes on: no offset overflows and nothing asks the heap for them.
+TEST(KeepAliveHttp, LengthsPastAnyAnswerAreMalformed) {
+    const QByteArray heads[] = {
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nab",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n"
+        "fffffffffffffff0\r\nab",
+        "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\nab",
+    };
+    for (const QByteArray& head : heads) {
+        ScriptedServer server;
+        server.reply = [head](int) { return head; };
+        KeepAliveHttp http(server.url(), {});
+        const auto bad = postAndWait(http, "a");
+        EXPECT_EQ(bad.status, 0) << head.constData();
+        EXPECT_EQ(bad.error, QStringLiteral("Malformed HTTP answer")) << head.constData();
+    }
+}
+
 } // namespace

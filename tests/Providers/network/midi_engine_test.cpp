@@ -173,6 +173,36 @@ TEST_F(MidiEngineTest, ReconnectsARememberedDeviceWhenItIsPluggedIn) {
     EXPECT_TRUE(record("pad")->connected);
 }
 
+// A remembered cabled device that is there but will not open at first (busy, or not ready just
+// after it was plugged in) is tried again with growing waits until it opens.
+TEST_F(MidiEngineTest, ARememberedCabledDeviceThatWouldNotOpenIsTriedAgain) {
+    preferences().setValue("midi-connected-devices", QStringList{"pad"});
+    preferences().setValue("midi-control-enabled", true);
+    auto lib = std::make_shared<FakeMidiLibrary>();
+    lib->addDevice({.id = "pad", .name = "Pad", .kind = "serial", .inputPorts = 1});
+    lib->failConnects("pad", {"busy", "busy"});
+    make([lib] { return lib; });
+    ASSERT_NE(record("pad"), nullptr);
+    EXPECT_FALSE(record("pad")->connected);
+    EXPECT_EQ(lib->connectAttempts("pad"), 1);
+    vc->advance(Millis(999));
+    pump();
+    EXPECT_EQ(lib->connectAttempts("pad"), 1);
+    vc->advance(Millis(1));
+    pump();
+    EXPECT_EQ(lib->connectAttempts("pad"), 2);
+    vc->advance(Millis(1999)); // the second wait is longer
+    pump();
+    EXPECT_EQ(lib->connectAttempts("pad"), 2);
+    vc->advance(Millis(1));
+    pump();
+    EXPECT_EQ(lib->connectAttempts("pad"), 3);
+    ASSERT_TRUE(until([&] { return record("pad") && record("pad")->connected; }));
+    vc->advance(Millis(60000)); // connected: nothing more is tried
+    pump();
+    EXPECT_EQ(lib->connectAttempts("pad"), 3);
+}
+
 TEST_F(MidiEngineTest, SettersClampAndStoredValuesAreClamped) {
     preferences().setValue("midi-channel-filter", 40);
     auto lib = std::make_shared<FakeMidiLibrary>();
