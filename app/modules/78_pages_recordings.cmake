@@ -31,6 +31,7 @@ qt_add_resources(kl_pages_recordings "pages_recordings_qml" PREFIX "/" BASE ${CM
     Pages/Playback_Files/PlaybackFileDetailsPage.qml
     Pages/Playback_Files/PlaybackFileDetailsRoute.qml
     Pages/Playback_Files/DravoRecordingsCard.qml
+    Pages/Playback_Files/NodeRecordingsCard.qml
     Pages/Playback_Files/ShowPlayerCard.qml
     Pages/Playback_Files/BroadcastShowPlayerCard.qml
     Pages/Playback_Files/DravoRecordingCardsPage.qml

@@ -119,21 +119,6 @@ QString DeviceConfigPageState::entryShape() const {
         .arg(int(n->nodeId.transport));
 }
 
-namespace {
-std::vector<BroadcastToolCardsMaker>& broadcastToolMakers() {
-    static std::vector<BroadcastToolCardsMaker> makers;
-    return makers;
-}
-} // namespace
-
-void addBroadcastToolCards(BroadcastToolCardsMaker maker) {
-    broadcastToolMakers().push_back(std::move(maker));
-}
-
-void clearBroadcastToolCards() {
-    broadcastToolMakers().clear();
-}
-
 // Made again only when the tab or the node's shape changes: the card states follow the
 // node's entry themselves, and a rebuild would drop what the user is typing.
 void DeviceConfigPageState::rebuildHostedCards() {
@@ -155,14 +140,6 @@ void DeviceConfigPageState::rebuildHostedCards() {
             NodeCardServices::fromContainer(*_s.container, static_cast<NodeCardDialogs*>(_dialogs));
         _hostedCards = nodeCardsToQml(nodeCardsFor(services, target, *which, _cardParent));
     }
-    if (which == NodeCardTab::tools && broadcast())
-        for (const auto& make : broadcastToolMakers())
-            for (const HostedToolCard& card : make(*_s.container, _cardParent))
-                _hostedCards << QVariantMap{
-                    {QStringLiteral("kind"), card.kind},
-                    {QStringLiteral("qml"), card.qml},
-                    {QStringLiteral("state"), QVariant::fromValue(card.state)},
-                    {QStringLiteral("port"), -1}};
     emit hostedCardsChanged();
 }
 

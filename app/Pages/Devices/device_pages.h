@@ -38,20 +38,6 @@ LegacyOtaOptions legacyFirmwareOptions();
 void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                       const std::optional<QHostAddress>& address);
 
-// Cards that modules above these pages put on the broadcast page's Tools tab (the broadcast
-// show player of the recordings pages): the pages cannot name them, so the module that has
-// them installs a maker at start-up. Each card is {qml, state}, its state parented to `parent`.
-struct HostedToolCard {
-    QString kind;
-    QString qml;
-    QObject* state = nullptr;
-};
-using BroadcastToolCardsMaker =
-    std::function<std::vector<HostedToolCard>(ProviderContainer& container, QObject* parent)>;
-// Adds a maker (called in the order installed); a test may clear them all.
-void addBroadcastToolCards(BroadcastToolCardsMaker maker);
-void clearBroadcastToolCards();
-
 struct DevicePageServices {
     ProviderContainer* container = nullptr;
     std::function<void()> pop;

@@ -1,6 +1,6 @@
-// The legacy node's recording cards on a page of their own (until the node pages host them):
-// a node picker, then the recordings card and the show player card of the node, or the
-// broadcast card on the page of every node.
+// The legacy node's recording cards on a page of their own (the Tools tab hosts them too): a
+// node picker, then the recordings card and the show player card of the node, or the broadcast
+// card on the page of every node.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

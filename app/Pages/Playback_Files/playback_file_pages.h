@@ -10,8 +10,8 @@
 //  - PlaybackFileDetailsState: one recording (route "playback-file-details"): its date,
 //    length, frames and notes; rename, edit the notes, delete. A rename the store refuses
 //    is told in a toast and the page shows the stored title and notes again.
-//  - RecordingNodeCardsState: the legacy node's recordings card and show player cards on a
-//    route of their own ("dravo-recording-cards") until the node pages host them.
+//  - RecordingNodeCardsState: the legacy node's recordings card and show player cards, on the
+//    configuration page's Tools tab (and on the route "dravo-recording-cards").
 //
 // Saving writes the file first (atomically, on the pool), then its row (a retry after a
 // failure reuses the row and the file name), then starts the cloud upload without waiting.

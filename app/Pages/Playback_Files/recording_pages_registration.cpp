@@ -1,7 +1,8 @@
 // The recording pages' types for QML, and the singleton "RecordingPages" their route files
-// build their states with, over the application's container; and the broadcast show player
-// on the Tools tab of the all-nodes configuration page.
+// build their states with, over the application's container; and the recording cards of the
+// configuration page's Tools tab.
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/device_pages.h"
 #include "Pages/Playback_Files/playback_file_pages.h"
 
@@ -50,15 +51,39 @@ static void registerRecordingPageTypes() {
     qmlRegisterSingletonType<RecordingPagesObject>(
         "Kelvora", 1, 0, "RecordingPages",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new RecordingPagesObject; });
-    addBroadcastToolCards([](ProviderContainer& container, QObject* parent) {
-        auto* state = new BroadcastShowPlayerCardState(
-            showPlayerServices(container, defaultRecordingPageServices(container)), parent);
-        return std::vector<HostedToolCard>{
-            {QStringLiteral("broadcastShowPlayer"),
-             QStringLiteral("qrc:/Pages/Playback_Files/BroadcastShowPlayerCard.qml"), state}};
-    });
 }
 KL_REGISTER_QML(registerRecordingPageTypes)
+
+// The legacy node's recording cards on the configuration page's Tools tab: the show player
+// inside the node and the card that opens its recordings, or on the page of every node the
+// broadcast show player. One state holds the node's cards; it goes with the tab's cards.
+static void provideNodeRecordingCards(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    container.overrideWith<NodeRecordingCards>(nodeRecordingCardsProvider, [c](Ref&) {
+        return std::make_shared<NodeRecordingCards>(NodeRecordingCards{[c](const Mac& mac,
+                                                                           QObject* parent) {
+            auto* cards =
+                new RecordingNodeCardsState(mac, defaultRecordingPageServices(*c), parent);
+            NodeRecordingCards::Made made;
+            if (mac.isBroadcast()) {
+                made.broadcastPlayer = NodeCardEntry{
+                    QStringLiteral("BroadcastShowPlayerCard"),
+                    QUrl(QStringLiteral("qrc:/Pages/Playback_Files/BroadcastShowPlayerCard.qml")),
+                    cards->broadcastPlayer()};
+                return made;
+            }
+            made.showPlayer =
+                NodeCardEntry{QStringLiteral("ShowPlayerCard"),
+                              QUrl(QStringLiteral("qrc:/Pages/Playback_Files/ShowPlayerCard.qml")),
+                              cards->player()};
+            made.recordings = NodeCardEntry{
+                QStringLiteral("DravoRecordingsCard"),
+                QUrl(QStringLiteral("qrc:/Pages/Playback_Files/NodeRecordingsCard.qml")), cards};
+            return made;
+        }});
+    });
+}
+KL_CONTAINER_SETUP(provideNodeRecordingCards)
 
 } // namespace kl
 

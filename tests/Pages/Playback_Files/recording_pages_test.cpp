@@ -2,6 +2,7 @@
 // loopback: each page grabbed to PNG; taps and typing go through the window as a hand makes
 // them; saving writes a real file and a real row; playing sends ArtDmx to a fake legacy node
 // at 127.0.0.2.
+#include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/LiveControl/console_recording.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
@@ -420,6 +421,31 @@ TEST_F(RecordingPages, ARefusedRenameIsToldAndTheOldTitleStays) {
     toastMessenger().clear();
 }
 
+// A legacy node's Tools tab hosts its show player and its recordings card, in the tab's order,
+// and the recordings card's button opens the node's recordings.
+TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
+    kltest::prepareAppQml();
+    runContainerSetups(*container);
+    registerNode();
+    DevicePageServices s;
+    s.container = container.get();
+    DeviceConfigPageState page(kNode, 2, s);
+    ASSERT_EQ(page.title(), "Tools");
+    QStringList kinds;
+    for (const QVariant& c : page.hostedCards())
+        kinds << c.toMap().value("kind").toString();
+    const int player = int(kinds.indexOf("ShowPlayerCard"));
+    const int recordings = int(kinds.indexOf("DravoRecordingsCard"));
+    ASSERT_GE(player, 0) << kinds.join(',').toStdString();
+    ASSERT_GT(recordings, player) << kinds.join(',').toStdString();
+    EXPECT_EQ(kinds.indexOf("DeviceNameCard"), 0);
+    View view("qrc:/Pages/Devices/DeviceConfigPage.qml", &page);
+    run(50ms);
+    EXPECT_EQ(view.text("showPlayerMessage"), "Currently playing: Storm");
+    ASSERT_TRUE(view.item("viewRecordings"));
+    view.grab("device_config_legacy_tools.png");
+}
+
 TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
     registerNode();
     RecordingNodeCardsState state(kNode, services());
@@ -439,17 +465,19 @@ TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
     broadcastView.grab("recording_cards_broadcast.png");
 }
 
-// The all-nodes configuration page sits below these pages and cannot name the broadcast show
-// player: the card reaches its Tools tab through the maker this module installs, and a tap
-// on it broadcasts the command.
+// The configuration page sits below these pages and cannot name their cards: they reach its
+// Tools tab through the maker this module installs in the container, as at the application's
+// start; on the all-nodes page a tap on the broadcast card broadcasts the command.
 TEST_F(RecordingPages, TheAllNodesToolsTabCarriesTheBroadcastShowPlayer) {
-    kltest::prepareAppQml(); // the registrations install the maker, as at the application's start
+    kltest::prepareAppQml();
+    runContainerSetups(*container);
     DevicePageServices s;
     s.container = container.get();
     DeviceConfigPageState page(Mac::broadcast, 0, s);
     ASSERT_EQ(page.title(), "Tools");
     ASSERT_EQ(page.hostedCards().size(), 1);
-    EXPECT_EQ(page.hostedCards().front().toMap().value("kind").toString(), "broadcastShowPlayer");
+    EXPECT_EQ(page.hostedCards().front().toMap().value("kind").toString(),
+              "BroadcastShowPlayerCard");
     View view("qrc:/Pages/Devices/DeviceConfigPage.qml", &page);
     run(50ms);
     ASSERT_TRUE(view.item("broadcastShowPlayerCard"));

@@ -1,4 +1,4 @@
-// The route "device-monitor": the legacy node's device monitor (property `mac`), its state
+// The route "dravo-monitor": the legacy node's device monitor (property `mac`), its state
 // made for the route and gone with it; the page's back arrow and its own closing pop it.
 import QtQuick
 import Kelvora 1.0

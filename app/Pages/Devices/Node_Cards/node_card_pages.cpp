@@ -25,7 +25,7 @@ std::map<QString, std::weak_ptr<RecorderButtonState>>& recorderStates() {
 
 QUrl nodeCardPageUrl(const QString& route) {
     static const std::map<QString, QString> files{
-        {QStringLiteral("device-monitor"),
+        {QStringLiteral("dravo-monitor"),
          QStringLiteral("Pages/Devices/Node_Cards/DeviceMonitorRoute.qml")},
         {QStringLiteral("ez-animation-maker"),
          QStringLiteral("Pages/Devices/Node_Cards/EzAnimationRoute.qml")},

@@ -1,6 +1,6 @@
 #pragma once
 // The pages the node cards open on routes of their own: the legacy node's device monitor
-// ("device-monitor", opened by the recorder card) and the animation player
+// ("dravo-monitor", opened by the recorder card) and the animation player
 // ("ez-animation-maker", opened by its entry card), and the QML singleton "NodeCardPages" their
 // route files build their states with. UI thread only.
 

@@ -113,16 +113,20 @@ void protocolsTab(Builder& b, const ArtnetNodeState& node) {
 }
 
 void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
-    if (b.mac.isBroadcast()) return;
-    b.add(new DeviceNameCardState(b.s, b.mac, b.parent));
-    if (!node) return;
-    const DeviceProfile& p = *node->profile;
-    if (p.supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
-    if (p.supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
-    if (p.supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
-    if (p.supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
-    if (p.supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
-    if (p.supportsWorkingMode()) {
+    const bool broadcast = b.mac.isBroadcast();
+    const DeviceProfile* p = node && node->profile ? node->profile : nullptr;
+    const bool wantsRecordings =
+        broadcast || (p && (p->supportsShowPlayer() || p->supportsRecordings()));
+    const NodeRecordingCards::Made recordings =
+        wantsRecordings && b.s.recordingCards && b.s.recordingCards->make
+            ? b.s.recordingCards->make(b.mac, b.parent)
+            : NodeRecordingCards::Made{};
+    if (broadcast) {
+        // The page of every node holds its broadcast show player and nothing else.
+        if (recordings.broadcastPlayer) b.out.push_back(*recordings.broadcastPlayer);
+        return;
+    }
+    if (p && p->supportsWorkingMode()) {
         auto* mode = new HalvexWorkingModeCardState(b.s, b.mac, b.parent);
         b.add(mode);
         // One of the two below shows: the running programme's options, or in DMX mode the
@@ -130,33 +134,44 @@ void toolsTab(Builder& b, const std::optional<ArtnetNodeState>& node) {
         b.add(new HalvexModeOptionsCardState(b.s, b.mac, mode, b.parent));
         b.add(new HalvexChannelModeCardState(b.s, b.mac, mode, b.parent));
     }
-    if (p.supportsFactoryResetCommand())
-        b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
-    if (p.adminCardType() == AdminCardType::dravo) {
-        auto* admin = new DravoAdminCardState(b.s, b.mac, b.parent);
-        b.out.push_back({admin->kind(), kTransferQml, admin, -1});
-        b.add(new EzAnimationCardState(b.s, b.mac, b.parent));
-    } else if (p.adminCardType())
-        b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
-    if (p.supportsRecordings()) {
+    b.add(new DeviceNameCardState(b.s, b.mac, b.parent));
+    if (!p) return;
+    if (p->supportsShowPlayer() && recordings.showPlayer) b.out.push_back(*recordings.showPlayer);
+    if (p->supportsRecordings()) {
         auto* recorder = new RecordingControlsCardState(b.s, b.mac, false, b.parent);
         if (b.s.push)
             QObject::connect(recorder, &RecordingControlsCardState::monitorRequested, recorder,
                              [push = b.s.push, recorder, mac = b.mac] {
                                  // The monitor page's recorder shows the same state as this one.
                                  shareRecorderState(mac, recorder->sharedState());
-                                 push(QStringLiteral("device-monitor"),
+                                 push(QStringLiteral("dravo-monitor"),
                                       {{QStringLiteral("mac"), mac.toString()}});
                              });
         b.add(recorder);
+        if (recordings.recordings) b.out.push_back(*recordings.recordings);
     }
-    if (p.supportsBle()) b.add(new BleAutoConnectCardState(b.s, b.mac, b.parent));
-    if (p.supportsOrvanLog() && b.s.logStream && b.s.logController &&
+    if (p->supportsIndication()) b.add(new IndicationCardState(b.s, b.mac, b.parent));
+    if (p->supportsNodeReport()) b.add(new NodeReportCardState(b.s, b.mac, b.parent));
+    if (p->supportsFactoryResetCommand())
+        b.add(new HalvexFactoryResetCardState(b.s, b.mac, b.parent));
+    if (p->adminCardType() == AdminCardType::dravo)
+        b.add(new EzAnimationCardState(b.s, b.mac, b.parent));
+    if (p->supportsBle()) b.add(new BleAutoConnectCardState(b.s, b.mac, b.parent));
+    if (p->supportsOrvanLog() && b.s.logStream && b.s.logController &&
         (!b.s.showNodeLog || b.s.showNodeLog()))
         b.out.push_back(
             {QStringLiteral("TessikLogCard"), kLogQml,
              new NodeLogCardState(b.s.logStream, b.s.logController, b.mac, b.parent, b.s.registry),
              -1});
+    if (p->supportsNetworkMode()) b.add(new QuindleNetworkModeCardState(b.s, b.mac, b.parent));
+    if (p->supportsOperatingMode()) b.add(new QuindleOperatingModeCardState(b.s, b.mac, b.parent));
+    if (p->supportsCrmx()) b.add(new QuindleCrmxCardState(b.s, b.mac, b.parent));
+    if (p->adminCardType() == AdminCardType::dravo) {
+        auto* admin = new DravoAdminCardState(b.s, b.mac, b.parent);
+        b.out.push_back({admin->kind(), kTransferQml, admin, -1});
+    } else if (p->adminCardType()) {
+        b.add(new ZazezevuBleAdminCardState(b.s, b.mac, b.parent));
+    }
 }
 } // namespace
 
@@ -170,8 +185,15 @@ std::vector<NodeCardEntry> nodeCardsFor(const NodeCardServices& services,
             networkTab(b, *target.entry);
         break;
     case NodeCardTab::protocols:
-        if (target.entry && target.entry->profile && !target.mac.isBroadcast())
+        if (target.mac.isBroadcast()) break;
+        if (target.entry && target.entry->profile) {
             protocolsTab(b, *target.entry);
+        } else {
+            // A node not (or no longer) in the registry: port 0's protocol, universe and merge.
+            b.add(new PortProtocolCardState(b.s, b.mac, 0, b.parent));
+            b.add(new PortUniverseCardState(b.s, b.mac, 0, b.parent));
+            b.add(new DmxMergeCardState(b.s, b.mac, 0, b.parent));
+        }
         break;
     case NodeCardTab::tools:
         toolsTab(b, target.entry && target.entry->profile ? target.entry : std::nullopt);
@@ -190,9 +212,13 @@ QVariantList nodeCardsToQml(const std::vector<NodeCardEntry>& cards) {
     return out;
 }
 
+Provider<NodeRecordingCards> nodeRecordingCardsProvider{
+    "nodeRecordingCardsProvider", [](Ref&) { return std::make_shared<NodeRecordingCards>(); }};
+
 NodeCardServices NodeCardServices::fromContainer(ProviderContainer& container,
                                                  ConfigRequestDialogs* dialogs) {
     NodeCardServices s;
+    s.recordingCards = container.read(nodeRecordingCardsProvider);
     s.registry = container.read(discoveredNodesProvider);
     ProviderContainer* c = &container;
     s.requests = [c]() -> RequestManager* { return c->read(requestManagerProvider).get(); };

@@ -15,6 +15,7 @@
 #include "Controllers/Network/ota/legacy_ota.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/mac.h"
+#include "Providers/core/state_container.h"
 
 #include <QFuture>
 #include <QObject>
@@ -46,6 +47,18 @@ enum class NodeCardTab { network, protocols, tools };
 
 // Everything a card reaches outside itself; each part is replaceable in tests. Missing parts
 // make the cards that need them say so instead of sending.
+struct NodeCardEntry;
+
+// The legacy node's recording cards on its Tools tab: the show player inside the node and the
+// card that opens its recordings, or on the broadcast page the broadcast show player. They
+// live with the recording pages, which install the maker (a container setup); without it the
+// tab has none of them.
+struct NodeRecordingCards {
+    struct Made;
+    std::function<Made(const Mac& mac, QObject* parent)> make;
+};
+extern Provider<NodeRecordingCards> nodeRecordingCardsProvider;
+
 struct NodeCardServices {
     std::shared_ptr<DiscoveredNodesNotifier> registry;
     // The request layer of the Art-Net engine (confirmed sends).
@@ -78,9 +91,11 @@ struct NodeCardServices {
     // transfer to the node over the transport the registry reaches it by, progress in `ota`.
     std::function<std::unique_ptr<ZazezevuOtaController>(const DeviceProfile&)> otaController;
     std::function<QFuture<bool>(ZazezevuOtaController&, const NodeId&)> runFirmwareUpdate;
-    // Opens a page of the node cards' own ("device-monitor", "ez-animation-maker") with its
+    // Opens a page of the node cards' own ("dravo-monitor", "ez-animation-maker") with its
     // properties; none in tests that open no pages.
     std::function<void(const QString& route, const QVariantMap& properties)> push;
+    // The legacy node's recording cards (empty: none).
+    std::shared_ptr<NodeRecordingCards> recordingCards;
 
     // The application's services from its state container.
     static NodeCardServices fromContainer(ProviderContainer& container,
@@ -101,6 +116,12 @@ struct NodeCardEntry {
     QObject* state = nullptr;
     // The node-wide port number of a port card (or heading), else -1.
     int port = -1;
+};
+
+struct NodeRecordingCards::Made {
+    std::optional<NodeCardEntry> showPlayer;      // a node's page
+    std::optional<NodeCardEntry> recordings;      // a node's page
+    std::optional<NodeCardEntry> broadcastPlayer; // the broadcast page
 };
 
 std::vector<NodeCardEntry> nodeCardsFor(const NodeCardServices& services,

@@ -6,6 +6,15 @@
 namespace kl {
 
 namespace {
+
+// What each button does, on hover.
+QString buttonTooltip(const QString& button) {
+    if (button == QLatin1String("Record")) return QStringLiteral("Record DMX on device.");
+    if (button == QLatin1String("Monitor DMX")) return QStringLiteral("Enable listening");
+    if (button == QLatin1String("Stop")) return QStringLiteral("I've had enough.");
+    if (button == QLatin1String("Observe")) return QStringLiteral("Let's see what's going on.");
+    return {};
+}
 bool idle(int v) {
     return v != 0 && v != 17 && v != 18 && v != 21 && v != 257 && v != 258 && v != 259;
 }
@@ -147,7 +156,7 @@ void RecordingControlsCardState::refresh() {
     const bool online = node().has_value();
     if (_onMonitorPage || online)
         for (const QString& b : _buttons)
-            _options << option(b, false);
+            _options << option(b, false, buttonTooltip(b));
 }
 
 void RecordingControlsCardState::onChoose(int index) {

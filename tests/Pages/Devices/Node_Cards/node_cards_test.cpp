@@ -3,6 +3,7 @@
 // silence end in the card's failure. Packet bytes, form checks, confirmations of destructive
 // commands and the tab registry are checked here too.
 #include "Models/Data/artnet/artnet_address_packet.h"
+#include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
@@ -446,6 +447,45 @@ TEST(NodeCards, IdentityCards) {
     EXPECT_EQ(quint8(rig.receivedWithOpcode(0x6000).back()[106]), 0x03);
 }
 
+// The legacy node's Tools tab in its order: the name, the show player inside the node, the
+// recorder, the recordings, the animation card, then the admin card last; the page of every
+// node holds its broadcast show player only.
+TEST(NodeCards, TheLegacyToolsTabHoldsItsRecordingCardsInOrder) {
+    FakeNodeRig rig;
+    QByteArray reply = nodeReply();
+    const QByteArray marker = artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
+    reply[171] = 0;
+    rig.announce(reply);
+    NodeCardServices s = rig.services();
+    std::vector<Mac> madeFor;
+    s.recordingCards =
+        std::make_shared<NodeRecordingCards>(NodeRecordingCards{[&](const Mac& mac, QObject*) {
+            madeFor.push_back(mac);
+            NodeRecordingCards::Made m;
+            m.showPlayer = NodeCardEntry{"ShowPlayerCard", {}, nullptr};
+            m.recordings = NodeCardEntry{"DravoRecordingsCard", {}, nullptr};
+            m.broadcastPlayer = NodeCardEntry{"BroadcastShowPlayerCard", {}, nullptr};
+            return m;
+        }});
+    QObject parent;
+    auto kinds = [&](const NodeCardTarget& t) {
+        QStringList out;
+        for (const auto& c : nodeCardsFor(s, t, NodeCardTab::tools, &parent))
+            out << c.kind;
+        return out.join(',');
+    };
+    const QStringList legacy =
+        kinds(NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})}).split(',');
+    ASSERT_GE(legacy.size(), 5);
+    EXPECT_EQ(legacy.mid(0, 4), (QStringList{"DeviceNameCard", "ShowPlayerCard",
+                                             "RecordingControlsCard", "DravoRecordingsCard"}));
+    EXPECT_EQ(legacy.back(), "DravoAdminCard");
+    EXPECT_EQ(kinds(NodeCardTarget{Mac::broadcast, std::nullopt}), "BroadcastShowPlayerCard");
+    EXPECT_EQ(madeFor, (std::vector<Mac>{kNodeMac, Mac::broadcast}));
+}
+
 // Which cards each tab gets.
 TEST(NodeCards, RegistryGivesTheCardsOfATab) {
     FakeNodeRig rig;
@@ -472,6 +512,11 @@ TEST(NodeCards, RegistryGivesTheCardsOfATab) {
     EXPECT_EQ(kinds(NodeCardTab::network, target), "CombinedNetworkCard");
     EXPECT_EQ(kinds(NodeCardTab::tools, target), "DeviceNameCard,IndicationCard,NodeReportCard");
     EXPECT_EQ(kinds(NodeCardTab::tools, NodeCardTarget{Mac::broadcast, std::nullopt}), "");
+    // A MAC the registry does not know: port 0's protocol, universe and merge.
+    const Mac unknown{0x0A, 9, 9, 9, 9, 9};
+    EXPECT_EQ(kinds(NodeCardTab::protocols, NodeCardTarget{unknown, std::nullopt}),
+              "PortProtocolCard,PortUniverseCard,DMXMergeCard");
+    EXPECT_EQ(kinds(NodeCardTab::tools, NodeCardTarget{unknown, std::nullopt}), "DeviceNameCard");
     // The cards of port number 1 carry the label Port 2.
     PortUniverseCardState second(rig.services(), kNodeMac, 1, nullptr);
     EXPECT_EQ(second.title(), "Port 2 — Artnet Universe: 0");
