@@ -39,8 +39,11 @@ namespace {
 const QString kSequence = QStringLiteral("sequence");
 
 EffectPtr flatEffect(const EffectSnapshot& s) {
-    auto e =
-        Effect::make(s.localId, s.name, s.type, decodeChannelUpdates(s.channelUpdates), s.duration);
+    // A stored "generic" effect opens as the editor that can show it: colour when it sets a
+    // "color" channel, sliders otherwise.
+    ChannelUpdates updates = decodeChannelUpdates(s.channelUpdates);
+    const QString type = Effect::resolveType(s.type, updates);
+    auto e = Effect::make(s.localId, s.name, type, std::move(updates), s.duration);
     e->localId = s.localId;
     return e;
 }

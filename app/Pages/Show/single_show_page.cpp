@@ -292,7 +292,11 @@ bool TimelinePageState::repeatOn() const {
 }
 
 QString TimelinePageState::timeText() const {
-    const int total = _durationMs / 1000;
+    // While nothing plays the bar shows the edited show's length: an idle preview keeps the
+    // show it was prepared with until Play takes the current one.
+    const ShowPtr s = show();
+    const int ms = !_running && s ? s->totalTime : _durationMs;
+    const int total = ms / 1000;
     return timeline::playerTimeText(progress() * total) + QStringLiteral(" / ") +
            timeline::playerTimeText(total);
 }
@@ -307,10 +311,16 @@ void TimelinePageState::setViewport(double width, double height) {
 }
 
 void TimelinePageState::scrolled(double pixels, double maxExtent, double viewport) {
+    // A change of size with no move of the content is no scroll by hand: the window stays.
+    const bool resized =
+        pixels == _scrollPixels && (maxExtent != _scrollMax || viewport != _scrollViewport);
     _scrollPixels = pixels;
     _scrollMax = maxExtent;
     _scrollViewport = viewport;
-    _slider.onScrolled();
+    if (resized)
+        _slider.onResized();
+    else
+        _slider.onScrolled();
     emit progressChanged(); // the playhead follows the scroll
 }
 
@@ -356,6 +366,7 @@ void TimelinePageState::onEditor() {
     rebuildRows();
     emit changed();
     emit sliderChanged();
+    emit progressChanged(); // the bar's length follows the edited show
 }
 
 void TimelinePageState::rebuildRows() {
@@ -603,7 +614,13 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
     const FramePtr target = findFrame(frameId, rowId);
     const auto it = std::find(row->frames.begin(), row->frames.end(), target);
     const int index = int(it - row->frames.begin());
-    const int position = label == QLatin1String("before") ? index : index + 1;
+    int position = label == QLatin1String("before") ? index : index + 1;
+    // The editor places a moved scene in its row as it stands without it, so a scene moved
+    // to the right within its own row lands beside the card it was dropped on, not one further.
+    if (dragRowId == rowId) {
+        const auto from = std::find(row->frames.begin(), row->frames.end(), dragged);
+        if (from != row->frames.end() && from < it) position -= 1;
+    }
     auto moved = dragged->copy();
     moved->layoutIndex = position;
     moved->rowId = rowId;

@@ -367,12 +367,18 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
     // A move or a rename hands in the held scene's own effect; an editor builds a new one.
     const bool lookKept = held && held->effect && held->effect == frame->effect;
     auto next = copyHeld();
-    for (auto& r : next->timelineRows)
-        if (std::any_of(r->frames.begin(), r->frames.end(),
-                        [&](const FramePtr& f) { return f->id == frame->id; })) {
-            eraseFrames(r->frames, [&](const FramePtr& f) { return f->id == frame->id; });
-            break;
-        }
+    for (auto& r : next->timelineRows) {
+        const auto it = std::find_if(r->frames.begin(), r->frames.end(),
+                                     [&](const FramePtr& f) { return f->id == frame->id; });
+        if (it == r->frames.end()) continue;
+        // The row closes up behind it: a position and a layout index are one number, so the
+        // scene's new layout index counts the row without it (the row's last place is n - 1).
+        const int removedIndex = (*it)->layoutIndex;
+        eraseFrames(r->frames, [&](const FramePtr& f) { return f->id == frame->id; });
+        for (auto& f : r->frames)
+            if (f->layoutIndex > removedIndex) f->layoutIndex -= 1;
+        break;
+    }
     if (auto target = findRow(*next, frame->rowId)) {
         for (auto& f : target->frames)
             if (f->layoutIndex >= frame->layoutIndex) f->layoutIndex += 1;
@@ -440,7 +446,11 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                     if (o.localId != id && o.layoutIndex > oldIndex)
                         onWorker(steps->store.frames->updateLayoutIndex(
                             o.localId, o.layoutIndex - 1, WriteSource::user, steps->userId));
-                if (oldRow == newRow && oldIndex < newIndex) newIndex -= 1;
+                // Past the row's end is its end: the indexes stay the places on screen.
+                int others = 0;
+                for (const auto& o : onWorker(steps->store.frames->getFramesForRow(newRow)))
+                    others += o.localId != id;
+                newIndex = std::clamp(newIndex, 0, others);
                 for (const auto& o : onWorker(steps->store.frames->getFramesForRow(newRow)))
                     if (o.localId != id && o.layoutIndex >= newIndex)
                         onWorker(steps->store.frames->updateLayoutIndex(

@@ -168,3 +168,26 @@ TEST(EffectPersistenceTest, TreeStoredThenEditedStepsReplaced) {
     EXPECT_EQ(children[1].sequenceIndex, 1);
     EXPECT_EQ(db.storedCount("drift_effects"), 3); // the fade step and its source are gone
 }
+
+// A stored "generic" effect opens in the editor that can show it: colour when one of its
+// updates is named "color", sliders otherwise; other types stay as stored.
+TEST(ShowHydrationTest, AGenericEffectOpensAsColourOrSliders) {
+    struct Case {
+        const char* type;
+        const char* updates;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"generic", R"([{"channelName":"color","value":3}])", "color"},
+        {"generic", R"([{"channelName":"Dimmer","value":9}])", "sliders"},
+        {"generic", nullptr, "sliders"},
+        {"animation", R"([{"channelName":"color","value":3}])", "animation"},
+    };
+    for (const Case& c : cases) {
+        EffectSnapshot s{.localId = 4, .name = "E", .type = c.type};
+        if (c.updates) s.channelUpdates = QString::fromUtf8(c.updates);
+        const EffectPtr e = hydrateEffectFromSnapshots(s, EffectIndex({s}));
+        ASSERT_TRUE(e) << c.type;
+        EXPECT_EQ(e->type, c.opened) << c.type << " " << (c.updates ? c.updates : "none");
+    }
+}

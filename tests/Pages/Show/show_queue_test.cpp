@@ -1202,8 +1202,11 @@ TEST_F(ShowQueuePageTest, TheAddShowFlowAppendsTheChosenShowAndReturnsToTheQueue
     EXPECT_EQ(page->currentShow()->id, third);
     EXPECT_EQ(page->currentIndex(), -1);
     EXPECT_EQ(page->bottomBarHeight(), 100);
-    page->playPressed(); // no position: nothing plays
-    EXPECT_NE(page->player()->state().status, QueuePlayerStatus::preparing);
+    // Play plays it where it stands in the queue.
+    page->playPressed();
+    EXPECT_EQ(page->currentIndex(), 2);
+    ASSERT_TRUE(playing(2));
+    page->stopShow();
     // A show that is gone from the store adds nothing.
     page->addShowFlow();
     answer(QVariantMap{{"id", 4242}});

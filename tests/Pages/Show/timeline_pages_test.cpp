@@ -440,6 +440,21 @@ TEST_F(TimelinePageTest, TheSliderZoomsTheRowsUnderTheMouse) {
     EXPECT_GT(page->sliderStart(), startBefore + 300);
     auto* rows = item(view, "rowArea");
     EXPECT_GT(rows->property("contentX").toDouble(), 100);
+
+    // The show grows by a scene: the window stays where it was, and the rows stay under it
+    // (the zoom follows the new length).
+    const double start = page->sliderStart(), end = page->sliderEnd();
+    auto scene = std::make_shared<TimelineFrameData>(
+        0, "Grown", Effect::make(0, "Grown", "sliders", ChannelUpdates{{"Dimmer", 9}}, 2000), false,
+        4, 2000);
+    kltest::await(page->editor()->addFrame(scene, 4, row));
+    ASSERT_TRUE(kltest::waitFor([&] { return page->sliderMax() == 6000; }));
+    EXPECT_EQ(page->timeText(), "0:00 / 0:06"); // the player bar's length follows, unplayed
+    kltest::waitFor([] { return false; }, 100);
+    EXPECT_NEAR(page->sliderStart(), start, 1);
+    EXPECT_NEAR(page->sliderEnd(), end, 1);
+    const double full = rows->property("contentWidth").toDouble();
+    EXPECT_NEAR(rows->property("contentX").toDouble() / full, start / 6000, 0.01);
 }
 
 TEST_F(TimelinePageTest, ThePreviewPlaysOnTheNodeAndLeavingReleasesIt) {

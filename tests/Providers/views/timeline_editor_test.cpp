@@ -85,20 +85,32 @@ TEST_F(EditorTest, AddFrameShowsAtOnceAndTakesItsStoredIds) {
               "user-1");
 }
 
+// A move's layout index is the scene's place in its row without it: the row closes up behind
+// the scene first, so n - 1 makes it the row's last and 2 puts it third.
 TEST_F(EditorTest, MovesAreStoredInTheOrderShown) {
     auto a = heldFrame(rowA, "A")->copy();
     a->layoutIndex = 2;
     a->rowId = rowA;
     await(editor->updateFrame(a));
-    EXPECT_EQ(heldNames(rowA), "BACD");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "C:2", "D:3"}));
+    EXPECT_EQ(heldNames(rowA), "BCAD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2", "D:3"}));
+    auto b = heldFrame(rowA, "B")->copy(); // to the row's last place: n - 1
+    b->layoutIndex = 3;
+    await(editor->updateFrame(b));
+    EXPECT_EQ(heldNames(rowA), "CADB");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"C:0", "A:1", "D:2", "B:3"}));
+    auto back = heldFrame(rowA, "B")->copy(); // and to the front again
+    back->layoutIndex = 0;
+    await(editor->updateFrame(back));
+    EXPECT_EQ(heldNames(rowA), "BCAD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2", "D:3"}));
 
     auto d = heldFrame(rowA, "D")->copy(); // the last frame to the front of the other row
     d->layoutIndex = 0;
     d->rowId = rowB;
     await(editor->updateFrame(d));
     EXPECT_EQ(heldNames(rowB), "D_");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "C:2"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2"}));
     EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"D:0"}));
 
     auto fresh = newFrame("X", 1); // not stored: nothing written, completes normally

@@ -279,6 +279,13 @@ void EffectsPanelState::onPlayerChanged() {
 void EffectsPanelState::playCurrent() {
     auto q = queue();
     const int i = currentIndex();
+    if (q && i < 0 && hasCurrent()) {
+        // Current without a position (the first show added): Play plays it where it stands in
+        // the queue, rather than doing nothing under a player that shows it.
+        for (std::size_t k = 0; k < q->shows.size(); ++k)
+            if (q->shows[k] && q->shows[k]->id == _currentShow->id) return playShow(int(k));
+        return;
+    }
     if (!q || i < 0 || i >= int(q->shows.size())) return;
     _guard.on(_player->playIndex(i, refFor(q->shows[std::size_t(i)])));
 }

@@ -70,6 +70,16 @@ void SliderModel::onScrolled() {
     updateRange(next, true, /*scroll=*/false);
 }
 
+void SliderModel::onResized() {
+    if (!_window || !(_max > 0)) return;
+    const double maxExtent = _rows.maxExtent ? _rows.maxExtent() : 0;
+    const double full = maxExtent + (_rows.viewport ? _rows.viewport() : 0);
+    const double target = _window->start / _max * full;
+    // The fraction the jump lands on, so that its scroll moves the window by nothing.
+    if (maxExtent > 0) _lastScrollFraction = target / maxExtent;
+    if (_rows.jumpTo && maxExtent > 0) _rows.jumpTo(target);
+}
+
 void SliderModel::showChanged(int totalTimeMs) {
     const double t = totalTimeMs;
     if (!_window || _window->end == 0 || t < 2 || (*_window == Window{0, _max})) {

@@ -71,6 +71,9 @@ public:
     bool updateRange(Window v, bool force = false, bool scroll = true, bool zoom = true);
     // The rows were scrolled (by hand or by updateRange's jump).
     void onScrolled();
+    // The rows' content or viewport changed size with no scroll (a zoom that follows the show's
+    // new length, a resized window): the rows are brought back under the window, which stays.
+    void onResized();
     // The edited show has a new total time.
     void showChanged(int totalTimeMs);
     // Dragging the pan handle by dx px on a strip W px wide.
