@@ -224,13 +224,8 @@ NumberPadBottomDrawer EffectsPanelDMXSliderState::numberPadConfig() {
 }
 
 void EffectsPanelDMXSliderState::showNumberPad(QObject* context) {
-    // The sheet opens after a short pause, so the second tap of a quick double tap arrives
-    // before it: a second pad would hand the owner its own value again.
-    if (_padPending) return;
-    _padPending = true;
-    kl::showNumberPad(context, numberPadConfig()).then(this, [this](const QFuture<QVariant>&) {
-        _padPending = false;
-    });
+    // One pad at a time is the pad's own rule: the second tap of a double tap opens nothing.
+    kl::showNumberPad(context, numberPadConfig());
 }
 
 } // namespace kl

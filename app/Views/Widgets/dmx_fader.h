@@ -150,7 +150,6 @@ private:
     bool _shown = false;
     double _trackLength = 200;
     bool _measured = false;
-    bool _padPending = false;
 };
 
 } // namespace kl

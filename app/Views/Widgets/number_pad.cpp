@@ -3,7 +3,11 @@
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Widgets/kl_dialogs.h"
 
+#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -363,14 +367,41 @@ bool NumberPadBottomDrawerState::handleKey(int key, const QString& text) {
 
 // ---- opening ----
 
+namespace {
+// The window a pad shows over, while it shows (none once that window is gone).
+QPointer<QObject>& windowWithPad() {
+    static QPointer<QObject> window;
+    return window;
+}
+QObject* windowOf(QObject* context) {
+    if (auto* item = qobject_cast<QQuickItem*>(context))
+        return item->window() ? static_cast<QObject*>(item->window()) : context;
+    return context;
+}
+} // namespace
+
 QFuture<QVariant> showNumberPad(QObject* context, NumberPadBottomDrawer pad) {
+    // One pad at a time: the sheet opens after a short pause, so the second click of a double
+    // click (or tap) lands before it, and a pad hidden under the first would hand its caller
+    // the old value when applied. A request while one shows is dismissed at once.
+    QObject* window = windowOf(context);
+    if (window && windowWithPad() == window) return QtFuture::makeReadyFuture(QVariant());
+    windowWithPad() = window;
     auto* state = new NumberPadBottomDrawerState(std::move(pad));
     SafeBottomSheetOptions o;
     o.isScrollControlled = true;
     o.contentState = state;
     DialogContent content;
     content.url = QUrl(QStringLiteral("qrc:/Views/NumberPadBottomDrawer.qml"));
-    return KLDialogs::showSafeBottomSheet(context, content, o);
+    QFuture<QVariant> shown = KLDialogs::showSafeBottomSheet(context, content, o);
+    auto* watcher = new QFutureWatcher<QVariant>(QCoreApplication::instance());
+    QPointer<QObject> mine(window);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, mine] {
+        if (windowWithPad() == mine) windowWithPad() = nullptr;
+        watcher->deleteLater();
+    });
+    watcher->setFuture(shown);
+    return shown;
 }
 
 } // namespace kl
