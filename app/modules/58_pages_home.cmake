@@ -24,6 +24,7 @@ kl_add_module(pages_home
 )
 qt_add_resources(kl_pages_home "pages_home_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
+    Controllers/Helpers/help_walkthroughs.json
     Pages/Home/HomePage.qml
     Pages/Home/HomeCard.qml
     Pages/Home/HomeOnboardingOverlay.qml

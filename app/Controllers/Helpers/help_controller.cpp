@@ -3,332 +3,96 @@
 #include "Pages/Home/home_ports.h"
 #include "Views/Decorations/kl_colors.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace kl {
 
 namespace {
-QVariant margin(double left, double top, double right, double bottom) {
-    return QVariantMap{
-        {u"left"_s, left}, {u"top"_s, top}, {u"right"_s, right}, {u"bottom"_s, bottom}};
-}
-QVariant frame(std::initializer_list<std::pair<const QString, QVariant>> keys) {
-    return QVariantMap(keys);
+
+[[noreturn]] void badContent(const QString& why) {
+    throw std::runtime_error("help walkthroughs: " + why.toStdString());
 }
 
-QVariantMap buildContent() {
-    const std::vector<std::pair<QString, QVariantList>>
-        sets =
-            {
-                {u"patch-list"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Your Patches"_s},
-                          {u"body"_s,
-                           u"A patch is your workspace - it defines which fixtures you're controlling and how they're addressed on the DMX universe.\n\nYou can create multiple patches for different venues or setups."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Creating a Patch"_s},
-                          {u"body"_s,
-                           u"Tap the + button to create a new patch. Give it a name that describes your setup (e.g. 'Main Stage', 'DJ Booth')."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Inside a Patch"_s},
-                          {u"body"_s,
-                           u"Tap a patch to open it. Inside you'll find three tabs:\n\n• Fixtures - add and configure your lighting fixtures\n• Shows - create timeline-based shows with your fixtures\n• Panels - build custom cue controls with faders and buttons"_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Managing Patches"_s},
-                          {u"body"_s,
-                           u"Each patch in the list has action buttons:\n\n• Tap the gear icon to open the patch\n• Tap the pencil icon to rename it\n• Tap the trash icon to delete it"_s}}),
-                 }},
-                {u"device-list"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Device List"_s},
-                          {u"body"_s,
-                           u"This is where your discovered Art-Net and BLE devices appear.\n\nDevices are detected automatically when your phone is on the same network."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Finding Network Devices"_s},
-                          {u"body"_s,
-                           u"Devices will appear here as they're discovered on your local network. Pull down to refresh the list.\n\nCan't find your device?\n1. Make sure you're on the same WiFi network.\n2. Some devices are slow to respond. It may take up to a minute for them to appear.\n3. Try turning off mobile data.\n4. Restart the app and/or the device."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"Finding Bluetooth Devices"_s}, {u"body"_s, u"Supported Bluetooth devices will appear automatically when Bluetooth is enabled on your phone and the device is in pairing mode. \n\nCan't find your device?\n1. Make sure Bluetooth is enabled on your phone.\n2. Ensure the device is in pairing mode.\n3. Restart the app and/or the device."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Device Actions"_s},
-                          {u"body"_s,
-                           u"When a device appears, tap it to open its configuration page. Each device row also shows:\n\n• Signal strength and battery level (if supported)\n• The device's name and IP address (for Art-Net devices)\n• A pair button for discovered Bluetooth devices\n• A firmware update button when updates are available"_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"RDM"_s},
-                          {u"body"_s,
-                           u"For devices that support RDM (Remote Device Management), an expandable section appears below the device. Tap 'Scan RDM' to discover fixtures connected to each port, then manage their DMX addresses and settings."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Add a Device"_s},
-                          {u"body"_s,
-                           u"Tap the + button in the bottom right corner to launch the device connection wizard. This walks you through connecting a Zazezevu device to your network for the first time."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Broadcasting DMX"_s},
-                          {u"body"_s,
-                           u"The broadcast card at the top lets you send to every device on your network at once. Useful for quick testing, but be careful - you might mess with someone else's setup!"_s}}),
-                     frame({{u"frameType"_s, u"text"_s}, {u"title"_s, u"Universe Routing"_s}, {u"body"_s, u"The router icon in the top right corner opens the universe routing page. Use this to see where your devices are receiving data."_s}}),
-                 }},
-                {u"home-onboarding"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Welcome to Kelvora!"_s},
-                          {u"body"_s,
-                           u"Welcome to Kelvora - your pocket sized Art-Net lighting controller.\nLet's take a quick tour of the main menu so you know where everything is."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Patches & Shows"_s},
-                          {u"body"_s,
-                           u"This is your creative hub. Add your fixtures, control them and create timeline-based shows."_s},
-                          {u"highlightElementIndex"_s, 0},
-                          {u"offset"_s, margin(0, 200, 0, 0)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Configure"_s},
-                          {u"body"_s,
-                           u"Connect and configure your Zazezevu Lighting devices or other Art-Net nodes. Set up WiFi, scan for RDM devices and manage device settings."_s},
-                          {u"highlightElementIndex"_s, 1},
-                          {u"offset"_s, margin(0, 0, 0, 200)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Products"_s},
-                          {u"body"_s,
-                           u"Browse Zazezevu Lighting products and learn more about compatible fixtures and accessories."_s},
-                          {u"highlightElementIndex"_s, 2},
-                          {u"offset"_s, margin(0, 0, 0, 200)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Blackout"_s},
-                          {u"body"_s,
-                           u"Emergency stop - instantly sets all DMX output to zero. Always one tap away."_s},
-                          {u"highlightElementIndex"_s, 3},
-                          {u"offset"_s, margin(0, 0, 0, 200)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Settings, FAQ & Feedback"_s},
-                          {u"body"_s,
-                           u"Manage your profile, find answers to common questions, or send us feedback directly from the app."_s},
-                          {u"highlightElementIndex"_s, 4},
-                          {u"offset"_s, margin(0, 0, 0, 200)}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"You're all set!"_s},
-                          {u"body"_s,
-                           u"That's the essentials. A good first step is heading to Configure to connect a device, or Patches & Shows to start building.\n\nYour edits are kept on this device and go up to your account when you press the red save button in the menu, and at launch.\n\nYou can revisit help anytime via the help icons throughout the app."_s}}),
-                 }},
-                {u"show-queue-override-help"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Creating an Override"_s},
-                          {u"body"_s,
-                           u"While your shows are playing in the queue, or even when they're not, you can create overrides which can control your patch's fixtures individually or separately..\n\nStart by selecting which fixtures you'd like to control in your override."_s}}),
-                     frame({{u"frameType"_s, u"text"_s}, {u"title"_s, u"Override Type"_s}, {u"body"_s, u"Next, select Fader or Button. Faders will appear as a slider, which will allow you to manually fade your selected channel values in.\n\nButtons on the other hand will jump between 0 and the set channel value."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Style"_s},
-                          {u"body"_s,
-                           u"The Style picker sets the color and icon of the override on your effects panel.\n\nPurely cosmetic and for organizational purposes."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Inhibitor"_s},
-                          {u"body"_s,
-                           u"An Inhibitor scales its channels down proportionally instead of setting them — like a master fader for those channels.\n\nIt caps everything on the panel, including playing shows."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Flash Mode"_s},
-                          {u"body"_s,
-                           u"Buttons are toggles by default: a tap turns the override on and the next tap turns it off.\n\nFlash buttons only apply their override while pressed."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Save as Preset"_s},
-                          {u"body"_s,
-                           u"'Save Preset' stores this override's channel values and style as a reusable preset without leaving the form.\n\nPresets aren't tied to a fixture or group, so you can apply them to any target when creating new items."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Naming"_s},
-                          {u"body"_s,
-                           u"Don't forget to name your override! If there any other options you'd like to see here, leave us some feedback via the main menu.\n\nThanks!"_s}}),
-                 }},
-                {u"queue-playback-fader-help"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Creating a Queue"_s},
-                          {u"body"_s,
-                           u"Queues, aka Looks, Effects, Presets, and Faders. They go by many names, however these items can control multiple fixtures and/or multiple channels at the same time.\n\nStart by selecting which fixture(s) you'd like to control in your queue."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Queue Type"_s},
-                          {u"body"_s,
-                           u"Next, select Fader or Button. Faders will appear as a slider, which will allow you to manually fade your selected channel values in.\n\nButtons on the other hand will jump between 0 and the set channel value, with optional preset fade in/out times."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Solo Mode"_s},
-                          {u"body"_s,
-                           u"When using a queue that is in Solo Mode, it will ensure that it is the only queue on the panel that is active with Solo Mode.\n\nThis can be useful for pan/tilt queues that you don't want merging with other pan/tilt queues."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Category Solo"_s},
-                          {u"body"_s,
-                           u"Category Solo works like Solo Mode, but only among queues in the same category that also have Category Solo on.\n\nPut your color looks in one category and your positions in another, and each category keeps one active queue without the two interfering."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Style"_s},
-                          {u"body"_s,
-                           u"The Style picker sets the color and icon of the queue on your playback panel, plus its Height: small, medium, or large. Small items stack to save space on the panel.\n\nPurely cosmetic and for organizational purposes."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Inhibitor"_s},
-                          {u"body"_s,
-                           u"An Inhibitor scales its channels down proportionally instead of setting them — like a master fader for those channels.\n\nIt caps everything on the panel, including playing shows."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Category"_s},
-                          {u"body"_s,
-                           u"Your playback panel is separated into groups of categories. To make a new grouping, set your queue's category to something new."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Flash Mode"_s},
-                          {u"body"_s,
-                           u"Buttons are toggles by default: a tap turns the queue on, the next tap turns it off, and a press held for more than half a second lets go when you release it.\n\nFlash buttons only apply their queue while pressed; a quick tap keeps it on for the Minimum hold time in Settings > MIDI Control. A MIDI pad or pedal bound to the button follows the same setting, which you can also change from its MIDI options."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Save as Preset"_s},
-                          {u"body"_s,
-                           u"'Save Preset' stores this queue's channel values and style as a reusable preset without leaving the form.\n\nPresets aren't tied to a fixture or group, so you can apply them to any target when creating new items."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Naming"_s},
-                          {u"body"_s,
-                           u"Don't forget to name your queue! If there are any other options you'd like to see here, leave us some feedback via the main menu.\n\nThanks!"_s}}),
-                 }},
-                {u"show-file-list"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"It's showtime!"_s},
-                          {u"body"_s, u"Here you can view and play all the shows you've made."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Choose a device"_s},
-                          {u"body"_s,
-                           u"This dropdown allows you to select the device you'd like to play your show on.\n\nIf you have a Dravo, you can also save one of your shows to it. Saved shows can be played with and without Kelvora.\n\nTo control the currently saved show, find the player in the devices configuration page. You can get there by clicking the gear."_s},
-                          {u"highlightElementIndex"_s, 0},
-                          {u"offset"_s, margin(0, 100, 0, 0)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Your Beautiful Shows"_s},
-                          {u"body"_s,
-                           u"Here you can get more details, save it to your Dravo, or preview the show."_s},
-                          {u"highlightElementIndex"_s, 1},
-                          {u"offset"_s, margin(0, 200, 0, 0)},
-                          {u"maintainSize"_s, true}}),
-                 }},
-                {u"live-recording"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"Quiet on set!"_s},
-                          {u"body"_s,
-                           u"Here you can create live show recordings. The app captures DMX messages you send via a mini-console in real time."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Choose a device"_s},
-                          {u"body"_s,
-                           u"This dropdown allows you to select the device you'd like to preview your show on while you're making it. \n\nWhile seeing what you're doing isn't required, we recommend it."_s},
-                          {u"highlightElementIndex"_s, 0},
-                          {u"offset"_s, margin(0, 100, 0, 0)}}),
-                     frame(
-                         {{u"frameType"_s, u"highlight"_s},
-                          {u"title"_s, u"Your first show"_s},
-                          {u"body"_s,
-                           u"Let's walk through the basics of making a recording.\n\nSmash the big record button to bring up the mini-console."_s},
-                          {u"highlightElementIndex"_s, 1},
-                          {u"offset"_s, margin(0, 200, 0, 0)},
-                          {u"maintainSize"_s, true}}),
-                 }},
-                {u"live-recording-miniconsole"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s}, {u"title"_s, u"The Mini-Console"_s}, {u"body"_s, u"Woah, lots of buttons.\n\nThere are countless resources on how to use a console, this is not that. Rather, this is just to get you started with Kelvora.\n\nIn this tutorial we'll just make a simple on-off playback file."_s}}),
-                     frame(
-                         {{u"frameType"_s, u"forced-walkthrough"_s},
-                          {u"title"_s, u"Basic Commands"_s},
-                          {u"body"_s,
-                           u"Let's start by selecting the first DMX channel. To do so, tap the '1' button on the keypad below."_s},
-                          {u"highlightKey"_s, u"1"_s},
-                          {u"offset"_s, margin(0, 0, 0, 200)},
-                          {u"maintainSize"_s, true},
-                          {u"dismissible"_s, false}}),
-                     frame(
-                         {{u"frameType"_s, u"forced-walkthrough"_s},
-                          {u"title"_s, u"1 @ Full"_s},
-                          {u"body"_s,
-                           u"Next, indicate that you're setting a value by tapping the '@' button."_s},
-                          {u"highlightKey"_s, u"@"_s},
-                          {u"offset"_s, margin(0, 0, 0, 200)},
-                          {u"maintainSize"_s, true},
-                          {u"dismissible"_s, false}}),
-                     frame(
-                         {{u"frameType"_s, u"forced-walkthrough"_s},
-                          {u"title"_s, u"Let there be light"_s},
-                          {u"body"_s,
-                           u"Now assign channel 1 a maximum value by tapping the 'Full' button.\n\nHuh, Kelvora, that's catchy..."_s},
-                          {u"highlightKey"_s, u"FULL"_s},
-                          {u"offset"_s, margin(0, 0, 0, 200)},
-                          {u"maintainSize"_s, true},
-                          {u"dismissible"_s, false}}),
-                     frame(
-                         {{u"frameType"_s, u"forced-walkthrough"_s},
-                          {u"title"_s, u"Clear"_s},
-                          {u"body"_s,
-                           u"Depending on your fixture setup, you might see a change, if not, don't worry. This is just a test.\n\nTap the 'REDRUM' button to clear the current function."_s},
-                          {u"highlightKey"_s, u"REDRUM"_s},
-                          {u"offset"_s, margin(0, 0, 0, 200)},
-                          {u"maintainSize"_s, true},
-                          {u"dismissible"_s, false}}),
-                     frame(
-                         {{u"frameType"_s, u"forced-walkthrough"_s},
-                          {u"title"_s, u"Blackout"_s},
-                          {u"body"_s,
-                           u"To finish off the show, let's just turn everything off. Tap 'REDRUM' one more time to send a blackout signal."_s},
-                          {u"highlightKey"_s, u"REDRUM"_s},
-                          {u"offset"_s, margin(0, 0, 0, 200)},
-                          {u"maintainSize"_s, true},
-                          {u"dismissible"_s, false}}),
-                 }},
-                {u"live-recording-saving"_s,
-                 {
-                     frame(
-                         {{u"frameType"_s, u"text"_s},
-                          {u"title"_s, u"It's beautiful"_s},
-                          {u"body"_s,
-                           u"Now that you've recorded your show, you will probably want to name it, add some details, and save it. You can always change this info later.\n\nThat's it though, now go forth and create!"_s}}),
-                 }},
-            };
-    QVariantMap content;
-    for (const auto& [name, frames] : sets)
-        content.insert(name, QVariantMap{{u"frames"_s, frames}});
-    return content;
+// One frame, checked key by key: a walkthrough frame with a key of the wrong kind would show
+// an empty dialog or go nowhere, so a faulty file is found by the test, not by a user.
+QVariantMap readFrame(const QJsonObject& o, const QString& where) {
+    static const QStringList types{u"text"_s, u"highlight"_s, u"forced-walkthrough"_s};
+    QVariantMap frame;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue v = it.value();
+        const QString at = where + u" key "_s + key;
+        if (key == u"frameType"_s || key == u"title"_s || key == u"body"_s ||
+            key == u"highlightKey"_s) {
+            if (!v.isString()) badContent(at + u" is not a text"_s);
+            frame.insert(key, v.toString());
+        } else if (key == u"highlightElementIndex"_s) {
+            if (!v.isDouble() || v.toDouble() != double(v.toInt()) || v.toInt() < 0)
+                badContent(at + u" is not an index"_s);
+            frame.insert(key, v.toInt());
+        } else if (key == u"dismissible"_s || key == u"maintainSize"_s) {
+            if (!v.isBool()) badContent(at + u" is not a truth value"_s);
+            frame.insert(key, v.toBool());
+        } else if (key == u"offset"_s) {
+            if (!v.isObject()) badContent(at + u" is not four margins"_s);
+            const QJsonObject m = v.toObject();
+            QVariantMap margins;
+            for (const char* side : {"left", "top", "right", "bottom"}) {
+                const QJsonValue n = m.value(QLatin1String(side));
+                if (!n.isDouble()) badContent(at + u" has no number for "_s + QLatin1String(side));
+                margins.insert(QLatin1String(side), n.toDouble());
+            }
+            if (m.size() != 4) badContent(at + u" is not four margins"_s);
+            frame.insert(key, margins);
+        } else {
+            badContent(at + u" is not a frame key"_s);
+        }
+    }
+    if (!types.contains(frame.value(u"frameType"_s).toString()))
+        badContent(where + u" has no frame type"_s);
+    if (!frame.contains(u"title"_s) || !frame.contains(u"body"_s))
+        badContent(where + u" has no title or body"_s);
+    return frame;
 }
+
 } // namespace
 
+QVariantMap parseHelpContent(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        badContent(error.errorString() + u" at "_s + QString::number(error.offset));
+    if (!doc.isObject()) badContent(u"the file holds no sets"_s);
+    QVariantMap content;
+    const QJsonObject sets = doc.object();
+    for (auto it = sets.begin(); it != sets.end(); ++it) {
+        if (!it.value().isArray() || it.value().toArray().isEmpty())
+            badContent(u"set "_s + it.key() + u" holds no frames"_s);
+        QVariantList frames;
+        int n = 0;
+        for (const QJsonValue& f : it.value().toArray()) {
+            const QString where = u"set "_s + it.key() + u" frame "_s + QString::number(++n);
+            if (!f.isObject()) badContent(where + u" is not a frame"_s);
+            frames << readFrame(f.toObject(), where);
+        }
+        content.insert(it.key(), QVariantMap{{u"frames"_s, frames}});
+    }
+    return content;
+}
+
 const QVariantMap& helpContent() {
-    static const QVariantMap content = buildContent();
+    static const QVariantMap content = [] {
+        QFile f(QStringLiteral(":/Controllers/Helpers/help_walkthroughs.json"));
+        if (!f.open(QIODevice::ReadOnly)) badContent(u"the file is missing"_s);
+        return parseHelpContent(f.readAll());
+    }();
     return content;
 }
 

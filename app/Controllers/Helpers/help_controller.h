@@ -24,8 +24,12 @@
 
 namespace kl {
 
-// help-set name -> {"frames": [frame map, ...]}.
+// help-set name -> {"frames": [frame map, ...]}, read once from help_walkthroughs.json in the
+// resources.
 const QVariantMap& helpContent();
+// The walkthrough file's sets; throws std::runtime_error naming the first fault (a set without
+// frames, a frame without type, title or body, a key unknown or of the wrong kind).
+QVariantMap parseHelpContent(const QByteArray& json);
 // The frames of one set; empty when the set is missing.
 QVariantList helpFrames(const QString& helpName);
 // The dialog colour of a help set (dark blue when the set has none of its own).

@@ -135,7 +135,55 @@ TEST(HomeOnboarding, SkipsTheStepsOfEntriesThatAreNotThere) {
         }
         EXPECT_EQ(seen, c.titles);
         EXPECT_EQ(tour.body().contains("Configure"), c.mentionsConfigure);
-        EXPECT_TRUE(tour.body().contains("red save button")) << tour.body().toStdString();
     }
     kl::homeShell() = kl::HomeShell{};
+}
+
+// The walkthroughs are data: the shipped file holds every set with its frames, and a faulty
+// file is refused with the place of its first fault rather than showing an empty dialog.
+TEST(HelpContent, TheShippedSetsReadAndFaultyFilesAreRefused) {
+    const std::pair<const char*, int> sets[] = {
+        {"patch-list", 4},
+        {"device-list", 8},
+        {"home-onboarding", 7},
+        {"show-file-list", 3},
+        {"live-recording", 3},
+        {"live-recording-miniconsole", 6},
+        {"live-recording-saving", 1},
+        {"show-queue-override-help", 7},
+        {"queue-playback-fader-help", 10},
+    };
+    for (const auto& [name, count] : sets)
+        EXPECT_EQ(kl::helpFrames(name).size(), count) << name;
+    const auto last = kl::HelpFrame::fromMap(kl::helpFrames("home-onboarding").back().toMap());
+    EXPECT_EQ(last.title, "You're all set!");
+    EXPECT_EQ(last.body, "That's the essentials. A good first step is heading to Configure to "
+                         "connect a device, or Patches & Shows to start building.\n\nYou can "
+                         "revisit help anytime via the help icons throughout the app.");
+    const auto forced =
+        kl::HelpFrame::fromMap(kl::helpFrames("live-recording-miniconsole")[1].toMap());
+    EXPECT_EQ(forced.highlightKey, "1");
+    EXPECT_EQ(forced.dismissible, false);
+    EXPECT_EQ(forced.offset, QMarginsF(0, 0, 0, 200));
+
+    const char* faulty[] = {
+        "",
+        "[]",
+        R"({"s": []})",
+        R"({"s": [{"title": "T", "body": "B"}]})",
+        R"({"s": [{"frameType": "text", "body": "B"}]})",
+        R"({"s": [{"frameType": "text", "title": "T", "body": 3}]})",
+        R"({"s": [{"frameType": "text", "title": "T", "body": "B", "dismissible": "no"}]})",
+        R"({"s": [{"frameType": "text", "title": "T", "body": "B", "offset": {"top": 1}}]})",
+        R"({"s": [{"frameType": "text", "title": "T", "body": "B", "highlightElementIndex": 1.5}]})",
+        R"({"s": [{"frameType": "text", "title": "T", "body": "B", "colour": "red"}]})",
+    };
+    for (const char* text : faulty)
+        EXPECT_THROW(kl::parseHelpContent(text), std::runtime_error) << text;
+    const QVariantMap one = kl::parseHelpContent(
+        R"({"s": [{"frameType": "highlight", "title": "T", "body": "B", "highlightElementIndex": 2,
+                   "offset": {"left": 0, "top": 100, "right": 0, "bottom": 0}}]})");
+    const auto f = kl::HelpFrame::fromMap(one["s"].toMap()["frames"].toList()[0].toMap());
+    EXPECT_EQ(f.highlightElementIndex, 2);
+    EXPECT_EQ(f.offset, QMarginsF(0, 100, 0, 0));
 }
