@@ -21,11 +21,32 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/run.sh [--isolated] [--cloud-settings FILE] [--help]
+
+Installs what is missing (Debian packages, the local cloud's npm packages), builds into
+$BUILD_DIR (default build/ in the checkout) and starts Kelvora with the local cloud.
+
+  --isolated             run inside a network namespace of its own: only loopback, the engine
+                         polls scripts/fake-node.py's default address 127.0.0.2, MIDI comes
+                         from scripts/send-midi.py
+  --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a [cloud] group);
+                         no local cloud is started
+  --help                 print this and exit
+
+Environment: BUILD_DIR (build folder), JOBS (compile jobs), KELVORA_PREFERENCES (preference
+file), KELVORA_CLOUD_DATA (the local cloud's accounts). Without a display the window opens on
+an Xvfb server of its own, whose display is printed.
+USAGE
+}
+
 ISOLATED=0
 CLOUD_SETTINGS=""
 ARGS=()
 while (($#)); do
   case "$1" in
+    -h|--help) usage; exit 0 ;;
     --isolated) ISOLATED=1 ;;
     --cloud-settings)
       [ $# -ge 2 ] || { echo "--cloud-settings needs a file" >&2; exit 2; }

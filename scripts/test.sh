@@ -16,13 +16,33 @@ SANITIZE=0
 PAGE_TESTS=1
 DO_BUILD=1
 DO_TESTS=1
+usage() {
+  cat <<'USAGE'
+usage: scripts/test.sh [--sanitize] [--no-page-tests] [--build-only | --tests-only] [--help]
+
+Installs what is missing, builds, and runs every test in a network namespace of its own (only
+loopback), then the Windows host's tests under Wine.
+
+  (none)           RelWithDebInfo build in $BUILD_DIR (default build/), all tests, Wine tests
+  --sanitize       Debug build under AddressSanitizer and UndefinedBehaviorSanitizer in
+                   $BUILD_DIR (default build-sanitize/), all tests
+  --no-page-tests  leave out the QML page suites (CI's sanitizer pass)
+  --build-only     build, run nothing
+  --tests-only     run the tests of an existing build
+  --help           print this and exit
+
+Environment: BUILD_DIR (build folder), JOBS (compile and test jobs).
+USAGE
+}
+
 for arg in "$@"; do
   case "$arg" in
+    -h|--help) usage; exit 0 ;;
     --sanitize) SANITIZE=1 ;;
     --no-page-tests) PAGE_TESTS=0 ;;
     --build-only) DO_TESTS=0 ;;
     --tests-only) DO_BUILD=0 ;;
-    *) echo "usage: $0 [--sanitize] [--no-page-tests] [--build-only | --tests-only]" >&2; exit 2 ;;
+    *) usage >&2; exit 2 ;;
   esac
 done
 
