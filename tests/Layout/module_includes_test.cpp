@@ -35,17 +35,17 @@ TEST(ModuleIncludes, TheTreeKeepsItsLayers) {
     EXPECT_TRUE(problems.empty()) << all;
 }
 
-// The README's map of the modules has a row for every module the build declares.
+// The architecture map has a paragraph for every module the build declares.
 TEST(ModuleIncludes, EveryModuleIsOnTheMap) {
     const auto manifest = parseManifest(readAll(KL_MODULE_MANIFEST));
     ASSERT_FALSE(manifest.deps.empty());
-    const std::string readme = readAll(KL_README);
-    const auto map = readme.find("## Map of the modules");
-    ASSERT_NE(map, std::string::npos);
-    const std::string section = readme.substr(map, readme.find("\n## ", map + 1) - map);
+    const std::string map = readAll(KL_ARCHITECTURE);
+    const auto modules = map.find("## Modules");
+    ASSERT_NE(modules, std::string::npos);
+    const std::string section = map.substr(modules);
     for (const auto& [module, deps] : manifest.deps)
-        EXPECT_NE(section.find("\n| `" + module + "` |"), std::string::npos)
-            << "no row for " << module << " in the README's map of the modules";
+        EXPECT_NE(section.find("\n### `" + module + "` ("), std::string::npos)
+            << "no paragraph for " << module << " in ARCHITECTURE.md's map of the modules";
 }
 
 // A small tree of two modules shows that the check sees a wrong include, resolves includes
