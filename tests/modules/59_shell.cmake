@@ -8,7 +8,7 @@ kl_add_test(shell
     Pages/Root/store_helper_hooks_test.cpp
     Pages/Welcome/welcome_page_test.cpp
     Pages/Welcome/welcome_gradient_test.cpp
-  DEPS kl_shell Qt6::Quick)
+  DEPS kl_shell Qt6::Quick Qt6::Test)
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_shell PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>

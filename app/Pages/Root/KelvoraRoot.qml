@@ -333,13 +333,19 @@ Item {
             color: KLColors.darkOrange
         }
         MouseArea {
+            objectName: "appMenuBubbleTap"
             anchors.fill: parent
+            // A dialog or sheet is closed by its own buttons: the menu does not open over it,
+            // whether it is the dialog host's or a page's own (a page says so by `modalOpen`).
+            enabled: !dialogHost.hasOpen
+                     && !(stack.currentItem && stack.currentItem.modalOpen === true)
             onClicked: root.frameState.tapBubble()
         }
     }
 
     // Dialogs and bottom sheets open above everything else.
     KLDialogHost {
+        id: dialogHost
         objectName: "dialogHost"
         anchors.fill: parent
     }

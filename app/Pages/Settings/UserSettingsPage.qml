@@ -11,6 +11,9 @@ import "../Help"
 Rectangle {
     id: page
     objectName: "userSettingsPage"
+    // While its dialog or sheet is up, the frame's menu bubble takes no tap (the dialog closes
+    // only by its own buttons).
+    readonly property bool modalOpen: page.pageState.dialog.length > 0 || sheetLoader.active
     required property UserSettingsState pageState
     color: KLColors.darkerBlackBackground
     Material.theme: Material.Dark

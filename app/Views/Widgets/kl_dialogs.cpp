@@ -261,6 +261,7 @@ QQmlEngine* KLDialogHost::engine() const {
 
 void KLDialogHost::forget(KLDialogController* c) {
     _stack.removeAll(QPointer<KLDialogController>(c));
+    emit openChanged();
 }
 
 bool KLDialogHost::present(KLDialogController* controller, const QUrl& view) {
@@ -290,6 +291,7 @@ bool KLDialogHost::present(KLDialogController* controller, const QUrl& view) {
     obj->setParent(controller);
     controller->_view = obj;
     _stack.append(controller);
+    emit openChanged();
     return true;
 }
 

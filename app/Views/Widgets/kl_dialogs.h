@@ -164,6 +164,9 @@ private:
 // The layer of a window in which dialogs and sheets open.
 class KLDialogHost : public QQuickItem {
     Q_OBJECT
+    // Whether a dialog or sheet is open: the frame's menu bubble takes no tap meanwhile, or it
+    // would open the menu over a dialog that only its own buttons may close.
+    Q_PROPERTY(bool hasOpen READ hasOpen NOTIFY openChanged)
 public:
     explicit KLDialogHost(QQuickItem* parent = nullptr);
     ~KLDialogHost() override;
@@ -184,6 +187,10 @@ public:
     // view cannot be made.
     bool present(KLDialogController* controller, const QUrl& view);
     QQmlEngine* engine() const;
+    bool hasOpen() const { return !openDialogs().isEmpty(); }
+
+signals:
+    void openChanged();
 
 private:
     friend class KLDialogController;

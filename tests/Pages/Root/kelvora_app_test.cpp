@@ -20,11 +20,13 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using kl::KLColors;
@@ -226,6 +228,38 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), menu); // kept for next time
 
     {
+        // A page whose own dialog is up (it says so by `modalOpen`) keeps the menu closed: a
+        // click on the bubble opens no menu over a dialog only its buttons may close.
+        QTemporaryDir dir;
+        QFile qml(dir.filePath("ModalPage.qml"));
+        ASSERT_TRUE(qml.open(QIODevice::WriteOnly));
+        qml.write("import QtQuick\nRectangle { objectName: \"modalPage\"; color: \"black\";"
+                  " property bool modalOpen: true }\n");
+        qml.close();
+        app->navigator()->push("user-settings", QUrl::fromLocalFile(qml.fileName()),
+                               kl::RouteKind::fade);
+        ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+        auto* modal = stack->property("currentItem").value<QQuickItem*>();
+        ASSERT_NE(modal, nullptr);
+        ASSERT_EQ(modal->objectName(), "modalPage");
+        auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
+        ASSERT_NE(bubbleItem, nullptr);
+        ASSERT_TRUE(
+            kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000));
+        const QPoint bubble = bubbleItem->mapToScene({25, 25}).toPoint();
+        QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubble);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app->state()->menu()->dismissed());
+        modal->setProperty("modalOpen", false); // the dialog closed
+        QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubble);
+        ASSERT_TRUE(kltest::waitFor([&] { return !app->state()->menu()->dismissed(); }));
+        app->state()->closeMenu();
+        ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->dismissed(); }));
+        app->navigator()->pop();
+        ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    }
+
+    {
         // The session ends while a signed-in page's dialog and the overlay are up: the sign-in
         // page takes the whole stack, and the dialog and the overlay go with the pages.
         app->navigator()->push("home", somePage, kl::RouteKind::fade);
@@ -237,6 +271,18 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
         ASSERT_NE(dialogs, nullptr);
         ASSERT_EQ(dialogs->openDialogs().size(), 1);
         kltest::expectButtonsAsWorded(host.win);
+        // A click on the menu bubble while the dialog is up opens no menu over it.
+        ASSERT_TRUE(app->state()->bubbleVisible());
+        auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
+        ASSERT_NE(bubbleItem, nullptr);
+        // It slides to its place on the scene graph's clock.
+        ASSERT_TRUE(
+            kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000));
+        const QPoint bubble = bubbleItem->mapToScene({25, 25}).toPoint();
+        QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubble);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app->state()->menu()->dismissed());
+        EXPECT_EQ(dialogs->openDialogs().size(), 1);
         auto user = kl::appContainer().read(kl::currentUserIdProvider);
         user->setUserId("u1");
         user->setUserId("");
