@@ -134,7 +134,8 @@ struct RDMRawPidDefinition {
     QString toString() const;
 };
 
-// The entries in table order; the table's constructor calls it (generated data).
+// The entries in table order, from the table's data file (rdm_pid_table_file.h); the table's
+// constructor calls it.
 std::vector<RdmPidTableEntry> buildRdmPidTableEntries();
 
 } // namespace kl

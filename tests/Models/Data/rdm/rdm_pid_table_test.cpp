@@ -4,6 +4,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/rdm/raw_rdm_pid_definitions.h"
+#include "Models/Data/rdm/rdm_pid_table_file.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +325,52 @@ TEST(RdmPidTable, TextForms) {
     EXPECT_TRUE(text.contains(
         "  maxSize: 512,\n  labels: [{0: DMX512}, {1: DALI}],\n  ranges: [{1: 512}],\n"));
     EXPECT_FALSE(text.contains("minSize"));
+}
+
+// The table is a data file: a well-formed entry reads field by field, and a faulty file is
+// refused with the place of its first fault instead of giving a table with holes.
+TEST(RdmPidTableFile, ReadsAnEntryAndRefusesFaultyFiles) {
+    const auto one = kl::parseRdmPidTable(R"([{"value": 224, "name": "DMX_PERSONALITY",
+        "get": {"subDeviceRange": 2, "request": [],
+                "response": [{"name": "current", "type": "uint8", "ranges": [[1, 255]]},
+                             {"name": "count", "type": "uint8",
+                              "labels": [[0, "none"]]}]},
+        "set": {"subDeviceRange": 1, "request": [{"name": "p", "type": "uint8"}], "response": []},
+        "discovery": null}])");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].value, 0xE0);
+    ASSERT_TRUE(one[0].get.has_value());
+    EXPECT_EQ(one[0].get->subDeviceRange, 2);
+    ASSERT_EQ(one[0].get->response.items.size(), 2u);
+    EXPECT_EQ(one[0].get->response.items[0].ranges, (std::vector<kl::RdmPidRange>{{1, 255}}));
+    EXPECT_EQ(one[0].get->response.items[1].labels, (std::vector<kl::RdmPidLabel>{{0, "none"}}));
+    EXPECT_FALSE(one[0].discovery.has_value());
+
+    const char* entry = R"("get": null, "set": null, "discovery": null)";
+    const std::string faulty[] = {
+        "",
+        "{}",
+        "[]",
+        R"([{"value": 1, "name": "X", "get": null, "set": null}])",
+        std::string(R"([{"value": 70000, "name": "X", )") + entry + "}]",
+        std::string(R"([{"value": 1.5, "name": "X", )") + entry + "}]",
+        std::string(R"([{"value": 1, "name": 2, )") + entry + "}]",
+        R"([{"value": 1, "name": "X", "set": null, "discovery": null,
+             "get": {"subDeviceRange": 7, "request": [], "response": []}}])",
+        R"([{"value": 1, "name": "X", "set": null, "discovery": null,
+             "get": {"subDeviceRange": 0, "request": [{"type": "uint8"}], "response": []}}])",
+        R"([{"value": 1, "name": "X", "set": null, "discovery": null,
+             "get": {"subDeviceRange": 0, "request": [{"name": "a", "type": "uint8",
+                     "labels": [[0]]}], "response": []}}])",
+        R"([{"value": 1, "name": "X", "set": null, "discovery": null,
+             "get": {"subDeviceRange": 0, "request": [{"name": "a", "type": "uint8",
+                     "colour": 1}], "response": []}}])",
+        R"([{"value": 1, "name": "X", "set": null, "discovery": null,
+             "get": {"subDeviceRange": 0, "request": [{"name": "g", "type": "group",
+                     "items": [{"name": "h", "type": "group", "items": []}]}],
+                     "response": []}}])",
+    };
+    for (const std::string& text : faulty)
+        EXPECT_THROW(kl::parseRdmPidTable(QByteArray::fromStdString(text)), std::runtime_error)
+            << text;
 }

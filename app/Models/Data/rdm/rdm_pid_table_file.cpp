@@ -1,0 +1,160 @@
+#include "Models/Data/rdm/rdm_pid_table_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <cmath>
+#include <stdexcept>
+
+namespace kl {
+namespace {
+
+[[noreturn]] void bad(const QString& why) {
+    throw std::runtime_error("RDM parameter table: " + why.toStdString());
+}
+
+qint64 wholeNumber(const QJsonValue& v, const QString& where) {
+    const double d = v.toDouble();
+    if (!v.isDouble() || std::floor(d) != d || std::fabs(d) > 9.0e15)
+        bad(where + QStringLiteral(" is not a whole number"));
+    return qint64(d);
+}
+
+int smallNumber(const QJsonValue& v, const QString& where) {
+    const qint64 n = wholeNumber(v, where);
+    if (n < -1000000 || n > 1000000) bad(where + QStringLiteral(" is out of range"));
+    return int(n);
+}
+
+QString text(const QJsonValue& v, const QString& where) {
+    if (!v.isString()) bad(where + QStringLiteral(" is not a text"));
+    return v.toString();
+}
+
+std::vector<RdmPidFieldMap> fields(const QJsonValue& v, const QString& where, int depth);
+
+RdmPidFieldMap field(const QJsonValue& v, const QString& where, int depth) {
+    if (!v.isObject()) bad(where + QStringLiteral(" is not a field"));
+    const QJsonObject o = v.toObject();
+    static const QStringList known{QStringLiteral("name"),       QStringLiteral("type"),
+                                   QStringLiteral("minSize"),    QStringLiteral("maxSize"),
+                                   QStringLiteral("multiplier"), QStringLiteral("labels"),
+                                   QStringLiteral("ranges"),     QStringLiteral("items")};
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!known.contains(it.key())) bad(where + QStringLiteral(" has the key ") + it.key());
+    RdmPidFieldMap f;
+    f.name = text(o.value(QStringLiteral("name")), where + QStringLiteral(" name"));
+    f.type = text(o.value(QStringLiteral("type")), where + QStringLiteral(" type"));
+    const QString at = where + QStringLiteral(" (") + f.name + QStringLiteral(")");
+    if (o.contains(QStringLiteral("minSize")))
+        f.minSize =
+            smallNumber(o.value(QStringLiteral("minSize")), at + QStringLiteral(" minSize"));
+    if (o.contains(QStringLiteral("maxSize")))
+        f.maxSize =
+            smallNumber(o.value(QStringLiteral("maxSize")), at + QStringLiteral(" maxSize"));
+    if (o.contains(QStringLiteral("multiplier")))
+        f.multiplier =
+            smallNumber(o.value(QStringLiteral("multiplier")), at + QStringLiteral(" multiplier"));
+    if (o.contains(QStringLiteral("labels"))) {
+        const QJsonValue l = o.value(QStringLiteral("labels"));
+        if (!l.isArray()) bad(at + QStringLiteral(" labels is not a list"));
+        std::vector<RdmPidLabel> labels;
+        for (const QJsonValue& pair : l.toArray()) {
+            const QJsonArray p = pair.toArray();
+            if (!pair.isArray() || p.size() != 2)
+                bad(at + QStringLiteral(" has a label not a pair"));
+            labels.push_back({wholeNumber(p[0], at + QStringLiteral(" label value")),
+                              text(p[1], at + QStringLiteral(" label text"))});
+        }
+        f.labels = std::move(labels);
+    }
+    if (o.contains(QStringLiteral("ranges"))) {
+        const QJsonValue r = o.value(QStringLiteral("ranges"));
+        if (!r.isArray()) bad(at + QStringLiteral(" ranges is not a list"));
+        std::vector<RdmPidRange> ranges;
+        for (const QJsonValue& pair : r.toArray()) {
+            const QJsonArray p = pair.toArray();
+            if (!pair.isArray() || p.size() != 2)
+                bad(at + QStringLiteral(" has a range not a pair"));
+            ranges.push_back({wholeNumber(p[0], at + QStringLiteral(" range")),
+                              wholeNumber(p[1], at + QStringLiteral(" range"))});
+        }
+        f.ranges = std::move(ranges);
+    }
+    if (o.contains(QStringLiteral("items"))) {
+        // Groups never nest: a group's fields are plain.
+        if (depth > 0) bad(at + QStringLiteral(" nests a group in a group"));
+        f.items =
+            fields(o.value(QStringLiteral("items")), at + QStringLiteral(" items"), depth + 1);
+    }
+    return f;
+}
+
+std::vector<RdmPidFieldMap> fields(const QJsonValue& v, const QString& where, int depth) {
+    if (!v.isArray()) bad(where + QStringLiteral(" is not a list of fields"));
+    std::vector<RdmPidFieldMap> out;
+    int n = 0;
+    for (const QJsonValue& f : v.toArray())
+        out.push_back(field(f, where + QStringLiteral(" field ") + QString::number(++n), depth));
+    return out;
+}
+
+std::optional<RdmPidForm> form(const QJsonValue& v, const QString& where) {
+    if (v.isNull() || v.isUndefined()) return std::nullopt;
+    if (!v.isObject()) bad(where + QStringLiteral(" is not a command form"));
+    const QJsonObject o = v.toObject();
+    if (o.size() != 3) bad(where + QStringLiteral(" needs request, response and subDeviceRange"));
+    RdmPidForm f;
+    f.request.items =
+        fields(o.value(QStringLiteral("request")), where + QStringLiteral(" request"), 0);
+    f.response.items =
+        fields(o.value(QStringLiteral("response")), where + QStringLiteral(" response"), 0);
+    f.subDeviceRange =
+        smallNumber(o.value(QStringLiteral("subDeviceRange")), where + QStringLiteral(" range"));
+    if (f.subDeviceRange < 0 || f.subDeviceRange > 3)
+        bad(where + QStringLiteral(" has no sub-device range 0 to 3"));
+    return f;
+}
+
+} // namespace
+
+std::vector<RdmPidTableEntry> parseRdmPidTable(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        bad(error.errorString() + QStringLiteral(" at ") + QString::number(error.offset));
+    if (!doc.isArray() || doc.array().isEmpty()) bad(QStringLiteral("the file holds no entries"));
+    std::vector<RdmPidTableEntry> entries;
+    int n = 0;
+    for (const QJsonValue& v : doc.array()) {
+        const QString where = QStringLiteral("entry ") + QString::number(++n);
+        if (!v.isObject()) bad(where + QStringLiteral(" is not an entry"));
+        const QJsonObject o = v.toObject();
+        if (o.size() != 5) bad(where + QStringLiteral(" needs value, name, get, set, discovery"));
+        RdmPidTableEntry e;
+        const qint64 value = wholeNumber(o.value(QStringLiteral("value")), where + " value");
+        if (value < 0 || value > 0xFFFF) bad(where + QStringLiteral(" value is no PID"));
+        e.value = int(value);
+        e.name = text(o.value(QStringLiteral("name")), where + QStringLiteral(" name"));
+        e.get = form(o.value(QStringLiteral("get")), e.name + QStringLiteral(" get"));
+        e.set = form(o.value(QStringLiteral("set")), e.name + QStringLiteral(" set"));
+        e.discovery =
+            form(o.value(QStringLiteral("discovery")), e.name + QStringLiteral(" discovery"));
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<RdmPidTableEntry> buildRdmPidTableEntries() {
+    // Parsed once; every table takes a copy of its own.
+    static const std::vector<RdmPidTableEntry> parsed = [] {
+        QFile f(QStringLiteral(":/Models/Data/rdm/rdm_pid_table.json"));
+        if (!f.open(QIODevice::ReadOnly)) bad(QStringLiteral("the file is missing"));
+        return parseRdmPidTable(f.readAll());
+    }();
+    return parsed;
+}
+
+} // namespace kl
