@@ -15,7 +15,6 @@ TextField {
     Material.accent: theme.inputDecoration.focusedBorder.color
     background: Item {
         implicitWidth: 120
-        implicitHeight: field.Material.textFieldHeight
         Rectangle {
             objectName: "themedUnderline"
             y: parent.height - height - field.bottomPadding / 2

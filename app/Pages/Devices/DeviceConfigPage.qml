@@ -70,6 +70,7 @@ Rectangle {
     }
 
     Flickable {
+        objectName: "configScroller"
         visible: !page.pageState.disconnected
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: tabBar.top }
         contentHeight: column.implicitHeight + 40
@@ -127,8 +128,11 @@ Rectangle {
             Loader {
                 objectName: "miniconsole"
                 active: page.pageState.title === "Miniconsole"
+                // Only the Miniconsole tab gives it room: on the other tabs the page ends at its
+                // last card.
+                visible: active
                 Layout.fillWidth: true
-                Layout.preferredHeight: page.height - bar.height - tabBar.height - 40
+                Layout.preferredHeight: active ? page.height - bar.height - tabBar.height - 40 : 0
                 Component.onCompleted: setSource("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                                                  { mac: page.pageState.broadcast ? "" : page.pageState.mac })
             }

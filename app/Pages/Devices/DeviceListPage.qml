@@ -523,7 +523,7 @@ Rectangle {
                                         text: modelData.pendingName || ""
                                         color: KLColors.lightGrey; font.pixelSize: 12
                                     }
-                                    Label { text: modelData.detail; color: KLColors.lightGrey; font.pixelSize: 12 }
+                                    Label { text: modelData.detail || ""; color: KLColors.lightGrey; font.pixelSize: 12 }
                                 }
                             }
                             Button {

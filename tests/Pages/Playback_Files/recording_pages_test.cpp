@@ -444,6 +444,17 @@ TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
     EXPECT_EQ(view.text("showPlayerMessage"), "Currently playing: Storm");
     ASSERT_TRUE(view.item("viewRecordings"));
     view.grab("device_config_legacy_tools.png");
+    // The tab ends at its last card: no screen of empty space below it.
+    auto* scroller = view.item("configScroller");
+    ASSERT_TRUE(scroller);
+    auto* content = scroller->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content && !content->childItems().isEmpty());
+    double bottom = 0;
+    for (QQuickItem* child : content->childItems().front()->childItems())
+        if (child->objectName() != "miniconsole" && child->isVisible() && child->height() > 0)
+            bottom = std::max(bottom, child->y() + child->height());
+    EXPECT_GT(bottom, 0);
+    EXPECT_LT(scroller->property("contentHeight").toDouble(), bottom + 200);
 }
 
 TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {
