@@ -227,6 +227,14 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     ASSERT_TRUE(kltest::waitFor([&] { return app->state()->menu()->dismissed(); }));
     EXPECT_EQ(menuLoader->property("item").value<QQuickItem*>(), menu); // kept for next time
 
+    // The menu bubble's centre once it has slid to its place (on the scene graph's clock).
+    auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
+    ASSERT_NE(bubbleItem, nullptr);
+    const auto bubbleAtRest = [&] {
+        kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000);
+        EXPECT_EQ(bubbleItem->x(), app->state()->bubbleMargin());
+        return bubbleItem->mapToScene({25, 25}).toPoint();
+    };
     {
         // A page whose own dialog is up (it says so by `modalOpen`) keeps the menu closed: a
         // click on the bubble opens no menu over a dialog only its buttons may close.
@@ -242,11 +250,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
         auto* modal = stack->property("currentItem").value<QQuickItem*>();
         ASSERT_NE(modal, nullptr);
         ASSERT_EQ(modal->objectName(), "modalPage");
-        auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
-        ASSERT_NE(bubbleItem, nullptr);
-        ASSERT_TRUE(
-            kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000));
-        const QPoint bubble = bubbleItem->mapToScene({25, 25}).toPoint();
+        const QPoint bubble = bubbleAtRest();
         QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubble);
         QCoreApplication::processEvents();
         EXPECT_TRUE(app->state()->menu()->dismissed());
@@ -273,13 +277,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
         kltest::expectButtonsAsWorded(host.win);
         // A click on the menu bubble while the dialog is up opens no menu over it.
         ASSERT_TRUE(app->state()->bubbleVisible());
-        auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
-        ASSERT_NE(bubbleItem, nullptr);
-        // It slides to its place on the scene graph's clock.
-        ASSERT_TRUE(
-            kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000));
-        const QPoint bubble = bubbleItem->mapToScene({25, 25}).toPoint();
-        QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubble);
+        QTest::mouseClick(&host.win, Qt::LeftButton, {}, bubbleAtRest());
         QCoreApplication::processEvents();
         EXPECT_TRUE(app->state()->menu()->dismissed());
         EXPECT_EQ(dialogs->openDialogs().size(), 1);

@@ -35,6 +35,19 @@ QString text(const QJsonValue& v, const QString& where) {
 
 std::vector<RdmPidFieldMap> fields(const QJsonValue& v, const QString& where, int depth);
 
+// A list of two-element lists, each made into a T.
+template <class T, class Make>
+std::vector<T> pairs(const QJsonValue& v, const QString& where, const Make& make) {
+    if (!v.isArray()) bad(where + QStringLiteral(" is not a list"));
+    std::vector<T> out;
+    for (const QJsonValue& pair : v.toArray()) {
+        if (!pair.isArray() || pair.toArray().size() != 2)
+            bad(where + QStringLiteral(" holds an entry that is not a pair"));
+        out.push_back(make(pair.toArray()));
+    }
+    return out;
+}
+
 RdmPidFieldMap field(const QJsonValue& v, const QString& where, int depth) {
     if (!v.isObject()) bad(where + QStringLiteral(" is not a field"));
     const QJsonObject o = v.toObject();
@@ -57,32 +70,18 @@ RdmPidFieldMap field(const QJsonValue& v, const QString& where, int depth) {
     if (o.contains(QStringLiteral("multiplier")))
         f.multiplier =
             smallNumber(o.value(QStringLiteral("multiplier")), at + QStringLiteral(" multiplier"));
-    if (o.contains(QStringLiteral("labels"))) {
-        const QJsonValue l = o.value(QStringLiteral("labels"));
-        if (!l.isArray()) bad(at + QStringLiteral(" labels is not a list"));
-        std::vector<RdmPidLabel> labels;
-        for (const QJsonValue& pair : l.toArray()) {
-            const QJsonArray p = pair.toArray();
-            if (!pair.isArray() || p.size() != 2)
-                bad(at + QStringLiteral(" has a label not a pair"));
-            labels.push_back({wholeNumber(p[0], at + QStringLiteral(" label value")),
-                              text(p[1], at + QStringLiteral(" label text"))});
-        }
-        f.labels = std::move(labels);
-    }
-    if (o.contains(QStringLiteral("ranges"))) {
-        const QJsonValue r = o.value(QStringLiteral("ranges"));
-        if (!r.isArray()) bad(at + QStringLiteral(" ranges is not a list"));
-        std::vector<RdmPidRange> ranges;
-        for (const QJsonValue& pair : r.toArray()) {
-            const QJsonArray p = pair.toArray();
-            if (!pair.isArray() || p.size() != 2)
-                bad(at + QStringLiteral(" has a range not a pair"));
-            ranges.push_back({wholeNumber(p[0], at + QStringLiteral(" range")),
-                              wholeNumber(p[1], at + QStringLiteral(" range"))});
-        }
-        f.ranges = std::move(ranges);
-    }
+    if (o.contains(QStringLiteral("labels")))
+        f.labels = pairs<RdmPidLabel>(o.value(QStringLiteral("labels")), at + " labels",
+                                      [&](const QJsonArray& p) {
+                                          return RdmPidLabel{wholeNumber(p[0], at + " label"),
+                                                             text(p[1], at + " label text")};
+                                      });
+    if (o.contains(QStringLiteral("ranges")))
+        f.ranges = pairs<RdmPidRange>(o.value(QStringLiteral("ranges")), at + " ranges",
+                                      [&](const QJsonArray& p) {
+                                          return RdmPidRange{wholeNumber(p[0], at + " range"),
+                                                             wholeNumber(p[1], at + " range")};
+                                      });
     if (o.contains(QStringLiteral("items"))) {
         // Groups never nest: a group's fields are plain.
         if (depth > 0) bad(at + QStringLiteral(" nests a group in a group"));

@@ -19,11 +19,7 @@ QByteArray dravoReplyOnUniverse3() {
     ReplySpec shape;
     shape.numPorts = 1;
     shape.swOut = {3};
-    QByteArray r = nodeReply(shape);
-    const QByteArray marker = artnetIdentity().legacyMarker;
-    for (int i = 0; i < 3; ++i)
-        r[168 + i] = i < marker.size() ? marker[i] : char(0);
-    r[171] = 0;
+    QByteArray r = legacyNodeReply(shape);
     r[197] = 21; // monitoring
     return r;
 }

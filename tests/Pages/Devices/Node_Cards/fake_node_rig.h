@@ -8,6 +8,7 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/requests/request_manager.h"
 #include "Models/Data/artnet/artnet_constants.h"
+#include "Models/Data/artnet/artnet_identity.h"
 #include "Models/Data/artnet/artnet_ip_prog_packet.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Devices/Node_Cards/node_card.h"
@@ -205,6 +206,16 @@ inline QByteArray nodeReply(ReplySpec shape = {}, const QHostAddress& ip = kNode
     for (int i = 0; i < 4; ++i)
         shape.ip[i] = char((v >> (24 - 8 * i)) & 0xFF);
     return pollReplyBytes(shape);
+}
+
+// The test node's reply as the legacy family answers: its marker in the OEM name field.
+inline QByteArray legacyNodeReply(ReplySpec shape = {}) {
+    QByteArray r = nodeReply(shape);
+    const QByteArray marker = kl::artnetIdentity().legacyMarker;
+    for (int i = 0; i < 3; ++i)
+        r[168 + i] = i < marker.size() ? marker[i] : char(0);
+    r[171] = 0;
+    return r;
 }
 
 // An ArtIpProgReply: address, mask, gateway and the DHCP bit.

@@ -33,11 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 QByteArray dravoReply() {
-    QByteArray r = nodeReply();
-    const QByteArray marker = artnetIdentity().legacyMarker;
-    for (int i = 0; i < 3; ++i)
-        r[168 + i] = i < marker.size() ? marker[i] : char(0);
-    r[171] = 0;
+    QByteArray r = legacyNodeReply();
     return r;
 }
 QByteArray commandData(const QByteArray& packet) {

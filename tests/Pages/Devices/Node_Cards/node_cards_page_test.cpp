@@ -434,11 +434,7 @@ TEST(HalvexSetupCards, OnTheirTabsByMouse) {
 // transfer dialog, tapped with the mouse, ends with the upload's finishing commands to the node.
 TEST(NodeCardsPage, LegacyToolsTabTransferDialogAndAnimationEntryByMouse) {
     FakeNodeRig rig;
-    QByteArray reply = nodeReply();
-    const QByteArray marker = artnetIdentity().legacyMarker;
-    for (int i = 0; i < 3; ++i)
-        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
-    reply[171] = 0;
+    QByteArray reply = legacyNodeReply();
     rig.announce(reply);
     auto ota = std::make_shared<OtaProgress>();
     NodeCardServices s = rig.services();
@@ -567,11 +563,7 @@ TEST(NodeCardsPage, LegacyNetworkTabPasswordEyeByMouse) {
     QTemporaryDir dir;
     setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini")));
     FakeNodeRig rig;
-    QByteArray reply = nodeReply();
-    const QByteArray marker = artnetIdentity().legacyMarker;
-    for (int i = 0; i < 3; ++i)
-        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
-    reply[171] = 0;
+    QByteArray reply = legacyNodeReply();
     rig.announce(reply);
     QObject owner;
     const auto cards = nodeCardsFor(rig.services(),

@@ -3,7 +3,6 @@
 // silence end in the card's failure. Packet bytes, form checks, confirmations of destructive
 // commands and the tab registry are checked here too.
 #include "Models/Data/artnet/artnet_address_packet.h"
-#include "Models/Data/artnet/artnet_identity.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
@@ -452,11 +451,7 @@ TEST(NodeCards, IdentityCards) {
 // node holds its broadcast show player only.
 TEST(NodeCards, TheLegacyToolsTabHoldsItsRecordingCardsInOrder) {
     FakeNodeRig rig;
-    QByteArray reply = nodeReply();
-    const QByteArray marker = artnetIdentity().legacyMarker;
-    for (int i = 0; i < 3; ++i)
-        reply[168 + i] = i < marker.size() ? marker[i] : char(0);
-    reply[171] = 0;
+    QByteArray reply = legacyNodeReply();
     rig.announce(reply);
     NodeCardServices s = rig.services();
     std::vector<Mac> madeFor;
