@@ -18,6 +18,10 @@ inline auto showSnapshotStreamByIdWithRelationsProvider = snapshotStreamFamily(
     "showSnapshotStreamByIdWithRelationsProvider", showRepoProvider,
     [](const ShowRepository& r, std::int64_t id) { return r.watchByIdWithRelations(id); });
 
+inline auto showContentsStreamProvider = snapshotStreamFamily(
+    "showContentsStreamProvider", showRepoProvider,
+    [](const ShowRepository& r, std::int64_t id) { return r.watchContentsOfShow(id); });
+
 inline auto showSnapshotsForPatchProvider = snapshotStreamFamily(
     "showSnapshotsForPatchProvider", showRepoProvider,
     [](const ShowRepository& r, std::int64_t id) { return r.watchShowsForPatch(id); });

@@ -146,13 +146,14 @@ int EditorDrains::draining() const {
 
 // ---- the stored show with its relations ----
 
-ShowWithRelationsNotifier::ShowWithRelationsNotifier(ShowStore store, int showId,
-                                                     std::shared_ptr<SnapshotStreamNotifier> record,
-                                                     QObject* parent)
-    : QObject(parent), _store(std::move(store)), _showId(showId), _record(std::move(record)) {
-    if (_record)
-        connect(_record.get(), &SnapshotStreamNotifier::changed, this,
-                &ShowWithRelationsNotifier::reload);
+ShowWithRelationsNotifier::ShowWithRelationsNotifier(
+    ShowStore store, int showId, std::vector<std::shared_ptr<SnapshotStreamNotifier>> records,
+    QObject* parent)
+    : QObject(parent), _store(std::move(store)), _showId(showId), _records(std::move(records)) {
+    for (const auto& r : _records)
+        if (r)
+            connect(r.get(), &SnapshotStreamNotifier::changed, this,
+                    &ShowWithRelationsNotifier::reload);
     reload();
 }
 
@@ -247,8 +248,11 @@ Family<ShowWithRelationsNotifier, int> showWithRelationsProvider{
     "showWithRelationsProvider",
     [](Ref& ref, const int& showId) {
         const ShowStore store = ShowStore::of(*ref.read(databaseProvider));
-        auto record = followed(ref, showSnapshotStreamByIdProvider(showId));
-        return std::make_shared<ShowWithRelationsNotifier>(store, showId, record);
+        // The show's record, and its rows, scenes and looks: an open show follows every one.
+        std::vector<std::shared_ptr<SnapshotStreamNotifier>> records{
+            followed(ref, showSnapshotStreamByIdProvider(showId)),
+            followed(ref, showContentsStreamProvider(showId))};
+        return std::make_shared<ShowWithRelationsNotifier>(store, showId, std::move(records));
     },
     /*autoDispose=*/true};
 

@@ -80,8 +80,9 @@ class ShowWithRelationsNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
 public:
+    // Loads again whenever one of `records` changes (the show's record, its contents).
     ShowWithRelationsNotifier(ShowStore store, int showId,
-                              std::shared_ptr<SnapshotStreamNotifier> record,
+                              std::vector<std::shared_ptr<SnapshotStreamNotifier>> records,
                               QObject* parent = nullptr);
     bool loading() const { return !_loaded; }
     // The loaded show; null while loading, when it is not stored, or after a failed load.
@@ -99,7 +100,7 @@ private:
 
     ShowStore _store;
     int _showId;
-    std::shared_ptr<SnapshotStreamNotifier> _record;
+    std::vector<std::shared_ptr<SnapshotStreamNotifier>> _records;
     ShowPtr _show;
     bool _loaded = false;
     QString _error;

@@ -31,9 +31,10 @@ struct ShowProviders : ::testing::Test {
         container.overrideValue(currentUserIdProvider, user);
         rowA = db.addRow(0, "A row");
         rowB = db.addRow(1, "B row");
-        db.addFrame(rowA, 0, "A");
+        frameA = db.addFrame(rowA, 0, "A");
         db.addFrame(rowA, 1, "B");
     }
+    int frameA = 0;
     Watch<TimelineEditorNotifier> loadedEditor() {
         auto e = container.watch(timelineEditorProvider(db.showId));
         EXPECT_TRUE(waitFor([&] { return !e->loading(); }));
@@ -193,4 +194,20 @@ TEST_F(ShowProviders, TheExitWaitsUntilOpenAndDroppedEditorsHaveStoredTheirSteps
     EXPECT_TRUE(storedAtExit);
     EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"Open:0"}));
     EXPECT_EQ(db.storedFrames(secondRow), (std::vector<std::string>{"Dropped:0"}));
+}
+
+// The stored show that the play-show page and the show form read follows its scenes, not only
+// its own record: a scene's new length written to the store reaches the open show.
+TEST_F(ShowProviders, TheStoredShowFollowsItsScenes) {
+    auto stored = container.watch(showWithRelationsProvider(db.showId));
+    ASSERT_TRUE(waitFor([&] { return !stored->loading() && stored->show(); }));
+    const auto durationOfA = [&] {
+        for (const auto& r : stored->show()->timelineRows)
+            for (const auto& f : r->frames)
+                if (f->name == "A") return f->duration;
+        return -1;
+    };
+    EXPECT_EQ(durationOfA(), 1000);
+    await(db.cache->timelineFrameRepo->updateDuration(frameA, 2500, WriteSource::user, "user-1"));
+    EXPECT_TRUE(waitFor([&] { return durationOfA() == 2500; })) << durationOfA();
 }

@@ -22,6 +22,24 @@ DriftShowRepo::watchByIdWithRelations(std::int64_t localId) const {
         });
 }
 
+sql::WatchStream<std::vector<std::int64_t>>
+DriftShowRepo::watchContentsOfShow(std::int64_t localId) const {
+    return _db->watch<std::vector<std::int64_t>>(
+        {QStringLiteral("drift_timeline_rows"), QStringLiteral("drift_timeline_frames"),
+         QStringLiteral("drift_effects")},
+        [localId](SqlSession& s) {
+            std::vector<std::int64_t> ids;
+            const sql::SqlResult r = s.select(
+                QStringLiteral("SELECT f.local_id FROM drift_timeline_frames f JOIN "
+                               "drift_timeline_rows r ON f.timeline_row_local_id = r.local_id "
+                               "WHERE r.show_local_id = ? ORDER BY f.local_id"),
+                {qint64(localId)});
+            for (const auto& row : r.rows)
+                if (const auto* v = std::get_if<qint64>(&row[0])) ids.push_back(*v);
+            return ids;
+        });
+}
+
 QFuture<std::vector<std::int64_t>>
 DriftShowRepo::getTimelineRowIdsForShow(std::int64_t showLocalId) const {
     return _db->run([showLocalId](SqlSession& s) { return rowIdsIn(s, showLocalId); });

@@ -19,6 +19,10 @@ public:
     watchByIdWithRelations(std::int64_t localId) const = 0;
     virtual QFuture<std::vector<std::int64_t>>
     getTimelineRowIdsForShow(std::int64_t showLocalId) const = 0;
+    // The local ids of the show's scenes; re-emits after every change of the rows, the scenes
+    // or the effects (a scene's look), so an open show follows each of them.
+    virtual sql::WatchStream<std::vector<std::int64_t>>
+    watchContentsOfShow(std::int64_t localId) const = 0;
     virtual QFuture<std::vector<ShowSnapshot>>
     getShowsForPatch(std::int64_t patchLocalId) const = 0;
     virtual sql::WatchStream<std::vector<ShowSnapshot>>
@@ -43,6 +47,8 @@ public:
     watchByIdWithRelations(std::int64_t localId) const override;
     QFuture<std::vector<std::int64_t>>
     getTimelineRowIdsForShow(std::int64_t showLocalId) const override;
+    sql::WatchStream<std::vector<std::int64_t>>
+    watchContentsOfShow(std::int64_t localId) const override;
     QFuture<std::vector<ShowSnapshot>> getShowsForPatch(std::int64_t patchLocalId) const override {
         return selectWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)));
     }
