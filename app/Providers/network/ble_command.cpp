@@ -154,22 +154,31 @@ BleNodePortConfigs computeBlePortConfigs(const DiscoveredNodesNotifier& registry
 }
 
 BleRoutes computeBleRoutes(const BleNodePortConfigs& configs,
-                           const std::shared_ptr<BleDmxTransport>& transport) {
+                           const std::shared_ptr<BleDmxTransport>& transport,
+                           const ChannelRangeMap& ranges) {
     BleRoutes routes;
     if (!transport) return routes;
     for (const auto& [id, ports] : configs)
-        for (const auto& [port, universe] : ports)
-            // No channel ranges: the route carries the whole universe, so no fixture channel
-            // is left out.
-            routes[universe].emplace_back(universe, id, port, transport);
+        for (const auto& [port, universe] : ports) {
+            std::optional<std::vector<ChannelRange>> active;
+            if (auto it = ranges.find(universe); it != ranges.end() && !it->second.empty())
+                active = it->second;
+            routes[universe].emplace_back(universe, id, port, transport, std::move(active));
+        }
     return routes;
 }
 
 BleRouteWiring::BleRouteWiring(std::shared_ptr<DiscoveredNodesNotifier> registry,
                                std::shared_ptr<DmxOutput> output,
-                               std::shared_ptr<BleDmxTransport> transport)
-    : _registry(std::move(registry)), _output(std::move(output)), _transport(std::move(transport)) {
+                               std::shared_ptr<BleDmxTransport> transport,
+                               std::shared_ptr<ChannelRangesNotifier> ranges)
+    : _registry(std::move(registry)), _output(std::move(output)), _transport(std::move(transport)),
+      _ranges(std::move(ranges)) {
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this, &BleRouteWiring::recompute);
+    if (_ranges)
+        connect(_ranges.get(), &ChannelRangesNotifier::changed, this, [this] {
+            if (!_configs.empty()) wire();
+        });
     recompute();
 }
 
@@ -178,9 +187,16 @@ void BleRouteWiring::recompute() {
     if (!_first && configs == _configs) return;
     _first = false;
     _configs = std::move(configs);
+    if (_ranges && !_configs.empty()) _ranges->ensureStarted();
+    wire();
+}
+
+void BleRouteWiring::wire() {
     if (!_transport || !_output) return;
     try {
-        _output->configureBle(_transport, computeBleRoutes(_configs, _transport));
+        _output->configureBle(
+            _transport,
+            computeBleRoutes(_configs, _transport, _ranges ? _ranges->state() : ChannelRangeMap{}));
         ++_wired;
     } catch (const std::exception& e) {
         Logs::error.print(QStringLiteral("configureBle failed: ") + QString::fromUtf8(e.what()),

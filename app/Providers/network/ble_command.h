@@ -11,11 +11,14 @@
 // BleRouteWiring turns the universes of the Bluetooth nodes' ports (from their ArtPollReply
 // packets in the node registry) into universe routes over the Bluetooth DMX transport and
 // hands them to DmxOutput::configureBle, so a Bluetooth node joins the same DMX output as
-// the Art-Net nodes. UI thread only.
+// the Art-Net nodes. Each route carries only the channel ranges in use on its universe (the
+// patched fixtures and the miniconsole), so a partly used universe costs only their writes;
+// a universe with no ranges goes whole. UI thread only.
 
 #include "Controllers/Network/ble/ble_connection_manager.h"
 #include "Models/Data/universe_route.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/fixture_dmx_service.h"
 
 #include <QFuture>
 #include <QObject>
@@ -54,22 +57,29 @@ private:
 // Bluetooth node -> (port index -> universe), for nodes with at least one ArtPollReply.
 using BleNodePortConfigs = std::map<NodeId, std::map<int, int>>;
 BleNodePortConfigs computeBlePortConfigs(const DiscoveredNodesNotifier& registry);
+// One route per node port; a universe with channel ranges in use carries only those.
 BleRoutes computeBleRoutes(const BleNodePortConfigs& configs,
-                           const std::shared_ptr<BleDmxTransport>& transport);
+                           const std::shared_ptr<BleDmxTransport>& transport,
+                           const ChannelRangeMap& ranges = {});
 
 class BleRouteWiring : public QObject {
     Q_OBJECT
 public:
+    // `ranges` (the combined channel ranges, may be null) is started once a Bluetooth node has
+    // a universe, and every change of it gives the routes their new ranges.
     BleRouteWiring(std::shared_ptr<DiscoveredNodesNotifier> registry,
-                   std::shared_ptr<DmxOutput> output, std::shared_ptr<BleDmxTransport> transport);
+                   std::shared_ptr<DmxOutput> output, std::shared_ptr<BleDmxTransport> transport,
+                   std::shared_ptr<ChannelRangesNotifier> ranges = nullptr);
     const BleNodePortConfigs& portConfigs() const { return _configs; }
     int wiredCount() const { return _wired; } // times the output was given new routes
 
 private:
     void recompute();
+    void wire();
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<DmxOutput> _output;
     std::shared_ptr<BleDmxTransport> _transport;
+    std::shared_ptr<ChannelRangesNotifier> _ranges;
     BleNodePortConfigs _configs;
     bool _first = true;
     int _wired = 0;

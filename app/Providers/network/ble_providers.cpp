@@ -6,6 +6,7 @@
 #include "Providers/network/ble_discovery.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/fixture_dmx_service.h"
 #include "Providers/network/node_command_provider.h"
 
 namespace kl {
@@ -48,9 +49,9 @@ Provider<BleDiscovery> bleDiscoveryProvider{
         deps.nodeCommand = ref.read(nodeCommandProvider);
         auto discovery = std::make_shared<BleDiscovery>(std::move(deps));
         discovery->start();
-        auto wiring = std::make_shared<BleRouteWiring>(ref.read(discoveredNodesProvider),
-                                                       ref.read(dmxOutputProvider),
-                                                       discovery->dmxTransport());
+        auto wiring = std::make_shared<BleRouteWiring>(
+            ref.read(discoveredNodesProvider), ref.read(dmxOutputProvider),
+            discovery->dmxTransport(), ref.read(combinedChannelRangesProvider));
         std::weak_ptr<BleDiscovery> weak = discovery;
         ref.onDispose([weak, wiring] {
             if (auto d = weak.lock()) d->dispose();

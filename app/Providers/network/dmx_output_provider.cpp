@@ -117,9 +117,10 @@ void DmxOutput::flush() {
 
 void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes) {
     if (_lastBleRoutes && *_lastBleRoutes == routes) return;
-    // Universes that gain a route to a node (a node connected, or moved to the universe) are
-    // sent as they stand at the next tick: the flush sends only what changes, and a node
-    // joining a still look would otherwise wait for the next change.
+    // Universes that gain a route to a node (a node connected, or moved to the universe), or
+    // whose route now carries other channel ranges (a fixture patched there), are sent as
+    // they stand at the next tick: the flush sends only what changes, and a node joining a
+    // still look would otherwise wait for the next change.
     std::vector<int> gained;
     for (const auto& [u, list] : routes) {
         const std::vector<UniverseRoute>* old = nullptr;
@@ -127,7 +128,8 @@ void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const B
             if (auto it = _lastBleRoutes->find(u); it != _lastBleRoutes->end()) old = &it->second;
         const bool gains = std::any_of(list.begin(), list.end(), [&](const UniverseRoute& r) {
             return !old || std::none_of(old->begin(), old->end(), [&](const UniverseRoute& o) {
-                return o.node() == r.node() && o.physicalPort() == r.physicalPort();
+                return o.node() == r.node() && o.physicalPort() == r.physicalPort() &&
+                       o.activeRanges() == r.activeRanges();
             });
         });
         if (gains && _buffer->readMergedBuffer(u)) gained.push_back(u);

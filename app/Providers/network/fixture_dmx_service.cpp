@@ -1,5 +1,7 @@
 #include "Providers/network/fixture_dmx_service.h"
 
+#include "Controllers/Database/sql/repos/fixture_profile_repo.h"
+#include "Controllers/Database/sql/repos/fixture_repo.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Data/color_to_dmx.h"
@@ -9,6 +11,10 @@
 #include "Models/Data/flat/fixture_snapshot.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/repos/database_provider.h"
+#include "Providers/repos/repo_providers.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -180,6 +186,57 @@ void ManualChannelRanges::rebuild() {
     emit changed();
 }
 
+void ChannelRangesNotifier::set(ChannelRangeMap next) {
+    if (next == _state) return;
+    _state = std::move(next);
+    emit changed();
+}
+
+ActiveChannelRanges::~ActiveChannelRanges() = default;
+
+void ActiveChannelRanges::ensureStarted() {
+    if (_started) return;
+    _started = true;
+    QPointer<ActiveChannelRanges> self(this);
+    try {
+        if (_source.fixtures)
+            _fixtureWatch = _source.fixtures([self](std::vector<FixtureSnapshot> fixtures) {
+                if (!self) return;
+                self->_fixtures = std::move(fixtures);
+                self->recompute();
+            });
+        if (_source.profiles)
+            _profileWatch = _source.profiles([self](std::vector<FixtureProfileSnapshot> profiles) {
+                if (!self) return;
+                self->_profiles = std::move(profiles);
+                self->recompute();
+            });
+    } catch (const std::exception& e) {
+        // Without the database the routes carry whole universes, which leaves nothing out.
+        Logs::warn.print(
+            QStringLiteral("Channel ranges unavailable"),
+            {.error = QString::fromUtf8(e.what()), .name = QStringLiteral("activeChannelRanges")});
+    }
+}
+
+void ActiveChannelRanges::recompute() {
+    if (!_fixtures || !_profiles) return;
+    set(computeActiveChannelRanges(*_fixtures, *_profiles));
+}
+
+CombinedChannelRanges::CombinedChannelRanges(std::shared_ptr<ChannelRangesNotifier> active,
+                                             std::shared_ptr<ManualChannelRanges> manual)
+    : _active(std::move(active)), _manual(std::move(manual)) {
+    connect(_active.get(), &ChannelRangesNotifier::changed, this,
+            &CombinedChannelRanges::recompute);
+    connect(_manual.get(), &ManualChannelRanges::changed, this, &CombinedChannelRanges::recompute);
+    recompute();
+}
+
+void CombinedChannelRanges::recompute() {
+    set(combineChannelRanges(_active->state(), _manual->state()));
+}
+
 ChannelRangeMap computeActiveChannelRanges(const std::vector<FixtureSnapshot>& fixtures,
                                            const std::vector<FixtureProfileSnapshot>& profiles) {
     std::map<int, int> channelCounts;
@@ -271,5 +328,43 @@ Provider<EditorDmxSession> editorDmxSessionProvider{
 
 Provider<ManualChannelRanges> manualChannelRangesProvider{
     "manualChannelRangesProvider", [](Ref&) { return std::make_shared<ManualChannelRanges>(); }};
+
+namespace {
+// Watches every row of a repository's table; the subscription ends with the returned handle.
+template <class Snap, class Repo>
+std::shared_ptr<void> watchEveryRow(const std::shared_ptr<Repo>& repo,
+                                    std::function<void(std::vector<Snap>)> onData) {
+    auto subscription = std::make_shared<sql::Subscription>(repo->watchAll().listen(
+        [onData](const std::vector<Snap>& rows) { onData(rows); },
+        [](const sql::SqlError& e) {
+            Logs::warn.print(QStringLiteral("Channel ranges: %1").arg(e.message()),
+                             {.name = QStringLiteral("activeChannelRanges")});
+        }));
+    return subscription;
+}
+} // namespace
+
+Provider<ChannelRangesNotifier> activeChannelRangesProvider{
+    "activeChannelRangesProvider", [](Ref& ref) {
+        ProviderContainer* c = &ref.container();
+        ActiveChannelRanges::Source source;
+        source.fixtures = [c](std::function<void(std::vector<FixtureSnapshot>)> onData) {
+            c->read(databaseProvider);
+            return watchEveryRow<FixtureSnapshot>(c->read(fixtureRepoProvider), std::move(onData));
+        };
+        source.profiles = [c](std::function<void(std::vector<FixtureProfileSnapshot>)> onData) {
+            c->read(databaseProvider);
+            return watchEveryRow<FixtureProfileSnapshot>(c->read(fixtureProfileRepoProvider),
+                                                         std::move(onData));
+        };
+        return std::shared_ptr<ChannelRangesNotifier>(
+            std::make_shared<ActiveChannelRanges>(std::move(source)));
+    }};
+
+Provider<ChannelRangesNotifier> combinedChannelRangesProvider{
+    "combinedChannelRangesProvider", [](Ref& ref) {
+        return std::shared_ptr<ChannelRangesNotifier>(std::make_shared<CombinedChannelRanges>(
+            ref.read(activeChannelRangesProvider), ref.read(manualChannelRangesProvider)));
+    }};
 
 } // namespace kl

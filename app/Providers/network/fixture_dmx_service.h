@@ -9,11 +9,14 @@
 
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Models/Data/channel_range.h"
+#include "Models/Data/flat/fixture_profile_snapshot.h"
+#include "Models/Data/flat/fixture_snapshot.h"
 #include "Providers/core/state_container.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,8 +29,6 @@ class EngineIsolateController;
 class DmxOutput;
 class Fixture;
 class Effect;
-struct FixtureSnapshot;
-struct FixtureProfileSnapshot;
 
 class DmxOutputService {
 public:
@@ -98,6 +99,63 @@ private:
     ChannelRangeMap _state;
 };
 
+// A map of channel ranges per universe that tells its readers when it really changed.
+// `ensureStarted` is called by a reader that needs the value: a holder fed from the database
+// starts watching there, so a run without Bluetooth nodes never queries for ranges.
+class ChannelRangesNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const ChannelRangeMap& state() const { return _state; }
+    void set(ChannelRangeMap next);
+    virtual void ensureStarted() {}
+
+signals:
+    void changed();
+
+private:
+    ChannelRangeMap _state;
+};
+
+// The patched fixtures' ranges, from the fixture and profile tables of the local database.
+class ActiveChannelRanges final : public ChannelRangesNotifier {
+    Q_OBJECT
+public:
+    // The watch of every fixture and of every profile, or nothing when there is no database.
+    struct Source {
+        std::function<std::shared_ptr<void>(std::function<void(std::vector<FixtureSnapshot>)>)>
+            fixtures;
+        std::function<std::shared_ptr<void>(
+            std::function<void(std::vector<FixtureProfileSnapshot>)>)>
+            profiles;
+    };
+    explicit ActiveChannelRanges(Source source) : _source(std::move(source)) {}
+    ~ActiveChannelRanges() override;
+    void ensureStarted() override;
+
+private:
+    void recompute();
+    Source _source;
+    bool _started = false;
+    std::shared_ptr<void> _fixtureWatch, _profileWatch;
+    std::optional<std::vector<FixtureSnapshot>> _fixtures;
+    std::optional<std::vector<FixtureProfileSnapshot>> _profiles;
+};
+
+// The union of the active and the manual ranges, kept up to date with both.
+class CombinedChannelRanges final : public ChannelRangesNotifier {
+    Q_OBJECT
+public:
+    CombinedChannelRanges(std::shared_ptr<ChannelRangesNotifier> active,
+                          std::shared_ptr<ManualChannelRanges> manual);
+    void ensureStarted() override { _active->ensureStarted(); }
+
+private:
+    void recompute();
+    std::shared_ptr<ChannelRangesNotifier> _active;
+    std::shared_ptr<ManualChannelRanges> _manual;
+};
+
 // The channel ranges of the patched fixtures per universe (every patch): one range per fixture
 // from its start address over its profile's channel count, cut at channel 512.
 ChannelRangeMap computeActiveChannelRanges(const std::vector<FixtureSnapshot>& fixtures,
@@ -109,5 +167,7 @@ extern Provider<DmxOutputService> dmxOutputServiceProvider;
 extern Provider<DmxOutputService> editorDmxOutputServiceProvider;
 extern Provider<EditorDmxSession> editorDmxSessionProvider;
 extern Provider<ManualChannelRanges> manualChannelRangesProvider;
+extern Provider<ChannelRangesNotifier> activeChannelRangesProvider;
+extern Provider<ChannelRangesNotifier> combinedChannelRangesProvider;
 
 } // namespace kl

@@ -13,6 +13,7 @@
 #include "Providers/network/device_dmx_readback.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/fixture_dmx_service.h"
 #include "Providers/network/node_command.h"
 
 #include <QTemporaryDir>
@@ -407,6 +408,69 @@ TEST_F(BleDiscoveryTest, ABluetoothNodeJoinsTheDmxOutput) {
             dark = quint8(w.bytes[5 + 7 - start]) == 0;
     }
     EXPECT_TRUE(dark);
+    output->dispose();
+}
+
+// A route carries only the channels patched on its universe: the fixtures' ranges are watched
+// only once a Bluetooth node has a universe, and a fixture patched later widens the writes.
+TEST_F(BleDiscoveryTest, ARouteCarriesOnlyThePatchedChannels) {
+    build();
+    adapter->mtuByDevice[kDevice] = 23;
+    std::function<void(std::vector<kl::FixtureSnapshot>)> pushFixtures;
+    kl::ActiveChannelRanges::Source source;
+    source.fixtures = [&](auto onData) {
+        pushFixtures = std::move(onData);
+        return std::shared_ptr<void>();
+    };
+    source.profiles = [](auto onData) {
+        kl::FixtureProfileSnapshot profile;
+        profile.localId = 5;
+        profile.channelsJson = QStringLiteral("[{},{},{},{}]");
+        onData({profile});
+        return std::shared_ptr<void>();
+    };
+    auto active = std::make_shared<kl::ActiveChannelRanges>(source);
+    auto manual = std::make_shared<kl::ManualChannelRanges>();
+    auto combined = std::make_shared<kl::CombinedChannelRanges>(active, manual);
+    auto fixtureAt = [](int id, int universe, int start) {
+        kl::FixtureSnapshot f;
+        f.localId = id;
+        f.universe = universe;
+        f.startingDmxAddress = start;
+        f.activeProfileId = 5;
+        return f;
+    };
+
+    auto output = std::make_shared<kl::DmxOutput>(nullptr, nullptr);
+    kl::BleRouteWiring wiring(registry, output, discovery->dmxTransport(), combined);
+    EXPECT_FALSE(pushFixtures) << "no Bluetooth node yet: nothing is watched";
+    adapter->advertise(advert());
+    vc->advance(std::chrono::seconds(2));
+    discovery->manualConnect(kMac);
+    adapter->linkUp(kDevice);
+    adapter->notify(kDevice, BleGattProfile::node().artnetResponseUuid, pollReplyOverLink({0, 1}));
+    ASSERT_TRUE(pushFixtures);
+    pushFixtures({fixtureAt(1, 1, 1), fixtureAt(2, 1, 7), fixtureAt(3, 1, 100)});
+
+    auto slotWrites = [&] {
+        std::vector<std::pair<int, int>> out; // (start, count) of port 1's writes
+        for (const auto& w : adapter->writesTo(BleGattProfile::node().dmxDataUuid))
+            if (quint8(w.bytes[0]) == 1)
+                out.emplace_back((quint8(w.bytes[3]) << 8) | quint8(w.bytes[4]),
+                                 (quint8(w.bytes[1]) << 8) | quint8(w.bytes[2]));
+        return out;
+    };
+    adapter->writes.clear();
+    output->setValue(kl::DmxSource::manual, 1, 2, 200);
+    vc->advance(std::chrono::milliseconds(200));
+    // 1..10 and 100..103, as two writes of 10 and 4 slots; nothing of the unpatched channels.
+    EXPECT_EQ(slotWrites(), (std::vector<std::pair<int, int>>{{1, 10}, {100, 4}}));
+
+    // The miniconsole's channels join them; its universe is sent again as it stands.
+    adapter->writes.clear();
+    manual->registerRanges(1, {{300, 2}});
+    vc->advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(slotWrites(), (std::vector<std::pair<int, int>>{{1, 10}, {100, 4}, {300, 2}}));
     output->dispose();
 }
 
