@@ -18,8 +18,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,39 @@ inline void expectButtonsAsWorded(QQuickWindow& window) {
     const QStringList capitals = buttonsDrawnInCapitals(window.contentItem());
     EXPECT_TRUE(capitals.isEmpty())
         << "drawn in capitals: " << capitals.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The texts drawn under the frame's menu bubble, which floats at (50, 16), 50x50, over every
+// page but home: a page's own labels and fields start past it or below it.
+inline QStringList textsUnderMenuBubble(QQuickItem* root, const QRectF& bubble = {50, 16, 50, 50}) {
+    QStringList out;
+    if (!root || !root->isVisible() || root->opacity() == 0 || root->inherits("QQuickOverlay"))
+        return out;
+    const QString text = root->property("text").toString();
+    const bool drawsText = root->inherits("QQuickText") || root->inherits("QQuickTextInput") ||
+                           root->inherits("QQuickTextEdit");
+    if (drawsText && !text.trimmed().isEmpty()) {
+        const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        // The text's own extent, not its box: a wide label with short or centred text is
+        // drawn in part of it.
+        const qreal cw = root->property("contentWidth").toReal();
+        const qreal w = cw > 0 ? std::min<qreal>(r.width(), cw) : r.width();
+        const int align = root->property("effectiveHorizontalAlignment").toInt();
+        const qreal dx = align == Qt::AlignRight     ? r.width() - w
+                         : align == Qt::AlignHCenter ? (r.width() - w) / 2
+                                                     : 0;
+        const QRectF drawn(r.x() + dx, r.y(), w, r.height());
+        if (drawn.intersects(bubble)) out << text;
+    }
+    for (QQuickItem* c : root->childItems())
+        out << textsUnderMenuBubble(c, bubble);
+    return out;
+}
+
+inline void expectClearOfMenuBubble(QQuickWindow& window) {
+    const QStringList under = textsUnderMenuBubble(window.contentItem());
+    EXPECT_TRUE(under.isEmpty()) << "under the menu bubble: "
+                                 << under.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Saves the window as a PNG of 1280x720 in the working folder once animations had time to

@@ -66,6 +66,7 @@ Page {
         id: grid
         objectName: "patchMapGrid"
         anchors.fill: parent
+        anchors.topMargin: 12 // the first row's names clear the floating menu bubble
         visible: !page.pageState.loading && page.pageState.errorText === ""
         contentHeight: Math.ceil(512 / page.columns) * (page.cell + 1) + 4
         clip: true

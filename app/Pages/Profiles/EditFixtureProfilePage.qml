@@ -27,6 +27,9 @@ Rectangle {
         spacing: 0
         ToolBar {
             Layout.fillWidth: true
+            // Tall enough to hold the floating menu bubble beside the back arrow, so it covers
+            // none of the page below.
+            Layout.preferredHeight: 66
             background: Rectangle {
                 color: KLColors.purple
             }

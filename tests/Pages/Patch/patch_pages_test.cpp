@@ -236,6 +236,7 @@ TEST(PatchMapPageTest, GridUniversesAndChannelSheet) {
     EXPECT_EQ(names, (std::vector<QString>{"Back Wash"}));
     EXPECT_EQ(interacted, (std::vector<QString>{"Back Wash"}));
     view.grab("kelvora_patch_map.png");
+    kltest::expectClearOfMenuBubble(view.window);
     // The universe list drops down on a sheet of its own.
     auto* universes = box->property("popup").value<QObject*>();
     ASSERT_TRUE(universes);

@@ -612,6 +612,7 @@ TEST_F(SceneEditorsOnAShow, ACustomSceneFromEmptyTimeIsPreviewedOnTheNodeAndStor
         // The rig shows the edit through the editor layer.
         EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == level; })) << slot(1, 1);
         grab(view, "kelvora_sliders_editor.png");
+        kltest::expectClearOfMenuBubble(view.window); // the scene name starts past it
         // Nothing reached the show yet.
         EXPECT_EQ(storedScenes().size(), 2u);
 

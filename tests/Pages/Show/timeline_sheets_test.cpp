@@ -700,6 +700,7 @@ TEST_F(TimelineSheets, TheDeviceSyncListNamesWhatCoversEachFixture) {
                           container.get());
     ASSERT_NE(view.page, nullptr);
     grab(view, "kelvora_device_sync_list.png");
+    kltest::expectClearOfMenuBubble(view.window);
     auto* go = find(view.page, "goToFixtureButton");
     ASSERT_NE(go, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(go));

@@ -80,7 +80,7 @@ Item {
             id: form
             anchors {
                 left: backButton.right; right: actions.left; top: parent.top; bottom: parent.bottom
-                leftMargin: 8; rightMargin: 16
+                leftMargin: 56; rightMargin: 16 // the name starts past the floating menu bubble
             }
             TextField {
                 id: nameField

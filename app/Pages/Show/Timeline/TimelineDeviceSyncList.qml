@@ -29,9 +29,9 @@ Rectangle {
             onClicked: page.pageState.close()
         }
         Label {
-            x: 50
+            x: 116 // past the floating menu bubble
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 60
+            width: parent.width - 126
             text: "Manage Fixtures"
             fontSizeMode: Text.HorizontalFit
             font.pixelSize: 20
