@@ -10,7 +10,11 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/panel_grid_layout.cpp
     Pages/Show/Queue_Playback/panel_item_request.h
     Pages/Show/Queue_Playback/queue_playback.h
+    Pages/Show/Queue_Playback/queue_playback_parts.h
     Pages/Show/Queue_Playback/queue_playback.cpp
+    Pages/Show/Queue_Playback/queue_playback_items.cpp
+    Pages/Show/Queue_Playback/queue_playback_tiles.cpp
+    Pages/Show/Queue_Playback/queue_playback_midi.cpp
     Pages/Show/Queue_Playback/queue_playback_session.h
     Pages/Show/Queue_Playback/queue_playback_session.cpp
     Pages/Show/Queue_Playback/panel_midi_learn.h
