@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Runs every benchmark program, each in a network namespace of its own (only loopback), once
+# on all cores and once pinned to four, over interleaved rounds, and prints one line per
+# figure: its ratio's median and spread against its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+ROUNDS=3
+FILTER=""
+DO_BUILD=1
+usage() {
+  cat <<'USAGE'
+usage: scripts/bench.sh [--rounds N] [--filter REGEX] [--no-build] [--help]
+
+Builds the benchmarks (Release, in $BUILD_DIR, default build-bench/), then runs every
+bench/bench_* program in a network namespace of its own, unpinned and pinned to cores 0-3
+(taskset), for N interleaved rounds (default 3). Prints one line per figure: program, case,
+pinning, the median ratio with its spread (min-max), the target and whether the median meets
+it. The JSON of every run is kept in $BUILD_DIR/bench-results/.
+
+  --rounds N      rounds of every program on both sides (default 3)
+  --filter REGEX  only the programs whose name matches (for example "network|startup")
+  --no-build      run an existing build
+  --help          print this and exit
+
+Environment: BUILD_DIR (build folder), JOBS (compile jobs).
+USAGE
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --rounds) ROUNDS="${2:?--rounds needs a number}"; shift ;;
+    --filter) FILTER="${2:?--filter needs a pattern}"; shift ;;
+    --no-build) DO_BUILD=0 ;;
+    *) usage >&2; exit 2 ;;
+  esac
+  shift
+done
+case "$ROUNDS" in ''|*[!0-9]*) echo "--rounds: not a number: $ROUNDS" >&2; exit 2 ;; esac
+
+BUILD_DIR="${BUILD_DIR:-build-bench}"
+if [ "$DO_BUILD" = 1 ]; then
+  bash scripts/deps.sh
+  CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DKELVORA_BUILD_BENCH=ON)
+  if command -v ccache >/dev/null 2>&1; then
+    CMAKE_ARGS+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B "$BUILD_DIR" -G Ninja "${CMAKE_ARGS[@]}"
+  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target all
+fi
+
+OUT="$BUILD_DIR/bench-results"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+mapfile -t PROGRAMS < <(find "$BUILD_DIR/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x \
+  | sort | grep -E -- "${FILTER:-.}" || true)
+if [ "${#PROGRAMS[@]}" = 0 ]; then
+  echo "no benchmark programs in $BUILD_DIR/bench (match: ${FILTER:-any})" >&2
+  exit 1
+fi
+
+# The page and start-up benchmarks draw offscreen or on an Xvfb of their own.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+isolated() {
+  if unshare -n true 2>/dev/null; then
+    unshare -n sh -c 'ip link set lo up 2>/dev/null || true; exec "$@"' sh "$@"
+  else
+    echo "bench.sh: cannot make a network namespace (needs root or user namespaces)" >&2
+    return 1
+  fi
+}
+
+PIN=()
+if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -gt 4 ]; then PIN=(taskset -c 0-3); fi
+
+for round in $(seq 1 "$ROUNDS"); do
+  for prog in "${PROGRAMS[@]}"; do
+    name="$(basename "$prog")"
+    for side in unpinned pinned; do
+      if [ "$side" = pinned ] && [ "${#PIN[@]}" = 0 ]; then continue; fi
+      json="$OUT/$name.$side.$round.json"
+      echo "round $round/$ROUNDS: $name ($side)" >&2
+      cmd=("$prog" --benchmark_format=console "--benchmark_out=$json" --benchmark_out_format=json)
+      if [ "$side" = pinned ]; then cmd=("${PIN[@]}" "${cmd[@]}"); fi
+      if ! isolated "${cmd[@]}" >"$OUT/$name.$side.$round.log" 2>&1; then
+        echo "  failed; its output is in $OUT/$name.$side.$round.log" >&2
+      fi
+    done
+  done
+done
+
+python3 - "$OUT" <<'PY'
+import glob, json, os, re, statistics, sys
+
+out = sys.argv[1]
+# (program, case, side, counter) -> ratios over the rounds; the target seen beside them.
+figures, targets = {}, {}
+for path in sorted(glob.glob(os.path.join(out, "*.json"))):
+    program, side, _round, _ = os.path.basename(path).rsplit(".", 3)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        continue
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        case = b.get("run_name") or b.get("name", "?")
+        # The fixed iteration count and timer kind say nothing a reader compares.
+        case = re.sub(r"/(iterations:\d+|manual_time|real_time|process_time)", "", case)
+        for key, value in b.items():
+            if not isinstance(value, (int, float)) or isinstance(value, bool):
+                continue
+            # A ratio: "ratio", "cpu_ratio", "median_ratio", "x_vs_y" and the like.
+            if not (key == "ratio" or key.endswith("_ratio") or "_vs_" in key):
+                continue
+            if key.endswith("_target"):
+                continue
+            k = (program.removeprefix("bench_"), case.removeprefix("BM_"), side, key)
+            figures.setdefault(k, []).append(float(value))
+            # "ratio" is ours over the baseline's time, held at most to "target"; a figure
+            # with a "<name>_target" of its own is a rate over the baseline's, held at least
+            # to it.
+            if key + "_target" in b:
+                targets[k] = (">=", float(b[key + "_target"]))
+            elif key == "ratio" and isinstance(b.get("target"), (int, float)) and b["target"] > 0:
+                targets[k] = ("<=", float(b["target"]))
+
+if not figures:
+    print("no ratio figures were reported; see the logs in " + out)
+    sys.exit(1)
+width = max(len(f"{p} {c} [{s}] {k}") for p, c, s, k in figures)
+for k in sorted(figures):
+    values = figures[k]
+    median = statistics.median(values)
+    label = f"{k[0]} {k[1]} [{k[2]}] {k[3]}"
+    line = f"{label:<{width}}  {median:7.3f} ({min(values):.3f}-{max(values):.3f}, n={len(values)})"
+    if k in targets:
+        op, t = targets[k]
+        met = median <= t if op == "<=" else median >= t
+        line += f"  target {op} {t:g}  {'met' if met else 'NOT MET'}"
+    print(line)
+PY
