@@ -22,6 +22,9 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/legacy_online_steps.cpp
     Controllers/Database/legacy/legacy_online.h
     Controllers/Database/legacy/legacy_online.cpp
+    Controllers/Database/legacy/legacy_online_fields.h
+    Controllers/Database/legacy/legacy_online_cache.cpp
+    Controllers/Database/legacy/legacy_online_deletes.cpp
     Controllers/Database/legacy/legacy_show_records.h
     Controllers/Database/legacy/legacy_show_records.cpp
     Controllers/Database/legacy/legacy_show_online.h
