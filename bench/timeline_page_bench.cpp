@@ -1,9 +1,10 @@
-// The timeline page: a show of 20 rows and 2,000 scenes opened to its first drawn frame, and a
-// zoom step and a scroll step drawn again, each against the same page over a show of one row
-// (100 scenes) in the same run; on the software renderer, offscreen, at 1280x720.
+// The timeline page: a show of 20 rows of 10, 100 or 1,000 scenes (the argument) opened to its
+// first drawn frame, and a zoom step and a scroll step drawn again, each against the same page
+// over 20 rows of 10 scenes in the same run; on the software renderer, offscreen, at 1280x720.
 //
 // Targets: the first frame under 300 ms; a redraw under one 60 Hz frame (16.7 ms).
-// Counters: *_ms for the large show, *_one_row_ms for the small one, and their ratios.
+// Counters: *_ms for the show of the argument, *_ratio against the 200-scene show, and the
+// scene cards alive at the first frame.
 // Run it inside a private network namespace (the page's preview reaches the DMX output):
 //   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
 #include "Controllers/Database/sql/repos/repositories.h"
@@ -25,6 +26,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 using namespace kl;
 
@@ -100,7 +103,17 @@ struct Times {
     double firstFrame = 0;
     double zoom = 0;
     double scroll = 0;
+    int cards = 0; // scene cards alive at the first frame
 };
+
+// Every scene card the page holds (its row lists make only those in view and a margin).
+int cardsAlive(QQuickItem* root) {
+    if (!root) return 0;
+    int n = root->objectName().startsWith(QLatin1String("scene-")) ? 1 : 0;
+    for (QQuickItem* c : root->childItems())
+        n += cardsAlive(c);
+    return n;
+}
 
 Times measure(Store& store) {
     ProviderContainer container;
@@ -135,6 +148,7 @@ Times measure(Store& store) {
     });
     // From the page's state being made (the show loads) to its first frame on the window.
     t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
+    t.cards = cardsAlive(item);
     auto zoom = container.read(timelineZoomProvider);
     QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
     for (int i = 0; i < 5; ++i) // settle
@@ -154,30 +168,38 @@ Times measure(Store& store) {
     return t;
 }
 
+// The argument is the scenes of each of the 20 rows; the baseline is the same 20 rows of 10
+// scenes, opened and redrawn the same way in the same run.
 void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
-    static Store big(20, 100);
-    static Store small(1, 100);
+    const int perRow = int(state.range(0));
+    static Store small(20, 10);
+    static std::map<int, std::unique_ptr<Store>> bigs;
+    auto& slot = bigs[perRow];
+    if (!slot) slot = std::make_unique<Store>(20, perRow);
+    Store& big = *slot;
     Times b, s;
     for (auto _ : state) {
         s = measure(small);
         b = measure(big);
         state.SetIterationTime((b.firstFrame + b.zoom + b.scroll) / 1000);
     }
+    state.counters["scenes"] = 20.0 * perRow;
+    state.counters["cards_alive"] = b.cards;
     state.counters["first_frame_ms"] = b.firstFrame;
-    state.counters["first_frame_one_row_ms"] = s.firstFrame;
+    state.counters["first_frame_baseline_ms"] = s.firstFrame;
     state.counters["load_ms"] = b.load;
-    state.counters["load_one_row_ms"] = s.load;
     state.counters["first_frame_ratio"] = s.firstFrame > 0 ? b.firstFrame / s.firstFrame : 0;
     state.counters["zoom_redraw_ms"] = b.zoom;
-    state.counters["zoom_redraw_one_row_ms"] = s.zoom;
     state.counters["zoom_ratio"] = s.zoom > 0 ? b.zoom / s.zoom : 0;
     state.counters["scroll_redraw_ms"] = b.scroll;
-    state.counters["scroll_redraw_one_row_ms"] = s.scroll;
     state.counters["scroll_ratio"] = s.scroll > 0 ? b.scroll / s.scroll : 0;
     state.counters["target_first_frame_ms"] = 300;
     state.counters["target_redraw_ms"] = 16.7;
 }
 BENCHMARK(BM_TimelinePageOpenAndRedraw)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

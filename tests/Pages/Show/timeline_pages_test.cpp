@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QSemaphore>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Controllers/Helpers/show_editing_support.h"
@@ -383,6 +384,84 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
     EXPECT_EQ(stored(), (std::vector<std::string>{"S2:0", "S0:1", "S3:2"}));
     const auto ops = outbox();
     EXPECT_NE(std::find(ops.begin(), ops.end(), "timeline_frame:delete"), ops.end()) << ops.size();
+}
+
+// A show of many rows: only the rows in view are made; the wheel scrolls to the last row, whose
+// last card opens its sheet on a tap and whose first card drags into place, in the store too.
+TEST_F(TimelinePageTest, ALongShowMakesOnlyTheRowsInViewAndTheLastRowWorksByHand) {
+    constexpr int kRows = 12, kScenes = 30;
+    std::vector<int> rows;
+    for (int r = 0; r < kRows; ++r) {
+        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
+        for (int i = 0; i < kScenes; ++i)
+            db.addFrame(rows.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
+    }
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    const auto rowItem = [&](int r) {
+        return item(view, QStringLiteral("row-container-%1").arg(rows[std::size_t(r)]));
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return rowItem(0) != nullptr; }));
+    int made = 0;
+    for (int r = 0; r < kRows; ++r)
+        made += rowItem(r) != nullptr;
+    EXPECT_LT(made, kRows / 2) << "every row was made, not only those in view";
+
+    // Down to the last row with the wheel, as a hand scrolls.
+    auto* area = item(view, "rowArea");
+    ASSERT_NE(area, nullptr);
+    const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    // The area eases each notch in; the next one follows once it has moved.
+    // The area reads the notches' pace from their times, as a real wheel's events carry them.
+    ulong stamp = 1000;
+    for (int i = 0; i < 60 && !rowItem(kRows - 1); ++i) {
+        QWheelEvent wheel(at, view.window.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(stamp += 40);
+        QCoreApplication::sendEvent(&view.window, &wheel);
+        kltest::waitFor([] { return false; }, 40);
+    }
+    ASSERT_TRUE(kltest::waitFor([&] { return rowItem(kRows - 1) != nullptr; }))
+        << "scrolled to " << area->property("contentY").toDouble() << " of "
+        << area->property("contentHeight").toDouble();
+    // A tap while the area still glides only stops it, as on a touch screen.
+    ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rowItem(0), nullptr) << "the first row stays made after it left the view";
+    const int lastRow = rows.back();
+    const auto lastFrames = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(lastRow));
+    ASSERT_EQ(int(lastFrames.size()), kScenes);
+    const auto card = [&](int i) {
+        return item(view, QStringLiteral("scene-%1").arg(lastFrames[std::size_t(i)].localId));
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return card(kScenes - 1) != nullptr; }));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(card(kScenes - 1)));
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(),
+              QStringLiteral("R%1S%2").arg(kRows - 1).arg(kScenes - 1));
+    page->closeSceneSheet();
+    kltest::waitFor([] { return false; }, 50);
+
+    // Its first card onto the "after" zone of its third: the third place, in the file too.
+    auto* from = card(0);
+    auto* to = card(2);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    const QPoint start = centre(from);
+    const QPoint end = to->mapToScene(QPointF(to->width() * 5 / 6, 50)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(&view.window, start + (end - start) * i / 12);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(page->dragging());
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    const auto after = db.storedFrames(lastRow);
+    ASSERT_GE(after.size(), 3u);
+    const QString moved = QStringLiteral("R%1S0:2").arg(kRows - 1);
+    EXPECT_EQ(after[2], moved.toStdString());
 }
 
 TEST_F(TimelinePageTest, ARefusedEditSaysSoInPlainWordsAndTheSceneComesBack) {

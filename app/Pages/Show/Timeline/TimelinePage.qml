@@ -159,11 +159,22 @@ Item {
                     onWidthChanged: page.pageState.scrolled(contentX, Math.max(contentWidth - width, 0), width)
                     onContentWidthChanged: page.pageState.scrolled(contentX, Math.max(contentWidth - width, 0), width)
 
-                    Column {
+                    // Only the rows in view (and one either side) exist: a list over the
+                    // visible band that follows the area's scroll, as each row's cards do.
+                    ListView {
+                        id: rowList
+                        objectName: "rowList"
+                        y: rowArea.contentY
                         width: rowArea.contentWidth
-                        Repeater {
-                            model: page.pageState.rows
-                            delegate: Item {
+                        height: rowArea.height
+                        interactive: false
+                        boundsBehavior: Flickable.StopAtBounds
+                        cacheBuffer: 150
+                        contentY: rowArea.contentY
+                        // No current row: a list keeps its current item made wherever it is.
+                        currentIndex: -1
+                        model: page.pageState.rows
+                        delegate: Item {
                                 id: rowItem
                                 required property var modelData
                                 objectName: modelData.key
@@ -182,6 +193,7 @@ Item {
                                     interactive: false
                                     boundsBehavior: Flickable.StopAtBounds
                                     cacheBuffer: Math.max(0, rowArea.width)
+                                    currentIndex: -1
                                     contentX: rowArea.contentX
                                     model: rowItem.modelData.frames
                                     delegate: Loader {
@@ -227,7 +239,6 @@ Item {
                                     }
                                 }
                             }
-                        }
                     }
                 }
 
@@ -458,17 +469,22 @@ Item {
                     GradientStop { position: 1; color: card.frame.toColor !== undefined ? card.frame.toColor : "black" }
                 }
             }
-            Text {
-                objectName: "typeIcon"
-                visible: card.width < page.pageState.narrowCardWidth
+            // The texts are made only where they can be read: a show of thousands of scenes
+            // seen whole has most of its cards a few pixels wide.
+            Loader {
                 anchors.centerIn: parent
-                text: card.frame.icon !== undefined ? card.frame.icon : ""
-                color: card.textColor
-                font.pixelSize: 16
+                active: card.width < page.pageState.narrowCardWidth && card.width >= 12
+                sourceComponent: Text {
+                    objectName: "typeIcon"
+                    text: card.frame.icon !== undefined ? card.frame.icon : ""
+                    color: card.textColor
+                    font.pixelSize: 16
+                }
             }
-            Item {
-                visible: card.width >= page.pageState.narrowCardWidth
+            Loader {
+                active: card.width >= page.pageState.narrowCardWidth
                 anchors { fill: parent; margins: 15 }
+                sourceComponent: Item {
                 Text {
                     objectName: "sceneName"
                     anchors { left: parent.left; right: wideIcon.left; top: parent.top }
@@ -492,6 +508,7 @@ Item {
                     text: card.frame.durationText !== undefined ? card.frame.durationText : ""
                     color: card.textColor
                     font.pixelSize: 22
+                }
                 }
             }
 
@@ -531,14 +548,16 @@ Item {
                         card.target = ""
                         card.hovered = false
                     }
-                    Rectangle {
+                    Loader {
                         anchors.fill: parent
-                        radius: 8
-                        visible: card.target === zone.modelData
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: zone.modelData === "before" ? "#CCFFFFFF" : "#00FFFFFF" }
-                            GradientStop { position: 1; color: zone.modelData === "before" ? "#00FFFFFF" : "#CCFFFFFF" }
+                        active: card.target === zone.modelData
+                        sourceComponent: Rectangle {
+                            radius: 8
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0; color: zone.modelData === "before" ? "#CCFFFFFF" : "#00FFFFFF" }
+                                GradientStop { position: 1; color: zone.modelData === "before" ? "#00FFFFFF" : "#CCFFFFFF" }
+                            }
                         }
                     }
                 }
@@ -575,12 +594,14 @@ Item {
                     }
                 }
             }
-            Text {
+            Loader {
                 anchors.centerIn: parent
-                visible: dragProxy.Drag.active && dragProxy.frameId === card.frame.id && dragProxy.rowId === card.rowId
-                text: "\u25CE"
-                color: "#1F000000"
-                font.pixelSize: 24
+                active: dragProxy.Drag.active && dragProxy.frameId === card.frame.id && dragProxy.rowId === card.rowId
+                sourceComponent: Text {
+                    text: "\u25CE"
+                    color: "#1F000000"
+                    font.pixelSize: 24
+                }
             }
         }
     }
