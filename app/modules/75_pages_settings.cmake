@@ -4,7 +4,10 @@
 kl_add_module(pages_settings
   SOURCES
     Pages/Settings/user_settings.h
+    Pages/Settings/user_settings_parts.h
     Pages/Settings/user_settings.cpp
+    Pages/Settings/user_settings_timecode_midi.cpp
+    Pages/Settings/user_settings_home_sync.cpp
     Pages/Settings/user_settings_services.cpp
     Pages/Settings/midi_ble_pairing_sheet.h
     Pages/Settings/midi_ble_pairing_sheet.cpp
