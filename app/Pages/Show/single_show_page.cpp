@@ -150,7 +150,12 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode 
 }
 
 void TimelinePageState::connectParts() {
-    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, &TimelinePageState::zoomChanged);
+    connect(_zoom.get(), &TimelineZoomNotifier::changed, this, [this] {
+        // A zoom changes the cards' widths alone, unless a scene crosses the strip's width:
+        // then the rows are laid out again with their strips.
+        if (narrowScenes() != _narrowScenes) rebuildRows();
+        emit zoomChanged();
+    });
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
             &TimelinePageState::rebuildRows);
     connect(_multiSelect.get(), &TimelineFlagNotifier::changed, this, [this] {
@@ -387,8 +392,40 @@ void TimelinePageState::rebuildRows() {
                 frames << QVariantMap{{"id", 0},         {"rowId", row->id}, {"placeholder", true},
                                       {"width", _width}, {"index", 0},       {"key", key(0)}};
             } else {
+                // A run of scenes too narrow to be cards at this zoom is one strip: a show of
+                // thousands of short scenes seen whole would otherwise be thousands of cards.
+                const auto narrow = [&](const FramePtr& f) {
+                    return !f->isPlaceholder && timeline::cardWidth(_width, f->duration, total, z) <
+                                                    timeline::kClusterCard;
+                };
                 for (std::size_t i = 0; i < row->frames.size(); ++i) {
                     const FramePtr& f = row->frames[i];
+                    if (narrow(f) && i + 1 < row->frames.size() && narrow(row->frames[i + 1])) {
+                        std::size_t j = i;
+                        int duration = 0;
+                        while (j < row->frames.size() && narrow(row->frames[j]))
+                            duration += row->frames[j++]->duration;
+                        QVariantList parts;
+                        for (std::size_t k = i; k < j; ++k) {
+                            const FramePtr& p = row->frames[k];
+                            parts << QVariantMap{
+                                {"id", p->id},
+                                {"fraction", double(p->duration) / std::max(duration, 1)},
+                                {"color", sceneColor(p->effect.get())}};
+                        }
+                        frames << QVariantMap{
+                            {"id", 0},
+                            {"rowId", row->id},
+                            {"index", int(i)},
+                            {"key", QStringLiteral("strip-") + key(f->id)},
+                            {"cluster", true},
+                            {"placeholder", false},
+                            {"parts", parts},
+                            {"width", timeline::cardWidth(_width, duration, total, z)},
+                            {"fraction", double(duration) / std::max(total, 1)}};
+                        i = j - 1;
+                        continue;
+                    }
                     const double w = timeline::cardWidth(_width, f->duration, total, z);
                     QVariantMap m{{"id", f->id},
                                   {"rowId", row->id},
@@ -435,7 +472,21 @@ void TimelinePageState::rebuildRows() {
         }
     }
     _rows = rows;
+    _narrowScenes = narrowScenes();
     emit rowsChanged();
+}
+
+std::vector<bool> TimelinePageState::narrowScenes() const {
+    std::vector<bool> out;
+    const ShowPtr s = show();
+    if (!s) return out;
+    const double z = zoom();
+    for (const auto& row : s->timelineRows)
+        for (const FramePtr& f : row->frames)
+            out.push_back(!f->isPlaceholder &&
+                          timeline::cardWidth(_width, f->duration, s->totalTime, z) <
+                              timeline::kClusterCard);
+    return out;
 }
 
 FramePtr TimelinePageState::findFrame(int frameId, int rowId) const {

@@ -230,6 +230,9 @@ private:
     QString loadError() const;
     void onEditor();
     void rebuildRows();
+    // For each scene of the show, in row order: narrower than a card can be at this zoom.
+    std::vector<bool> narrowScenes() const;
+    std::vector<bool> _narrowScenes;
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
     // A scene built from a preset card goes into the row (the show's, or the sequence's).

@@ -1,11 +1,13 @@
 // The timeline editor's types for QML.
 #include "Controllers/Helpers/qml_registry.h"
+#include "Pages/Show/Timeline/timeline_cluster_paint.h"
 #include "Pages/Show/timeline_sessions.h"
 
 #include <QtQml>
 
 namespace kl {
 static void registerTimelineTypes() {
+    qmlRegisterType<TimelineClusterPaint>("Kelvora", 1, 0, "TimelineClusterPaint");
     qmlRegisterUncreatableType<ShowListState>("Kelvora", 1, 0, "ShowListState",
                                               "made by the page's owner");
     qmlRegisterUncreatableType<ConfigureShowState>("Kelvora", 1, 0, "ConfigureShowState",

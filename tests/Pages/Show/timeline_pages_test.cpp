@@ -464,6 +464,40 @@ TEST_F(TimelinePageTest, ALongShowMakesOnlyTheRowsInViewAndTheLastRowWorksByHand
     EXPECT_EQ(after[2], moved.toStdString());
 }
 
+// Seen whole, a row of hundreds of short scenes is one strip, not hundreds of cards; a tap on
+// the strip opens the scene under the pointer, and zooming in makes each a card again.
+TEST_F(TimelinePageTest, ScenesTooNarrowForCardsAreOneStripThatStillOpensEachScene) {
+    constexpr int kScenes = 400;
+    row = db.addRow(0, "Front");
+    for (int i = 0; i < kScenes; ++i)
+        frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 1000));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    QQuickItem* strip = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] { return (strip = item(view, "sceneStrip")) != nullptr; }));
+    EXPECT_EQ(item(view, QStringLiteral("scene-%1").arg(frames[0])), nullptr);
+    const QVariantList cards = page->rows()[0].toMap().value("frames").toList();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].toMap().value("parts").toList().size(), kScenes);
+    grab(view, "kelvora_timeline_strip.png");
+
+    const int k = 123;
+    const QPoint at =
+        strip->mapToScene(QPointF(strip->width() * (k + 0.5) / kScenes, strip->height() / 2))
+            .toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, at);
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(), QStringLiteral("S%1").arg(k));
+    page->closeSceneSheet();
+
+    // Zoomed in until a scene is wider than the strip's limit: cards again, the strip gone.
+    container->read(timelineZoomProvider)->setZoom(0.02);
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return item(view, QStringLiteral("scene-%1").arg(frames[0])) != nullptr; }));
+    EXPECT_EQ(item(view, "sceneStrip"), nullptr);
+}
+
 TEST_F(TimelinePageTest, ARefusedEditSaysSoInPlainWordsAndTheSceneComesBack) {
     fourScenes();
     open();

@@ -203,7 +203,8 @@ Item {
                                             width: modelData.fraction !== undefined
                                                    ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
                                             height: 100
-                                            sourceComponent: modelData.placeholder ? placeholderCard : sceneCard
+                                            sourceComponent: modelData.cluster ? sceneStrip
+                                                             : modelData.placeholder ? placeholderCard : sceneCard
                                             onLoaded: {
                                                 item.frame = Qt.binding(() => slot.modelData)
                                                 item.rowId = rowItem.modelData.id
@@ -601,6 +602,33 @@ Item {
                     text: "\u25CE"
                     color: "#1F000000"
                     font.pixelSize: 24
+                }
+            }
+        }
+    }
+
+    // ---- a run of scenes too narrow for cards ----
+    Component {
+        id: sceneStrip
+        Item {
+            id: strip
+            property var frame: ({})
+            property int rowId: 0
+            objectName: "strip-" + rowId + "-" + (frame.index !== undefined ? frame.index : 0)
+            TimelineClusterPaint {
+                id: slivers
+                objectName: "sceneStrip"
+                anchors { fill: parent; topMargin: 1; bottomMargin: 1 }
+                parts: strip.frame.parts !== undefined ? strip.frame.parts : []
+            }
+            // A tap opens the sheet of the scene under it, as on its card.
+            MouseArea {
+                objectName: "stripTrigger"
+                anchors.fill: parent
+                onClicked: (mouse) => {
+                    const id = slivers.partAt(mouse.x)
+                    if (id > 0)
+                        page.pageState.tapScene(id, strip.rowId)
                 }
             }
         }

@@ -15,6 +15,8 @@ namespace kl::timeline {
 inline constexpr double kRowHeight = 150;
 inline constexpr double kCardHeight = 100;
 inline constexpr double kNarrowCard = 60;
+// Scenes narrower than this, two or more in a row, are drawn together as one strip.
+inline constexpr double kClusterCard = 16;
 
 // The box of all rows: W / Z wide, max(rows × 150, H / 3) high.
 double rowBoxWidth(double pageWidth, double zoom);
