@@ -3,8 +3,9 @@
 // over 20 rows of 10 scenes in the same run; on the software renderer, offscreen, at 1280x720.
 //
 // Targets: the first frame under 300 ms; a redraw under one 60 Hz frame (16.7 ms).
-// Counters: *_ms for the show of the argument, *_ratio against the 200-scene show, and the
-// scene cards alive at the first frame.
+// Counters: *_ms for the show of the argument, *_ratio against the 200-scene show, the scene
+// cards alive at the first frame, and the resident memory it adds to the 200-scene show's
+// (target: 40 MB at 20,000 scenes, 2 KB a scene off screen).
 // Run it inside a private network namespace (the page's preview reaches the DMX output):
 //   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
 #include "Controllers/Database/sql/repos/repositories.h"
@@ -26,6 +27,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -103,8 +105,18 @@ struct Times {
     double firstFrame = 0;
     double zoom = 0;
     double scroll = 0;
-    int cards = 0; // scene cards alive at the first frame
+    int cards = 0;    // scene cards alive at the first frame
+    double rssMb = 0; // the process's resident memory at the first frame
 };
+
+// The process's resident set, from the kernel's own count.
+double residentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
 
 // Every scene card the page holds (its row lists make only those in view and a margin).
 int cardsAlive(QQuickItem* root) {
@@ -149,6 +161,7 @@ Times measure(Store& store) {
     // From the page's state being made (the show loads) to its first frame on the window.
     t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
     t.cards = cardsAlive(item);
+    t.rssMb = residentMb();
     auto zoom = container.read(timelineZoomProvider);
     QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
     for (int i = 0; i < 5; ++i) // settle
@@ -185,6 +198,11 @@ void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
     }
     state.counters["scenes"] = 20.0 * perRow;
     state.counters["cards_alive"] = b.cards;
+    // The small show runs first in the same process, so what the large one adds on top of it is
+    // what it needs beyond the small one's (the allocator keeps what the small one freed).
+    state.counters["rss_first_frame_mb"] = b.rssMb;
+    state.counters["rss_added_mb"] = b.rssMb - s.rssMb;
+    state.counters["target_rss_added_mb"] = 40;
     state.counters["first_frame_ms"] = b.firstFrame;
     state.counters["first_frame_baseline_ms"] = s.firstFrame;
     state.counters["load_ms"] = b.load;

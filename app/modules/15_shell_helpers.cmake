@@ -5,6 +5,8 @@ kl_add_module(shell_helpers
   SOURCES
     Controllers/Helpers/animated_list_model.h
     Controllers/Helpers/animated_list_model.cpp
+    Controllers/Helpers/keyed_list_model.h
+    Controllers/Helpers/keyed_list_model.cpp
     Controllers/Helpers/app_helpers.h
     Controllers/Helpers/app_helpers.cpp
     Controllers/Helpers/keyboard_focus.h

@@ -10,6 +10,7 @@
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
+#include <QJSEngine>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,7 @@ void TimelinePageState::connectParts() {
         // A zoom changes the cards' widths alone, unless a scene crosses the strip's width:
         // then the rows are laid out again with their strips.
         if (narrowScenes() != _narrowScenes) rebuildRows();
+        updateCardWindows();
         emit zoomChanged();
     });
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
@@ -326,7 +328,30 @@ void TimelinePageState::scrolled(double pixels, double maxExtent, double viewpor
         _slider.onResized();
     else
         _slider.onScrolled();
+    updateCardWindows();
     emit progressChanged(); // the playhead follows the scroll
+}
+
+QObject* TimelinePageState::cardsOf(int rowId) {
+    auto& model = _rowCards[rowId];
+    if (!model) {
+        model = new TimelineRowCards(this);
+        QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+        const auto it = _cardsOfRow.find(rowId);
+        model->setCards(it == _cardsOfRow.end() ? QVariantList() : it->second);
+        updateCardWindows();
+    }
+    return model;
+}
+
+void TimelinePageState::updateCardWindows() {
+    // A screen either side of the one in view, as shares of the show.
+    const double box = rowBoxWidth();
+    if (!(box > 0)) return;
+    const double from = (_scrollPixels - _width) / box;
+    const double to = (_scrollPixels + 2 * _width) / box;
+    for (auto& [id, model] : _rowCards)
+        if (model) model->setWindow(from, to);
 }
 
 double TimelinePageState::playheadX(double areaWidth) const {
@@ -376,6 +401,7 @@ void TimelinePageState::onEditor() {
 
 void TimelinePageState::rebuildRows() {
     QVariantList rows;
+    std::map<int, QVariantList> cards;
     const ShowPtr s = show();
     if (s) {
         const int total = s->totalTime;
@@ -464,6 +490,7 @@ void TimelinePageState::rebuildRows() {
                     frames << m;
                 }
             }
+            cards[row->id] = frames;
             rows << QVariantMap{
                 {"id", row->id},
                 {"name", row->name},
@@ -472,6 +499,20 @@ void TimelinePageState::rebuildRows() {
         }
     }
     _rows = rows;
+    QVariantList bare;
+    for (const auto& r : std::as_const(_rows)) {
+        QVariantMap m = r.toMap();
+        m.remove(QStringLiteral("frames"));
+        bare << m;
+    }
+    _rowsModel->set(bare);
+    _cardsOfRow = std::move(cards);
+    for (auto& [id, model] : _rowCards)
+        if (model) {
+            const auto it = _cardsOfRow.find(id);
+            model->setCards(it == _cardsOfRow.end() ? QVariantList() : it->second);
+        }
+    updateCardWindows();
     _narrowScenes = narrowScenes();
     emit rowsChanged();
 }

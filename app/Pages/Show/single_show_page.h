@@ -22,20 +22,24 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/keyed_list_model.h"
 #include "Models/Data/show.h"
 #include "Pages/Show/Timeline/timeline_bottom_sheet.h"
 #include "Pages/Show/Timeline/timeline_building_blocks.h"
 #include "Pages/Show/Timeline/timeline_item_bottom_sheet.h"
 #include "Pages/Show/Timeline/timeline_layout.h"
 #include "Pages/Show/Timeline/timeline_multiple_selection.h"
+#include "Pages/Show/Timeline/timeline_row_cards.h"
 #include "Providers/core/state_container.h"
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace kl {
@@ -90,6 +94,9 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows for the view, without their cards (id, name, key): an edit of a row's scenes
+    // leaves the rows as they are, and cardsOf gives each row the cards in view.
+    Q_PROPERTY(QObject* rowsModel READ rowsModel CONSTANT)
     // A zoom changes these alone: the cards take their widths from them (fraction of the show
     // times the row box's width), so the rows are not built again.
     Q_PROPERTY(double rowBoxWidth READ rowBoxWidth NOTIFY zoomChanged)
@@ -140,6 +147,7 @@ public:
     QString body() const;
     QString message() const;
     QVariantList rows() const { return _rows; }
+    QObject* rowsModel() const { return _rowsModel; }
     double rowBoxWidth() const { return timeline::rowBoxWidth(_width, zoom()); }
     double narrowCardWidth() const { return timeline::kNarrowCard; }
     double rowBoxHeight() const;
@@ -169,6 +177,8 @@ public:
     Q_INVOKABLE void setViewport(double width, double height);
     // The row area's horizontal scroll: position, maximum position and visible width.
     Q_INVOKABLE void scrolled(double pixels, double maxExtent, double viewport);
+    // The cards of a row that lie in view (and a screen either side), for the row's Repeater.
+    Q_INVOKABLE QObject* cardsOf(int rowId);
     // The x of the playhead in the row area (negative: none).
     Q_INVOKABLE double playheadX(double areaWidth) const;
 
@@ -233,6 +243,9 @@ private:
     // For each scene of the show, in row order: narrower than a card can be at this zoom.
     std::vector<bool> narrowScenes() const;
     std::vector<bool> _narrowScenes;
+    std::map<int, QVariantList> _cardsOfRow;
+    std::map<int, QPointer<TimelineRowCards>> _rowCards;
+    void updateCardWindows();
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
     // A scene built from a preset card goes into the row (the show's, or the sequence's).
@@ -266,6 +279,7 @@ private:
     Watch<TimelinePlaybackNotifier> _playback = _container.watch(timelinePlaybackProvider);
     QString _missingReason;
     QVariantList _rows;
+    KeyedListModel* _rowsModel = new KeyedListModel(QStringLiteral("key"), this);
     double _width = 1280;
     double _height = 720;
     double _scrollPixels = 0;

@@ -2,11 +2,13 @@
 // player bar's time text, the range slider's window as it is moved, scrolled and follows the
 // show's length; and the shared view state (zoom, selections, drag mode).
 #include "Pages/Show/Timeline/timeline_layout.h"
+#include "Pages/Show/Timeline/timeline_row_cards.h"
 #include "Pages/Show/configure_show.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
 #include "Providers/views/timeline_ui_providers.h"
 
+#include <QAbstractItemModelTester>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -235,3 +237,53 @@ TEST(TimelineCards, ColoursOfBasicAndFadeCards) {
 }
 
 } // namespace
+
+// A row's cards in view follow the window: each window holds exactly the cards whose time
+// overlaps it, whatever window came before, and an edit of the same cards keeps the window.
+TEST(TimelineRowCardsModel, TheModelHoldsTheCardsOverlappingTheWindow) {
+    TimelineRowCards cards;
+    QAbstractItemModelTester tester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QVariantList all;
+    for (int i = 0; i < 100; ++i) // 100 scenes of 1% of the show each
+        all << QVariantMap{{"key", QString::number(i)}, {"fraction", 0.01}, {"name", i}};
+    cards.setCards(all);
+    const auto shown = [&] {
+        std::vector<int> names;
+        for (int r = 0; r < cards.rowCount(); ++r)
+            names.push_back(cards.data(cards.index(r), TimelineRowCards::ModelDataRole)
+                                .toMap()["name"]
+                                .toInt());
+        return names;
+    };
+    const auto range = [](int a, int b) {
+        std::vector<int> v;
+        for (int i = a; i < b; ++i)
+            v.push_back(i);
+        return v;
+    };
+    const struct {
+        double from, to;
+        int first, last;
+    } windows[] = {
+        // Overlapping moves either way, jumps, the two ends, a window inside one card.
+        {0, 1, 0, 100},        {0.105, 0.195, 10, 20}, {0.155, 0.245, 15, 25},
+        {0.055, 0.175, 5, 18}, {0.705, 0.795, 70, 80}, {-1, 0.001, 0, 1},
+        {0.995, 2, 99, 100},   {0.205, 0.206, 20, 21}, {0.305, 0.345, 30, 35},
+    };
+
+    for (const auto& w : windows) {
+        cards.setWindow(w.from, w.to);
+        EXPECT_EQ(shown(), range(w.first, w.last)) << w.from << ".." << w.to;
+    }
+    // A scene renamed: the same window, its new name.
+    all[32] = QVariantMap{{"key", "32"}, {"fraction", 0.01}, {"name", 320}};
+    cards.setCards(all);
+    EXPECT_EQ(shown(), (std::vector<int>{30, 31, 320, 33, 34}));
+    // A scene grown to a tenth of the show: the ones after it move out of this window.
+    all[30] = QVariantMap{{"key", "30"}, {"fraction", 0.1}, {"name", 30}};
+    cards.setCards(all);
+    EXPECT_EQ(shown(), (std::vector<int>{30}));
+    // An empty row's page-wide slot is always in view.
+    cards.setCards({QVariantMap{{"key", "empty"}, {"width", 1280}}});
+    EXPECT_EQ(cards.rowCount(), 1);
+}

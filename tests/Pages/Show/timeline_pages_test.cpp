@@ -498,6 +498,161 @@ TEST_F(TimelinePageTest, ScenesTooNarrowForCardsAreOneStripThatStillOpensEachSce
     EXPECT_EQ(item(view, "sceneStrip"), nullptr);
 }
 
+// An hour-long show of short steps, 20 rows of 1,000 scenes: it opens with no card made; the
+// slider zooms in until scenes are cards; the pan handle takes the window to the show's end and
+// the wheel down to the last row, whose last card opens on a tap and whose cards drag into
+// place, in the file too. Only what is in view is ever made.
+TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
+    constexpr int kRows = 20, kScenes = 1000;
+    std::vector<int> rows;
+    for (int r = 0; r < kRows; ++r)
+        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
+    {
+        // Written straight into the file: 20,000 upserts one by one would take the test's time.
+        kltest::RawDb raw(db.path);
+        raw.exec("BEGIN");
+        for (int r = 0; r < kRows; ++r) {
+            const QString scenes = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL "
+                                                  "SELECT i + 1 FROM n WHERE i < %1) ")
+                                       .arg(kScenes - 1);
+            const int base = 100000 + r * kScenes;
+            raw.exec(scenes + QStringLiteral("INSERT INTO drift_effects (local_id, name, type, "
+                                             "channel_updates, duration) SELECT %1 + i, 'R%2S' || "
+                                             "i, 'sliders', '[{\"channelName\":\"Dimmer\","
+                                             "\"value\":' || (i % 256) || '}]', 1000 FROM n")
+                                  .arg(base)
+                                  .arg(r));
+            raw.exec(scenes + QStringLiteral("INSERT INTO drift_timeline_frames (effect_local_id, "
+                                             "timeline_row_local_id, name, layout_index, duration) "
+                                             "SELECT %1 + i, %2, 'R%3S' || i, i, 1000 FROM n")
+                                  .arg(base)
+                                  .arg(rows[std::size_t(r)])
+                                  .arg(r));
+        }
+        raw.exec("COMMIT");
+    }
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    const std::function<int(QQuickItem*)> cardsAlive = [&](QQuickItem* at) {
+        int n = at->objectName().startsWith(QLatin1String("scene-")) ? 1 : 0;
+        for (QQuickItem* c : at->childItems())
+            n += cardsAlive(c);
+        return n;
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return item(view, "sceneStrip") != nullptr; }));
+    EXPECT_EQ(cardsAlive(view.page), 0);
+    EXPECT_DOUBLE_EQ(page->sliderMax(), kScenes * 1000.0);
+
+    // The end thumb from the right end to 2.5% of the track: 25 s of the show in view.
+    auto* slider = item(view, "timelineSlider");
+    ASSERT_NE(slider, nullptr);
+    const double left = slider->property("leftPadding").toDouble();
+    const double track = slider->width() - left - slider->property("rightPadding").toDouble();
+    const QPointF from = slider->mapToScene(QPointF(left + track, slider->height() / 2));
+    const QPointF to = slider->mapToScene(QPointF(left + track * 0.025, slider->height() / 2));
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= 20; ++i) {
+        QTest::mouseMove(&view.window, (from + (to - from) * i / 20.0).toPoint());
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to.toPoint());
+    EXPECT_GT(page->sliderEnd(), 10000);
+    EXPECT_LT(page->sliderEnd(), 40000);
+    const auto firstOfRow0 = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(rows[0]));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return item(view, QStringLiteral("scene-%1").arg(firstOfRow0[0].localId)) != nullptr;
+    }));
+    EXPECT_LT(cardsAlive(view.page), 400) << "cards made beyond the view";
+
+    // The pan handle dragged to the right edge, then the wheel sideways to the show's very end
+    // (the handle stops short of an end rather than push the window past it).
+    auto* area = item(view, "rowArea");
+    ASSERT_NE(area, nullptr);
+    const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    ulong stamp = 1000;
+    const auto wheel = [&](QPoint delta) {
+        QWheelEvent e(at, view.window.mapToGlobal(at.toPoint()), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(stamp += 40);
+        QCoreApplication::sendEvent(&view.window, &e);
+        kltest::waitFor([] { return false; }, 40);
+    };
+    auto* handle = item(view, "panHandle");
+    ASSERT_NE(handle, nullptr);
+    const QPoint hc = centre(handle);
+    const QPoint end(view.window.width() - 2, hc.y());
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, hc);
+    for (int i = 1; i <= 20; ++i) {
+        QTest::mouseMove(&view.window, hc + (end - hc) * i / 20);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
+    EXPECT_GT(page->sliderEnd(), kScenes * 1000.0 * 0.95);
+    const auto atRightEnd = [&] {
+        return area->property("contentX").toDouble() >=
+               area->property("contentWidth").toDouble() - area->width() - 0.5;
+    };
+    for (int i = 0; i < 40 && !atRightEnd(); ++i)
+        wheel(QPoint(-120, 0));
+    ASSERT_TRUE(kltest::waitFor(atRightEnd));
+    EXPECT_NEAR(page->sliderEnd(), kScenes * 1000.0, 5);
+
+    // Down to the last row with the wheel.
+    const int lastRow = rows.back();
+    const auto rowItem = [&] {
+        return item(view, QStringLiteral("row-container-%1").arg(lastRow));
+    };
+    for (int i = 0; i < 80 && !rowItem(); ++i)
+        wheel(QPoint(0, -120));
+    ASSERT_TRUE(kltest::waitFor([&] { return rowItem() != nullptr; }));
+    ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+    const auto last = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(lastRow));
+    ASSERT_EQ(int(last.size()), kScenes);
+    const auto card = [&](int i) {
+        return item(view, QStringLiteral("scene-%1").arg(last[std::size_t(i)].localId));
+    };
+    grab(view, "kelvora_timeline_long_show_end.png");
+    ASSERT_TRUE(kltest::waitFor([&] { return card(kScenes - 1) != nullptr; }))
+        << area->property("contentX").toDouble() << " of "
+        << area->property("contentWidth").toDouble();
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(card(kScenes - 1)));
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(),
+              QStringLiteral("R%1S%2").arg(kRows - 1).arg(kScenes - 1));
+    page->closeSceneSheet();
+    kltest::waitFor([] { return false; }, 50);
+
+    // Its third-last card onto the "after" zone of its last: the last place, in the file.
+    auto* moving = card(kScenes - 3);
+    auto* target = card(kScenes - 1);
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(target, nullptr);
+    const QPoint start = centre(moving);
+    const QPoint drop = target->mapToScene(QPointF(target->width() * 5 / 6, 50)).toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(&view.window, start + (drop - start) * i / 12);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(page->dragging());
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, drop);
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    const auto tail = db.storedFrames(lastRow);
+    ASSERT_EQ(int(tail.size()), kScenes);
+    const QString moved = QStringLiteral("R%1S%2:%3").arg(kRows - 1).arg(kScenes - 3);
+    EXPECT_EQ(tail.back(), moved.arg(kScenes - 1).toStdString());
+    for (int i = 0; i < kScenes; ++i) // every place once: no gap, no two scenes on one
+        ASSERT_TRUE(tail[std::size_t(i)].ends_with(":" + std::to_string(i)))
+            << tail[std::size_t(i)];
+    // The rows remade by the edit stay where the area is: the moved scene shows at the end.
+    ASSERT_TRUE(kltest::waitFor([&] { return card(kScenes - 3) != nullptr; }));
+    const double shownAt = card(kScenes - 3)->mapToScene(QPointF()).x();
+    EXPECT_GT(shownAt, view.window.width() / 2);
+    EXPECT_LT(shownAt, view.window.width());
+    EXPECT_LT(cardsAlive(view.page), 400);
+}
+
 TEST_F(TimelinePageTest, ARefusedEditSaysSoInPlainWordsAndTheSceneComesBack) {
     fourScenes();
     open();

@@ -170,46 +170,48 @@ Item {
                         interactive: false
                         boundsBehavior: Flickable.StopAtBounds
                         cacheBuffer: 150
-                        contentY: rowArea.contentY
                         // No current row: a list keeps its current item made wherever it is.
                         currentIndex: -1
-                        model: page.pageState.rows
+                        model: page.pageState.rowsModel
+                        // Set, not bound: a list goes back to its start whenever its model is
+                        // reset (rows added or removed), so it is put back at once.
+                        function follow() { if (contentY !== rowArea.contentY) contentY = rowArea.contentY }
+                        Component.onCompleted: follow()
+                        onContentYChanged: follow()
+                        onCountChanged: follow()
+                        Connections {
+                            target: rowArea
+                            function onContentYChanged() { rowList.follow() }
+                        }
                         delegate: Item {
                                 id: rowItem
                                 required property var modelData
+                                readonly property int rowId: modelData.id
                                 objectName: modelData.key
                                 width: rowArea.contentWidth
                                 height: 150
                                 Rectangle { width: parent.width; height: 1; color: "black" }
-                                // Only the cards in view (and a screen either side) exist: a
-                                // list over the visible strip that follows the rows' scroll.
-                                ListView {
-                                    objectName: "rowCards"
-                                    x: rowArea.contentX
-                                    y: 50
-                                    width: rowArea.width
-                                    height: 100
-                                    orientation: ListView.Horizontal
-                                    interactive: false
-                                    boundsBehavior: Flickable.StopAtBounds
-                                    cacheBuffer: Math.max(0, rowArea.width)
-                                    currentIndex: -1
-                                    contentX: rowArea.contentX
-                                    model: rowItem.modelData.frames
+                                // Only the cards in view (and a screen either side) exist,
+                                // each placed at its own time: the row's model adds and drops
+                                // cards at the window's ends as the area scrolls and zooms.
+                                Repeater {
+                                    model: page.pageState.cardsOf(rowItem.rowId)
                                     delegate: Loader {
-                                            id: slot
-                                            required property var modelData
-                                            // A card's share of the show; an empty row's slot spans the page.
-                                            width: modelData.fraction !== undefined
-                                                   ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
-                                            height: 100
-                                            sourceComponent: modelData.cluster ? sceneStrip
-                                                             : modelData.placeholder ? placeholderCard : sceneCard
-                                            onLoaded: {
-                                                item.frame = Qt.binding(() => slot.modelData)
-                                                item.rowId = rowItem.modelData.id
-                                            }
+                                        id: slot
+                                        required property var modelData
+                                        x: modelData.fraction !== undefined ? modelData.start * page.pageState.rowBoxWidth : 0
+                                        y: 50
+                                        // A card's share of the show; an empty row's slot spans the page.
+                                        width: modelData.fraction !== undefined
+                                               ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
+                                        height: 100
+                                        sourceComponent: modelData.cluster ? sceneStrip
+                                                         : modelData.placeholder ? placeholderCard : sceneCard
+                                        onLoaded: {
+                                            item.frame = Qt.binding(() => slot.modelData)
+                                            item.rowId = rowItem.rowId
                                         }
+                                    }
                                 }
                                 // The name strip stays at the visible left edge.
                                 Rectangle {
@@ -235,7 +237,7 @@ Item {
                                         active: page.pageState.sheets !== null
                                         sourceComponent: TimelineRowBottomSheet {
                                             sheets: page.pageState.sheets
-                                            rowId: rowItem.modelData.id
+                                            rowId: rowItem.rowId
                                         }
                                     }
                                 }
@@ -506,8 +508,14 @@ Item {
                     objectName: "sceneDuration"
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: 6
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
                     text: card.frame.durationText !== undefined ? card.frame.durationText : ""
                     color: card.textColor
+                    // Shrinks to fit a narrow card, and past that is cut short, never over the next.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 11
+                    elide: Text.ElideRight
                     font.pixelSize: 22
                 }
                 }
