@@ -384,7 +384,11 @@ QFuture<QVariant> showNumberPad(QObject* context, NumberPadBottomDrawer pad) {
     // One pad at a time: the sheet opens after a short pause, so the second click of a double
     // click (or tap) lands before it, and a pad hidden under the first would hand its caller
     // the old value when applied. A request while one shows is dismissed at once.
-    QObject* window = windowOf(context);
+    // A pad asked for without a context opens on the dialog host's window: it is that window's.
+    QObject* window = context ? windowOf(context) : nullptr;
+    if (!window)
+        if (KLDialogHost* host = KLDialogHost::forContext(nullptr))
+            window = host->window() ? static_cast<QObject*>(host->window()) : host;
     if (window && windowWithPad() == window) return QtFuture::makeReadyFuture(QVariant());
     windowWithPad() = window;
     auto* state = new NumberPadBottomDrawerState(std::move(pad));

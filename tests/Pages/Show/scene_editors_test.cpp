@@ -19,6 +19,7 @@
 #include "Providers/views/show_editor_providers.h"
 #include "Providers/views/timeline_editor.h"
 #include "Views/Widgets/Timeline/dmx_slider.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QImage>
 #include <QPromise>
@@ -668,6 +669,44 @@ TEST_F(SceneEditorsOnAShow, NopeLeavesTheShowAndTheStoreAsTheyWere) {
     EXPECT_EQ(outbox(), opsBefore);
     editor.reset();
     EXPECT_TRUE(waitAdvancing([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+}
+
+// A double or triple click on Hold Time lands every click before the pad opens: one pad opens,
+// and what it applies is the hold the scene gets.
+TEST_F(SceneEditorsOnAShow, ADoubleClickOnHoldTimeOpensOnePad) {
+    twoScenes();
+    openPage();
+    page->tapScene(frames[0], row);
+    page->sceneSheet()->tap(0);
+    ASSERT_TRUE(request);
+    TimelineFormServices s = editorServices();
+    s.openHoldPad = defaultTimelineFormServices(*container, request.get()).openHoldPad;
+    auto editor = std::make_unique<SlidersTimelineFormState>(sceneEditorInput(*request),
+                                                             std::make_unique<EditorPreview>(), s);
+    kltest::PageView view("qrc:/Pages/Show/Building_Block_Forms/SlidersTimelineForm.qml",
+                          editor.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    KLDialogHost* host = KLDialogHost::install(&view.window, &view.engine);
+    kltest::waitFor([] { return false; }, 100);
+    QQuickItem* hold = find(view.page, "holdTimeTap");
+    ASSERT_NE(hold, nullptr);
+    QTest::mouseDClick(&view.window, Qt::LeftButton, {}, at(hold, 0.5, 0.5));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, at(hold, 0.5, 0.5));
+    QCoreApplication::processEvents();
+    vc->advance(350ms);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_EQ(host->openDialogs().size(), 1);
+    QQuickItem* key = find(view.window.contentItem(), "key-3");
+    QQuickItem* apply = find(view.window.contentItem(), "pad-apply");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(apply, nullptr);
+    click(view, key);
+    click(view, apply);
+    vc->advance(350ms);
+    kltest::waitFor([host] { return host->openDialogs().isEmpty(); });
+    EXPECT_TRUE(host->openDialogs().isEmpty());
+    EXPECT_EQ(editor->frame()->holdText(), "3.0");
+    delete host;
 }
 
 TEST_F(SceneEditorsOnAShow, SavingAnEditedSceneReplacesItInPlace) {
