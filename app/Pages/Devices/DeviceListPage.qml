@@ -92,9 +92,10 @@ Rectangle {
         objectName: "deviceList"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: consolePanel.visible ? consolePanel.top : parent.bottom }
         anchors.margins: 12
-        spacing: 8
+        // Each row keeps its own gap below it: an expanded node's RDM rows follow it closely.
+        spacing: 0
         clip: true
-        model: page.pageState.rows
+        model: page.pageState.items
         // Pulled down past this, a release refreshes (refused while an update runs).
         readonly property real pullDistance: -(contentY - originY)
         readonly property bool pulledFar: pullDistance > 80
@@ -159,16 +160,21 @@ Rectangle {
                 }
             }
         }
-        delegate: Loader {
-            id: rowLoader
+        delegate: Item {
+            id: rowSlot
             required property var modelData
-            required property int index
             width: ListView.view.width
-            sourceComponent: modelData.kind === "banner" ? bannerRow
-                             : modelData.kind === "broadcast" ? broadcastRow
-                             : modelData.kind === "node" ? nodeRow
-                             : modelData.kind === "bleHeader" ? headerRow : unpairedRow
-            onLoaded: item.row = modelData
+            height: rowLoader.item ? rowLoader.item.height + (modelData.gapAfter !== undefined ? modelData.gapAfter : 8) : 0
+            Loader {
+                id: rowLoader
+                width: parent.width
+                sourceComponent: rowSlot.modelData.kind === "banner" ? bannerRow
+                                 : rowSlot.modelData.kind === "broadcast" ? broadcastRow
+                                 : rowSlot.modelData.kind === "node" ? nodeRow
+                                 : rowSlot.modelData.kind === "rdmEntry" ? rdmEntryRow
+                                 : rowSlot.modelData.kind === "bleHeader" ? headerRow : unpairedRow
+                onLoaded: item.row = rowSlot.modelData
+            }
         }
     }
 
@@ -473,78 +479,102 @@ Rectangle {
                         }
                     }
                 }
-                Repeater {
-                    model: tile.row.rdmExpanded ? tile.row.rdmEntries : []
-                    Rectangle {
-                        id: entry
-                        required property var modelData
-                        required property int index
-                        readonly property bool isDevice: modelData.kind === "device"
-                        objectName: isDevice ? "rdmRow-" + modelData.uid : "rdmHeading-" + index
+            }
+            // Squares the tile off where its RDM rows follow it.
+            Rectangle {
+                visible: tile.row.gapAfter === 0
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 8
+                color: tile.color
+            }
+        }
+    }
+
+    // An RDM row under its node: a port or proxy heading, or a responder.
+    Component {
+        id: rdmEntryRow
+        Rectangle {
+            id: rdmBackground
+            property var row: ({})
+            readonly property bool isDevice: row.entryKind === "device"
+            height: (isDevice ? 48 : heading.implicitHeight + (row.entryKind === "portHeading" ? 14 : 10)) + 2
+            color: KLColors.blackBackground
+            radius: row.gapAfter > 0 ? 8 : 0
+            // The rounding only at the foot of the node's last row.
+            Rectangle {
+                visible: rdmBackground.radius > 0
+                width: parent.width
+                height: 8
+                color: parent.color
+            }
+            Item {
+                id: entry
+                readonly property var row: rdmBackground.row
+                readonly property bool isDevice: rdmBackground.isDevice
+                objectName: isDevice ? "rdmRow-" + row.uid : "rdmHeading-" + row.entryIndex
+                x: (isDevice ? 16 : 14) + 24 * (row.depth || 0)
+                y: 2
+                width: parent.width - x
+                height: parent.height - 2
+                // Port and proxy headings: small, semi-bold, white at 38 %.
+                Label {
+                    id: heading
+                    visible: !entry.isDevice
+                    anchors { left: parent.left; right: parent.right; rightMargin: 14; bottom: parent.bottom; bottomMargin: 4 }
+                    text: entry.isDevice ? "" : (entry.row.text || "")
+                    color: "#61FFFFFF"
+                    font.pixelSize: entry.row.entryKind === "portHeading" ? 12 : 11.5
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: entry.row.entryKind === "proxyHeading" && entry.row.text.startsWith("RDM proxy") ? 0.1 : 0.5
+                    wrapMode: Text.Wrap
+                }
+                TapHandler {
+                    enabled: entry.isDevice
+                    onTapped: page.pageState.openRdmDevice(entry.row.mac, entry.row.uid, entry.row.label)
+                }
+                RowLayout {
+                    visible: entry.isDevice
+                    anchors.fill: parent
+                    anchors.rightMargin: 8
+                    Column {
                         Layout.fillWidth: true
-                        Layout.leftMargin: (isDevice ? 16 : 14) + 24 * (modelData.depth || 0)
-                        Layout.preferredHeight: isDevice ? 48 : heading.implicitHeight + (modelData.kind === "portHeading" ? 14 : 10)
-                        color: "transparent"
-                        // Port and proxy headings: small, semi-bold, white at 38 %.
-                        Label {
-                            id: heading
-                            visible: !entry.isDevice
-                            anchors { left: parent.left; right: parent.right; rightMargin: 14; bottom: parent.bottom; bottomMargin: 4 }
-                            text: entry.isDevice ? "" : (entry.modelData.text || "")
-                            color: "#61FFFFFF"
-                            font.pixelSize: entry.modelData.kind === "portHeading" ? 12 : 11.5
-                            font.weight: Font.DemiBold
-                            font.letterSpacing: entry.modelData.kind === "proxyHeading" && entry.modelData.text.startsWith("RDM proxy") ? 0.1 : 0.5
-                            wrapMode: Text.Wrap
+                        Label { text: entry.row.label || ""; color: "white" }
+                        Row {
+                            spacing: 5
+                            PendingIndicator {
+                                objectName: "pending-" + entry.row.uid
+                                visible: entry.row.pending === true
+                                fill: entry.row.pending === true
+                                      ? page.pageState.pendingProgress(entry.row.pendingSinceMs, entry.row.pendingDelayMs, page.pageState.nowMs)
+                                      : 0
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Label {
+                                visible: entry.row.pending === true
+                                text: entry.row.pendingName || ""
+                                color: KLColors.lightGrey; font.pixelSize: 12
+                            }
+                            Label { text: entry.row.detail || ""; color: KLColors.lightGrey; font.pixelSize: 12 }
                         }
-                        TapHandler {
-                            enabled: entry.isDevice
-                            onTapped: page.pageState.openRdmDevice(tile.row.mac, entry.modelData.uid, entry.modelData.label)
-                        }
-                        RowLayout {
-                            visible: entry.isDevice
-                            anchors.fill: parent
-                            anchors.rightMargin: 8
-                            Column {
-                                Layout.fillWidth: true
-                                Label { text: modelData.label || ""; color: "white" }
-                                Row {
-                                    spacing: 5
-                                    PendingIndicator {
-                                        objectName: "pending-" + modelData.uid
-                                        visible: modelData.pending === true
-                                        fill: modelData.pending === true
-                                              ? page.pageState.pendingProgress(modelData.pendingSinceMs, modelData.pendingDelayMs, page.pageState.nowMs)
-                                              : 0
-                                        anchors.verticalCenter: parent.verticalCenter
-                                    }
-                                    Label {
-                                        visible: modelData.pending === true
-                                        text: modelData.pendingName || ""
-                                        color: KLColors.lightGrey; font.pixelSize: 12
-                                    }
-                                    Label { text: modelData.detail || ""; color: KLColors.lightGrey; font.pixelSize: 12 }
-                                }
-                            }
-                            Button {
-                                visible: page.pageState.rdmDebugMode
-                                text: "Audit"
-                                flat: true
-                                onClicked: page.pageState.openRdmTools(tile.row.mac, modelData.uid, modelData.label)
-                            }
-                            RoundButton {
-                                objectName: "rdmSettings-" + modelData.uid
-                                text: "\u2699"
-                                Material.background: KLColors.orange
-                                onClicked: page.pageState.openRdmDevice(tile.row.mac, modelData.uid, modelData.label)
-                            }
-                            Button {
-                                objectName: "identify-" + modelData.uid
-                                text: modelData.identifyOn ? "Identify on" : "Identify"
-                                highlighted: modelData.identifyOn
-                                onClicked: page.pageState.identify(tile.row.mac, modelData.uid)
-                            }
-                        }
+                    }
+                    Button {
+                        visible: page.pageState.rdmDebugMode
+                        text: "Audit"
+                        flat: true
+                        onClicked: page.pageState.openRdmTools(entry.row.mac, entry.row.uid, entry.row.label)
+                    }
+                    RoundButton {
+                        objectName: "rdmSettings-" + entry.row.uid
+                        text: "\u2699"
+                        Material.background: KLColors.orange
+                        onClicked: page.pageState.openRdmDevice(entry.row.mac, entry.row.uid, entry.row.label)
+                    }
+                    Button {
+                        objectName: "identify-" + entry.row.uid
+                        text: entry.row.identifyOn ? "Identify on" : "Identify"
+                        highlighted: entry.row.identifyOn === true
+                        onClicked: page.pageState.identify(entry.row.mac, entry.row.uid)
                     }
                 }
             }

@@ -596,6 +596,30 @@ void DeviceListPageState::rebuild() {
     emit rowsChanged();
 }
 
+QVariantList DeviceListPageState::items() const {
+    QVariantList out;
+    for (const QVariant& v : _rows) {
+        QVariantMap row = v.toMap();
+        const QVariantList entries = row.value(QStringLiteral("rdm")).toBool() &&
+                                             row.value(QStringLiteral("rdmExpanded")).toBool()
+                                         ? row.value(QStringLiteral("rdmEntries")).toList()
+                                         : QVariantList();
+        // The list's gap below a row: none between a node and its RDM rows.
+        row[QStringLiteral("gapAfter")] = entries.isEmpty() ? 8 : 0;
+        out << row;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QVariantMap e = entries[i].toMap();
+            e[QStringLiteral("entryKind")] = e.value(QStringLiteral("kind"));
+            e[QStringLiteral("kind")] = QStringLiteral("rdmEntry");
+            e[QStringLiteral("mac")] = row.value(QStringLiteral("mac"));
+            e[QStringLiteral("entryIndex")] = int(i);
+            e[QStringLiteral("gapAfter")] = i + 1 == entries.size() ? 8 : 0;
+            out << e;
+        }
+    }
+    return out;
+}
+
 bool DeviceListPageState::identifyOn(const RDMUid& uid) const {
     auto it = _identifyOn.find(uid.value());
     return it != _identifyOn.end() && it->second;

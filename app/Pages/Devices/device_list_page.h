@@ -116,6 +116,10 @@ QVariantList deviceListRows(ProviderContainer& container, bool bluetoothRadioOff
 class DeviceListPageState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows as the list shows them: an expanded node's RDM rows follow it as rows of their
+    // own (kind "rdmEntry", with the node's "mac"), so a node of hundreds of responders makes
+    // only those in view.
+    Q_PROPERTY(QVariantList items READ items NOTIFY rowsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool updateRunning READ updateRunning NOTIFY progressChanged)
     Q_PROPERTY(bool rdmDebugMode READ rdmDebugMode NOTIFY rowsChanged)
@@ -132,6 +136,7 @@ public:
     ~DeviceListPageState() override;
 
     QVariantList rows() const { return _rows; }
+    QVariantList items() const;
     // The application came back to the front: a refresh still waiting for its second half is
     // dropped (its stopped engine started again), Bluetooth is scanned and the banners read
     // again.
