@@ -16,10 +16,10 @@ namespace kl::user_settings_parts {
 
 inline const LogArgs settingsLog{.name = QStringLiteral("UserSettings")};
 
-inline QString errorText(QFuture<void> f) {
+// The text of the error being handled; called only inside a catch block.
+inline QString caughtErrorText() {
     try {
-        f.waitForFinished();
-        return {};
+        throw;
     } catch (const std::exception& e) {
         const QString t = QString::fromUtf8(e.what());
         return t.isEmpty() ? QStringLiteral("unknown error") : t;
@@ -28,15 +28,21 @@ inline QString errorText(QFuture<void> f) {
     }
 }
 
+inline QString errorText(QFuture<void> f) {
+    try {
+        f.waitForFinished();
+        return {};
+    } catch (...) {
+        return caughtErrorText();
+    }
+}
+
 template <class T> QString errorText(QFuture<T>& f, std::optional<T>& out) {
     try {
         out = f.result();
         return {};
-    } catch (const std::exception& e) {
-        const QString t = QString::fromUtf8(e.what());
-        return t.isEmpty() ? QStringLiteral("unknown error") : t;
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return caughtErrorText();
     }
 }
 

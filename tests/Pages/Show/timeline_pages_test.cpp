@@ -282,6 +282,28 @@ protected:
         ASSERT_TRUE(kltest::waitFor([&] { return page->body() != "loading"; }));
     }
     std::vector<std::string> stored() { return db.storedFrames(row); }
+
+    // One notch of a real wheel over `at`; the area reads the notches' pace from their times.
+    ulong wheelStamp = 1000;
+    void wheel(kltest::PageView& view, QPointF at, QPoint delta) {
+        QWheelEvent e(at, view.window.mapToGlobal(at.toPoint()), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(wheelStamp += 40);
+        QCoreApplication::sendEvent(&view.window, &e);
+        kltest::waitFor([] { return false; }, 40);
+    }
+    // A card dragged by the mouse onto the "after" zone of another, in a hand's small steps.
+    void dragOntoAfterZone(kltest::PageView& view, QQuickItem* from, QQuickItem* to) {
+        const QPoint start = centre(from);
+        const QPoint end = to->mapToScene(QPointF(to->width() * 5 / 6, 50)).toPoint();
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 12; ++i) {
+            QTest::mouseMove(&view.window, start + (end - start) * i / 12);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(page->dragging());
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
+    }
 };
 
 TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
@@ -413,15 +435,8 @@ TEST_F(TimelinePageTest, ALongShowMakesOnlyTheRowsInViewAndTheLastRowWorksByHand
     ASSERT_NE(area, nullptr);
     const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
     // The area eases each notch in; the next one follows once it has moved.
-    // The area reads the notches' pace from their times, as a real wheel's events carry them.
-    ulong stamp = 1000;
-    for (int i = 0; i < 60 && !rowItem(kRows - 1); ++i) {
-        QWheelEvent wheel(at, view.window.mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        wheel.setTimestamp(stamp += 40);
-        QCoreApplication::sendEvent(&view.window, &wheel);
-        kltest::waitFor([] { return false; }, 40);
-    }
+    for (int i = 0; i < 60 && !rowItem(kRows - 1); ++i)
+        wheel(view, at, QPoint(0, -120));
     ASSERT_TRUE(kltest::waitFor([&] { return rowItem(kRows - 1) != nullptr; }))
         << "scrolled to " << area->property("contentY").toDouble() << " of "
         << area->property("contentHeight").toDouble();
@@ -444,19 +459,9 @@ TEST_F(TimelinePageTest, ALongShowMakesOnlyTheRowsInViewAndTheLastRowWorksByHand
     kltest::waitFor([] { return false; }, 50);
 
     // Its first card onto the "after" zone of its third: the third place, in the file too.
-    auto* from = card(0);
-    auto* to = card(2);
-    ASSERT_NE(from, nullptr);
-    ASSERT_NE(to, nullptr);
-    const QPoint start = centre(from);
-    const QPoint end = to->mapToScene(QPointF(to->width() * 5 / 6, 50)).toPoint();
-    QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
-    for (int i = 1; i <= 12; ++i) {
-        QTest::mouseMove(&view.window, start + (end - start) * i / 12);
-        QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(page->dragging());
-    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
+    ASSERT_NE(card(0), nullptr);
+    ASSERT_NE(card(2), nullptr);
+    dragOntoAfterZone(view, card(0), card(2));
     ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
     const auto after = db.storedFrames(lastRow);
     ASSERT_GE(after.size(), 3u);
@@ -570,14 +575,6 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
     auto* area = item(view, "rowArea");
     ASSERT_NE(area, nullptr);
     const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
-    ulong stamp = 1000;
-    const auto wheel = [&](QPoint delta) {
-        QWheelEvent e(at, view.window.mapToGlobal(at.toPoint()), QPoint(), delta, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        e.setTimestamp(stamp += 40);
-        QCoreApplication::sendEvent(&view.window, &e);
-        kltest::waitFor([] { return false; }, 40);
-    };
     auto* handle = item(view, "panHandle");
     ASSERT_NE(handle, nullptr);
     const QPoint hc = centre(handle);
@@ -594,7 +591,7 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
                area->property("contentWidth").toDouble() - area->width() - 0.5;
     };
     for (int i = 0; i < 40 && !atRightEnd(); ++i)
-        wheel(QPoint(-120, 0));
+        wheel(view, at, QPoint(-120, 0));
     ASSERT_TRUE(kltest::waitFor(atRightEnd));
     EXPECT_NEAR(page->sliderEnd(), kScenes * 1000.0, 5);
 
@@ -604,7 +601,7 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
         return item(view, QStringLiteral("row-container-%1").arg(lastRow));
     };
     for (int i = 0; i < 80 && !rowItem(); ++i)
-        wheel(QPoint(0, -120));
+        wheel(view, at, QPoint(0, -120));
     ASSERT_TRUE(kltest::waitFor([&] { return rowItem() != nullptr; }));
     ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
     const auto last = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(lastRow));
@@ -624,19 +621,9 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
     kltest::waitFor([] { return false; }, 50);
 
     // Its third-last card onto the "after" zone of its last: the last place, in the file.
-    auto* moving = card(kScenes - 3);
-    auto* target = card(kScenes - 1);
-    ASSERT_NE(moving, nullptr);
-    ASSERT_NE(target, nullptr);
-    const QPoint start = centre(moving);
-    const QPoint drop = target->mapToScene(QPointF(target->width() * 5 / 6, 50)).toPoint();
-    QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
-    for (int i = 1; i <= 12; ++i) {
-        QTest::mouseMove(&view.window, start + (drop - start) * i / 12);
-        QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(page->dragging());
-    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, drop);
+    ASSERT_NE(card(kScenes - 3), nullptr);
+    ASSERT_NE(card(kScenes - 1), nullptr);
+    dragOntoAfterZone(view, card(kScenes - 3), card(kScenes - 1));
     ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
     const auto tail = db.storedFrames(lastRow);
     ASSERT_EQ(int(tail.size()), kScenes);
