@@ -172,12 +172,25 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         for (const auto& g : patch->fixtureGroups)
             groups[g.id] = std::make_shared<FixtureGroup>(g);
     }
-    const EffectIndex effects(onWorker(st.effects->getAll()));
     auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
     std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
                      [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
-    std::vector<RowPtr> rows;
+    std::vector<std::vector<TimelineFrameSnapshot>> framesOfRow;
+    std::vector<std::int64_t> roots;
     for (const auto& r : rowSnaps) {
+        auto frameSnaps = onWorker(st.frames->getFramesForRow(r.localId));
+        std::stable_sort(frameSnaps.begin(), frameSnaps.end(), [](const auto& a, const auto& b) {
+            return a.layoutIndex < b.layoutIndex;
+        });
+        for (const auto& f : frameSnaps)
+            roots.push_back(f.effectLocalId);
+        framesOfRow.push_back(std::move(frameSnaps));
+    }
+    // Only what this show's scenes reach: the file holds every show's effects.
+    const EffectIndex effects(onWorker(st.effects->getReachableFrom(std::move(roots))));
+    std::vector<RowPtr> rows;
+    for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri) {
+        const auto& r = rowSnaps[ri];
         FixturePtr fixture;
         FixtureGroupPtr group;
         if (r.fixtureLocalId) {
@@ -187,12 +200,8 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
             if (auto it = groups.find(*r.fixtureGroupLocalId); it != groups.end())
                 group = it->second;
         }
-        auto frameSnaps = onWorker(st.frames->getFramesForRow(r.localId));
-        std::stable_sort(frameSnaps.begin(), frameSnaps.end(), [](const auto& a, const auto& b) {
-            return a.layoutIndex < b.layoutIndex;
-        });
         std::vector<FramePtr> frames;
-        for (const auto& f : frameSnaps) {
+        for (const auto& f : framesOfRow[ri]) {
             const auto* e = effects.byId(f.effectLocalId);
             EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
                                  : Effect::generatePlaceholder(f.duration);

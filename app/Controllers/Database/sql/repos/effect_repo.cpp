@@ -1,4 +1,5 @@
 #include "Controllers/Database/sql/repos/effect_repo.h"
+#include "Controllers/Database/sql/repos/repo_support.h"
 
 #include <algorithm>
 #include <set>
@@ -34,6 +35,45 @@ struct EffectTree {
 };
 
 } // namespace
+
+QFuture<std::vector<EffectSnapshot>>
+DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
+    return _db->run([roots = std::move(roots)](SqlSession& s) {
+        std::vector<EffectSnapshot> out;
+        std::set<std::int64_t> seen;
+        std::set<std::int64_t> byId(roots.begin(), roots.end()), byParent;
+        const auto selectIn = [&](const QString& column, const std::set<std::int64_t>& ids,
+                                  std::vector<EffectSnapshot>& into) {
+            std::vector<qint64> chunk;
+            for (auto it = ids.begin(); it != ids.end();) {
+                chunk.clear();
+                for (; it != ids.end() && chunk.size() < repo::kInChunk; ++it)
+                    chunk.push_back(qint64(*it));
+                for (auto& e : Ops::select(s, sql::Where::in(column, chunk), {}))
+                    into.push_back(std::move(e));
+            }
+        };
+        // Level by level: a damaged tree (a step that is its own ancestor) ends where it loops.
+        while (!byId.empty() || !byParent.empty()) {
+            std::vector<EffectSnapshot> found;
+            selectIn(QStringLiteral("local_id"), byId, found);
+            selectIn(QStringLiteral("sequence_local_id"), byParent, found);
+            byId.clear();
+            byParent.clear();
+            for (auto& e : found) {
+                if (!seen.insert(e.localId).second) continue;
+                if (e.type == QLatin1String("sequence")) byParent.insert(e.localId);
+                for (const auto& fade : {e.fadeFromLocalId, e.fadeToLocalId})
+                    if (fade && !seen.contains(*fade)) byId.insert(*fade);
+                out.push_back(std::move(e));
+            }
+        }
+        // In the table's order, as a read of the whole table gives them.
+        std::sort(out.begin(), out.end(),
+                  [](const auto& a, const auto& b) { return a.localId < b.localId; });
+        return out;
+    });
+}
 
 QFuture<int> DriftEffectRepo::deleteById(std::int64_t localId, WriteSource source,
                                          std::optional<QString> userId) const {

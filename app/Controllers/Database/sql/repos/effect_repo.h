@@ -23,6 +23,10 @@ public:
     getSequenceChildren(std::int64_t sequenceLocalId) const = 0;
     virtual sql::WatchStream<std::vector<EffectSnapshot>>
     watchSequenceChildren(std::int64_t sequenceLocalId) const = 0;
+    // The given effects and all they reach: the steps of each sequence at every depth and the
+    // fade effects of each, by local id; read in one job. A show's scenes are its roots.
+    virtual QFuture<std::vector<EffectSnapshot>>
+    getReachableFrom(std::vector<std::int64_t> roots) const = 0;
 };
 
 class DriftEffectRepo final : public DriftRepoBase<EffectTraits, EffectRepository> {
@@ -45,6 +49,8 @@ public:
     watchSequenceChildren(std::int64_t sequenceLocalId) const override {
         return watchWhere(stepsOf(sequenceLocalId), {{QStringLiteral("sequence_index")}});
     }
+    QFuture<std::vector<EffectSnapshot>>
+    getReachableFrom(std::vector<std::int64_t> roots) const override;
 
 private:
     static Where stepsOf(std::int64_t sequenceLocalId) {

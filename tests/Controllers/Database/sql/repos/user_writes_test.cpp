@@ -282,6 +282,39 @@ TEST(EffectTreeDelete, ServerDeleteRemovesTheTreeSilently) {
     EXPECT_TRUE(db.pending().empty());
 }
 
+// A show's scenes reach their steps at every depth and the fades of each, and nothing of other
+// shows; a damaged tree that loops ends where it loops.
+TEST(EffectTreeRead, TheScenesReachTheirStepsAndFadesAndNothingElse) {
+    RepoDb db;
+    const auto fadeA = db.effect("fadeA");
+    const auto fadeB = db.effect("fadeB");
+    const auto root = db.effect("root", {}, {}, fadeA);
+    const auto first = db.effect("first", root, 0, {}, fadeB);
+    const auto grandchild = db.effect("grandchild", first, 0);
+    const auto second = db.effect("second", root, 1);
+    const auto other = db.effect("other");
+    db.effect("otherStep", other, 0);
+    const auto lone = db.effect("lone");
+    kltest::RawDb raw(db.path);
+    raw.exec(QString("UPDATE drift_effects SET type = 'sequence' WHERE local_id IN (%1, %2, %3)")
+                 .arg(root)
+                 .arg(first)
+                 .arg(other));
+    // The root made a step of its own grandchild: a loop.
+    raw.exec(QString("UPDATE drift_effects SET sequence_local_id = %1, type = 'sequence' WHERE "
+                     "local_id = %2")
+                 .arg(grandchild)
+                 .arg(root));
+    raw.exec(
+        QString("UPDATE drift_effects SET type = 'sequence' WHERE local_id = %1").arg(grandchild));
+    std::vector<std::int64_t> ids;
+    for (const auto& e : await(db.c().effectRepo->getReachableFrom({root, lone, root})))
+        ids.push_back(e.localId);
+    EXPECT_EQ(ids,
+              (std::vector<std::int64_t>{fadeA, fadeB, root, first, grandchild, second, lone}));
+    EXPECT_TRUE(await(db.c().effectRepo->getReachableFrom({})).empty());
+}
+
 // ---- targeted updates ---------------------------------------------------------------------
 
 TEST(TargetedUpdate, RenameAndFrameEditsQueueTheUpdatedSnapshot) {
