@@ -91,6 +91,22 @@ Item {
             focus: true
             onCurrentItemChanged: if (currentItem)
                 currentItem.forceActiveFocus()
+            onBusyChanged: settle()
+
+            // An operation that starts while another's transition runs stops that transition
+            // where it stands: a page pushed over one still fading in would leave it nearly
+            // transparent, and it came back so after the pop. Once the stack is still, the page
+            // on top is at rest, whatever was cut short on the way.
+            function settle() {
+                if (busy || !currentItem)
+                    return;
+                if (currentItem.opacity !== 1)
+                    currentItem.opacity = 1;
+                if (currentItem.x !== 0)
+                    currentItem.x = 0;
+                if (currentItem.y !== 0)
+                    currentItem.y = 0;
+            }
 
             // The kind of each route on the stack, bottom first: a page leaves the way it came.
             property var kinds: []
@@ -400,6 +416,7 @@ Item {
                 stack.kinds = kinds.slice(0, 1);
                 stack.pop(null);
             }
+            stack.settle();
         }
     }
 }

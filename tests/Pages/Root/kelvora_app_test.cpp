@@ -182,6 +182,26 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     ASSERT_TRUE(kltest::waitFor([&] { return rising->y() > 0; }, 1000));
     EXPECT_EQ(rising->x(), 0);
     ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    app->navigator()->pop();
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+
+    // A page pushed while the page under it is still fading in (the news page over home just
+    // after sign-in) leaves that page whole: once the top page has gone it is drawn in full.
+    app->navigator()->push("home", somePage, kl::RouteKind::fade);
+    QCoreApplication::processEvents();
+    auto* fading = stack->property("currentItem").value<QQuickItem*>();
+    ASSERT_TRUE(kltest::waitFor([&] { return fading->opacity() > 0 && fading->opacity() < 1; }));
+    app->navigator()->push("new-version-info", somePage, kl::RouteKind::slideUp);
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    app->navigator()->pop();
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    ASSERT_EQ(stack->property("currentItem").value<QQuickItem*>(), fading);
+    EXPECT_TRUE(fading->isVisible());
+    EXPECT_EQ(fading->opacity(), 1);
+    app->navigator()->pop();
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
+    app->navigator()->push("device-sync", somePage, kl::RouteKind::slideUp);
+    ASSERT_TRUE(kltest::waitFor([&] { return !stack->property("busy").toBool(); }));
 
     EXPECT_NE(app->rootItem()->findChild<QQuickItem*>("dialogHost"), nullptr);
 
