@@ -377,11 +377,14 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
                       centre(item(view, QStringLiteral("scene-%1").arg(frames[3]))));
     ASSERT_NE(page->sceneSheet(), nullptr);
     EXPECT_EQ(page->sceneSheet()->title(), "S3");
+    // The frame's menu bubble takes no tap over the sheet.
+    EXPECT_TRUE(view.page->property("modalOpen").toBool());
     kltest::waitFor([] { return false; }, 100);
     QQuickItem* closeButton = item(view, QStringLiteral("sceneSheetClose"));
     ASSERT_NE(closeButton, nullptr);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(closeButton));
     EXPECT_EQ(page->sceneSheet(), nullptr);
+    EXPECT_FALSE(view.page->property("modalOpen").toBool());
     kltest::waitFor([] { return false; }, 50);
 
     // Dragged onto the trash can: deleted, and the outbox hands the deletion on.

@@ -13,6 +13,9 @@ Item {
     objectName: "timelinePage"
 
     required property TimelinePageState pageState
+    // The scene sheet is drawn inside the page; while it is up the menu bubble takes no tap, so
+    // a tap there lands on the sheet's barrier and closes the sheet as a tap anywhere else does.
+    readonly property bool modalOpen: pageState.sceneSheet !== null
 
     readonly property color primaryColor: "#1F8CF9"
     readonly property color secondaryColor: "#0673E0"
