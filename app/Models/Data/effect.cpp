@@ -150,8 +150,115 @@ ChannelUpdates buildChannelUpdateListFromDatabase(const Json& list) {
     return out;
 }
 
+namespace {
+
+// The stored form of a look is nearly always a list of plain {"channelName", "value"} pairs, and
+// a long show opens thousands of them at once: those are read here without building a document.
+// Anything else (an animation, an escape, a number that is not a small integer, a key of another
+// name) answers nullopt and goes through the full parser.
+class PlainUpdatesReader {
+public:
+    explicit PlainUpdatesReader(QStringView text)
+        : _p(text.data()), _end(text.data() + text.size()) {}
+
+    std::optional<ChannelUpdates> read() {
+        ChannelUpdates out;
+        skip();
+        if (!take(u'[')) return std::nullopt;
+        skip();
+        if (take(u']')) return finish(std::move(out));
+        for (;;) {
+            ChannelValueUpdateData u;
+            if (!readObject(u)) return std::nullopt;
+            out.push_back(std::move(u));
+            skip();
+            if (take(u']')) return finish(std::move(out));
+            if (!take(u',')) return std::nullopt;
+            skip();
+        }
+    }
+
+private:
+    const QChar* _p;
+    const QChar* _end;
+
+    void skip() {
+        while (_p != _end && (*_p == u' ' || *_p == u'\n' || *_p == u'\r' || *_p == u'\t'))
+            ++_p;
+    }
+    bool take(char16_t c) {
+        if (_p == _end || *_p != c) return false;
+        ++_p;
+        return true;
+    }
+    std::optional<ChannelUpdates> finish(ChannelUpdates out) {
+        skip();
+        if (_p != _end) return std::nullopt;
+        return out;
+    }
+    bool readString(QStringView& s) {
+        if (!take(u'"')) return false;
+        const QChar* start = _p;
+        while (_p != _end && *_p != u'"') {
+            if (*_p == u'\\' || _p->unicode() < 0x20) return false;
+            ++_p;
+        }
+        if (_p == _end) return false;
+        s = QStringView(start, _p - start);
+        ++_p;
+        return true;
+    }
+    bool readInt(int& v) {
+        const bool negative = take(u'-');
+        // JSON allows no leading zeros; the full parser refuses such a number.
+        if (_p + 1 < _end && *_p == u'0' && _p[1].isDigit()) return false;
+        int digits = 0;
+        long long n = 0;
+        while (_p != _end && _p->isDigit() && _p->unicode() < 0x80) {
+            n = n * 10 + (_p->unicode() - u'0');
+            ++_p;
+            if (++digits > 9) return false;
+        }
+        if (digits == 0) return false;
+        if (_p != _end && (*_p == u'.' || *_p == u'e' || *_p == u'E')) return false;
+        v = int(negative ? -n : n);
+        return true;
+    }
+    bool readObject(ChannelValueUpdateData& u) {
+        if (!take(u'{')) return false;
+        bool haveName = false, haveValue = false;
+        skip();
+        for (;;) {
+            QStringView key;
+            if (!readString(key)) return false;
+            skip();
+            if (!take(u':')) return false;
+            skip();
+            if (key == u"channelName" && !haveName) {
+                QStringView name;
+                if (!readString(name)) return false;
+                u.channelName = name.toString();
+                haveName = true;
+            } else if (key == u"value" && !haveValue) {
+                if (!readInt(u.value)) return false;
+                haveValue = true;
+            } else {
+                return false;
+            }
+            skip();
+            if (take(u'}')) return haveName && haveValue;
+            if (!take(u',')) return false;
+            skip();
+        }
+    }
+};
+
+} // namespace
+
 ChannelUpdates readChannelUpdatesText(const std::optional<QString>& text) {
-    if (!text || text->trimmed().isEmpty()) return {};
+    if (!text) return {};
+    if (auto plain = PlainUpdatesReader(*text).read()) return std::move(*plain);
+    if (text->trimmed().isEmpty()) return {};
     try {
         const auto doc = json::tryParseText(text->toStdString());
         if (!doc) return {};

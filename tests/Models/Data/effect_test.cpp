@@ -136,6 +136,41 @@ TEST(ChannelUpdatesDocumentTest, StoredTextReaderNeverFails) {
     EXPECT_EQ(readChannelUpdatesText(R"([{"channelName":"red","value":9}])").at(0).value, 9);
 }
 
+// The quick reader of plain looks answers what the document parser answers, for plain lists and
+// for every near miss it must leave to that parser.
+TEST(ChannelUpdatesDocumentTest, QuickReaderAgreesWithTheDocumentParser) {
+    const auto viaDocument = [](const char* text) {
+        try {
+            return buildChannelUpdateListFromDatabase(Json::parse(text));
+        } catch (const std::exception&) {
+            return ChannelUpdates{};
+        }
+    };
+    for (const char* text : {
+             R"([])",
+             R"( [ { "channelName" : "red" , "value" : 9 } , {"value":-3,"channelName":"tilt"} ] )",
+             "[{\"channelName\":\"dimmer\",\n\"value\":255}]",
+             R"([{"channelName":"gr\u00fcn","value":1}])",
+             R"([{"channelName":"pan","value":1,"animation":{"loopTime":500,"minValue":0,)"
+             R"("maxValue":255}}])",
+             R"([{"channelName":"red","value":1.5}])",
+             R"([{"channelName":"red","value":1e2}])",
+             R"([{"channelName":"red","value":007}])",
+             R"([{"channelName":"red","value":12345678901}])",
+             R"([{"channelName":"red","value":1,"value":2}])",
+             R"([{"channelName":"red"}])",
+             R"([{"channelName":"red","value":1}] trailing)",
+             R"([{"channelName":"red","value":1},])",
+         }) {
+        const ChannelUpdates quick = readChannelUpdatesText(QString::fromUtf8(text));
+        const ChannelUpdates full = viaDocument(text);
+        ASSERT_EQ(quick.size(), full.size()) << text;
+        for (std::size_t i = 0; i < quick.size(); ++i)
+            EXPECT_TRUE(quick[i].sameFields(full[i])) << text;
+    }
+    EXPECT_EQ(readChannelUpdatesText(R"([{"value":-3,"channelName":"tilt"}])").at(0).value, -3);
+}
+
 TEST(EffectMapTest, InsertAndUpsertObjects) {
     auto from = Effect::make(5, "A", "sliders", ChannelUpdates{{"red", 1}}, 100);
     auto seq = Effect::make(0, "S", "sequence", ChannelUpdates{}, 300, 2,

@@ -40,6 +40,7 @@ QFuture<std::vector<EffectSnapshot>>
 DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
     return _db->run([roots = std::move(roots)](SqlSession& s) {
         std::vector<EffectSnapshot> out;
+        out.reserve(roots.size());
         std::set<std::int64_t> seen;
         std::set<std::int64_t> byId(roots.begin(), roots.end()), byParent;
         const auto selectIn = [&](const QString& column, const std::set<std::int64_t>& ids,
@@ -49,13 +50,15 @@ DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
                 chunk.clear();
                 for (; it != ids.end() && chunk.size() < repo::kInChunk; ++it)
                     chunk.push_back(qint64(*it));
-                for (auto& e : Ops::select(s, sql::Where::in(column, chunk), {}))
-                    into.push_back(std::move(e));
+                auto rows = Ops::select(s, sql::Where::in(column, chunk), {});
+                into.insert(into.end(), std::make_move_iterator(rows.begin()),
+                            std::make_move_iterator(rows.end()));
             }
         };
         // Level by level: a damaged tree (a step that is its own ancestor) ends where it loops.
         while (!byId.empty() || !byParent.empty()) {
             std::vector<EffectSnapshot> found;
+            found.reserve(byId.size());
             selectIn(QStringLiteral("local_id"), byId, found);
             selectIn(QStringLiteral("sequence_local_id"), byParent, found);
             byId.clear();
