@@ -17,7 +17,10 @@ Page {
     Material.theme: Material.Dark
     Material.accent: Material.Purple
 
-    Component.onCompleted: Qt.callLater(() => page.pageState.firstFrameShown())
+    Component.onCompleted: {
+        openPanelsOnTab();
+        Qt.callLater(() => page.pageState.firstFrameShown());
+    }
 
     // One row of the lists: a title, a subtitle, something at its right end.
     component ListRow: Pane {
@@ -133,7 +136,14 @@ Page {
         target: page.pageState
         function onChanged() {
             tabBar.currentIndex = page.pageState.tab;
+            page.openPanelsOnTab();
         }
+    }
+    // The panel list is made when its tab first shows: over many panels it watches each one's
+    // items, work a patch opened on its fixtures or shows does not wait for.
+    function openPanelsOnTab() {
+        if (page.pageState.tab === 2 && page.pageState.patchId > 0)
+            managedPanels.active = true;
     }
 
     background: Rectangle {
@@ -462,7 +472,7 @@ Page {
             Loader {
                 id: managedPanels
                 anchors.fill: parent
-                active: page.pageState.patchId > 0
+                active: false
                 source: "qrc:/Pages/Show/Queue_Playback/QueuePlaybackList.qml"
                 onLoaded: item.patchId = page.pageState.patchId
             }

@@ -8,19 +8,30 @@ namespace kl {
 NamedRowListState::NamedRowListState(std::unique_ptr<NamedRowStore> store, NamedRowListTexts texts,
                                      NamedRowListServices services, QObject* parent)
     : QObject(parent), _store(std::move(store)), _texts(std::move(texts)), _s(std::move(services)) {
-    connect(_store.get(), &NamedRowStore::changed, this, &NamedRowListState::rebuild);
+    // A store over many rows reports each row's counts as they arrive: a patch of 1,000 queues
+    // opens with 2,000 such reports. They are taken together, once the event loop has
+    // delivered what is waiting, so the list is sorted once, not once a report.
+    connect(_store.get(), &NamedRowStore::changed, this, [this] {
+        if (_rebuildQueued) return;
+        _rebuildQueued = true;
+        QMetaObject::invokeMethod(this, &NamedRowListState::rebuild, Qt::QueuedConnection);
+    });
     rebuild();
 }
 
 NamedRowListState::~NamedRowListState() = default;
 
 void NamedRowListState::rebuild() {
-    auto rows = _store->rows();
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    _rebuildQueued = false;
+    // Each name folded once, not once a comparison.
+    std::vector<std::pair<QString, NamedRowStore::Row>> rows;
+    for (auto& r : _store->rows())
+        rows.emplace_back(r.name.toLower(), std::move(r));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     _rows.clear();
-    for (const auto& r : rows)
+    _rows.reserve(qsizetype(rows.size()));
+    for (const auto& [key, r] : rows)
         _rows.push_back(QVariantMap{{"id", r.id},
                                     {"name", r.name},
                                     {"count", r.count},

@@ -101,6 +101,7 @@ private:
     NamedRowListServices _s;
     std::set<int> _busy;
     QVariantList _rows;
+    bool _rebuildQueued = false;
     FutureGuard _guard; // last: its continuations go first
 };
 

@@ -1,0 +1,347 @@
+// The lists a patch or a rig makes long, each opened to its first drawn frame and scrolled, at a
+// large size against a tenth of it in the same run; on the software renderer, offscreen, at
+// 1280x720. A patch's fixtures (2,000 against 200), its shows, show queues and panels (1,000
+// against 100), each on its own tab of the patch page over a real SQLite file, and the device
+// list's nodes (256 against 26, as their poll replies arrive).
+//
+// Target: the first frame and the median scroll step at the large size within 1.5x of the same
+// at a tenth. Counters: *_ms at the large size, *_ratio against the tenth, and the worst step.
+// Run it inside a private network namespace (the device list reaches the Art-Net engine):
+//   unshare -n sh -c 'ip link set lo up; ./bench_list_pages'
+#include "Controllers/Database/sql/repos/repositories.h"
+#include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/page_container.h"
+#include "Controllers/Helpers/preferences.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Models/Configuration/themes.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
+#include "Pages/Devices/device_list_page.h"
+#include "Pages/Patch/patch_routes.h"
+#include "Pages/Patch/single_patch_page.h"
+#include "Pages/Show/Show_Queue/show_queue_list.h"
+#include "Pages/Show/timeline_sessions.h"
+#include "Providers/auth_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace kl;
+
+namespace {
+
+template <class T> T wait(QFuture<T> f) {
+    while (!f.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>) return f.result();
+}
+
+enum class PatchList { fixtures, shows, queues, panels };
+
+// One patch holding `fixtures` fixtures and `others` shows, show queues and panels each.
+struct PatchStore {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlCache> cache;
+    int patchId = 0;
+    int fixtures = 0;
+    int others = 0;
+
+    int rows(PatchList which) const { return which == PatchList::fixtures ? fixtures : others; }
+
+    PatchStore(int fixtureCount, int otherCount) : fixtures(fixtureCount), others(otherCount) {
+        registerRepositories();
+        cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("k.db")});
+        cache->init();
+        const auto s = WriteSource::server;
+        patchId = int(wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s)));
+        for (int i = 0; i < fixtures; ++i)
+            wait(cache->fixtureRepo->upsert(
+                FixtureSnapshot{.name = QStringLiteral("Par %1").arg(i + 1),
+                                .startingDmxAddress = 1 + (i * 8) % 512,
+                                .patchId = patchId,
+                                .universe = i / 64},
+                s));
+        for (int i = 0; i < others; ++i) {
+            wait(cache->showRepo->upsert(ShowSnapshot{.name = QStringLiteral("Show %1").arg(i + 1),
+                                                      .defaultFrameTime = 1000,
+                                                      .patchLocalId = patchId},
+                                         s));
+            wait(cache->effectsPanelRepo->upsert(
+                EffectsPanelSnapshot{.patchLocalId = patchId,
+                                     .name = QStringLiteral("Queue %1").arg(i + 1),
+                                     .type = QStringLiteral("show-queue")},
+                s));
+            wait(cache->queuePlaybackPanelRepo->upsert(
+                QueuePlaybackPanelSnapshot{.name = QStringLiteral("Panel %1").arg(i + 1),
+                                           .patchLocalId = patchId},
+                s));
+        }
+    }
+};
+
+// Waits for the window's next frame after `change`; answers the time in ms.
+double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
+    bool swapped = false;
+    auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer t;
+    t.start();
+    change();
+    window.update();
+    while (!swapped && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(c);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QQuickItem* findNamed(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findNamed(c, name)) return f;
+    return nullptr;
+}
+
+// The first visible list view at or under `root`.
+QQuickItem* findList(QQuickItem* root) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->inherits("QQuickListView")) return root;
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* f = findList(c)) return f;
+    return nullptr;
+}
+
+struct Times {
+    double firstFrame = 0;
+    double scrollMedian = 0;
+    double scrollWorst = 0;
+};
+
+// Ten steps down the list, a screen's third each; the median and the worst.
+void scrollSteps(QQuickWindow& window, QQuickItem* list, Times& t) {
+    for (int i = 0; i < 5; ++i) // settle
+        frameAfter(window, [] {});
+    std::vector<double> steps;
+    for (int i = 1; i <= 10; ++i)
+        steps.push_back(frameAfter(window, [&] {
+            if (list) list->setProperty("contentY", 240.0 * i);
+        }));
+    std::sort(steps.begin(), steps.end());
+    t.scrollMedian = (steps[4] + steps[5]) / 2;
+    t.scrollWorst = steps.back();
+}
+
+// Opens the page of `url` over `state` once `ready` holds; the first frame is the one that
+// shows the list under `listName` with all its `rows`, timed from the state's making.
+QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, const char* url,
+                     const std::function<bool()>& ready, const QElapsedTimer& clock, Times& t,
+                     const char* listName, int rows, QQuickItem** list) {
+    while (!ready() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QQuickItem* item = nullptr;
+    frameAfter(window, [&] {
+        QQmlComponent c(&engine, QUrl(QString::fromLatin1(url)));
+        item = qobject_cast<QQuickItem*>(
+            c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}}));
+        if (!item) return;
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+    });
+    const auto shown = [&] {
+        *list = findList(findNamed(item, QString::fromLatin1(listName)));
+        return *list && (*list)->property("count").toInt() >= rows;
+    };
+    while (!shown() && clock.elapsed() < 20000)
+        frameAfter(window, [] {});
+    t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
+    return item;
+}
+
+Times measurePatch(PatchStore& store, PatchList which) {
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(store.cache.get(), [](SqlCache*) {}));
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("bench");
+    container.overrideValue(currentUserIdProvider, user);
+    QQmlEngine engine;
+    useContainerFor(engine, container); // the sessions the page makes read this store
+    QQuickWindow window;
+    window.resize(1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    auto* state = makeSinglePatchState(container, store.patchId, "Venue", nullptr);
+    // As the application's route wires them when this build has their pages.
+    ShowListState* shows = nullptr;
+    ShowQueueListState* queues = nullptr;
+    if (which == PatchList::shows) {
+        shows = makeManagedShowList(container, store.patchId, state).release();
+        state->setShowList(shows);
+    }
+    if (which == PatchList::queues) {
+        queues = new ShowQueueListState(container, store.patchId, {}, state);
+        state->setQueueList(queues);
+    }
+    const auto ready = [&] {
+        if (state->loading()) return false;
+        switch (which) {
+        case PatchList::fixtures:
+            return state->hasFixtures();
+        case PatchList::shows:
+            return !shows->loading() && !shows->rows().isEmpty();
+        case PatchList::queues:
+            return !queues->loading() && !queues->rows().isEmpty();
+        case PatchList::panels:
+            return !state->panels().isEmpty();
+        }
+        return true;
+    };
+    // The tab is chosen once the patch is read, as a hand would choose it.
+    while (!ready() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    switch (which) {
+    case PatchList::fixtures:
+        break;
+    case PatchList::shows:
+        state->selectTab(1);
+        break;
+    case PatchList::queues:
+        state->selectTab(1);
+        state->selectShowsSubTab(1);
+        break;
+    case PatchList::panels:
+        state->selectTab(2);
+        break;
+    }
+    const char* name = which == PatchList::fixtures ? "fixtureList"
+                       : which == PatchList::shows  ? "managedShowList"
+                       : which == PatchList::queues ? "showQueueList"
+                                                    : "queuePlaybackList";
+    QQuickItem* list = nullptr;
+    QQuickItem* item = openPage(engine, window, state, "qrc:/Pages/Patch/SinglePatchPage.qml",
+                                ready, clock, t, name, store.rows(which), &list);
+    scrollSteps(window, list, t);
+    delete item;
+    delete state;
+    return t;
+}
+
+void report(benchmark::State& state, const Times& big, const Times& small) {
+    state.counters["first_frame_ms"] = big.firstFrame;
+    state.counters["first_frame_tenth_ms"] = small.firstFrame;
+    state.counters["first_frame_ratio"] =
+        small.firstFrame > 0 ? big.firstFrame / small.firstFrame : 0;
+    state.counters["scroll_ms"] = big.scrollMedian;
+    state.counters["scroll_worst_ms"] = big.scrollWorst;
+    state.counters["scroll_tenth_ms"] = small.scrollMedian;
+    state.counters["scroll_ratio"] =
+        small.scrollMedian > 0 ? big.scrollMedian / small.scrollMedian : 0;
+    state.counters["target_ratio"] = 1.5;
+}
+
+// Argument: which list of the patch page (fixtures, shows, show queues, panels).
+void BM_PatchPageList(benchmark::State& state) {
+    const auto which = PatchList(state.range(0));
+    static PatchStore small(200, 100);
+    static PatchStore big(2000, 1000);
+    Times b, s;
+    for (auto _ : state) {
+        s = measurePatch(small, which);
+        b = measurePatch(big, which);
+        state.SetIterationTime((b.firstFrame + b.scrollMedian) / 1000);
+    }
+    state.counters["rows"] = which == PatchList::fixtures ? 2000 : 1000;
+    report(state, b, s);
+}
+BENCHMARK(BM_PatchPageList)
+    ->ArgName("list")
+    ->Arg(int(PatchList::fixtures))
+    ->Arg(int(PatchList::shows))
+    ->Arg(int(PatchList::queues))
+    ->Arg(int(PatchList::panels))
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The device list over `nodes` nodes that answered a poll before the page opened.
+Times measureDevices(int nodes) {
+    ProviderContainer container;
+    auto registry = container.read(discoveredNodesProvider);
+    for (int i = 0; i < nodes; ++i) {
+        kltest::ReplySpec spec;
+        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(i >> 8), quint8(i & 0xFF)};
+        spec.ip = QByteArray::fromHex("7F000002");
+        spec.shortName = QByteArray("Node ") + QByteArray::number(i + 1);
+        spec.longName = spec.shortName;
+        registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+    }
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    DeviceListServices services;
+    services.container = &container;
+    auto* state = new DeviceListPageState(services);
+    QQuickItem* list = nullptr;
+    QQuickItem* item = openPage(
+        engine, window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
+        [&] { return state->rows().size() >= nodes; }, clock, t, "deviceList", 1, &list);
+    scrollSteps(window, list, t);
+    delete item;
+    delete state;
+    return t;
+}
+
+void BM_DeviceList(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    Times b, s;
+    for (auto _ : state) {
+        s = measureDevices(nodes / 10 + 1);
+        b = measureDevices(nodes);
+        state.SetIterationTime((b.firstFrame + b.scrollMedian) / 1000);
+    }
+    state.counters["rows"] = nodes;
+    report(state, b, s);
+}
+BENCHMARK(BM_DeviceList)->Arg(256)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir prefs;
+    // The engine the device list reaches binds to loopback only.
+    setPreferencesPath(prefs.filePath("prefs.ini"));
+    preferences().setValue("engine-bind-address", "127.0.0.1");
+    preferences().setValue("engine-broadcast-address", "127.0.0.3");
+    KLThemes::applyMaterialStyle();
+    if (QQuickStyle::name() != QLatin1String("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    runQmlRegistrations();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
