@@ -1303,6 +1303,30 @@ TEST_F(ShowQueuePageTest, AnOverrideOnNoneIsRefusedInTheEditorAndOneOnAFixtureIs
 
 // ---- the list of a patch's show queues ----
 
+// A patch of many queues: each queue's counts arrive on their own, and the list takes them
+// together instead of sorting every row again for each one.
+TEST(ShowQueueList, ManyQueuesAreSortedOnceTheirCountsArrive) {
+    kltest::ShowDb db;
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    constexpr int kQueues = 300;
+    for (int i = 0; i < kQueues; ++i)
+        kltest::await(db.cache->effectsPanelRepo->upsert(
+            EffectsPanelSnapshot{.patchLocalId = db.patchId,
+                                 .name = QString("Queue %1").arg(kQueues - i, 3, 10, QChar('0')),
+                                 .type = "show-queue"},
+            WriteSource::server));
+    ShowQueueListState list(container, db.patchId, {});
+    int rebuilt = 0;
+    QObject::connect(&list, &NamedRowListState::changed, [&] { ++rebuilt; });
+    ASSERT_TRUE(kltest::waitFor([&] { return list.rows().size() == kQueues; }, 20000));
+    kltest::waitFor([] { return false; }, 100); // the last counts land
+    EXPECT_EQ(list.rows().front().toMap().value("name").toString(), "Queue 001");
+    EXPECT_EQ(list.rows().back().toMap().value("name").toString(), "Queue 300");
+    EXPECT_LT(rebuilt, 50) << "once per count would be " << 2 * kQueues;
+}
+
 TEST(ShowQueueList, CountsFollowTheStoreAndRowsRenameAndDeleteUnderARealPointer) {
     kltest::ShowDb db;
     auto user = std::make_shared<CurrentUserIdNotifier>();
