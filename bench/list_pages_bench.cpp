@@ -5,7 +5,8 @@
 // list's nodes (256 against 26, as their poll replies arrive).
 //
 // Target: the first frame and the median scroll step at the large size within 1.5x of the same
-// at a tenth. Counters: *_ms at the large size, *_ratio against the tenth, and the worst step.
+// at a tenth. Counters: *_ms at the large size (medians over the rounds), *_ratio against the
+// tenth, and the worst step.
 // Run it inside a private network namespace (the device list reaches the Art-Net engine):
 //   unshare -n sh -c 'ip link set lo up; ./bench_list_pages'
 #include "Controllers/Database/sql/repos/repositories.h"
@@ -37,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace kl;
 
@@ -241,7 +243,26 @@ Times measurePatch(PatchStore& store, PatchList which) {
     return t;
 }
 
-void report(benchmark::State& state, const Times& big, const Times& small) {
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each figure's median over the rounds.
+Times medianOf(const std::vector<Times>& rounds) {
+    const auto of = [&](double Times::*field) {
+        std::vector<double> v;
+        for (const Times& r : rounds)
+            v.push_back(r.*field);
+        return median(v);
+    };
+    return {of(&Times::firstFrame), of(&Times::scrollMedian), of(&Times::scrollWorst)};
+}
+
+void report(benchmark::State& state, const std::vector<Times>& bigRounds,
+            const std::vector<Times>& smallRounds) {
+    const Times big = medianOf(bigRounds), small = medianOf(smallRounds);
     state.counters["first_frame_ms"] = big.firstFrame;
     state.counters["first_frame_tenth_ms"] = small.firstFrame;
     state.counters["first_frame_ratio"] =
@@ -259,11 +280,11 @@ void BM_PatchPageList(benchmark::State& state) {
     const auto which = PatchList(state.range(0));
     static PatchStore small(200, 100);
     static PatchStore big(2000, 1000);
-    Times b, s;
+    std::vector<Times> b, s;
     for (auto _ : state) {
-        s = measurePatch(small, which);
-        b = measurePatch(big, which);
-        state.SetIterationTime((b.firstFrame + b.scrollMedian) / 1000);
+        s.push_back(measurePatch(small, which));
+        b.push_back(measurePatch(big, which));
+        state.SetIterationTime((b.back().firstFrame + b.back().scrollMedian) / 1000);
     }
     state.counters["rows"] = which == PatchList::fixtures ? 2000 : 1000;
     report(state, b, s);
@@ -314,11 +335,11 @@ Times measureDevices(int nodes) {
 
 void BM_DeviceList(benchmark::State& state) {
     const int nodes = int(state.range(0));
-    Times b, s;
+    std::vector<Times> b, s;
     for (auto _ : state) {
-        s = measureDevices(nodes / 10 + 1);
-        b = measureDevices(nodes);
-        state.SetIterationTime((b.firstFrame + b.scrollMedian) / 1000);
+        s.push_back(measureDevices(nodes / 10 + 1));
+        b.push_back(measureDevices(nodes));
+        state.SetIterationTime((b.back().firstFrame + b.back().scrollMedian) / 1000);
     }
     state.counters["rows"] = nodes;
     report(state, b, s);

@@ -3,9 +3,10 @@
 // over 20 rows of 10 scenes in the same run; on the software renderer, offscreen, at 1280x720.
 //
 // Targets: the first frame under 300 ms; a redraw under one 60 Hz frame (16.7 ms).
-// Counters: *_ms for the show of the argument, *_ratio against the 200-scene show, the scene
-// cards alive at the first frame, and the resident memory it adds to the 200-scene show's
-// (target: 40 MB at 20,000 scenes, 2 KB a scene off screen).
+// Counters: *_ms for the show of the argument (medians over the rounds; a redraw is the median
+// step of ten, *_worst_ms the worst), *_ratio against the 200-scene show, the scene cards alive
+// at the first frame, and the resident memory it adds to the 200-scene show's (target: 40 MB
+// at 20,000 scenes, 2 KB a scene off screen).
 // Run it inside a private network namespace (the page's preview reaches the DMX output):
 //   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
 #include "Controllers/Database/sql/repos/repositories.h"
@@ -26,10 +27,14 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace kl;
 
@@ -103,11 +108,44 @@ double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
 struct Times {
     double load = 0; // the show read from the store into the page's state
     double firstFrame = 0;
-    double zoom = 0;
+    double zoom = 0; // the median step, and the worst
+    double zoomWorst = 0;
     double scroll = 0;
+    double scrollWorst = 0;
     int cards = 0;    // scene cards alive at the first frame
     double rssMb = 0; // the process's resident memory at the first frame
 };
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::pair<double, double> medianAndWorst(const std::vector<double>& v) {
+    return {median(v), v.empty() ? 0 : *std::max_element(v.begin(), v.end())};
+}
+
+// Each figure's median over the rounds.
+Times medianOf(const std::vector<Times>& rounds) {
+    const auto of = [&](double Times::*field) {
+        std::vector<double> v;
+        for (const Times& r : rounds)
+            v.push_back(r.*field);
+        return median(v);
+    };
+    Times t;
+    t.load = of(&Times::load);
+    t.firstFrame = of(&Times::firstFrame);
+    t.zoom = of(&Times::zoom);
+    t.zoomWorst = of(&Times::zoomWorst);
+    t.scroll = of(&Times::scroll);
+    t.scrollWorst = of(&Times::scrollWorst);
+    t.rssMb = of(&Times::rssMb);
+    t.cards = rounds.empty() ? 0 : rounds.back().cards;
+    return t;
+}
 
 // The process's resident set, from the kernel's own count.
 double residentMb() {
@@ -164,18 +202,21 @@ Times measure(Store& store) {
     t.rssMb = residentMb();
     auto zoom = container.read(timelineZoomProvider);
     QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
+    // The step away from the full view is one of its own (every card comes into being): it is
+    // taken first and not counted, so the zoom figure is a step between two zoomed-in views.
+    frameAfter(window, [&] { zoom->setZoom(0.5); });
     for (int i = 0; i < 5; ++i) // settle
         frameAfter(window, [] {});
-    double zs = 0, ss = 0;
+    std::vector<double> zs, ss;
     constexpr int kSteps = 10;
     for (int i = 0; i < kSteps; ++i) {
-        zs += frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); });
-        ss += frameAfter(window, [&] {
+        zs.push_back(frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); }));
+        ss.push_back(frameAfter(window, [&] {
             if (rows) rows->setProperty("contentX", 200.0 * (i + 1));
-        });
+        }));
     }
-    t.zoom = zs / kSteps;
-    t.scroll = ss / kSteps;
+    std::tie(t.zoom, t.zoomWorst) = medianAndWorst(zs);
+    std::tie(t.scroll, t.scrollWorst) = medianAndWorst(ss);
     delete item;
     page.reset();
     return t;
@@ -190,12 +231,15 @@ void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
     auto& slot = bigs[perRow];
     if (!slot) slot = std::make_unique<Store>(20, perRow);
     Store& big = *slot;
-    Times b, s;
+    std::vector<Times> bigRounds, smallRounds;
     for (auto _ : state) {
-        s = measure(small);
-        b = measure(big);
-        state.SetIterationTime((b.firstFrame + b.zoom + b.scroll) / 1000);
+        smallRounds.push_back(measure(small));
+        bigRounds.push_back(measure(big));
+        const Times& r = bigRounds.back();
+        state.SetIterationTime((r.firstFrame + r.zoom + r.scroll) / 1000);
     }
+    // Each figure is the median of the rounds, each side's taken on its own.
+    const Times b = medianOf(bigRounds), s = medianOf(smallRounds);
     state.counters["scenes"] = 20.0 * perRow;
     state.counters["cards_alive"] = b.cards;
     // The small show runs first in the same process, so what the large one adds on top of it is
@@ -208,6 +252,8 @@ void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
     state.counters["load_ms"] = b.load;
     state.counters["first_frame_ratio"] = s.firstFrame > 0 ? b.firstFrame / s.firstFrame : 0;
     state.counters["zoom_redraw_ms"] = b.zoom;
+    state.counters["zoom_worst_ms"] = b.zoomWorst;
+    state.counters["scroll_worst_ms"] = b.scrollWorst;
     state.counters["zoom_ratio"] = s.zoom > 0 ? b.zoom / s.zoom : 0;
     state.counters["scroll_redraw_ms"] = b.scroll;
     state.counters["scroll_ratio"] = s.scroll > 0 ? b.scroll / s.scroll : 0;
