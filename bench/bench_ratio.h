@@ -12,6 +12,7 @@
 //     }
 //     meter.report(state, 1.3);
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
@@ -35,10 +36,32 @@ struct Span {
     double wall = 0;
     double cpu = 0;
 };
-template <class F> Span measure(F&& f) {
+template <class F> Span rawMeasure(F&& f) {
     const double w0 = wallSeconds(), c0 = processCpuSeconds();
     f();
     return {wallSeconds() - w0, processCpuSeconds() - c0};
+}
+
+// What reading the clocks around nothing costs (the process CPU clock is a system call): the
+// least of many empty spans. Over work of a few microseconds it is a share of each side, which
+// would pull every ratio toward 1, so each span is given without it.
+inline Span clockOverhead() {
+    static const Span overhead = [] {
+        Span least{1, 1};
+        for (int i = 0; i < 2000; ++i) {
+            const Span s = rawMeasure([] {});
+            least.wall = std::min(least.wall, s.wall);
+            least.cpu = std::min(least.cpu, s.cpu);
+        }
+        return least;
+    }();
+    return overhead;
+}
+
+template <class F> Span measure(F&& f) {
+    const Span overhead = clockOverhead();
+    const Span s = rawMeasure(f);
+    return {std::max(0.0, s.wall - overhead.wall), std::max(0.0, s.cpu - overhead.cpu)};
 }
 
 // CPU time of the calling thread only.
