@@ -2,7 +2,10 @@
 // interaction page (and from a master fader move of the new keypad console) to the ArtDmx
 // datagram received on loopback, at 1,000 events per second for 10 s, through the
 // application's providers and the network worker on its own thread. Reports the median and
-// the 99th percentile in microseconds. Run inside a private network namespace:
+// the 99th percentile in microseconds, against a plain thread woken through an eventfd that
+// sends the datagram itself, timed the same way in the same run: the median's ratio to it
+// (target: at most 1.3) and the microseconds the whole path adds to it. Run inside a private
+// network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_live_control'
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/LiveControl/live_fixture_control.h"
@@ -20,6 +23,8 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+#include "plain_wake.h"
 
 using namespace kl;
 using namespace std::chrono;
@@ -95,28 +100,50 @@ struct App {
 };
 
 // Paces kEvents calls of `event(i)` one millisecond apart and times each to its datagram.
+// Half a millisecond before each, the plain side: a thread woken through an eventfd sends the
+// same slot to the same receiver, timed the same way.
 template <class Event> void paced(benchmark::State& state, Receiver& receiver, Event event) {
-    std::vector<double> samples;
+    klbench::PlainWaker plain("127.0.0.3", kPort);
+    std::vector<double> samples, plainSamples;
     samples.reserve(kEvents);
+    plainSamples.reserve(kEvents);
+    const auto timed = [&](std::vector<double>& into, int value, auto&& send) {
+        const auto t0 = steady_clock::now();
+        send();
+        if (!receiver.waitFor(1, value)) return false;
+        into.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
+        return true;
+    };
     for (auto _ : state) {
         const auto start = steady_clock::now();
         for (int i = 0; i < kEvents; ++i) {
-            std::this_thread::sleep_until(start + i * kSpacing);
             const int value = i % 254 + 1;
-            const auto t0 = steady_clock::now();
-            event(value);
-            if (!receiver.waitFor(1, value)) {
+            // The plain datagram carries another value (never 0: an eventfd woken with 0 does
+            // not wake), so that neither side's datagram can answer for the other's.
+            const int plainValue = 255 - value;
+            std::this_thread::sleep_until(start + i * kSpacing);
+            if (!timed(plainSamples, plainValue, [&] { plain.wake(uint64_t(plainValue)); })) {
+                state.SkipWithError("plain datagram not received");
+                return;
+            }
+            std::this_thread::sleep_until(start + i * kSpacing + kSpacing / 2);
+            if (!timed(samples, value, [&] { event(value); })) {
                 state.SkipWithError("datagram not received");
                 return;
             }
-            samples.push_back(duration<double, std::micro>(steady_clock::now() - t0).count());
             QCoreApplication::processEvents();
         }
     }
     std::sort(samples.begin(), samples.end());
-    state.counters["median_us"] = samples[samples.size() / 2];
+    std::sort(plainSamples.begin(), plainSamples.end());
+    const double median = samples[samples.size() / 2];
+    const double plainMedian = plainSamples[plainSamples.size() / 2];
+    state.counters["median_us"] = median;
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
     state.counters["max_us"] = samples.back();
+    state.counters["plain_median_us"] = plainMedian;
+    state.counters["median_ratio"] = median / plainMedian; // target <= 1.3
+    state.counters["added_median_us"] = median - plainMedian;
 }
 
 void BM_SliderEventToDatagram(benchmark::State& state) {

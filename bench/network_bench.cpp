@@ -24,6 +24,7 @@
 
 #include "bench_ratio.h"
 #include "loopback_worker.h"
+#include "plain_wake.h"
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -101,65 +102,6 @@ EngineStartParams loopbackStart() {
     return p;
 }
 
-// The plain loop: the datagrams of `universes` universes built once, each call stepping a
-// sequence byte and a slot and handing them all to one sendmmsg from its own socket.
-class PlainSender {
-public:
-    PlainSender(int universes, const char* to) : _n(universes) {
-        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        int size = 4 * 1024 * 1024;
-        ::setsockopt(_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-        ::bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        _to.sin_family = AF_INET;
-        _to.sin_port = htons(kPort);
-        ::inet_pton(AF_INET, to, &_to.sin_addr);
-        _data.assign(std::size_t(_n) * 530, 0);
-        _iov.resize(_n);
-        _msgs.resize(_n);
-        for (int i = 0; i < _n; ++i) {
-            char* d = _data.data() + i * 530;
-            std::memcpy(d, "Art-Net\0", 8);
-            d[9] = 0x50;
-            d[11] = 14;
-            d[14] = char(i & 0xFF);
-            d[15] = char(i >> 8);
-            d[16] = 2;
-            _iov[i] = {d, 530};
-            _msgs[i] = {};
-            _msgs[i].msg_hdr.msg_name = &_to;
-            _msgs[i].msg_hdr.msg_namelen = sizeof _to;
-            _msgs[i].msg_hdr.msg_iov = &_iov[i];
-            _msgs[i].msg_hdr.msg_iovlen = 1;
-        }
-    }
-    ~PlainSender() { ::close(_fd); }
-    int send(int value) {
-        for (int i = 0; i < _n; ++i) {
-            char* d = _data.data() + i * 530;
-            d[12] = char(value % 255 + 1);
-            d[18] = char(value);
-        }
-        int sent = 0;
-        while (sent < _n) {
-            const int r = ::sendmmsg(_fd, _msgs.data() + sent, unsigned(_n - sent), 0);
-            if (r <= 0) break;
-            sent += r;
-        }
-        return sent;
-    }
-
-private:
-    int _n;
-    int _fd = -1;
-    sockaddr_in _to{};
-    std::vector<char> _data;
-    std::vector<iovec> _iov;
-    std::vector<mmsghdr> _msgs;
-};
-
 // (1) The flush path: N universes change every tick, each routed to the receiver, written as
 // the application writes a frame (one batch message with its flush). Each iteration runs the
 // plain loop for the same universes first; CPU time is the sending thread's.
@@ -179,7 +121,7 @@ void BM_WorkerFlush(benchmark::State& state) {
     for (int u = 0; u < universes; ++u)
         routes.push_back({u, QStringLiteral("AA:00:00:00:00:01"), 0, QStringLiteral("127.0.0.2")});
     engine.handle(EngineMessages::updateRoutes(routes));
-    PlainSender plain(universes, "127.0.0.2");
+    klbench::PlainSender plain(universes, "127.0.0.2", kPort);
     int value = 0;
     long long plainSent = 0;
     double plainCpu = 0, plainWall = 0, oursCpu = 0, oursWall = 0;
@@ -222,35 +164,6 @@ void BM_WorkerFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();
 
-// The plain wake-and-send: a thread blocked on an eventfd sends one datagram when woken.
-class PlainWaker {
-public:
-    explicit PlainWaker(const char* to) : _sender(1, to) {
-        _event = ::eventfd(0, 0);
-        _thread = std::thread([this] {
-            for (;;) {
-                uint64_t n = 0;
-                if (::read(_event, &n, sizeof n) != sizeof n) return;
-                if (_stop) return;
-                _sender.send(int(n & 0xFF));
-            }
-        });
-    }
-    ~PlainWaker() {
-        _stop = true;
-        wake(1);
-        _thread.join();
-        ::close(_event);
-    }
-    void wake(uint64_t value) { [[maybe_unused]] auto r = ::write(_event, &value, sizeof value); }
-
-private:
-    PlainSender _sender;
-    int _event = -1;
-    std::atomic<bool> _stop{false};
-    std::thread _thread;
-};
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1;
     std::sort(v.begin(), v.end());
@@ -271,7 +184,7 @@ void BM_WriteToWireLatency(benchmark::State& state) {
     controller.updateNodeAddress(node, QHostAddress(QStringLiteral("127.0.0.2")));
     controller.addRoute(UniverseRoute(0, node, 0, nullptr));
     controller.syncRoutes();
-    PlainWaker plain("127.0.0.2");
+    klbench::PlainWaker plain("127.0.0.2", kPort);
     std::vector<double> samples, plainSamples;
     int value = 0;
     auto next = std::chrono::steady_clock::now();

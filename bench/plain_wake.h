@@ -1,0 +1,107 @@
+#pragma once
+// The plain sides of the output benchmarks: ArtDmx datagrams sent with sendmmsg from a socket
+// of their own, and a thread woken through an eventfd that sends one, with nothing of ours in
+// the way.
+#include <QtGlobal>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace klbench {
+
+// The plain loop: the datagrams of `universes` universes built once, each call stepping a
+// sequence byte and a slot and handing them all to one sendmmsg from its own socket.
+class PlainSender {
+public:
+    PlainSender(int universes, const char* to, quint16 port) : _n(universes) {
+        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int size = 4 * 1024 * 1024;
+        ::setsockopt(_fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        _to.sin_family = AF_INET;
+        _to.sin_port = htons(port);
+        ::inet_pton(AF_INET, to, &_to.sin_addr);
+        _data.assign(std::size_t(_n) * 530, 0);
+        _iov.resize(_n);
+        _msgs.resize(_n);
+        for (int i = 0; i < _n; ++i) {
+            char* d = _data.data() + i * 530;
+            std::memcpy(d, "Art-Net\0", 8);
+            d[9] = 0x50;
+            d[11] = 14;
+            d[14] = char(i & 0xFF);
+            d[15] = char(i >> 8);
+            d[16] = 2;
+            _iov[i] = {d, 530};
+            _msgs[i] = {};
+            _msgs[i].msg_hdr.msg_name = &_to;
+            _msgs[i].msg_hdr.msg_namelen = sizeof _to;
+            _msgs[i].msg_hdr.msg_iov = &_iov[i];
+            _msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+    }
+    ~PlainSender() { ::close(_fd); }
+    int send(int value) {
+        for (int i = 0; i < _n; ++i) {
+            char* d = _data.data() + i * 530;
+            d[12] = char(value % 255 + 1);
+            d[18] = char(value);
+        }
+        int sent = 0;
+        while (sent < _n) {
+            const int r = ::sendmmsg(_fd, _msgs.data() + sent, unsigned(_n - sent), 0);
+            if (r <= 0) break;
+            sent += r;
+        }
+        return sent;
+    }
+
+private:
+    int _n;
+    int _fd = -1;
+    sockaddr_in _to{};
+    std::vector<char> _data;
+    std::vector<iovec> _iov;
+    std::vector<mmsghdr> _msgs;
+};
+
+// The plain wake-and-send: a thread blocked on an eventfd sends one datagram when woken.
+class PlainWaker {
+public:
+    PlainWaker(const char* to, quint16 port) : _sender(1, to, port) {
+        _event = ::eventfd(0, 0);
+        _thread = std::thread([this] {
+            for (;;) {
+                uint64_t n = 0;
+                if (::read(_event, &n, sizeof n) != sizeof n) return;
+                if (_stop) return;
+                _sender.send(int(n & 0xFF));
+            }
+        });
+    }
+    ~PlainWaker() {
+        _stop = true;
+        wake(1);
+        _thread.join();
+        ::close(_event);
+    }
+    void wake(uint64_t value) { [[maybe_unused]] auto r = ::write(_event, &value, sizeof value); }
+
+private:
+    PlainSender _sender;
+    int _event = -1;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+} // namespace klbench
