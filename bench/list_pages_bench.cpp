@@ -1,8 +1,8 @@
 // The lists a patch or a rig makes long, each opened to its first drawn frame and scrolled, at a
 // large size against a tenth of it in the same run; on the software renderer, offscreen, at
-// 1280x720. A patch's fixtures (2,000 against 200), its shows, show queues and panels (1,000
-// against 100), each on its own tab of the patch page over a real SQLite file, and the device
-// list's nodes (256 against 26, as their poll replies arrive).
+// 1280x720. A patch's fixtures (2,000 against 200, each with its own profile), its shows, show
+// queues and panels (1,000 against 100), each on its own tab of the patch page over a real SQLite
+// file, and the device list's nodes (256 against 26, as their poll replies arrive).
 //
 // Target: the first frame and the median scroll step at the large size within 1.5x of the same
 // at a tenth. Counters: *_ms at the large size (medians over the rounds), *_ratio against the
@@ -68,13 +68,23 @@ struct PatchStore {
         cache->init();
         const auto s = WriteSource::server;
         patchId = int(wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s)));
-        for (int i = 0; i < fixtures; ++i)
-            wait(cache->fixtureRepo->upsert(
-                FixtureSnapshot{.name = QStringLiteral("Par %1").arg(i + 1),
-                                .startingDmxAddress = 1 + (i * 8) % 512,
-                                .patchId = patchId,
-                                .universe = i / 64},
+        // Each fixture with its own eight-channel profile, active, as patching makes them.
+        QStringList channels;
+        for (int c = 1; c <= 8; ++c)
+            channels << QStringLiteral(R"({"name":"C%1","channelNumber":%1})").arg(c);
+        const QString channelsJson = "[" + channels.join(",") + "]";
+        for (int i = 0; i < fixtures; ++i) {
+            FixtureSnapshot f{.name = QStringLiteral("Par %1").arg(i + 1),
+                              .startingDmxAddress = 1 + (i * 8) % 512,
+                              .patchId = patchId,
+                              .universe = i / 64};
+            f.localId = wait(cache->fixtureRepo->upsert(f, s));
+            f.activeProfileId = wait(cache->fixtureProfileRepo->upsert(
+                FixtureProfileSnapshot{
+                    .channelsJson = channelsJson, .fixtureLocalId = f.localId, .name = "8ch"},
                 s));
+            wait(cache->fixtureRepo->upsert(f, s));
+        }
         for (int i = 0; i < others; ++i) {
             wait(cache->showRepo->upsert(ShowSnapshot{.name = QStringLiteral("Show %1").arg(i + 1),
                                                       .defaultFrameTime = 1000,
