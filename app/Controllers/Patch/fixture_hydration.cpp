@@ -93,6 +93,13 @@ std::vector<FixturePtr> hydrateFixturesOfPatchIn(const ShowStore& st, std::int64
         profileById.emplace(p.localId, &p);
         if (p.fixtureLocalId) profilesOfFixture[*p.fixtureLocalId].push_back(&p);
     }
+    // Each profile made once: a fixture's active profile is one of its own.
+    std::unordered_map<std::int64_t, FixtureProfile> made;
+    const auto profileOf = [&](const FixtureProfileSnapshot& p) -> const FixtureProfile& {
+        auto it = made.find(p.localId);
+        if (it == made.end()) it = made.emplace(p.localId, p.toFixtureProfile()).first;
+        return it->second;
+    };
     const auto fixtureRows = onWorker(st.fixtures->getAll());
     std::unordered_map<std::int64_t, const FixtureSnapshot*> fixtureById;
     for (const auto& f : fixtureRows)
@@ -107,12 +114,12 @@ std::vector<FixturePtr> hydrateFixturesOfPatchIn(const ShowStore& st, std::int64
                 std::vector<FixtureProfile> out;
                 if (auto it = profilesOfFixture.find(fixtureId); it != profilesOfFixture.end())
                     for (const auto* p : it->second)
-                        out.push_back(p->toFixtureProfile());
+                        out.push_back(profileOf(*p));
                 return out;
             },
         .profile = [&](std::int64_t id) -> std::optional<FixtureProfile> {
             if (auto it = profileById.find(id); it != profileById.end())
-                return it->second->toFixtureProfile();
+                return profileOf(*it->second);
             return std::nullopt;
         },
         .fixture = [&](std::int64_t id) -> std::optional<FixtureSnapshot> {

@@ -237,7 +237,33 @@ bool anyChannelMatches(const std::vector<FixtureProfileChannel>& channels, const
 }
 } // namespace
 
+namespace {
+ColorChannelMode colorModeOfNames(const std::vector<FixtureProfileChannel>& channels);
+} // namespace
+
 ColorChannelMode colorChannelModeFromChannels(const std::vector<FixtureProfileChannel>& channels) {
+    // A patch holds many copies of one profile, and the mode takes dozens of pattern matches:
+    // it is kept by the channels' names, which are all it reads.
+    static std::mutex mutex;
+    static QHash<QString, ColorChannelMode> known;
+    QString key;
+    for (const auto& c : channels) {
+        key += c.name;
+        key += QChar(0x1F);
+    }
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+    }
+    const ColorChannelMode mode = colorModeOfNames(channels);
+    std::lock_guard lock(mutex);
+    if (known.size() > 4096) known.clear();
+    known.insert(key, mode);
+    return mode;
+}
+
+namespace {
+ColorChannelMode colorModeOfNames(const std::vector<FixtureProfileChannel>& channels) {
     const bool red = anyChannelMatches(channels, "red");
     const bool green = anyChannelMatches(channels, "green");
     const bool blue = anyChannelMatches(channels, "blue");
@@ -272,6 +298,7 @@ ColorChannelMode colorChannelModeFromChannels(const std::vector<FixtureProfileCh
     if (white || warm) return ColorChannelMode::w;
     return ColorChannelMode::none;
 }
+} // namespace
 
 // ---- Channel-name matching ----
 
