@@ -40,15 +40,11 @@
 #include <memory>
 #include <vector>
 
+#include "page_bench_support.h"
+
 using namespace kl;
 
 namespace {
-
-template <class T> T wait(QFuture<T> f) {
-    while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if constexpr (!std::is_void_v<T>) return f.result();
-}
 
 enum class PatchList { fixtures, shows, queues, panels };
 
@@ -67,7 +63,7 @@ struct PatchStore {
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("k.db")});
         cache->init();
         const auto s = WriteSource::server;
-        patchId = int(wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s)));
+        patchId = int(klbench::wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s)));
         // Each fixture with its own eight-channel profile, active, as patching makes them.
         QStringList channels;
         for (int c = 1; c <= 8; ++c)
@@ -78,44 +74,31 @@ struct PatchStore {
                               .startingDmxAddress = 1 + (i * 8) % 512,
                               .patchId = patchId,
                               .universe = i / 64};
-            f.localId = wait(cache->fixtureRepo->upsert(f, s));
-            f.activeProfileId = wait(cache->fixtureProfileRepo->upsert(
+            f.localId = klbench::wait(cache->fixtureRepo->upsert(f, s));
+            f.activeProfileId = klbench::wait(cache->fixtureProfileRepo->upsert(
                 FixtureProfileSnapshot{
                     .channelsJson = channelsJson, .fixtureLocalId = f.localId, .name = "8ch"},
                 s));
-            wait(cache->fixtureRepo->upsert(f, s));
+            klbench::wait(cache->fixtureRepo->upsert(f, s));
         }
         for (int i = 0; i < others; ++i) {
-            wait(cache->showRepo->upsert(ShowSnapshot{.name = QStringLiteral("Show %1").arg(i + 1),
-                                                      .defaultFrameTime = 1000,
-                                                      .patchLocalId = patchId},
-                                         s));
-            wait(cache->effectsPanelRepo->upsert(
+            klbench::wait(
+                cache->showRepo->upsert(ShowSnapshot{.name = QStringLiteral("Show %1").arg(i + 1),
+                                                     .defaultFrameTime = 1000,
+                                                     .patchLocalId = patchId},
+                                        s));
+            klbench::wait(cache->effectsPanelRepo->upsert(
                 EffectsPanelSnapshot{.patchLocalId = patchId,
                                      .name = QStringLiteral("Queue %1").arg(i + 1),
                                      .type = QStringLiteral("show-queue")},
                 s));
-            wait(cache->queuePlaybackPanelRepo->upsert(
+            klbench::wait(cache->queuePlaybackPanelRepo->upsert(
                 QueuePlaybackPanelSnapshot{.name = QStringLiteral("Panel %1").arg(i + 1),
                                            .patchLocalId = patchId},
                 s));
         }
     }
 };
-
-// Waits for the window's next frame after `change`; answers the time in ms.
-double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
-    bool swapped = false;
-    auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    QElapsedTimer t;
-    t.start();
-    change();
-    window.update();
-    while (!swapped && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(c);
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 QQuickItem* findNamed(QQuickItem* root, const QString& name) {
     if (!root) return nullptr;
@@ -143,10 +126,10 @@ struct Times {
 // Ten steps down the list, a screen's third each; the median and the worst.
 void scrollSteps(QQuickWindow& window, QQuickItem* list, Times& t) {
     for (int i = 0; i < 5; ++i) // settle
-        frameAfter(window, [] {});
+        klbench::frameAfter(window, [] {});
     std::vector<double> steps;
     for (int i = 1; i <= 10; ++i)
-        steps.push_back(frameAfter(window, [&] {
+        steps.push_back(klbench::frameAfter(window, [&] {
             if (list) list->setProperty("contentY", 240.0 * i);
         }));
     std::sort(steps.begin(), steps.end());
@@ -162,7 +145,7 @@ QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, c
     while (!ready() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     QQuickItem* item = nullptr;
-    frameAfter(window, [&] {
+    klbench::frameAfter(window, [&] {
         QQmlComponent c(&engine, QUrl(QString::fromLatin1(url)));
         item = qobject_cast<QQuickItem*>(
             c.createWithInitialProperties({{"pageState", QVariant::fromValue(state)}}));
@@ -175,24 +158,18 @@ QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, c
         return *list && (*list)->property("count").toInt() >= rows;
     };
     while (!shown() && clock.elapsed() < 20000)
-        frameAfter(window, [] {});
+        klbench::frameAfter(window, [] {});
     t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
     return item;
 }
 
 Times measurePatch(PatchStore& store, PatchList which) {
     ProviderContainer container;
-    container.overrideValue(sqlCacheProvider,
-                            std::shared_ptr<SqlCache>(store.cache.get(), [](SqlCache*) {}));
-    auto user = std::make_shared<CurrentUserIdNotifier>();
-    user->setUserId("bench");
-    container.overrideValue(currentUserIdProvider, user);
-    QQmlEngine engine;
-    useContainerFor(engine, container); // the sessions the page makes read this store
-    QQuickWindow window;
-    window.resize(1280, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    klbench::serveStore(container, store.cache.get());
+    klbench::PageWindow page;
+    useContainerFor(page.engine, container); // the sessions the page makes read this store
+    QQmlEngine& engine = page.engine;
+    QQuickWindow& window = page.window;
 
     Times t;
     QElapsedTimer clock;
@@ -253,21 +230,11 @@ Times measurePatch(PatchStore& store, PatchList which) {
     return t;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Each figure's median over the rounds.
 Times medianOf(const std::vector<Times>& rounds) {
-    const auto of = [&](double Times::*field) {
-        std::vector<double> v;
-        for (const Times& r : rounds)
-            v.push_back(r.*field);
-        return median(v);
-    };
-    return {of(&Times::firstFrame), of(&Times::scrollMedian), of(&Times::scrollWorst)};
+    using klbench::medianOver;
+    return {medianOver(rounds, &Times::firstFrame), medianOver(rounds, &Times::scrollMedian),
+            medianOver(rounds, &Times::scrollWorst)};
 }
 
 void report(benchmark::State& state, const std::vector<Times>& bigRounds,
@@ -321,11 +288,9 @@ Times measureDevices(int nodes) {
         spec.longName = spec.shortName;
         registry->handlePollReply(spec.mac, kltest::pollReply(spec));
     }
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    klbench::PageWindow page;
+    QQmlEngine& engine = page.engine;
+    QQuickWindow& window = page.window;
 
     Times t;
     QElapsedTimer clock;
@@ -367,10 +332,7 @@ int main(int argc, char** argv) {
     setPreferencesPath(prefs.filePath("prefs.ini"));
     preferences().setValue("engine-bind-address", "127.0.0.1");
     preferences().setValue("engine-broadcast-address", "127.0.0.3");
-    KLThemes::applyMaterialStyle();
-    if (QQuickStyle::name() != QLatin1String("Material"))
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-    runQmlRegistrations();
+    klbench::prepareAppQml();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

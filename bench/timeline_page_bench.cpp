@@ -36,15 +36,11 @@
 #include <utility>
 #include <vector>
 
+#include "page_bench_support.h"
+
 using namespace kl;
 
 namespace {
-
-template <class T> T wait(QFuture<T> f) {
-    while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if constexpr (!std::is_void_v<T>) return f.result();
-}
 
 struct Store {
     QTemporaryDir dir;
@@ -56,22 +52,23 @@ struct Store {
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("k.db")});
         cache->init();
         const auto s = WriteSource::server;
-        const auto patch = wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
-        const auto fixture = wait(cache->fixtureRepo->upsert(
+        const auto patch =
+            klbench::wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
+        const auto fixture = klbench::wait(cache->fixtureRepo->upsert(
             FixtureSnapshot{
                 .name = "Dim", .startingDmxAddress = 1, .patchId = patch, .universe = 1},
             s));
-        showId = int(wait(cache->showRepo->upsert(
+        showId = int(klbench::wait(cache->showRepo->upsert(
             ShowSnapshot{.name = "Bench", .defaultFrameTime = 1000, .patchLocalId = patch}, s)));
         for (int r = 0; r < rows; ++r) {
-            const auto row = wait(cache->timelineRowRepo->upsert(
+            const auto row = klbench::wait(cache->timelineRowRepo->upsert(
                 TimelineRowSnapshot{.showLocalId = showId,
                                     .fixtureLocalId = fixture,
                                     .layoutIndex = r,
                                     .name = QStringLiteral("Row %1").arg(r)},
                 s));
             for (int i = 0; i < scenesPerRow; ++i) {
-                const auto effect = wait(cache->effectRepo->upsert(
+                const auto effect = klbench::wait(cache->effectRepo->upsert(
                     EffectSnapshot{.name = "S",
                                    .type = "color",
                                    .channelUpdates =
@@ -79,7 +76,7 @@ struct Store {
                                            .arg((i * 37) % 360),
                                    .duration = 500 + (i % 4) * 250},
                     s));
-                wait(cache->timelineFrameRepo->upsert(
+                klbench::wait(cache->timelineFrameRepo->upsert(
                     TimelineFrameSnapshot{.effectLocalId = effect,
                                           .timelineRowLocalId = row,
                                           .name = QStringLiteral("Scene %1").arg(i),
@@ -90,20 +87,6 @@ struct Store {
         }
     }
 };
-
-// Waits for the window's next frame after `change`; answers the time in ms.
-double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
-    bool swapped = false;
-    auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    QElapsedTimer t;
-    t.start();
-    change();
-    window.update();
-    while (!swapped && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(c);
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 struct Times {
     double load = 0; // the show read from the store into the page's state
@@ -116,25 +99,13 @@ struct Times {
     double rssMb = 0; // the process's resident memory at the first frame
 };
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::pair<double, double> medianAndWorst(const std::vector<double>& v) {
-    return {median(v), v.empty() ? 0 : *std::max_element(v.begin(), v.end())};
+    return {klbench::median(v), v.empty() ? 0 : *std::max_element(v.begin(), v.end())};
 }
 
 // Each figure's median over the rounds.
 Times medianOf(const std::vector<Times>& rounds) {
-    const auto of = [&](double Times::*field) {
-        std::vector<double> v;
-        for (const Times& r : rounds)
-            v.push_back(r.*field);
-        return median(v);
-    };
+    const auto of = [&](double Times::*field) { return klbench::medianOver(rounds, field); };
     Times t;
     t.load = of(&Times::load);
     t.firstFrame = of(&Times::firstFrame);
@@ -167,16 +138,10 @@ int cardsAlive(QQuickItem* root) {
 
 Times measure(Store& store) {
     ProviderContainer container;
-    container.overrideValue(sqlCacheProvider,
-                            std::shared_ptr<SqlCache>(store.cache.get(), [](SqlCache*) {}));
-    auto user = std::make_shared<CurrentUserIdNotifier>();
-    user->setUserId("bench");
-    container.overrideValue(currentUserIdProvider, user);
-    QQmlEngine engine;
-    QQuickWindow window;
-    window.resize(1280, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    klbench::serveStore(container, store.cache.get());
+    klbench::PageWindow pageWindow;
+    QQmlEngine& engine = pageWindow.engine;
+    QQuickWindow& window = pageWindow.window;
 
     Times t;
     std::unique_ptr<TimelinePageState> page;
@@ -188,7 +153,7 @@ Times measure(Store& store) {
     while (page->body() == QLatin1String("loading") && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     t.load = double(clock.nsecsElapsed()) / 1e6;
-    frameAfter(window, [&] {
+    klbench::frameAfter(window, [&] {
         QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
         item = qobject_cast<QQuickItem*>(
             c.createWithInitialProperties({{"pageState", QVariant::fromValue(page.get())}}));
@@ -204,14 +169,14 @@ Times measure(Store& store) {
     QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
     // The step away from the full view is one of its own (every card comes into being): it is
     // taken first and not counted, so the zoom figure is a step between two zoomed-in views.
-    frameAfter(window, [&] { zoom->setZoom(0.5); });
+    klbench::frameAfter(window, [&] { zoom->setZoom(0.5); });
     for (int i = 0; i < 5; ++i) // settle
-        frameAfter(window, [] {});
+        klbench::frameAfter(window, [] {});
     std::vector<double> zs, ss;
     constexpr int kSteps = 10;
     for (int i = 0; i < kSteps; ++i) {
-        zs.push_back(frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); }));
-        ss.push_back(frameAfter(window, [&] {
+        zs.push_back(klbench::frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); }));
+        ss.push_back(klbench::frameAfter(window, [&] {
             if (rows) rows->setProperty("contentX", 200.0 * (i + 1));
         }));
     }
@@ -274,10 +239,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
-    KLThemes::applyMaterialStyle();
-    if (QQuickStyle::name() != QLatin1String("Material"))
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-    runQmlRegistrations();
+    klbench::prepareAppQml();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

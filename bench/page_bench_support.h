@@ -1,0 +1,89 @@
+#pragma once
+// What the page benchmarks share: the application's style and QML types, the wait for a future
+// with the event loop running, a window of 1280x720 offscreen, the time from a change to the
+// window's next frame, and medians.
+#include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/qml_registry.h"
+#include "Models/Configuration/themes.h"
+#include "Providers/auth_provider.h"
+#include "Providers/repos/database_provider.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace klbench {
+
+// The offscreen software renderer, the Material style and the application's QML types, as the
+// application's own windows have them; before any page is made.
+inline void prepareAppQml() {
+    kl::KLThemes::applyMaterialStyle();
+    if (QQuickStyle::name() != QLatin1String("Material"))
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+    kl::runQmlRegistrations();
+}
+
+template <class T> T wait(QFuture<T> f) {
+    while (!f.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if constexpr (!std::is_void_v<T>) return f.result();
+}
+
+// The container's pages read `cache` (which outlives it), signed in as a bench user.
+inline void serveStore(kl::ProviderContainer& container, kl::SqlCache* cache) {
+    container.overrideValue(kl::sqlCacheProvider,
+                            std::shared_ptr<kl::SqlCache>(cache, [](kl::SqlCache*) {}));
+    auto user = std::make_shared<kl::CurrentUserIdNotifier>();
+    user->setUserId("bench");
+    container.overrideValue(kl::currentUserIdProvider, user);
+}
+
+// A page's engine and its window, shown at 1280x720.
+struct PageWindow {
+    QQmlEngine engine;
+    QQuickWindow window;
+    PageWindow() {
+        window.resize(1280, 720);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Waits for the window's next frame after `change`; answers the time in ms.
+inline double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
+    bool swapped = false;
+    auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer t;
+    t.start();
+    change();
+    window.update();
+    while (!swapped && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(c);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The median of one figure over the rounds of a benchmark.
+template <class Times> double medianOver(const std::vector<Times>& rounds, double Times::*field) {
+    std::vector<double> v;
+    for (const Times& r : rounds)
+        v.push_back(r.*field);
+    return median(v);
+}
+
+} // namespace klbench
