@@ -21,6 +21,7 @@
 #include "Providers/views/timeline_ui_providers.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTest>
 #include <QWheelEvent>
@@ -295,13 +296,24 @@ protected:
     // A card dragged by the mouse onto the "after" zone of another, in a hand's small steps.
     void dragOntoAfterZone(kltest::PageView& view, QQuickItem* from, QQuickItem* to) {
         const QPoint start = centre(from);
-        const QPoint end = to->mapToScene(QPointF(to->width() * 5 / 6, 50)).toPoint();
+        QPointer<QQuickItem> target(to);
+        const auto zone = [&] {
+            return target->mapToScene(QPointF(target->width() * 5 / 6, 50)).toPoint();
+        };
+        QPoint end = zone();
         QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
         for (int i = 1; i <= 12; ++i) {
             QTest::mouseMove(&view.window, start + (end - start) * i / 12);
             QCoreApplication::processEvents();
         }
         EXPECT_TRUE(page->dragging());
+        // As a hand would, the drop aims at where the card is drawn now: the rows may have
+        // been laid out again while the drag began (the trash strip opening, a late frame).
+        if (target && zone() != end) {
+            end = zone();
+            QTest::mouseMove(&view.window, end);
+            QCoreApplication::processEvents();
+        }
         QTest::mouseRelease(&view.window, Qt::LeftButton, {}, end);
     }
 };
