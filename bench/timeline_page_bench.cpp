@@ -42,6 +42,9 @@ using namespace kl;
 
 namespace {
 
+// 2026-06-01 00:00 UTC, in seconds.
+constexpr qint64 kEdited = 1780272000;
+
 struct Store {
     QTemporaryDir dir;
     std::unique_ptr<SqlCache> cache;
@@ -76,12 +79,16 @@ struct Store {
                                            .arg((i * 37) % 360),
                                    .duration = 500 + (i % 4) * 250},
                     s));
+                // Each scene edited at a moment of its own, as a show built by hand is.
+                const qint64 edited = kEdited + (qint64(r) * scenesPerRow + i) * 37;
                 klbench::wait(cache->timelineFrameRepo->upsert(
-                    TimelineFrameSnapshot{.effectLocalId = effect,
-                                          .timelineRowLocalId = row,
-                                          .name = QStringLiteral("Scene %1").arg(i),
-                                          .layoutIndex = i,
-                                          .duration = 500 + (i % 4) * 250},
+                    TimelineFrameSnapshot{
+                        .effectLocalId = effect,
+                        .timelineRowLocalId = row,
+                        .name = QStringLiteral("Scene %1").arg(i),
+                        .layoutIndex = i,
+                        .duration = 500 + (i % 4) * 250,
+                        .updatedOn = DateTime::fromMillisecondsSinceEpoch(edited * 1000, true)},
                     s));
             }
         }

@@ -175,19 +175,13 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
     std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
                      [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
-    std::vector<std::vector<TimelineFrameSnapshot>> framesOfRow;
-    std::vector<std::int64_t> roots;
-    for (const auto& r : rowSnaps) {
-        auto frameSnaps = onWorker(st.frames->getFramesForRow(r.localId));
-        std::stable_sort(frameSnaps.begin(), frameSnaps.end(), [](const auto& a, const auto& b) {
-            return a.layoutIndex < b.layoutIndex;
-        });
-        for (const auto& f : frameSnaps)
-            roots.push_back(f.effectLocalId);
-        framesOfRow.push_back(std::move(frameSnaps));
-    }
-    // Only what this show's scenes reach: the file holds every show's effects.
-    const EffectIndex effects(onWorker(st.effects->getReachableFrom(std::move(roots))));
+    // The whole show in two reads, whatever its length: its frames, and the effects its scenes
+    // reach (the file holds every show's effects). Frames come by row, then layout index.
+    std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
+    for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
+        framesByRow[f.timelineRowLocalId].push_back(std::move(f));
+    const EffectIndex effects(onWorker(st.effects->getReachableFromShow(showLocalId)));
+    const std::vector<TimelineFrameSnapshot> noFrames;
     std::vector<RowPtr> rows;
     for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri) {
         const auto& r = rowSnaps[ri];
@@ -201,7 +195,8 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
                 group = it->second;
         }
         std::vector<FramePtr> frames;
-        for (const auto& f : framesOfRow[ri]) {
+        const auto found = framesByRow.find(r.localId);
+        for (const auto& f : found == framesByRow.end() ? noFrames : found->second) {
             const auto* e = effects.byId(f.effectLocalId);
             EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
                                  : Effect::generatePlaceholder(f.duration);
@@ -209,7 +204,7 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
                 f.localId, f.name, effect, false, f.layoutIndex, f.duration, std::nullopt,
                 std::nullopt, f.localId, f.timelineRowLocalId,
                 options.presetLinks ? f.sourcePresetLocalId : std::nullopt);
-            frame->updatedOn = f.updatedOn.value_or(DateTime::nowUtc());
+            frame->updatedOn = f.updatedOn ? *f.updatedOn : DateTime::nowUtc();
             frames.push_back(frame);
         }
         QString name = r.name;
@@ -221,7 +216,7 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     auto out = std::make_shared<ShowData>(
         show->localId, show->name, patch, std::move(rows), show->bpmMode, show->defaultUniverse,
         show->defaultFrameTime, show->totalTime, show->playbackRate, false, false, show->localId);
-    out->updatedOn = show->updatedOn.value_or(DateTime::nowUtc());
+    out->updatedOn = show->updatedOn ? *show->updatedOn : DateTime::nowUtc();
     ShowDataHelpers::balanceBuffers(*out);
     return out;
 }

@@ -3,6 +3,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
+#include "Pages/Show/Timeline/timeline_cluster_paint.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"
@@ -431,13 +432,14 @@ void TimelinePageState::rebuildRows() {
                         int duration = 0;
                         while (j < row->frames.size() && narrow(row->frames[j]))
                             duration += row->frames[j++]->duration;
-                        QVariantList parts;
+                        // One shared value for the whole run: a strip of a thousand scenes
+                        // reaches its painter without a map per scene.
+                        std::vector<TimelineStripPart> parts;
+                        parts.reserve(j - i);
                         for (std::size_t k = i; k < j; ++k) {
                             const FramePtr& p = row->frames[k];
-                            parts << QVariantMap{
-                                {"id", p->id},
-                                {"fraction", double(p->duration) / std::max(duration, 1)},
-                                {"color", sceneColor(p->effect.get())}};
+                            parts.push_back({p->id, double(p->duration) / std::max(duration, 1),
+                                             sceneColor(p->effect.get())});
                         }
                         frames << QVariantMap{
                             {"id", 0},
@@ -446,18 +448,17 @@ void TimelinePageState::rebuildRows() {
                             {"key", QStringLiteral("strip-") + key(f->id)},
                             {"cluster", true},
                             {"placeholder", false},
-                            {"parts", parts},
-                            {"width", timeline::cardWidth(_width, duration, total, z)},
+                            {"parts", QVariant::fromValue(TimelineStripParts(std::move(parts)))},
                             {"fraction", double(duration) / std::max(total, 1)}};
                         i = j - 1;
                         continue;
                     }
-                    const double w = timeline::cardWidth(_width, f->duration, total, z);
+                    // No width of its own: the page sizes a card from its share of the show,
+                    // so a zoom that makes no card a strip or a strip cards changes no card.
                     QVariantMap m{{"id", f->id},
                                   {"rowId", row->id},
                                   {"index", int(i)},
                                   {"key", key(f->id)},
-                                  {"width", w},
                                   {"fraction", double(f->duration) / std::max(total, 1)},
                                   {"placeholder", f->isPlaceholder}};
                     if (!f->isPlaceholder) {

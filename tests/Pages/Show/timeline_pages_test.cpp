@@ -7,6 +7,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
+#include "Pages/Show/Timeline/timeline_cluster_paint.h"
 #include "Pages/Show/configure_show.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
@@ -330,7 +331,7 @@ TEST_F(TimelinePageTest, RowsAndCardsAreSizedByDurationAndZoom) {
     const QVariantList cards = r.value("frames").toList();
     ASSERT_EQ(cards.size(), 4);
     for (const auto& c : cards)
-        EXPECT_DOUBLE_EQ(c.toMap().value("width").toDouble(), 300);
+        EXPECT_DOUBLE_EQ(c.toMap().value("fraction").toDouble() * page->rowBoxWidth(), 300);
     EXPECT_EQ(cards[0].toMap().value("durationText").toString(), "1 second");
     // A zoom leaves the rows as they are: a card is its share of the show in the row box.
     const QVariantList before = page->rows();
@@ -499,7 +500,8 @@ TEST_F(TimelinePageTest, ScenesTooNarrowForCardsAreOneStripThatStillOpensEachSce
     EXPECT_EQ(item(view, QStringLiteral("scene-%1").arg(frames[0])), nullptr);
     const QVariantList cards = page->rows()[0].toMap().value("frames").toList();
     ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(cards[0].toMap().value("parts").toList().size(), kScenes);
+    EXPECT_EQ(cards[0].toMap().value("parts").value<TimelineStripParts>().size(),
+              std::size_t(kScenes));
     grab(view, "kelvora_timeline_strip.png");
 
     const int k = 123;

@@ -1,4 +1,5 @@
 #include "Controllers/Database/sql/connection.h"
+#include "Controllers/Database/sql/table_records.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,7 @@ void Connection::runJob(Job& job) {
         return;
     }
     try {
+        forgetLocalOffsets();
         job.run(*_session);
     } catch (...) {
         // Jobs handle their own errors; one that escapes must not end the worker.

@@ -80,6 +80,24 @@ Where Where::in(const QString& column, const std::vector<QString>& values) {
     return w;
 }
 
+Where Where::inSelect(const QString& column, const TableInfo& table, const QString& selected,
+                      const Where& inner) {
+    QStringList used = inner.columns();
+    used << selected;
+    for (const auto& c : used)
+        if (table.columnIndex(c) < 0)
+            throw SqlError(SqlError::Kind::usage,
+                           QStringLiteral("Table %1 has no column %2").arg(table.name, c));
+    Where w;
+    w._columns << column;
+    w._sql = quoted(column) + QStringLiteral(" IN (SELECT ") + quoted(selected) +
+             QStringLiteral(" FROM ") + quoted(table.name);
+    if (!inner.empty()) w._sql += QStringLiteral(" WHERE ") + inner._sql;
+    w._sql += QLatin1Char(')');
+    w._args = inner._args;
+    return w;
+}
+
 Where Where::operator&&(const Where& o) const {
     if (empty()) return o;
     if (o.empty()) return *this;
@@ -178,6 +196,20 @@ std::vector<std::vector<SqlValue>> stepRows(Connection& c, sqlite3_stmt* stmt, i
     return rows;
 }
 
+// The same, handing each row to `take` in one buffer that the next row overwrites.
+void stepEach(Connection& c, sqlite3_stmt* stmt, int n, const QString& sql,
+              const std::function<void(const std::vector<SqlValue>&)>& take) {
+    std::vector<SqlValue> row(static_cast<std::size_t>(n));
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) c.throwSqlite(rc, sql);
+        for (int i = 0; i < n; ++i)
+            row[std::size_t(i)] = columnValue(stmt, i);
+        take(row);
+    }
+}
+
 void checkColumns(const TableInfo& t, const QStringList& columns) {
     for (const auto& c : columns)
         if (t.columnIndex(c) < 0)
@@ -239,9 +271,9 @@ bool SqlSession::inTransaction() const {
 
 // ---- typed statements ----------------------------------------------------------------------
 
-std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, const Where& where,
-                                                            const std::vector<OrderBy>& orderBy,
-                                                            std::optional<qint64> limit) {
+void SqlSession::selectEach(const TableInfo& t, const Where& where,
+                            const std::vector<OrderBy>& orderBy, std::optional<qint64> limit,
+                            const std::function<void(const std::vector<SqlValue>&)>& take) {
     checkColumns(t, where.columns());
     QString sql = QStringLiteral("SELECT ");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -265,8 +297,7 @@ std::vector<std::vector<SqlValue>> SqlSession::selectValues(const TableInfo& t, 
     sqlite3_stmt* stmt = _c.prepare(sql);
     StmtUse use{stmt};
     bindAll(_c, stmt, where.args(), sql);
-    const int n = int(t.columns.size());
-    return stepRows(_c, stmt, n, sql);
+    stepEach(_c, stmt, int(t.columns.size()), sql, take);
 }
 
 qint64 SqlSession::insertBound(const TableInfo& t, quint64 mask, InsertMode mode, bool upsert,

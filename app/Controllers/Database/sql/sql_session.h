@@ -26,6 +26,7 @@
 #include "Controllers/Database/sql/table_records.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     // column IN (...). An empty list matches nothing.
     static Where in(const QString& column, const std::vector<qint64>& values);
     static Where in(const QString& column, const std::vector<QString>& values);
+    // column IN (SELECT selected FROM table WHERE inner): one statement where a list of keys
+    // would take a round of its own. `selected` and inner's columns are checked against
+    // `table` here.
+    static Where inSelect(const QString& column, const TableInfo& table, const QString& selected,
+                          const Where& inner);
 
     Where operator&&(const Where& other) const;
     Where operator||(const Where& other) const;
@@ -97,11 +103,10 @@ public:
                                             const std::vector<OrderBy>& orderBy = {},
                                             std::optional<qint64> limit = {}) {
         using Row = typename Table::Row;
-        const auto rows = selectValues(Table::info(), where, orderBy, limit);
         std::vector<Row> out;
-        out.reserve(rows.size());
-        for (const auto& r : rows)
-            out.push_back(mapValues<Row>(r));
+        // Each row is mapped as it is stepped: a long read holds no second copy of its values.
+        selectEach(Table::info(), where, orderBy, limit,
+                   [&out](const std::vector<SqlValue>& r) { out.push_back(mapValues<Row>(r)); });
         return out;
     }
     // At most one row; more than one fails with SqlError(usage).
@@ -154,9 +159,10 @@ public:
     }
 
 private:
-    std::vector<std::vector<SqlValue>> selectValues(const TableInfo& t, const Where& where,
-                                                    const std::vector<OrderBy>& orderBy,
-                                                    std::optional<qint64> limit);
+    // Steps the statement, handing each row's values (in column order) to `take`.
+    void selectEach(const TableInfo& t, const Where& where, const std::vector<OrderBy>& orderBy,
+                    std::optional<qint64> limit,
+                    const std::function<void(const std::vector<SqlValue>&)>& take);
     // Binds the present members of one companion (`row`), in column order from parameter 1;
     // the member bound at `keyPosition` (from 0) gives `key` its integer.
     using MemberBinder = void (*)(SqlSession& s, sqlite3_stmt* stmt, const void* row,

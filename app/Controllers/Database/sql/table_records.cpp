@@ -1,5 +1,6 @@
 #include "Controllers/Database/sql/table_records.h"
 
+#include <QTimeZone>
 #include <QtNumeric>
 
 #include <limits>
@@ -35,6 +36,14 @@ struct LocalHourOffset {
     bool usable = false;
 };
 thread_local LocalHourOffset tLocalHour;
+// The same for reading: the hour on the epoch's scale, its offset in seconds, and a zone of
+// that fixed offset to make the hour's date-times in.
+struct EpochHourZone {
+    LocalHourOffset offset;
+    QTimeZone zone;
+    int zoneSeconds = 0;
+};
+thread_local EpochHourZone tEpochHour;
 
 // Whether every wall time of the hour starting at `start` maps to one instant at one offset:
 // the hour's first and last millisecond agree, and so do the instants a day and an hour either
@@ -69,6 +78,7 @@ qint64 epochMSecs(const QDateTime& v) {
 
 void forgetLocalOffsets() {
     tLocalHour = {};
+    tEpochHour = {};
 }
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c) {
@@ -102,7 +112,29 @@ QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
     // not fit 64 bits, or that lie outside the range a date-time can show, are no date-time.
     qint64 ms = 0;
     if (!qMulOverflow(readInteger(v, c), qint64(1000), &ms)) {
-        QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+        // A local date-time asks the C library for the zone at every construction (a file
+        // check each time where TZ is unset), so a read of thousands of rows would spend most
+        // of its time there. Within an hour that holds no change of offset, the same instant
+        // at the hour's local offset is made instead; other hours are made as local times.
+        // (A zone of a fixed offset, not Qt::OffsetFromUTC, which turns an offset of zero
+        // into UTC, and a UTC date-time is not a local one.)
+        const qint64 hour = ms >= 0 ? ms / kHourMs : -((-ms + kHourMs - 1) / kHourMs);
+        EpochHourZone& memo = tEpochHour;
+        if (memo.offset.hour != hour) {
+            const QDateTime first = QDateTime::fromMSecsSinceEpoch(hour * kHourMs, Qt::LocalTime);
+            const QDateTime last =
+                QDateTime::fromMSecsSinceEpoch(hour * kHourMs + kHourMs - 1, Qt::LocalTime);
+            const bool steady =
+                first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
+            const int seconds = steady ? first.offsetFromUtc() : 0;
+            if (steady && (!memo.zone.isValid() || memo.zoneSeconds != seconds)) {
+                memo.zone = QTimeZone(seconds);
+                memo.zoneSeconds = seconds;
+            }
+            memo.offset = {hour, seconds, steady && memo.zone.isValid()};
+        }
+        QDateTime t = memo.offset.usable ? QDateTime::fromMSecsSinceEpoch(ms, memo.zone)
+                                         : QDateTime::fromMSecsSinceEpoch(ms);
         if (t.isValid()) return t;
     }
     wrongType(v, c, "a date-time");

@@ -11,7 +11,7 @@
 //   real      double     REAL
 //   truth     bool       INTEGER 1/0 (any non-zero reads true)
 //   date-time QDateTime  INTEGER whole seconds since the epoch (fraction dropped toward zero),
-//                        read back as local time
+//                        read back on the local clock (the instant at its local offset)
 // A nullable column is std::optional<T> in a row record.
 
 #include "Controllers/Database/sql/sql_value.h"
@@ -113,7 +113,8 @@ inline SqlValue toSqlValue(const QString& v) {
 // hour holds no change of offset, so a batch of rows from one day costs one look-up.
 qint64 epochMSecs(const QDateTime& v);
 // Forgets the remembered local offsets of this thread, so that a change of the machine's
-// time zone counts from the next batch on. Every outermost transaction starts with it.
+// time zone counts from the next batch on. Every job and every outermost transaction starts
+// with it.
 void forgetLocalOffsets();
 
 // Whole seconds; the fraction of a second is dropped toward zero. An invalid date-time is

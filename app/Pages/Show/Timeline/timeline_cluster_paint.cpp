@@ -9,34 +9,46 @@ TimelineClusterPaint::TimelineClusterPaint(QQuickItem* parent) : QQuickPaintedIt
     setAntialiasing(false);
 }
 
-void TimelineClusterPaint::setParts(const QVariantList& parts) {
-    if (parts == _source) return;
-    _source = parts;
-    _parts.clear();
-    _parts.reserve(std::size_t(parts.size()));
+const std::vector<TimelineStripPart>& TimelineStripParts::parts() const {
+    static const std::vector<TimelineStripPart> none;
+    return _parts ? *_parts : none;
+}
+
+void TimelineClusterPaint::setParts(const QVariant& parts) {
+    TimelineStripParts next;
+    if (parts.canConvert<TimelineStripParts>()) {
+        next = parts.value<TimelineStripParts>();
+        if (next.sameAs(_source)) return;
+    } else {
+        std::vector<TimelineStripPart> list;
+        for (const QVariant& v : parts.toList()) {
+            const QVariantMap m = v.toMap();
+            list.push_back({m.value(QStringLiteral("id")).toInt(),
+                            m.value(QStringLiteral("fraction")).toDouble(),
+                            m.value(QStringLiteral("color")).value<QColor>()});
+        }
+        next = TimelineStripParts(std::move(list));
+    }
+    _source = std::move(next);
+    _starts.clear();
+    _starts.reserve(_source.size());
     double start = 0;
-    for (const QVariant& v : parts) {
-        const QVariantMap m = v.toMap();
-        Part p;
-        p.id = m.value(QStringLiteral("id")).toInt();
-        p.fraction = std::max(0.0, m.value(QStringLiteral("fraction")).toDouble());
-        p.start = start;
-        p.color = m.value(QStringLiteral("color")).value<QColor>();
-        start += p.fraction;
-        _parts.push_back(p);
+    for (const TimelineStripPart& p : _source.parts()) {
+        _starts.push_back(start);
+        start += std::max(0.0, p.fraction);
     }
     emit partsChanged();
     update();
 }
 
 int TimelineClusterPaint::partAt(double x) const {
-    if (_parts.empty() || width() <= 0) return 0;
+    const auto& parts = _source.parts();
+    if (parts.empty() || width() <= 0) return 0;
     const double at = x / width();
     // The parts are in order: the last one that starts at or before x holds it.
-    auto it = std::upper_bound(_parts.begin(), _parts.end(), at,
-                               [](double v, const Part& p) { return v < p.start; });
-    if (it == _parts.begin()) return _parts.front().id;
-    return std::prev(it)->id;
+    const auto it = std::upper_bound(_starts.begin(), _starts.end(), at);
+    if (it == _starts.begin()) return parts.front().id;
+    return parts[std::size_t(std::prev(it) - _starts.begin())].id;
 }
 
 void TimelineClusterPaint::paint(QPainter* painter) {
@@ -44,9 +56,11 @@ void TimelineClusterPaint::paint(QPainter* painter) {
     // The cards' dark face, and a sliver of each scene's colour over it; a gap of a pixel is
     // kept between slivers where there is room, so a run still reads as many scenes.
     painter->fillRect(QRectF(0, 0, w, h), QColor(0x19, 0x27, 0x32));
-    for (const Part& p : _parts) {
-        const double x = p.start * w;
-        const double pw = p.fraction * w;
+    const auto& parts = _source.parts();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const TimelineStripPart& p = parts[i];
+        const double x = _starts[i] * w;
+        const double pw = std::max(0.0, p.fraction) * w;
         const QRectF r(x, 2, std::max(1.0, pw >= 3 ? pw - 1 : pw), h - 4);
         painter->fillRect(r, p.color.isValid() ? p.color : QColor(Qt::black));
     }

@@ -177,7 +177,10 @@ TEST(AppDatabase, DateTimesKeepWholeSeconds) {
     }));
     ASSERT_TRUE(row.updatedOn.has_value());
     EXPECT_EQ(*row.updatedOn, QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0, 0)));
-    EXPECT_EQ(row.updatedOn->timeSpec(), Qt::LocalTime);
+    // Read back on the local clock.
+    EXPECT_EQ(row.updatedOn->time(), QTime(12, 0, 0, 0));
+    EXPECT_EQ(row.updatedOn->offsetFromUtc(), noon.offsetFromUtc());
+    EXPECT_NE(row.updatedOn->timeSpec(), Qt::UTC);
 }
 
 TEST(AppDatabase, InvalidCompanionWritesNothing) {

@@ -116,3 +116,39 @@ TEST(DateSeconds, StoredSecondsAcrossASummerTimeChangeMatchQt) {
             << want.toString(Qt::ISODateWithMs).toStdString();
     }
 }
+
+// Stored seconds read back show the local wall clock and offset of their instant, as a local
+// date-time of that instant does, through every change of offset, in order and shuffled, and
+// the remembered offset of an hour follows a change of the machine's zone at the next job.
+TEST(DateSeconds, ReadSecondsShowTheLocalClockOfTheirInstantInEveryZone) {
+    const auto& info = DriftFixturesCompanion::tableInfo();
+    const ColumnInfo& column = info.columns[std::size_t(info.columnIndex("created_on"))];
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        ZoneScope scope(zone);
+        forgetLocalOffsets();
+        std::vector<qint64> seconds;
+        for (const QDateTime& t : wallTimesAround(zone, 2000, 2030))
+            if (t.isValid()) seconds.push_back(t.toSecsSinceEpoch());
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) std::shuffle(seconds.begin(), seconds.end(), std::mt19937_64(3));
+            for (qint64 s : seconds) {
+                const QDateTime want = QDateTime::fromSecsSinceEpoch(s, Qt::LocalTime);
+                const QDateTime got = readDateTime(SqlValue(s), column);
+                ASSERT_EQ(got.toSecsSinceEpoch(), s);
+                ASSERT_NE(got.timeSpec(), Qt::UTC) << s; // local, even at an offset of zero
+                ASSERT_EQ(got.offsetFromUtc(), want.offsetFromUtc()) << s;
+                ASSERT_EQ(got.date(), want.date()) << s;
+                ASSERT_EQ(got.time(), want.time()) << s;
+            }
+        }
+    }
+    // The same hour read again after the zone changed (a new job forgets the old offset).
+    const qint64 noonJune = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    ZoneScope berlin("Europe/Berlin");
+    forgetLocalOffsets();
+    EXPECT_EQ(readDateTime(SqlValue(noonJune), column).offsetFromUtc(), 7200);
+    ZoneScope newYork("America/New_York");
+    forgetLocalOffsets();
+    EXPECT_EQ(readDateTime(SqlValue(noonJune), column).offsetFromUtc(), -4 * 3600);
+}

@@ -34,47 +34,70 @@ struct EffectTree {
     }
 };
 
+// The rows whose `column` is one of `ids`, in chunks of bound values.
+void selectIn(SqlSession& s, const QString& column, const std::set<std::int64_t>& ids,
+              std::vector<EffectSnapshot>& into) {
+    std::vector<qint64> chunk;
+    for (auto it = ids.begin(); it != ids.end();) {
+        chunk.clear();
+        for (; it != ids.end() && chunk.size() < repo::kInChunk; ++it)
+            chunk.push_back(qint64(*it));
+        auto rows = Ops::select(s, sql::Where::in(column, chunk), {});
+        into.insert(into.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+    }
+}
+
+// `found` (the roots) and all they reach, level by level: a damaged tree (a step that is its
+// own ancestor) ends where it loops. By local id, as a read of the whole table gives them.
+std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnapshot> found) {
+    std::vector<EffectSnapshot> out;
+    out.reserve(found.size());
+    std::set<std::int64_t> seen, byId, byParent;
+    for (;;) {
+        for (auto& e : found) {
+            if (!seen.insert(e.localId).second) continue;
+            if (e.type == QLatin1String("sequence")) byParent.insert(e.localId);
+            for (const auto& fade : {e.fadeFromLocalId, e.fadeToLocalId})
+                if (fade && !seen.contains(*fade)) byId.insert(*fade);
+            out.push_back(std::move(e));
+        }
+        if (byId.empty() && byParent.empty()) break;
+        found.clear();
+        selectIn(s, QStringLiteral("local_id"), byId, found);
+        selectIn(s, QStringLiteral("sequence_local_id"), byParent, found);
+        byId.clear();
+        byParent.clear();
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.localId < b.localId; });
+    return out;
+}
+
 } // namespace
 
 QFuture<std::vector<EffectSnapshot>>
 DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
     return _db->run([roots = std::move(roots)](SqlSession& s) {
-        std::vector<EffectSnapshot> out;
-        out.reserve(roots.size());
-        std::set<std::int64_t> seen;
-        std::set<std::int64_t> byId(roots.begin(), roots.end()), byParent;
-        const auto selectIn = [&](const QString& column, const std::set<std::int64_t>& ids,
-                                  std::vector<EffectSnapshot>& into) {
-            std::vector<qint64> chunk;
-            for (auto it = ids.begin(); it != ids.end();) {
-                chunk.clear();
-                for (; it != ids.end() && chunk.size() < repo::kInChunk; ++it)
-                    chunk.push_back(qint64(*it));
-                auto rows = Ops::select(s, sql::Where::in(column, chunk), {});
-                into.insert(into.end(), std::make_move_iterator(rows.begin()),
-                            std::make_move_iterator(rows.end()));
-            }
-        };
-        // Level by level: a damaged tree (a step that is its own ancestor) ends where it loops.
-        while (!byId.empty() || !byParent.empty()) {
-            std::vector<EffectSnapshot> found;
-            found.reserve(byId.size());
-            selectIn(QStringLiteral("local_id"), byId, found);
-            selectIn(QStringLiteral("sequence_local_id"), byParent, found);
-            byId.clear();
-            byParent.clear();
-            for (auto& e : found) {
-                if (!seen.insert(e.localId).second) continue;
-                if (e.type == QLatin1String("sequence")) byParent.insert(e.localId);
-                for (const auto& fade : {e.fadeFromLocalId, e.fadeToLocalId})
-                    if (fade && !seen.contains(*fade)) byId.insert(*fade);
-                out.push_back(std::move(e));
-            }
-        }
-        // In the table's order, as a read of the whole table gives them.
-        std::sort(out.begin(), out.end(),
-                  [](const auto& a, const auto& b) { return a.localId < b.localId; });
-        return out;
+        std::vector<EffectSnapshot> found;
+        found.reserve(roots.size());
+        selectIn(s, QStringLiteral("local_id"), {roots.begin(), roots.end()}, found);
+        return withReachable(s, std::move(found));
+    });
+}
+
+QFuture<std::vector<EffectSnapshot>>
+DriftEffectRepo::getReachableFromShow(std::int64_t showLocalId) const {
+    return _db->run([showLocalId](SqlSession& s) {
+        using sql::Where;
+        // The show's scenes' effects in one statement: a long show's keys need no list.
+        const Where rows = Where::inSelect(
+            QStringLiteral("timeline_row_local_id"), DriftTimelineRowsTable::info(),
+            QStringLiteral("local_id"), Where::eq(QStringLiteral("show_local_id"), showLocalId));
+        const Where scenes =
+            Where::inSelect(QStringLiteral("local_id"), DriftTimelineFramesTable::info(),
+                            QStringLiteral("effect_local_id"), rows);
+        return withReachable(s, Ops::select(s, scenes, {}));
     });
 }
 

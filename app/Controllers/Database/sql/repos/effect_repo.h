@@ -27,6 +27,9 @@ public:
     // fade effects of each, by local id; read in one job. A show's scenes are its roots.
     virtual QFuture<std::vector<EffectSnapshot>>
     getReachableFrom(std::vector<std::int64_t> roots) const = 0;
+    // The same with the effects of a show's scenes as the roots, found by the query itself.
+    virtual QFuture<std::vector<EffectSnapshot>>
+    getReachableFromShow(std::int64_t showLocalId) const = 0;
 };
 
 class DriftEffectRepo final : public DriftRepoBase<EffectTraits, EffectRepository> {
@@ -51,6 +54,8 @@ public:
     }
     QFuture<std::vector<EffectSnapshot>>
     getReachableFrom(std::vector<std::int64_t> roots) const override;
+    QFuture<std::vector<EffectSnapshot>>
+    getReachableFromShow(std::int64_t showLocalId) const override;
 
 private:
     static Where stepsOf(std::int64_t sequenceLocalId) {

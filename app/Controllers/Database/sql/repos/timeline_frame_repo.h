@@ -18,6 +18,9 @@ public:
     getFramesForRow(std::int64_t rowLocalId) const = 0;
     virtual sql::WatchStream<std::vector<TimelineFrameSnapshot>>
     watchFramesForRow(std::int64_t rowLocalId) const = 0;
+    // Every frame of every row of a show in one read, by row and then layout index.
+    virtual QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForShow(std::int64_t showLocalId) const = 0;
     // Set one column and updated_on (now, UTC) of one frame; a user write queues an "update".
     // The other frames of the row are left as they are.
     virtual QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex,
@@ -49,6 +52,14 @@ public:
     sql::WatchStream<std::vector<TimelineFrameSnapshot>>
     watchFramesForRow(std::int64_t rowLocalId) const override {
         return watchWhere(rowFilter(rowLocalId), {{QStringLiteral("layout_index")}});
+    }
+    QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForShow(std::int64_t showLocalId) const override {
+        return selectWhere(
+            Where::inSelect(QStringLiteral("timeline_row_local_id"), DriftTimelineRowsTable::info(),
+                            QStringLiteral("local_id"),
+                            Where::eq(QStringLiteral("show_local_id"), qint64(showLocalId))),
+            {{QStringLiteral("timeline_row_local_id")}, {QStringLiteral("layout_index")}});
     }
     QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex, WriteSource source,
                                    std::optional<QString> userId = std::nullopt) const override;

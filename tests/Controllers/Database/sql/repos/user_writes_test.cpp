@@ -313,6 +313,35 @@ TEST(EffectTreeRead, TheScenesReachTheirStepsAndFadesAndNothingElse) {
     EXPECT_EQ(ids,
               (std::vector<std::int64_t>{fadeA, fadeB, root, first, grandchild, second, lone}));
     EXPECT_TRUE(await(db.c().effectRepo->getReachableFrom({})).empty());
+
+    // The same found from a show: its scenes (one effect twice) are the roots, and another
+    // show's scenes are not.
+    raw.exec("INSERT INTO drift_patches (local_id, name) VALUES (1, 'P')");
+    raw.exec("INSERT INTO drift_shows (local_id, name, patch_local_id) VALUES (1, 'A', 1), "
+             "(2, 'B', 1), (3, 'Empty', 1)");
+    raw.exec("INSERT INTO drift_timeline_rows (local_id, show_local_id) VALUES (1, 1), (2, 2), "
+             "(3, 1)");
+    raw.exec(QString("INSERT INTO drift_timeline_frames (effect_local_id, timeline_row_local_id, "
+                     "layout_index, name) VALUES (%1, 3, 1, 'b'), (%2, 1, 0, 'a'), (%1, 3, 0, "
+                     "'c'), (%3, 2, 0, 'd')")
+                 .arg(root)
+                 .arg(lone)
+                 .arg(other));
+    const auto idsOf = [](const std::vector<kl::EffectSnapshot>& effects) {
+        std::vector<std::int64_t> out;
+        for (const auto& e : effects)
+            out.push_back(e.localId);
+        return out;
+    };
+    EXPECT_EQ(idsOf(await(db.c().effectRepo->getReachableFromShow(1))), ids);
+    EXPECT_EQ(idsOf(await(db.c().effectRepo->getReachableFromShow(2))),
+              idsOf(await(db.c().effectRepo->getReachableFrom({other}))));
+    EXPECT_TRUE(await(db.c().effectRepo->getReachableFromShow(3)).empty());
+    // The show's frames in one read, by row and then place.
+    QStringList names;
+    for (const auto& f : await(db.c().timelineFrameRepo->getFramesForShow(1)))
+        names << f.name;
+    EXPECT_EQ(names, (QStringList{"a", "c", "b"}));
 }
 
 // ---- targeted updates ---------------------------------------------------------------------
