@@ -2,7 +2,8 @@
 // large size against a tenth of it in the same run; on the software renderer, offscreen, at
 // 1280x720. A patch's fixtures (2,000 against 200, each with its own profile), its shows, show
 // queues and panels (1,000 against 100), each on its own tab of the patch page over a real SQLite
-// file, and the device list's nodes (256 against 26, as their poll replies arrive).
+// file, the device list's nodes (256 against 26, as their poll replies arrive), and the RDM
+// devices of one node shown in it (512 responders against 51).
 //
 // Target: the first frame and the median scroll step at the large size within 1.5x of the same
 // at a tenth. Counters: *_ms at the large size (medians over the rounds), *_ratio against the
@@ -11,11 +12,13 @@
 //   unshare -n sh -c 'ip link set lo up; ./bench_list_pages'
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/page_container.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Models/Configuration/themes.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/rdm/rdm_test_responder.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Patch/patch_routes.h"
 #include "Pages/Patch/single_patch_page.h"
@@ -23,7 +26,10 @@
 #include "Pages/Show/timeline_sessions.h"
 #include "Providers/auth_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/rdm_controller_provider.h"
 #include "Providers/repos/database_provider.h"
+
+#include "Providers/network/rdm_scripted_node.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -320,6 +326,102 @@ void BM_DeviceList(benchmark::State& state) {
     report(state, b, s);
 }
 BENCHMARK(BM_DeviceList)->Arg(256)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The device list with one node whose RDM devices are shown: `responders` of them, found by a
+// scan of a scripted node over loopback (a TOD of blocks of 200, each device's summary read)
+// before the page's state is made; then opened to the frame that lists them all, and scrolled.
+Times measureResponders(int responders) {
+    ScopedVirtualClock vc;
+    kltest::ScriptedRdmNode node;
+    const Mac mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60};
+    const NodeId id{mac, TransportType::udp};
+    auto nodes = std::make_shared<DiscoveredNodesNotifier>();
+    kltest::ReplySpec spec;
+    spec.mac = mac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02); // RDM capable
+    nodes->handlePollReply(mac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->dispose(); // no expiry while virtual time runs
+    RdmController::Deps d;
+    d.node = id;
+    d.nodes = nodes;
+    d.requestManager = [&node] { return node.manager.get(); };
+    d.controllerUid = RDMUid::fromParts(0x7FF3, 0x12345678);
+    d.maxAttempts = 1;
+    auto controller = RdmController::create(std::move(d));
+    std::vector<RDMUid> uids;
+    for (int i = 0; i < responders; ++i)
+        uids.push_back(RDMUid::fromParts(0x4D50, quint32(0x1000 + i)));
+    node.todScript = [&uids](const QByteArray&) {
+        std::vector<QByteArray> blocks;
+        for (std::size_t from = 0, block = 0; from < uids.size(); from += 200, ++block) {
+            const std::size_t to = std::min(uids.size(), from + 200);
+            QByteArray b = kltest::todData(
+                0x0102, std::vector<RDMUid>(uids.begin() + long(from), uids.begin() + long(to)),
+                int(uids.size()));
+            b[26] = char(block);
+            blocks.push_back(b);
+        }
+        return blocks;
+    };
+    // The blocks after the first reach the controller as the network layer hands them on.
+    node.onUnmatched = [&](const QByteArray& datagram) {
+        controller->handleTodData({id, {datagram, {}, 0}});
+    };
+    node.script = [](const RDMPacket& req, const kltest::SeenRequest&) {
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
+                return std::vector<RDMPacket>{
+                    kltest::ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{kltest::ScriptedRdmNode::reply(req, 0)};
+    };
+    ProviderContainer container;
+    container.overrideValue(discoveredNodesProvider, nodes);
+    container.overrideValue(rdmControllerProvider(id), controller);
+    auto found = controller->discoverPort(0).future();
+    node.run(*vc, std::chrono::seconds(3600), [&] {
+        const auto state = controller->state();
+        return found.isFinished() && state->count(0) &&
+               int(state->at(0).devices.size()) >= responders;
+    });
+    node.run(*vc, std::chrono::seconds(30)); // the summaries
+
+    klbench::PageWindow page;
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    DeviceListServices services;
+    services.container = &container;
+    auto* state = new DeviceListPageState(services);
+    state->setRdmExpanded(mac.toString(), true);
+    QQuickItem* list = nullptr;
+    // The list's rows: the broadcast row, the node, and a row for every device.
+    QQuickItem* item = openPage(
+        page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
+        [&] { return !state->rows().isEmpty(); }, clock, t, "deviceList", responders, &list);
+    scrollSteps(page.window, list, t);
+    delete item;
+    delete state;
+    return t;
+}
+
+void BM_RdmDevices(benchmark::State& state) {
+    const int responders = int(state.range(0));
+    std::vector<Times> b, s;
+    for (auto _ : state) {
+        s.push_back(measureResponders(responders / 10));
+        b.push_back(measureResponders(responders));
+        state.SetIterationTime((b.back().firstFrame + b.back().scrollMedian) / 1000);
+    }
+    state.counters["rows"] = responders;
+    report(state, b, s);
+}
+BENCHMARK(BM_RdmDevices)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "Providers/network/rdm_transaction_log_provider.h"
 
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "Providers/network/rdm_scripted_node.h"
@@ -950,4 +951,104 @@ TEST(RdmDeviceRow, TheSubtitleNamesTheFootprintAndAddressOrANonFixtureCategory) 
         EXPECT_EQ(rdmDeviceDescription(rdmStoreInfoOf(d)), c.text) << c.text.toStdString();
     }
     EXPECT_EQ(rdmStoreInfoOf(RdmDeviceState::fresh(kDevice)).label, "RDM Device");
+}
+
+// A node of 512 responders (a TOD of three blocks): the list makes only the rows in view, the
+// wheel moves it, and at its end a tap on the last responder's row opens that device.
+TEST_F(RdmToolsTest, FiveHundredTwelveRespondersMakeOnlyTheRowsInViewAndTheLastOpens) {
+    static constexpr int kResponders = 512;
+    std::vector<RDMUid> uids;
+    for (int i = 0; i < kResponders; ++i)
+        uids.push_back(RDMUid::fromParts(0x4D50, quint32(0x1000 + i)));
+    node.todScript = [&uids](const QByteArray&) {
+        // At most 200 UIDs a packet; BlockCount numbers the packets of one table.
+        std::vector<QByteArray> blocks;
+        for (int from = 0, block = 0; from < kResponders; from += 200, ++block) {
+            const auto to = std::min<std::size_t>(uids.size(), std::size_t(from + 200));
+            QByteArray b = kltest::todData(
+                0x0102, std::vector<RDMUid>(uids.begin() + from, uids.begin() + long(to)),
+                kResponders);
+            b[26] = char(block);
+            blocks.push_back(b);
+        }
+        return blocks;
+    };
+    answer = [](const RDMPacket& req) {
+        if (req.commandClass() == rdm::GET_COMMAND)
+            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
+                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
+        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+    };
+    kltest::ReplySpec spec;
+    spec.mac = kMac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = kltest::pollReplyBytes(spec);
+    reply[23] = char(0x02); // RDM capable
+    nodes->handlePollReply(kMac,
+                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    // The blocks after the one that answered the request reach the controller as the network
+    // layer hands on every ArtTodData of a known node.
+    node.onUnmatched = [this](const QByteArray& d) {
+        controller->handleTodData({kNode, {d, {}, 0}});
+    };
+    std::vector<std::pair<QString, QVariantMap>> pushed;
+    DeviceListServices s;
+    s.container = &container;
+    s.push = [&](const QString& r, const QVariantMap& p) { pushed.emplace_back(r, p); };
+    auto* list = new DeviceListPageState(s);
+    list->scanRdm(kMac.toString());
+    const auto devices = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node")
+                return v.toMap().value("rdmDevices").toList().size();
+        return qsizetype(0);
+    };
+    runUntil([&] { return devices() == kResponders; });
+    node.run(*vc, 5s);
+    ASSERT_EQ(devices(), kResponders);
+    list->setRdmExpanded(kMac.toString(), true);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    view.grab("device_list_rdm_512.png");
+    QQuickItem* area = kltest::findItem(view.window.contentItem(), "deviceList");
+    ASSERT_TRUE(area);
+    const auto rowsMade = [&] {
+        int n = 0;
+        for (const RDMUid& u : uids)
+            n += kltest::findItem(view.window.contentItem(), "rdmRow-" + QString::number(u.value()))
+                     ? 1
+                     : 0;
+        return n;
+    };
+    EXPECT_GT(rowsMade(), 0);
+    EXPECT_LT(rowsMade(), 60) << "only the rows in view and a margin";
+
+    const QString last = "rdmRow-" + QString::number(uids.back().value());
+    // The wheel moves the list (its pace is the animation's, so a few notches only)...
+    const QPointF over = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    ulong stamp = 1000;
+    for (int notch = 0; notch < 5; ++notch) {
+        QWheelEvent e(over, view.window.mapToGlobal(over.toPoint()), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(stamp += 40);
+        QCoreApplication::sendEvent(&view.window, &e);
+    }
+    ASSERT_TRUE(kltest::waitFor([&] { return area->property("contentY").toDouble() > 0; }));
+    // ... and the list at its end holds the last responder's row.
+    QMetaObject::invokeMethod(area, "positionViewAtEnd");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return kltest::findItem(view.window.contentItem(), last) != nullptr; }));
+    kltest::waitFor([] { return false; }, 100);
+    EXPECT_LT(rowsMade(), 60) << "the rows scrolled past are gone";
+    QQuickItem* row = kltest::findItem(view.window.contentItem(), last);
+    const QPoint c = row->mapToScene(QPointF(40, row->height() / 2)).toPoint();
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    kltest::waitFor([] { return false; }, 40);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].second.value("uid").toString(), QString::number(uids.back().value()));
+    delete view.page;
+    view.page = nullptr;
 }
