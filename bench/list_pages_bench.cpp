@@ -18,7 +18,6 @@
 #include "Controllers/Helpers/qml_registry.h"
 #include "Models/Configuration/themes.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
-#include "Models/Data/rdm/rdm_test_responder.h"
 #include "Pages/Devices/device_list_page.h"
 #include "Pages/Patch/patch_routes.h"
 #include "Pages/Patch/single_patch_page.h"
@@ -314,16 +313,21 @@ Times measureDevices(int nodes) {
     return t;
 }
 
-void BM_DeviceList(benchmark::State& state) {
-    const int nodes = int(state.range(0));
+// Each round measures the list at a tenth of the size, then at the size, in one process.
+void againstTenth(benchmark::State& state, int tenth, const std::function<Times(int)>& measure) {
+    const int size = int(state.range(0));
     std::vector<Times> b, s;
     for (auto _ : state) {
-        s.push_back(measureDevices(nodes / 10 + 1));
-        b.push_back(measureDevices(nodes));
+        s.push_back(measure(tenth));
+        b.push_back(measure(size));
         state.SetIterationTime((b.back().firstFrame + b.back().scrollMedian) / 1000);
     }
-    state.counters["rows"] = nodes;
+    state.counters["rows"] = size;
     report(state, b, s);
+}
+
+void BM_DeviceList(benchmark::State& state) {
+    againstTenth(state, int(state.range(0)) / 10 + 1, measureDevices);
 }
 BENCHMARK(BM_DeviceList)->Arg(256)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -336,16 +340,7 @@ Times measureResponders(int responders) {
     const Mac mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x60};
     const NodeId id{mac, TransportType::udp};
     auto nodes = std::make_shared<DiscoveredNodesNotifier>();
-    kltest::ReplySpec spec;
-    spec.mac = mac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02); // RDM capable
-    nodes->handlePollReply(mac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->handlePollReply(mac, kltest::rdmNodePollReply(mac));
     nodes->dispose(); // no expiry while virtual time runs
     RdmController::Deps d;
     d.node = id;
@@ -357,28 +352,13 @@ Times measureResponders(int responders) {
     std::vector<RDMUid> uids;
     for (int i = 0; i < responders; ++i)
         uids.push_back(RDMUid::fromParts(0x4D50, quint32(0x1000 + i)));
-    node.todScript = [&uids](const QByteArray&) {
-        std::vector<QByteArray> blocks;
-        for (std::size_t from = 0, block = 0; from < uids.size(); from += 200, ++block) {
-            const std::size_t to = std::min(uids.size(), from + 200);
-            QByteArray b = kltest::todData(
-                0x0102, std::vector<RDMUid>(uids.begin() + long(from), uids.begin() + long(to)),
-                int(uids.size()));
-            b[26] = char(block);
-            blocks.push_back(b);
-        }
-        return blocks;
-    };
+    node.todScript = [&uids](const QByteArray&) { return kltest::todBlocks(0x0102, uids); };
     // The blocks after the first reach the controller as the network layer hands them on.
     node.onUnmatched = [&](const QByteArray& datagram) {
         controller->handleTodData({id, {datagram, {}, 0}});
     };
     node.script = [](const RDMPacket& req, const kltest::SeenRequest&) {
-        if (req.commandClass() == rdm::GET_COMMAND)
-            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
-                return std::vector<RDMPacket>{
-                    kltest::ScriptedRdmNode::reply(req, 0, r->parameterData())};
-        return std::vector<RDMPacket>{kltest::ScriptedRdmNode::reply(req, 0)};
+        return kltest::dummyResponderAnswer(req);
     };
     ProviderContainer container;
     container.overrideValue(discoveredNodesProvider, nodes);
@@ -411,15 +391,7 @@ Times measureResponders(int responders) {
 }
 
 void BM_RdmDevices(benchmark::State& state) {
-    const int responders = int(state.range(0));
-    std::vector<Times> b, s;
-    for (auto _ : state) {
-        s.push_back(measureResponders(responders / 10));
-        b.push_back(measureResponders(responders));
-        state.SetIterationTime((b.back().firstFrame + b.back().scrollMedian) / 1000);
-    }
-    state.counters["rows"] = responders;
-    report(state, b, s);
+    againstTenth(state, int(state.range(0)) / 10, measureResponders);
 }
 BENCHMARK(BM_RdmDevices)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

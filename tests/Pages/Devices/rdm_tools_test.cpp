@@ -460,16 +460,7 @@ TEST_F(RdmToolsTest, ADeviceRowReadsItsSummaryAgainWhenItsPageClosesWhileTheList
         return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
     };
     // The node says it speaks RDM (Status1 bit 1), so its tile lists its devices.
-    kltest::ReplySpec spec;
-    spec.mac = kMac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02);
-    nodes->handlePollReply(kMac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
     AppNavigator nav;
     AppNavigator::setInstance(&nav);
     nav.setFirstPage("configuration", QUrl("qrc:/Pages/Devices/DeviceListRoute.qml"));
@@ -671,16 +662,7 @@ TEST_F(RdmToolsTest, ARowShowsItsDevicesPromiseOfALateAnswerOnScreen) {
                 return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
         return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
     };
-    kltest::ReplySpec spec;
-    spec.mac = kMac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02);
-    nodes->handlePollReply(kMac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
     DeviceListServices s;
     s.container = &container;
     DeviceListPageState list(s);
@@ -713,16 +695,7 @@ TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
     node.todScript = [](const QByteArray&) {
         return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
     };
-    kltest::ReplySpec spec;
-    spec.mac = kMac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02);
-    nodes->handlePollReply(kMac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
     std::vector<std::pair<QString, QVariantMap>> pushed;
     DeviceListServices s;
     s.container = &container;
@@ -798,21 +771,9 @@ TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
         if (proxy && req.pid() == rdm_pid::PROXIED_DEVICES)
             return std::vector<RDMPacket>{
                 ScriptedRdmNode::reply(req, 0, childA.toBytes() + childB.toBytes())};
-        if (req.commandClass() == rdm::GET_COMMAND)
-            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
-                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
-        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
+        return kltest::dummyResponderAnswer(req);
     };
-    kltest::ReplySpec spec;
-    spec.mac = kMac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02);
-    nodes->handlePollReply(kMac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
     std::vector<std::pair<QString, QVariantMap>> pushed;
     DeviceListServices s;
     s.container = &container;
@@ -960,35 +921,9 @@ TEST_F(RdmToolsTest, FiveHundredTwelveRespondersMakeOnlyTheRowsInViewAndTheLastO
     std::vector<RDMUid> uids;
     for (int i = 0; i < kResponders; ++i)
         uids.push_back(RDMUid::fromParts(0x4D50, quint32(0x1000 + i)));
-    node.todScript = [&uids](const QByteArray&) {
-        // At most 200 UIDs a packet; BlockCount numbers the packets of one table.
-        std::vector<QByteArray> blocks;
-        for (int from = 0, block = 0; from < kResponders; from += 200, ++block) {
-            const auto to = std::min<std::size_t>(uids.size(), std::size_t(from + 200));
-            QByteArray b = kltest::todData(
-                0x0102, std::vector<RDMUid>(uids.begin() + from, uids.begin() + long(to)),
-                kResponders);
-            b[26] = char(block);
-            blocks.push_back(b);
-        }
-        return blocks;
-    };
-    answer = [](const RDMPacket& req) {
-        if (req.commandClass() == rdm::GET_COMMAND)
-            if (auto r = RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
-                return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0, r->parameterData())};
-        return std::vector<RDMPacket>{ScriptedRdmNode::reply(req, 0)};
-    };
-    kltest::ReplySpec spec;
-    spec.mac = kMac;
-    spec.ip = QByteArray::fromHex("7F000002");
-    spec.numPorts = 1;
-    spec.net = 1;
-    spec.swOut = {2};
-    QByteArray reply = kltest::pollReplyBytes(spec);
-    reply[23] = char(0x02); // RDM capable
-    nodes->handlePollReply(kMac,
-                           std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(reply)));
+    node.todScript = [&uids](const QByteArray&) { return kltest::todBlocks(0x0102, uids); };
+    answer = kltest::dummyResponderAnswer;
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
     // The blocks after the one that answered the request reach the controller as the network
     // layer hands on every ArtTodData of a known node.
     node.onUnmatched = [this](const QByteArray& d) {

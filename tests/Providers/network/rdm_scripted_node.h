@@ -8,7 +8,9 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/requests/request_manager.h"
 #include "Models/Data/artnet/artnet_rdm_packets.h"
+#include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/rdm/rdm.h"
+#include "Models/Data/rdm/rdm_test_responder.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -163,6 +165,42 @@ inline QByteArray todData(int universe, const std::vector<kl::RDMUid>& uids,
     for (size_t i = 0; i < uids.size(); ++i)
         b.replace(28 + 6 * int(i), 6, uids[i].toBytes());
     return b;
+}
+
+// The whole table of `uids` for one port-address as a node sends it: ArtTodData packets of at
+// most 200 UIDs, numbered by BlockCount, each giving the table's total.
+inline std::vector<QByteArray> todBlocks(int universe, const std::vector<kl::RDMUid>& uids) {
+    std::vector<QByteArray> blocks;
+    for (std::size_t from = 0, block = 0; from < uids.size(); from += 200, ++block) {
+        const std::size_t to = std::min(uids.size(), from + 200);
+        QByteArray b = todData(universe, {uids.begin() + long(from), uids.begin() + long(to)},
+                               int(uids.size()));
+        b[26] = char(block);
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+// The poll reply of the scripted node at 127.0.0.2 (one output port, Net 1, port-address 2),
+// saying it speaks RDM.
+inline std::shared_ptr<const kl::ArtnetPollReplyPacket> rdmNodePollReply(const kl::Mac& mac) {
+    ReplySpec spec;
+    spec.mac = mac;
+    spec.ip = QByteArray::fromHex("7F000002");
+    spec.numPorts = 1;
+    spec.net = 1;
+    spec.swOut = {2};
+    QByteArray reply = pollReplyBytes(spec);
+    reply[23] = char(0x02); // Status2: RDM capable
+    return std::make_shared<const kl::ArtnetPollReplyPacket>(QByteArrayView(reply));
+}
+
+// What an offline responder answers: its dummy data to a GET, an acknowledgement to a SET.
+inline std::vector<kl::RDMPacket> dummyResponderAnswer(const kl::RDMPacket& req) {
+    if (req.commandClass() == kl::rdm::GET_COMMAND)
+        if (auto r = kl::RDMTestResponder::buildRDMDummyResponse(req.destinationUid(), req.pid()))
+            return {ScriptedRdmNode::reply(req, 0, r->parameterData())};
+    return {ScriptedRdmNode::reply(req, 0)};
 }
 
 } // namespace kltest
