@@ -58,7 +58,7 @@ public:
     static Where in(const QString& column, const std::vector<QString>& values);
     // column IN (SELECT selected FROM table WHERE inner): one statement where a list of keys
     // would take a round of its own. `selected` and inner's columns are checked against
-    // `table` here.
+    // `table` here. A watch over it wakes for the outer table's changes only: it is for reads.
     static Where inSelect(const QString& column, const TableInfo& table, const QString& selected,
                           const Where& inner);
 
