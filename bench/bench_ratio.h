@@ -16,8 +16,18 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace klbench {
+
+// A figure's target, as a counter beside it: "<figure>_at_most" or "<figure>_at_least".
+// scripts/bench.sh prints every figure that has one against it.
+inline void atMost(benchmark::State& state, const std::string& figure, double limit) {
+    state.counters[figure + "_at_most"] = limit;
+}
+inline void atLeast(benchmark::State& state, const std::string& figure, double floor) {
+    state.counters[figure + "_at_least"] = floor;
+}
 
 inline double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -93,15 +103,15 @@ public:
     double ratio() const { return _base > 0 ? _ours / _base : 0; }
 
     // baseline_ms and ours_ms (wall) per iteration, ratio = ours / baseline, cpu_ratio the
-    // same over the process's CPU time (less swayed by a busy machine's scheduling), target
-    // as given.
+    // same over the process's CPU time (less swayed by a busy machine's scheduling), and the
+    // ratio's target when there is one (0: the ratio is only a figure to read).
     void report(benchmark::State& state, double target) const {
         const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
         state.counters["baseline_ms"] = _base / n * 1e3;
         state.counters["ours_ms"] = _ours / n * 1e3;
         state.counters["ratio"] = ratio();
         state.counters["cpu_ratio"] = _baseCpu > 0 ? _oursCpu / _baseCpu : 0;
-        state.counters["target"] = target;
+        if (target > 0) atMost(state, "ratio", target);
     }
 
 private:

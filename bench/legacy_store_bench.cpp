@@ -241,7 +241,7 @@ void BM_MigrateLegacySet(benchmark::State& state) {
         wait(cache->db().close());
         state.ResumeTiming();
     }
-    meter.report(state, 2.0);
+    meter.report(state, 1.2);
 }
 BENCHMARK(BM_MigrateLegacySet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -1,4 +1,5 @@
-// The lists a patch or a rig makes long, each opened to its first drawn frame and scrolled, at a
+// The lists a patch or a rig makes long, each opened to the first frame that lists its rows (the
+// page made at once over its state, as the application's routes make it) and scrolled, at a
 // large size against a tenth of it in the same run; on the software renderer, offscreen, at
 // 1280x720. A patch's fixtures (2,000 against 200, each with its own profile), its shows, show
 // queues and panels (1,000 against 100), each on its own tab of the patch page over a real SQLite
@@ -144,11 +145,13 @@ void scrollSteps(QQuickWindow& window, QQuickItem* list, Times& t) {
 
 // Opens the page of `url` over `state` once `ready` holds; the first frame is the one that
 // shows the list under `listName` with all its `rows`, timed from the state's making.
+// As the application's routes do: the page is made over its state at once, and shows its busy
+// state while the rows are read; once `ready`, `then` does what a hand does next (a tab), and the
+// figure is the first frame that lists `rows` rows.
 QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, const char* url,
-                     const std::function<bool()>& ready, const QElapsedTimer& clock, Times& t,
-                     const char* listName, int rows, QQuickItem** list) {
-    while (!ready() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                     const std::function<bool()>& ready, const std::function<void()>& then,
+                     const QElapsedTimer& clock, Times& t, const char* listName, int rows,
+                     QQuickItem** list) {
     QQuickItem* item = nullptr;
     klbench::frameAfter(window, [&] {
         QQmlComponent c(&engine, QUrl(QString::fromLatin1(url)));
@@ -158,6 +161,9 @@ QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, c
         item->setParentItem(window.contentItem());
         item->setSize(QSizeF(1280, 720));
     });
+    while (!ready() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (then) then();
     const auto shown = [&] {
         *list = findList(findNamed(item, QString::fromLatin1(listName)));
         return *list && (*list)->property("count").toInt() >= rows;
@@ -197,38 +203,38 @@ Times measurePatch(PatchStore& store, PatchList which) {
         case PatchList::fixtures:
             return state->hasFixtures();
         case PatchList::shows:
-            return !shows->loading() && !shows->rows().isEmpty();
+            return !shows->loading();
         case PatchList::queues:
-            return !queues->loading() && !queues->rows().isEmpty();
+            return !queues->loading();
         case PatchList::panels:
             return !state->panels().isEmpty();
         }
         return true;
     };
     // The tab is chosen once the patch is read, as a hand would choose it.
-    while (!ready() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    switch (which) {
-    case PatchList::fixtures:
-        break;
-    case PatchList::shows:
-        state->selectTab(1);
-        break;
-    case PatchList::queues:
-        state->selectTab(1);
-        state->selectShowsSubTab(1);
-        break;
-    case PatchList::panels:
-        state->selectTab(2);
-        break;
-    }
+    const auto chooseTab = [&] {
+        switch (which) {
+        case PatchList::fixtures:
+            break;
+        case PatchList::shows:
+            state->selectTab(1);
+            break;
+        case PatchList::queues:
+            state->selectTab(1);
+            state->selectShowsSubTab(1);
+            break;
+        case PatchList::panels:
+            state->selectTab(2);
+            break;
+        }
+    };
     const char* name = which == PatchList::fixtures ? "fixtureList"
                        : which == PatchList::shows  ? "managedShowList"
                        : which == PatchList::queues ? "showQueueList"
                                                     : "queuePlaybackList";
     QQuickItem* list = nullptr;
     QQuickItem* item = openPage(engine, window, state, "qrc:/Pages/Patch/SinglePatchPage.qml",
-                                ready, clock, t, name, store.rows(which), &list);
+                                ready, chooseTab, clock, t, name, store.rows(which), &list);
     scrollSteps(window, list, t);
     delete item;
     delete state;
@@ -254,7 +260,9 @@ void report(benchmark::State& state, const std::vector<Times>& bigRounds,
     state.counters["scroll_tenth_ms"] = small.scrollMedian;
     state.counters["scroll_ratio"] =
         small.scrollMedian > 0 ? big.scrollMedian / small.scrollMedian : 0;
-    state.counters["target_ratio"] = 1.5;
+    klbench::atMost(state, "first_frame_ratio", 1.5);
+    klbench::atMost(state, "scroll_ratio", 1.5);
+    klbench::atMost(state, "scroll_ms", 16.7);
 }
 
 // Argument: which list of the patch page (fixtures, shows, show queues, panels).
@@ -306,7 +314,7 @@ Times measureDevices(int nodes) {
     QQuickItem* list = nullptr;
     QQuickItem* item = openPage(
         engine, window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
-        [&] { return state->rows().size() >= nodes; }, clock, t, "deviceList", 1, &list);
+        [&] { return state->rows().size() >= nodes; }, {}, clock, t, "deviceList", 1, &list);
     scrollSteps(window, list, t);
     delete item;
     delete state;
@@ -383,7 +391,7 @@ Times measureResponders(int responders) {
     // The list's rows: the broadcast row, the node, and a row for every device.
     QQuickItem* item = openPage(
         page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
-        [&] { return !state->rows().isEmpty(); }, clock, t, "deviceList", responders, &list);
+        [&] { return !state->rows().isEmpty(); }, {}, clock, t, "deviceList", responders, &list);
     scrollSteps(page.window, list, t);
     delete item;
     delete state;

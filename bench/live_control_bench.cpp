@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench_ratio.h"
 #include "plain_wake.h"
 
 using namespace kl;
@@ -142,8 +143,11 @@ template <class Event> void paced(benchmark::State& state, Receiver& receiver, E
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
     state.counters["max_us"] = samples.back();
     state.counters["plain_median_us"] = plainMedian;
-    state.counters["median_ratio"] = median / plainMedian; // target <= 1.3
+    state.counters["median_ratio"] = median / plainMedian;
     state.counters["added_median_us"] = median - plainMedian;
+    // The whole path may add at most 30% to the wake's median, and at most 10 us.
+    klbench::atMost(state, "median_ratio", 1.3);
+    klbench::atMost(state, "added_median_us", 10);
 }
 
 void BM_SliderEventToDatagram(benchmark::State& state) {

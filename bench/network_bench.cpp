@@ -156,10 +156,14 @@ void BM_WorkerFlush(benchmark::State& state) {
         const double plainPerPacket = plainCpu / double(plainSent);
         state.counters["cpu_ns_per_packet"] = oursPerPacket * 1e9;
         state.counters["plain_cpu_ns_per_packet"] = plainPerPacket * 1e9;
-        state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket; // target <= 1.1
+        state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket;
         // Packets per second on the sending thread, ours against the plain loop's.
-        state.counters["pps_ratio"] =
-            (double(sent) / oursWall) / (double(plainSent) / plainWall); // target >= 0.9
+        state.counters["pps_ratio"] = (double(sent) / oursWall) / (double(plainSent) / plainWall);
+        // Held at a rig's size; one universe and 512 are figures to read.
+        if (state.range(0) == 64) {
+            klbench::atMost(state, "cpu_ratio", 1.1);
+            klbench::atLeast(state, "pps_ratio", 0.9);
+        }
     }
 }
 BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();
@@ -222,10 +226,10 @@ void BM_WriteToWireLatency(benchmark::State& state) {
         state.counters["p99_us"] = percentile(samples, 0.99);
         state.counters["plain_median_us"] = percentile(plainSamples, 0.5);
         state.counters["plain_p99_us"] = percentile(plainSamples, 0.99);
-        state.counters["median_ratio"] =
-            percentile(samples, 0.5) / percentile(plainSamples, 0.5); // target <= 1.3
-        state.counters["p99_ratio"] =
-            percentile(samples, 0.99) / percentile(plainSamples, 0.99); // target <= 2
+        state.counters["median_ratio"] = percentile(samples, 0.5) / percentile(plainSamples, 0.5);
+        state.counters["p99_ratio"] = percentile(samples, 0.99) / percentile(plainSamples, 0.99);
+        klbench::atMost(state, "median_ratio", 1.3);
+        klbench::atMost(state, "p99_ratio", 2);
     }
     controller.dispose();
 }

@@ -7,6 +7,7 @@
 #include "Models/Configuration/themes.h"
 #include "Providers/auth_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "bench_ratio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

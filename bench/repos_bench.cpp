@@ -418,8 +418,9 @@ void BM_UserEditWithOutboxRecord(benchmark::State& state) {
     if (wait(cache->mutationRepo->countPending()) != int(std::min<std::size_t>(n, fixtures.size())))
         state.SkipWithError("unexpected outbox contents");
     // The target is on the edit's own time: ours_ms (the edit against 1 ms) at most 1.
-    meter.report(state, 1.0);
+    meter.report(state, 0);
     state.counters["ours_vs_1ms"] = state.counters["ours_ms"].value / 1.0;
+    klbench::atMost(state, "ours_vs_1ms", 1.0);
     wait(cache->db().close());
 }
 

@@ -90,9 +90,10 @@ void BM_BakeOneHourShow(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["frames"] = double(frames);
-    // Show seconds baked per wall second: 1000 or more is the target.
+    // Show seconds baked per wall second.
     state.counters["realtime_x"] =
         benchmark::Counter(double(kShowMs) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+    klbench::atLeast(state, "realtime_x", 5000);
 }
 BENCHMARK(BM_BakeOneHourShow)->Unit(benchmark::kMillisecond);
 

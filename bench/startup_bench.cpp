@@ -12,6 +12,7 @@
 // it at most 1.25x the floor's (floor_rss_ratio), and no growth while the application sits on
 // its first page (from 2 s to 4 s). Run it inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_startup'
+#include "bench_ratio.h"
 #include "x_first_frame.h"
 
 #include <QCoreApplication>
@@ -212,9 +213,12 @@ void runStartup(benchmark::State& state, bool forceOpenGl) {
         state.counters["bare_rss_2s_MB"] = bareRss / bareRuns;
         if (!display().name().isEmpty())
             state.counters["bare_window_map_ms"] = bareWindow / bareRuns;
-        state.counters["floor_ratio"] = (map / n) / (bareMap / bareRuns); // target <= 1.1
-        if (bareRss > 0)
-            state.counters["floor_rss_ratio"] = (later / n) / (bareRss / bareRuns); // <= 1.25
+        state.counters["floor_ratio"] = (map / n) / (bareMap / bareRuns);
+        klbench::atMost(state, "floor_ratio", 1.1);
+        if (bareRss > 0) {
+            state.counters["floor_rss_ratio"] = (later / n) / (bareRss / bareRuns);
+            klbench::atMost(state, "floor_rss_ratio", 1.25);
+        }
     }
 }
 

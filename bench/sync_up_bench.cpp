@@ -252,10 +252,9 @@ void BM_UploadRun(benchmark::State& state) {
     state.counters["mutations_per_s"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
     meter.report(state, 0);
-    state.counters.erase("target");
     // Rows per second over the plain client's round trips per second.
     state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
-    state.counters["rows_vs_plain_target"] = 0.7;
+    klbench::atLeast(state, "rows_vs_plain", 0.7);
     // The server's CPU for the run over its CPU for the plain client's inserts: when this is
     // near 1 / rows_vs_plain, the server itself is what the run waits for.
     state.counters["server_cpu_vs_plain"] = serverPlain > 0 ? serverOurs / serverPlain : 0;
@@ -316,7 +315,6 @@ void BM_RoundTrip(benchmark::State& state) {
     state.counters["mutations_per_s"] =
         benchmark::Counter(200, benchmark::Counter::kIsIterationInvariantRate);
     meter.report(state, 0);
-    state.counters.erase("target");
     state.counters["client_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
 }
 

@@ -229,8 +229,17 @@ void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
     state.counters["zoom_ratio"] = s.zoom > 0 ? b.zoom / s.zoom : 0;
     state.counters["scroll_redraw_ms"] = b.scroll;
     state.counters["scroll_ratio"] = s.scroll > 0 ? b.scroll / s.scroll : 0;
-    state.counters["target_first_frame_ms"] = 300;
-    state.counters["target_redraw_ms"] = 16.7;
+    // The targets hold at the show's full size; the smaller shows are figures to read.
+    if (perRow >= 1000) {
+        klbench::atMost(state, "first_frame_ratio", 1.5);
+        klbench::atMost(state, "first_frame_ms", 300);
+        for (const char* step :
+             {"zoom_redraw_ms", "zoom_worst_ms", "scroll_redraw_ms", "scroll_worst_ms"})
+            klbench::atMost(state, step, 16.7);
+        klbench::atMost(state, "zoom_ratio", 1.5);
+        klbench::atMost(state, "scroll_ratio", 1.5);
+        klbench::atMost(state, "rss_added_mb", 40);
+    }
 }
 BENCHMARK(BM_TimelinePageOpenAndRedraw)
     ->Arg(10)

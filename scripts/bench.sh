@@ -53,8 +53,9 @@ fi
 OUT="$BUILD_DIR/bench-results"
 rm -rf "$OUT"
 mkdir -p "$OUT"
+# bench_bare_quick_window is no benchmark: it is the bare toolkit window bench_startup starts.
 mapfile -t PROGRAMS < <(find "$BUILD_DIR/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x \
-  | sort | grep -E -- "${FILTER:-.}" || true)
+  ! -name bench_bare_quick_window | sort | grep -E -- "${FILTER:-.}" || true)
 if [ "${#PROGRAMS[@]}" = 0 ]; then
   echo "no benchmark programs in $BUILD_DIR/bench (match: ${FILTER:-any})" >&2
   exit 1
@@ -90,11 +91,13 @@ for round in $(seq 1 "$ROUNDS"); do
   done
 done
 
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+  "$ROUNDS rounds; pinned: ${PIN[*]:-not run (4 cores or fewer)}"
 python3 - "$OUT" <<'PY'
 import glob, json, os, re, statistics, sys
 
 out = sys.argv[1]
-# (program, case, side, counter) -> ratios over the rounds; the target seen beside them.
+# (program, case, side, counter) -> the figure over the rounds; the target seen beside it.
 figures, targets = {}, {}
 for path in sorted(glob.glob(os.path.join(out, "*.json"))):
     program, side, _round, _ = os.path.basename(path).rsplit(".", 3)
@@ -109,23 +112,24 @@ for path in sorted(glob.glob(os.path.join(out, "*.json"))):
         case = b.get("run_name") or b.get("name", "?")
         # The fixed iteration count and timer kind say nothing a reader compares.
         case = re.sub(r"/(iterations:\d+|manual_time|real_time|process_time)", "", case)
-        for key, value in b.items():
-            if not isinstance(value, (int, float)) or isinstance(value, bool):
+        counters = {k: float(v) for k, v in b.items()
+                    if isinstance(v, (int, float)) and not isinstance(v, bool)}
+        for key, value in counters.items():
+            if key.endswith(("_at_most", "_at_least")):
                 continue
-            # A ratio: "ratio", "cpu_ratio", "median_ratio", "x_vs_y" and the like.
-            if not (key == "ratio" or key.endswith("_ratio") or "_vs_" in key):
-                continue
-            if key.endswith("_target"):
+            # A figure with a target beside it ("<figure>_at_most", "<figure>_at_least"), and
+            # every ratio ("ratio", "cpu_ratio", "x_vs_y" and the like) whether it has one or not.
+            bound = None
+            if key + "_at_most" in counters:
+                bound = ("<=", counters[key + "_at_most"])
+            elif key + "_at_least" in counters:
+                bound = (">=", counters[key + "_at_least"])
+            elif not (key == "ratio" or key.endswith("_ratio") or "_vs_" in key):
                 continue
             k = (program.removeprefix("bench_"), case.removeprefix("BM_"), side, key)
-            figures.setdefault(k, []).append(float(value))
-            # "ratio" is ours over the baseline's time, held at most to "target"; a figure
-            # with a "<name>_target" of its own is a rate over the baseline's, held at least
-            # to it.
-            if key + "_target" in b:
-                targets[k] = (">=", float(b[key + "_target"]))
-            elif key == "ratio" and isinstance(b.get("target"), (int, float)) and b["target"] > 0:
-                targets[k] = ("<=", float(b["target"]))
+            figures.setdefault(k, []).append(value)
+            if bound:
+                targets[k] = bound
 
 if not figures:
     print("no ratio figures were reported; see the logs in " + out)

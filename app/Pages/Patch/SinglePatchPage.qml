@@ -173,23 +173,24 @@ Page {
                 objectName: "noFixturesText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 0 && page.pageState.fixtures.length === 0
+                visible: page.pageState.subTab === 0 && fixtureList.count === 0
                 text: "No fixtures configured... yet. \n \n Hit the (+) to get started!"
             }
             Label {
                 objectName: "noGroupsText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 1 && page.pageState.groups.length === 0
+                visible: page.pageState.subTab === 1 && groupList.count === 0
                 text: "No groups configured... yet. \n \n Hit the (+) to get started!"
             }
             ListView {
+                id: fixtureList
                 objectName: "fixtureList"
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
                 visible: page.pageState.subTab === 0
                 clip: true
                 spacing: 8
-                model: page.pageState.fixtures
+                model: page.pageState.fixtureModel
                 delegate: ListRow {
                     id: fixtureRow
                     required property var modelData
@@ -215,12 +216,13 @@ Page {
                 }
             }
             ListView {
+                id: groupList
                 objectName: "groupList"
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
                 visible: page.pageState.subTab === 1
                 clip: true
                 spacing: 8
-                model: page.pageState.groups
+                model: page.pageState.groupModel
                 delegate: ListRow {
                     id: groupRow
                     required property var modelData

@@ -54,6 +54,9 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
       _form(_patchId > 0 ? FormWatch<PatchFormHolder>(
                                container, patchFormProvider(std::optional<std::int64_t>(_patchId)))
                          : FormWatch<PatchFormHolder>()) {
+    // First of all the page's own slots, so a list's rows are new before anything reads them.
+    connect(this, &SinglePatchPageState::changed, this, &SinglePatchPageState::refreshRows);
+    refreshRows();
     if (_patchId <= 0) return;
     // The working copy follows the stored patch: every page opened from here stores its
     // changes itself, so the stored patch is the truth once its stream has caught up.
@@ -126,16 +129,21 @@ QString SinglePatchPageState::mainButtonReason() const {
     return routeExists(kPanelRoute) ? QString() : kNoPanel;
 }
 
-QVariantList SinglePatchPageState::shows() const {
-    return withReason(_shows, routeExists(kPlayShowRoute) ? QString() : kNoPlayShow);
-}
-
-QVariantList SinglePatchPageState::queues() const {
-    return withReason(_queues, routeExists(kShowQueueRoute) ? QString() : kNoShowQueue);
-}
-
-QVariantList SinglePatchPageState::panels() const {
-    return withReason(_panels, routeExists(kPanelRoute) ? QString() : kNoPanel);
+void SinglePatchPageState::refreshRows() {
+    const auto update = [this](QVariantList& last, QVariantList now,
+                               void (SinglePatchPageState::*signal)()) {
+        if (now == last) return;
+        last = std::move(now);
+        emit(this->*signal)();
+    };
+    _fixtureModel->set(fixtureRows());
+    _groupModel->set(groupRows());
+    update(_showRows, withReason(_shows, routeExists(kPlayShowRoute) ? QString() : kNoPlayShow),
+           &SinglePatchPageState::showsChanged);
+    update(_queueRows, withReason(_queues, routeExists(kShowQueueRoute) ? QString() : kNoShowQueue),
+           &SinglePatchPageState::queuesChanged);
+    update(_panelRows, withReason(_panels, routeExists(kPanelRoute) ? QString() : kNoPanel),
+           &SinglePatchPageState::panelsChanged);
 }
 
 void SinglePatchPageState::openShow(int showId) {
@@ -172,7 +180,7 @@ QString SinglePatchPageState::newGroupProposal() const {
     return QStringLiteral("Group %1").arg(p ? int(p->fixtureGroups.size()) : 0);
 }
 
-QVariantList SinglePatchPageState::fixtures() const {
+QVariantList SinglePatchPageState::fixtureRows() const {
     QVariantList out;
     const auto p = patch();
     if (!p) return out;
@@ -192,7 +200,7 @@ QVariantList SinglePatchPageState::fixtures() const {
     return out;
 }
 
-QVariantList SinglePatchPageState::groups() const {
+QVariantList SinglePatchPageState::groupRows() const {
     QVariantList out;
     const auto p = patch();
     if (!p) return out;

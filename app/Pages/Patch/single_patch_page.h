@@ -10,6 +10,7 @@
 // exists. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/keyed_list_model.h"
 #include "Pages/Patch/page_result_target.h"
 #include "Providers/forms/form_watch.h"
 #include "Providers/patch/patch_providers.h"
@@ -93,11 +94,13 @@ class SinglePatchPageState : public QObject {
     Q_PROPERTY(int subTab READ subTab NOTIFY changed)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY changed)
     Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-    Q_PROPERTY(QVariantList fixtures READ fixtures NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
-    Q_PROPERTY(QVariantList shows READ shows NOTIFY changed)
-    Q_PROPERTY(QVariantList panels READ panels NOTIFY changed)
-    Q_PROPERTY(QVariantList queues READ queues NOTIFY changed)
+    // The fixture and group lists as models that change a row in place (a tick, a rename): the
+    // list keeps its place and its rows while the technician works down a long one.
+    Q_PROPERTY(QObject* fixtureModel READ fixtureModel CONSTANT)
+    Q_PROPERTY(QObject* groupModel READ groupModel CONSTANT)
+    Q_PROPERTY(QVariantList shows READ shows NOTIFY showsChanged)
+    Q_PROPERTY(QVariantList panels READ panels NOTIFY panelsChanged)
+    Q_PROPERTY(QVariantList queues READ queues NOTIFY queuesChanged)
     Q_PROPERTY(int showsSubTab READ showsSubTab NOTIFY changed)
     Q_PROPERTY(bool hasFixtures READ hasFixtures NOTIFY changed)
     Q_PROPERTY(bool interactionAvailable READ interactionAvailable NOTIFY changed)
@@ -127,13 +130,15 @@ public:
     int subTab() const { return _subTab; }
     bool multiSelect() const { return _multi; }
     bool canEdit() const { return _canEdit; }
-    QVariantList fixtures() const;
-    QVariantList groups() const;
+    const QVariantList& fixtures() const { return _fixtureModel->items(); }
+    const QVariantList& groups() const { return _groupModel->items(); }
+    QObject* fixtureModel() const { return _fixtureModel; }
+    QObject* groupModel() const { return _groupModel; }
     // Rows with "id", "name" and "reason": why a tap opens nothing (empty when it opens the
     // row's page).
-    QVariantList shows() const;
-    QVariantList panels() const;
-    QVariantList queues() const;
+    const QVariantList& shows() const { return _showRows; }
+    const QVariantList& panels() const { return _panelRows; }
+    const QVariantList& queues() const { return _queueRows; }
     // 0: the patch's shows, 1: its show queues.
     int showsSubTab() const { return _showsSubTab; }
     bool hasFixtures() const;
@@ -188,8 +193,16 @@ public:
 
 signals:
     void changed();
+    // Each list's own, sent only when its rows differ: a list view is then given a new model
+    // only for a change of its own rows, and keeps its place while the rest of the page changes.
+    void showsChanged();
+    void panelsChanged();
+    void queuesChanged();
 
 private:
+    void refreshRows();
+    QVariantList fixtureRows() const;
+    QVariantList groupRows() const;
     void goToGroup(const FixtureGroup& g);
     void configureOnStart();
     void afterConfigure(const FixturePtr& f, const QVariant& result);
@@ -221,6 +234,10 @@ private:
     QVariantList _shows;
     QVariantList _panels;
     QVariantList _queues;
+    // What each list property last gave.
+    QVariantList _showRows, _panelRows, _queueRows;
+    KeyedListModel* _fixtureModel = new KeyedListModel(QStringLiteral("id"), this);
+    KeyedListModel* _groupModel = new KeyedListModel(QStringLiteral("id"), this);
     int _showsSubTab = 0;
     bool _creating = false;
     FutureGuard _guard;

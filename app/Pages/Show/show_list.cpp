@@ -39,7 +39,8 @@ ShowListState::ShowListState(ProviderContainer& container, int patchId, Mode mod
                              ShowListServices services, QObject* parent)
     : QObject(parent), _container(container), _mode(mode), _s(std::move(services)),
       _previews(container.watch(showPreviewsForPatchProvider(patchId))) {
-    connect(_previews.get(), &ShowPreviewsNotifier::changed, this, &ShowListState::changed);
+    connect(_previews.get(), &ShowPreviewsNotifier::changed, this, &ShowListState::takePreviews);
+    takePreviews();
 }
 
 ShowListState::~ShowListState() = default;
@@ -57,14 +58,17 @@ QString ShowListState::emptyText() const {
                           "Hit the (+) button to get started!");
 }
 
-QVariantList ShowListState::rows() const {
-    QVariantList out;
+void ShowListState::takePreviews() {
+    QVariantList now;
     for (const auto& s : sortedShowPreviews(_previews->previews())) {
         QVariantMap m = showPreviewToMap(s);
         m.insert(QStringLiteral("subtitle"), showListSubtitle(s.totalTime));
-        out << m;
+        now << m;
     }
-    return out;
+    const bool moved = now != _rows;
+    if (moved) _rows = std::move(now);
+    emit changed();
+    if (moved) emit rowsChanged();
 }
 
 std::optional<ShowPreviewData> ShowListState::find(int showId) const {

@@ -42,7 +42,7 @@ class ShowListState : public QObject {
     Q_PROPERTY(bool selection READ selection CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(bool deleting READ deleting NOTIFY changed)
 public:
@@ -56,7 +56,7 @@ public:
     bool loading() const;
     bool failed() const;
     // {id, name, subtitle, totalTime}, sorted.
-    QVariantList rows() const;
+    const QVariantList& rows() const { return _rows; }
     QString emptyText() const;
     bool deleting() const { return _deleting > 0; }
 
@@ -73,8 +73,11 @@ public:
 
 signals:
     void changed();
+    // Only when the rows differ: the list view keeps its place through every other change.
+    void rowsChanged();
 
 private:
+    void takePreviews();
     std::optional<ShowPreviewData> find(int showId) const;
     void open(const QString& route, int showId, QVariantMap extra = {});
 
@@ -82,6 +85,7 @@ private:
     Mode _mode;
     ShowListServices _s;
     Watch<ShowPreviewsNotifier> _previews;
+    QVariantList _rows;
     int _deleting = 0;
     FutureGuard _guard;
 };

@@ -26,6 +26,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -309,6 +310,68 @@ TEST_F(PatchPages, FixtureRowsTakeTapsAndLongPressesByMouseAndByFinger) {
         EXPECT_FALSE(state->multiSelect());
         settle();
     }
+    delete state;
+}
+
+// A long fixture list keeps its place while the technician works down it: the shows arriving
+// and the ticks of a multiple selection scroll nothing back to the top.
+TEST_F(PatchPages, TheFixtureListKeepsItsPlaceThroughChangesAndTicks) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 30, 1);
+    SinglePatchServices s;
+    s.mayEditPatch = [this](int pid) { return mayEditPatch(container, pid); };
+    auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
+    PageView view("SinglePatchPage.qml", state);
+    ASSERT_TRUE(until([&] { return state->fixtures().size() == 30 && state->canEdit(); }));
+    settle();
+    std::function<QQuickItem*(QQuickItem*, const QString&)> named =
+        [&](QQuickItem* i, const QString& name) -> QQuickItem* {
+        if (i->objectName() == name) return i;
+        for (auto* c : i->childItems())
+            if (auto* f = named(c, name)) return f;
+        return nullptr;
+    };
+    auto* list = named(view.page, "fixtureList");
+    ASSERT_TRUE(list);
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    const QPointF at = list->mapToScene(QPointF(list->width() / 3, list->height() / 2));
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, view.window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view.window, &wheel);
+        ASSERT_TRUE(until([&] { return !list->property("moving").toBool(); }));
+    }
+    const double scrolled = contentY();
+    ASSERT_GT(scrolled, 40);
+
+    state->setShows({QVariantMap{{"id", 5}, {"name", "Opening"}}});
+    settle();
+    EXPECT_EQ(contentY(), scrolled);
+
+    // The row under the pointer, held and then tapped: ticked, and the list stays put.
+    const QPoint p = at.toPoint();
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, p);
+    ASSERT_TRUE(until([&] { return state->multiSelect(); }));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, p);
+    settle();
+    EXPECT_EQ(contentY(), scrolled);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, p + QPoint(0, 80));
+    settle();
+    EXPECT_EQ(contentY(), scrolled);
+    int ticked = 0;
+    for (const auto& r : state->fixtures())
+        ticked += r.toMap()["selected"].toBool();
+    EXPECT_EQ(ticked, 2);
+    // The rows in view show the ticks: changed in place, not remade.
+    int shown = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->isVisible() && i->inherits("QQuickCheckBox") && i->property("checked").toBool())
+            ++shown;
+        for (auto* c : i->childItems())
+            walk(c);
+    };
+    walk(list);
+    EXPECT_EQ(shown, 2);
     delete state;
 }
 

@@ -29,15 +29,18 @@ void NamedRowListState::rebuild() {
         rows.emplace_back(r.name.toLower(), std::move(r));
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    _rows.clear();
-    _rows.reserve(qsizetype(rows.size()));
+    QVariantList now;
+    now.reserve(qsizetype(rows.size()));
     for (const auto& [key, r] : rows)
-        _rows.push_back(QVariantMap{{"id", r.id},
-                                    {"name", r.name},
-                                    {"count", r.count},
-                                    {"subtitle", r.subtitle},
-                                    {"busy", _busy.count(r.id) > 0}});
+        now.push_back(QVariantMap{{"id", r.id},
+                                  {"name", r.name},
+                                  {"count", r.count},
+                                  {"subtitle", r.subtitle},
+                                  {"busy", _busy.count(r.id) > 0}});
+    const bool moved = now != _rows;
+    if (moved) _rows = std::move(now);
     emit changed();
+    if (moved) emit rowsChanged();
 }
 
 bool NamedRowListState::has(int id) const {

@@ -64,7 +64,7 @@ class NamedRowListState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
 public:
     NamedRowListState(std::unique_ptr<NamedRowStore> store, NamedRowListTexts texts,
@@ -74,7 +74,7 @@ public:
     bool loading() const { return _store->loading(); }
     bool failed() const { return _store->failed(); }
     // {id, name, count, subtitle, busy}, by name ignoring case.
-    QVariantList rows() const { return _rows; }
+    const QVariantList& rows() const { return _rows; }
     QString emptyText() const { return _texts.empty; }
 
     Q_INVOKABLE void open(int id);
@@ -90,6 +90,8 @@ public:
 
 signals:
     void changed();
+    // Only when the rows differ: the list view keeps its place through every other change.
+    void rowsChanged();
 
 private:
     bool has(int id) const;
