@@ -151,6 +151,7 @@ void BM_WatchReemission(benchmark::State& state) {
     }
     state.counters["commit_to_emit_ms"] =
         benchmark::Counter(commitToEmitTotal / double(state.iterations()));
+    klbench::atMost(state, "commit_to_emit_ms", 5);
 }
 
 } // namespace

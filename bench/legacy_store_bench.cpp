@@ -4,7 +4,7 @@
 // database; its baseline inserts the same rows straight on the SQLite C API (one prepared
 // statement per table, one transaction) into a fresh database of the same schema.
 //
-// Target: the migration at most 2x the plain import.
+// Target: the migration at most 1.2x the plain import.
 #include "Controllers/Database/legacy/box_store.h"
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Database/legacy/legacy_records.h"

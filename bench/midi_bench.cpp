@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 
+#include "bench_ratio.h"
+
 using namespace kl;
 
 namespace {
@@ -54,6 +56,7 @@ void BM_MtcDecoderOneHour(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["values"] = double(values);
+    klbench::atMost(state, "real_time", 50);
 }
 BENCHMARK(BM_MtcDecoderOneHour)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -106,6 +109,7 @@ void BM_MidiNoteToBoundAction(benchmark::State& state) {
     std::sort(samples.begin(), samples.end());
     state.counters["median_us"] = samples.empty() ? -1 : samples[samples.size() / 2];
     state.counters["fired"] = fired;
+    klbench::atMost(state, "median_us", 200);
     mapper.dispose();
     engine->dispose();
     AppShutdownHooks::clear();

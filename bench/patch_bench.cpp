@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 using namespace kl;
 
 namespace {
@@ -75,6 +77,7 @@ void BM_Patch500Copies(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["watch_reruns"] = reruns;
+    klbench::atMost(state, "real_time", 1000);
 }
 
 } // namespace

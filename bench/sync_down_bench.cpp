@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <set>
 
+#include "bench_ratio.h"
+
 namespace {
 
 using kl::Json;
@@ -193,6 +195,7 @@ void BM_InitialDownloadAndIngest(benchmark::State& state) {
         download.reset();
         state.ResumeTiming();
     }
+    klbench::atMost(state, "real_time", 10000);
 }
 
 // The raw answer of the shows query, fetched once.

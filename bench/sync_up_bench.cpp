@@ -251,6 +251,7 @@ void BM_UploadRun(benchmark::State& state) {
     }
     state.counters["mutations_per_s"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+    klbench::atLeast(state, "mutations_per_s", 500);
     meter.report(state, 0);
     // Rows per second over the plain client's round trips per second.
     state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
@@ -351,6 +352,7 @@ void BM_RemoteChangeCheck(benchmark::State& state) {
     }
     if (updated != 10) state.SkipWithError("the check did not find the ten changed fixtures");
     state.counters["updated_found"] = updated;
+    klbench::atMost(state, "real_time", 1000);
 }
 
 } // namespace
