@@ -143,11 +143,10 @@ void scrollSteps(QQuickWindow& window, QQuickItem* list, Times& t) {
     t.scrollWorst = steps.back();
 }
 
-// Opens the page of `url` over `state` once `ready` holds; the first frame is the one that
-// shows the list under `listName` with all its `rows`, timed from the state's making.
-// As the application's routes do: the page is made over its state at once, and shows its busy
-// state while the rows are read; once `ready`, `then` does what a hand does next (a tab), and the
-// figure is the first frame that lists `rows` rows.
+// Opens the page of `url` over `state` as the application's routes do: at once, showing its
+// busy state while the rows are read. Once `ready` holds, `then` does what a hand does next (a
+// tab); the figure is the first frame whose list under `listName` holds all its `rows`, timed
+// from the state's making.
 QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, const char* url,
                      const std::function<bool()>& ready, const std::function<void()>& then,
                      const QElapsedTimer& clock, Times& t, const char* listName, int rows,
