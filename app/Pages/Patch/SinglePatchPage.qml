@@ -323,7 +323,7 @@ Page {
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
                 clip: true
                 spacing: 8
-                model: visible ? listState.rows : []
+                model: visible ? listState.rowsModel : null
                 delegate: ListRow {
                     id: managedRow
                     required property var modelData

@@ -65,10 +65,8 @@ void ShowListState::takePreviews() {
         m.insert(QStringLiteral("subtitle"), showListSubtitle(s.totalTime));
         now << m;
     }
-    const bool moved = now != _rows;
-    if (moved) _rows = std::move(now);
+    _model->set(now);
     emit changed();
-    if (moved) emit rowsChanged();
 }
 
 std::optional<ShowPreviewData> ShowListState::find(int showId) const {

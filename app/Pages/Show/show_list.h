@@ -10,6 +10,7 @@
 // says why instead. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/keyed_list_model.h"
 #include "Models/Data/show.h"
 #include "Providers/core/state_container.h"
 
@@ -42,7 +43,8 @@ class ShowListState : public QObject {
     Q_PROPERTY(bool selection READ selection CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows as a model that changes a row in place: the list keeps its place.
+    Q_PROPERTY(QObject* rowsModel READ rowsModel CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(bool deleting READ deleting NOTIFY changed)
 public:
@@ -56,7 +58,8 @@ public:
     bool loading() const;
     bool failed() const;
     // {id, name, subtitle, totalTime}, sorted.
-    const QVariantList& rows() const { return _rows; }
+    const QVariantList& rows() const { return _model->items(); }
+    QObject* rowsModel() const { return _model; }
     QString emptyText() const;
     bool deleting() const { return _deleting > 0; }
 
@@ -73,8 +76,6 @@ public:
 
 signals:
     void changed();
-    // Only when the rows differ: the list view keeps its place through every other change.
-    void rowsChanged();
 
 private:
     void takePreviews();
@@ -85,7 +86,7 @@ private:
     Mode _mode;
     ShowListServices _s;
     Watch<ShowPreviewsNotifier> _previews;
-    QVariantList _rows;
+    KeyedListModel* _model = new KeyedListModel(QStringLiteral("id"), this);
     int _deleting = 0;
     FutureGuard _guard;
 };

@@ -54,7 +54,7 @@ Item {
         anchors.fill: parent
         clip: true
         spacing: 6
-        model: list.listState ? list.listState.rows : []
+        model: list.listState ? list.listState.rowsModel : null
         delegate: Rectangle {
             id: row
             required property var modelData

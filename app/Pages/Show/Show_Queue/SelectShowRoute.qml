@@ -54,7 +54,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        model: session.listState ? session.listState.rows : []
+        model: session.listState ? session.listState.rowsModel : null
         delegate: ItemDelegate {
             id: showRow
             required property var modelData

@@ -47,7 +47,7 @@ Item {
         anchors.fill: parent
         clip: true
         spacing: 6
-        model: list.listState.rows
+        model: list.listState.rowsModel
         delegate: Rectangle {
             id: row
             required property var modelData

@@ -37,14 +37,12 @@ void NamedRowListState::rebuild() {
                                   {"count", r.count},
                                   {"subtitle", r.subtitle},
                                   {"busy", _busy.count(r.id) > 0}});
-    const bool moved = now != _rows;
-    if (moved) _rows = std::move(now);
+    _model->set(now);
     emit changed();
-    if (moved) emit rowsChanged();
 }
 
 bool NamedRowListState::has(int id) const {
-    for (const auto& r : _rows)
+    for (const auto& r : rows())
         if (r.toMap()["id"].toInt() == id) return true;
     return false;
 }
@@ -54,7 +52,7 @@ void NamedRowListState::open(int id) {
 }
 
 QString NamedRowListState::nameOf(int id) const {
-    for (const auto& r : _rows)
+    for (const auto& r : rows())
         if (r.toMap()["id"].toInt() == id) return r.toMap()["name"].toString();
     return {};
 }

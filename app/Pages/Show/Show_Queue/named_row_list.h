@@ -13,6 +13,7 @@
 // UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/keyed_list_model.h"
 
 #include <QFuture>
 #include <QObject>
@@ -64,7 +65,9 @@ class NamedRowListState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows as a model that changes a row in place (a rename, a count, busy): the list keeps
+    // its place through every change.
+    Q_PROPERTY(QObject* rowsModel READ rowsModel CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
 public:
     NamedRowListState(std::unique_ptr<NamedRowStore> store, NamedRowListTexts texts,
@@ -74,7 +77,8 @@ public:
     bool loading() const { return _store->loading(); }
     bool failed() const { return _store->failed(); }
     // {id, name, count, subtitle, busy}, by name ignoring case.
-    const QVariantList& rows() const { return _rows; }
+    const QVariantList& rows() const { return _model->items(); }
+    QObject* rowsModel() const { return _model; }
     QString emptyText() const { return _texts.empty; }
 
     Q_INVOKABLE void open(int id);
@@ -90,8 +94,6 @@ public:
 
 signals:
     void changed();
-    // Only when the rows differ: the list view keeps its place through every other change.
-    void rowsChanged();
 
 private:
     bool has(int id) const;
@@ -102,7 +104,7 @@ private:
     NamedRowListTexts _texts;
     NamedRowListServices _s;
     std::set<int> _busy;
-    QVariantList _rows;
+    KeyedListModel* _model = new KeyedListModel(QStringLiteral("id"), this);
     bool _rebuildQueued = false;
     FutureGuard _guard; // last: its continuations go first
 };
