@@ -161,7 +161,7 @@ QQuickItem* openPage(QQmlEngine& engine, QQuickWindow& window, QObject* state, c
         item->setSize(QSizeF(1280, 720));
     });
     while (!ready() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        klbench::turn(1);
     if (then) then();
     const auto shown = [&] {
         *list = findList(findNamed(item, QString::fromLatin1(listName)));

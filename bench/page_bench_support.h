@@ -32,9 +32,18 @@ inline void prepareAppQml() {
     kl::runQmlRegistrations();
 }
 
+// One turn of the event loop as the application's exec() takes it: the posted events, then the
+// objects whose deletion was deferred (views delete their delegates later). processEvents alone
+// never deletes them, so they would pile up in the posted-event queue and every later turn, and
+// every object's deletion, would walk the pile: a bench cost the application never pays.
+inline void turn(int maxMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 template <class T> T wait(QFuture<T> f) {
     while (!f.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turn(5);
     if constexpr (!std::is_void_v<T>) return f.result();
 }
 
@@ -67,7 +76,7 @@ inline double frameAfter(QQuickWindow& window, const std::function<void()>& chan
     change();
     window.update();
     while (!swapped && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        turn(1);
     QObject::disconnect(c);
     return double(t.nsecsElapsed()) / 1e6;
 }

@@ -158,7 +158,7 @@ Times measure(Store& store) {
     page = std::make_unique<TimelinePageState>(container, store.showId, "Bench",
                                                TimelinePageServices{});
     while (page->body() == QLatin1String("loading") && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        klbench::turn(1);
     t.load = double(clock.nsecsElapsed()) / 1e6;
     klbench::frameAfter(window, [&] {
         QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <unordered_map>
 
 namespace kl {
 
@@ -38,6 +39,21 @@ QString groupRowSubtitle(int n) {
     return QStringLiteral("Contains %1 fixture%2").arg(n).arg(n == 1 ? "" : "s");
 }
 
+namespace {
+
+// A fixture's row of the list; no profile: not configured.
+QVariantMap fixtureRow(int id, const QString& name, const std::optional<QString>& profile,
+                       std::optional<int> universe, std::optional<int> address, bool ticked) {
+    return {{"id", id},
+            {"name", name},
+            {"subtitle", profile ? *profile : QStringLiteral("Not configured!")},
+            {"address", address ? QStringLiteral("U%1 · %2").arg(universe.value_or(0)).arg(*address)
+                                : QString()},
+            {"selected", ticked}};
+}
+
+} // namespace
+
 std::vector<FixturePtr> byStartAddress(std::vector<FixturePtr> fixtures) {
     std::stable_sort(fixtures.begin(), fixtures.end(), [](const auto& a, const auto& b) {
         return a->startingDmxAddress.value_or(0) < b->startingDmxAddress.value_or(0);
@@ -56,6 +72,17 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
                          : FormWatch<PatchFormHolder>()) {
     // First of all the page's own slots, so a list's rows are new before anything reads them.
     connect(this, &SinglePatchPageState::changed, this, &SinglePatchPageState::refreshRows);
+    if (_patchId > 0) {
+        _listed = container.watch(fixtureSnapshotsByPatchIdStreamProvider(_patchId));
+        _profiles = container.watch(fixtureProfileSnapshotStreamProvider);
+        const auto relist = [this] {
+            if (patch()) return; // the working copy's rows stand
+            _patchRowsStale = true;
+            emit changed();
+        };
+        connect(_listed.get(), &SnapshotStreamNotifier::changed, this, relist);
+        connect(_profiles.get(), &SnapshotStreamNotifier::changed, this, relist);
+    }
     refreshRows();
     if (_patchId <= 0) return;
     // The working copy follows the stored patch: every page opened from here stores its
@@ -66,7 +93,10 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
         emit changed();
         configureOnStart();
     });
-    connect(_form.get(), &PatchFormNotifier::changed, this, &SinglePatchPageState::changed);
+    connect(_form.get(), &PatchFormNotifier::changed, this, [this] {
+        _patchRowsStale = true;
+        emit changed();
+    });
     if (_s.mayEditPatch)
         _guard.on(_s.mayEditPatch(_patchId)).then([this](bool ok) {
             _canEdit = ok;
@@ -80,17 +110,22 @@ SinglePatchPageState::SinglePatchPageState(ProviderContainer& container, int pat
 
 SinglePatchPageState::~SinglePatchPageState() = default;
 
-std::optional<Patch> SinglePatchPageState::patch() const {
-    return _form ? _form->value() : std::nullopt;
+const std::optional<Patch>& SinglePatchPageState::patch() const {
+    static const std::optional<Patch> none;
+    return _form ? _form->value() : none;
 }
 
 QString SinglePatchPageState::title() const {
-    const auto p = patch();
+    const auto& p = patch();
     return p ? p->name : _name;
 }
 
+bool SinglePatchPageState::listed() const {
+    return _listed && _listed->value() && _profiles && _profiles->value();
+}
+
 bool SinglePatchPageState::loading() const {
-    return _stored && _stored->loading();
+    return _stored && _stored->loading() && !listed();
 }
 
 bool SinglePatchPageState::missing() const {
@@ -98,8 +133,8 @@ bool SinglePatchPageState::missing() const {
 }
 
 bool SinglePatchPageState::hasFixtures() const {
-    const auto p = patch();
-    return p && !p->fixtures.empty();
+    if (const auto& p = patch()) return !p->fixtures.empty();
+    return listed() && !_listed->value()->empty();
 }
 
 bool SinglePatchPageState::interactionAvailable() const {
@@ -136,8 +171,13 @@ void SinglePatchPageState::refreshRows() {
         last = std::move(now);
         emit(this->*signal)();
     };
-    _fixtureModel->set(fixtureRows());
-    _groupModel->set(groupRows());
+    if (_patchRowsStale) {
+        _patchRowsStale = false;
+        _fixtureModel->set(fixtureRows());
+        _groupModel->set(groupRows());
+    }
+    if (!_otherRowsStale) return;
+    _otherRowsStale = false;
     update(_showRows, withReason(_shows, routeExists(kPlayShowRoute) ? QString() : kNoPlayShow),
            &SinglePatchPageState::showsChanged);
     update(_queueRows, withReason(_queues, routeExists(kShowQueueRoute) ? QString() : kNoShowQueue),
@@ -176,33 +216,49 @@ void SinglePatchPageState::openPanel(int panelId) {
 }
 
 QString SinglePatchPageState::newGroupProposal() const {
-    const auto p = patch();
+    const auto& p = patch();
     return QStringLiteral("Group %1").arg(p ? int(p->fixtureGroups.size()) : 0);
 }
 
 QVariantList SinglePatchPageState::fixtureRows() const {
     QVariantList out;
-    const auto p = patch();
-    if (!p) return out;
-    for (const auto& f : byStartAddress(p->fixtures)) {
-        const bool ticked = std::any_of(_selected.begin(), _selected.end(),
-                                        [&](const FixturePtr& s) { return s->id == f->id; });
-        out.push_back(
-            QVariantMap{{"id", f->id},
-                        {"name", f->name},
-                        {"subtitle", f->activeProfile ? f->activeProfile->name : "Not configured!"},
-                        {"address", f->startingDmxAddress ? QStringLiteral("U%1 · %2")
-                                                                .arg(f->universe.value_or(0))
-                                                                .arg(*f->startingDmxAddress)
-                                                          : QString()},
-                        {"selected", ticked}});
+    const auto ticked = [this](std::int64_t id) {
+        return std::any_of(_selected.begin(), _selected.end(),
+                           [&](const FixturePtr& s) { return s->id == id; });
+    };
+    if (const auto& p = patch()) {
+        for (const auto& f : byStartAddress(p->fixtures))
+            out.push_back(
+                fixtureRow(f->id, f->name,
+                           f->activeProfile ? std::optional(f->activeProfile->name) : std::nullopt,
+                           f->universe, f->startingDmxAddress, ticked(f->id)));
+        return out;
+    }
+    if (!listed()) return out;
+    // In the working copy's order: the patch's, then by start address.
+    std::unordered_map<std::int64_t, const FixtureProfileSnapshot*> profiles;
+    for (const auto& pr : *_profiles->value())
+        profiles.emplace(pr.localId, &pr);
+    std::vector<const FixtureSnapshot*> rows;
+    for (const auto& f : *_listed->value())
+        rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+        return a->startingDmxAddress.value_or(0) < b->startingDmxAddress.value_or(0);
+    });
+    for (const auto* f : rows) {
+        std::optional<QString> profile;
+        if (f->activeProfileId)
+            if (const auto it = profiles.find(*f->activeProfileId); it != profiles.end())
+                profile = it->second->profileName();
+        out.push_back(fixtureRow(int(f->localId), f->name, profile, f->universe,
+                                 f->startingDmxAddress, ticked(f->localId)));
     }
     return out;
 }
 
 QVariantList SinglePatchPageState::groupRows() const {
     QVariantList out;
-    const auto p = patch();
+    const auto& p = patch();
     if (!p) return out;
     for (const auto& g : p->fixtureGroups)
         out.push_back(QVariantMap{{"id", g.id},
@@ -223,17 +279,20 @@ void SinglePatchPageState::setQueueList(QObject* list) {
 
 void SinglePatchPageState::setShows(QVariantList shows) {
     _shows = std::move(shows);
+    _otherRowsStale = true;
     recomputeRaised();
     emit changed();
 }
 
 void SinglePatchPageState::setPanels(QVariantList panels) {
     _panels = std::move(panels);
+    _otherRowsStale = true;
     emit changed();
 }
 
 void SinglePatchPageState::setQueues(QVariantList queues) {
     _queues = std::move(queues);
+    _otherRowsStale = true;
     emit changed();
 }
 
@@ -307,7 +366,7 @@ void SinglePatchPageState::openPatchMap() {
 }
 
 FixturePtr SinglePatchPageState::fixtureById(int id) const {
-    const auto p = patch();
+    const auto& p = patch();
     if (!p) return nullptr;
     for (const auto& f : p->fixtures)
         if (f->id == id) return f;
@@ -354,6 +413,7 @@ void SinglePatchPageState::openFixture(int fixtureId) {
             _selected.push_back(f);
         else
             _selected.erase(it);
+        _patchRowsStale = true;
         emit changed();
         return;
     }
@@ -374,12 +434,14 @@ void SinglePatchPageState::longPressFixture(int fixtureId) {
     if (std::none_of(_selected.begin(), _selected.end(),
                      [&](const FixturePtr& s) { return s->id == fixtureId; }))
         _selected.push_back(f);
+    _patchRowsStale = true;
     emit changed();
 }
 
 void SinglePatchPageState::cancelMultiSelect() {
     _multi = false;
     _selected.clear();
+    _patchRowsStale = true;
     emit changed();
 }
 

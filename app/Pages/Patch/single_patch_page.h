@@ -14,6 +14,8 @@
 #include "Pages/Patch/page_result_target.h"
 #include "Providers/forms/form_watch.h"
 #include "Providers/patch/patch_providers.h"
+#include "Providers/snapshots/fixture_profile_snapshot_provider.h"
+#include "Providers/snapshots/fixture_snapshot_provider.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -152,7 +154,9 @@ public:
     QString mainButtonReason() const;
     bool raisedButtons() const { return _raised; }
     QString newGroupProposal() const;
-    std::optional<Patch> patch() const;
+    // The working copy, read in place: the page's bindings read it often, and a patch holds
+    // every fixture and group.
+    const std::optional<Patch>& patch() const;
 
     // Once the page is shown with its working copy (and the user may edit the patch), the
     // configure page opens once for this fixture.
@@ -236,6 +240,18 @@ private:
     QVariantList _queues;
     // What each list property last gave.
     QVariantList _showRows, _panelRows, _queueRows;
+    // Which rows' sources changed since they were last built: the page says `changed` for a
+    // tab or a flag as well, and a large patch's rows are not rebuilt for those.
+    bool _patchRowsStale = true;
+    bool _otherRowsStale = true;
+    // The patch's fixtures as stored, with the names of their profiles: the list shows these
+    // rows until the working copy arrives. A large patch's longest wait is the hydration of
+    // every fixture with its parsed profile, and its list needs none of that.
+    bool listed() const;
+    using FixtureRows = std::remove_cvref_t<decltype(fixtureSnapshotsByPatchIdStreamProvider(0))>;
+    using ProfileRows = std::remove_cvref_t<decltype(fixtureProfileSnapshotStreamProvider)>;
+    Watch<FixtureRows::Value> _listed;
+    Watch<ProfileRows::Value> _profiles;
     KeyedListModel* _fixtureModel = new KeyedListModel(QStringLiteral("id"), this);
     KeyedListModel* _groupModel = new KeyedListModel(QStringLiteral("id"), this);
     int _showsSubTab = 0;

@@ -14,17 +14,28 @@ void PatchFormNotifier::seed(const std::optional<Patch>& stored) {
     if (_seeded || !stored) return;
     _seeded = true;
     _value = stored;
+    ++_version;
     emit changed();
 }
 
 void PatchFormNotifier::reset() {
     _seeded = false;
     _value.reset();
+    ++_version;
+    emit changed();
+}
+
+void PatchFormNotifier::retake(const std::optional<Patch>& stored) {
+    if (!stored) return;
+    _seeded = true;
+    _value = stored;
+    ++_version;
     emit changed();
 }
 
 void PatchFormNotifier::replace(Patch p) {
     _value = std::move(p);
+    ++_version;
     emit changed();
 }
 

@@ -12,6 +12,7 @@
 #include "Models/Data/fixture_group.h"
 
 #include <QObject>
+#include <cstdint>
 #include <optional>
 
 namespace kl {
@@ -28,6 +29,12 @@ public:
     void seed(const std::optional<Patch>& stored);
     // Forgets the working copy, so the next seed takes the stored patch again.
     void reset();
+    // Takes the stored patch in place of the working copy in one change: a watcher never sees
+    // the form empty in between (a list would lose its place and remake every row).
+    void retake(const std::optional<Patch>& stored);
+    // Counts the changes of the working copy, so a holder can tell it untouched since it last
+    // took the stored patch.
+    std::uint64_t version() const { return _version; }
 
     void addFixture(const FixturePtr& f);
     void removeFixture(const FixturePtr& f);
@@ -43,6 +50,7 @@ private:
     void replace(Patch p);
     std::optional<Patch> _value;
     bool _seeded = false;
+    std::uint64_t _version = 0;
 };
 
 class FixtureGroupFormNotifier : public QObject {

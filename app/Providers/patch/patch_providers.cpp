@@ -240,15 +240,22 @@ PatchFormHolder::PatchFormHolder(std::shared_ptr<PatchValue> stored) : _stored(s
         return;
     }
     connect(_stored.get(), &StoreQueryBase::changed, this, [this] {
-        if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+        if (!seeded()) take();
     });
-    if (_stored->hasData() && _stored->value()) seed(*_stored->value());
+    take();
+}
+
+void PatchFormHolder::take() {
+    if (!_stored->hasData() || !_stored->value() || !*_stored->value()) return;
+    retake(*_stored->value());
+    _takenRun = _stored->runCount();
+    _takenVersion = version();
 }
 
 void PatchFormHolder::reseed() {
-    if (!_stored || !_stored->hasData() || !_stored->value() || !*_stored->value()) return;
-    reset();
-    seed(*_stored->value());
+    if (!_stored) return;
+    if (_takenRun == _stored->runCount() && _takenVersion == version()) return;
+    take();
 }
 
 Family<PatchFormHolder, std::optional<std::int64_t>> patchFormProvider{

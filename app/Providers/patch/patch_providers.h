@@ -88,11 +88,16 @@ class PatchFormHolder : public PatchFormNotifier {
     Q_OBJECT
 public:
     explicit PatchFormHolder(std::shared_ptr<PatchValue> stored);
-    // Takes the stored patch again (the opener's "rebuild from the database").
+    // Takes the stored patch again (the opener's "rebuild from the database"); nothing
+    // changes when the working copy is that very answer, untouched.
     void reseed();
 
 private:
+    void take();
     std::shared_ptr<PatchValue> _stored;
+    // The stored answer the working copy was taken from, and the form's version then.
+    int _takenRun = -1;
+    std::uint64_t _takenVersion = 0;
 };
 extern Family<PatchFormHolder, std::optional<std::int64_t>> patchFormProvider;
 

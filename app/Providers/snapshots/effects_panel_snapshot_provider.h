@@ -10,6 +10,12 @@ inline auto effectsPanelsByPatchStreamProvider = snapshotStreamFamily(
     "effectsPanelsByPatchStreamProvider", effectsPanelRepoProvider,
     [](const EffectsPanelRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
+inline auto effectsPanelEntryCountsByPatchStreamProvider =
+    snapshotStreamFamily("effectsPanelEntryCountsByPatchStreamProvider", effectsPanelRepoProvider,
+                         [](const EffectsPanelRepository& r, std::int64_t id) {
+                             return r.watchEntryCountsByPatchId(id);
+                         });
+
 inline auto effectsPanelShowLinksStreamProvider = snapshotStreamFamily(
     "effectsPanelShowLinksStreamProvider", effectsPanelRepoProvider,
     [](const EffectsPanelRepository& r, std::int64_t id) { return r.watchShowLinksForPanel(id); });

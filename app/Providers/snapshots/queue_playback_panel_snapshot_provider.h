@@ -14,6 +14,12 @@ inline auto queuePlaybackPanelsByPatchStreamProvider = snapshotStreamFamily(
     "queuePlaybackPanelsByPatchStreamProvider", queuePlaybackPanelRepoProvider,
     [](const QueuePlaybackPanelRepository& r, std::int64_t id) { return r.watchByPatchId(id); });
 
+inline auto queuePlaybackPanelItemCountsByPatchStreamProvider = snapshotStreamFamily(
+    "queuePlaybackPanelItemCountsByPatchStreamProvider", queuePlaybackPanelRepoProvider,
+    [](const QueuePlaybackPanelRepository& r, std::int64_t id) {
+        return r.watchItemCountsByPatchId(id);
+    });
+
 inline auto queuePlaybackPanelSnapshotStreamByIdProvider = snapshotStreamFamily(
     "queuePlaybackPanelSnapshotStreamByIdProvider", queuePlaybackPanelRepoProvider,
     [](const QueuePlaybackPanelRepository& r, std::int64_t id) { return r.watchById(id); });

@@ -228,6 +228,46 @@ TEST_F(PatchPages, SinglePatchListsFixturesAndGroupsAndOffersOnlyWhatTheUserMayD
 // The fixture rows answer a hand as they answer the mouse: a short tap opens the fixture, a
 // press held long starts choosing with that fixture ticked, a tap then ticks another, and the
 // main button hands the ticked ones, in the order they were ticked, to the multi-configure page.
+// The list shows the patch's stored rows as soon as they are read, before every fixture is
+// hydrated into the working copy, and the working copy then changes no row: the same names,
+// profiles, addresses and order, and the list is not remade.
+TEST_F(PatchPages, TheStoredRowsAreListedBeforeTheWorkingCopyWhichChangesNoRow) {
+    const auto id = newPatch("Stage");
+    copies(id, "Spot", 2, 17);
+    await(db.c().fixtureRepo->upsert(
+        FixtureSnapshot{.name = "Hazer", .createdById = "u1", .patchId = id, .universe = 1},
+        WriteSource::server));
+    std::unique_ptr<SinglePatchPageState> state(
+        new SinglePatchPageState(container, int(id), "Stage", {}));
+    auto* model = qobject_cast<QAbstractItemModel*>(state->fixtureModel());
+    ASSERT_NE(model, nullptr);
+    QVariantList early;
+    int remade = 0, changed = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, state.get(), [&] { ++remade; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, state.get(), [&] { ++changed; });
+    QObject::connect(state.get(), &SinglePatchPageState::changed, state.get(), [&] {
+        if (early.isEmpty() && !state->patch() && !state->fixtures().isEmpty()) {
+            early = state->fixtures();
+            EXPECT_FALSE(state->loading());
+            EXPECT_TRUE(state->hasFixtures());
+            remade = changed = 0;
+        }
+    });
+    ASSERT_TRUE(until([&] { return state->patch().has_value(); }));
+    ASSERT_EQ(early.size(), 3) << "listed before the working copy";
+    std::vector<std::string> rows;
+    for (const auto& r : early) {
+        const auto m = r.toMap();
+        rows.push_back(
+            (m["name"].toString() + "|" + m["subtitle"].toString() + "|" + m["address"].toString())
+                .toStdString());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Hazer|Not configured!|", "Spot 1|16ch|U1 · 17",
+                                              "Spot 2|16ch|U1 · 33"}));
+    EXPECT_EQ(state->fixtures(), early);
+    EXPECT_EQ(remade + changed, 0);
+}
+
 TEST_F(PatchPages, FixtureRowsTakeTapsAndLongPressesByMouseAndByFinger) {
     const auto id = newPatch("Stage");
     copies(id, "Spot", 3, 1); // Spot 1, 2, 3 at 1, 17, 33
@@ -410,7 +450,8 @@ TEST_F(PatchPages, RowsAndAddButtonsOpenTheirPageOrSayWhyNot) {
     };
     auto* state = new SinglePatchPageState(container, int(id), "Stage", s);
     PageView view("SinglePatchPage.qml", state);
-    ASSERT_TRUE(until([&] { return state->hasFixtures() && state->canEdit(); }));
+    // The rows show before the working copy; the buttons wait for it.
+    ASSERT_TRUE(until([&] { return state->patch() && state->canEdit(); }));
     state->setShows({QVariantMap{{"id", 5}, {"name", "Opening"}}});
     state->setQueues({QVariantMap{{"id", 6}, {"name", "Stage 1"}}});
     state->setPanels({QVariantMap{{"id", 7}, {"name", "Stage 1"}}});
@@ -874,7 +915,7 @@ TEST_F(PatchPages, RoutesOpenThePagesByNameWithPlainIds) {
         auto* state =
             qobject_cast<SinglePatchPageState*>(route->property("state").value<QObject*>());
         ASSERT_TRUE(state);
-        ASSERT_TRUE(until([&] { return state->fixtures().size() == 2; }));
+        ASSERT_TRUE(until([&] { return state->fixtures().size() == 2 && state->patch(); }));
         EXPECT_EQ(state->title(), "Stage");
         view.grab("kelvora_single_patch_route.png");
         EXPECT_EQ(preferences().value("last-patch-id").toInt(), int(id)); // for the main menu

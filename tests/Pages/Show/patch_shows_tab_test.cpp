@@ -50,7 +50,7 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
     {
         kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", state);
         ASSERT_NE(view.page, nullptr);
-        ASSERT_TRUE(kltest::waitFor([&] { return !state->loading() && state->hasFixtures(); }));
+        ASSERT_TRUE(kltest::waitFor([&] { return state->patch() && state->hasFixtures(); }));
         state->selectTab(1);
         ASSERT_EQ(state->tab(), 1);
         ASSERT_TRUE(kltest::waitFor([&] {

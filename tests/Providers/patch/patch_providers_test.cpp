@@ -156,6 +156,19 @@ TEST_F(PatchProviders, WorkingCopySeedsOnceAndUnwatchedHoldersLetGo) {
         EXPECT_TRUE(form->value()->fixtures.empty()) << "taken once, not followed";
         form->reseed();
         EXPECT_EQ(form->value()->fixtures.size(), 3u);
+        // Taking it again is one change, the form never empty in between (a list would lose
+        // its place), and none at all while the copy is that very answer, untouched.
+        std::vector<bool> held;
+        QObject ctx;
+        QObject::connect(form.get(), &PatchFormNotifier::changed, &ctx,
+                         [&] { held.push_back(form->value().has_value()); });
+        form->reseed();
+        EXPECT_TRUE(held.empty());
+        copies(id, 1);
+        ASSERT_TRUE(until([&] { return (*stored->value())->fixtures.size() == 4; }));
+        form->reseed();
+        EXPECT_EQ(held, std::vector<bool>{true});
+        EXPECT_EQ(form->value()->fixtures.size(), 4u);
         EXPECT_TRUE(container.contains(fixtureSnapshotsByPatchIdStreamProvider(id)));
     }
     container.release(patchFormProvider(std::optional<std::int64_t>(id)));

@@ -29,17 +29,19 @@ FixtureProfileSnapshot::toFixtureProfile(const std::optional<QString>& defaultNa
     ColorChannelMode mode = colorChannelModeFromString(colorMode);
     if (mode == ColorChannelMode::none) mode = colorChannelModeFromChannels(channels);
     const QString modeText = storageString(mode);
-    const QString profileName =
-        name ? *name
-             : (defaultName ? *defaultName
-                            : QStringLiteral("Fixture Profile ") + QString::number(localId));
     FixtureProfileOptions o;
     o.createdBy = createdById;
     o.shared = shared;
     o.verified = verified;
     o.fixtureId = fixtureLocalId;
     o.updatedOn = updatedOn ? *updatedOn : DateTime::nowUtc();
-    return FixtureProfile(localId, profileName, std::move(channels), 0, modeText, o);
+    return FixtureProfile(localId, profileName(defaultName), std::move(channels), 0, modeText, o);
+}
+
+QString FixtureProfileSnapshot::profileName(const std::optional<QString>& defaultName) const {
+    if (name) return *name;
+    return defaultName ? *defaultName
+                       : QStringLiteral("Fixture Profile ") + QString::number(localId);
 }
 
 FixtureProfileSnapshot FixtureProfileToSnapshot::toSnapshot(const FixtureProfile& p) {

@@ -52,6 +52,8 @@ struct FixtureProfileSnapshot {
     std::vector<FixtureProfileChannel> toChannels() const;
     // The profile rebuilt from the record (template false, index 0, no fixture name).
     FixtureProfile toFixtureProfile(const std::optional<QString>& defaultName = std::nullopt) const;
+    // The name a profile made of this row has (its channels left unread).
+    QString profileName(const std::optional<QString>& defaultName = std::nullopt) const;
 };
 
 struct FixtureProfileToSnapshot {

@@ -8,18 +8,11 @@
 #include "Pages/Show/Show_Queue/show_queue_session.h"
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
-#include "Providers/snapshots/queue_playback_panel_item_snapshot_provider.h"
 #include "Providers/snapshots/queue_playback_panel_snapshot_provider.h"
-
-#include <map>
 
 namespace kl {
 
 namespace {
-
-template <class S> int sizeOf(const Watch<S>& w) {
-    return w && w->value() ? int(w->value()->size()) : 0;
-}
 
 // The panel actions report a failed write in their state, not in the future (the operations
 // of this list run one after another from the UI, so the state read at completion is theirs).
@@ -33,20 +26,22 @@ public:
     PanelStore(ProviderContainer& container, int patchId, PanelBackgroundStore photos)
         : _container(container), _photos(std::move(photos)) {
         _panels = container.watch(queuePlaybackPanelsByPatchStreamProvider(patchId));
-        connect(_panels.get(), &SnapshotStreamNotifier::changed, this, &PanelStore::follow);
-        follow();
+        _counts = container.watch(queuePlaybackPanelItemCountsByPatchStreamProvider(patchId));
+        connect(_panels.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
+        connect(_counts.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
     }
 
-    bool loading() const override { return _panels->loading(); }
-    bool failed() const override { return _panels->hasError(); }
+    bool loading() const override { return _panels->loading() || _counts->loading(); }
+    bool failed() const override { return _panels->hasError() || _counts->hasError(); }
 
     std::vector<Row> rows() const override {
         std::vector<Row> out;
-        if (_panels->value())
+        if (_panels->value() && _counts->value())
             for (const auto& panel : *_panels->value()) {
                 const int id = int(panel.localId);
-                auto it = _counts.find(id);
-                const int count = it == _counts.end() ? 0 : sizeOf(it->second);
+                const auto& counts = *_counts->value();
+                const auto it = counts.find(id);
+                const int count = it == counts.end() ? 0 : it->second;
                 out.push_back({id, panel.name, count,
                                QString::number(count) + (count == 1 ? QStringLiteral(" queue")
                                                                     : QStringLiteral(" queues"))});
@@ -81,23 +76,6 @@ public:
     }
 
 private:
-    void follow() {
-        std::map<int, Watch<ItemsStream>> next;
-        if (_panels->value())
-            for (const auto& panel : *_panels->value()) {
-                const int id = int(panel.localId);
-                if (auto it = _counts.find(id); it != _counts.end()) {
-                    next.emplace(id, std::move(it->second));
-                    continue;
-                }
-                auto w = _container.watch(queuePlaybackPanelItemsByPanelStreamProvider(id));
-                connect(w.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
-                next.emplace(id, std::move(w));
-            }
-        _counts = std::move(next);
-        emit changed();
-    }
-
     std::optional<QueuePlaybackPanelSnapshot> snapshotOf(int panelId) const {
         if (_panels->value())
             for (const auto& p : *_panels->value())
@@ -109,10 +87,10 @@ private:
     PanelBackgroundStore _photos;
     using PanelsStream =
         std::remove_cvref_t<decltype(queuePlaybackPanelsByPatchStreamProvider(0))>::Value;
-    using ItemsStream =
-        std::remove_cvref_t<decltype(queuePlaybackPanelItemsByPanelStreamProvider(0))>::Value;
+    using CountsStream =
+        std::remove_cvref_t<decltype(queuePlaybackPanelItemCountsByPatchStreamProvider(0))>::Value;
     Watch<PanelsStream> _panels;
-    std::map<int, Watch<ItemsStream>> _counts;
+    Watch<CountsStream> _counts;
     FutureGuard _guard; // last: its continuations go first
 };
 

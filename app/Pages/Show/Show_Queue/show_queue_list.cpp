@@ -2,41 +2,37 @@
 
 #include "Providers/actions/panel_actions.h"
 #include "Providers/actions/show_action_providers.h"
-#include "Providers/snapshots/effects_panel_item_snapshot_provider.h"
 #include "Providers/snapshots/effects_panel_snapshot_provider.h"
-
-#include <map>
 
 namespace kl {
 
 namespace {
-
-template <class S> int sizeOf(const Watch<S>& w) {
-    return w && w->value() ? int(w->value()->size()) : 0;
-}
 
 // The patch's show queues, each counted by its overrides and its shows.
 class ShowQueueStore final : public NamedRowStore {
 public:
     ShowQueueStore(ProviderContainer& container, int patchId) : _container(container) {
         _queues = container.watch(effectsPanelsByPatchStreamProvider(patchId));
-        connect(_queues.get(), &SnapshotStreamNotifier::changed, this, &ShowQueueStore::follow);
-        follow();
+        _counts = container.watch(effectsPanelEntryCountsByPatchStreamProvider(patchId));
+        connect(_queues.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
+        connect(_counts.get(), &SnapshotStreamNotifier::changed, this, &NamedRowStore::changed);
     }
 
-    bool loading() const override { return _queues->loading(); }
-    bool failed() const override { return _queues->hasError(); }
+    bool loading() const override { return _queues->loading() || _counts->loading(); }
+    bool failed() const override { return _queues->hasError() || _counts->hasError(); }
 
     std::vector<Row> rows() const override {
         std::vector<Row> out;
-        if (_queues->value())
-            for (const auto& panel : *_queues->value()) {
-                const int id = int(panel.localId);
-                auto it = _counts.find(id);
-                if (it == _counts.end()) continue;
-                const int count = sizeOf(it->second.items) + sizeOf(it->second.shows);
-                out.push_back({id, panel.name, count, QString::number(count) + " effects"});
-            }
+        if (!_queues->value() || !_counts->value()) return out;
+        const auto& counts = *_counts->value();
+        for (const auto& panel : *_queues->value()) {
+            if (panel.type != QLatin1String("show-queue")) continue;
+            const int id = int(panel.localId);
+            // A queue the counts have not caught up with yet waits for them.
+            const auto it = counts.find(id);
+            if (it == counts.end()) continue;
+            out.push_back({id, panel.name, it->second, QString::number(it->second) + " effects"});
+        }
         return out;
     }
 
@@ -52,41 +48,13 @@ public:
     }
 
 private:
-    void follow() {
-        std::map<int, Counts> next;
-        if (_queues->value())
-            for (const auto& panel : *_queues->value()) {
-                if (panel.type != QLatin1String("show-queue")) continue;
-                const int id = int(panel.localId);
-                if (auto it = _counts.find(id); it != _counts.end()) {
-                    next.emplace(id, std::move(it->second));
-                    continue;
-                }
-                Counts c{_container.watch(effectsPanelItemsByPanelStreamProvider(id)),
-                         _container.watch(effectsPanelShowLinksStreamProvider(id))};
-                connect(c.items.get(), &SnapshotStreamNotifier::changed, this,
-                        &NamedRowStore::changed);
-                connect(c.shows.get(), &SnapshotStreamNotifier::changed, this,
-                        &NamedRowStore::changed);
-                next.emplace(id, std::move(c));
-            }
-        _counts = std::move(next);
-        emit changed();
-    }
-
     ProviderContainer& _container;
     using QueuesStream =
         std::remove_cvref_t<decltype(effectsPanelsByPatchStreamProvider(0))>::Value;
-    using ItemsStream =
-        std::remove_cvref_t<decltype(effectsPanelItemsByPanelStreamProvider(0))>::Value;
-    using LinksStream =
-        std::remove_cvref_t<decltype(effectsPanelShowLinksStreamProvider(0))>::Value;
+    using CountsStream =
+        std::remove_cvref_t<decltype(effectsPanelEntryCountsByPatchStreamProvider(0))>::Value;
     Watch<QueuesStream> _queues;
-    struct Counts {
-        Watch<ItemsStream> items;
-        Watch<LinksStream> shows;
-    };
-    std::map<int, Counts> _counts;
+    Watch<CountsStream> _counts;
     FutureGuard _guard; // last: its continuations go first
 };
 

@@ -34,6 +34,29 @@ void insertLink(SqlSession& s, EffectsPanelShowSnapshot link, WriteSource source
 
 } // namespace
 
+sql::WatchStream<std::map<std::int64_t, int>>
+DriftEffectsPanelRepo::watchEntryCountsByPatchId(std::int64_t patchLocalId) const {
+    // Every queue of the patch, an empty one with 0.
+    static const QString sql = QStringLiteral(
+        "SELECT p.local_id AS panel_id, COALESCE(i.n, 0) + COALESCE(s.n, 0) AS entry_count "
+        "FROM drift_effects_panels p "
+        "LEFT JOIN (SELECT effects_panel_local_id AS id, COUNT(*) AS n "
+        "           FROM drift_effects_panel_items GROUP BY effects_panel_local_id) i "
+        "       ON i.id = p.local_id "
+        "LEFT JOIN (SELECT effects_panel_local_id AS id, COUNT(*) AS n "
+        "           FROM drift_effects_panel_shows GROUP BY effects_panel_local_id) s "
+        "       ON s.id = p.local_id "
+        "WHERE p.patch_local_id = ?");
+    return _db
+        ->watchCustom(sql, {sql::SqlValue(qint64(patchLocalId))},
+                      {QStringLiteral("drift_effects_panels"),
+                       QStringLiteral("drift_effects_panel_items"),
+                       QStringLiteral("drift_effects_panel_shows")})
+        .map([](const sql::SqlResult& r) {
+            return repo::countsByKey(r, QStringLiteral("panel_id"), QStringLiteral("entry_count"));
+        });
+}
+
 QFuture<std::vector<EffectsPanelShowSnapshot>>
 DriftEffectsPanelRepo::getShowLinksForPanel(std::int64_t panelLocalId) const {
     return _db->run([panelLocalId](SqlSession& s) { return linksIn(s, panelLocalId); });

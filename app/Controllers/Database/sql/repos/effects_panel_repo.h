@@ -6,6 +6,8 @@
 #include "Controllers/Database/sql/repos/entity_repo.h"
 #include "Controllers/Database/sql/repos/repo_traits.h"
 
+#include <map>
+
 namespace kl {
 
 class EffectsPanelRepository : public EntityRepository<EffectsPanelSnapshot>, public LocalIdLookup {
@@ -17,6 +19,10 @@ public:
     // The patch's show queues by name.
     virtual sql::WatchStream<std::vector<EffectsPanelSnapshot>>
     watchByPatchId(std::int64_t patchLocalId) const = 0;
+    // Each of the patch's queues with its items and show links counted, in one query: a list
+    // of a thousand queues follows one stream, not two a queue.
+    virtual sql::WatchStream<std::map<std::int64_t, int>>
+    watchEntryCountsByPatchId(std::int64_t patchLocalId) const = 0;
 
     // ---- show links ----
     // By order index.
@@ -70,6 +76,8 @@ public:
         return watchWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)),
                           {{QStringLiteral("name")}});
     }
+    sql::WatchStream<std::map<std::int64_t, int>>
+    watchEntryCountsByPatchId(std::int64_t patchLocalId) const override;
     QFuture<std::vector<EffectsPanelShowSnapshot>>
     getShowLinksForPanel(std::int64_t panelLocalId) const override;
     sql::WatchStream<std::vector<EffectsPanelShowSnapshot>>

@@ -71,15 +71,8 @@ DriftPatchRepo::watchFixtureCountsForAllPatches() const {
                                      "drift_fixtures WHERE patch_id IS NOT NULL GROUP BY patch_id"),
                       {}, {QStringLiteral("drift_fixtures")})
         .map([](const sql::SqlResult& r) {
-            std::map<std::int64_t, int> out;
-            const int p = r.columnIndex(QStringLiteral("patch_id"));
-            const int c = r.columnIndex(QStringLiteral("fixture_count"));
-            for (const auto& row : r.rows) {
-                const auto* id = std::get_if<qint64>(&row[p]);
-                const auto* n = std::get_if<qint64>(&row[c]);
-                if (id && n) out[*id] = *n;
-            }
-            return out;
+            return repo::countsByKey(r, QStringLiteral("patch_id"),
+                                     QStringLiteral("fixture_count"));
         });
 }
 

@@ -70,6 +70,20 @@ bool hasLegacyIds(sql::SqlSession& s, const QString& entityType) {
                 .rows.empty();
 }
 
+std::map<std::int64_t, int> countsByKey(const sql::SqlResult& r, const QString& keyColumn,
+                                        const QString& countColumn) {
+    std::map<std::int64_t, int> out;
+    const int k = r.columnIndex(keyColumn);
+    const int c = r.columnIndex(countColumn);
+    if (k < 0 || c < 0) return out;
+    for (const auto& row : r.rows) {
+        const auto* id = std::get_if<qint64>(&row[k]);
+        const auto* n = std::get_if<qint64>(&row[c]);
+        if (id && n) out[*id] = int(*n);
+    }
+    return out;
+}
+
 std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
                                          const QString& column, qint64 value) {
     const sql::SqlResult r = s.select(

@@ -91,6 +91,10 @@ bool hasRows(sql::SqlSession& s, const sql::TableInfo& table);
 // Whether the legacy id map holds any id of the entity type.
 bool hasLegacyIds(sql::SqlSession& s, const QString& entityType);
 
+// A query's rows of (key, count) as a map, by the two columns' names; rows without both skipped.
+std::map<std::int64_t, int> countsByKey(const sql::SqlResult& r, const QString& keyColumn,
+                                        const QString& countColumn);
+
 // local ids of the rows whose `column` equals `value`, in the database's order.
 std::vector<std::int64_t> selectLocalIds(sql::SqlSession& s, const sql::TableInfo& table,
                                          const QString& column, qint64 value);

@@ -37,6 +37,49 @@ TEST(Watch, CascadesWakeTheStreamsOfTheRowsTheyRemove) {
     EXPECT_TRUE(counts.at(2).empty());
 }
 
+// A patch's queues are counted by their items and show links, its panels by their cues, one
+// stream a list: an empty one counts 0, another patch's are not listed, and a removed entry or
+// queue wakes the counts.
+TEST(Watch, QueueAndPanelCountsFollowTheirEntriesWithinThePatch) {
+    RepoDb db;
+    const auto s = WriteSource::server;
+    const int patch = db.patch(), other = db.patch("Other");
+    auto& c = db.c();
+    const auto queue = [&](std::int64_t p) {
+        return await(c.effectsPanelRepo->upsert(
+            kl::EffectsPanelSnapshot{.patchLocalId = p, .name = "Q", .type = "show-queue"}, s));
+    };
+    const auto full = queue(patch), empty = queue(patch);
+    queue(other);
+    std::vector<std::int64_t> items;
+    for (const char* name : {"a", "b"})
+        items.push_back(await(c.effectsPanelItemRepo->upsert(
+            kl::EffectsPanelItemSnapshot{
+                .effectsPanelLocalId = full, .effectLocalId = db.effect(name), .name = name},
+            s)));
+    await(c.effectsPanelRepo->addShowsToPanel(
+        {{.effectsPanelLocalId = full, .showLocalId = db.show(patch), .orderIndex = 0}}, s));
+    const auto panel = await(c.queuePlaybackPanelRepo->upsert(
+        kl::QueuePlaybackPanelSnapshot{.name = "P", .patchLocalId = patch}, s));
+    const auto bare = await(c.queuePlaybackPanelRepo->upsert(
+        kl::QueuePlaybackPanelSnapshot{.name = "B", .patchLocalId = patch}, s));
+    await(c.queuePlaybackPanelItemRepo->upsert(
+        kl::QueuePlaybackPanelItemSnapshot{.panelLocalId = panel, .name = "Go", .type = "fader"},
+        s));
+
+    Follow queues(c.effectsPanelRepo->watchEntryCountsByPatchId(patch));
+    Follow panels(c.queuePlaybackPanelRepo->watchItemCountsByPatchId(patch));
+    using Counts = std::map<std::int64_t, int>;
+    EXPECT_EQ(queues.at(1), (Counts{{full, 3}, {empty, 0}}));
+    EXPECT_EQ(panels.at(1), (Counts{{panel, 1}, {bare, 0}}));
+    await(c.effectsPanelItemRepo->deleteById(items[0], s));
+    EXPECT_EQ(queues.at(2), (Counts{{full, 2}, {empty, 0}}));
+    await(c.effectsPanelRepo->deleteById(full, s));
+    EXPECT_EQ(queues.at(3), (Counts{{empty, 0}}));
+    await(c.queuePlaybackPanelRepo->deleteById(panel, s));
+    EXPECT_EQ(panels.at(2), (Counts{{bare, 0}}));
+}
+
 // The library list holds the top-level fixtures that are not retired: a patched copy whose
 // parent is deleted loses its parent and is listed from then on.
 TEST(Watch, AChildWhoseParentIsDeletedJoinsTheParentList) {
