@@ -558,11 +558,16 @@ Rectangle {
                             Label { text: entry.row.detail || ""; color: KLColors.lightGrey; font.pixelSize: 12 }
                         }
                     }
-                    Button {
-                        visible: page.pageState.rdmDebugMode
-                        text: "Audit"
-                        flat: true
-                        onClicked: page.pageState.openRdmTools(entry.row.mac, entry.row.uid, entry.row.label)
+                    // Made only in debug mode: a list of hundreds of responders makes each row
+                    // as it scrolls into view, and a hidden button costs as much as a shown one.
+                    Loader {
+                        active: page.pageState.rdmDebugMode
+                        visible: active
+                        sourceComponent: Button {
+                            text: "Audit"
+                            flat: true
+                            onClicked: page.pageState.openRdmTools(entry.row.mac, entry.row.uid, entry.row.label)
+                        }
                     }
                     RoundButton {
                         objectName: "rdmSettings-" + entry.row.uid
