@@ -564,6 +564,7 @@ Rectangle {
                         active: page.pageState.rdmDebugMode
                         visible: active
                         sourceComponent: Button {
+                            objectName: "rdmAudit-" + entry.row.uid
                             text: "Audit"
                             flat: true
                             onClicked: page.pageState.openRdmTools(entry.row.mac, entry.row.uid, entry.row.label)

@@ -740,6 +740,19 @@ TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
         pushed.clear();
     }
     {
+        SCOPED_TRACE("the Audit button, made only in debug mode, opens the tools");
+        EXPECT_EQ(kltest::findItem(view.window.contentItem(), "rdmAudit-" + uid), nullptr);
+        list->toggleDebugMode();
+        clickAt("rdmAudit-" + uid, {});
+        ASSERT_EQ(pushed.size(), 1u);
+        EXPECT_EQ(pushed[0].first, "rdm-tools");
+        EXPECT_EQ(pushed[0].second.value("uid").toString(), uid);
+        pushed.clear();
+        list->toggleDebugMode();
+        kltest::waitFor([] { return false; }, 40);
+        EXPECT_EQ(kltest::findItem(view.window.contentItem(), "rdmAudit-" + uid), nullptr);
+    }
+    {
         SCOPED_TRACE("the node tile itself still opens the node");
         clickAt("nodeName", {});
         ASSERT_EQ(pushed.size(), 1u);
