@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace kl {
 
@@ -68,23 +69,51 @@ EffectPtr hydrate(const EffectSnapshot& s, const EffectIndex& index, std::set<in
     return e;
 }
 
+// The profiles table read once, each profile made once when a fixture first asks for it: a
+// patch of thousands of fixtures is not matched against every profile for each of them.
+class ProfileIndex {
+public:
+    explicit ProfileIndex(const std::vector<FixtureProfileSnapshot>& rows) {
+        for (const auto& p : rows) {
+            _byId.emplace(p.localId, &p);
+            if (p.fixtureLocalId) _ofFixture[*p.fixtureLocalId].push_back(&p);
+        }
+    }
+    std::vector<FixtureProfile> ofFixture(std::int64_t fixtureId) {
+        std::vector<FixtureProfile> out;
+        if (const auto it = _ofFixture.find(fixtureId); it != _ofFixture.end())
+            for (const auto* p : it->second)
+                out.push_back(made(*p));
+        return out;
+    }
+    std::optional<FixtureProfile> byId(std::int64_t id) {
+        const auto it = _byId.find(id);
+        if (it == _byId.end()) return std::nullopt;
+        return made(*it->second);
+    }
+
+private:
+    const FixtureProfile& made(const FixtureProfileSnapshot& p) {
+        auto it = _made.find(p.localId);
+        if (it == _made.end()) it = _made.emplace(p.localId, p.toFixtureProfile()).first;
+        return it->second;
+    }
+    std::unordered_map<std::int64_t, const FixtureProfileSnapshot*> _byId;
+    std::unordered_map<std::int64_t, std::vector<const FixtureProfileSnapshot*>> _ofFixture;
+    std::unordered_map<std::int64_t, FixtureProfile> _made;
+};
+
 FixturePtr hydrateFixture(const FixtureSnapshot& s, const std::unordered_map<int, QString>& brands,
-                          const std::vector<FixtureProfileSnapshot>& profiles,
+                          ProfileIndex& profiles,
                           const std::unordered_map<int, FixturePtr>& earlier) {
     QString brandName = QStringLiteral("Unknown Brand");
     if (s.brandId)
         if (auto it = brands.find(*s.brandId); it != brands.end()) brandName = it->second;
-    std::vector<FixtureProfile> list;
-    for (const auto& p : profiles)
-        if (p.fixtureLocalId == s.localId) list.push_back(p.toFixtureProfile());
+    std::vector<FixtureProfile> list = profiles.ofFixture(s.localId);
     std::optional<FixtureProfile> active;
     if (s.activeProfileId)
-        for (const auto& p : profiles)
-            if (p.localId == *s.activeProfileId) {
-                active = p.toFixtureProfile();
-                active->setDMXAddress(s.startingDmxAddress.value_or(1));
-                break;
-            }
+        if ((active = profiles.byId(*s.activeProfileId)))
+            active->setDMXAddress(s.startingDmxAddress.value_or(1));
     FixturePtr parent;
     if (s.parentFixtureId)
         if (auto it = earlier.find(*s.parentFixtureId); it != earlier.end()) parent = it->second;
@@ -128,7 +157,8 @@ PatchPtr loadPatchIn(const ShowStore& st, int patchLocalId) {
     std::unordered_map<int, QString> brands;
     for (const auto& b : onWorker(st.brands->getAll()))
         brands.emplace(b.localId, b.name);
-    const auto profiles = onWorker(st.profiles->getAll());
+    const auto profileRows = onWorker(st.profiles->getAll());
+    ProfileIndex profiles(profileRows);
     std::vector<FixturePtr> fixtures;
     std::unordered_map<int, FixturePtr> byId;
     for (const auto& s : onWorker(st.fixtures->getAll())) {
