@@ -4,6 +4,7 @@
 
 #include <QStringEncoder>
 #include <bit>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace kl::sql {
@@ -200,12 +201,29 @@ std::vector<std::vector<SqlValue>> stepRows(Connection& c, sqlite3_stmt* stmt, i
 void stepEach(Connection& c, sqlite3_stmt* stmt, int n, const QString& sql,
               const std::function<void(const std::vector<SqlValue>&)>& take) {
     std::vector<SqlValue> row(static_cast<std::size_t>(n));
+    // A text equal to the one the column held in the row before stays that text: a long read
+    // of a column that repeats (a type, a creator) makes one string, not one for every row.
+    std::vector<QByteArray> lastText(static_cast<std::size_t>(n));
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) c.throwSqlite(rc, sql);
-        for (int i = 0; i < n; ++i)
-            row[std::size_t(i)] = columnValue(stmt, i);
+        for (int i = 0; i < n; ++i) {
+            SqlValue& v = row[std::size_t(i)];
+            if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+                v = columnValue(stmt, i);
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            const int bytes = sqlite3_column_bytes(stmt, i);
+            QByteArray& last = lastText[std::size_t(i)];
+            if (std::holds_alternative<QString>(v) && last.size() == bytes &&
+                std::memcmp(last.constData(), text, std::size_t(bytes)) == 0)
+                continue;
+            v = QString::fromUtf8(text, bytes);
+            last.resize(bytes);
+            std::memcpy(last.data(), text, std::size_t(bytes));
+        }
         take(row);
     }
 }
@@ -297,6 +315,22 @@ void SqlSession::selectEach(const TableInfo& t, const Where& where,
     sqlite3_stmt* stmt = _c.prepare(sql);
     StmtUse use{stmt};
     bindAll(_c, stmt, where.args(), sql);
+    stepEach(_c, stmt, int(t.columns.size()), sql, take);
+}
+
+void SqlSession::selectEachFrom(const TableInfo& t, const QString& alias, const QString& from,
+                                const SqlArgs& args,
+                                const std::function<void(const std::vector<SqlValue>&)>& take) {
+    QString sql = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (i) sql += QStringLiteral(", ");
+        sql += quoted(alias) + QLatin1Char('.') + quoted(t.columns[i].name);
+    }
+    sql += QLatin1Char(' ') + from;
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    bindAll(_c, stmt, args, sql);
     stepEach(_c, stmt, int(t.columns.size()), sql, take);
 }
 

@@ -102,11 +102,32 @@ public:
     std::vector<typename Table::Row> select(const Where& where = {},
                                             const std::vector<OrderBy>& orderBy = {},
                                             std::optional<qint64> limit = {}) {
+        return selectMapped<Table>(where, orderBy, limit,
+                                   [](typename Table::Row&& r) { return std::move(r); });
+    }
+    // The same, each row record handed to `map` as it is stepped and its answer kept: a long
+    // read into other types holds no list of row records besides.
+    template <class Table, class F>
+    auto selectMapped(const Where& where, const std::vector<OrderBy>& orderBy,
+                      std::optional<qint64> limit, F map) {
         using Row = typename Table::Row;
-        std::vector<Row> out;
-        // Each row is mapped as it is stepped: a long read holds no second copy of its values.
+        std::vector<std::invoke_result_t<F&, Row&&>> out;
         selectEach(Table::info(), where, orderBy, limit,
-                   [&out](const std::vector<SqlValue>& r) { out.push_back(mapValues<Row>(r)); });
+                   [&](const std::vector<SqlValue>& r) { out.push_back(map(mapValues<Row>(r))); });
+        return out;
+    }
+    // Rows of one table reached through a statement of the caller's own, each handed to `map`
+    // as it is stepped: "SELECT" and the table's columns under `alias`, then `from` (a FROM
+    // clause with its joins and conditions, fixed text of the caller's; every value in it is
+    // a parameter bound from `args`). For a read whose IN (SELECT ...) form would make SQLite
+    // build and probe a temporary index first.
+    template <class Table, class F>
+    auto selectFrom(const QString& alias, const QString& from, const SqlArgs& args, F map) {
+        using Row = typename Table::Row;
+        std::vector<std::invoke_result_t<F&, Row&&>> out;
+        selectEachFrom(Table::info(), alias, from, args, [&](const std::vector<SqlValue>& r) {
+            out.push_back(map(mapValues<Row>(r)));
+        });
         return out;
     }
     // At most one row; more than one fails with SqlError(usage).
@@ -163,6 +184,9 @@ private:
     void selectEach(const TableInfo& t, const Where& where, const std::vector<OrderBy>& orderBy,
                     std::optional<qint64> limit,
                     const std::function<void(const std::vector<SqlValue>&)>& take);
+    void selectEachFrom(const TableInfo& t, const QString& alias, const QString& from,
+                        const SqlArgs& args,
+                        const std::function<void(const std::vector<SqlValue>&)>& take);
     // Binds the present members of one companion (`row`), in column order from parameter 1;
     // the member bound at `keyPosition` (from 0) gives `key` its integer.
     using MemberBinder = void (*)(SqlSession& s, sqlite3_stmt* stmt, const void* row,

@@ -166,6 +166,25 @@ TEST(AppDatabase, ReusedInsertStatementsBindEveryRowAfresh) {
     }
 }
 
+// A long read makes a column's text once while it repeats from row to row; every row still
+// reads what it holds, across a NULL, an empty text and texts of one length.
+TEST(AppDatabase, TextsThatRepeatFromRowToRowReadAsTheyStand) {
+    kltest::TempDb t;
+    auto& db = t.open();
+    const std::vector<std::optional<QString>> stored{
+        "ab", "ab", "ac", "ab", std::nullopt, "ab", "5", "", "", "ab", "é", "é"};
+    const auto read = await(db.run([](SqlSession& s) {
+        s.execute(QStringLiteral(
+            "INSERT INTO drift_fixtures (local_id, unique_dmx_id) VALUES (1, 'ab'), (2, 'ab'), "
+            "(3, 'ac'), (4, 'ab'), (5, NULL), (6, 'ab'), (7, '5'), (8, ''), (9, ''), (10, 'ab'), "
+            "(11, 'é'), (12, 'é')"));
+        return s.select<DriftFixturesTable>({}, {{"local_id"}});
+    }));
+    ASSERT_EQ(read.size(), stored.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].uniqueDmxId, stored[i]) << "row " << i + 1;
+}
+
 TEST(AppDatabase, DateTimesKeepWholeSeconds) {
     kltest::TempDb t;
     auto& db = t.open();

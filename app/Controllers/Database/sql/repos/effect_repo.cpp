@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace kl {
 
@@ -53,7 +54,9 @@ void selectIn(SqlSession& s, const QString& column, const std::set<std::int64_t>
 std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnapshot> found) {
     std::vector<EffectSnapshot> out;
     out.reserve(found.size());
-    std::set<std::int64_t> seen, byId, byParent;
+    std::unordered_set<std::int64_t> seen;
+    seen.reserve(found.size());
+    std::set<std::int64_t> byId, byParent;
     for (;;) {
         for (auto& e : found) {
             if (!seen.insert(e.localId).second) continue;
@@ -89,15 +92,20 @@ DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
 QFuture<std::vector<EffectSnapshot>>
 DriftEffectRepo::getReachableFromShow(std::int64_t showLocalId) const {
     return _db->run([showLocalId](SqlSession& s) {
-        using sql::Where;
-        // The show's scenes' effects in one statement: a long show's keys need no list.
-        const Where rows = Where::inSelect(
-            QStringLiteral("timeline_row_local_id"), DriftTimelineRowsTable::info(),
-            QStringLiteral("local_id"), Where::eq(QStringLiteral("show_local_id"), showLocalId));
-        const Where scenes =
-            Where::inSelect(QStringLiteral("local_id"), DriftTimelineFramesTable::info(),
-                            QStringLiteral("effect_local_id"), rows);
-        return withReachable(s, Ops::select(s, scenes, {}));
+        // The show's scenes' effects in one join from the show's rows: the same read as
+        // local_id IN (SELECT ...) costs three times as much on a long show, SQLite building
+        // and probing a temporary index of every key first. A shared effect comes once per
+        // scene here; withReachable keeps one of each.
+        static const QString from =
+            QStringLiteral("FROM \"%1\" AS r JOIN \"%2\" AS f ON f.\"timeline_row_local_id\" = "
+                           "r.\"local_id\" JOIN \"%3\" AS e ON e.\"local_id\" = "
+                           "f.\"effect_local_id\" WHERE r.\"show_local_id\" = ?")
+                .arg(DriftTimelineRowsTable::info().name, DriftTimelineFramesTable::info().name,
+                     DriftEffectsTable::info().name);
+        return withReachable(s,
+                             s.selectFrom<DriftEffectsTable>(
+                                 QStringLiteral("e"), from, {qint64(showLocalId)},
+                                 [](const DriftEffect& r) { return EffectTraits::toSnapshot(r); }));
     });
 }
 

@@ -136,7 +136,8 @@ template <class Tr> struct EntityOps {
     }
     static std::vector<Snapshot> select(SqlSession& s, const Where& where = {},
                                         const std::vector<sql::OrderBy>& order = {}) {
-        return mapAll(s.select<Table>(where, order));
+        return s.selectMapped<Table>(where, order, {},
+                                     [](const Row& r) { return Tr::toSnapshot(r); });
     }
     static std::optional<Snapshot> byId(SqlSession& s, std::int64_t id) {
         return mapOne(s.selectSingle<Table>(byLocalId(id)));

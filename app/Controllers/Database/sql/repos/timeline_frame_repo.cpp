@@ -1,8 +1,32 @@
 #include "Controllers/Database/sql/repos/timeline_frame_repo.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace kl {
 
 using sql::SqlSession;
+
+QFuture<std::vector<TimelineFrameSnapshot>>
+DriftTimelineFrameRepo::getFramesForShow(std::int64_t showLocalId) const {
+    return _db->run([showLocalId](SqlSession& s) {
+        using sql::Where;
+        const Where rows =
+            Where::inSelect(QStringLiteral("timeline_row_local_id"), DriftTimelineRowsTable::info(),
+                            QStringLiteral("local_id"),
+                            Where::eq(QStringLiteral("show_local_id"), qint64(showLocalId)));
+        // Put in order here, not by ORDER BY: SQLite would copy every whole row into a sorter
+        // first, which is most of the read's cost on a long show.
+        auto frames = Ops::select(s, rows);
+        const auto before = [](const auto& a, const auto& b) {
+            return std::tie(a.timelineRowLocalId, a.layoutIndex) <
+                   std::tie(b.timelineRowLocalId, b.layoutIndex);
+        };
+        if (!std::is_sorted(frames.begin(), frames.end(), before))
+            std::stable_sort(frames.begin(), frames.end(), before);
+        return frames;
+    });
+}
 
 QFuture<int> DriftTimelineFrameRepo::updateColumn(std::int64_t localId, bool layout, int value,
                                                   WriteSource source,

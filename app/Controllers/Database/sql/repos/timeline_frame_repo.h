@@ -54,13 +54,7 @@ public:
         return watchWhere(rowFilter(rowLocalId), {{QStringLiteral("layout_index")}});
     }
     QFuture<std::vector<TimelineFrameSnapshot>>
-    getFramesForShow(std::int64_t showLocalId) const override {
-        return selectWhere(
-            Where::inSelect(QStringLiteral("timeline_row_local_id"), DriftTimelineRowsTable::info(),
-                            QStringLiteral("local_id"),
-                            Where::eq(QStringLiteral("show_local_id"), qint64(showLocalId))),
-            {{QStringLiteral("timeline_row_local_id")}, {QStringLiteral("layout_index")}});
-    }
+    getFramesForShow(std::int64_t showLocalId) const override;
     QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex, WriteSource source,
                                    std::optional<QString> userId = std::nullopt) const override;
     QFuture<int> updateDuration(std::int64_t localId, int duration, WriteSource source,
