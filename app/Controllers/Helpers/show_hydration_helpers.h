@@ -36,6 +36,40 @@ private:
     std::unordered_map<int, std::vector<const EffectSnapshot*>> _children;
 };
 
+// The profiles table read once, each profile made once when a fixture first asks for it: a
+// patch of thousands of fixtures is not matched against every profile for each of them.
+class ProfileIndex {
+public:
+    explicit ProfileIndex(const std::vector<FixtureProfileSnapshot>& rows) {
+        for (const auto& p : rows) {
+            _byId.emplace(p.localId, &p);
+            if (p.fixtureLocalId) _ofFixture[*p.fixtureLocalId].push_back(&p);
+        }
+    }
+    std::vector<FixtureProfile> ofFixture(std::int64_t fixtureId) {
+        std::vector<FixtureProfile> out;
+        if (const auto it = _ofFixture.find(fixtureId); it != _ofFixture.end())
+            for (const auto* p : it->second)
+                out.push_back(made(*p));
+        return out;
+    }
+    std::optional<FixtureProfile> byId(std::int64_t id) {
+        const auto it = _byId.find(id);
+        if (it == _byId.end()) return std::nullopt;
+        return made(*it->second);
+    }
+
+private:
+    const FixtureProfile& made(const FixtureProfileSnapshot& p) {
+        auto it = _made.find(p.localId);
+        if (it == _made.end()) it = _made.emplace(p.localId, p.toFixtureProfile()).first;
+        return it->second;
+    }
+    std::unordered_map<std::int64_t, const FixtureProfileSnapshot*> _byId;
+    std::unordered_map<std::int64_t, std::vector<const FixtureProfileSnapshot*>> _ofFixture;
+    std::unordered_map<std::int64_t, FixtureProfile> _made;
+};
+
 // The stored channel-updates text as values; unreadable text gives none (never fails).
 ChannelUpdates decodeChannelUpdates(const std::optional<QString>& text);
 EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects);

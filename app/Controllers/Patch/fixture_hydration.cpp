@@ -1,5 +1,6 @@
 #include "Controllers/Patch/fixture_hydration.h"
 
+#include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/Patch/patch_rules.h"
 
 #include <functional>
@@ -87,19 +88,7 @@ std::vector<FixturePtr> hydrateFixturesOfPatchIn(const ShowStore& st, std::int64
     for (auto& b : onWorker(st.brands->getAll()))
         brands.emplace(b.localId, std::move(b.name));
     const auto profileRows = onWorker(st.profiles->getAll());
-    std::unordered_map<std::int64_t, const FixtureProfileSnapshot*> profileById;
-    std::unordered_map<std::int64_t, std::vector<const FixtureProfileSnapshot*>> profilesOfFixture;
-    for (const auto& p : profileRows) {
-        profileById.emplace(p.localId, &p);
-        if (p.fixtureLocalId) profilesOfFixture[*p.fixtureLocalId].push_back(&p);
-    }
-    // Each profile made once: a fixture's active profile is one of its own.
-    std::unordered_map<std::int64_t, FixtureProfile> made;
-    const auto profileOf = [&](const FixtureProfileSnapshot& p) -> const FixtureProfile& {
-        auto it = made.find(p.localId);
-        if (it == made.end()) it = made.emplace(p.localId, p.toFixtureProfile()).first;
-        return it->second;
-    };
+    ProfileIndex profiles(profileRows);
     const auto fixtureRows = onWorker(st.fixtures->getAll());
     std::unordered_map<std::int64_t, const FixtureSnapshot*> fixtureById;
     for (const auto& f : fixtureRows)
@@ -109,19 +98,8 @@ std::vector<FixturePtr> hydrateFixturesOfPatchIn(const ShowStore& st, std::int64
             if (auto it = brands.find(id); it != brands.end()) return it->second;
             return std::nullopt;
         },
-        .profilesOf =
-            [&](std::int64_t fixtureId) {
-                std::vector<FixtureProfile> out;
-                if (auto it = profilesOfFixture.find(fixtureId); it != profilesOfFixture.end())
-                    for (const auto* p : it->second)
-                        out.push_back(profileOf(*p));
-                return out;
-            },
-        .profile = [&](std::int64_t id) -> std::optional<FixtureProfile> {
-            if (auto it = profileById.find(id); it != profileById.end())
-                return profileOf(*it->second);
-            return std::nullopt;
-        },
+        .profilesOf = [&](std::int64_t fixtureId) { return profiles.ofFixture(fixtureId); },
+        .profile = [&](std::int64_t id) { return profiles.byId(id); },
         .fixture = [&](std::int64_t id) -> std::optional<FixtureSnapshot> {
             if (auto it = fixtureById.find(id); it != fixtureById.end()) return *it->second;
             return std::nullopt;

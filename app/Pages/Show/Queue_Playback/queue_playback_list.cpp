@@ -36,16 +36,16 @@ public:
 
     std::vector<Row> rows() const override {
         std::vector<Row> out;
-        if (_panels->value() && _counts->value())
-            for (const auto& panel : *_panels->value()) {
-                const int id = int(panel.localId);
-                const auto& counts = *_counts->value();
-                const auto it = counts.find(id);
-                const int count = it == counts.end() ? 0 : it->second;
-                out.push_back({id, panel.name, count,
-                               QString::number(count) + (count == 1 ? QStringLiteral(" queue")
-                                                                    : QStringLiteral(" queues"))});
-            }
+        if (!_panels->value() || !_counts->value()) return out;
+        const auto& counts = *_counts->value();
+        for (const auto& panel : *_panels->value()) {
+            const int id = int(panel.localId);
+            const auto it = counts.find(id);
+            const int count = it == counts.end() ? 0 : it->second;
+            out.push_back({id, panel.name, count,
+                           QString::number(count) + (count == 1 ? QStringLiteral(" queue")
+                                                                : QStringLiteral(" queues"))});
+        }
         return out;
     }
 
