@@ -743,6 +743,7 @@ TEST_F(RdmToolsTest, ATapOnAnRdmDeviceRowOpensThatDevicesPageAndNothingElse) {
         SCOPED_TRACE("the Audit button, made only in debug mode, opens the tools");
         EXPECT_EQ(kltest::findItem(view.window.contentItem(), "rdmAudit-" + uid), nullptr);
         list->toggleDebugMode();
+        view.grab("device_list_rdm_debug.png");
         clickAt("rdmAudit-" + uid, {});
         ASSERT_EQ(pushed.size(), 1u);
         EXPECT_EQ(pushed[0].first, "rdm-tools");
