@@ -72,8 +72,10 @@ std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnaps
         byId.clear();
         byParent.clear();
     }
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a.localId < b.localId; });
+    // A show's scenes often come in the order of their effects already.
+    const auto byLocalId = [](const auto& a, const auto& b) { return a.localId < b.localId; };
+    if (!std::is_sorted(out.begin(), out.end(), byLocalId))
+        std::sort(out.begin(), out.end(), byLocalId);
     return out;
 }
 
