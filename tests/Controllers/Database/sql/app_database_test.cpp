@@ -171,8 +171,8 @@ TEST(AppDatabase, ReusedInsertStatementsBindEveryRowAfresh) {
 TEST(AppDatabase, TextsThatRepeatFromRowToRowReadAsTheyStand) {
     kltest::TempDb t;
     auto& db = t.open();
-    const std::vector<std::optional<QString>> stored{
-        "ab", "ab", "ac", "ab", std::nullopt, "ab", "5", "", "", "ab", "é", "é"};
+    const std::vector<std::optional<QString>> stored{"ab", "ab", "ac", "ab", std::nullopt, "ab",
+                                                     "5",  "",   "",   "ab", "é",          "é"};
     const auto read = await(db.run([](SqlSession& s) {
         s.execute(QStringLiteral(
             "INSERT INTO drift_fixtures (local_id, unique_dmx_id) VALUES (1, 'ab'), (2, 'ab'), "
