@@ -37,7 +37,8 @@ private:
 };
 
 // The profiles table read once, each profile made once when a fixture first asks for it: a
-// patch of thousands of fixtures is not matched against every profile for each of them.
+// patch of thousands of fixtures is not matched against every profile for each of them. It
+// points into `rows`, which must outlive it.
 class ProfileIndex {
 public:
     explicit ProfileIndex(const std::vector<FixtureProfileSnapshot>& rows) {
