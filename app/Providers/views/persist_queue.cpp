@@ -54,13 +54,6 @@ void PersistQueue::next() {
             continue;
         }
         _running = true;
-        QFuture<void> f;
-        try {
-            f = e.step();
-        } catch (...) {
-            finished(e.done, std::current_exception());
-            continue;
-        }
         auto alive = _alive;
         // The step's promise ends even when the queue has gone meanwhile, so nothing that
         // waits on it (a flush, a page's save) waits for ever.
@@ -68,20 +61,40 @@ void PersistQueue::next() {
             done->setException(std::make_exception_ptr(std::runtime_error("editor closed")));
             done->finish();
         };
-        f.then(_relay.get(), [this, alive, closed, relay = _relay, done = e.done](QFuture<void> r) {
-             if (!*alive) return closed(done);
-             std::exception_ptr error;
-             try {
-                 r.waitForFinished();
-             } catch (...) {
-                 error = std::current_exception();
-             }
-             finished(done, error);
-             next();
-         }).onCanceled(_relay.get(), [this, alive, closed, relay = _relay, done = e.done] {
-            if (!*alive) return closed(done);
-            finished(done, std::make_exception_ptr(std::runtime_error("step cancelled")));
-            next();
+        // A step can end before its answer is attached (a write the store refused at once, or
+        // a step that threw): run from here, the owner's failure handling (a reload of what is
+        // stored, published) would land in the middle of the edit that queued the step. The
+        // answer always comes from the event loop; the posted call holds the relay so that the
+        // relay is there to deliver it.
+        auto answer = [this, alive, closed, relay = _relay,
+                       done = e.done](std::function<std::exception_ptr()> outcome) {
+            QMetaObject::invokeMethod(
+                relay.get(),
+                [this, alive, closed, relay, done, outcome = std::move(outcome)] {
+                    if (!*alive) return closed(done);
+                    finished(done, outcome());
+                    next();
+                },
+                Qt::QueuedConnection);
+        };
+        QFuture<void> f;
+        try {
+            f = e.step();
+        } catch (...) {
+            answer([error = std::current_exception()] { return error; });
+            return;
+        }
+        f.then(_relay.get(), [answer](QFuture<void> r) {
+             answer([r]() mutable -> std::exception_ptr {
+                 try {
+                     r.waitForFinished();
+                 } catch (...) {
+                     return std::current_exception();
+                 }
+                 return nullptr;
+             });
+         }).onCanceled(_relay.get(), [answer] {
+            answer([] { return std::make_exception_ptr(std::runtime_error("step cancelled")); });
         });
     }
 }

@@ -9,6 +9,9 @@
 #include <QPromise>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace kl;
 
@@ -51,6 +54,36 @@ TEST(PersistQueue, StepsRunOneAfterAnotherAndAFlushWaitsForThem) {
     EXPECT_EQ(second, 1);
     EXPECT_TRUE(a.isFinished());
     EXPECT_TRUE(b.isFinished());
+}
+
+// A step that has already failed when the queue sees it (a write refused at once) or that
+// throws: its answer comes from the event loop, never inside enqueue(), where the owner's
+// failure handling would run in the middle of the edit that queued it.
+TEST(PersistQueue, AStepThatFailedAtOnceIsAnsweredFromTheEventLoop) {
+    const std::vector<std::pair<const char*, PersistQueue::Step>> steps = {
+        {"failed future",
+         [] {
+             return QtFuture::makeExceptionalFuture(
+                 std::make_exception_ptr(std::runtime_error("refused")));
+         }},
+        {"throws", []() -> QFuture<void> { throw std::runtime_error("refused"); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        QObject owner;
+        int failures = 0;
+        PersistQueue queue(&owner, QStringLiteral("Could not save"),
+                           [&failures](std::exception_ptr) { ++failures; });
+        auto stored = queue.enqueue(step);
+        auto flushed = queue.flush();
+        EXPECT_EQ(failures, 0);
+        EXPECT_FALSE(stored.isFinished());
+        EXPECT_TRUE(queue.processing());
+        ASSERT_TRUE(kltest::waitFor([&] { return flushed.isFinished(); }));
+        EXPECT_EQ(failures, 1);
+        EXPECT_THROW(stored.waitForFinished(), std::runtime_error);
+        EXPECT_FALSE(queue.processing());
+    }
 }
 
 } // namespace
