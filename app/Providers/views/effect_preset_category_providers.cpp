@@ -115,7 +115,13 @@ void EffectPresetCategoryListNotifier::build() {
     Logs::info.print(
         QStringLiteral("EffectPresetCategoryList: %1 preset snapshots from DB").arg(presets.size()),
         {.name = kLog});
-    _guard.on(_effects->getAll())
+    // Only the presets' effects and what they reach (their steps and fades): a long show's
+    // thousands of scene effects are none of the strip's business.
+    std::vector<std::int64_t> roots;
+    roots.reserve(presets.size());
+    for (const auto& p : presets)
+        roots.push_back(p.effectLocalId);
+    _guard.on(_effects->getReachableFrom(std::move(roots)))
         .then([this, generation, presets](const std::vector<EffectSnapshot>& all) {
             if (generation != _generation) return; // a newer build is on its way
             _categories = buildPresetCategories(presets, all, storedLastUse);
