@@ -96,7 +96,9 @@ struct Store {
 };
 
 struct Times {
-    double load = 0; // the show read from the store into the page's state
+    // The page's state holding the show read, as first seen between events (after the page's
+    // own building when the read ends first).
+    double load = 0;
     double firstFrame = 0;
     double zoom = 0; // the median step, and the worst
     double zoomWorst = 0;
@@ -157,19 +159,34 @@ Times measure(Store& store) {
     clock.start();
     page = std::make_unique<TimelinePageState>(container, store.showId, "Bench",
                                                TimelinePageServices{});
-    while (page->body() == QLatin1String("loading") && clock.elapsed() < 20000)
-        klbench::turn(1);
-    t.load = double(clock.nsecsElapsed()) / 1e6;
-    klbench::frameAfter(window, [&] {
+    // As the route does: its page is made with its state and shows "loading" while the show
+    // is read on the database worker. The first frame swapped once the show is read is the
+    // first that shows it.
+    double shown = 0;
+    const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
+        if (shown == 0 && page->body() != QLatin1String("loading"))
+            shown = double(clock.nsecsElapsed()) / 1e6;
+    });
+    {
         QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
         item = qobject_cast<QQuickItem*>(
             c.createWithInitialProperties({{"pageState", QVariant::fromValue(page.get())}}));
-        if (!item) return;
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1280, 720));
-    });
-    // From the page's state being made (the show loads) to its first frame on the window.
-    t.firstFrame = double(clock.nsecsElapsed()) / 1e6;
+        if (item) {
+            item->setParentItem(window.contentItem());
+            item->setSize(QSizeF(1280, 720));
+        }
+    }
+    window.update();
+    while (shown == 0 && clock.elapsed() < 20000) {
+        if (t.load == 0 && page->body() != QLatin1String("loading")) {
+            t.load = double(clock.nsecsElapsed()) / 1e6;
+            window.update();
+        }
+        klbench::turn(1);
+    }
+    QObject::disconnect(swapped);
+    // From the page's state being made (the show loads) to the first frame that shows it.
+    t.firstFrame = shown;
     t.cards = cardsAlive(item);
     t.rssMb = residentMb();
     auto zoom = container.read(timelineZoomProvider);
