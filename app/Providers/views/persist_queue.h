@@ -7,7 +7,9 @@
 //   queue.flush();   // completes once every step queued so far has run
 //
 // A failing step is logged at level error with `errorText`, its own future fails with the
-// step's error, `failed` is called, and the queue goes on with the next step.
+// step's error, `failed` is called, and the queue goes on with the next step. A step's answer
+// (stored or failed) always comes from the event loop, never inside enqueue(), even when the
+// step had ended before it was handed back.
 
 #include "Controllers/Helpers/future_guard.h"
 
