@@ -168,15 +168,18 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         for (const auto& g : patch->fixtureGroups)
             groups[g.id] = std::make_shared<FixtureGroup>(g);
     }
+    // The whole show in two reads, whatever its length: the effects its scenes reach (the
+    // file holds every show's effects), read on the second connection while this one reads
+    // its rows and frames; on a long show the two take about as long. Frames come by row,
+    // then layout index.
+    auto effectsRead = st.effects->getReachableFromShow(showLocalId);
     auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
     std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
                      [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
-    // The whole show in two reads, whatever its length: its frames, and the effects its scenes
-    // reach (the file holds every show's effects). Frames come by row, then layout index.
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
     for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
-    const EffectIndex effects(onWorker(st.effects->getReachableFromShow(showLocalId)));
+    const EffectIndex effects(onWorker(std::move(effectsRead)));
     const std::vector<TimelineFrameSnapshot> noFrames;
     std::vector<RowPtr> rows;
     for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri) {

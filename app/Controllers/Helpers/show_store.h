@@ -8,8 +8,9 @@
 //   });   // one transaction: both writes and their outbox records, or none
 //
 // Inside a job a repository call runs at once, nested in the job (see app_database.h), so its
-// future is already finished; onWorker takes its value or rethrows its error. Never call
-// onWorker outside a job: it would block on the worker.
+// future is already finished; onWorker takes its value or rethrows its error. (A read that runs
+// beside the job, on the second connection, is waited for.) Never call onWorker outside a job:
+// it would block on the worker.
 
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
@@ -19,11 +20,11 @@
 
 namespace kl {
 
+// The future is the caller's own (a call's answer, handed over): its value is moved out, not
+// copied, since a show's read hands over tens of thousands of rows.
 template <class T> T onWorker(QFuture<T> f) {
-    if constexpr (std::is_void_v<T>)
-        f.waitForFinished(); // rethrows the job's error
-    else
-        return f.result();
+    f.waitForFinished(); // rethrows the job's error
+    if constexpr (!std::is_void_v<T>) return f.takeResult();
 }
 
 struct ShowStore {

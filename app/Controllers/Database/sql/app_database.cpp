@@ -321,7 +321,19 @@ AppDatabase::AppDatabase(DatabaseOptions options) {
 }
 
 AppDatabase::~AppDatabase() {
-    _connection->close(nullptr);
+    _connection->close([reader = _reader] { reader->connection.reset(); });
+}
+
+sql::Connection* AppDatabase::reader() const {
+    if (!_reader->connection) {
+        sql::ConnectionOptions c;
+        c.path = _connection->path();
+        c.tables = allTables();
+        // The main connection has opened the file and brought its schema up to date.
+        c.opener = [](SqlSession& s) { s.execute(QStringLiteral("PRAGMA query_only = ON")); };
+        _reader->connection = std::make_shared<sql::Connection>(std::move(c));
+    }
+    return _reader->connection.get();
 }
 
 const QString& AppDatabase::path() const {
@@ -400,7 +412,11 @@ QFuture<void> AppDatabase::close() const {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> f = promise->future();
-    _connection->close([promise] { promise->finish(); });
+    // The reader closes with it: only the main connection's jobs use it.
+    _connection->close([promise, reader = _reader] {
+        reader->connection.reset();
+        promise->finish();
+    });
     return f;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// AppDatabase: the local database file "kelvora.db" and its one connection.
+// AppDatabase: the local database file "kelvora.db" and its one connection (with a second,
+// read-only one that a job may ask to read beside it: readBeside).
 //
 // The connection lives on a worker thread of its own; every statement is a request to it and
 // the caller gets the answer as a QFuture (continue on your own thread through a FutureGuard:
@@ -101,6 +102,17 @@ public:
     auto transaction(F f) const -> QFuture<std::invoke_result_t<F&, SqlSession&>> {
         return submit(std::move(f), true);
     }
+    // Runs `f(session)` on a second connection to the same file, on a thread of its own,
+    // beside the job that asks for it: a long read split in two takes the time of its longer
+    // half. Only beside a job of the main connection that is outside a transaction (so no
+    // write can land between the two halves, and the second connection sees what the first
+    // does); called anywhere else, it is run(). The session refuses writes (query_only).
+    template <class F>
+    auto readBeside(F f) const -> QFuture<std::invoke_result_t<F&, SqlSession&>> {
+        if (!_connection->onWorkerThread() || _connection->transactionDepth() > 0)
+            return submit(std::move(f), false);
+        return submitTo(*reader(), std::move(f), false);
+    }
     // A batch runs as one transaction.
     template <class F> auto batch(F f) const {
         return transaction(std::move(f));
@@ -150,6 +162,11 @@ public:
 private:
     template <class F>
     auto submit(F f, bool inTransaction) const -> QFuture<std::invoke_result_t<F&, SqlSession&>> {
+        return submitTo(*_connection, std::move(f), inTransaction);
+    }
+    template <class F>
+    static auto submitTo(sql::Connection& connection, F f, bool inTransaction)
+        -> QFuture<std::invoke_result_t<F&, SqlSession&>> {
         using R = std::invoke_result_t<F&, SqlSession&>;
         auto promise = std::make_shared<QPromise<R>>();
         promise->start();
@@ -172,10 +189,10 @@ private:
             }
             promise->finish();
         };
-        _connection->post({std::move(body), [promise](std::exception_ptr e) {
-                               promise->setException(e);
-                               promise->finish();
-                           }});
+        connection.post({std::move(body), [promise](std::exception_ptr e) {
+                             promise->setException(e);
+                             promise->finish();
+                         }});
         return future;
     }
 
@@ -184,7 +201,15 @@ private:
     // when it cannot be made. `documents`: the folder is the user's documents folder.
     static void makeFolderFor(const QString& file, bool documents);
 
+    // The second connection of readBeside, opened on its first use (on the main worker, the
+    // only thread that uses it) and closed with the main one.
+    struct Reader {
+        std::shared_ptr<sql::Connection> connection;
+    };
+    sql::Connection* reader() const;
+
     std::shared_ptr<sql::Connection> _connection;
+    std::shared_ptr<Reader> _reader = std::make_shared<Reader>();
 };
 
 } // namespace kl

@@ -161,8 +161,9 @@ void bindAll(Connection& c, sqlite3_stmt* stmt, const SqlArgs& args, const QStri
         bindValue(c, stmt, int(i) + 1, args[i], sql);
 }
 
-SqlValue columnValue(sqlite3_stmt* stmt, int i) {
-    switch (sqlite3_column_type(stmt, i)) {
+// The value of column i, whose type the caller has asked for already.
+SqlValue columnValueOf(sqlite3_stmt* stmt, int i, int type) {
+    switch (type) {
     case SQLITE_INTEGER:
         return qint64(sqlite3_column_int64(stmt, i));
     case SQLITE_FLOAT:
@@ -178,6 +179,10 @@ SqlValue columnValue(sqlite3_stmt* stmt, int i) {
     default:
         return std::monostate{};
     }
+}
+
+SqlValue columnValue(sqlite3_stmt* stmt, int i) {
+    return columnValueOf(stmt, i, sqlite3_column_type(stmt, i));
 }
 
 // Steps the statement to its end, reading n columns of every row.
@@ -210,8 +215,8 @@ void stepEach(Connection& c, sqlite3_stmt* stmt, int n, const QString& sql,
         if (rc != SQLITE_ROW) c.throwSqlite(rc, sql);
         for (int i = 0; i < n; ++i) {
             SqlValue& v = row[std::size_t(i)];
-            if (sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
-                v = columnValue(stmt, i);
+            if (const int type = sqlite3_column_type(stmt, i); type != SQLITE_TEXT) {
+                v = columnValueOf(stmt, i, type);
                 continue;
             }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));

@@ -36,8 +36,8 @@ struct LocalHourOffset {
     bool usable = false;
 };
 thread_local LocalHourOffset tLocalHour;
-// The same for reading: the hour on the epoch's scale, its offset in seconds, and a zone of
-// that fixed offset to make the hour's date-times in.
+// The same for reading: the day on the epoch's scale (in `hour`), its offset in seconds, and a
+// zone of that fixed offset to make the day's date-times in.
 struct EpochHourZone {
     LocalHourOffset offset;
     QTimeZone zone;
@@ -114,16 +114,18 @@ QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
     if (!qMulOverflow(readInteger(v, c), qint64(1000), &ms)) {
         // A local date-time asks the C library for the zone at every construction (a file
         // check each time where TZ is unset), so a read of thousands of rows would spend most
-        // of its time there. Within an hour that holds no change of offset, the same instant
-        // at the hour's local offset is made instead; other hours are made as local times.
-        // (A zone of a fixed offset, not Qt::OffsetFromUTC, which turns an offset of zero
-        // into UTC, and a UTC date-time is not a local one.)
-        const qint64 hour = ms >= 0 ? ms / kHourMs : -((-ms + kHourMs - 1) / kHourMs);
+        // of its time there. Within a day (on the epoch's scale) whose first and last instants
+        // have one offset, the same instant at that offset is made instead: no zone changes its
+        // offset twice within two days, so none changes inside it. Other days are made as local
+        // times. (A zone of a fixed offset, not Qt::OffsetFromUTC, which turns an offset of
+        // zero into UTC, and a UTC date-time is not a local one.) A day, not an hour: the
+        // scenes of a show are edited over days, and each new window costs two look-ups.
+        const qint64 day = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
         EpochHourZone& memo = tEpochHour;
-        if (memo.offset.hour != hour) {
-            const QDateTime first = QDateTime::fromMSecsSinceEpoch(hour * kHourMs, Qt::LocalTime);
+        if (memo.offset.hour != day) {
+            const QDateTime first = QDateTime::fromMSecsSinceEpoch(day * kDayMs, Qt::LocalTime);
             const QDateTime last =
-                QDateTime::fromMSecsSinceEpoch(hour * kHourMs + kHourMs - 1, Qt::LocalTime);
+                QDateTime::fromMSecsSinceEpoch(day * kDayMs + kDayMs - 1, Qt::LocalTime);
             const bool steady =
                 first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
             const int seconds = steady ? first.offsetFromUtc() : 0;
@@ -131,7 +133,7 @@ QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
                 memo.zone = QTimeZone(seconds);
                 memo.zoneSeconds = seconds;
             }
-            memo.offset = {hour, seconds, steady && memo.zone.isValid()};
+            memo.offset = {day, seconds, steady && memo.zone.isValid()};
         }
         QDateTime t = memo.offset.usable ? QDateTime::fromMSecsSinceEpoch(ms, memo.zone)
                                          : QDateTime::fromMSecsSinceEpoch(ms);

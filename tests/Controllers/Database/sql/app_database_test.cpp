@@ -2,6 +2,7 @@
 #include "Controllers/Database/sql/db_test_support.h"
 
 #include <QFileInfo>
+#include <thread>
 
 using namespace kl;
 using kl::sql::SqlError;
@@ -422,6 +423,56 @@ TEST(AppDatabase, ClosedDatabaseRefusesRequests) {
     await(db.customSelect("SELECT 1"));
     await(db.close());
     EXPECT_EQ(awaitError(db.customSelect("SELECT 1")).kind(), SqlError::Kind::closed);
+}
+
+// A read beside a job runs on a connection of its own, on another thread, sees what the job
+// sees and cannot write; inside a transaction (whose writes it could not see) and outside a
+// job it runs as an ordinary request.
+TEST(AppDatabase, AReadBesideAJobSeesWhatTheJobSeesAndWritesNothing) {
+    kltest::TempDb t;
+    auto& db = t.open();
+    await(db.transaction([](SqlSession& s) {
+        return s.insert(DriftPatchesCompanion{.name = QStringLiteral("A")});
+    }));
+    const auto names = [](SqlSession& s) {
+        QStringList out;
+        for (const auto& p : s.select<DriftPatchesTable>())
+            out << p.name;
+        return std::make_pair(out, std::this_thread::get_id());
+    };
+    struct Seen {
+        std::pair<QStringList, std::thread::id> beside, inTransaction;
+        std::thread::id worker;
+        QString refused;
+    };
+    const Seen seen = await(db.run([&](SqlSession& s) {
+        Seen out;
+        out.worker = std::this_thread::get_id();
+        out.beside = db.readBeside(names).result();
+        try {
+            db.readBeside([](SqlSession& r) {
+                  return r.insert(DriftPatchesCompanion{.name = QStringLiteral("X")});
+              }).result();
+        } catch (const SqlError& e) {
+            out.refused = e.message();
+        }
+        out.inTransaction = s.transaction([&](SqlSession& tx) {
+            tx.insert(DriftPatchesCompanion{.name = QStringLiteral("B")});
+            return db.readBeside(names).result();
+        });
+        return out;
+    }));
+    EXPECT_EQ(seen.beside.first, QStringList{QStringLiteral("A")});
+    EXPECT_NE(seen.beside.second, seen.worker);
+    EXPECT_TRUE(seen.refused.contains(QStringLiteral("readonly"))) << seen.refused.toStdString();
+    EXPECT_EQ(seen.inTransaction.first, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(seen.inTransaction.second, seen.worker);
+    // From the UI thread it is an ordinary job of the main connection.
+    const auto outside = await(db.readBeside(names));
+    EXPECT_EQ(outside.first, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_NE(outside.second, std::this_thread::get_id());
+    await(db.close());
+    EXPECT_EQ(awaitError(db.readBeside(names)).kind(), SqlError::Kind::closed);
 }
 
 } // namespace

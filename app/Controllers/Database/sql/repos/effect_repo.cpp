@@ -93,7 +93,8 @@ DriftEffectRepo::getReachableFrom(std::vector<std::int64_t> roots) const {
 
 QFuture<std::vector<EffectSnapshot>>
 DriftEffectRepo::getReachableFromShow(std::int64_t showLocalId) const {
-    return _db->run([showLocalId](SqlSession& s) {
+    // Asked for inside a show's read, it runs beside it (the frames are read meanwhile).
+    return _db->readBeside([showLocalId](SqlSession& s) {
         // The show's scenes' effects in one join from the show's rows: the same read as
         // local_id IN (SELECT ...) costs three times as much on a long show, SQLite building
         // and probing a temporary index of every key first. A shared effect comes once per

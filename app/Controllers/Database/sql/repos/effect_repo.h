@@ -28,6 +28,7 @@ public:
     virtual QFuture<std::vector<EffectSnapshot>>
     getReachableFrom(std::vector<std::int64_t> roots) const = 0;
     // The same with the effects of a show's scenes as the roots, found by the query itself.
+    // Inside a job it is read on the database's second connection, beside the job.
     virtual QFuture<std::vector<EffectSnapshot>>
     getReachableFromShow(std::int64_t showLocalId) const = 0;
 };
