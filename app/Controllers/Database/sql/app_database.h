@@ -107,6 +107,8 @@ public:
     // half. Only beside a job of the main connection that is outside a transaction (so no
     // write can land between the two halves, and the second connection sees what the first
     // does); called anywhere else, it is run(). The session refuses writes (query_only).
+    // `f` must ask the main connection for nothing: the job beside it waits for `f`'s answer,
+    // so such a request would never be answered.
     template <class F>
     auto readBeside(F f) const -> QFuture<std::invoke_result_t<F&, SqlSession&>> {
         if (!_connection->onWorkerThread() || _connection->transactionDepth() > 0)

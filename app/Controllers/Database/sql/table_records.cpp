@@ -36,14 +36,15 @@ struct LocalHourOffset {
     bool usable = false;
 };
 thread_local LocalHourOffset tLocalHour;
-// The same for reading: the day on the epoch's scale (in `hour`), its offset in seconds, and a
-// zone of that fixed offset to make the day's date-times in.
-struct EpochHourZone {
-    LocalHourOffset offset;
+// The same for reading: the day on the epoch's scale, whether one offset holds for all of it,
+// and a zone of that fixed offset (in seconds) to make the day's date-times in.
+struct EpochDayZone {
+    qint64 day = std::numeric_limits<qint64>::min();
+    bool usable = false;
     QTimeZone zone;
     int zoneSeconds = 0;
 };
-thread_local EpochHourZone tEpochHour;
+thread_local EpochDayZone tEpochDay;
 
 // Whether every wall time of the hour starting at `start` maps to one instant at one offset:
 // the hour's first and last millisecond agree, and so do the instants a day and an hour either
@@ -78,7 +79,7 @@ qint64 epochMSecs(const QDateTime& v) {
 
 void forgetLocalOffsets() {
     tLocalHour = {};
-    tEpochHour = {};
+    tEpochDay = {};
 }
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c) {
@@ -121,8 +122,8 @@ QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
         // zero into UTC, and a UTC date-time is not a local one.) A day, not an hour: the
         // scenes of a show are edited over days, and each new window costs two look-ups.
         const qint64 day = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
-        EpochHourZone& memo = tEpochHour;
-        if (memo.offset.hour != day) {
+        EpochDayZone& memo = tEpochDay;
+        if (memo.day != day) {
             const QDateTime first = QDateTime::fromMSecsSinceEpoch(day * kDayMs, Qt::LocalTime);
             const QDateTime last =
                 QDateTime::fromMSecsSinceEpoch(day * kDayMs + kDayMs - 1, Qt::LocalTime);
@@ -133,10 +134,11 @@ QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
                 memo.zone = QTimeZone(seconds);
                 memo.zoneSeconds = seconds;
             }
-            memo.offset = {day, seconds, steady && memo.zone.isValid()};
+            memo.day = day;
+            memo.usable = steady && memo.zone.isValid();
         }
-        QDateTime t = memo.offset.usable ? QDateTime::fromMSecsSinceEpoch(ms, memo.zone)
-                                         : QDateTime::fromMSecsSinceEpoch(ms);
+        QDateTime t = memo.usable ? QDateTime::fromMSecsSinceEpoch(ms, memo.zone)
+                                  : QDateTime::fromMSecsSinceEpoch(ms);
         if (t.isValid()) return t;
     }
     wrongType(v, c, "a date-time");
