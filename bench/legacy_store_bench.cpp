@@ -2,7 +2,9 @@
 // with 2,000 timeline rows and 20,000 frames (on 2,000 effects), with one pending offline
 // edit so that the whole set is imported. Each iteration migrates the set into a fresh
 // database; its baseline inserts the same rows straight on the SQLite C API (one prepared
-// statement per table, one transaction) into a fresh database of the same schema.
+// statement per table, one transaction) into a fresh database of the same schema: the
+// entities, and the map from each legacy id to its new row that the migration leaves for the
+// first download (the run fails when the two maps differ in size).
 //
 // Target: the migration at most 1.2x the plain import.
 #include "Controllers/Database/legacy/box_store.h"
@@ -127,7 +129,7 @@ void exec(sqlite3* db, const char* sql, benchmark::State& state) {
 }
 
 // The same rows on the C API: brands, patches, fixtures, effects, shows, rows, frames.
-klbench::Span rawImport(benchmark::State& state) {
+klbench::Span rawImport(benchmark::State& state, qint64& mapped) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kelvora.db"));
     std::vector<QByteArray> pragmas;
@@ -217,8 +219,31 @@ klbench::Span rawImport(benchmark::State& state) {
                 sqlite3_bind_int64(st, 5, 1 + i % kEffects);
                 sqlite3_bind_int64(st, 6, i % kFramesPerRow);
             });
+        struct Ids {
+            const char* type;
+            int count;
+            qint64 firstLegacyId;
+        };
+        for (const Ids& ids : {Ids{"patch", kPatches, 1}, Ids{"fixture", kFixtures, 10000},
+                               Ids{"show", kShows, 20000}, Ids{"timeline_row", rows, 30000},
+                               Ids{"effect", kEffects, 50000},
+                               Ids{"timeline_frame", rows * kFramesPerRow, 100000}}) {
+            run("INSERT INTO drift_hive_id_map (entity_type, hive_id, drift_local_id) VALUES (?, "
+                "?, ?)",
+                ids.count, [&](sqlite3_stmt* st, int i) {
+                    sqlite3_bind_text(st, 1, ids.type, -1, SQLITE_STATIC);
+                    sqlite3_bind_int64(st, 2, ids.firstLegacyId + i);
+                    sqlite3_bind_int64(st, 3, 1 + i);
+                });
+        }
         exec(db, "COMMIT", state);
     });
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM drift_hive_id_map", -1, &count, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+        mapped = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
     sqlite3_close(db);
     return span;
 }
@@ -229,7 +254,8 @@ void BM_MigrateLegacySet(benchmark::State& state) {
     klbench::RatioMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
-        meter.addBaseline(rawImport(state));
+        qint64 plainMapped = 0;
+        meter.addBaseline(rawImport(state, plainMapped));
         QTemporaryDir dir;
         auto cache = freshCache(dir.filePath(QStringLiteral("kelvora.db")));
         state.ResumeTiming();
@@ -238,6 +264,11 @@ void BM_MigrateLegacySet(benchmark::State& state) {
         state.PauseTiming();
         if (r.stats.frames != kShows * kRowsPerShow * kFramesPerRow || r.stats.failed != 0)
             state.SkipWithError("the migration did not import every frame");
+        const auto mapped = wait(cache->db().customSelect(
+            QStringLiteral("SELECT COUNT(*) AS n FROM drift_hive_id_map")));
+        if (mapped.rows.size() != 1 ||
+            sql::SqlRow(mapped, 0).integer(QStringLiteral("n")) != plainMapped)
+            state.SkipWithError("the plain import does not map the ids the migration maps");
         wait(cache->db().close());
         state.ResumeTiming();
     }

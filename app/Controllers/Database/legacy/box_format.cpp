@@ -1,11 +1,43 @@
 #include "Controllers/Database/legacy/box_format.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <iterator>
+#include <thread>
 
 namespace kl {
+
+BoxValue::BoxValue(const BoxValue& o)
+    : kind(o.kind), b(o.b), hasZoneFlag(o.hasZoneFlag), recordType(o.recordType), i(o.i), d(o.d),
+      s(o.s), items(o.items), _lists(o._lists ? std::make_unique<BoxLists>(*o._lists) : nullptr) {}
+
+BoxValue& BoxValue::operator=(const BoxValue& o) {
+    if (this != &o) *this = BoxValue(o);
+    return *this;
+}
+
+BoxValue::~BoxValue() = default;
+
+const BoxLists& BoxValue::lists() const {
+    static const BoxLists kNone;
+    return _lists ? *_lists : kNone;
+}
+
+BoxLists& BoxValue::ownLists() {
+    if (!_lists) _lists = std::make_unique<BoxLists>();
+    return *_lists;
+}
+
+bool BoxValue::operator==(const BoxValue& o) const {
+    return kind == o.kind && b == o.b && hasZoneFlag == o.hasZoneFlag &&
+           recordType == o.recordType && i == o.i && d == o.d && s == o.s && items == o.items &&
+           lists() == o.lists();
+}
 
 const BoxValue* BoxValue::mapValue(const QString& key) const {
     if (kind != Kind::map) return nullptr;
@@ -172,41 +204,41 @@ BoxValue Reader::valueOfTag(quint8 tag, int depth) {
     case 5: {
         v.kind = K::bytes;
         const quint32 n = count(1);
-        v.bytes = QByteArray(_p, qsizetype(n));
+        v.bytes() = QByteArray(_p, qsizetype(n));
         _p += n;
         return v;
     }
     case 6: {
         v.kind = K::intList;
         const quint32 n = count(8);
-        v.ints.reserve(n);
+        v.ints().reserve(n);
         for (quint32 k = 0; k < n; ++k)
-            v.ints.push_back(exactInteger(f64()));
+            v.ints().push_back(exactInteger(f64()));
         return v;
     }
     case 7: {
         v.kind = K::realList;
         const quint32 n = count(8);
-        v.reals.reserve(n);
+        v.reals().reserve(n);
         for (quint32 k = 0; k < n; ++k)
-            v.reals.push_back(f64());
+            v.reals().push_back(f64());
         return v;
     }
     case 8: {
         v.kind = K::boolList;
         const quint32 n = count(1);
-        v.bools.reserve(n);
+        v.bools().reserve(n);
         for (quint32 k = 0; k < n; ++k)
-            v.bools.push_back(u8() != 0);
+            v.bools().push_back(u8() != 0);
         return v;
     }
     case 9: {
         v.kind = K::textList;
         const quint32 n = count(4);
-        v.texts.reserve(n);
+        v.texts().reserve(n);
         for (quint32 k = 0; k < n; ++k) {
             const quint32 len = u32();
-            v.texts.push_back(utf8(qsizetype(len)));
+            v.texts().push_back(utf8(qsizetype(len)));
         }
         return v;
     }
@@ -301,10 +333,10 @@ void Writer::key(const BoxKey& k) {
 void Writer::refListBody(const BoxValue& v) {
     const QByteArray name = v.s.toLower().toLatin1();
     if (name.size() > 255) throw std::invalid_argument("A box name longer than 255 bytes");
-    u32(quint32(v.keys.size()));
+    u32(quint32(v.keys().size()));
     u8(quint8(name.size()));
     _b.append(name);
-    for (const BoxKey& k : v.keys)
+    for (const BoxKey& k : v.keys())
         key(k);
 }
 
@@ -334,31 +366,31 @@ void Writer::value(const BoxValue& v) {
         return;
     case K::bytes:
         u8(5);
-        u32(quint32(v.bytes.size()));
-        _b.append(v.bytes);
+        u32(quint32(v.bytes().size()));
+        _b.append(v.bytes());
         return;
     case K::intList:
         u8(6);
-        u32(quint32(v.ints.size()));
-        for (qint64 x : v.ints)
+        u32(quint32(v.ints().size()));
+        for (qint64 x : v.ints())
             f64(double(x));
         return;
     case K::realList:
         u8(7);
-        u32(quint32(v.reals.size()));
-        for (double x : v.reals)
+        u32(quint32(v.reals().size()));
+        for (double x : v.reals())
             f64(x);
         return;
     case K::boolList:
         u8(8);
-        u32(quint32(v.bools.size()));
-        for (bool x : v.bools)
+        u32(quint32(v.bools().size()));
+        for (bool x : v.bools())
             u8(x ? 1 : 0);
         return;
     case K::textList:
         u8(9);
-        u32(quint32(v.texts.size()));
-        for (const QString& x : v.texts)
+        u32(quint32(v.texts().size()));
+        for (const QString& x : v.texts())
             utf8WithCount(x);
         return;
     case K::list:
@@ -414,27 +446,23 @@ QByteArray encodeFrame(const BoxKey& key, const std::optional<QByteArray>& tagge
     return frame;
 }
 
-FileScan scanFrames(const QByteArray& file) {
-    FileScan scan;
-    const char* data = file.constData();
-    const qsizetype size = file.size();
-    qsizetype at = 0;
-    while (at < size) {
-        const qsizetype left = size - at;
-        if (left < 4) {
-            scan.damaged.push_back({at, left, QStringLiteral("a frame cut short")});
-            break;
-        }
-        const quint32 length = readLe32(data + at);
-        if (length < 8 || qsizetype(length) > left) {
-            scan.damaged.push_back({at, left, QStringLiteral("a frame length that does not fit")});
-            break;
-        }
-        const quint32 stored = readLe32(data + at + length - 4);
-        if (stored != crc32(data + at, length - 4)) {
-            scan.damaged.push_back({at, qsizetype(length), QStringLiteral("a wrong checksum")});
-            at += length;
-            scan.goodEnd = at;
+namespace {
+
+// Where one frame lies in the file, found from its length alone.
+struct FrameSpan {
+    qsizetype at;
+    quint32 length;
+};
+
+// Checks and decodes the frames of spans [first, last) in order: a wrong checksum is passed
+// over and reported, content that does not decode throws.
+void decodeSpans(const char* data, const std::vector<FrameSpan>& spans, std::size_t first,
+                 std::size_t last, std::vector<Frame>& frames, std::vector<DamagedRange>& damaged) {
+    frames.reserve(last - first);
+    for (std::size_t n = first; n < last; ++n) {
+        const auto [at, length] = spans[n];
+        if (readLe32(data + at + length - 4) != crc32(data + at, length - 4)) {
+            damaged.push_back({at, qsizetype(length), QStringLiteral("a wrong checksum")});
             continue;
         }
         Reader r(data + at + 4, length - 8, at + 4);
@@ -443,10 +471,78 @@ FileScan scanFrames(const QByteArray& file) {
         f.length = length;
         f.key = r.key();
         if (!r.atEnd()) f.value = r.value();
-        scan.frames.push_back(std::move(f));
-        at += length;
-        scan.goodEnd = at;
+        frames.push_back(std::move(f));
     }
+}
+
+} // namespace
+
+FileScan scanFrames(const QByteArray& file) {
+    FileScan scan;
+    const char* data = file.constData();
+    const qsizetype size = file.size();
+    // The frames' places first: each length says where the next frame starts, whatever its
+    // checksum, so only a length that cannot be right ends the scan.
+    std::vector<FrameSpan> spans;
+    std::optional<DamagedRange> tail;
+    qsizetype at = 0;
+    while (at < size) {
+        const qsizetype left = size - at;
+        if (left < 4) {
+            tail = {at, left, QStringLiteral("a frame cut short")};
+            break;
+        }
+        const quint32 length = readLe32(data + at);
+        if (length < 8 || qsizetype(length) > left) {
+            tail = {at, left, QStringLiteral("a frame length that does not fit")};
+            break;
+        }
+        spans.push_back({at, length});
+        at += length;
+    }
+    scan.goodEnd = at;
+    // Then their content, which is most of the work: a large box is decoded in parts side by
+    // side and the parts joined in file order, so frames, damage and the first failure come
+    // out as one pass in order would give them.
+    constexpr std::size_t kFramesPerPart = 4096;
+    const std::size_t parts = std::clamp<std::size_t>(
+        spans.size() / kFramesPerPart, 1, std::max(1u, std::thread::hardware_concurrency()));
+    if (parts == 1) {
+        decodeSpans(data, spans, 0, spans.size(), scan.frames, scan.damaged);
+    } else {
+        struct Part {
+            std::vector<Frame> frames;
+            std::vector<DamagedRange> damaged;
+        };
+        std::vector<Part> decoded(parts);
+        std::vector<std::future<void>> running;
+        const auto bound = [&](std::size_t p) { return spans.size() * p / parts; };
+        for (std::size_t p = 1; p < parts; ++p)
+            running.push_back(std::async(std::launch::async, [&, p] {
+                decodeSpans(data, spans, bound(p), bound(p + 1), decoded[p].frames,
+                            decoded[p].damaged);
+            }));
+        std::exception_ptr failure;
+        try {
+            decodeSpans(data, spans, 0, bound(1), decoded[0].frames, decoded[0].damaged);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (auto& r : running) {
+            try {
+                r.get();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        scan.frames.reserve(spans.size());
+        for (Part& part : decoded) {
+            std::move(part.frames.begin(), part.frames.end(), std::back_inserter(scan.frames));
+            std::move(part.damaged.begin(), part.damaged.end(), std::back_inserter(scan.damaged));
+        }
+    }
+    if (tail) scan.damaged.push_back(std::move(*tail));
     return scan;
 }
 

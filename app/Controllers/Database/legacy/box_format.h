@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -38,8 +39,22 @@ struct BoxKey {
     }
 };
 
+// The list payloads of a value, which most values (numbers, texts, records) never have.
+struct BoxLists {
+    QByteArray bytes; // byte list
+    std::vector<qint64> ints;
+    std::vector<double> reals;
+    std::vector<bool> bools;
+    QStringList texts;
+    std::vector<BoxKey> keys; // reference list
+    bool operator==(const BoxLists&) const = default;
+};
+
 // One tagged value. A plain struct rather than a variant, because lists, maps and records hold
-// values of their own kind.
+// values of their own kind. A legacy set holds hundreds of thousands of them (a record and each
+// of its fields), so the list payloads live apart and only where a value has one: a value is a
+// third of the size it would be with all of them inline, which the first read of a large set
+// pays for in fresh pages.
 struct BoxValue {
     enum class Kind : quint8 {
         null,
@@ -60,19 +75,34 @@ struct BoxValue {
         record
     };
     Kind kind = Kind::null;
-    qint64 i = 0;   // integer; date-time milliseconds
-    double d = 0;   // real
     bool b = false; // truth value; the UTC flag of a date-time
     bool hasZoneFlag = false;
-    QString s;        // text; big integer digits; reference list's box
-    QByteArray bytes; // byte list
-    std::vector<qint64> ints;
-    std::vector<double> reals;
-    std::vector<bool> bools;
-    QStringList texts;
-    std::vector<BoxValue> items; // list; map as key, value, key, value...; record fields
-    std::vector<BoxKey> keys;    // reference list
     int recordType = -1;
+    qint64 i = 0;                // integer; date-time milliseconds
+    double d = 0;                // real
+    QString s;                   // text; big integer digits; reference list's box
+    std::vector<BoxValue> items; // list; map as key, value, key, value...; record fields
+
+    BoxValue() = default;
+    BoxValue(const BoxValue& o);
+    BoxValue(BoxValue&&) noexcept = default;
+    BoxValue& operator=(const BoxValue& o);
+    BoxValue& operator=(BoxValue&&) noexcept = default;
+    ~BoxValue();
+
+    // Reading a payload a value does not have gives an empty one; writing makes it.
+    const QByteArray& bytes() const { return lists().bytes; }
+    const std::vector<qint64>& ints() const { return lists().ints; }
+    const std::vector<double>& reals() const { return lists().reals; }
+    const std::vector<bool>& bools() const { return lists().bools; }
+    const QStringList& texts() const { return lists().texts; }
+    const std::vector<BoxKey>& keys() const { return lists().keys; }
+    QByteArray& bytes() { return ownLists().bytes; }
+    std::vector<qint64>& ints() { return ownLists().ints; }
+    std::vector<double>& reals() { return ownLists().reals; }
+    std::vector<bool>& bools() { return ownLists().bools; }
+    QStringList& texts() { return ownLists().texts; }
+    std::vector<BoxKey>& keys() { return ownLists().keys; }
 
     static BoxValue null() { return {}; }
     static BoxValue integer(qint64 v) {
@@ -119,7 +149,7 @@ struct BoxValue {
         BoxValue x;
         x.kind = Kind::refList;
         x.s = std::move(box);
-        x.keys = std::move(keys);
+        x.keys() = std::move(keys);
         return x;
     }
     static BoxValue record(int type, std::vector<BoxValue> fields) {
@@ -134,7 +164,12 @@ struct BoxValue {
     std::size_t mapSize() const { return items.size() / 2; }
     // The value under a text key of a map, or none.
     const BoxValue* mapValue(const QString& key) const;
-    bool operator==(const BoxValue&) const = default;
+    bool operator==(const BoxValue& o) const;
+
+private:
+    const BoxLists& lists() const;
+    BoxLists& ownLists();
+    std::unique_ptr<BoxLists> _lists;
 };
 
 // A refused byte sequence: what was wrong and where (offset within the buffer being read).

@@ -117,7 +117,7 @@ bool boolOf(const BoxValue& r, int f) {
     return r.items[std::size_t(f)].b;
 }
 const std::vector<BoxKey>& refsOf(const BoxValue& r, int f) {
-    return r.items[std::size_t(f)].keys;
+    return r.items[std::size_t(f)].keys();
 }
 std::optional<DateTime> dateOf(const BoxValue& r, int f) {
     const QString t = textOf(r, f);
@@ -144,30 +144,30 @@ QJsonValue toJson(const BoxValue& v) {
         return v.s;
     case K::bytes: {
         QJsonArray a;
-        for (char c : v.bytes)
+        for (char c : v.bytes())
             a.append(int(quint8(c)));
         return a;
     }
     case K::intList: {
         QJsonArray a;
-        for (qint64 x : v.ints)
+        for (qint64 x : v.ints())
             a.append(double(x));
         return a;
     }
     case K::realList: {
         QJsonArray a;
-        for (double x : v.reals)
+        for (double x : v.reals())
             a.append(x);
         return a;
     }
     case K::boolList: {
         QJsonArray a;
-        for (bool x : v.bools)
+        for (bool x : v.bools())
             a.append(x);
         return a;
     }
     case K::textList:
-        return QJsonArray::fromStringList(v.texts);
+        return QJsonArray::fromStringList(v.texts());
     case K::list:
     case K::record: {
         QJsonArray a;
@@ -186,7 +186,7 @@ QJsonValue toJson(const BoxValue& v) {
     }
     case K::refList: {
         QJsonArray a;
-        for (const BoxKey& k : v.keys)
+        for (const BoxKey& k : v.keys())
             a.append(k.isInt() ? QJsonValue(double(k.toInt())) : QJsonValue(k.toText()));
         return a;
     }

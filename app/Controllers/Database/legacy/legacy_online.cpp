@@ -127,7 +127,7 @@ Fixture toFixture(const CacheBoxStore& store, const BoxValue& rec, int depth) {
         if (auto key = findRecord(*fixtures, fixtureType, optIntOf(rec, F::parentFixtureId)))
             parent = std::make_shared<Fixture>(toFixture(store, *fixtures->get(*key), depth + 1));
     std::vector<FixtureProfile> list;
-    for (const BoxKey& k : rec.items[F::profiles].keys)
+    for (const BoxKey& k : rec.items[F::profiles].keys())
         if (const BoxValue* p = profiles->get(k)) list.push_back(toProfile(*p));
     FixtureOptions o;
     const QString creator = textOf(rec, F::createdBy);
@@ -150,7 +150,7 @@ FixtureGroup toFixtureGroup(const CacheBoxStore& store, const BoxValue& rec) {
     namespace G = fixtureGroup;
     auto fixtures = boxOf(store, fixtureType);
     std::vector<FixturePtr> members;
-    for (const BoxKey& k : rec.items[G::fixtures].keys)
+    for (const BoxKey& k : rec.items[G::fixtures].keys())
         if (const BoxValue* f = fixtures->get(k))
             members.push_back(std::make_shared<Fixture>(toFixture(store, *f)));
     auto common = buildCommonChannelListFromFixtureList(members);
@@ -164,11 +164,11 @@ Patch toPatch(const CacheBoxStore& store, const BoxValue& rec) {
     auto fixtures = boxOf(store, fixtureType);
     auto groups = boxOf(store, fixtureGroupType);
     std::vector<FixturePtr> members;
-    for (const BoxKey& k : rec.items[patch::fixtures].keys)
+    for (const BoxKey& k : rec.items[patch::fixtures].keys())
         if (const BoxValue* f = fixtures->get(k))
             members.push_back(std::make_shared<Fixture>(toFixture(store, *f)));
     PatchOptions o;
-    for (const BoxKey& k : rec.items[patch::fixtureGroups].keys)
+    for (const BoxKey& k : rec.items[patch::fixtureGroups].keys())
         if (const BoxValue* g = groups->get(k))
             o.fixtureGroups.push_back(toFixtureGroup(store, *g));
     o.localId = optInt(rec, patch::localId);
@@ -234,12 +234,12 @@ BoxValue fromFixture(CacheBoxStore& store, const Fixture& f, bool rekey) {
     namespace F = fixture;
     const LogArgs log{.name = kFixtureCache};
     BoxValue profiles = emptyRecord(fixtureType).items[F::profiles];
-    profiles.keys.clear();
+    profiles.keys().clear();
     auto profileBox = boxOf(store, profileType);
     if (!f.parentFixture)
         for (const FixtureProfile& p : f.profileList) {
             const BoxValue written = fromProfile(store, p, rekey);
-            profiles.keys.push_back(keyOfWritten(*profileBox, written.items[profile::id].i));
+            profiles.keys().push_back(keyOfWritten(*profileBox, written.items[profile::id].i));
         }
     if (rekey && f.id == 0) fail(QStringLiteral("Error: fixture.id is 0"));
     auto box = boxOf(store, fixtureType);
@@ -304,12 +304,12 @@ BoxValue fromFixtureGroup(CacheBoxStore& store, const FixtureGroup& g, bool reke
                    rekey ? (g.localId ? std::optional<qint64>(*g.localId) : std::nullopt)
                          : std::optional<qint64>(g.id));
     BoxValue members = emptyRecord(fixtureGroupType).items[G::fixtures];
-    members.keys.clear();
+    members.keys().clear();
     auto fixtures = boxOf(store, fixtureType);
     for (const FixturePtr& f : g.fixtures) {
         if (!f) continue;
         const BoxValue written = fromFixture(store, *f, rekey);
-        members.keys.push_back(keyOfWritten(*fixtures, written.items[fixture::id].i));
+        members.keys().push_back(keyOfWritten(*fixtures, written.items[fixture::id].i));
     }
     // The implicit group of every patch is stored without an id of its own.
     const qint64 storedId = g.name == QStringLiteral("All Fixtures") ? 0 : g.id;
@@ -739,7 +739,7 @@ QFuture<bool> FixtureCacheController::saveFixtureOnline(const LegacyOnline& onli
     if (local->activeProfile)
         if (auto pk = L::findRecord(*profiles, L::profileType, optIntOf(rec, F::activeProfileId)))
             local->activeProfile->id = int(intOf(*profiles->get(*pk), L::profile::id));
-    const auto& refs = rec.items[F::profiles].keys;
+    const auto& refs = rec.items[F::profiles].keys();
     if (local->profileList.size() == refs.size())
         for (std::size_t n = 0; n < refs.size(); ++n)
             if (const BoxValue* p = profiles->get(refs[n]))

@@ -68,12 +68,12 @@ std::vector<CachedPatch> BoxLegacyCache::patches() const {
         p.serverId = int(intOf(rec, L::patch::id));
         if (auto l = optInt(rec, L::patch::localId); l && *l != 0) p.localId = l;
         p.name = textOf(rec, L::patch::name);
-        for (const BoxKey& k : rec.items[L::patch::fixtures].keys)
+        for (const BoxKey& k : rec.items[L::patch::fixtures].keys())
             if (const BoxValue* f = fixtures->get(k))
                 p.fixtures.push_back({keyText(k), int(intOf(*f, L::fixture::id)),
                                       optInt(*f, L::fixture::patchId),
                                       optInt(*f, L::fixture::parentFixtureId)});
-        for (const BoxKey& k : rec.items[L::patch::fixtureGroups].keys)
+        for (const BoxKey& k : rec.items[L::patch::fixtureGroups].keys())
             if (const BoxValue* g = groups->get(k))
                 p.fixtureGroups.push_back({keyText(k), int(intOf(*g, L::fixtureGroup::id)),
                                            optInt(*g, L::fixtureGroup::patchId)});

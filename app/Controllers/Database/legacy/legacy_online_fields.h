@@ -93,24 +93,24 @@ inline Json toJson(const BoxValue& v) {
     case K::bigInt:
         return v.s.toStdString();
     case K::intList:
-        return Json(v.ints);
+        return Json(v.ints());
     case K::realList:
-        return Json(v.reals);
+        return Json(v.reals());
     case K::boolList: {
         Json a = Json::array();
-        for (bool b : v.bools)
+        for (bool b : v.bools())
             a.push_back(b);
         return a;
     }
     case K::textList: {
         Json a = Json::array();
-        for (const QString& s : v.texts)
+        for (const QString& s : v.texts())
             a.push_back(s.toStdString());
         return a;
     }
     case K::bytes: {
         Json a = Json::array();
-        for (char c : v.bytes)
+        for (char c : v.bytes())
             a.push_back(int(quint8(c)));
         return a;
     }

@@ -812,7 +812,7 @@ std::optional<int> legacy::parentPanelOf(const CacheBoxStore& store, int panelTy
     if (!itemKey) return std::nullopt;
     for (const auto& [key, rec] : store.box(boxNameOf(panelType))->entries()) {
         if (rec.kind != BoxValue::Kind::record) continue;
-        const auto& refs = rec.items[std::size_t(itemsField)].keys;
+        const auto& refs = rec.items[std::size_t(itemsField)].keys();
         if (std::find(refs.begin(), refs.end(), *itemKey) != refs.end()) return int(rec.items[0].i);
     }
     return std::nullopt;

@@ -201,7 +201,7 @@ std::shared_ptr<QueuePlaybackPanelData> toQueuePlaybackPanel(const CacheBoxStore
     namespace Q = queuePlaybackPanel;
     auto itemsBox = store.box(boxNameOf(queuePlaybackPanelItemType));
     std::vector<QueuePlaybackPanelItemPtr> items;
-    for (const BoxKey& k : at(rec, Q::panelItems).keys)
+    for (const BoxKey& k : at(rec, Q::panelItems).keys())
         if (const BoxValue* i = itemsBox->get(k)) items.push_back(toQueuePlaybackPanelItem(*i));
     auto panel = std::make_shared<QueuePlaybackPanelData>(
         int(intOf(rec, Q::id)), at(rec, Q::name).s, std::move(items),
@@ -222,7 +222,7 @@ BoxValue fromQueuePlaybackPanel(CacheBoxStore& store, const QueuePlaybackPanelDa
     Found f = lookupById(store, queuePlaybackPanelType, panel.localId, panel.id);
     BoxValue items = emptyRefs(queuePlaybackPanelType, Q::panelItems);
     for (const QueuePlaybackPanelItemPtr& item : panel.panelItems)
-        if (item) items.keys.push_back(writeQueueItem(store, *item, true).key);
+        if (item) items.keys().push_back(writeQueueItem(store, *item, true).key);
     const int patchId = panel.patch ? panel.patch->id : 0;
     BoxValue rec = f.key ? f.record : emptyRecord(queuePlaybackPanelType);
     if (!f.key) {
@@ -276,11 +276,11 @@ EffectsPanelPtr toEffectsPanel(const CacheBoxStore& store, const BoxValue& rec) 
     namespace P = effectsPanel;
     auto itemsBox = store.box(boxNameOf(effectsPanelItemType));
     std::vector<EffectsPanelItemPtr> items;
-    for (const BoxKey& k : at(rec, P::panelItems).keys)
+    for (const BoxKey& k : at(rec, P::panelItems).keys())
         if (const BoxValue* i = itemsBox->get(k)) items.push_back(toEffectsPanelItem(store, *i));
     auto showsBox = store.box(boxNameOf(showType));
     std::vector<ShowPtr> shows;
-    for (const BoxKey& k : at(rec, P::shows).keys)
+    for (const BoxKey& k : at(rec, P::shows).keys())
         if (const BoxValue* s = showsBox->get(k)) shows.push_back(toShow(store, *s));
     auto panel = std::make_shared<EffectsPanelData>(
         int(intOf(rec, P::id)), at(rec, P::name).s, std::move(items), std::move(shows),
@@ -302,14 +302,14 @@ BoxValue fromEffectsPanel(CacheBoxStore& store, const EffectsPanelData& panel) {
     Found f = lookup(store, effectsPanelType, opt(panel.localId));
     BoxValue items = emptyRefs(effectsPanelType, P::panelItems);
     for (const EffectsPanelItemPtr& item : panel.panelItems)
-        if (item) items.keys.push_back(writePanelItem(store, *item, true).key);
+        if (item) items.keys().push_back(writePanelItem(store, *item, true).key);
     BoxValue shows = emptyRefs(effectsPanelType, P::shows);
     auto showsBox = store.box(boxNameOf(showType));
     for (const ShowPtr& show : panel.shows) {
         if (!show) continue;
         const BoxValue written = fromShow(store, *show, false);
         if (auto key = findRecord(*showsBox, showType, intOf(written, show::id)))
-            shows.keys.push_back(*key);
+            shows.keys().push_back(*key);
     }
     BoxValue rec = f.key ? f.record : emptyRecord(effectsPanelType);
     if (f.key) {

@@ -50,7 +50,7 @@ inline DateTime parsedOr(const QString& text, DateTime fallback) {
 // An empty reference list of the record type's field, on the box the layout names.
 inline BoxValue emptyRefs(int type, int field) {
     BoxValue refs = emptyRecord(type).items[std::size_t(field)];
-    refs.keys.clear();
+    refs.keys().clear();
     return refs;
 }
 

@@ -18,7 +18,7 @@ using namespace record_access;
 bool holds(const CacheBoxStore& store, int type, const BoxValue& refs, qint64 id) {
     auto box = store.box(boxNameOf(type));
     const int localField = fieldCountOf(type) - 1;
-    for (const BoxKey& k : refs.keys) {
+    for (const BoxKey& k : refs.keys()) {
         const BoxValue* rec = box->get(k);
         if (!rec || rec->kind != BoxValue::Kind::record) continue;
         if (intOf(*rec, 0) == id) return true;
@@ -87,7 +87,7 @@ std::optional<Written> writeEffect(CacheBoxStore& store, const Effect& e, bool r
         for (const EffectPtr& child : *e.sequenceList) {
             if (!child) continue;
             if (child->id == 0) Logs::error.print("sequenceEffect.id not set");
-            if (auto w = writeEffect(store, *child, rekey)) sequence.keys.push_back(w->key);
+            if (auto w = writeEffect(store, *child, rekey)) sequence.keys().push_back(w->key);
         }
     auto fadeEnd = [&](const EffectPtr& end, const char* unset) -> std::optional<qint64> {
         if (!end) return std::nullopt;
@@ -148,7 +148,7 @@ Written writeRow(CacheBoxStore& store, const TimelineRowData& row, bool rekey) {
         if (!frame || frame->isPlaceholder) continue;
         Written w = writeFrame(store, *frame, rekey);
         const qint64 id = intOf(w.record, timelineFrame::id);
-        if (!rekey && !holds(store, timelineFrameType, frames, id)) frames.keys.push_back(w.key);
+        if (!rekey && !holds(store, timelineFrameType, frames, id)) frames.keys().push_back(w.key);
     }
     BoxValue rec;
     if (!f.key) {
@@ -187,10 +187,10 @@ EffectPtr toEffect(const CacheBoxStore& store, const BoxValue& rec, int depth) {
     // A sequence or fade chain deeper than this is a loop in the data.
     const bool deeper = depth < 16;
     // An effect that is not a sequence holds an empty list.
-    if (!at(rec, E::sequenceList).keys.empty()) {
+    if (!at(rec, E::sequenceList).keys().empty()) {
         sequence.emplace();
         if (deeper)
-            for (const BoxKey& k : at(rec, E::sequenceList).keys)
+            for (const BoxKey& k : at(rec, E::sequenceList).keys())
                 if (const BoxValue* child = box->get(k))
                     sequence->push_back(toEffect(store, *child, depth + 1));
     }
@@ -231,7 +231,7 @@ RowPtr toRow(const CacheBoxStore& store, const BoxValue& rec) {
     namespace R = timelineRow;
     auto framesBox = store.box(boxNameOf(timelineFrameType));
     std::vector<FramePtr> frames;
-    for (const BoxKey& k : at(rec, R::frames).keys)
+    for (const BoxKey& k : at(rec, R::frames).keys())
         if (const BoxValue* f = framesBox->get(k)) {
             frames.push_back(toFrame(store, *f));
             frames.back()->rowId = int(intOf(rec, R::id));
@@ -262,7 +262,7 @@ ShowPtr toShow(const CacheBoxStore& store, const BoxValue& rec) {
     }
     auto rowsBox = store.box(boxNameOf(timelineRowType));
     std::vector<RowPtr> rows;
-    for (const BoxKey& k : at(rec, S::timelineRows).keys)
+    for (const BoxKey& k : at(rec, S::timelineRows).keys())
         if (const BoxValue* r = rowsBox->get(k)) rows.push_back(toRow(store, *r));
     std::stable_sort(rows.begin(), rows.end(), [](const RowPtr& a, const RowPtr& b) {
         return a->layoutIndex < b->layoutIndex;
@@ -301,7 +301,7 @@ BoxValue fromShow(CacheBoxStore& store, const ShowData& s, bool rekey) {
     BoxValue rows = f.key ? at(f.record, S::timelineRows) : emptyRefs(showType, S::timelineRows);
     auto rowsBox = store.box(boxNameOf(timelineRowType));
     if (!rekey) {
-        std::erase_if(rows.keys, [&](const BoxKey& k) {
+        std::erase_if(rows.keys(), [&](const BoxKey& k) {
             const BoxValue* r = rowsBox->get(k);
             if (!r) return true;
             const qint64 id = intOf(*r, timelineRow::id);
@@ -321,7 +321,7 @@ BoxValue fromShow(CacheBoxStore& store, const ShowData& s, bool rekey) {
         }
         Written w = writeRow(store, *row, rekey);
         if (!rekey && !holds(store, timelineRowType, rows, intOf(w.record, timelineRow::id)))
-            rows.keys.push_back(w.key);
+            rows.keys().push_back(w.key);
     }
     BoxValue rec;
     if (!f.key) {

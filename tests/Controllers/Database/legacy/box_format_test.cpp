@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace kl;
 using namespace kltest;
@@ -93,19 +94,19 @@ TEST_F(BoxFormat, AHandMadeFrameMatchesByteForByte) {
 TEST_F(BoxFormat, EveryKindOfValueRoundTrips) {
     BoxValue bytes;
     bytes.kind = BoxValue::Kind::bytes;
-    bytes.bytes = QByteArray("\x00\x01\xff", 3);
+    bytes.bytes() = QByteArray("\x00\x01\xff", 3);
     BoxValue ints;
     ints.kind = BoxValue::Kind::intList;
-    ints.ints = {-3, 0, 9007199254740992};
+    ints.ints() = {-3, 0, 9007199254740992};
     BoxValue reals;
     reals.kind = BoxValue::Kind::realList;
-    reals.reals = {0.5, -1e300};
+    reals.reals() = {0.5, -1e300};
     BoxValue bools;
     bools.kind = BoxValue::Kind::boolList;
-    bools.bools = {true, false};
+    bools.bools() = {true, false};
     BoxValue texts;
     texts.kind = BoxValue::Kind::textList;
-    texts.texts = {QStringLiteral("é"), QString()};
+    texts.texts() = {QStringLiteral("é"), QString()};
     BoxValue date;
     date.kind = BoxValue::Kind::dateTime;
     date.i = -1;
@@ -271,6 +272,47 @@ TEST_F(BoxFormat, DamagedFramesArePassedOverAndReportedWithoutChangingTheFile) {
     store.closeAll();
     auto again = store.openBox(QStringLiteral("channelnames"), CacheBoxStore::Mode::readOnly);
     EXPECT_EQ(again->get(BoxKey(3u))->s, QStringLiteral("e"));
+}
+
+// A large box is decoded in parts side by side: what comes out is what one pass in file order
+// gives, frames and damage alike, and an undecodable frame anywhere fails the whole scan.
+TEST_F(BoxFormat, ALargeBoxReadsAsOnePassInFileOrderWould) {
+    constexpr quint32 kFrames = 20000;
+    const std::set<quint32> corrupt = {3, 9999, 19998};
+    QByteArray file;
+    std::vector<qsizetype> offsets;
+    for (quint32 k = 0; k < kFrames; ++k) {
+        QByteArray f = box::encodeFrame(BoxKey(k), tagged(BoxValue::text(QString::number(k))));
+        if (corrupt.count(k)) f[f.size() - 1] = char(f[f.size() - 1] ^ 0x55);
+        offsets.push_back(file.size());
+        file += f;
+    }
+    const qsizetype goodEnd = file.size();
+    file += box::encodeFrame(BoxKey(kFrames), tagged(T("cut"))).left(9);
+
+    const auto scan = box::scanFrames(file);
+    ASSERT_EQ(scan.frames.size(), kFrames - corrupt.size());
+    quint32 expected = 0;
+    for (const box::Frame& f : scan.frames) {
+        while (corrupt.count(expected))
+            ++expected;
+        ASSERT_EQ(f.key, BoxKey(expected));
+        ASSERT_EQ(f.offset, offsets[expected]);
+        ASSERT_EQ(f.value->s, QString::number(expected));
+        ++expected;
+    }
+    ASSERT_EQ(scan.damaged.size(), corrupt.size() + 1);
+    std::size_t n = 0;
+    for (quint32 k : corrupt)
+        EXPECT_EQ(scan.damaged[n++].offset, offsets[k]);
+    EXPECT_EQ(scan.damaged.back().offset, goodEnd);
+    EXPECT_EQ(scan.damaged.back().reason, QStringLiteral("a frame length that does not fit"));
+    EXPECT_EQ(scan.goodEnd, goodEnd);
+
+    // A frame late in the file whose checksum is right but whose value has an unknown tag.
+    QByteArray undecodable = file.left(goodEnd);
+    undecodable += box::encodeFrame(BoxKey(kFrames), hex("ee"));
+    EXPECT_THROW(box::scanFrames(undecodable), BoxFormatError);
 }
 
 TEST_F(BoxFormat, IndexRulesOfTheStore) {
