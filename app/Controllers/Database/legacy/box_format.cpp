@@ -1,6 +1,7 @@
 #include "Controllers/Database/legacy/box_format.h"
 
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <exception>
 #include <future>
 #include <iterator>
-#include <thread>
 
 namespace kl {
 
@@ -506,7 +506,7 @@ FileScan scanFrames(const QByteArray& file) {
     // out as one pass in order would give them.
     constexpr std::size_t kFramesPerPart = 4096;
     const std::size_t parts = std::clamp<std::size_t>(
-        spans.size() / kFramesPerPart, 1, std::max(1u, std::thread::hardware_concurrency()));
+        spans.size() / kFramesPerPart, 1, std::size_t(std::max(1, QThread::idealThreadCount())));
     if (parts == 1) {
         decodeSpans(data, spans, 0, spans.size(), scan.frames, scan.damaged);
     } else {

@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <future>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -71,6 +76,13 @@ const BoxValue* CacheBox::get(const BoxKey& key) const {
 }
 
 void CacheBox::apply(const BoxKey& key, std::optional<BoxValue> value) {
+    // A box written in key order reads back in key order: a key past the last is appended
+    // without a search.
+    if (value && (_entries.empty() || _entries.rbegin()->first < key)) {
+        _entries.emplace_hint(_entries.end(), key, std::move(*value));
+        if (key.isInt() && qint64(key.toInt()) > _highestInt) _highestInt = key.toInt();
+        return;
+    }
     auto it = _entries.find(key);
     if (value) {
         if (it != _entries.end()) {
@@ -172,36 +184,63 @@ std::shared_ptr<CacheBox> CacheBoxStore::openBox(const QString& name, Mode mode)
 }
 
 void CacheBoxStore::openBoxesForReading(const QStringList& names) {
-    // Each box is its own file: they are read and parsed side by side, then registered in
-    // order. The first failure (in name order) is the one reported; every box of the batch
-    // is closed again then.
-    std::vector<std::future<std::shared_ptr<CacheBox>>> loads;
+    // Each box is its own file: they are read and parsed side by side, by no more threads than
+    // the process has cores to run on, the largest files first (a large box is also decoded in
+    // parts), then registered in order. The first failure (in name order) is the one
+    // reported; every box of the batch is closed again then.
+    struct Load {
+        QString lower;
+        qint64 bytes = 0;
+        std::shared_ptr<CacheBox> box;
+        std::exception_ptr error;
+    };
+    std::vector<Load> loads;
     for (const QString& name : names) {
-        const QString lower = lowerAscii(name);
-        if (_open.count(lower)) {
-            loads.push_back({});
-            continue;
-        }
-        loads.push_back(
-            std::async(std::launch::async, [this, lower] { return load(lower, Mode::readOnly); }));
+        Load l{.lower = lowerAscii(name)};
+        if (_open.count(l.lower)) continue;
+        l.bytes = QFileInfo(dataFilePath(l.lower)).size();
+        loads.push_back(std::move(l));
     }
-    std::vector<std::shared_ptr<CacheBox>> opened;
-    std::exception_ptr error;
-    for (auto& f : loads) {
-        if (!f.valid()) continue;
+    std::vector<Load*> bySize;
+    for (Load& l : loads)
+        bySize.push_back(&l);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const Load* a, const Load* b) { return a->bytes > b->bytes; });
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < bySize.size(); i = next++) {
+            Load& l = *bySize[i];
+            try {
+                l.box = load(l.lower, Mode::readOnly);
+            } catch (...) {
+                l.error = std::current_exception();
+            }
+        }
+    };
+    // QThread's count is of the cores this process may run on, not of the machine's.
+    const std::size_t threadCount =
+        std::min<std::size_t>(loads.size(), std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < threadCount; ++t) {
         try {
-            opened.push_back(f.get());
-        } catch (...) {
-            if (!error) error = std::current_exception();
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the ones running and this one read the rest
         }
     }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    std::exception_ptr error;
+    for (const Load& l : loads)
+        if (l.error && !error) error = l.error;
     if (error) {
-        for (auto& b : opened)
-            b->close();
+        for (const Load& l : loads)
+            if (l.box) l.box->close();
         std::rethrow_exception(error);
     }
-    for (auto& b : opened)
-        _open[b->name()] = b;
+    for (const Load& l : loads)
+        _open[l.box->name()] = l.box;
 }
 
 namespace {
@@ -309,6 +348,16 @@ void CacheBoxStore::closeAll() {
     for (auto& [name, b] : _open)
         b->close();
     _open.clear();
+}
+
+void CacheBoxStore::closeAllFreeingLater() {
+    std::vector<std::shared_ptr<CacheBox>> boxes;
+    for (auto& [name, b] : _open) {
+        b->close();
+        boxes.push_back(std::move(b));
+    }
+    _open.clear();
+    QThreadPool::globalInstance()->start([boxes = std::move(boxes)]() mutable { boxes.clear(); });
 }
 
 } // namespace kl

@@ -90,6 +90,11 @@ public:
     // The open box of that name, or none.
     std::shared_ptr<CacheBox> openedBox(const QString& name) const;
     void closeAll();
+    // The same, with the memory of the boxes' entries given back on a thread of the global
+    // pool: a large store's records take a while to free, which its caller need not wait for.
+    // Files and locks are released here, as closeAll() does. Boxes still held elsewhere are
+    // freed by their last holder.
+    void closeAllFreeingLater();
 
 private:
     std::shared_ptr<CacheBox> load(const QString& lowerName, Mode mode) const;

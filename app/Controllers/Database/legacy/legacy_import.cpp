@@ -417,6 +417,11 @@ private:
     bool addRow(const QString& type, std::int64_t localId, std::set<QString>& done);
     std::optional<QString> snapshotJson(const QString& type, std::int64_t localId,
                                         std::optional<std::int64_t>& serverId);
+    // The user the queued edits are made for, read once: nothing in the run changes it.
+    const std::optional<QString>& outboxUserId() {
+        if (!_outboxUser) _outboxUser = repo::outboxUserId(_s, std::nullopt);
+        return *_outboxUser;
+    }
 
     SqlSession& _s;
     CacheBoxStore& _store;
@@ -424,6 +429,7 @@ private:
     MigrationStats _stats;
     LegacyMigrationReport _report;
     std::map<QString, std::int64_t> _brandByName;
+    std::optional<std::optional<QString>> _outboxUser;
 
     Entity _brands, _patches, _profiles, _fixtures, _groups, _shows, _rows, _frames, _effects,
         _presets, _panels, _panelItems, _queuePanels, _queueItems, _files;
@@ -1035,7 +1041,7 @@ bool Importer::addRow(const QString& type, std::int64_t localId, std::set<QStrin
     MutationEntity m(localId, type, serverId ? op::update : op::create, getSyncPriority(type));
     m.entityServerId = serverId;
     m.payloadJson = std::move(payload);
-    m.userId = repo::outboxUserId(_s, std::nullopt);
+    m.userId = outboxUserId();
     DriftMutationRepo::addIn(_s, m);
     return true;
 }
@@ -1201,7 +1207,7 @@ void Importer::createReplayRows() {
             }
             MutationEntity m(*localId, type, op::remove, getSyncPriority(type));
             m.entityServerId = serverId;
-            m.userId = repo::outboxUserId(_s, std::nullopt);
+            m.userId = outboxUserId();
             DriftMutationRepo::addIn(_s, m);
             ++created;
             continue;
@@ -1371,9 +1377,10 @@ QFuture<LegacyMigrationReport> runLegacyMigration(const AppDatabase& db, QString
     return db.transaction(
         [folder = std::move(folder), progress = std::move(progress)](SqlSession& s) {
             CacheBoxStore store(folder);
-            Importer importer(s, store, progress);
-            LegacyMigrationReport r = importer.run();
-            store.closeAll();
+            LegacyMigrationReport r = Importer(s, store, progress).run();
+            // The records read are no longer needed once the rows are written; freeing them
+            // would hold the commit back.
+            store.closeAllFreeingLater();
             return r;
         });
 }

@@ -344,17 +344,62 @@ TEST_F(BoxFormat, IndexRulesOfTheStore) {
     EXPECT_FALSE(store.hasBox(QStringLiteral("effects")));
 }
 
+// Both ways of closing a store release its locks at once; the one that frees the entries
+// later leaves nothing open either.
 TEST_F(BoxFormat, ALockedBoxDoesNotOpen) {
-    CacheBoxStore holder(dir.path());
-    holder.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readWrite)
-        ->add(L::emptyRecord(L::mutationType));
-    CacheBoxStore other(dir.path());
-    EXPECT_THROW(other.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readOnly),
-                 std::runtime_error);
-    holder.closeAll();
-    EXPECT_EQ(
-        other.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readOnly)->length(),
-        1);
+    for (const bool freeLater : {false, true}) {
+        SCOPED_TRACE(freeLater ? "closeAllFreeingLater" : "closeAll");
+        CacheBoxStore holder(dir.path());
+        holder.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readWrite)
+            ->add(L::emptyRecord(L::mutationType));
+        CacheBoxStore other(dir.path());
+        EXPECT_THROW(
+            other.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readOnly),
+            std::runtime_error);
+        freeLater ? holder.closeAllFreeingLater() : holder.closeAll();
+        EXPECT_EQ(holder.openedBox(QStringLiteral("offlineMutations")), nullptr);
+        auto box =
+            other.openBox(QStringLiteral("offlineMutations"), CacheBoxStore::Mode::readWrite);
+        EXPECT_EQ(box->length(), 1);
+        box->clear();
+        other.closeAll();
+    }
+}
+
+// Boxes opened together: each holds what it would hold opened alone, a box already open stays
+// the same object, and one that cannot be read fails the batch and leaves none of it open or
+// locked.
+TEST_F(BoxFormat, BoxesOpenedTogetherOpenAllOrNone) {
+    const QStringList names = {QStringLiteral("patches"), QStringLiteral("Fixtures"),
+                               QStringLiteral("shows"), QStringLiteral("effects"),
+                               QStringLiteral("brands")};
+    for (int n = 0; n < names.size(); ++n) {
+        QByteArray file;
+        for (quint32 k = 0; k < quint32(10 * (n + 1)); ++k)
+            file += box::encodeFrame(BoxKey(k), tagged(BoxValue::integer(n)));
+        writeFile(dir.filePath(names[n].toLower() + CacheBoxStore::dataExtension()), file);
+    }
+    {
+        CacheBoxStore store(dir.path());
+        const auto first = store.openBox(QStringLiteral("shows"), CacheBoxStore::Mode::readOnly);
+        store.openBoxesForReading(names + QStringList{QStringLiteral("missing")});
+        EXPECT_EQ(store.box(QStringLiteral("shows")), first);
+        for (int n = 0; n < names.size(); ++n) {
+            const auto box = store.box(names[n]);
+            EXPECT_EQ(box->length(), 10 * (n + 1));
+            EXPECT_EQ(box->get(BoxKey(0u))->i, n);
+        }
+        EXPECT_EQ(store.box(QStringLiteral("missing"))->length(), 0);
+    }
+    // A frame with a right checksum whose value has an unknown tag.
+    writeFile(dir.filePath(QStringLiteral("shows") + CacheBoxStore::dataExtension()),
+              box::encodeFrame(BoxKey(0u), hex("ee")));
+    CacheBoxStore store(dir.path());
+    EXPECT_THROW(store.openBoxesForReading(names), BoxFormatError);
+    for (const QString& name : names) {
+        EXPECT_EQ(store.openedBox(name), nullptr) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(store.lockFilePath(name))) << name.toStdString();
+    }
 }
 
 TEST_F(BoxFormat, AnUndecodableRecordFailsTheBoxAndLeavesTheFileAlone) {
