@@ -58,11 +58,15 @@ inline sql::Value<qint64> intValue(std::int64_t v) {
 inline sql::Value<QString> textValue(const std::optional<QString>& v) {
     return v ? sql::Value<QString>(*v) : sql::Value<QString>::null();
 }
-inline sql::Value<QDateTime> dateValue(const std::optional<DateTime>& v) {
-    return v ? sql::Value<QDateTime>(v->toQDateTime()) : sql::Value<QDateTime>::null();
-}
+// The instant is what a row keeps (and what the text and JSON of a value show), so it is made
+// in UTC: a local date-time would look the zone up in the C library (a stat of the zone file
+// among it) for every value written.
 inline sql::Value<QDateTime> dateValue(const DateTime& v) {
-    return sql::Value<QDateTime>(v.toQDateTime());
+    return sql::Value<QDateTime>(
+        QDateTime::fromMSecsSinceEpoch(v.millisecondsSinceEpoch(), Qt::UTC));
+}
+inline sql::Value<QDateTime> dateValue(const std::optional<DateTime>& v) {
+    return v ? dateValue(*v) : sql::Value<QDateTime>::null();
 }
 // The local id slot: present for a stored snapshot, absent for a new one (id 0).
 inline sql::Value<qint64> localIdValue(std::int64_t localId) {
