@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <concepts>
 #include <deque>
 #include <set>
 #include <unordered_map>
@@ -355,11 +356,12 @@ private:
     // Writes one record's snapshot as a server write, with its server id in the same row,
     // and records it. A record that writes more than its row (a group's members) gets a
     // savepoint, so that a refused record leaves nothing behind; a single statement is
-    // atomic on its own.
-    template <class Tr, class Snap>
-    std::optional<std::int64_t>
-    write(Entity& e, const BoxKey& key, const BoxValue& rec, const QString& name, int& counter,
-          const std::function<Snap()>& build, const std::function<void(std::int64_t)>& after = {}) {
+    // atomic on its own. `build` makes the snapshot; `name` is the record's name for the log,
+    // or what makes it, only when the record fails (most records never need one).
+    template <class Tr, class Snap, class Name, class Build>
+    std::optional<std::int64_t> write(Entity& e, const BoxKey& key, const BoxValue& rec,
+                                      const Name& name, int& counter, const Build& build,
+                                      const std::function<void(std::int64_t)>& after = {}) {
         const auto serverId = e.serverIdOf(rec);
         // A record made offline has no server id to be found by: a run before this one (whose
         // flag went missing) kept its legacy key, and the row it made is taken again rather
@@ -385,13 +387,16 @@ private:
             ++counter;
             return id;
         } catch (...) {
-            logWarn(QStringLiteral("Failed to import ") + e.typeKey + QLatin1Char(' ') + name +
-                        QStringLiteral(": "),
+            logWarn(QStringLiteral("Failed to import ") + e.typeKey + QLatin1Char(' ') +
+                        recordName(name) + QStringLiteral(": "),
                     currentErrorText());
             ++_stats.failed;
             return std::nullopt;
         }
     }
+
+    static QString recordName(const QString& name) { return name; }
+    template <std::invocable F> static QString recordName(const F& name) { return name(); }
 
     void importBrands();
     void importPatches();
@@ -631,8 +636,10 @@ void Importer::importEffects() {
     for (const auto& [key, rec] : _effects.box->entries()) {
         if (alreadyThere(_effects, rec)) continue;
         const auto id = write<EffectTraits, EffectSnapshot>(
-            _effects, key, rec, QStringLiteral("id=") + QString::number(intOf(rec, L::effect::id)),
-            _stats.effects, [&] {
+            _effects, key, rec,
+            [&] { return QStringLiteral("id=") + QString::number(intOf(rec, L::effect::id)); },
+            _stats.effects,
+            [&] {
                 const BoxValue& updates = rec.items[L::effect::channelUpdates];
                 const auto seq = optIntOf(rec, L::effect::sequenceIndex);
                 return EffectSnapshot{
@@ -686,8 +693,12 @@ void Importer::importFrames() {
             if (!rec || alreadyThere(_frames, *rec) || _frames.local.count(key)) continue;
             write<TimelineFrameTraits, TimelineFrameSnapshot>(
                 _frames, key, *rec,
-                QStringLiteral("id=") + QString::number(intOf(*rec, L::timelineFrame::id)),
-                _stats.frames, [&] {
+                [&] {
+                    return QStringLiteral("id=") +
+                           QString::number(intOf(*rec, L::timelineFrame::id));
+                },
+                _stats.frames,
+                [&] {
                     return TimelineFrameSnapshot{
                         .effectLocalId =
                             required(resolve(_effects, intOf(*rec, L::timelineFrame::effectId)),
@@ -750,8 +761,12 @@ void Importer::importPanelItems() {
             if (!rec || alreadyThere(_panelItems, *rec) || _panelItems.local.count(key)) continue;
             write<EffectsPanelItemTraits, EffectsPanelItemSnapshot>(
                 _panelItems, key, *rec,
-                QStringLiteral("id=") + QString::number(intOf(*rec, L::effectsPanelItem::id)),
-                _stats.panelItems, [&] {
+                [&] {
+                    return QStringLiteral("id=") +
+                           QString::number(intOf(*rec, L::effectsPanelItem::id));
+                },
+                _stats.panelItems,
+                [&] {
                     const auto [ui, inhibit] = styleJson(rec->items[L::effectsPanelItem::style]);
                     return EffectsPanelItemSnapshot{
                         .effectsPanelLocalId = *panelId,
@@ -799,8 +814,10 @@ void Importer::importQueueItems() {
             if (!rec || alreadyThere(_queueItems, *rec) || _queueItems.local.count(key)) continue;
             namespace Q = L::queuePlaybackPanelItem;
             write<QueuePlaybackPanelItemTraits, QueuePlaybackPanelItemSnapshot>(
-                _queueItems, key, *rec, QStringLiteral("id=") + QString::number(intOf(*rec, Q::id)),
-                _stats.queueItems, [&] {
+                _queueItems, key, *rec,
+                [&] { return QStringLiteral("id=") + QString::number(intOf(*rec, Q::id)); },
+                _stats.queueItems,
+                [&] {
                     // The effects name their fixtures by legacy id; the local rows carry local
                     // ids, so each is mapped (an unknown one is dropped rather than left to
                     // point at whatever local row happens to have that number).
