@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -118,5 +119,30 @@ private:
     double _base = 0, _baseCpu = 0;
     double _ours = 0, _oursCpu = 0;
 };
+
+// Runs `command` (a case of this program in a fresh process, so its memory and start are its
+// own) and takes every "figure KEY VALUE" line it prints as a counter; its other output (log
+// lines) is passed over. False, with the benchmark marked skipped, when it cannot be run,
+// fails, or prints no figure.
+inline bool figuresOfChild(benchmark::State& state, const std::string& command) {
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) {
+        state.SkipWithError("cannot run the case");
+        return false;
+    }
+    char line[512], key[128];
+    double value;
+    int seen = 0;
+    while (std::fgets(line, sizeof line, p))
+        if (std::sscanf(line, "figure %127s %lf", key, &value) == 2) {
+            state.counters[key] = value;
+            ++seen;
+        }
+    if (::pclose(p) != 0 || seen == 0) {
+        state.SkipWithError("the case failed (see its output)");
+        return false;
+    }
+    return true;
+}
 
 } // namespace klbench

@@ -17,6 +17,7 @@
 #include "Controllers/Helpers/page_container.h"
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
+#include "Controllers/Network/engine_isolate_controller.h"
 #include "Models/Configuration/themes.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Devices/device_list_page.h"
@@ -41,9 +42,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "page_bench_support.h"
@@ -402,6 +407,112 @@ void BM_RdmDevices(benchmark::State& state) {
 }
 BENCHMARK(BM_RdmDevices)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+double rssMb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The device list open while `nodes` nodes answer a poll round, in a process of its own: the
+// frame that shows them all after the round (handed over in slices of the engine's size), a
+// second, identical round, a scroll, and memory before, open and after the nodes aged out
+// (the registry's clock is virtual: their 30 to 35 s pass at once), against the page open
+// before any node answered. Figures on stdout.
+int deviceListRound(int nodes) {
+    ScopedVirtualClock vc;
+    const double before = rssMb();
+    ProviderContainer container;
+    auto registry = container.read(discoveredNodesProvider);
+    klbench::PageWindow page;
+    DeviceListServices services;
+    services.container = &container;
+    auto* state = new DeviceListPageState(services);
+    Times t;
+    QElapsedTimer clock;
+    clock.start();
+    QQuickItem* list = nullptr;
+    QQuickItem* item = openPage(
+        page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
+        [&] { return !state->rows().isEmpty(); }, {}, clock, t, "deviceList", 1, &list);
+    const double emptyOpen = rssMb();
+    // The replies as the engine hands them over (made beforehand: the peer's work, not the
+    // UI thread's).
+    std::vector<std::pair<Mac, PollReplyPtr>> replies;
+    for (int n = 0; n < nodes; ++n) {
+        kltest::ReplySpec spec;
+        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
+        spec.ip = QByteArray::fromHex("7F000002");
+        spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
+        replies.emplace_back(spec.mac, kltest::pollReply(spec));
+    }
+    const auto round = [&] {
+        const int slice = int(EngineIsolateController::kEventSlice);
+        for (int i = 0; i < nodes; i += slice) {
+            registry->beginBatch();
+            for (int n = i; n < std::min(nodes, i + slice); ++n)
+                registry->handlePollReply(replies[std::size_t(n)].first,
+                                          replies[std::size_t(n)].second);
+            registry->endBatch();
+            klbench::turn(0); // the UI thread's loop turns between slices
+        }
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+    };
+    const double shown = klbench::frameAfter(page.window, round);
+    const bool all = state->rows().size() > nodes;
+    const double open = rssMb();
+    // The plain way to the same picture: a frame with nothing to do (the median of five).
+    std::vector<double> idle;
+    for (int i = 0; i < 5; ++i)
+        idle.push_back(klbench::frameAfter(page.window, [] {}));
+    const double unchanged = klbench::frameAfter(page.window, round);
+    const double idleFrame = klbench::median(idle);
+    scrollSteps(page.window, list, t);
+    for (int s = 0; s < 8; ++s) {
+        vc->advance(std::chrono::seconds(5));
+        klbench::turn(5);
+    }
+    klbench::frameAfter(page.window, [] {});
+    const double aged = rssMb();
+    const bool empty = registry->count() == 0;
+    delete item;
+    delete state;
+    std::printf("figure round_shown_ms %.3f\n", shown);
+    std::printf("figure all_shown %d\n", all ? 1 : 0);
+    std::printf("figure unchanged_round_ms %.3f\n", unchanged);
+    std::printf("figure idle_frame_ms %.3f\n", idleFrame);
+    std::printf("figure unchanged_round_vs_idle_frame %.3f\n", unchanged / idleFrame);
+    std::printf("figure scroll_median_ms %.3f\n", t.scrollMedian);
+    std::printf("figure scroll_worst_ms %.3f\n", t.scrollWorst);
+    std::printf("figure rss_before_mb %.3f\n", before);
+    std::printf("figure rss_open_over_before_mb %.3f\n", open - before);
+    std::printf("figure rss_open_empty_mb %.3f\n", emptyOpen);
+    std::printf("figure rss_after_ageing_vs_open_empty %.3f\n", aged / emptyOpen);
+    std::printf("figure aged_out %d\n", empty ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::string selfPath;
+
+void BM_DeviceListRound(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!klbench::figuresOfChild(state, selfPath + " --device-list-round=" +
+                                                std::to_string(state.range(0)) + " 2>/dev/null"))
+            return;
+    }
+    klbench::atMost(state, "round_shown_ms", 1000);
+    // A round in which nothing changed: its frame within 50 ms, and the UI thread's cost of
+    // the whole round against a frame with nothing to do.
+    klbench::atMost(state, "unchanged_round_ms", 50);
+    klbench::atMost(state, "unchanged_round_vs_idle_frame", 2);
+    klbench::atMost(state, "scroll_worst_ms", 50);
+    klbench::atMost(state, "rss_open_over_before_mb", 100);
+    klbench::atMost(state, "rss_after_ageing_vs_open_empty", 1.5);
+    klbench::atLeast(state, "all_shown", 1);
+}
+BENCHMARK(BM_DeviceListRound)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -414,6 +525,14 @@ int main(int argc, char** argv) {
     preferences().setValue("engine-bind-address", "127.0.0.1");
     preferences().setValue("engine-broadcast-address", "127.0.0.3");
     klbench::prepareAppQml();
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--device-list-round=", 20) == 0)
+            return deviceListRound(std::atoi(argv[i] + 20));
+    {
+        char path[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+        selfPath = n > 0 ? std::string(path, std::size_t(n)) : std::string(argv[0]);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

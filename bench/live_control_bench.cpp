@@ -2,9 +2,10 @@
 // interaction page (and from a master fader move of the new keypad console) to the ArtDmx
 // datagram received on loopback, at 1,000 events per second for 10 s, through the
 // application's providers and the network worker on its own thread. Reports the median and
-// the 99th percentile in microseconds, against a plain thread woken through an eventfd that
-// sends the datagram itself, timed the same way in the same run: the median's ratio to it
-// (target: at most 1.3) and the microseconds the whole path adds to it. Run inside a private
+// the 99th percentile in microseconds, against the floor of the same job: the event's own
+// thread sends a prepared datagram from a UDP socket of its own, timed the same way in the
+// same run. Reports the ratio of the medians and of the 99th percentiles to it (target: each
+// at most 1.3) and the microseconds the whole path adds to the median. Run inside a private
 // network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_live_control'
 #include "Controllers/Helpers/preferences.h"
@@ -101,10 +102,11 @@ struct App {
 };
 
 // Paces kEvents calls of `event(i)` one millisecond apart and times each to its datagram.
-// Half a millisecond before each, the plain side: a thread woken through an eventfd sends the
-// same slot to the same receiver, timed the same way.
+// Half a millisecond before each, the floor: the calling thread itself sends a prepared
+// datagram with the same slot to the same receiver, timed the same way. Nothing can reach the
+// wire sooner than that: no hand-over to another thread, no buffer to merge.
 template <class Event> void paced(benchmark::State& state, Receiver& receiver, Event event) {
-    klbench::PlainWaker plain("127.0.0.3", kPort);
+    klbench::PlainSender plain(1, "127.0.0.3", kPort);
     std::vector<double> samples, plainSamples;
     samples.reserve(kEvents);
     plainSamples.reserve(kEvents);
@@ -119,11 +121,11 @@ template <class Event> void paced(benchmark::State& state, Receiver& receiver, E
         const auto start = steady_clock::now();
         for (int i = 0; i < kEvents; ++i) {
             const int value = i % 254 + 1;
-            // The plain datagram carries another value (never 0: an eventfd woken with 0 does
-            // not wake), so that neither side's datagram can answer for the other's.
+            // The plain datagram carries another value, so that neither side's datagram can
+            // answer for the other's.
             const int plainValue = 255 - value;
             std::this_thread::sleep_until(start + i * kSpacing);
-            if (!timed(plainSamples, plainValue, [&] { plain.wake(uint64_t(plainValue)); })) {
+            if (!timed(plainSamples, plainValue, [&] { plain.send(plainValue); })) {
                 state.SkipWithError("plain datagram not received");
                 return;
             }
@@ -139,15 +141,19 @@ template <class Event> void paced(benchmark::State& state, Receiver& receiver, E
     std::sort(plainSamples.begin(), plainSamples.end());
     const double median = samples[samples.size() / 2];
     const double plainMedian = plainSamples[plainSamples.size() / 2];
+    const double p99 = samples[samples.size() * 99 / 100];
+    const double plainP99 = plainSamples[plainSamples.size() * 99 / 100];
     state.counters["median_us"] = median;
-    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters["p99_us"] = p99;
     state.counters["max_us"] = samples.back();
     state.counters["plain_median_us"] = plainMedian;
+    state.counters["plain_p99_us"] = plainP99;
     state.counters["median_ratio"] = median / plainMedian;
+    state.counters["p99_ratio"] = p99 / plainP99;
     state.counters["added_median_us"] = median - plainMedian;
-    // The whole path may add at most 30% to the wake's median, and at most 10 us.
+    // The whole path may add at most 30% to the floor's median and to its 99th percentile.
     klbench::atMost(state, "median_ratio", 1.3);
-    klbench::atMost(state, "added_median_us", 10);
+    klbench::atMost(state, "p99_ratio", 1.3);
 }
 
 void BM_SliderEventToDatagram(benchmark::State& state) {

@@ -7,9 +7,9 @@
 // eventfd that sends one datagram. Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_network'
 //
-// Targets: flush CPU per packet at most 1.1x the plain loop and at least 0.9x its packets
-// per second; write to wire with a median at most 1.3x the plain wake-and-send and a 99th
-// percentile at most 2x.
+// Targets: flush CPU per packet at most the plain loop's at 64 universes and at least 0.9x its
+// packets per second at every size; write to wire with a median at most 1.3x the plain
+// wake-and-send and a 99th percentile at most 2x.
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
@@ -159,11 +159,10 @@ void BM_WorkerFlush(benchmark::State& state) {
         state.counters["cpu_ratio"] = oursPerPacket / plainPerPacket;
         // Packets per second on the sending thread, ours against the plain loop's.
         state.counters["pps_ratio"] = (double(sent) / oursWall) / (double(plainSent) / plainWall);
-        // Held at a rig's size; one universe and 512 are figures to read.
-        if (state.range(0) == 64) {
-            klbench::atMost(state, "cpu_ratio", 1.1);
-            klbench::atLeast(state, "pps_ratio", 0.9);
-        }
+        // The packets a second are held at every size, the CPU per packet at a rig's size
+        // (at one universe and at 512 it is a figure to read).
+        klbench::atLeast(state, "pps_ratio", 0.9);
+        if (state.range(0) == 64) klbench::atMost(state, "cpu_ratio", 1.0);
     }
 }
 BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();

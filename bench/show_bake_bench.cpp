@@ -1,6 +1,6 @@
 // Show bake throughput: a one-hour show on 8 universes (24 rows of three fixtures each, a new
 // scene every 2 s, every other one a 2 s fade), and writing and reading its ".spb" file.
-// Target: the bake at 5000x real time or better on one core (under 720 ms for the hour).
+// Target: the bake at 10,000x real time or better on one core (under 360 ms for the hour).
 // BM_CacheSaveToDisk / BM_CacheLoadFromDisk: the buffer cache's own save (with its fsync) and
 // load of that file against plain stdio of the same bytes in the same iterations: fwrite,
 // fflush and fsync of the encoded bytes, and fread of the file into one buffer. Target: each
@@ -93,7 +93,7 @@ void BM_BakeOneHourShow(benchmark::State& state) {
     // Show seconds baked per wall second.
     state.counters["realtime_x"] =
         benchmark::Counter(double(kShowMs) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
-    klbench::atLeast(state, "realtime_x", 5000);
+    klbench::atLeast(state, "realtime_x", 10000);
 }
 BENCHMARK(BM_BakeOneHourShow)->Unit(benchmark::kMillisecond);
 

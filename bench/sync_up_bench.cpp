@@ -8,7 +8,7 @@
 // run is a plain client: one blocking keep-alive socket that posts each request and reads its
 // whole answer, nothing of ours in the way. BM_UploadRun times it over as many bare inserts as
 // the run has rows, in the same iterations (rows_vs_plain: the run's rows per second over the
-// plain client's round trips, target at least 0.7); BM_RoundTrip the application's own HTTP
+// plain client's round trips, target at least 0.8); BM_RoundTrip the application's own HTTP
 // client against it (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
 // server_cpu_vs_plain: the local cloud's own CPU time for the run over that for the plain
 // client's inserts, the share of the gap that is the server's.
@@ -255,7 +255,7 @@ void BM_UploadRun(benchmark::State& state) {
     meter.report(state, 0);
     // Rows per second over the plain client's round trips per second.
     state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
-    klbench::atLeast(state, "rows_vs_plain", 0.7);
+    klbench::atLeast(state, "rows_vs_plain", 0.8);
     // The server's CPU for the run over its CPU for the plain client's inserts: when this is
     // near 1 / rows_vs_plain, the server itself is what the run waits for.
     state.counters["server_cpu_vs_plain"] = serverPlain > 0 ? serverOurs / serverPlain : 0;

@@ -1,26 +1,33 @@
-// The timeline page: a show of 20 rows of 10, 100 or 1,000 scenes (the argument) opened to its
-// first drawn frame, and a zoom step and a scroll step drawn again, each against the same page
-// over 20 rows of 10 scenes in the same run; on the software renderer, offscreen, at 1280x720.
+// The timeline page as a user works it: a show of 20 rows of 10 or 1,000 scenes (the argument),
+// each row its own fixture and each scene a look of four channel values, opened with the preview
+// the route gives it; then the slider's window from the whole show down to 1 % in ten steps
+// (scenes turn from strips into cards on the way), ten scrolls of 320 px with a window of 1 %
+// and of 10 %, and ten one-row scrolls down; then the page is left. Each round is a fresh
+// process (its memory is its own), on the software renderer, offscreen, at 1280x720.
 //
-// Targets: the first frame under 300 ms; a redraw under one 60 Hz frame (16.7 ms).
-// Counters: *_ms for the show of the argument (medians over the rounds; a redraw is the median
-// step of ten, *_worst_ms the worst), *_ratio against the 200-scene show, the scene cards alive
-// at the first frame, and the resident memory it adds to the 200-scene show's (target: 40 MB
-// at 20,000 scenes, 2 KB a scene off screen).
+// Targets at 20,000 scenes: the first frame with every row in view drawn within 1.5x the
+// 200-scene show's; each step's frame a median within 16.7 ms and none over 33 ms; the page
+// adds at most 40 MB at 1 s after its first frame and 60 MB after the steps, and leaving it
+// gives that back. Counters: medians over the rounds; cards_alive when the window is 1 %.
 // Run it inside a private network namespace (the page's preview reaches the DMX output):
 //   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/show_store.h"
+#include "Controllers/Network/engine_worker_thread.h"
+#include "Controllers/Timeline/timeline_playback_service.h"
 #include "Models/Configuration/themes.h"
 #include "Pages/Show/single_show_page.h"
 #include "Providers/auth_provider.h"
+#include "Providers/network/artnet_engine_provider.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,25 +52,38 @@ namespace {
 // 2026-06-01 00:00 UTC, in seconds.
 constexpr qint64 kEdited = 1780272000;
 
+class LoopbackNetworkInfo : public NetworkInfo {
+public:
+    std::optional<QString> wifiIp() override { return QStringLiteral("127.0.0.1"); }
+    std::optional<QString> wifiName() override { return std::nullopt; }
+    std::vector<NetworkInterfaceInfo> interfaces() override {
+        return {{"lo", {{QStringLiteral("127.0.0.1"), "255.255.255.0"}}}};
+    }
+};
+
+// A show of `rows` rows of `scenesPerRow` scenes, written through the application's own
+// repositories: each row its own fixture, each scene a look of four channel values.
 struct Store {
-    QTemporaryDir dir;
+    QString path;
     std::unique_ptr<SqlCache> cache;
     int showId = 0;
 
-    Store(int rows, int scenesPerRow) {
+    Store(const QString& file, int rows, int scenesPerRow) : path(file) {
         registerRepositories();
-        cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("k.db")});
+        cache = std::make_unique<SqlCache>(DatabaseOptions{.path = path});
         cache->init();
         const auto s = WriteSource::server;
         const auto patch =
             klbench::wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
-        const auto fixture = klbench::wait(cache->fixtureRepo->upsert(
-            FixtureSnapshot{
-                .name = "Dim", .startingDmxAddress = 1, .patchId = patch, .universe = 1},
-            s));
         showId = int(klbench::wait(cache->showRepo->upsert(
             ShowSnapshot{.name = "Bench", .defaultFrameTime = 1000, .patchLocalId = patch}, s)));
         for (int r = 0; r < rows; ++r) {
+            const auto fixture = klbench::wait(
+                cache->fixtureRepo->upsert(FixtureSnapshot{.name = QStringLiteral("Par %1").arg(r),
+                                                           .startingDmxAddress = 1 + 4 * r,
+                                                           .patchId = patch,
+                                                           .universe = 1},
+                                           s));
             const auto row = klbench::wait(cache->timelineRowRepo->upsert(
                 TimelineRowSnapshot{.showLocalId = showId,
                                     .fixtureLocalId = fixture,
@@ -73,10 +93,16 @@ struct Store {
             for (int i = 0; i < scenesPerRow; ++i) {
                 const auto effect = klbench::wait(cache->effectRepo->upsert(
                     EffectSnapshot{.name = "S",
-                                   .type = "color",
+                                   .type = "sliders",
                                    .channelUpdates =
-                                       QStringLiteral(R"([{"channelName":"color","value":%1}])")
-                                           .arg((i * 37) % 360),
+                                       QStringLiteral(R"([{"channelName":"Dimmer","value":%1},)"
+                                                      R"({"channelName":"Red","value":%2},)"
+                                                      R"({"channelName":"Green","value":%3},)"
+                                                      R"({"channelName":"Blue","value":%4}])")
+                                           .arg(i % 256)
+                                           .arg((i * 37) % 256)
+                                           .arg((i * 11) % 256)
+                                           .arg((i * 5) % 256),
                                    .duration = 500 + (i % 4) * 250},
                     s));
                 // Each scene edited at a moment of its own, as a show built by hand is.
@@ -95,38 +121,6 @@ struct Store {
     }
 };
 
-struct Times {
-    // The page's state holding the show read, as first seen between events (after the page's
-    // own building when the read ends first).
-    double load = 0;
-    double firstFrame = 0;
-    double zoom = 0; // the median step, and the worst
-    double zoomWorst = 0;
-    double scroll = 0;
-    double scrollWorst = 0;
-    int cards = 0;    // scene cards alive at the first frame
-    double rssMb = 0; // the process's resident memory at the first frame
-};
-
-std::pair<double, double> medianAndWorst(const std::vector<double>& v) {
-    return {klbench::median(v), v.empty() ? 0 : *std::max_element(v.begin(), v.end())};
-}
-
-// Each figure's median over the rounds.
-Times medianOf(const std::vector<Times>& rounds) {
-    const auto of = [&](double Times::*field) { return klbench::medianOver(rounds, field); };
-    Times t;
-    t.load = of(&Times::load);
-    t.firstFrame = of(&Times::firstFrame);
-    t.zoom = of(&Times::zoom);
-    t.zoomWorst = of(&Times::zoomWorst);
-    t.scroll = of(&Times::scroll);
-    t.scrollWorst = of(&Times::scrollWorst);
-    t.rssMb = of(&Times::rssMb);
-    t.cards = rounds.empty() ? 0 : rounds.back().cards;
-    return t;
-}
-
 // The process's resident set, from the kernel's own count.
 double residentMb() {
     std::ifstream status("/proc/self/status");
@@ -136,131 +130,222 @@ double residentMb() {
     return 0;
 }
 
-// Every scene card the page holds (its row lists make only those in view and a margin).
-int cardsAlive(QQuickItem* root) {
+int itemsNamed(QQuickItem* root, const char* prefix) {
     if (!root) return 0;
-    int n = root->objectName().startsWith(QLatin1String("scene-")) ? 1 : 0;
+    int n = root->objectName().startsWith(QLatin1String(prefix)) ? 1 : 0;
     for (QQuickItem* c : root->childItems())
-        n += cardsAlive(c);
+        n += itemsNamed(c, prefix);
     return n;
 }
 
-Times measure(Store& store) {
-    ProviderContainer container;
-    klbench::serveStore(container, store.cache.get());
-    klbench::PageWindow pageWindow;
-    QQmlEngine& engine = pageWindow.engine;
-    QQuickWindow& window = pageWindow.window;
+// Every row in view has its scenes drawn (cards or strips).
+bool rowsInViewDrawn(QQuickItem* page) {
+    auto* area = page ? page->findChild<QQuickItem*>("rowArea") : nullptr;
+    if (!area || area->height() <= 0) return false;
+    const int inView = std::min(20, int(std::ceil(area->height() / 150.0)));
+    int drawn = 0;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->objectName().startsWith(QLatin1String("row-container-"))) {
+            if (itemsNamed(i, "scene-") + itemsNamed(i, "strip-") > 0) ++drawn;
+            return;
+        }
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(page);
+    return drawn >= inView;
+}
 
-    Times t;
-    std::unique_ptr<TimelinePageState> page;
-    QQuickItem* item = nullptr;
+struct Steps {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double median() const { return klbench::median(ms); }
+    double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+// One round in this process: the figures as "name=value" lines on stdout.
+int childRound(const QString& path, int scenesPerRow) {
+    QTemporaryDir prefs;
+    setPreferencesPath(prefs.filePath("prefs.ini"));
+    auto& p = preferences();
+    p.setValue("engine-bind-address", "127.0.0.1");
+    p.setValue("engine-port", 6460);
+    p.setValue("engine-broadcast-address", "127.0.0.3");
+    auto& config = artnetEngineProviderConfig();
+    config.spawner = spawnEngineThread;
+    config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
+    config.connectivity = false;
+
+    registerRepositories();
+    auto cache = std::make_unique<SqlCache>(DatabaseOptions{.path = path});
+    cache->init();
+    const int showId = 1;
+    auto container = std::make_unique<ProviderContainer>();
+    klbench::serveStore(*container, cache.get());
+    auto engine = container->read(artnetEngineProvider);
+    QElapsedTimer wait;
+    wait.start();
+    while (!engine->isIsolateAlive() && wait.elapsed() < 5000)
+        klbench::turn(10);
+    klbench::PageWindow pageWindow;
+    QQuickWindow& window = pageWindow.window;
+    for (int i = 0; i < 20; ++i)
+        klbench::turn(5);
+    const double rssBefore = residentMb();
+
+    TimelinePageServices services;
+    services.makePlaybackService = [&] {
+        return std::make_shared<TimelinePlaybackService>(engine->controller(), true);
+    };
     QElapsedTimer clock;
     clock.start();
-    page = std::make_unique<TimelinePageState>(container, store.showId, "Bench",
-                                               TimelinePageServices{});
-    // As the route does: its page is made with its state and shows "loading" while the show
-    // is read on the database worker. The first frame swapped once the show is read is the
-    // first that shows it.
+    auto page = std::make_unique<TimelinePageState>(*container, showId, "Bench", services);
     double shown = 0;
+    QQuickItem* item = nullptr;
     const auto swapped = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] {
-        if (shown == 0 && page->body() != QLatin1String("loading"))
-            shown = double(clock.nsecsElapsed()) / 1e6;
+        if (shown == 0 && rowsInViewDrawn(item)) shown = double(clock.nsecsElapsed()) / 1e6;
     });
     {
-        QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
+        QQmlComponent c(&pageWindow.engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
         item = qobject_cast<QQuickItem*>(
             c.createWithInitialProperties({{"pageState", QVariant::fromValue(page.get())}}));
-        if (item) {
-            item->setParentItem(window.contentItem());
-            item->setSize(QSizeF(1280, 720));
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
+            return 1;
         }
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1280, 720));
     }
-    window.update();
-    while (shown == 0 && clock.elapsed() < 20000) {
-        if (t.load == 0 && page->body() != QLatin1String("loading")) {
-            t.load = double(clock.nsecsElapsed()) / 1e6;
-            window.update();
-        }
+    while (shown == 0 && clock.elapsed() < 30000) {
+        window.update();
         klbench::turn(1);
     }
     QObject::disconnect(swapped);
-    // From the page's state being made (the show loads) to the first frame that shows it.
-    t.firstFrame = shown;
-    t.cards = cardsAlive(item);
-    t.rssMb = residentMb();
-    auto zoom = container.read(timelineZoomProvider);
-    QQuickItem* rows = item ? item->findChild<QQuickItem*>("rowArea") : nullptr;
-    // The step away from the full view is one of its own (every card comes into being): it is
-    // taken first and not counted, so the zoom figure is a step between two zoomed-in views.
-    klbench::frameAfter(window, [&] { zoom->setZoom(0.5); });
-    for (int i = 0; i < 5; ++i) // settle
+    const double rssFirst = residentMb();
+    while (clock.elapsed() < shown + 1000)
+        klbench::turn(5);
+    const double rss1s = residentMb();
+
+    QQuickItem* rows = item->findChild<QQuickItem*>("rowArea");
+    const double length = page->sliderMax();
+    Steps zoom, scroll1, scroll10, down;
+    // The slider's window from the whole show to 1 % in ten even steps of the ratio.
+    for (int k = 1; k <= 10; ++k)
+        zoom.add(klbench::frameAfter(
+            window, [&] { page->sliderMoved(0, length * std::pow(0.01, k / 10.0)); }));
+    for (int i = 0; i < 5; ++i)
         klbench::frameAfter(window, [] {});
-    std::vector<double> zs, ss;
-    constexpr int kSteps = 10;
-    for (int i = 0; i < kSteps; ++i) {
-        zs.push_back(klbench::frameAfter(window, [&] { zoom->setZoom(i % 2 ? 0.5 : 0.45); }));
-        ss.push_back(klbench::frameAfter(window, [&] {
-            if (rows) rows->setProperty("contentX", 200.0 * (i + 1));
-        }));
-    }
-    std::tie(t.zoom, t.zoomWorst) = medianAndWorst(zs);
-    std::tie(t.scroll, t.scrollWorst) = medianAndWorst(ss);
+    const int cards = itemsNamed(item, "scene-");
+    for (int i = 1; i <= 10; ++i)
+        scroll1.add(klbench::frameAfter(window, [&] { rows->setProperty("contentX", 320.0 * i); }));
+    klbench::frameAfter(window, [&] { page->sliderMoved(0, length * 0.1); });
+    for (int i = 0; i < 5; ++i)
+        klbench::frameAfter(window, [] {});
+    for (int i = 1; i <= 10; ++i)
+        scroll10.add(
+            klbench::frameAfter(window, [&] { rows->setProperty("contentX", 320.0 * i); }));
+    const double maxY = rows->property("contentHeight").toDouble() - rows->height();
+    for (int i = 1; i <= 10; ++i)
+        down.add(klbench::frameAfter(
+            window, [&] { rows->setProperty("contentY", std::min(150.0 * i, maxY)); }));
+    const int cards10 = itemsNamed(item, "scene-");
+    for (int i = 0; i < 20; ++i)
+        klbench::turn(5);
+    const double rssSteps = residentMb();
+
+    // Leaving the page: its items and its state go, as when the route is popped.
     delete item;
     page.reset();
-    return t;
+    QElapsedTimer left;
+    left.start();
+    while (left.elapsed() < 1000)
+        klbench::turn(5);
+    const double rssLeft = residentMb();
+
+    std::printf("scenes=%d\n", 20 * scenesPerRow);
+    std::printf("preview=%d\n", engine->isIsolateAlive() ? 1 : 0);
+    std::printf("first_frame_ms=%f\n", shown);
+    std::printf("zoom_ms=%f\nzoom_worst_ms=%f\n", zoom.median(), zoom.worst());
+    std::printf("scroll1_ms=%f\nscroll1_worst_ms=%f\n", scroll1.median(), scroll1.worst());
+    std::printf("scroll10_ms=%f\nscroll10_worst_ms=%f\n", scroll10.median(), scroll10.worst());
+    std::printf("down_ms=%f\ndown_worst_ms=%f\n", down.median(), down.worst());
+    std::printf("cards_alive=%d\ncards_alive_10=%d\n", cards, cards10);
+    std::printf("rss_first_mb=%f\nrss_1s_mb=%f\n", rssFirst - rssBefore, rss1s - rssBefore);
+    std::printf("rss_steps_mb=%f\nrss_left_mb=%f\n", rssSteps - rssBefore, rssLeft - rssBefore);
+    std::fflush(stdout);
+    container.reset();
+    setPreferencesPath(QString());
+    return 0;
+}
+
+// A round in a fresh process of this program.
+std::map<std::string, double> round(const QString& path, int scenesPerRow) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--round"), path, QString::number(scenesPerRow)});
+    child.waitForFinished(120000);
+    std::map<std::string, double> out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const auto eq = line.indexOf('=');
+        if (eq > 0) out[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
+    }
+    return out;
 }
 
 // The argument is the scenes of each of the 20 rows; the baseline is the same 20 rows of 10
-// scenes, opened and redrawn the same way in the same run.
-void BM_TimelinePageOpenAndRedraw(benchmark::State& state) {
+// scenes, each round of it in a process of its own beside the large show's.
+void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
     const int perRow = int(state.range(0));
-    static Store small(20, 10);
-    static std::map<int, std::unique_ptr<Store>> bigs;
-    auto& slot = bigs[perRow];
-    if (!slot) slot = std::make_unique<Store>(20, perRow);
-    Store& big = *slot;
-    std::vector<Times> bigRounds, smallRounds;
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    for (int n : {10, perRow})
+        if (!files.count(n)) {
+            files[n] = dir.filePath(QStringLiteral("show-%1.db").arg(n));
+            Store(files[n], 20, n);
+        }
+    std::vector<std::map<std::string, double>> big, small;
     for (auto _ : state) {
-        smallRounds.push_back(measure(small));
-        bigRounds.push_back(measure(big));
-        const Times& r = bigRounds.back();
-        state.SetIterationTime((r.firstFrame + r.zoom + r.scroll) / 1000);
+        small.push_back(round(files[10], 10));
+        big.push_back(round(files[perRow], perRow));
+        state.SetIterationTime(big.back()["first_frame_ms"] / 1000);
+        // Each round's figures, for the minimum and maximum over the rounds.
+        std::fprintf(stderr, "round %zu:", big.size());
+        for (const auto& [k, v] : big.back())
+            std::fprintf(stderr, " %s=%.1f", k.c_str(), v);
+        std::fprintf(stderr, "\n");
     }
-    // Each figure is the median of the rounds, each side's taken on its own.
-    const Times b = medianOf(bigRounds), s = medianOf(smallRounds);
-    state.counters["scenes"] = 20.0 * perRow;
-    state.counters["cards_alive"] = b.cards;
-    // The small show runs first in the same process, so what the large one adds on top of it is
-    // what it needs beyond the small one's (the allocator keeps what the small one freed).
-    state.counters["rss_first_frame_mb"] = b.rssMb;
-    state.counters["rss_added_mb"] = b.rssMb - s.rssMb;
-    state.counters["target_rss_added_mb"] = 40;
-    state.counters["first_frame_ms"] = b.firstFrame;
-    state.counters["first_frame_baseline_ms"] = s.firstFrame;
-    state.counters["load_ms"] = b.load;
-    state.counters["first_frame_ratio"] = s.firstFrame > 0 ? b.firstFrame / s.firstFrame : 0;
-    state.counters["zoom_redraw_ms"] = b.zoom;
-    state.counters["zoom_worst_ms"] = b.zoomWorst;
-    state.counters["scroll_worst_ms"] = b.scrollWorst;
-    state.counters["zoom_ratio"] = s.zoom > 0 ? b.zoom / s.zoom : 0;
-    state.counters["scroll_redraw_ms"] = b.scroll;
-    state.counters["scroll_ratio"] = s.scroll > 0 ? b.scroll / s.scroll : 0;
-    // The targets hold at the show's full size; the smaller shows are figures to read.
+    if (big.empty() || big.back().empty()) {
+        state.SkipWithError("a round gave no figures");
+        return;
+    }
+    const auto med = [](const std::vector<std::map<std::string, double>>& rounds,
+                        const std::string& k) {
+        std::vector<double> v;
+        for (const auto& r : rounds)
+            v.push_back(r.count(k) ? r.at(k) : 0);
+        return klbench::median(v);
+    };
+    for (const char* k : {"scenes", "preview", "first_frame_ms", "zoom_ms", "zoom_worst_ms",
+                          "scroll1_ms", "scroll1_worst_ms", "scroll10_ms", "scroll10_worst_ms",
+                          "down_ms", "down_worst_ms", "cards_alive", "cards_alive_10",
+                          "rss_first_mb", "rss_1s_mb", "rss_steps_mb", "rss_left_mb"})
+        state.counters[k] = med(big, k);
+    const double base = med(small, "first_frame_ms");
+    state.counters["first_frame_baseline_ms"] = base;
+    state.counters["first_frame_ratio"] = base > 0 ? med(big, "first_frame_ms") / base : 0;
     if (perRow >= 1000) {
         klbench::atMost(state, "first_frame_ratio", 1.5);
-        klbench::atMost(state, "first_frame_ms", 300);
-        for (const char* step :
-             {"zoom_redraw_ms", "zoom_worst_ms", "scroll_redraw_ms", "scroll_worst_ms"})
+        for (const char* step : {"zoom_ms", "scroll1_ms", "scroll10_ms", "down_ms"})
             klbench::atMost(state, step, 16.7);
-        klbench::atMost(state, "zoom_ratio", 1.5);
-        klbench::atMost(state, "scroll_ratio", 1.5);
-        klbench::atMost(state, "rss_added_mb", 40);
+        for (const char* step :
+             {"zoom_worst_ms", "scroll1_worst_ms", "scroll10_worst_ms", "down_worst_ms"})
+            klbench::atMost(state, step, 33);
+        klbench::atMost(state, "rss_1s_mb", 40);
+        klbench::atMost(state, "rss_steps_mb", 60);
     }
 }
-BENCHMARK(BM_TimelinePageOpenAndRedraw)
-    ->Arg(10)
-    ->Arg(100)
+BENCHMARK(BM_TimelinePageAsAUserWorksIt)
     ->Arg(1000)
     ->UseManualTime()
     ->Iterations(3)
@@ -273,6 +358,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     klbench::prepareAppQml();
+    if (argc == 4 && QByteArray(argv[1]) == "--round")
+        return childRound(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

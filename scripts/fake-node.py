@@ -6,12 +6,16 @@ or output universe changes what its next ArtPollReply says (it sends one at once
 so a changed routing shows in the device list and on the universe routing page.
 
     scripts/fake-node.py [--address 127.0.0.2] [--name "Fake Node"] [--ports 2] [--universe 0]
-                         [--ignore-address] [--legacy] [--oem 0x7ff2]
+                         [--ignore-address] [--legacy [--recorder]] [--oem 0x7ff2]
 
 --ignore-address makes it a node that takes no changes: it still answers an ArtAddress with an
 ArtPollReply, but one that shows its old universes and name, so a card shows the change failing.
 --legacy poses as the maker's legacy node family: its node report ends with the legacy marker
 ("Dra" and a NUL in the last four bytes), which is how the application recognises that family.
+--recorder (with --legacy) gives that node a DMX recorder: its reply reports the recorder ready,
+and the recorder's JSON commands in ArtCommand move it as the node's does (record, monitor,
+stop), so the Tools tab's "Record On ..." card can be tried. Without it the legacy node reports
+no recorder, as one whose firmware has none.
 --oem gives the OEM code of the reply (one of the wireless families' codes poses as that family).
 
 Run it where the application runs (inside the namespace of `scripts/run.sh --isolated`: enter
@@ -23,6 +27,7 @@ It only ever binds and sends on the loopback address it is given.
 """
 import argparse
 import ipaddress
+import json
 import socket
 import struct
 import sys
@@ -31,8 +36,15 @@ ART_NET_ID = b"Art-Net\x00"
 OP_POLL = 0x2000
 OP_POLL_REPLY = 0x2100
 OP_ADDRESS = 0x6000
+OP_COMMAND = 0x2400
 REPLY_SIZE = 239
 LEGACY_MARKER = b"Dra"  # the shipped identity's legacy marker
+
+# The legacy node's recorder: the state it reports in byte 197 of its reply, and the state each
+# recorder action of a JSON command ({"Action": N}) brings.
+RECORDER_NONE, RECORDER_READY, RECORDER_RECORDING, RECORDER_MONITORING = 0, 13, 18, 21
+RECORDER_ACTIONS = {81: RECORDER_RECORDING, 82: RECORDER_READY,
+                    208: RECORDER_MONITORING, 209: RECORDER_READY}
 
 
 class FakeNode:
@@ -49,6 +61,7 @@ class FakeNode:
         self.oem = args.oem
         self.ignore_address = args.ignore_address
         self.legacy = args.legacy
+        self.recorder = RECORDER_READY if args.recorder else RECORDER_NONE
 
     def universe(self, port):
         return (self.net << 8) | (self.sub << 4) | self.sw_out[port]
@@ -66,10 +79,15 @@ class FakeNode:
         b[26:26 + len(name)] = name
         long_name = self.long_name.encode("ascii", "replace")[:63]
         b[44:44 + len(long_name)] = long_name
-        report = b"#0001 [0000] fake node on loopback"
-        b[108:108 + len(report)] = report
         if self.legacy:
+            # The legacy family keeps its own state in the node report's bytes, not a text.
+            b[119] = 100  # battery, percent
+            b[121] = 1  # show player stopped
             b[168:172] = LEGACY_MARKER + b"\x00"
+            b[197] = self.recorder
+        else:
+            report = b"#0001 [0000] fake node on loopback"
+            b[108:108 + len(report)] = report
         struct.pack_into(">H", b, 172, self.ports)
         for i in range(self.ports):
             b[174 + i] = 0x80  # an output port of DMX512
@@ -101,6 +119,22 @@ class FakeNode:
             self.short_name, changed = name.decode("ascii", "replace"), True
         return changed
 
+    def apply_command(self, data):
+        """A legacy recorder command; True when the recorder's state changed."""
+        if not self.legacy or self.recorder == RECORDER_NONE or len(data) < 16:
+            return False
+        length = struct.unpack_from(">H", data, 14)[0]  # the data follows, from byte 16
+        try:
+            command = json.loads(data[16:16 + length].split(b"\x00", 1)[0].decode("utf-8"))
+        except (UnicodeDecodeError, ValueError):
+            print("ArtCommand not JSON, ignored", file=sys.stderr, flush=True)
+            return False
+        state = RECORDER_ACTIONS.get(command.get("Action")) if isinstance(command, dict) else None
+        if state is None or state == self.recorder:
+            return False
+        self.recorder = state
+        return True
+
     def describe(self):
         return ", ".join("port %d: universe %d" % (i + 1, self.universe(i))
                          for i in range(self.ports))
@@ -119,7 +153,11 @@ def main():
     p.add_argument("--ignore-address", action="store_true",
                    help="answer ArtAddress with the unchanged values, as a node that ignores it")
     p.add_argument("--legacy", action="store_true", help="pose as the legacy node family")
+    p.add_argument("--recorder", action="store_true",
+                   help="with --legacy: report a DMX recorder and follow its commands")
     args = p.parse_args()
+    if args.recorder and not args.legacy:
+        p.error("--recorder needs --legacy")
     if not ipaddress.ip_address(args.address).is_loopback:
         sys.exit("fake-node answers on loopback only; %s is not" % args.address)
 
@@ -128,9 +166,10 @@ def main():
     # The application holds the wildcard address on the same port, shared.
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind((args.address, args.port))
-    print("fake node %s on %s:%d, %s%s%s" % (node.short_name, args.address, args.port,
+    print("fake node %s on %s:%d, %s%s%s%s" % (node.short_name, args.address, args.port,
                                              node.describe(),
                                              ", legacy family" if node.legacy else "",
+                                             ", with a recorder" if node.recorder else "",
                                              ", ignoring ArtAddress" if node.ignore_address
                                              else ""), flush=True)
     while True:
@@ -147,6 +186,10 @@ def main():
             if node.apply_address(data):
                 print("ArtAddress: %s" % node.describe(), flush=True)
             sock.sendto(node.poll_reply(), reply_to)
+        elif op == OP_COMMAND:
+            if node.apply_command(data):
+                print("recorder state %d" % node.recorder, flush=True)
+                sock.sendto(node.poll_reply(), reply_to)
 
 
 if __name__ == "__main__":

@@ -5,10 +5,15 @@ import Kelvora 1.0
 
 // The standard list of the list pages: rows with an optional leading view, title, subtitle and
 // a trailing view (or a check box in multi-select mode); a spinner while loading and
-// "No Results" when empty. The gesture rules live in ModifiedListState.
+// "No Results" when empty. The gesture rules live in ModifiedListState. The leading and
+// trailing views are made per row inside a Loader that carries the row's item and index:
+//   trailingOf: Component { Button { text: parent.rowItem.name; onClicked: use(parent.rowIndex) } }
 Item {
     id: root
     property var items: []
+    // Optional: a model of the same items (role "modelData") that changes rows in place, so
+    // the list keeps its place and its rows through an edit; `items` still names them.
+    property var model: null
     property var titleOf: function(item) { return String(item) }
     property var subtitleOf: function(item) { return "" }
     property Component trailingOf
@@ -19,7 +24,7 @@ Item {
     property color listItemColor: KLColors.blackBackground
     property bool smallRows: false
     property color checkboxColor: KLColors.purple
-    signal itemTapped(var item)
+    signal itemTapped(var item, int index)
     signal selectItem(bool select, var item)
 
     ModifiedListState {
@@ -28,15 +33,14 @@ Item {
         selectedList: root.selectedList
         multiSelectModeNotifier: root.multiSelectModeNotifier
         isLoading: root.isLoading
-        onItemTapped: (item) => root.itemTapped(item)
+        onItemTapped: (item, index) => root.itemTapped(item, index)
         onSelectItemRequested: (select, item) => root.selectItem(select, item)
     }
 
-    Item {
+    DesktopConstrained {
         id: constrained
-        width: Math.min(parent.width, KLBoxDecorations.isWideDesktop(root.Window.width) ? 1100 : parent.width)
-        height: parent.height
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.fill: parent
+        implicitHeight: 0 // the list fills its place; its rows scroll
 
         BusyIndicator {
             objectName: "list-spinner"
@@ -64,7 +68,7 @@ Item {
             id: view
             objectName: "list-view"
             anchors.fill: parent
-            model: root.items
+            model: root.model !== null ? root.model : root.items
             boundsBehavior: Flickable.StopAtBounds
             footer: Item { width: 1; height: 60 }
             delegate: Rectangle {
@@ -88,7 +92,8 @@ Item {
                             id: leading
                             anchors.verticalCenter: parent.verticalCenter
                             sourceComponent: root.leadingWidgetBuilder
-                            property var item: row.modelData
+                            property var rowItem: row.modelData
+                            property int rowIndex: row.index
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
@@ -121,7 +126,8 @@ Item {
                                 visible: !listState.multiSelectMode
                                 anchors.verticalCenter: parent.verticalCenter
                                 sourceComponent: root.trailingOf
-                                property var item: row.modelData
+                                property var rowItem: row.modelData
+                                property int rowIndex: row.index
                             }
                             CheckBox {
                                 id: check

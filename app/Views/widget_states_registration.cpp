@@ -1,4 +1,5 @@
 // Registrations of the widgets' state holders and painted items (module "Kelvora" 1.0).
+#include "Controllers/BLoC/value_blocs.h"
 #include "Views/Widgets/dmx_fader.h"
 #include "Views/Widgets/ez_animation_views.h"
 #include "Views/Widgets/fancy_bottom_navigation.h"
@@ -45,6 +46,7 @@ void registerWidgetStateTypes() {
     qmlRegisterType<TrianglePainter>(uri, 1, 0, "TrianglePainter");
     qmlRegisterType<SliderThumbImage>(uri, 1, 0, "SliderThumbImage");
     qmlRegisterType<HalfPainter>(uri, 1, 0, "HalfPainter");
+    qmlRegisterType<AndExceptPainter>(uri, 1, 0, "AndExceptPainter");
     qmlRegisterType<ThumbSplashPainter>(uri, 1, 0, "ThumbSplashPainter");
     qmlRegisterType<ShowWaveformLayer>(uri, 1, 0, "ShowWaveformLayer");
     qmlRegisterType<ShowPlayheadPainter>(uri, 1, 0, "ShowPlayheadPainter");

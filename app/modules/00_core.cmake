@@ -2,10 +2,13 @@
 # finished futures.
 kl_add_module(core
   SOURCES
+    Controllers/BLoC/value_blocs.h
     Controllers/Helpers/app_shutdown_hooks.cpp
     Controllers/Helpers/atomic_file.h
     Controllers/Helpers/atomic_file.cpp
     Controllers/Helpers/clock.cpp
+    Controllers/Helpers/cloud_url.h
+    Controllers/Helpers/cloud_url.cpp
     Controllers/Helpers/future_guard.h
     Controllers/Helpers/future_guard.cpp
     Controllers/Helpers/future_helpers.h
@@ -17,4 +20,5 @@ kl_add_module(core
     Controllers/Helpers/preferences.cpp
     Providers/core/state_container.h
     Providers/core/state_container.cpp
+  DEPS klshared
 )

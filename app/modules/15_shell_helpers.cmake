@@ -1,5 +1,5 @@
-# Shared helpers of the application shell: toast, online flag, page tracking, text helpers,
-# store helpers, the themes, and the lock-out of the playback pages (its state, its two dialogs'
+# Shared helpers of the application shell (over shell_state: toast, online flag, store
+# helpers): page tracking, text helpers, the themes, the QML singleton of the connection status, and the lock-out of the playback pages (its state, its two dialogs'
 # forms and the QML shell, overlay and dialogs the playback pages wrap themselves in).
 kl_add_module(shell_helpers
   SOURCES
@@ -11,12 +11,7 @@ kl_add_module(shell_helpers
     Controllers/Helpers/app_helpers.cpp
     Controllers/Helpers/keyboard_focus.h
     Controllers/Helpers/keyboard_focus.cpp
-    Controllers/Helpers/legacy_node_state.h
-    Controllers/Helpers/legacy_node_state.cpp
-    Controllers/Helpers/toast.h
-    Controllers/Helpers/toast.cpp
-    Controllers/Helpers/connection_status.h
-    Controllers/Helpers/connection_status.cpp
+    Controllers/Helpers/connection_status_qml.cpp
     Controllers/Helpers/app_navigator.h
     Controllers/Helpers/app_navigator.cpp
     Controllers/Helpers/page_tracker.h
@@ -24,8 +19,6 @@ kl_add_module(shell_helpers
     Controllers/Helpers/page_tracker.cpp
     Controllers/Helpers/page_container.h
     Controllers/Helpers/page_container.cpp
-    Controllers/Helpers/store_helpers.h
-    Controllers/Helpers/store_helpers.cpp
     Controllers/Helpers/text_helpers.h
     Controllers/Helpers/text_helpers.cpp
     Models/Configuration/themes.h
@@ -34,7 +27,7 @@ kl_add_module(shell_helpers
     Controllers/ShowPlayback/playback_lockout.cpp
     Controllers/ShowPlayback/lockout_forms.h
     Controllers/ShowPlayback/lockout_forms.cpp
-  DEPS kl_core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
+  DEPS kl_shell_state kl_core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_shell_helpers "shell_helpers_qml"
   PREFIX "/"

@@ -1,5 +1,5 @@
 # Art-Net packet codec, device profiles and the request manager; the node registry, node
-# queries, node commands and fixture universe sync state holders.
+# queries and node commands state holders.
 kl_add_module(artnet
   SOURCES
     Models/Data/artnet/artnet_constants.h
@@ -55,9 +55,5 @@ kl_add_module(artnet
     Providers/network/node_queries.cpp
     Providers/network/node_command.h
     Providers/network/node_command.cpp
-    Providers/network/fixture_universe_sync.h
-    Providers/network/fixture_universe_sync.cpp
-    Providers/network/fixture_universe_store.h
-    Providers/network/fixture_universe_store.cpp
-  DEPS kl_repos kl_model kl_core Qt6::Network Qt6::Gui
+  DEPS kl_model kl_core Qt6::Network Qt6::Gui
 )

@@ -1,6 +1,7 @@
 # Node networking and DMX output: the network worker and its controller, the Art-Net engine,
 # the own-address holder, the DMX merge buffer with its sinks and output services, the
-# Bluetooth DMX pacing and the wake lock.
+# Bluetooth DMX pacing, the wake lock, and the state holder that moves patched fixtures with
+# a node's universes (it writes through the repositories).
 find_package(Qt6 QUIET COMPONENTS DBus)
 kl_add_module(network
   SOURCES
@@ -42,7 +43,11 @@ kl_add_module(network
     Providers/network/wake_lock_coordinator.h
     Providers/network/wake_lock_coordinator.cpp
     Providers/network/wake_lock_platform.cpp
-  DEPS kl_artnet kl_model_show kl_shell_helpers Qt6::Network Qt6::Gui
+    Providers/network/fixture_universe_sync.h
+    Providers/network/fixture_universe_sync.cpp
+    Providers/network/fixture_universe_store.h
+    Providers/network/fixture_universe_store.cpp
+  DEPS kl_artnet kl_repos kl_model_show kl_shell_state Qt6::Network Qt6::Gui
 )
 if(TARGET Qt6::DBus AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_link_libraries(kl_network PUBLIC Qt6::DBus)

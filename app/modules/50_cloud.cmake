@@ -31,5 +31,5 @@ kl_add_module(cloud
     Providers/auth_provider.cpp
     Providers/graphql_client_provider.h
     Providers/graphql_client_provider.cpp
-  DEPS kl_core kl_shell_helpers kl_model kl_repos klengine Qt6::Network
+  DEPS kl_core kl_shell_state kl_model kl_repos klengine Qt6::Network
 )

@@ -24,5 +24,5 @@ kl_add_module(sync_up
     Controllers/Firebase/playback_file_transfer.cpp
     Providers/sync/playback_file_sync_provider.h
     Providers/sync/playback_file_sync_provider.cpp
-  DEPS kl_sync_down kl_cloud kl_repos kl_shell_helpers kl_core
+  DEPS kl_sync_down kl_cloud kl_repos kl_shell_state kl_core
 )

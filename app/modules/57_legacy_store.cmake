@@ -37,5 +37,5 @@ kl_add_module(legacy_store
     Controllers/Database/legacy/legacy_replay.cpp
     Providers/legacy/migration_provider.h
     Providers/legacy/migration_provider.cpp
-  DEPS kl_cloud kl_repos kl_database kl_widgets kl_shell_helpers kl_model_show kl_model kl_core
+  DEPS kl_cloud kl_repos kl_database kl_shell_state kl_model_show kl_model kl_core
 )

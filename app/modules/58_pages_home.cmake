@@ -19,12 +19,15 @@ kl_add_module(pages_home
     Pages/Product/products.cpp
     Controllers/Helpers/help_controller.h
     Controllers/Helpers/help_controller.cpp
+    Pages/Help/faq_content.h
+    Pages/Help/faq_content.cpp
   DEPS kl_cloud kl_widgets kl_network kl_repos kl_shell_helpers kl_model_show kl_model kl_core
        Qt6::Gui Qt6::Qml Qt6::Quick
 )
 qt_add_resources(kl_pages_home "pages_home_qml" PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
   FILES
     Controllers/Helpers/help_walkthroughs.json
+    Pages/Help/faq.json
     Pages/Home/HomePage.qml
     Pages/Home/HomeCard.qml
     Pages/Home/HomeOnboardingOverlay.qml

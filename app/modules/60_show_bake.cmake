@@ -6,5 +6,5 @@ kl_add_module(show_bake
     Models/Data/show_playback_buffer.cpp
     Models/Data/show_playback_buffer_codec.h
     Models/Data/show_playback_buffer_codec.cpp
-  DEPS kl_model_show kl_model kl_shell_helpers kl_core Qt6::Core
+  DEPS kl_model_show kl_model kl_core Qt6::Core
 )

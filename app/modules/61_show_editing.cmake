@@ -17,5 +17,5 @@ kl_add_module(show_editing
     Providers/views/show_queue_editor.h
     Providers/views/show_queue_editor.cpp
     Providers/views/show_editing_qml.cpp
-  DEPS kl_repos kl_database kl_model_show kl_model kl_shell_helpers kl_core Qt6::Core Qt6::Qml
+  DEPS kl_repos kl_database kl_model_show kl_model kl_core Qt6::Core Qt6::Qml
 )

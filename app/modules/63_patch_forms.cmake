@@ -21,6 +21,6 @@ kl_add_module(patch_forms
     Providers/actions/patch_actions.cpp
     Providers/actions/patch_action_providers.h
     Providers/actions/patch_action_providers.cpp
-  DEPS kl_show_actions kl_show_editing kl_cloud kl_repos kl_database kl_rdm kl_model kl_shell_helpers
+  DEPS kl_show_actions kl_show_editing kl_cloud kl_repos kl_database kl_rdm kl_model
        kl_core Qt6::Core Qt6::Gui
 )

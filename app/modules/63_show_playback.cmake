@@ -25,5 +25,5 @@ kl_add_module(show_playback
     Providers/views/timeline_playback_provider.h
     Providers/views/timeline_playback_provider.cpp
   DEPS kl_timecode kl_show_editing kl_show_bake kl_repos kl_database kl_network kl_midi kl_model_show kl_model
-       kl_shell_helpers kl_core Qt6::Core
+       kl_core Qt6::Core
 )

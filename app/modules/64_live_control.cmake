@@ -28,5 +28,5 @@ kl_add_module(live_control
     Controllers/LiveControl/console_holders.cpp
     Controllers/LiveControl/console_recording.h
     Controllers/LiveControl/console_recording.cpp
-  DEPS kl_network kl_artnet kl_model_show kl_model kl_shell_helpers kl_core Qt6::Gui
+  DEPS kl_network kl_artnet kl_model_show kl_model kl_shell_state kl_core Qt6::Gui
 )

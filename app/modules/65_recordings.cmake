@@ -13,5 +13,5 @@ kl_add_module(recordings
     Controllers/PlaybackFile/playback_file_upload.cpp
     Controllers/PlaybackFile/show_player_card.h
     Controllers/PlaybackFile/show_player_card.cpp
-  DEPS kl_firmware kl_network kl_artnet kl_model kl_shell_helpers kl_core Qt6::Core Qt6::Network
+  DEPS kl_firmware kl_network kl_artnet kl_model kl_shell_state kl_core Qt6::Core Qt6::Network
 )

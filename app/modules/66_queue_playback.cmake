@@ -11,5 +11,5 @@ kl_add_module(queue_playback
     Providers/views/queue_playback_panel_providers.h
     Providers/views/queue_playback_panel_providers.cpp
   DEPS kl_patch_providers kl_patch_forms kl_show_actions kl_show_editing kl_repos kl_database
-       kl_model_show kl_model kl_shell_helpers kl_core Qt6::Core
+       kl_model_show kl_model kl_core Qt6::Core
 )

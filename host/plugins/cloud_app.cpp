@@ -53,7 +53,7 @@ std::optional<CloudError> CloudApp::configure(const QVariantMap& map) {
         return CloudError{QStringLiteral("invalid-api-key"),
                           QStringLiteral("No API key was given")};
     for (const QString* url : {&o.authUrl, &o.secureTokenUrl, &o.firestoreUrl, &o.storageUrl}) {
-        if (!isAllowedUrl(QUrl(*url)))
+        if (!isAllowedUrl(*url))
             return CloudError{QStringLiteral("invalid-argument"),
                               QStringLiteral("A service address must be https (http only to "
                                              "this computer): %1")

@@ -86,19 +86,6 @@ bool replaceFile(const QString& from, const QString& to) {
 
 } // namespace
 
-bool isLoopbackHost(const QString& host) {
-    const QString h = host.toLower();
-    return h == QLatin1String("127.0.0.1") || h == QLatin1String("localhost") ||
-           h == QLatin1String("::1") || h == QLatin1String("[::1]");
-}
-
-bool isAllowedUrl(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
-}
-
 QString encodeComponent(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
@@ -510,7 +497,7 @@ void HttpClient::send(HttpRequest request, Done done, OnProgress progress) {
     job->done = std::move(done);
     job->progress = std::move(progress);
     job->worker = _worker.get();
-    if (!isAllowedUrl(QUrl(job->request.url))) {
+    if (!isAllowedUrl(job->request.url)) {
         _worker->finishEarly(std::move(job), TransportError::refusedUrl,
                              QStringLiteral("only https, or http to the loopback, is allowed"));
         return;

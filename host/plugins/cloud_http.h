@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "kl_url_rule.h"
+
 class QObject;
 
 namespace kl::host::cloud {
@@ -109,9 +111,10 @@ private:
     std::shared_ptr<HttpWorker> _worker;
 };
 
-// https with a host, or http to the loopback.
-bool isAllowedUrl(const QUrl& url);
-bool isLoopbackHost(const QString& host);
+// https with a host, or http to the loopback: the rule the application's own transports
+// apply too (kl_url_rule.h).
+using kl::isAllowedUrl;
+using kl::isLoopbackHost;
 
 // A URL path segment or query value with every reserved character (also '/') encoded.
 QString encodeComponent(const QString& text);

@@ -7,6 +7,8 @@
 
 namespace fs = std::filesystem;
 using kl::layout::checkIncludes;
+using kl::layout::checkLayers;
+using kl::layout::checkMap;
 using kl::layout::parseManifest;
 
 namespace {
@@ -46,6 +48,110 @@ TEST(ModuleIncludes, EveryModuleIsOnTheMap) {
     for (const auto& [module, deps] : manifest.deps)
         EXPECT_NE(section.find("\n### `" + module + "` ("), std::string::npos)
             << "no paragraph for " << module << " in ARCHITECTURE.md's map of the modules";
+}
+
+std::string lines(const std::vector<std::string>& problems) {
+    std::string all;
+    for (const auto& p : problems)
+        all += "  " + p + "\n";
+    return all;
+}
+
+std::set<std::string> uiModulesOf(const kl::layout::ModuleManifest& m) {
+    std::set<std::string> ui;
+    for (const auto& name : m.order)
+        if (kl::layout::isUiModule(name)) ui.insert(name);
+    return ui;
+}
+
+// ARCHITECTURE.md's map says what the build declares: every "Uses" line, every path, the order.
+TEST(ModuleIncludes, TheMapMatchesTheCode) {
+    const auto manifest = parseManifest(readAll(KL_MODULE_MANIFEST));
+    ASSERT_FALSE(manifest.order.empty());
+    const auto problems = checkMap(readAll(KL_ARCHITECTURE), manifest, KL_REPO_DIR);
+    EXPECT_TRUE(problems.empty()) << lines(problems);
+}
+
+// Each module stands above what it uses, and nothing below the pages links Qt Quick.
+TEST(ModuleIncludes, TheLayersHold) {
+    const auto manifest = parseManifest(readAll(KL_MODULE_MANIFEST));
+    ASSERT_FALSE(manifest.order.empty());
+    const auto problems = checkLayers(manifest, uiModulesOf(manifest));
+    EXPECT_TRUE(problems.empty()) << lines(problems);
+}
+
+// A map of two modules over a small tree: each way the map can part from the code is reported,
+// with the line and what the code has.
+TEST(ModuleIncludes, AMapThatPartsFromTheCodeIsReported) {
+    const fs::path root = fs::temp_directory_path() / "kl_layout_map";
+    fs::remove_all(root);
+    writeFile(root / "app/Low/low.h", "#pragma once\n");
+    const auto manifest = parseManifest("module low\nfile 10_low\nqt Core\n"
+                                        "module high\nfile 20_high\ndep low\nqt Quick\n");
+    const std::string low = "### `low` (10_low.cmake)\n\nHolds the base (`Low/low.h`). Uses Qt "
+                            "Core.\n\n";
+    const std::string high = "### `high` (20_high.cmake)\n\nHolds the top. Uses low,\nQt Quick.\n";
+    const std::string good = "# Map\n\n## Modules\n\n" + low + high;
+    EXPECT_TRUE(checkMap(good, manifest, root).empty()) << lines(checkMap(good, manifest, root));
+
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        const auto at = t.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the fixture has no \"" << from << "\"";
+            return t;
+        }
+        return t.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string map;
+        std::string expected;
+    } cases[] = {
+        {replaced("Uses low,\nQt Quick.", "Uses Qt Quick."),
+         "`high`: \"Uses Qt Quick.\" names (nothing); the module declares low"},
+        {replaced("Uses low,\nQt Quick.", "Uses low and core, Qt Quick."),
+         "names core, low; the module declares low (less what those bring)"},
+        {replaced("Uses low,\nQt Quick.", "Uses low."),
+         "leaves out Qt Quick, which the module links"},
+        {replaced("Uses Qt Core.", "Uses Qt Quick."),
+         "names Qt Quick, which the module does not link"},
+        {replaced("`Low/low.h`", "`Low/gone.h`"), "names `Low/gone.h`, which does not exist"},
+        {replaced("(20_high.cmake)", "(30_high.cmake)"), "the module is defined in 20_high.cmake"},
+        {"## Modules\n\n" + high + low, "`high` stands where `low` belongs"},
+        {"## Modules\n\n" + low, "no paragraph for `high`"},
+        {good + "\n### `gone` (30_gone.cmake)\n\nUses low.\n", "which the build does not declare"},
+    };
+    for (const auto& c : cases) {
+        const auto problems = checkMap(c.map, manifest, root);
+        EXPECT_NE(lines(problems).find(c.expected), std::string::npos)
+            << "expected \"" << c.expected << "\" in:\n"
+            << lines(problems) << "for:\n"
+            << c.map;
+    }
+    fs::remove_all(root);
+}
+
+// A module below the pages that reaches Qt Quick through another, and one that stands at or
+// above a module it uses, are reported with the chain.
+TEST(ModuleIncludes, QuickBelowThePagesIsReported) {
+    const auto manifest =
+        parseManifest("module widgets\nfile 40_widgets\nqt Quick\n"
+                      "module engine\nfile 30_engine\n"
+                      "module store\nfile 35_store\ndep engine\n"
+                      "module pages_x\nfile 70_pages_x\ndep store\ndep widgets\n");
+    EXPECT_TRUE(checkLayers(manifest, uiModulesOf(manifest)).empty());
+
+    auto broken = manifest;
+    broken.deps["engine"].insert("widgets");
+    const std::string problems = lines(checkLayers(broken, uiModulesOf(broken)));
+    EXPECT_NE(problems.find("30_engine depends on 40_widgets, which does not stand below it"),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("store is below the pages but links Qt Quick: store -> engine -> "
+                            "widgets -> Qt Quick"),
+              std::string::npos)
+        << problems;
+    EXPECT_EQ(problems.find("pages_x is below"), std::string::npos) << problems;
 }
 
 // A small tree of two modules shows that the check sees a wrong include, resolves includes

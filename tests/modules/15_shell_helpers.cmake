@@ -2,6 +2,7 @@ kl_add_test(shell_helpers
   SOURCES
     Controllers/Helpers/app_helpers_test.cpp
     Controllers/Helpers/connection_status_test.cpp
+    Controllers/Helpers/keyed_list_model_test.cpp
     Controllers/Helpers/page_tracker_test.cpp
     Controllers/Helpers/store_helpers_test.cpp
     Controllers/Helpers/text_helpers_test.cpp

@@ -8,4 +8,4 @@ kl_add_test(artnet
     Controllers/Network/requests/request_manager_test.cpp
     Providers/network/node_queries_test.cpp
     Controllers/Network/requests/config_requests_test.cpp
-  DEPS kl_artnet kl_model kl_core Qt6::Network Qt6::Test)
+  DEPS kl_artnet kl_network kl_model kl_core Qt6::Network Qt6::Test)

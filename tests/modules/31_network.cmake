@@ -5,6 +5,7 @@ kl_add_test(network
     Controllers/Network/engine_isolate_entrypoint_test.cpp
     Controllers/Network/engine_isolate_controller_test.cpp
     Controllers/Network/worker_event_dispatcher_test.cpp
+    Controllers/Network/message_port_test.cpp
     Providers/network/artnet_engine_provider_test.cpp
     Controllers/Network/ble_dmx_transport_test.cpp
     Providers/network/dmx_output_provider_test.cpp

@@ -11,7 +11,8 @@ kl_add_test(legacy_store
     Controllers/Database/legacy/show_records_test.cpp
     Controllers/Database/legacy/panel_records_test.cpp
     Controllers/Database/legacy/cache_controller_test.cpp
-  DEPS kl_legacy_store kl_repos kl_database kl_model kl_model_show PkgConfig::SQLITE3 Qt6::Test)
+  DEPS kl_legacy_store kl_widgets kl_repos kl_database kl_model kl_model_show PkgConfig::SQLITE3
+       Qt6::Test)
 target_compile_definitions(test_legacy_store PRIVATE
   KL_MIGRATION_CHILD="$<TARGET_FILE:legacy_migration_child>")
 add_dependencies(test_legacy_store legacy_migration_child)

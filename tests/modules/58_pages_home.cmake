@@ -6,6 +6,7 @@ kl_add_test(pages_home
     Pages/Home/home_page_test.cpp
     Pages/Menu/main_menu_test.cpp
     Controllers/Helpers/help_controller_test.cpp
+    Pages/Help/faq_content_test.cpp
     Pages/Home/home_pages_grab_test.cpp
     Pages/Home/home_cloud_test.cpp
     Controllers/Firebase/cloud_fixture.h

@@ -225,6 +225,15 @@ bool LocalCloud::closeNext(const QString& pathPrefix, int count) const {
                .status == 200;
 }
 
+bool LocalCloud::redirectNext(const QString& pathPrefix, const QString& location, int count) const {
+    return admin("POST", "/__admin/fault",
+                 jsonText({{"path", pathPrefix},
+                           {"count", count},
+                           {"action", "redirect"},
+                           {"location", location}}))
+               .status == 200;
+}
+
 bool LocalCloud::expireTokens(const QString& uid) const {
     QJsonObject o;
     if (!uid.isEmpty()) o.insert("uid", uid);

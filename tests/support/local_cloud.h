@@ -76,6 +76,8 @@ public:
     bool malformNext(const QString& pathPrefix, int count = 1) const;
     bool hangNext(const QString& pathPrefix, int count = 1) const;
     bool closeNext(const QString& pathPrefix, int count = 1) const;
+    // The next `count` requests to the prefix are answered with a redirect (307) to location.
+    bool redirectNext(const QString& pathPrefix, const QString& location, int count = 1) const;
     // Every ID token made until now (of one user, or of all when uid is empty) reads as expired.
     bool expireTokens(const QString& uid = {}) const;
 

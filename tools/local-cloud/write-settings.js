@@ -4,7 +4,9 @@
 // cloud: the local cloud's base address, or the [cloud] group of another INI file. Every other
 // group and key of the file is left as it is. With a base address the internet reachability
 // check ([General] connectivity-check-host/-port) is pointed at the local cloud too, so the
-// application counts as online inside a namespace that has only loopback.
+// application counts as online inside a namespace that has only loopback. From another file
+// (another installation's preferences) the check comes along when that file names it, so a
+// second installation on a local cloud is online as the first one is.
 //
 //   node write-settings.js --ini PREFERENCES.ini --base-url http://127.0.0.1:N
 //   node write-settings.js --ini PREFERENCES.ini --from CLOUD_SETTINGS.ini
@@ -127,8 +129,18 @@ function main(argv) {
     throw new Error('usage: write-settings.js --ini FILE (--base-url URL | --from CLOUD_SETTINGS.ini)');
   }
   let values;
+  let check = null;
   if (opts.from) {
-    const given = readGroup(fs.readFileSync(opts.from, 'utf8'), 'cloud');
+    const fromText = fs.readFileSync(opts.from, 'utf8');
+    const given = readGroup(fromText, 'cloud');
+    const general = readGroup(fromText, 'General');
+    if (general['connectivity-check-host'] !== undefined || general['connectivity-check-port'] !== undefined) {
+      // A key the file leaves out goes back to the default (removed).
+      check = {
+        'connectivity-check-host': general['connectivity-check-host'] ?? null,
+        'connectivity-check-port': general['connectivity-check-port'] ?? null,
+      };
+    }
     if (!Object.keys(given).length) throw new Error(`${opts.from} has no [cloud] group`);
     // Keys the file does not name go back to the application's defaults (an empty value), so
     // no address of an earlier local cloud is left behind.
@@ -141,6 +153,8 @@ function main(argv) {
   if (opts.baseUrl) {
     const port = new URL(opts.baseUrl).port;
     text = setGroup(text, 'General', { 'connectivity-check-host': '127.0.0.1', 'connectivity-check-port': port });
+  } else if (check) {
+    text = setGroup(text, 'General', check);
   }
   if (opts.engineLoopback !== undefined) text = engineLoopback(text, opts.engineLoopback === 'on');
   fs.mkdirSync(path.dirname(path.resolve(opts.ini)), { recursive: true });

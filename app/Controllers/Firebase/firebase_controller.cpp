@@ -1,5 +1,6 @@
 #include "Controllers/Firebase/firebase_controller.h"
 
+#include "Controllers/Helpers/cloud_url.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
@@ -178,7 +179,8 @@ QFuture<void> FirebaseController::registerUserClaims(const QString& userId) {
             const QByteArray body =
                 QJsonDocument(QJsonObject{{"data", userId}}).toJson(QJsonDocument::Compact);
             whenDone(
-                postJson(joinUrl(cloudSettings().functionsUrl, "/registerUserClaims"),
+                postJson("functionsUrl",
+                         joinUrl(cloudSettings().functionsUrl, "/registerUserClaims"),
                          "application/json", token, body),
                 this,
                 [promise](HttpReply r) {
@@ -437,7 +439,7 @@ QFuture<void> FirebaseController::createKelvoraUserData() {
     const QString url = joinUrl(cloudSettings().userApiUrl, "/users/create-user");
     return _guard.on(currentIdToken())
         .then([this, url, body](const QString& token) {
-            return postJson(url, "application/json; charset=UTF-8", token,
+            return postJson("userApiUrl", url, "application/json; charset=UTF-8", token,
                             QJsonDocument(body).toJson(QJsonDocument::Compact))
                 .then([](const HttpReply&) {});
         })
@@ -455,7 +457,8 @@ QFuture<void> FirebaseController::deleteUser() {
                                 .toJson(QJsonDocument::Compact);
     return _guard.on(currentIdToken())
         .then([this, url, body](const QString& token) {
-            return _guard.on(postJson(url, "application/json; charset=UTF-8", token, body))
+            return _guard
+                .on(postJson("userApiUrl", url, "application/json; charset=UTF-8", token, body))
                 .then([this](const HttpReply& reply) {
                     // Only an accepted deletion ends the session: on a refusal
                     // the account still exists, and so do its data and sign-in.
@@ -497,14 +500,23 @@ QFuture<AccountSettings> FirebaseController::getUserSettings() {
 
 // ---- HTTP ----
 
-QFuture<FirebaseController::HttpReply> FirebaseController::postJson(const QString& url,
-                                                                    const QByteArray& contentType,
-                                                                    const QString& bearer,
-                                                                    const QByteArray& body) {
+QFuture<FirebaseController::HttpReply>
+FirebaseController::postJson(const char* setting, const QString& url, const QByteArray& contentType,
+                             const QString& bearer, const QByteArray& body) {
     auto promise = std::make_shared<QPromise<HttpReply>>();
     promise->start();
     auto future = promise->future();
+    if (const QString problem =
+            cloudUrlProblem(QStringLiteral("cloud/") + QLatin1String(setting), url);
+        !problem.isEmpty()) {
+        fail(promise,
+             std::make_exception_ptr(PlatformError(QStringLiteral("invalid-argument"), problem)));
+        return future;
+    }
     QNetworkRequest request{QUrl(url)};
+    // A redirect elsewhere would take the token with it: only the same scheme, host and port.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     QNetworkReply* reply = _http->post(request, body);
@@ -516,6 +528,16 @@ QFuture<FirebaseController::HttpReply> FirebaseController::postJson(const QStrin
         timer->cancel();
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::InsecureRedirectError ||
+            (status >= 300 && status <= 399)) {
+            fail(promise, std::make_exception_ptr(PlatformError(
+                              QStringLiteral("network-request-failed"),
+                              QStringLiteral("%1 answered with a redirect to another address, "
+                                             "which a request with the account's token does "
+                                             "not follow")
+                                  .arg(urlForMessage(reply->request().url().toString())))));
+            return;
+        }
         if (status == 0) {
             fail(promise, std::make_exception_ptr(PlatformError(
                               QStringLiteral("network-request-failed"), reply->errorString())));

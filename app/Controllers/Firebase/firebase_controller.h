@@ -99,8 +99,12 @@ private:
         int status = 0;
         QByteArray body;
     };
-    QFuture<HttpReply> postJson(const QString& url, const QByteArray& contentType,
-                                const QString& bearer, const QByteArray& body);
+    // A POST with the ID token to url, read from the setting "cloud/<setting>": refused before
+    // sending when the address may not carry the token (named in the error), and failed when
+    // the server answers with a redirect to another origin (never followed with the token).
+    QFuture<HttpReply> postJson(const char* setting, const QString& url,
+                                const QByteArray& contentType, const QString& bearer,
+                                const QByteArray& body);
     // The claim loop of sign-in and sign-up; completes with true once a token with claims is
     // stored, false after the last try.
     QFuture<bool> claimLoop(const AuthUser& user, const QString& logText);

@@ -117,20 +117,27 @@ QFuture<void> PlaybackFileTransfer::downloadPlaybackFile(QString fileName, QStri
     if (!_services.online()) co_return;
     const QString uid = _services.uid();
     if (uid.isEmpty()) throw std::runtime_error("No user is signed in");
+    std::optional<StoredObject> object;
     try {
         if (!isPlainBaseName(fileName)) throw badName(fileName);
         const QString path = QStringLiteral("playback_files/") + uid + '/' + fileName;
         auto meta = _services.storage()->getMetadata(path);
-        const auto object = co_await meta;
-        if (!object) throw std::runtime_error("object-not-found");
-        auto written = fetchTo(path, localFile);
-        co_await written;
-        if (object->updatedMs && QFile::exists(localFile))
-            setModified(localFile, *object->updatedMs);
+        object = co_await meta;
+        if (object) {
+            auto written = fetchTo(path, localFile);
+            co_await written;
+            if (object->updatedMs && QFile::exists(localFile))
+                setModified(localFile, *object->updatedMs);
+        }
     } catch (const std::exception& e) {
         Logs::error.print(QStringLiteral("Failed to download playback file: ") + fileName,
                           {.error = QString::fromUtf8(e.what()), .name = kName});
+        throw;
     }
+    // Nothing in the cloud to fetch: not a failed transfer.
+    if (!object)
+        Logs::error.print(QStringLiteral("Failed to download playback file: ") + fileName,
+                          {.error = QStringLiteral("object-not-found"), .name = kName});
 }
 
 QFuture<void> PlaybackFileTransfer::downloadPublicPlaybackFile(QString fileName,
@@ -143,6 +150,7 @@ QFuture<void> PlaybackFileTransfer::downloadPublicPlaybackFile(QString fileName,
     } catch (const std::exception& e) {
         Logs::error.print(QStringLiteral("Failed to download public playback file: ") + fileName,
                           {.error = QString::fromUtf8(e.what()), .name = kName});
+        throw;
     }
 }
 
@@ -193,6 +201,7 @@ QFuture<void> PlaybackFileTransfer::checkForOfflineUpdate(QString fileName, QStr
         } catch (const std::exception& e) {
             Logs::error.print(QStringLiteral("Failed to download playback file: ") + fileName,
                               {.error = QString::fromUtf8(e.what()), .name = kName});
+            throw;
         }
         co_return;
     }

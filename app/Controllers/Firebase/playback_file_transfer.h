@@ -63,10 +63,15 @@ public:
 
     // Completes when the upload has ended (callers that must not wait drop the future).
     QFuture<void> uploadPlaybackFile(QString localFile, QString fileName);
+    // A download logs its failure and then fails, so that a caller can count it and try again
+    // (a full disk, a transfer cut short, a server error, a refused name); the local copy is
+    // as it was. An object the cloud does not hold is logged and completes: there is nothing
+    // to fetch.
     QFuture<void> downloadPlaybackFile(QString fileName, QString localFile);
     QFuture<void> downloadPublicPlaybackFile(QString fileName, QString localFile);
     // Uploads (without waiting for it) when the cloud copy is missing or older; downloads it
-    // when it is newer. Never fails.
+    // when it is newer, and fails as a download does when that fails. A cloud copy that cannot
+    // be read changes nothing and completes.
     QFuture<void> checkForOfflineUpdate(QString fileName, QString localFile);
 
     // The uploads started by checkForOfflineUpdate (for tests and diagnostics).

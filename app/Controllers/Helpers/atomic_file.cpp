@@ -42,9 +42,15 @@ bool finish(QSaveFile& file, QString* error) {
 
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         QFileDevice::Permissions permissions) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return failWith(error, file.errorString());
+    if (permissions && !file.setPermissions(permissions)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failWith(error, why);
+    }
     if (!writeAll(file, bytes.constData(), bytes.size())) {
         const QString why = file.errorString();
         file.cancelWriting();

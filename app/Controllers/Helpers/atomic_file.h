@@ -12,12 +12,16 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QString>
 
 namespace kl {
 
-// Writes bytes to path; false (with *error set) when the target was left as it was.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Writes bytes to path; false (with *error set) when the target was left as it was. With
+// permissions, the new file has exactly those from its first byte (a file of secrets is never
+// readable by others, not even while it is written).
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         QFileDevice::Permissions permissions = {});
 
 // Copies the file at from to path the same way, reading it piece by piece.
 bool copyFileAtomically(const QString& from, const QString& path, QString* error = nullptr);

@@ -1,6 +1,10 @@
 #include "Controllers/Helpers/cloud_options.h"
 
+#include "Controllers/Helpers/cloud_url.h"
+#include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
+
+#include <utility>
 
 namespace kl {
 
@@ -52,6 +56,15 @@ CloudSettings CloudSettings::fromSettings() {
     s.claimsNamespace = cloudValue("claimsNamespace", defaultClaimsNamespace);
     s.deleteGuardWord = cloudValue("deleteGuardWord", defaultDeleteGuardWord);
     s.websiteUrl = cloudValue("websiteUrl", defaultWebsiteUrl);
+    for (const auto& [key, url] :
+         {std::pair{"graphqlUrl", &s.graphqlUrl}, std::pair{"userApiUrl", &s.userApiUrl},
+          std::pair{"functionsUrl", &s.functionsUrl}}) {
+        const QString problem =
+            cloudUrlProblem(QStringLiteral("cloud/") + QLatin1String(key), *url);
+        if (problem.isEmpty()) continue;
+        Logs::warn.print(problem, {.name = QStringLiteral("CloudSettings")});
+        s.problems.push_back(problem);
+    }
     return s;
 }
 

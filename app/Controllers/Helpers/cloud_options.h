@@ -9,6 +9,7 @@
 // claims namespace key, the deletion guard word and the maker's website.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace kl {
@@ -40,6 +41,9 @@ struct CloudSettings {
     QString claimsNamespace; // the GraphQL engine's key in the ID token's claims
     QString deleteGuardWord; // what the user API asks for with a deletion; never logged
     QString websiteUrl;      // the maker's website (terms and privacy pages)
+    // One message per address above that may not carry the account's token (https, plain
+    // http only to this computer), naming its setting; the transports refuse those addresses.
+    QStringList problems;
 
     static CloudSettings fromSettings();
 

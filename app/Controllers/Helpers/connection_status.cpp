@@ -3,13 +3,11 @@
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
-#include "Controllers/Helpers/qml_registry.h"
 
 #include <QNetworkInformation>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QPromise>
-#include <QQmlEngine>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
@@ -28,7 +26,7 @@ namespace kl {
 
 TcpReachabilityChecker::Target TcpReachabilityChecker::targetFromSettings() {
     Target t{.host = QStringLiteral("1.1.1.1"), .port = 53, .timeout = Millis(5000)};
-    QSettings& settings = preferences();
+    auto& settings = preferences();
     const QString host = settings.value(QLatin1String(hostKey)).toString().trimmed();
     if (!host.isEmpty()) t.host = host;
     bool ok = false;
@@ -260,13 +258,5 @@ QFuture<bool> networkNotificationsSilenced() {
     promise.finish();
     return future;
 }
-
-namespace {
-void registerConnectionStatusTypes() {
-    qmlRegisterSingletonInstance("Kelvora", 1, 0, "ConnectionStatus",
-                                 &ConnectionStatusSingleton::instance());
-}
-} // namespace
-KL_REGISTER_QML(registerConnectionStatusTypes)
 
 } // namespace kl

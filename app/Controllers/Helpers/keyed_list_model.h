@@ -1,8 +1,8 @@
 #pragma once
 // KeyedListModel: a list of maps for a QML ListView (role "modelData") that keeps the view's
 // delegates when a new list of the same keys comes: only the entries whose values changed are
-// reported, so an edit to one row of a long list does not remake every row in view. A list of
-// other keys, or another length, is a reset.
+// reported, so an edit to one row of a long list does not remake every row in view. Entries
+// that came or went between the unchanged start and end are inserted and removed as such.
 
 #include <QAbstractListModel>
 #include <QVariant>
@@ -12,6 +12,8 @@ namespace kl {
 class KeyedListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The same entries as a list (a shared list's gestures find a row's item by its index).
+    Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
 public:
     enum Roles { ModelDataRole = Qt::UserRole + 1 };
 
@@ -28,6 +30,7 @@ public:
 
 signals:
     void countChanged();
+    void itemsChanged();
 
 private:
     QString _keyName;

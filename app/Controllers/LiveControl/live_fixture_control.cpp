@@ -353,10 +353,11 @@ QVariantList ChannelSlidersTab::sharedChannels() const {
 ColourWheelPicker::ColourWheelPicker(Rgb8 initial, QObject* parent)
     : QObject(parent), _hsl(rgbToHsl(initial)) {}
 
-const std::vector<Rgb8>& ColourWheelPicker::basicPalette() {
-    static const std::vector<Rgb8> p = {{255, 0, 0},   {255, 128, 0}, {255, 255, 0}, {0, 255, 0},
-                                        {0, 255, 255}, {0, 0, 255},   {128, 0, 255}, {255, 0, 128}};
-    return p;
+std::vector<KLColorSwatch> ColourWheelPicker::swatches() const {
+    std::vector<KLColorSwatch> out;
+    for (const ColorPalette& p : _palettes)
+        out.insert(out.end(), p.swatches.begin(), p.swatches.end());
+    return out;
 }
 
 QColor ColourWheelPicker::colour() const {
@@ -366,8 +367,8 @@ QColor ColourWheelPicker::colour() const {
 
 QVariantList ColourWheelPicker::palette() const {
     QVariantList out;
-    for (const Rgb8& c : basicPalette())
-        out.push_back(QColor(c.r, c.g, c.b));
+    for (const KLColorSwatch& c : swatches())
+        out.push_back(c.color());
     return out;
 }
 
@@ -418,8 +419,10 @@ void ColourWheelPicker::applyHex(const QString& entry) {
 }
 
 void ColourWheelPicker::tapSwatch(int index) {
-    if (index < 0 || index >= int(basicPalette().size())) return;
-    const Hsl hsl = rgbToHsl(basicPalette()[std::size_t(index)]);
+    const std::vector<KLColorSwatch> all = swatches();
+    if (index < 0 || index >= int(all.size())) return;
+    const QColor c = all[std::size_t(index)].color();
+    const Hsl hsl = rgbToHsl(Rgb8{c.red(), c.green(), c.blue()});
     grouped([&] {
         setLightness(hsl.lightness);
         setSaturation(hsl.saturation);

@@ -19,6 +19,7 @@
 #include "Controllers/LiveControl/colour_wheel_maths.h"
 #include "Controllers/LiveControl/fader_rows_model.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
+#include "Models/Data/color_palette.h"
 #include "Models/Data/fixture_group.h"
 
 #include <QColor>
@@ -156,7 +157,9 @@ public:
     QColor colour() const;
     QString hexText() const { return QStringLiteral("#") + hexOf(rgb()); }
     QVariantList palette() const;
-    static const std::vector<Rgb8>& basicPalette();
+    // The palettes it offers: the basic palette only. Their swatches one after the other.
+    const std::vector<ColorPalette>& palettes() const { return _palettes; }
+    std::vector<KLColorSwatch> swatches() const;
 
 signals:
     void changed();
@@ -165,6 +168,7 @@ private:
     void notify();
     void grouped(const std::function<void()>& steps);
     Hsl _hsl;
+    std::vector<ColorPalette> _palettes{ColorPalette::basicPalette()};
     bool _hueInput = false;
 };
 

@@ -50,10 +50,11 @@ const std::vector<NewMiniconsole::KeyRule>& NewMiniconsole::keyRules() {
                      [](NewMiniconsole& c) { c.thruPressed(); }});
         r.push_back({"EXCEPT", text("EXCEPT"), modifierActive, [](C c) { return c._exceptPending; },
                      [](NewMiniconsole& c) { c.exceptPressed(); }});
-        r.push_back({"UNI",
-                     [](C c) { return QStringLiteral("UNI: ") + QString::number(c._universe); },
-                     always, [](C c) { return c._universeMode; },
-                     [](NewMiniconsole& c) { c.universePressed(); }});
+        r.push_back(
+            {"UNI",
+             [](C c) { return QStringLiteral("UNI: ") + QString::number(c._universeBloc.state()); },
+             always, [](C c) { return c._universeMode; },
+             [](NewMiniconsole& c) { c.universePressed(); }});
         r.push_back({"SLIDERS", text("SLIDERS"), always, never,
                      [](NewMiniconsole& c) { c.slidersPressed(); }});
         r.push_back({"@", text("@"), [](C c) { return c.hasSelection() && !c._universeMode; },
@@ -313,7 +314,7 @@ void NewMiniconsole::fullPressed() {
 }
 
 void NewMiniconsole::clearPressed() {
-    _level = 0;
+    _levelBloc.add(0);
     _entry = 0;
     modifiersOff();
     _liveSend = false;
@@ -343,7 +344,7 @@ void NewMiniconsole::sendPressed() {
     modifiersOff();
     _channelMode = false;
     _valueMode = true;
-    sendDMX(int(_level));
+    sendDMX(int(_levelBloc.state()));
 }
 
 void NewMiniconsole::universePressed() {
@@ -366,7 +367,7 @@ void NewMiniconsole::slidersPressed() {
 void NewMiniconsole::stepChannels(int direction) {
     auto stepped = steppedChannelSelection(_selection, direction);
     if (!stepped) return;
-    const int v = int(_level);
+    const int v = int(_levelBloc.state());
     std::vector<std::pair<int, int>> writes;
     std::vector<int> on;
     for (int c = 1; c <= 512; ++c) {
@@ -381,7 +382,7 @@ void NewMiniconsole::stepChannels(int direction) {
         _packet.setDmxValue(c, value);
     if (_isBleOnly) {
         writeBle(writes);
-        registerRange(_universe, on);
+        registerRange(_universeBloc.state(), on);
     } else {
         sendViaUdp();
         ensureKeepAlive();
@@ -423,7 +424,7 @@ void NewMiniconsole::moveChannelFader(int channel, double value) {
     _packet.setDmxValue(channel, v);
     if (_isBleOnly) {
         writeBle({{channel, v}});
-        registerRange(_universe, {channel});
+        registerRange(_universeBloc.state(), {channel});
     } else {
         startRepeat(true);
     }
@@ -475,12 +476,12 @@ void NewMiniconsole::setUniverse(int u) {
     const int old = _packet.universe();
     if (_isBleOnly && old != u && _bleRegistered.erase(old))
         _container.read(manualChannelRangesProvider)->unregister(old);
-    _universe = u;
+    _universeBloc.add(u);
     _packet.setUniverse(u);
 }
 
 void NewMiniconsole::setValue(int v, bool send, bool wholeUniverse) {
-    _level = v;
+    _levelBloc.add(v);
     if (send || _liveSend) sendDMX(v, wholeUniverse);
 }
 
@@ -500,13 +501,13 @@ void NewMiniconsole::sendDMX(int v, bool wholeUniverse) {
         for (int c = 1; c <= 512; ++c)
             writes.emplace_back(c, int(dmxSlots[std::size_t(c - 1)]));
         writeBle(writes);
-        registerRange(_universe, {1, 512});
+        registerRange(_universeBloc.state(), {1, 512});
         return;
     }
     for (int c : channels)
         writes.emplace_back(c, v);
     writeBle(writes);
-    registerRange(_universe, channels);
+    registerRange(_universeBloc.state(), channels);
 }
 
 void NewMiniconsole::sendViaUdp() {
@@ -541,9 +542,9 @@ void NewMiniconsole::ensureKeepAlive() {
 
 void NewMiniconsole::writeBle(const std::vector<std::pair<int, int>>& channelValues) {
     auto output = _container.read(dmxOutputProvider);
-    auto& written = _bleWritten[_universe];
+    auto& written = _bleWritten[_universeBloc.state()];
     for (const auto& [c, v] : channelValues) {
-        output->setValueBleOnly(_universe, c, v);
+        output->setValueBleOnly(_universeBloc.state(), c, v);
         written.insert(c);
     }
 }
@@ -597,7 +598,8 @@ QString NewMiniconsole::terminalText() const {
     const int cut = text.lastIndexOf(QStringLiteral("AND"));
     if (cut >= 0) text.truncate(cut);
     if (text.isEmpty()) return {};
-    return QStringLiteral("SETTING ") + text + QStringLiteral("TO ") + QString::number(int(_level));
+    return QStringLiteral("SETTING ") + text + QStringLiteral("TO ") +
+           QString::number(int(_levelBloc.state()));
 }
 
 QVariantList NewMiniconsole::keys() const {

@@ -20,6 +20,7 @@
 //
 // UI thread only; timers run on kl::clock().
 
+#include "Controllers/BLoC/value_blocs.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/LiveControl/console_packet.h"
 #include "Controllers/LiveControl/console_rules.h"
@@ -86,8 +87,8 @@ public:
     Q_INVOKABLE void closeSliders();
 
     QString terminalText() const;
-    int universe() const { return _universe; }
-    double level() const { return _level; }
+    int universe() const { return _universeBloc.state(); }
+    double level() const { return _levelBloc.state(); }
     QVariantList keys() const;
     QVariantList slotValues() const;
     QVariantList selectionList() const;
@@ -153,8 +154,8 @@ private:
     ArtnetDataPacket _packet;
     std::vector<bool> _selection = std::vector<bool>(513, false);
     std::vector<bool> _savedSelection;
-    double _level = 0;
-    int _universe = 0;
+    DoubleValueBLoC _levelBloc; // the master level, 0..255
+    IntValueBLoC _universeBloc; // the universe on the UNI key
     Timer _repeatTimer;
     Timer _keepAliveTimer;
     bool _repeatForSliders = false;

@@ -298,6 +298,29 @@ void OldMiniconsole::release(const QString& key) {
 
 // ---- fader ----
 
+void OldMiniconsole::measureLayout(const QVariantList& positions) {
+    if (_layoutReady || positions.size() != displayScreen + 1) return;
+    for (const QVariant& v : positions) {
+        const QVariantMap m = v.toMap();
+        _layoutPositions.push_back({m.value(QStringLiteral("width")).toDouble(),
+                                    m.value(QStringLiteral("height")).toDouble(),
+                                    m.value(QStringLiteral("x")).toDouble(),
+                                    m.value(QStringLiteral("y")).toDouble()});
+    }
+    _layoutReady = true;
+    emit changed();
+}
+
+QVariantList OldMiniconsole::layoutPositionsVariant() const {
+    QVariantList out;
+    for (const PositionData& p : _layoutPositions)
+        out.push_back(QVariantMap{{QStringLiteral("width"), p.width},
+                                  {QStringLiteral("height"), p.height},
+                                  {QStringLiteral("x"), p.x},
+                                  {QStringLiteral("y"), p.y}});
+    return out;
+}
+
 void OldMiniconsole::moveFader(double value) {
     if (_closed || _s.state < 3) return;
     _level = std::clamp(int(value), 0, 255);

@@ -18,12 +18,14 @@
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/LiveControl/console_packet.h"
 #include "Controllers/LiveControl/console_rules.h"
+#include "Models/Data/position_data.h"
 
 #include <QObject>
 #include <QVariantList>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kl {
 
@@ -51,7 +53,13 @@ class OldMiniconsole : public QObject {
     Q_PROPERTY(bool reaching READ reaching NOTIFY changed)
     Q_PROPERTY(QString reachText READ reachText NOTIFY changed)
     Q_PROPERTY(QVariantList gridValues READ gridValues NOTIFY gridChanged)
+    // The fader and the AND/EXCEPT connectors wait for the measured layout.
+    Q_PROPERTY(bool layoutReady READ layoutReady NOTIFY changed)
+    // [keypad area, AND box, AND marker, EXCEPT box, EXCEPT marker, display screen], each
+    // {width, height, x, y} (global top-left corner); empty until measured.
+    Q_PROPERTY(QVariantList layoutPositions READ layoutPositionsVariant NOTIFY changed)
 public:
+    enum LayoutElement { keypadArea, andBox, andMarker, exceptBox, exceptMarker, displayScreen };
     static constexpr auto kRepeatPeriod = std::chrono::milliseconds(13);
     static constexpr auto kStrobePhase = std::chrono::milliseconds(150);
     static constexpr auto kStartDelay = std::chrono::milliseconds(3);
@@ -75,6 +83,9 @@ public:
     // The key a keyboard key stands for ("" for none).
     Q_INVOKABLE static QString keyForKeyboard(int qtKey, const QString& text);
     Q_INVOKABLE void moveFader(double value);
+    // The six elements of LayoutElement measured after the first frame, each {width, height,
+    // x, y}. Taken once; later calls, and a list of another length, change nothing.
+    Q_INVOKABLE void measureLayout(const QVariantList& positions);
     // The pager settled on a screen (0 DMX grid, 1 display, 2 universe).
     Q_INVOKABLE void setPage(int page);
 
@@ -101,6 +112,9 @@ public:
     QString reachText() const { return _link.reachText(); }
     bool repeating() const { return _repeatTimer.active() || _startTimer.active(); }
     QVariantList gridValues() const;
+    bool layoutReady() const { return _layoutReady; }
+    const std::vector<PositionData>& layoutPositions() const { return _layoutPositions; }
+    QVariantList layoutPositionsVariant() const;
     const ArtnetDataPacket& packet() const { return _packet; }
 
     static const std::vector<QStringList>& keypadRows();
@@ -138,6 +152,8 @@ private:
     MiniconsoleState _s;
     std::array<int, 4> _fields{}; // first channel, THRU end, AND field, EXCEPT field
     double _level = 0;
+    std::vector<PositionData> _layoutPositions;
+    bool _layoutReady = false;
     int _universe = 0;
     int _page = 1;
     bool _bumpHeld = false;

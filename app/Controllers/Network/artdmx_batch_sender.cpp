@@ -60,15 +60,20 @@ ArtDmxBatchSender::Header ArtDmxBatchSender::headerFor(int universe) {
     return bytes;
 }
 
-void ArtDmxBatchSender::queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
-                              std::uint8_t* sequence) {
+void ArtDmxBatchSender::queue(int universe, Header& header, const Slots& dmx, quint32 ipv4,
+                              std::uint8_t* sequence, bool sole) {
     int next = *sequence + 1;
     if (next > 255) next = 1;
     *sequence = static_cast<std::uint8_t>(next);
     // The header in the ArtDmx layout of the packet codec, with this datagram's sequence.
     _headers.push_back(header);
     _headers.back()[12] = static_cast<char>(next);
-    _outgoing.push_back(Outgoing{universe, ipv4, &dmx});
+    char* whole = nullptr;
+    if (sole && reinterpret_cast<const char*>(dmx.data()) == header.data() + sizeof(Header)) {
+        header[12] = static_cast<char>(next);
+        whole = header.data();
+    }
+    _outgoing.push_back(Outgoing{universe, ipv4, &dmx, whole});
 }
 
 void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hooks) {
@@ -95,11 +100,21 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
     }
     const quint16 netPort = htons(port);
     for (std::size_t i = 0; i < n; ++i) {
+        const Outgoing& o = _outgoing[i];
         _addrs[i].sin_port = netPort;
-        _addrs[i].sin_addr.s_addr = htonl(_outgoing[i].ipv4);
-        _iovs[2 * i].iov_base = _headers[i].data();
-        // The kernel only reads it.
-        _iovs[2 * i + 1].iov_base = const_cast<std::uint8_t*>(_outgoing[i].dmx->data());
+        _addrs[i].sin_addr.s_addr = htonl(o.ipv4);
+        if (o.whole) {
+            // One piece: the kernel copies one run of bytes, as for a prepared datagram.
+            _iovs[2 * i].iov_base = o.whole;
+            _iovs[2 * i].iov_len = kDatagramSize;
+            _msgs[i].msg_hdr.msg_iovlen = 1;
+        } else {
+            _iovs[2 * i].iov_base = _headers[i].data();
+            _iovs[2 * i].iov_len = sizeof(Header);
+            // The kernel only reads it.
+            _iovs[2 * i + 1].iov_base = const_cast<std::uint8_t*>(o.dmx->data());
+            _msgs[i].msg_hdr.msg_iovlen = 2;
+        }
     }
     std::size_t i = 0;
     while (i < n) {

@@ -3,10 +3,13 @@
 // socket together (sendmmsg on Linux, up to 1024 datagrams a call; one writeDatagram each
 // elsewhere).
 //
-// A datagram is its 18 header bytes, kept in the batch, and the universe's 512 slots, read in
-// place from the caller's buffer: on Linux each goes out as two pieces of one message, so the
-// slots are not copied before the kernel copies them. The caller keeps the slots unchanged
-// until send() returns. The message headers are kept from flush to flush.
+// A datagram is its 18 header bytes and the universe's 512 slots, read in place from the
+// caller's buffer, so the slots are not copied before the kernel copies them. Where the
+// caller keeps its header right before its slots and the universe has only that datagram in
+// the flush, the sequence is written into the caller's header and the datagram goes out as
+// one piece, as a prepared datagram would; otherwise the batch keeps a copy of the header and
+// the message has two pieces. The caller keeps header and slots unchanged until send()
+// returns. The message headers are kept from flush to flush.
 //
 // The worker owns one and uses it on its own thread only. It queues each datagram of a flush,
 // then sends them all; send() tells what became of each datagram through the hooks, so the
@@ -59,9 +62,11 @@ public:
     void clear();
     // Adds the datagram of the universe (its header from headerFor(), kept by the caller) with
     // its slot values (dmx, read when send() runs), for ipv4. The counter *sequence steps
-    // first (1..255, never 0); the datagram carries the new value.
-    void queue(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
-               std::uint8_t* sequence);
+    // first (1..255, never 0); the datagram carries the new value. With sole true (the
+    // universe has no other datagram in this flush) the sequence may be written into header
+    // itself, so that a header followed by its slots in memory goes out as one piece.
+    void queue(int universe, Header& header, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence,
+               bool sole);
     std::size_t size() const { return _outgoing.size(); }
     // Hands every queued datagram to the socket, each to its address on port.
     void send(QUdpSocket& socket, quint16 port, const Hooks& hooks);
@@ -71,6 +76,9 @@ private:
         int universe;
         quint32 ipv4;
         const Slots* dmx;
+        // The caller's header when it is followed by the slots: header and slots are one
+        // piece of 530 bytes (null: the batch's copy of the header, then the slots).
+        char* whole;
     };
 
     std::vector<Header> _headers; // one per queued datagram, its sequence patched in

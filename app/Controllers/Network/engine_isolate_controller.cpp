@@ -4,6 +4,7 @@
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kl {
 
@@ -84,6 +85,16 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
                 }
             }
             handleEvent(m, startSignal);
+        });
+    // A storm of datagrams must not hold the UI thread: its timers and input run between
+    // slices.
+    _mainPort->setDrainSlice(kEventSlice);
+    _mainPort->setDrainHooks(
+        [this] {
+            if (onEventsBegin) onEventsBegin();
+        },
+        [this] {
+            if (onEventsEnd) onEventsEnd();
         });
 
     const auto nowMs =
@@ -309,6 +320,18 @@ void EngineIsolateController::syncRoutes() {
     send(EngineMessages::updateRoutes(entries));
 }
 
+void EngineIsolateController::syncNodeRoutes(const NodeId& node) {
+    const QString key = node.mac.toString();
+    QList<EngineRouteEntry> entries;
+    if (auto a = _nodeAddresses.find(node); a != _nodeAddresses.end()) {
+        const QString address = a->second.toString();
+        for (const auto& [universe, list] : _routes)
+            for (const auto& r : list)
+                if (r.node() == node) entries.push_back({universe, key, r.physicalPort(), address});
+    }
+    send(EngineMessages::updateNodeRoutes(key, entries));
+}
+
 std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
     return _sent->read(u);
 }
@@ -330,6 +353,17 @@ void EngineIsolateController::removeRoutesForNode(const NodeId& node) {
     _routes.erase(std::remove_if(_routes.begin(), _routes.end(),
                                  [](const auto& e) { return e.second.empty(); }),
                   _routes.end());
+}
+
+void EngineIsolateController::forgetNodes(const std::vector<NodeId>& nodes) {
+    const std::unordered_set<NodeId> gone(nodes.begin(), nodes.end());
+    for (auto& [universe, list] : _routes)
+        std::erase_if(list, [&](const UniverseRoute& r) { return gone.count(r.node()) > 0; });
+    std::erase_if(_routes, [](const auto& e) { return e.second.empty(); });
+    for (const auto& node : nodes) {
+        _nodeAddresses.erase(node);
+        send(EngineMessages::updateNodeRoutes(node.mac.toString(), {}));
+    }
 }
 
 void EngineIsolateController::updateNodeAddress(const NodeId& node, const QHostAddress& a) {

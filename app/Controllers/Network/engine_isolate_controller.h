@@ -67,12 +67,18 @@ public:
     void sendBurst(int count, const QByteArray& bytes, const std::optional<QHostAddress>& address);
     void flush();
     void setBroadcastFallback(bool value);
+    // Sends every route (the worker's whole table is replaced).
     void syncRoutes();
+    // Sends the routes of one node: the worker replaces only that node's.
+    void syncNodeRoutes(const NodeId& node);
 
     std::optional<QByteArray> getBuffer(int universe) const;
     void addRoute(const UniverseRoute& route);
     void removeRoutesForNode(const NodeId& node);
     void updateNodeAddress(const NodeId& node, const QHostAddress& address);
+    // Nodes that went: their routes and addresses are dropped here and in the worker, in one
+    // pass over the routes however many they are.
+    void forgetNodes(const std::vector<NodeId>& nodes);
     std::vector<UniverseRoute> routesFor(int universe) const;
     std::vector<int> routedUniverses() const;
     std::optional<QHostAddress> nodeAddress(const NodeId& node) const;
@@ -90,6 +96,12 @@ public:
     std::function<void(const QString&)> onError;
     std::function<void(const QString&)> onDiagnostic;
     std::function<void(const EngineStats&)> onStats;
+    // Around each slice of the worker's events: a receiver may batch its work over one slice.
+    std::function<void()> onEventsBegin;
+    std::function<void()> onEventsEnd;
+
+    // Events handed over per turn of the UI thread's loop; the rest wait for the next turn.
+    static constexpr std::size_t kEventSlice = 64;
 
 signals:
     void runningChanged(bool running);

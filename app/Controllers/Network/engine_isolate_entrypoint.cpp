@@ -47,6 +47,22 @@ QString describeSocketError(QAbstractSocket::SocketError e, const QString& text)
     return out;
 }
 
+#if defined(Q_OS_UNIX)
+// What the kernel gives the socket (it doubles what was asked for, for its bookkeeping).
+int receiveBufferBytesOf(int fd) {
+    int value = 0;
+    socklen_t len = sizeof value;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &value, &len) != 0) return 0;
+    return value / 2;
+}
+#endif
+
+// Input the UI side never uses: DMX of other controllers and their polls (ours come back too).
+bool unusedInput(int opcode) {
+    return opcode == toInt(ArtnetOpCode::dmx) || opcode == 0x5100 /* ArtNzs */ ||
+           opcode == 0x5200 /* ArtSync */ || opcode == toInt(ArtnetOpCode::poll);
+}
+
 bool parseIpv4(const QString& text, quint32* out) {
     QHostAddress a;
     if (text.isEmpty() || !a.setAddress(text)) return false;
@@ -221,6 +237,7 @@ const std::vector<IsolateEngine::CommandEntry>& IsolateEngine::commandTable() {
         {EngineCommand::setBroadcastAddress, &IsolateEngine::onSetBroadcastAddress},
         {EngineCommand::flush, &IsolateEngine::onFlush},
         {EngineCommand::setBroadcastFallback, &IsolateEngine::onSetBroadcastFallback},
+        {EngineCommand::updateNodeRoutes, &IsolateEngine::onUpdateNodeRoutes},
     };
     return table;
 }
@@ -272,6 +289,11 @@ void IsolateEngine::onBlackoutAll(const EngineMessage&) {
 
 void IsolateEngine::onUpdateRoutes(const EngineMessage& m) {
     if (auto entries = EngineMessages::decodeRoutes(m)) resetRoutes(*entries);
+}
+
+void IsolateEngine::onUpdateNodeRoutes(const EngineMessage& m) {
+    if (auto node = EngineMessages::decodeNodeRoutes(m))
+        replaceNodeRoutes(node->first, node->second);
 }
 
 // [6, bytes, destination]
@@ -423,6 +445,7 @@ void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
         u->routes.clear();
     }
     _routeOrder.clear();
+    _nodeUniverses.clear();
     for (const auto& e : entries) {
         quint32 ip;
         if (!parseIpv4(e.address, &ip)) continue;
@@ -430,6 +453,8 @@ void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
         if (u.routes.empty()) _routeOrder.push_back(&u);
         u.routes.push_back(
             Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
+        auto& list = _nodeUniverses[e.nodeKey];
+        if (std::find(list.begin(), list.end(), &u) == list.end()) list.push_back(&u);
     }
     for (auto* u : _routeOrder) {
         if (!u->hasBuffer || u->dirty) continue;
@@ -442,6 +467,77 @@ void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
         });
         if (gained) markDirty(*u);
     }
+}
+
+// Only the node's own routes change: the others keep their place, and a universe is sent
+// again at the next flush only to what it gained.
+void IsolateEngine::replaceNodeRoutes(const QString& nodeKey,
+                                      const QList<EngineRouteEntry>& entries) {
+    std::vector<std::pair<const Universe*, quint32>> before;
+    // Only the universes the node routes are looked at.
+    std::vector<Universe*> mine;
+    if (auto it = _nodeUniverses.find(nodeKey); it != _nodeUniverses.end()) {
+        mine = std::move(it->second);
+        _nodeUniverses.erase(it);
+    }
+    bool emptied = false;
+    for (auto* u : mine) {
+        std::erase_if(u->routes, [&](const Route& r) {
+            if (r.nodeKey != nodeKey) return false;
+            before.emplace_back(u, r.ipv4);
+            return true;
+        });
+        emptied = emptied || u->routes.empty();
+    }
+    if (emptied) std::erase_if(_routeOrder, [](const Universe* u) { return u->routes.empty(); });
+    if (entries.isEmpty()) {
+        // A node that went keeps nothing here: a flood of made-up nodes leaves no trace.
+        for (const auto& [u, ip] : before)
+            if (auto s = _sequences.find(u->number); s != _sequences.end())
+                s->second.erase(nodeKey);
+        std::vector<int> numbers;
+        for (const auto& [u, ip] : before)
+            numbers.push_back(u->number);
+        for (int number : numbers) // erasing one leaves the others' pointers dangling
+            dropIfUnused(number);
+        return;
+    }
+    for (const auto& e : entries) {
+        quint32 ip;
+        if (!parseIpv4(e.address, &ip)) continue;
+        auto& u = universe(e.universe);
+        if (u.routes.empty()) _routeOrder.push_back(&u);
+        u.routes.push_back(Route{nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, nodeKey)});
+        auto& list = _nodeUniverses[nodeKey];
+        if (std::find(list.begin(), list.end(), &u) == list.end()) list.push_back(&u);
+        if (!u.hasBuffer || u.dirty) continue;
+        const bool had = std::any_of(before.begin(), before.end(), [&](const auto& b) {
+            return b.first == &u && b.second == ip;
+        });
+        if (!had) markDirty(u);
+    }
+}
+
+// A universe nothing was written to and nothing routes any more (one a made-up node named)
+// goes with its counters.
+void IsolateEngine::dropIfUnused(int number) {
+    Universe* u = findUniverse(number);
+    if (!u || u->hasBuffer || u->dirty || !u->routes.empty()) return;
+    if (auto s = _sequences.find(number); s != _sequences.end()) {
+        if (!s->second.empty()) return; // the broadcast counter or another node's
+        _sequences.erase(s);
+    }
+    if (_lastUniverse == u) _lastUniverse = nullptr;
+    if (static_cast<unsigned>(number) < _byNumber.size()) _byNumber[std::size_t(number)] = nullptr;
+    _universes.erase(number);
+}
+
+std::vector<std::pair<QString, quint32>> IsolateEngine::routesOf(int number) const {
+    std::vector<std::pair<QString, quint32>> out;
+    if (const auto* u = findUniverse(number))
+        for (const auto& r : u->routes)
+            out.emplace_back(r.nodeKey, r.ipv4);
+    return out;
 }
 
 // ---- start, stop, dispose ----
@@ -497,10 +593,19 @@ bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
     }
     socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
 #if defined(Q_OS_UNIX)
+    const int fd = static_cast<int>(socket->socketDescriptor());
     const int on = 1;
-    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on,
-                 sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+#if defined(SO_RCVBUFFORCE)
+    // The system's cap on receive buffers (rmem_max) is often far below a burst of replies;
+    // a process allowed to may go past it, any other keeps what it got.
+    if (receiveBufferBytesOf(fd) < kReceiveBufferBytes) {
+        const int want = kReceiveBufferBytes;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);
+    }
+#endif
 #endif
     connect(socket, &QUdpSocket::readyRead, this, &IsolateEngine::onReadyRead);
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](auto e) {
@@ -565,6 +670,7 @@ void IsolateEngine::doDispose() {
     _bufferOrder.clear();
     _dirtyOrder.clear();
     _routeOrder.clear();
+    _nodeUniverses.clear();
     _taken.clear();
     _lastUniverse = nullptr;
     _byNumber.clear();
@@ -576,23 +682,61 @@ void IsolateEngine::doDispose() {
 
 // ---- receiving ----
 
+int IsolateEngine::receiveBufferBytes() const {
+#if defined(Q_OS_UNIX)
+    return _socket ? receiveBufferBytesOf(static_cast<int>(_socket->socketDescriptor())) : 0;
+#else
+    return _socket ? _socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt()
+                   : 0;
+#endif
+}
+
+// A slice of what waits, then back to the loop: the flush timer runs between slices, and the
+// socket's notifier fires again for the rest.
 void IsolateEngine::onReadyRead() {
-    while (_socket && _socket->hasPendingDatagrams()) {
+    for (int i = 0; i < kReadSlice && _socket && _socket->hasPendingDatagrams(); ++i) {
         const QNetworkDatagram d = _socket->receiveDatagram();
         if (!d.isValid()) break;
         const QByteArray data = d.data();
         if (!hasArtnetId(data)) continue;
+        if (unusedInput(artnetGetOpCode(data))) {
+            ++_inputIgnored;
+            continue;
+        }
         bool ok = false;
         const quint32 v4 = d.senderAddress().toIPv4Address(&ok);
         const QString sender = ok ? QHostAddress(v4).toString() : d.senderAddress().toString();
-        _post(EngineMessages::incomingDatagram(data, sender, d.senderPort()));
+        forwardDatagram(data, ok ? v4 : 0, sender, static_cast<quint16>(d.senderPort()));
     }
+}
+
+void IsolateEngine::forwardDatagram(const QByteArray& data, quint32 senderIpv4,
+                                    const QString& sender, quint16 port) {
+    auto message = EngineMessages::incomingDatagram(data, sender, port);
+    if (!_forward) {
+        _post(std::move(message));
+        return;
+    }
+    // The UI side keeps only a node's latest reply per bind index: the sender, the MAC
+    // (bytes 201..206) and the bind index (212) say whose reply it is.
+    constexpr int kMacAt = 201, kBindIndexAt = 212;
+    bool forwarded;
+    if (artnetGetOpCode(data) == toInt(ArtnetOpCode::pollReply) && data.size() > kMacAt + 6) {
+        std::string key(4 + 6 + 1, '\0');
+        std::memcpy(key.data(), &senderIpv4, 4);
+        std::memcpy(key.data() + 4, data.constData() + kMacAt, 6);
+        key[10] = data.size() > kBindIndexAt ? data[kBindIndexAt] : '\0';
+        forwarded = _forward(&key, std::move(message));
+    } else {
+        forwarded = _forward(nullptr, std::move(message));
+    }
+    if (!forwarded) ++_inputDropped;
 }
 
 // ---- flush ----
 
-void IsolateEngine::queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence) {
-    _batch.queue(u.number, u.header, u.data, ipv4, sequence);
+void IsolateEngine::queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence, bool sole) {
+    _batch.queue(u.number, u.header, u.data, ipv4, sequence, sole);
     ++_attempted;
 }
 
@@ -635,10 +779,10 @@ void IsolateEngine::tick() {
         if (!u->hasBuffer) continue;
         if (!u->routes.empty()) {
             for (auto& route : u->routes)
-                queueDatagram(*u, route.ipv4, route.sequence);
+                queueDatagram(*u, route.ipv4, route.sequence, u->routes.size() == 1);
         } else if (_broadcastFallback) {
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
-            queueDatagram(*u, _broadcastIpv4, u->broadcastSequence);
+            queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
         }
     }
     sendBatch();

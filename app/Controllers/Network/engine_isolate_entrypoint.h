@@ -1,14 +1,14 @@
 #pragma once
 // The network worker: the only owner of the application's UDP socket (Art-Net, port 6454).
 //
-// It runs on a thread of its own with its own event loop and shares nothing with the UI
-// thread: commands arrive on its command port and events leave through the main port (see
-// engine_messages.h). It keeps one 512-byte buffer per universe, the set of universes changed
-// since they were last sent, the routes from universes to node addresses and the ArtDmx
-// sequence counters (1..255 per universe and destination, never 0). A flush (on its timer, or
-// asked for) sends each changed universe to every route of it, or once to the broadcast
-// address when it has no route and the fallback is on; every 5 s it broadcasts an ArtPoll and
-// reports its send counters.
+// It runs on a thread of its own with its own event loop. All it shares with the UI thread is
+// the record of what it last sent (EngineSentBuffers, under a short lock): commands arrive on
+// its command port and events leave through the main port (see engine_messages.h). It keeps one
+// 512-byte buffer per universe, the set of universes changed since they were last sent, the routes
+// from universes to node addresses and the ArtDmx sequence counters (1..255 per universe and
+// destination, never 0). A flush (on its timer, or asked for) sends each changed universe to every
+// route of it, or once to the broadcast address when it has no route and the fallback is on; every
+// 5 s it broadcasts an ArtPoll and reports its send counters.
 //
 // IsolateEngine is the worker's state and its command table: handle() looks up one named
 // handler per command code, which decodes and checks its fields and drops a message that does
@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,6 +46,20 @@ class IsolateEngine : public QObject {
     Q_OBJECT
 public:
     using Post = std::function<void(EngineMessage)>;
+    // Where received datagrams go when set (else through post): with a key for an
+    // ArtPollReply (its sender, MAC and bind index: a newer reply of the node replaces one
+    // still waiting), without for the rest; false when the datagram was dropped because
+    // as many datagrams of its kind already wait for the UI thread.
+    using Forward = std::function<bool(const std::string* key, EngineMessage)>;
+    // Replies (one per node and bind index) and other datagrams that may wait for the UI
+    // thread at once; the rest of a flood is dropped.
+    static constexpr std::size_t kRepliesWaiting = 2048;
+    static constexpr std::size_t kOthersWaiting = 256;
+    // Datagrams read per read event: the flush timer gets its turn during a flood.
+    static constexpr int kReadSlice = 256;
+    // The socket's receive buffer: room for a burst of a thousand and more replies while the
+    // worker flushes.
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
     // post: where every event goes (the main port). clock: the clock of the worker's timers;
     // it must run its callbacks on this object's thread.
@@ -60,6 +75,7 @@ public:
 
     // Called once when command 10 ended the worker.
     std::function<void()> onEnded;
+    void setForward(Forward forward) { _forward = std::move(forward); }
 
     // Read-outs for tests and diagnostics (worker thread only).
     bool running() const { return _running; }
@@ -73,6 +89,13 @@ public:
     QHostAddress broadcastAddress() const { return _broadcast; }
     bool broadcastFallback() const { return _broadcastFallback; }
     int sequence(int universe, const QString& nodeKey) const;
+    // Received datagrams the UI side does not use (DMX input, polls), dropped here; and
+    // datagrams dropped because too many waited.
+    qint64 inputIgnored() const { return _inputIgnored; }
+    qint64 inputDropped() const { return _inputDropped; }
+    int receiveBufferBytes() const;
+    // The routes of a universe as (node key, IPv4) in send order.
+    std::vector<std::pair<QString, quint32>> routesOf(int universe) const;
 
 private:
     struct Route {
@@ -89,10 +112,12 @@ private:
         int number = 0;
         bool hasBuffer = false;
         bool dirty = false;
+        // The universe's 18 ArtDmx header bytes, right before its slots: a datagram of a
+        // universe with one route goes out from here as one piece.
+        ArtDmxBatchSender::Header header{};
         Buffer data{};
         std::vector<Route> routes;
         std::uint8_t* broadcastSequence = nullptr; // counter of the broadcast fallback
-        ArtDmxBatchSender::Header header{};        // the universe's 18 ArtDmx header bytes
         EngineSentBuffers::Place sentPlace;        // where the shared store keeps its values
         // The slots [changedFrom, changedTo) hold every change since the shared store last
         // took the universe: the store copies only those.
@@ -121,6 +146,7 @@ private:
     void onSetBroadcastAddress(const EngineMessage& m);
     void onFlush(const EngineMessage& m);
     void onSetBroadcastFallback(const EngineMessage& m);
+    void onUpdateNodeRoutes(const EngineMessage& m);
 
     // What the handlers do, with their fields decoded and checked.
     void setChannel(int universe, int channel, int value);
@@ -143,15 +169,23 @@ private:
     Buffer& ensureBuffer(int universe);
     Buffer* findBuffer(int universe);
     std::uint8_t* sequenceSlot(int universe, const QString& key);
-    void queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence);
+    // sole: the universe has no other datagram in this flush.
+    void queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence, bool sole);
     void sendBatch();
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
+    void replaceNodeRoutes(const QString& nodeKey, const QList<EngineRouteEntry>& entries);
+    void dropIfUnused(int universe);
+    void forwardDatagram(const QByteArray& data, quint32 senderIpv4, const QString& sender,
+                         quint16 port);
     void applyWriteBatch(const EngineWriteBatchView& batch);
 
     Post _post;
+    Forward _forward;
     std::shared_ptr<Clock> _clock;
+    qint64 _inputIgnored = 0;
+    qint64 _inputDropped = 0;
 
     std::unordered_map<int, std::unique_ptr<Universe>> _universes;
     // The universes 0..32767 by number (up to the highest seen), for a look-up without hashing;
@@ -161,7 +195,9 @@ private:
     std::vector<Universe*> _bufferOrder;       // universes with a buffer, first written first
     std::vector<Universe*> _dirtyOrder;        // changed since last sent, in order of change
     std::vector<Universe*> _routeOrder;        // universes with routes, first routed first
-    std::vector<Universe*> _taken;             // the universes of the running flush
+    // Node key -> the universes it routes: a node's routes change without a walk of all.
+    std::unordered_map<QString, std::vector<Universe*>> _nodeUniverses;
+    std::vector<Universe*> _taken; // the universes of the running flush
     // Universe -> node key -> last sequence; nodes of an unordered_map keep their address, so
     // routes hold pointers to their counters.
     std::unordered_map<int, std::unordered_map<QString, std::uint8_t>> _sequences;

@@ -223,12 +223,11 @@ EngineMessage EngineMessages::setBroadcastFallback(bool v) {
     return {code(EngineCommand::setBroadcastFallback), v};
 }
 
-std::optional<QList<EngineRouteEntry>> EngineMessages::decodeRoutes(const EngineMessage& m) {
-    if (m.size() < 2 || typeOf(m) != code(EngineCommand::updateRoutes) ||
-        m[1].typeId() != QMetaType::QVariantList)
-        return std::nullopt;
+namespace {
+std::optional<QList<EngineRouteEntry>> decodeRouteList(const QVariant& v) {
+    if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
     QList<EngineRouteEntry> out;
-    for (const auto& item : m[1].toList()) {
+    for (const auto& item : v.toList()) {
         if (item.typeId() != QMetaType::QVariantList) return std::nullopt;
         const auto e = item.toList();
         if (e.size() < 4 || !isInt(e[0]) || !isText(e[1]) || !isInt(e[2]) || !isText(e[3]))
@@ -236,6 +235,33 @@ std::optional<QList<EngineRouteEntry>> EngineMessages::decodeRoutes(const Engine
         out.push_back({e[0].toInt(), e[1].toString(), e[2].toInt(), e[3].toString()});
     }
     return out;
+}
+} // namespace
+
+std::optional<QList<EngineRouteEntry>> EngineMessages::decodeRoutes(const EngineMessage& m) {
+    if (m.size() < 2 || typeOf(m) != code(EngineCommand::updateRoutes)) return std::nullopt;
+    return decodeRouteList(m[1]);
+}
+
+EngineMessage EngineMessages::updateNodeRoutes(const QString& nodeKey,
+                                               const QList<EngineRouteEntry>& entries) {
+    QVariantList list;
+    list.reserve(entries.size());
+    for (const auto& e : entries)
+        list.push_back(QVariantList{e.universe, nodeKey, e.physicalPort, e.address});
+    return {code(EngineCommand::updateNodeRoutes), nodeKey, list};
+}
+
+std::optional<std::pair<QString, QList<EngineRouteEntry>>>
+EngineMessages::decodeNodeRoutes(const EngineMessage& m) {
+    if (m.size() < 3 || typeOf(m) != code(EngineCommand::updateNodeRoutes) || !isText(m[1]))
+        return std::nullopt;
+    auto entries = decodeRouteList(m[2]);
+    if (!entries) return std::nullopt;
+    const QString key = m[1].toString();
+    for (const auto& e : *entries)
+        if (e.nodeKey != key) return std::nullopt;
+    return std::pair{key, std::move(*entries)};
 }
 
 std::optional<EngineStartParams> EngineMessages::decodeStart(const EngineMessage& m) {

@@ -37,6 +37,9 @@ enum class EngineCommand : int {
     setBroadcastAddress = 11,
     flush = 12,
     setBroadcastFallback = 13,
+    // [15, node key, route entries of that node]: the node's routes replace only its own, so a
+    // node that changed costs its own routes and not every node's.
+    updateNodeRoutes = 15,
 };
 
 enum class EngineEvent : int {
@@ -219,6 +222,9 @@ public:
     static EngineMessage blackout(int universe);
     static EngineMessage blackoutAll();
     static EngineMessage updateRoutes(const QList<EngineRouteEntry>& entries);
+    // Every entry's node key is nodeKey; none drops the node's routes.
+    static EngineMessage updateNodeRoutes(const QString& nodeKey,
+                                          const QList<EngineRouteEntry>& entries);
     static EngineMessage sendRaw(const QByteArray& bytes, const std::optional<QString>& address);
     static EngineMessage sendBurst(int count, const QByteArray& bytes,
                                    const std::optional<QString>& address);
@@ -235,6 +241,9 @@ public:
     static std::optional<EngineWriteBatchView> viewWriteBatch(const EngineMessage& m);
     static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);
     static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);
+    // The node key and its entries (each of that key).
+    static std::optional<std::pair<QString, QList<EngineRouteEntry>>>
+    decodeNodeRoutes(const EngineMessage& m);
     static std::optional<EngineStartParams> decodeStart(const EngineMessage& m);
 
     // Events.

@@ -10,6 +10,15 @@ namespace kl {
 
 namespace {
 
+// Received datagrams wait for the UI thread in a bounded queue: a node's newer reply replaces
+// its waiting one, and what comes on top of the bounds is dropped.
+IsolateEngine::Forward boundedForward(SendPort main) {
+    return [main = std::move(main)](const std::string* key, EngineMessage m) {
+        return key ? main.sendLatest(*key, std::move(m), IsolateEngine::kRepliesWaiting)
+                   : main.sendBounded(std::move(m), IsolateEngine::kOthersWaiting);
+    };
+}
+
 class EngineThread final : public QThread {
 public:
     EngineThread(SendPort mainPort, SendPort exitPort, SendPort errorPort)
@@ -32,6 +41,7 @@ protected:
             IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },
                                  clock);
             engine.onEnded = [this] { quit(); };
+            engine.setForward(boundedForward(_main));
             // With the worker's own dispatcher a command wakes the thread straight into the
             // port's drain (see WorkerEventDispatcher).
             std::shared_ptr<PortWaker> waker;
@@ -106,6 +116,7 @@ public:
         _engine = std::make_unique<IsolateEngine>(
             [main = mainPort](EngineMessage m) { main.send(std::move(m)); }, clockPtr());
         _engine->onEnded = [this] { end(); };
+        _engine->setForward(boundedForward(mainPort));
         _port =
             engineIsolateEntrypoint(*_engine, mainPort, std::move(errorPort), [this] { end(); });
     }

@@ -1,5 +1,7 @@
 #include "Controllers/Network/keep_alive_http.h"
 
+#include "Controllers/Helpers/cloud_url.h"
+
 #include <QTcpSocket>
 #include <optional>
 #ifndef QT_NO_SSL
@@ -62,7 +64,31 @@ int KeepAliveHttp::openConnections() const {
     return int(_connections.size());
 }
 
+QString KeepAliveHttp::refusal() const {
+    // The request carries the account's token: it goes only where the host's own client would
+    // send it, and over TLS whenever the address says https.
+    if (!cloudUrlAllowed(_endpoint)) return refusedUrlText(_endpoint.toString());
+    if (_endpoint.scheme() == QLatin1String("https")) {
+#ifdef QT_NO_SSL
+        return QStringLiteral("Refused %1: this build has no TLS support")
+            .arg(urlForMessage(_endpoint.toString()));
+#else
+        if (!QSslSocket::supportsSsl())
+            return QStringLiteral("Refused %1: TLS is not available on this computer")
+                .arg(urlForMessage(_endpoint.toString()));
+#endif
+    }
+    return {};
+}
+
 std::uint64_t KeepAliveHttp::post(QByteArray body, Done done) {
+    if (const QString why = refusal(); !why.isEmpty()) {
+        const std::uint64_t id = _nextId++;
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), why] { done(Answer{.error = why}); },
+            Qt::QueuedConnection);
+        return id;
+    }
     Request r;
     r.id = _nextId++;
     r.wire = _head + QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -101,10 +127,12 @@ void KeepAliveHttp::dispatch() {
         if (!idle) {
             auto c = std::make_unique<Connection>();
             Connection* raw = c.get();
+            // refusal() let an https address through only with TLS at hand.
             const bool tls = _endpoint.scheme() == QLatin1String("https");
 #ifndef QT_NO_SSL
             raw->socket = tls ? new QSslSocket : new QTcpSocket;
 #else
+            if (tls) return;
             raw->socket = new QTcpSocket;
 #endif
             connect(raw->socket, &QAbstractSocket::connected, this,

@@ -46,7 +46,9 @@ public:
     KeepAliveHttp(QUrl endpoint, QList<QByteArray> headers, QObject* parent = nullptr);
     ~KeepAliveHttp() override;
 
-    // Posts `body`; `done` runs once, on this object's thread, and never inside post().
+    // Posts `body`; `done` runs once, on this object's thread, and never inside post(). An
+    // endpoint other than https, or plain http to this computer, is refused before anything
+    // is sent, and so is https without TLS support (never sent in the clear).
     // The id cancels it (abort()).
     std::uint64_t post(QByteArray body, Done done);
     // Ends the request with "Operation canceled" (its socket is closed when it was in flight).
@@ -63,6 +65,8 @@ private:
     };
     struct Connection;
 
+    // Why a request to this endpoint may not be sent (empty: it may).
+    QString refusal() const;
     void dispatch();
     void start(Connection& c, Request r);
     void onReadable(Connection& c);

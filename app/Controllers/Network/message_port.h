@@ -7,14 +7,22 @@
 // event (or one wake-up through the port's PortWaker, when it has one). A closed port drops
 // everything sent to it afterwards, and a message in flight is not handed over once the port
 // is closed.
+//
+// A port that may be flooded (the network worker's events under a storm of datagrams) bounds
+// what waits: sendLatest() puts a message in the place of the waiting one of the same key (the
+// latest wins) and sendBounded() drops a message once the limit of such messages waits. A port
+// with a drain slice hands over at most that many messages per turn of its thread's event loop,
+// so the thread's timers and input run between slices.
 
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kl {
@@ -40,12 +48,20 @@ public:
     SendPort() = default;
     // Returns false when the port is closed (or this handle is empty).
     bool send(EngineMessage message) const;
+    // A message that may be dropped: false (and nothing queued) when `limit` such messages
+    // (sent without a key) already wait.
+    bool sendBounded(EngineMessage message, std::size_t limit) const;
+    // As sendBounded(), with a bound of its own over the keyed messages waiting, but a waiting
+    // message sent with the same key is replaced in its place (the latest wins, the order of
+    // first arrival holds); a replacement is never dropped.
+    bool sendLatest(const std::string& key, EngineMessage message, std::size_t limit) const;
     bool isValid() const { return static_cast<bool>(_state); }
     bool isClosed() const;
     bool operator==(const SendPort& o) const { return _state == o._state; }
 
 private:
     friend class MessagePort;
+    bool enqueue(EngineMessage&& message, const std::string* key, std::size_t limit) const;
     explicit SendPort(std::shared_ptr<detail::PortState> s) : _state(std::move(s)) {}
     std::shared_ptr<detail::PortState> _state;
 };
@@ -65,7 +81,17 @@ public:
     // drain() runs there; null goes back to posted events. Set it before the send port is
     // handed out, or a run already posted is handed over by its posted event as before.
     void wakeThrough(std::shared_ptr<PortWaker> waker);
-    // Hands every queued message to the handler now. The context's thread only.
+    // At most `count` messages per hand-over (0: all that wait); what is left waits for the
+    // next turn of the context's event loop.
+    void setDrainSlice(std::size_t count);
+    // Run on the context's thread before and after each hand-over of one or more messages (a
+    // receiver that batches its work around a slice).
+    void setDrainHooks(std::function<void()> before, std::function<void()> after);
+    // Messages waiting, and droppable ones dropped since the port was made (any thread).
+    std::size_t waiting() const;
+    std::uint64_t dropped() const;
+    // Hands the queued messages (up to the slice) to the handler now. The context's thread
+    // only.
     void drain();
     void close();
     bool isClosed() const;

@@ -18,6 +18,7 @@ public:
         _addresses[node] = address;
     }
     void clearNodeAddresses() { _addresses.clear(); }
+    void forgetNodeAddress(const NodeId& node) { _addresses.erase(node); }
     std::optional<QHostAddress> address(const NodeId& node) const {
         auto it = _addresses.find(node);
         return it == _addresses.end() ? std::nullopt : std::optional(it->second);

@@ -58,12 +58,12 @@ Item {
         }
         Repeater {
             model: page.mc ? page.mc.ports : []
-            Button {
-                text: modelData.label
-                checkable: true
-                checked: modelData.selected
-                focusPolicy: Qt.NoFocus // the keyboard stays with the keypad
-                onClicked: page.mc.choosePort(modelData.port)
+            // A chip takes no keyboard focus: the keyboard stays with the keypad.
+            KLChoiceChip {
+                objectName: "portChip-" + modelData.port
+                label: modelData.label
+                selected: modelData.selected
+                onTapped: page.mc.choosePort(modelData.port)
             }
         }
         Item { Layout.fillWidth: true }

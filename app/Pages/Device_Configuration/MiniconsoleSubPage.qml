@@ -8,6 +8,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Item {
     id: page
@@ -47,6 +48,23 @@ Item {
     }
 
     Rectangle { anchors.fill: parent; color: "#212121" }
+
+    // After the first frame the keypad area, the AND and EXCEPT boxes and markers and the
+    // display screen are measured once; the fader and the connectors are drawn from then on.
+    function globalRect(item) {
+        const p = item.mapToItem(null, 0, 0);
+        return { width: item.width, height: item.height, x: p.x, y: p.y };
+    }
+    function measureLayout() {
+        if (!page.mc || page.mc.layoutReady || keypadArea.height <= 0) return;
+        page.mc.measureLayout([globalRect(keypadArea), globalRect(andBox), globalRect(andMarker),
+                               globalRect(exceptBox), globalRect(exceptMarker), globalRect(display)]);
+    }
+    Connections {
+        target: page.Window.window
+        enabled: page.mc !== null && !page.mc.layoutReady
+        function onFrameSwapped() { page.measureLayout() }
+    }
 
     ColumnLayout {
         id: column
@@ -119,6 +137,7 @@ Item {
             }
 
             Rectangle {
+                id: display
                 objectName: "display"
                 color: "transparent"
                 border.color: Qt.rgba(0.56, 0.79, 0.98, 0.4); radius: 12
@@ -132,9 +151,19 @@ Item {
                             text: page.mc.firstChannelText; font.pixelSize: 40
                             color: page.tint(page.cyanOn, page.mc.state !== 0, page.mc.state === 1, page.mc.error && page.mc.state === 1)
                         }
-                        Label {
-                            text: "AND " + page.mc.andFieldText; font.pixelSize: 20
-                            color: page.tint(page.cyanOn, false, page.mc.currentModifier === 2, page.mc.error && page.mc.currentModifier === 2)
+                        Rectangle {
+                            id: andBox
+                            objectName: "andBox"
+                            Layout.preferredWidth: andField.implicitWidth + 16
+                            Layout.preferredHeight: andField.implicitHeight + 8
+                            color: "transparent"; radius: 6
+                            border.color: page.tint(page.orangeOn, false, page.mc.currentModifier === 2, false)
+                            Label {
+                                id: andField
+                                anchors.centerIn: parent
+                                text: page.mc.andFieldText; font.pixelSize: 20
+                                color: page.tint(page.cyanOn, false, page.mc.currentModifier === 2, page.mc.error && page.mc.currentModifier === 2)
+                            }
                         }
                         Label {
                             text: "BUMP"; font.bold: true
@@ -143,32 +172,67 @@ Item {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Label { text: "THRU"; color: page.tint(page.orangeOn, page.mc.thru, page.mc.currentModifier === 1, false) }
-                        Label { text: "AND"; color: page.tint(page.orangeOn, false, page.mc.currentModifier === 2, false) }
-                        Label { text: "EXCEPT"; color: page.tint(page.orangeOn, page.mc.except, page.mc.currentModifier === 3, false) }
-                        Label { text: "AT"; color: page.tint(page.orangeOn, page.mc.state === 4, page.mc.state === 3, false) }
+                        component Marker: Rectangle {
+                            property alias text: markerText.text
+                            property color tone: "white"
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: markerText.implicitWidth + 20
+                            Layout.preferredHeight: markerText.implicitHeight + 6
+                            radius: height / 2
+                            color: "transparent"
+                            border.color: tone
+                            Label { id: markerText; anchors.centerIn: parent; color: parent.tone }
+                        }
+                        Marker { text: "THRU"; tone: page.tint(page.orangeOn, page.mc.thru, page.mc.currentModifier === 1, false) }
+                        Marker { id: andMarker; objectName: "andMarker"; text: "AND"; tone: page.tint(page.orangeOn, false, page.mc.currentModifier === 2, false) }
+                        Marker { id: exceptMarker; objectName: "exceptMarker"; text: "EXCEPT"; tone: page.tint(page.orangeOn, page.mc.except, page.mc.currentModifier === 3, false) }
+                        Marker { text: "AT"; tone: page.tint(page.orangeOn, page.mc.state === 4, page.mc.state === 3, false) }
                         Label {
                             objectName: "level"
+                            Layout.alignment: Qt.AlignHCenter
                             text: page.mc.levelText; font.pixelSize: 40
                             color: page.tint(page.cyanOn, page.mc.state >= 3, page.mc.state >= 3, page.mc.error && page.mc.state >= 3)
                         }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Label { text: "CHANNEL"; color: page.tint(page.cyanOn, page.mc.thru, page.mc.currentModifier === 1, false) }
+                        Label { Layout.alignment: Qt.AlignRight; text: "CHANNEL"; color: page.tint(page.cyanOn, page.mc.thru, page.mc.currentModifier === 1, false) }
                         Label {
+                            Layout.alignment: Qt.AlignRight
                             text: page.mc.thruEndText; font.pixelSize: 40
                             color: page.tint(page.cyanOn, page.mc.thru, page.mc.currentModifier === 1, page.mc.error && page.mc.currentModifier === 1)
                         }
-                        Label {
-                            text: "EXCEPT " + page.mc.exceptFieldText; font.pixelSize: 20
-                            color: page.tint(page.cyanOn, page.mc.except, page.mc.currentModifier === 3, page.mc.error && page.mc.currentModifier === 3)
+                        Rectangle {
+                            id: exceptBox
+                            objectName: "exceptBox"
+                            Layout.alignment: Qt.AlignRight
+                            Layout.preferredWidth: exceptField.implicitWidth + 16
+                            Layout.preferredHeight: exceptField.implicitHeight + 8
+                            color: "transparent"; radius: 6
+                            border.color: page.tint(page.orangeOn, page.mc.except, page.mc.currentModifier === 3, false)
+                            Label {
+                                id: exceptField
+                                anchors.centerIn: parent
+                                text: page.mc.exceptFieldText; font.pixelSize: 20
+                                color: page.tint(page.cyanOn, page.mc.except, page.mc.currentModifier === 3, page.mc.error && page.mc.currentModifier === 3)
+                            }
                         }
                         Label {
+                            Layout.alignment: Qt.AlignRight
                             text: "STROBE"; font.bold: true
                             color: page.mc.strobeOn ? "white" : Qt.rgba(1, 1, 1, 48 / 255)
                         }
                     }
+                }
+                // The connectors, in the screen's own coordinates, from the measured layout.
+                AndExceptPainter {
+                    objectName: "andExceptConnectors"
+                    anchors.fill: parent
+                    visible: page.mc.layoutReady
+                    readonly property var at: page.mc.layoutPositions
+                    positions: at.length === 6 ? [at[5], at[1], at[2], at[3], at[4]] : []
+                    andColor: page.tint(page.orangeOn, false, page.mc.currentModifier === 2, false)
+                    exceptColor: page.tint(page.orangeOn, page.mc.except, page.mc.currentModifier === 3, false)
                 }
             }
 
@@ -187,14 +251,18 @@ Item {
             }
         }
 
+        // The keypad area: a 5-unit gap, the key grid (4 parts of the width), the fader (1).
         RowLayout {
+            id: keypadArea
+            objectName: "keypadArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: column.shared * 8 / 13
             Layout.leftMargin: 5
+            spacing: 0
             GridLayout {
                 objectName: "keypad"
-                Layout.fillWidth: true
+                Layout.preferredWidth: keypadArea.width * 4 / 5
                 Layout.fillHeight: true
                 columns: 4
                 rowSpacing: 4; columnSpacing: 4
@@ -256,14 +324,29 @@ Item {
                     }
                 }
             }
-            Slider {
-                objectName: "fader"
+            // The fader, as long as the measured keypad area: the level 0..255 on a cyan track
+            // that brightens with it.
+            Item {
+                Layout.preferredWidth: keypadArea.width / 5
                 Layout.fillHeight: true
-                Layout.preferredWidth: 70
-                orientation: Qt.Vertical
-                from: 0; to: 255
-                value: page.mc ? page.mc.level : 0
-                onMoved: page.mc.moveFader(value)
+                Item {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 60.5
+                    height: page.mc && page.mc.layoutReady ? page.mc.layoutPositions[0].height : 0
+                    ModifiedFluidVerticalSlider {
+                        objectName: "fader"
+                        visible: page.mc !== null && page.mc.layoutReady
+                        value: page.mc ? page.mc.level : 0
+                        min: 0
+                        max: 255
+                        isPercentage: page.showPercent
+                        sliderColor: Qt.rgba(KLColors.miniconsoleCyan.r, KLColors.miniconsoleCyan.g,
+                                             KLColors.miniconsoleCyan.b, (page.mc ? page.mc.level : 0) / 255)
+                        thumbColor: "#212121"
+                        outlineColor: KLColors.lightGrey
+                        onChanged: (level) => page.mc.moveFader(level)
+                    }
+                }
             }
         }
     }

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -14,6 +15,23 @@ Rectangle {
     color: KLColors.blackBackground
     Material.theme: Material.Dark
     Material.accent: KLColors.orange
+
+    // The cards drawn: the state's list, made while the page shows. Cards made while another
+    // page covers this one (the node's entry changed meanwhile) are laid out hidden, and Qt's
+    // layouts keep the heights they had then once the page is back: the tab would end above
+    // its last cards. So a list that comes while the page is covered takes the old cards
+    // away (their states go with the old list) and is made when the page shows again.
+    property var shownCards: pageState.hostedCards
+    property bool cardsWaiting: false
+    function takeCards() {
+        cardsWaiting = !page.visible;
+        shownCards = cardsWaiting ? [] : pageState.hostedCards;
+    }
+    onVisibleChanged: if (visible && cardsWaiting) takeCards()
+    Connections {
+        target: page.pageState
+        function onHostedCardsChanged() { page.takeCards() }
+    }
 
     Rectangle {
         id: bar
@@ -77,11 +95,17 @@ Rectangle {
         clip: true
         // Tabs change only through the tab bar.
         flickableDirection: Flickable.VerticalFlick
+        // The cards keep to the desktop content width, centred.
+        DesktopConstrained {
+            id: constrained
+            x: 24
+            y: 20
+            width: parent.width - 48
+            height: column.implicitHeight
         ColumnLayout {
             id: column
-            x: Math.max(24, (parent.width - width) / 2)
-            y: 20
-            width: Math.min(page.width - 48, 900)
+            objectName: "configCards"
+            width: parent.width
             spacing: 12
             ColumnLayout {
                 objectName: "networkHeader"
@@ -117,7 +141,7 @@ Rectangle {
                 Label { objectName: "headerUniverses"; Layout.alignment: Qt.AlignHCenter; text: parent.h.universes || ""; color: KLColors.lightGrey; Layout.bottomMargin: 20 }
             }
             Repeater {
-                model: page.pageState.hostedCards
+                model: page.shownCards
                 Loader {
                     required property var modelData
                     Layout.fillWidth: true
@@ -136,6 +160,7 @@ Rectangle {
                 Component.onCompleted: setSource("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                                                  { mac: page.pageState.broadcast ? "" : page.pageState.mac })
             }
+        }
         }
     }
 
@@ -168,22 +193,23 @@ Rectangle {
         }
     }
 
-    TabBar {
+    // The animated bottom bar: a tap reports the tab, the state selects it, and the bar
+    // follows the state's selection (also when it changes from code).
+    ModifiedFancyBottomNavigation {
         id: tabBar
         objectName: "configTabs"
         visible: !page.pageState.disconnected
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        currentIndex: page.pageState.currentTab
-        Material.background: KLColors.darkGrey
-        Repeater {
-            model: page.pageState.tabs
-            TabButton {
-                required property string modelData
-                required property int index
-                objectName: "tab-" + modelData
-                text: modelData
-                onClicked: page.pageState.selectTab(index)
-            }
+        barColor: KLColors.darkGrey
+        initialSelection: page.pageState.currentTab
+        tabs: page.pageState.tabs.map(t => ({ iconData: t.toLowerCase(), title: t, color: KLColors.orange }))
+        onTabChanged: (index) => page.pageState.selectTab(index)
+    }
+    Connections {
+        target: page.pageState
+        function onTabChanged() {
+            if (tabBar.state.currentIndex !== page.pageState.currentTab)
+                tabBar.setPage(page.pageState.currentTab)
         }
     }
 }

@@ -95,7 +95,7 @@ Rectangle {
         // Each row keeps its own gap below it: an expanded node's RDM rows follow it closely.
         spacing: 0
         clip: true
-        model: page.pageState.items
+        model: page.pageState.itemModel
         // Pulled down past this, a release refreshes (refused while an update runs).
         readonly property real pullDistance: -(contentY - originY)
         readonly property bool pulledFar: pullDistance > 80
@@ -173,7 +173,8 @@ Rectangle {
                                  : rowSlot.modelData.kind === "node" ? nodeRow
                                  : rowSlot.modelData.kind === "rdmEntry" ? rdmEntryRow
                                  : rowSlot.modelData.kind === "bleHeader" ? headerRow : unpairedRow
-                onLoaded: item.row = rowSlot.modelData
+                // A changed node updates its tile in place.
+                onLoaded: item.row = Qt.binding(() => rowSlot.modelData)
             }
         }
     }

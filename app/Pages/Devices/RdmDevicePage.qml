@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -89,11 +90,15 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentHeight: column.implicitHeight + 48
         clip: true
+        // The cards keep to the desktop content width, centred.
+        DesktopConstrained {
+            x: 24
+            y: 24
+            width: parent.width - 48
+            height: column.implicitHeight
         ColumnLayout {
             id: column
-            x: Math.max(24, (parent.width - width) / 2)
-            y: 24
-            width: Math.min(page.width - 48, 900)
+            width: parent.width
             spacing: 12
             Repeater {
                 model: page.pageState.cards
@@ -168,6 +173,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 value: page.pageState.loadProgress
             }
+        }
         }
     }
 }

@@ -121,6 +121,7 @@ Rectangle {
                     property bool open: false
                     Layout.fillWidth: true
                     Button {
+                        objectName: "auditPanel-" + panel.modelData.number
                         Layout.fillWidth: true
                         flat: true
                         text: panel.modelData.name + "   " + (panel.modelData.icon === "fail" ? "\u2716" : panel.modelData.icon === "warning" ? "\u26A0" : panel.modelData.icon === "info" ? "\u2139" : "\u2714")
@@ -135,12 +136,23 @@ Rectangle {
                             RowLayout {
                                 required property var modelData
                                 Label { text: modelData.name + ": "; color: "white" }
-                                Label { text: modelData.value; color: modelData.success ? "white" : KLColors.red; Layout.fillWidth: true }
+                                Label { text: modelData.value; color: modelData.success ? "white" : KLColors.red; wrapMode: Text.Wrap; Layout.fillWidth: true }
                                 Label { text: modelData.warning; color: "#FFC107" }
                             }
                         }
                         Label { visible: (panel.modelData.dumpTitle || "") !== ""; text: panel.modelData.dumpTitle || ""; color: "#B3FFFFFF" }
                         Label { text: panel.modelData.dump || ""; color: "#99FFFFFF"; font.family: "monospace"; font.pixelSize: 13 }
+                        Repeater {
+                            model: panel.modelData.notes
+                            Label {
+                                required property var modelData
+                                text: modelData
+                                color: panel.modelData.informational ? "#64B5F6" : "#FFC107"
+                                horizontalAlignment: Text.AlignRight
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                        }
                     }
                 }
             }

@@ -491,8 +491,9 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
         _flowAddress = shared.address;
         _otaController = shared.controller.lock();
     }
+    _itemModel = new KeyedListModel(QStringLiteral("key"), this);
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
-            &DeviceListPageState::rebuild);
+            &DeviceListPageState::registryChanged);
     connect(_ota.get(), &OtaProgress::changed, this, [this] {
         emit progressChanged();
         if (_ota->status() != OtaStatus::updating && _flow == QLatin1String("legacy") &&
@@ -553,7 +554,25 @@ bool DeviceListPageState::updateRunning() const {
     return _ota->status() == OtaStatus::updating;
 }
 
+void DeviceListPageState::registryChanged() {
+    if (_rebuildTimer.active()) return;
+    const WallTime now = clock().now();
+    const auto since = _lastRebuild ? now - *_lastRebuild : Micros::max();
+    if (since >= kRebuildSpacing) {
+        rebuild();
+        return;
+    }
+    _rebuildTimer = clock().singleShot(std::chrono::duration_cast<Micros>(kRebuildSpacing - since),
+                                       [this] { rebuild(); });
+}
+
+QObject* DeviceListPageState::itemModel() const {
+    return _itemModel;
+}
+
 void DeviceListPageState::rebuild() {
+    _rebuildTimer.cancel();
+    _lastRebuild = clock().now();
     auto radio = _s.container->read(bleRadioStatusProvider);
     // Each node with RDM is followed through its controller, so new devices show at once.
     for (const auto& [id, node] : *_registry->state()) {
@@ -564,10 +583,11 @@ void DeviceListPageState::rebuild() {
         connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
         _rdmWatches[id.mac] = holder;
     }
-    _rows = deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
-                           [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
+    QVariantList rows =
+        deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
+                       [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
     bool anyPending = false;
-    for (QVariant& v : _rows) {
+    for (QVariant& v : rows) {
         QVariantMap row = v.toMap();
         if (row.value(QStringLiteral("kind")) != QLatin1String("node")) continue;
         const Mac mac = Mac::fromString(row.value(QStringLiteral("mac")).toString());
@@ -593,6 +613,10 @@ void DeviceListPageState::rebuild() {
         v = row;
     }
     followPending(anyPending);
+    // A round in which nothing changed changes nothing on screen.
+    if (rows == _rows) return;
+    _rows = std::move(rows);
+    _itemModel->set(items());
     emit rowsChanged();
 }
 
@@ -606,6 +630,9 @@ QVariantList DeviceListPageState::items() const {
                                          : QVariantList();
         // The list's gap below a row: none between a node and its RDM rows.
         row[QStringLiteral("gapAfter")] = entries.isEmpty() ? 8 : 0;
+        const QString key = row.value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
+                            row.value(QStringLiteral("mac")).toString();
+        row[QStringLiteral("key")] = key;
         out << row;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             QVariantMap e = entries[i].toMap();
@@ -614,6 +641,7 @@ QVariantList DeviceListPageState::items() const {
             e[QStringLiteral("mac")] = row.value(QStringLiteral("mac"));
             e[QStringLiteral("entryIndex")] = int(i);
             e[QStringLiteral("gapAfter")] = i + 1 == entries.size() ? 8 : 0;
+            e[QStringLiteral("key")] = key + QLatin1Char(':') + QString::number(i);
             out << e;
         }
     }
@@ -637,6 +665,7 @@ bool DeviceListPageState::refresh() {
     engine->requestManager().cancelAll();
     _keptBle = _registry->removeAllExceptConnectedBle();
     engine->stop();
+    rebuild(); // the user's own refresh shows the emptied list at once
     _refreshTimer = clock().singleShot(kRefreshDelay, [this] { finishRefresh(); });
     emit refreshingChanged();
     return true;
@@ -687,6 +716,7 @@ void DeviceListPageState::openRouting() {
 void DeviceListPageState::toggleDebugMode() {
     _rdmDebugMode = !_rdmDebugMode;
     rebuild();
+    emit rowsChanged(); // the mode itself, whether or not a row changed
     emit consoleChanged();
 }
 

@@ -12,6 +12,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/keyed_list_model.h"
 #include "Controllers/Network/ble/ble_adapter.h"
 #include "Models/Data/node_id.h"
 #include "Models/Data/rdm/rdm.h"
@@ -120,6 +121,9 @@ class DeviceListPageState : public QObject {
     // own (kind "rdmEntry", with the node's "mac"), so a node of hundreds of responders makes
     // only those in view.
     Q_PROPERTY(QVariantList items READ items NOTIFY rowsChanged)
+    // The same items as the list view's model: a tile whose node changed is told so, a node
+    // that came or went is inserted or removed, and the rest of the tiles in view stay.
+    Q_PROPERTY(QObject* itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(bool updateRunning READ updateRunning NOTIFY progressChanged)
     Q_PROPERTY(bool rdmDebugMode READ rdmDebugMode NOTIFY rowsChanged)
@@ -131,12 +135,16 @@ class DeviceListPageState : public QObject {
     Q_PROPERTY(double nowMs READ nowMs NOTIFY nowChanged)
 public:
     static constexpr auto kRefreshDelay = std::chrono::seconds(3);
+    // The registry's changes are shown at most this often: a round of a thousand replies
+    // makes a few rebuilds, not one per slice of them.
+    static constexpr auto kRebuildSpacing = std::chrono::milliseconds(100);
 
     DeviceListPageState(DeviceListServices services, QObject* parent = nullptr);
     ~DeviceListPageState() override;
 
     QVariantList rows() const { return _rows; }
     QVariantList items() const;
+    QObject* itemModel() const;
     // The application came back to the front: a refresh still waiting for its second half is
     // dropped (its stopped engine started again), Bluetooth is scanned and the banners read
     // again.
@@ -202,6 +210,8 @@ signals:
 
 private:
     void rebuild();
+    // A registry change: rebuilt now, or at the end of the spacing after the last rebuild.
+    void registryChanged();
     void finishRefresh();
     void cancelScheduledRefresh();
     void requestBleScan();
@@ -220,6 +230,9 @@ private:
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<OtaProgress> _ota;
     QVariantList _rows;
+    KeyedListModel* _itemModel = nullptr;
+    Timer _rebuildTimer;
+    std::optional<WallTime> _lastRebuild;
     Timer _refreshTimer;
     std::set<Mac> _keptBle;
     bool _rdmDebugMode = false;

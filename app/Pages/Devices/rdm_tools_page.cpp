@@ -1,6 +1,7 @@
 #include "Pages/Devices/rdm_tools_page.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 #include "Models/Data/rdm/pid_classes/generic_pid_class.h"
 #include "Models/Data/rdm/raw_rdm_pid_definitions.h"
 #include "Models/Data/rdm/rdm_constants.h"
@@ -24,6 +25,17 @@ const std::vector<int> kNeverTested{0x0001, 0x0002, 0x0003, 0x0020, 0x0030, 0x00
                                     0x070B, 0x0700, 0x0701, 0x0702, 0x0703, 0x0704, 0x0705,
                                     0x0706, 0x0640, 0x0641, 0x0642};
 const std::vector<int> kRequired{0x0050, 0x0060, 0x00C0, 0x1000, 0x00F0};
+
+// An item's value as the audit shows it; a per-index record (a sensor's fields) as its
+// name and value pairs in braces, each value without the line break it is stored with.
+QString auditValueText(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantMap) return value.toString();
+    const QVariantMap map = value.toMap();
+    QStringList pairs;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        pairs << it.key() + QStringLiteral(": ") + it.value().toString().trimmed();
+    return u'{' + pairs.join(QStringLiteral(", ")) + u'}';
+}
 
 QString pidHex(int pid, bool upper = false) {
     QString t = QStringLiteral("%1").arg(pid, 4, 16, QLatin1Char('0'));
@@ -196,11 +208,18 @@ void RdmToolsPageState::auditNext(std::shared_ptr<std::vector<int>> list, std::s
             continue;
         }
         RdmPidPtr object = RdmPidFactory::pidToClass(pid, _uid, _node.mac);
-        auto def = std::find_if(_definitions->begin(), _definitions->end(),
-                                [pid](const RdmPidTableEntry& e) { return e.value == pid; });
-        if (!object || def == _definitions->end()) {
+        // A manufacturer PID means what the device's own manufacturer gave it.
+        const RdmPidTableEntry* def = findRdmPidEntry(rdmPidTable(), pid, _uid.manufacturerId());
+        if (!object || !def) {
             _skipped.push_back(pid);
             continue;
+        }
+        // The sensors asked are those DEVICE_INFO (tested before, lower in number) reports.
+        if (const auto info = auditDeviceInfo(_results)) {
+            if (auto* d = dynamic_cast<RDM_SENSOR_DEFINITION*>(object.get()))
+                d->auditSensorCount = info->sensorCount;
+            if (auto* v = dynamic_cast<RDM_SENSOR_VALUE*>(object.get()))
+                v->auditSensorCount = info->sensorCount;
         }
         const RDMRawPidDefinition record = RDMRawPidDefinition::fromEntry(*def);
         if (!record.getResponse) {
@@ -222,9 +241,12 @@ void RdmToolsPageState::auditNext(std::shared_ptr<std::vector<int>> list, std::s
             .then([this, list, index, pid, object, link,
                    generation](std::optional<RDMPidResult> result) {
                 if (generation != _runGeneration) return;
-                if (result)
+                if (result) {
+                    const auto info = auditDeviceInfo(_results);
+                    markUnclaimedOptionalPid(*result, _supported,
+                                             info ? std::optional(info->footprint) : std::nullopt);
                     _results.push_back(*result);
-                else
+                } else
                     _skipped.push_back(pid);
                 emit auditChanged();
                 auditNext(list, index + 1);
@@ -292,13 +314,14 @@ QVariantList RdmToolsPageState::auditResults() const {
             failed |= !item.success;
             warned |= !item.warning.isEmpty();
             items << QVariantMap{{QStringLiteral("name"), item.name},
-                                 {QStringLiteral("value"), item.value.toString()},
+                                 {QStringLiteral("value"), auditValueText(item.value)},
                                  {QStringLiteral("success"), item.success},
                                  {QStringLiteral("warning"), item.warning}};
         }
         QVariantMap m{
             {QStringLiteral("name"), r.pid ? r.pid->name : QString()},
             {QStringLiteral("pid"), QStringLiteral("PID: 0x") + pidHex(r.pid ? r.pid->pid : 0)},
+            {QStringLiteral("number"), QStringLiteral("0x") + pidHex(r.pid ? r.pid->pid : 0)},
             {QStringLiteral("icon"), failed            ? QStringLiteral("fail")
                                      : warned          ? QStringLiteral("warning")
                                      : r.informational ? QStringLiteral("info")
@@ -457,7 +480,7 @@ void RdmToolsPageState::sendRequest() {
             if (auto result = object->testResponse(RDMRawPidDefinition::fromEntry(entry), !get))
                 for (const auto& item : result->items)
                     items << QVariantMap{{QStringLiteral("name"), item.name},
-                                         {QStringLiteral("value"), item.value.toString()},
+                                         {QStringLiteral("value"), auditValueText(item.value)},
                                          {QStringLiteral("success"), item.success},
                                          {QStringLiteral("warning"), item.warning}};
             r[QStringLiteral("items")] = items;

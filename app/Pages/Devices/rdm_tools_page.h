@@ -104,7 +104,8 @@ public:
     QString auditTesting() const { return _auditTesting; }
     // Once a run has ended, always: {line, color, findings: [{severity, message}], answered}.
     QVariantMap auditSummary() const;
-    // Per answered PID: {name, pid, icon, items, dump, notes, informational}.
+    // Per answered PID: {name, pid ("PID: 0x00f0"), number ("0x00f0"), icon, items (each
+    // {name, value as text, success, warning}), dump, notes, informational}.
     QVariantList auditResults() const;
     QString auditSkipped() const;
     // The audit run: every supported and required PID that the table describes, one GET each.

@@ -27,6 +27,24 @@ Item {
 
     visible: !tour.hidden
 
+    // Where a highlight step's dialog stands: at the bottom, unless the framed item is there
+    // (a window of 720 rows puts the lower menu items under it), then at the top; when neither
+    // end leaves the item clear, just above it, or else just below it.
+    function highlightDialogY(dialogHeight) {
+        const bottom = overlay.height - dialogHeight - 16;
+        if (overlay.frameRect.width <= 0)
+            return bottom;
+        const frameTop = overlay.frameRect.y - overlay.y;
+        const frameBottom = frameTop + overlay.frameRect.height;
+        if (frameBottom + 8 <= bottom)
+            return bottom;
+        if (16 + dialogHeight + 8 <= frameTop)
+            return 16;
+        if (frameTop - dialogHeight - 8 >= 0)
+            return frameTop - dialogHeight - 8;
+        return Math.min(bottom, frameBottom + 8);
+    }
+
     // The surface: dimmed for text steps, clear for highlight steps; taps go nowhere.
     Rectangle {
         anchors.fill: parent
@@ -60,7 +78,7 @@ Item {
         width: overlay.tour.isHighlight ? overlay.width - 32 : Math.min(overlay.width - 32, 520)
         height: content.height + 32
         x: overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
-        y: overlay.tour.isHighlight ? overlay.height - height - 16 : (overlay.height - height) / 2
+        y: overlay.tour.isHighlight ? overlay.highlightDialogY(height) : (overlay.height - height) / 2
         radius: 16
         color: overlay.tour.color
 

@@ -46,57 +46,30 @@ Page {
         visible: page.pageState.errorText !== ""
         text: page.pageState.errorText
     }
-    Label {
-        objectName: "noResults"
-        anchors.centerIn: parent
-        visible: !page.pageState.loading && page.pageState.errorText === ""
-                 && page.pageState.rows.length === 0
-        text: "No Results"
-    }
-
-    ListView {
+    // The rows in the shared list (its own spinner off: the page shows the load above), which
+    // says "No Results" when there are none.
+    ModifiedList {
         objectName: "patchRows"
         anchors.fill: parent
         anchors.margins: 12
-        spacing: 8
-        model: page.pageState.rows
-        delegate: Pane {
-            id: row
-            required property var modelData
-            width: ListView.view.width
-            implicitHeight: 72
-            padding: 12
-            background: Rectangle {
-                color: "#3C3C3C"
-                radius: 6
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: page.pageState.openPatch(row.modelData.id)
-            }
+        visible: !page.pageState.loading && page.pageState.errorText === ""
+        isLoading: false
+        items: page.pageState.rows
+        listItemColor: "#3C3C3C"
+        titleOf: function(row) { return row.name }
+        subtitleOf: function(row) { return row.subtitle }
+        onItemTapped: (row) => page.pageState.openPatch(row.id)
+        trailingOf: Component {
             RowLayout {
-                anchors.fill: parent
+                id: actions
+                readonly property var patchRow: parent ? parent.rowItem : ({})
                 spacing: 8
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        text: row.modelData.name
-                        font.pixelSize: 18
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        text: row.modelData.subtitle
-                        opacity: 0.7
-                    }
-                }
                 PatchButton {
                     text: "Delete"
                     fill: "#B71C1C"
                     onClicked: {
-                        deleteDialog.patchId = row.modelData.id;
-                        deleteDialog.patchName = row.modelData.name;
+                        deleteDialog.patchId = actions.patchRow.id;
+                        deleteDialog.patchName = actions.patchRow.name;
                         deleteDialog.open();
                     }
                 }
@@ -104,19 +77,19 @@ Page {
                     text: "Rename"
                     fill: "#455A64"
                     onClicked: {
-                        renameDialog.patchId = row.modelData.id;
-                        renameField.text = row.modelData.name;
+                        renameDialog.patchId = actions.patchRow.id;
+                        renameField.text = actions.patchRow.name;
                         renameDialog.open();
                     }
                 }
                 PatchButton {
-                    objectName: row.modelData.tag
+                    objectName: actions.patchRow.tag || ""
                     text: "›"
                     font.pixelSize: 22
                     corner: 20
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
-                    onClicked: page.pageState.openPatch(row.modelData.id)
+                    onClicked: page.pageState.openPatch(actions.patchRow.id)
                 }
             }
         }

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -42,77 +43,49 @@ Rectangle {
             Layout.fillHeight: true
             Layout.maximumWidth: 1100
             Layout.alignment: Qt.AlignHCenter
-            BusyIndicator {
-                anchors.top: parent.top
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: page.pageState.loading
-                running: visible
-            }
             Label {
                 objectName: "listMessage"
                 anchors.centerIn: parent
-                visible: !page.pageState.loading && (page.pageState.hasError || list.count === 0)
-                text: page.pageState.hasError ? "Error loading files" : "No Results"
+                visible: !page.pageState.loading && page.pageState.hasError
+                text: "Error loading files"
                 color: "white"
                 font.pixelSize: 18
             }
-            ListView {
+            // The recordings in the shared list: its spinner while they load, "No Results"
+            // when there are none.
+            ModifiedList {
                 id: list
                 objectName: "recordingList"
                 anchors.fill: parent
                 clip: true
-                spacing: 8
-                model: page.pageState.rows
-                delegate: Rectangle {
-                    id: row
-                    required property var modelData
-                    required property int index
-                    objectName: "recordingRow-" + index
-                    width: ListView.view.width
-                    height: 80
-                    radius: 10
-                    color: RecordingStyle.secondaryColor
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: page.pageState.openDetails(row.index)
-                    }
+                visible: !page.pageState.hasError
+                isLoading: page.pageState.loading
+                items: page.pageState.rows
+                listItemColor: RecordingStyle.secondaryColor
+                titleOf: function(row) { return row.title }
+                subtitleOf: function(row) { return row.notes }
+                onItemTapped: (row, index) => page.pageState.openDetails(index)
+                trailingOf: Component {
                     RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 16
-                        anchors.rightMargin: 8
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                text: row.modelData.title
-                                color: "white"
-                                font.pixelSize: 17
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
-                            }
-                            Label {
-                                text: row.modelData.notes
-                                color: "#C9B8B9"
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
-                            }
-                        }
+                        id: actions
+                        readonly property var recording: parent ? parent.rowItem : ({})
+                        readonly property int row: parent ? parent.rowIndex : -1
                         ToolButton {
-                            objectName: "rowDetails-" + row.index
+                            objectName: "rowDetails-" + actions.row
                             text: RecordingStyle.moreGlyph
                             font.pixelSize: 22
-                            onClicked: page.pageState.openDetails(row.index)
+                            onClicked: page.pageState.openDetails(actions.row)
                         }
                         PlaybackFileSaveToDeviceButton {
-                            objectName: "rowUpload-" + row.index
+                            objectName: "rowUpload-" + actions.row
                             upload: page.pageState.upload
-                            onPressedUpload: page.pageState.uploadRow(row.index)
+                            onPressedUpload: page.pageState.uploadRow(actions.row)
                         }
                         RoundButton {
-                            objectName: "rowPlay-" + row.index
-                            text: row.modelData.playing ? RecordingStyle.stopGlyph : RecordingStyle.playGlyph
+                            objectName: "rowPlay-" + actions.row
+                            text: actions.recording.playing ? RecordingStyle.stopGlyph : RecordingStyle.playGlyph
                             Material.background: RecordingStyle.primaryColor
-                            onClicked: page.pageState.playRow(row.index)
+                            onClicked: page.pageState.playRow(actions.row)
                         }
                     }
                 }

@@ -151,9 +151,11 @@ RecordingPageServices defaultRecordingPageServices(ProviderContainer& container)
     s.fetchMissing = [transfer](const ShowPlaybackFileInfo& info) -> QFuture<void> {
         const QString path = recordingFilePath(info.filename);
         if (path.isEmpty()) return QtFuture::makeReadyFuture();
-        if (info.creatorId == QLatin1String("System"))
-            return transfer->downloadPublicPlaybackFile(info.filename, path);
-        return transfer->downloadPlaybackFile(info.filename, path);
+        // The download has logged its failure; the player then says the file is missing.
+        auto fetched = info.creatorId == QLatin1String("System")
+                           ? transfer->downloadPublicPlaybackFile(info.filename, path)
+                           : transfer->downloadPlaybackFile(info.filename, path);
+        return fetched.onFailed([](const std::exception&) {});
     };
     s.toast = [](const QString& text) { kl::toast(text); };
     s.checkIfShowFileIsPlaying = [](const Mac& mac, QObject* context) {

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import Kelvora 1.0
 import "../Home"
 import "../Help"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -75,7 +76,9 @@ Rectangle {
         }
     }
 
-    ListView {
+    // The products in the shared list: picture, name and description, and on wide windows
+    // the info and website buttons. The page says itself when nothing matches.
+    ModifiedList {
         id: list
         objectName: "productsList"
         anchors.top: search.bottom
@@ -83,60 +86,33 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        model: page.pageState.shownProducts
-        ScrollBar.vertical: ScrollBar {}
-        delegate: ItemDelegate {
-            id: row
-            required property var modelData
-            width: list.width
-            height: 80
-            onClicked: page.pageState.goToProductInfo(modelData.id)
-            contentItem: Item {
-                ProductPicture {
-                    id: avatar
-                    width: 60
-                    height: 60
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: row.modelData.imageUrl
+        readonly property int count: page.pageState.shownProducts.length
+        visible: count > 0
+        items: page.pageState.shownProducts
+        listItemColor: "transparent"
+        titleOf: function(product) { return product.name }
+        subtitleOf: function(product) { return product.description }
+        onItemTapped: (product) => page.pageState.goToProductInfo(product.id)
+        leadingWidgetBuilder: Component {
+            ProductPicture {
+                width: 60
+                height: 60
+                source: parent && parent.rowItem ? parent.rowItem.imageUrl : ""
+            }
+        }
+        trailingOf: Component {
+            Row {
+                id: buttons
+                readonly property var product: parent ? parent.rowItem : ({})
+                visible: page.showButtons
+                width: visible ? implicitWidth : 0
+                ToolButton {
+                    contentItem: HomeIcon { name: "info" }
+                    onClicked: page.pageState.goToProductInfo(buttons.product.id)
                 }
-                Column {
-                    anchors.left: avatar.right
-                    anchors.leftMargin: 14
-                    anchors.right: buttons.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Text {
-                        width: parent.width
-                        text: row.modelData.name
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: 17
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        width: parent.width
-                        text: row.modelData.description
-                        textFormat: Text.PlainText
-                        color: "#BBFFFFFF"
-                        font.pixelSize: 14
-                        elide: Text.ElideRight
-                    }
-                }
-                Row {
-                    id: buttons
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: page.showButtons
-                    width: visible ? implicitWidth : 0
-                    ToolButton {
-                        contentItem: HomeIcon { name: "info" }
-                        onClicked: page.pageState.goToProductInfo(row.modelData.id)
-                    }
-                    ToolButton {
-                        contentItem: HomeIcon { name: "open_in_new" }
-                        onClicked: page.pageState.goToWebsite(row.modelData.id)
-                    }
+                ToolButton {
+                    contentItem: HomeIcon { name: "open_in_new" }
+                    onClicked: page.pageState.goToWebsite(buttons.product.id)
                 }
             }
         }

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -60,40 +61,28 @@ Rectangle {
                 }
             }
         }
-        ListView {
+        // The rows in the shared list; its own "No Results" never shows, the page's text
+        // below says why nothing is listed.
+        ModifiedList {
             id: list
             objectName: "profileRows"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: page.pageState.entries
-            delegate: ItemDelegate {
-                id: row
-                required property var modelData
-                required property int index
-                width: ListView.view.width
-                height: 80
-                onClicked: page.pageState.tapEntry(index)
-                contentItem: RowLayout {
+            visible: page.pageState.entries.length > 0
+            items: page.pageState.entries
+            listItemColor: KLColors.darkerBlackBackground
+            titleOf: function(entry) { return entry.name }
+            subtitleOf: function(entry) { return entry.subtitle }
+            onItemTapped: (entry, index) => page.pageState.tapEntry(index)
+            trailingOf: Component {
+                RowLayout {
+                    id: actions
+                    readonly property var entry: parent ? parent.rowItem : ({})
+                    readonly property int row: parent ? parent.rowIndex : -1
                     spacing: 8
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            text: row.modelData.name
-                            color: "white"
-                            font.pixelSize: 18
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
-                        Label {
-                            text: row.modelData.subtitle
-                            color: "#bdbdbd"
-                            elide: Text.ElideRight
-                        }
-                    }
                     VerifiedBadge {
-                        visible: row.modelData.verified
+                        visible: actions.entry.verified === true
                         Layout.alignment: Qt.AlignVCenter
                         ToolTip.visible: badgeHover.hovered
                         ToolTip.text: "Verified"
@@ -102,32 +91,32 @@ Rectangle {
                         }
                     }
                     Label {
-                        visible: row.modelData.current
+                        visible: actions.entry.current === true
                         text: "(Current)"
                         color: "white"
                     }
                     RoundButton {
-                        visible: row.modelData.canSelect
+                        visible: actions.entry.canSelect === true
                         text: "\u2190"
-                        onClicked: page.pageState.select(row.index)
+                        onClicked: page.pageState.select(actions.row)
                     }
                     ToolButton {
-                        visible: row.modelData.canDelete
+                        visible: actions.entry.canDelete === true
                         text: "Delete"
-                        onClicked: page.pageState.requestDelete(page, row.index)
+                        onClicked: page.pageState.requestDelete(page, actions.row)
                     }
                     ToolButton {
-                        visible: row.modelData.canEdit
+                        visible: actions.entry.canEdit === true
                         text: "Edit"
-                        onClicked: page.pageState.edit(row.index)
+                        onClicked: page.pageState.edit(actions.row)
                     }
                     ToolButton {
                         text: "Clone"
-                        onClicked: page.pageState.clone(row.index)
+                        onClicked: page.pageState.clone(actions.row)
                     }
                     ToolButton {
                         text: "View"
-                        onClicked: page.pageState.view(row.index)
+                        onClicked: page.pageState.view(actions.row)
                     }
                 }
             }
@@ -136,7 +125,7 @@ Rectangle {
     Label {
         objectName: "emptyText"
         anchors.centerIn: parent
-        visible: list.count === 0
+        visible: page.pageState.entries.length === 0
         text: page.pageState.emptyText
         color: "white"
         font.pixelSize: 18

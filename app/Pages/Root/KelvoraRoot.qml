@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
 import "../Common"
+import "../../Views"
 
 Item {
     id: root
@@ -265,97 +266,110 @@ Item {
         }
     }
 
-    // Short messages along the bottom.
-    ToastHost {}
+    // Short messages along the bottom, above everything, dialogs and their veils included: a
+    // message that comes while a dialog is up (a sync that failed while the engine's error
+    // dialog waits) is read in its own colour, not dimmed behind the dialog.
+    ToastHost {
+        objectName: "toastHost"
+        // Beside the window's popup overlay (z 1000001), and above it.
+        parent: root.Window.window ? root.Window.window.contentItem : root
+        z: 2000000
+    }
 
-    // 4. The menu bubble.
-    Item {
-        id: bubble
-        objectName: "appMenuBubble"
-        visible: root.frameState.bubbleVisible
-        x: root.frameState.bubbleMargin
-        y: 16
-        width: 50
-        height: 50
-        Behavior on x {
-            NumberAnimation {
-                duration: 200
-                easing.type: Easing.InCubic
-            }
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: root.frameState.bubbleColor
-        }
-        // The lock's text is set only while locked: laid out while hidden, the emoji would open
-        // the colour emoji font before the first frame.
-        Text {
-            anchors.centerIn: parent
-            visible: root.frameState.locked
-            text: root.frameState.locked ? "\u{1F512}" : ""
-            color: "white"
-            font.pixelSize: 24
-        }
-        // The menu button animation, its progress driven by the menu position. Built the first
-        // time the bubble shows (never on the start pages), so the frame itself does not load
-        // the animation module before its first frame.
-        Loader {
-            id: menuButton
-            objectName: "appMenuButton"
-            anchors.fill: parent
-            anchors.margins: 8
-            active: bubble.visible || status === Loader.Ready
-            visible: !root.frameState.locked
-            // Gives way to the cross as the menu opens: its dark lines vanish on the grey the
-            // bubble turns to.
-            opacity: 1 - 2 * root.frameState.menuPosition
-            source: "qrc:/Pages/Root/MenuButtonAnimation.qml"
-        }
-        Binding {
-            target: menuButton.item
-            property: "progress"
-            value: root.frameState.menuPosition
-            when: menuButton.status === Loader.Ready
-        }
-        // The open menu's close button: a white cross on the grey bubble.
+    // 4. The menu bubble, in a safe area at the top left: below the frame's top inset, which
+    // the desktop raises by 16.
+    DesktopTopInset {
+        id: bubbleArea
+        objectName: "appMenuBubbleArea"
+        anchors.fill: parent
         Item {
-            objectName: "appMenuClose"
-            anchors.fill: parent
-            visible: !root.frameState.locked && opacity > 0
-            opacity: 2 * root.frameState.menuPosition
-            Repeater {
-                model: [45, -45]
-                Rectangle {
-                    required property int modelData
-                    anchors.centerIn: parent
-                    width: 24
-                    height: 3
-                    radius: 1.5
-                    rotation: modelData
-                    antialiasing: true
-                    color: "white"
+            id: bubble
+            objectName: "appMenuBubble"
+            visible: root.frameState.bubbleVisible
+            x: root.frameState.bubbleMargin
+            y: 0 // the frame's top inset places it
+            width: 50
+            height: 50
+            Behavior on x {
+                NumberAnimation {
+                    duration: 200
+                    easing.type: Easing.InCubic
                 }
             }
-        }
-        Rectangle {
-            objectName: "appMenuBadge"
-            visible: root.frameState.badgeVisible
-            x: 30
-            width: 20
-            height: 20
-            radius: 10
-            color: KLColors.darkOrange
-        }
-        MouseArea {
-            objectName: "appMenuBubbleTap"
-            anchors.fill: parent
-            // A dialog or sheet is closed by its own buttons: the menu does not open over it,
-            // whether it is the dialog host's or a page's own (a page says so by `modalOpen`).
-            enabled: !dialogHost.hasOpen
-                     && !(stack.currentItem && stack.currentItem.modalOpen === true)
-            onClicked: root.frameState.tapBubble()
+
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: root.frameState.bubbleColor
+            }
+            // The lock's text is set only while locked: laid out while hidden, the emoji would open
+            // the colour emoji font before the first frame.
+            Text {
+                anchors.centerIn: parent
+                visible: root.frameState.locked
+                text: root.frameState.locked ? "\u{1F512}" : ""
+                color: "white"
+                font.pixelSize: 24
+            }
+            // The menu button animation, its progress driven by the menu position. Built the first
+            // time the bubble shows (never on the start pages), so the frame itself does not load
+            // the animation module before its first frame.
+            Loader {
+                id: menuButton
+                objectName: "appMenuButton"
+                anchors.fill: parent
+                anchors.margins: 8
+                active: bubble.visible || status === Loader.Ready
+                visible: !root.frameState.locked
+                // Gives way to the cross as the menu opens: its dark lines vanish on the grey the
+                // bubble turns to.
+                opacity: 1 - 2 * root.frameState.menuPosition
+                source: "qrc:/Pages/Root/MenuButtonAnimation.qml"
+            }
+            Binding {
+                target: menuButton.item
+                property: "progress"
+                value: root.frameState.menuPosition
+                when: menuButton.status === Loader.Ready
+            }
+            // The open menu's close button: a white cross on the grey bubble.
+            Item {
+                objectName: "appMenuClose"
+                anchors.fill: parent
+                visible: !root.frameState.locked && opacity > 0
+                opacity: 2 * root.frameState.menuPosition
+                Repeater {
+                    model: [45, -45]
+                    Rectangle {
+                        required property int modelData
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 3
+                        radius: 1.5
+                        rotation: modelData
+                        antialiasing: true
+                        color: "white"
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "appMenuBadge"
+                visible: root.frameState.badgeVisible
+                x: 30
+                width: 20
+                height: 20
+                radius: 10
+                color: KLColors.darkOrange
+            }
+            MouseArea {
+                objectName: "appMenuBubbleTap"
+                anchors.fill: parent
+                // A dialog or sheet is closed by its own buttons: the menu does not open over it,
+                // whether it is the dialog host's or a page's own (a page says so by `modalOpen`).
+                enabled: !dialogHost.hasOpen
+                         && !(stack.currentItem && stack.currentItem.modalOpen === true)
+                onClicked: root.frameState.tapBubble()
+            }
         }
     }
 

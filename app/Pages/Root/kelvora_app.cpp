@@ -2,6 +2,7 @@
 
 #include "Providers/legacy/migration_provider.h"
 #include "Providers/settings/standard_rgb_color_mode_provider.h"
+#include "Views/Widgets/migration_modal.h"
 
 #include "Controllers/Database/legacy/database_controller.h"
 #include "Controllers/Database/sql/sql_cache.h"

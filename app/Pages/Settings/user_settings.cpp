@@ -491,17 +491,22 @@ QStringList UserSettingsState::refreshLabels() const {
 }
 
 void UserSettingsState::writeBool(const QString& key, bool value) {
-    auto& p = preferences();
-    p.setValue(key, value);
-    p.sync();
+    storePreference(key, value);
 }
 
 bool UserSettingsState::writeEnginePref(const QString& key, int value) {
+    return storePreference(key, value);
+}
+
+bool UserSettingsState::storePreference(const QString& key, const QVariant& value) {
     auto& p = preferences();
     p.setValue(key, value);
-    p.sync();
-    if (p.status() == QSettings::NoError) return true;
-    Logs::warn.print(QStringLiteral("Failed to store ") + key, {.name = settingsLog.name});
+    if (p.sync()) return true;
+    // The value stays in the store and goes with its next save; the user hears of it now.
+    Logs::warn.print(QStringLiteral("Failed to store ") + key + QStringLiteral(": ") +
+                         p.errorString(),
+                     {.name = settingsLog.name});
+    toast(QStringLiteral("Your change could not be saved: ") + p.errorString(), KLColors::red);
     return false;
 }
 

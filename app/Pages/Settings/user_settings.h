@@ -350,6 +350,9 @@ private:
     void writeBool(const QString& key, bool value);
     // Writes and syncs to disk; false when the store reports an error.
     bool writeEnginePref(const QString& key, int value);
+    // Sets and saves one preference; a failed save is logged and shown as a red toast (the
+    // value stays in the store for its next save). False when it was not saved.
+    bool storePreference(const QString& key, const QVariant& value);
     void setDialog(const QString& d);
     void afterSignedOut(bool clearShowBuffers);
     void accountFailed(const QString& what, const QString& error);

@@ -68,6 +68,8 @@ public:
     void resumed();
 
     QString title() const { return _title; }
+    // The show as last loaded; null while loading, when absent or after a failure.
+    ShowPtr show() const { return _show; }
     QString body() const;
     QString errorMessage() const;
     int displayedPositionMs() const;

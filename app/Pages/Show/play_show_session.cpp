@@ -3,8 +3,6 @@
 
 #include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
-#include "Controllers/Helpers/show_store.h"
-#include "Models/Data/kl_exception.h"
 #include "Providers/core/shell_providers.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/timecode_position.h"
@@ -19,7 +17,9 @@ namespace kl {
 PlayShowSession::PlayShowSession(QObject* parent) : QObject(parent) {}
 
 PlayShowSession::~PlayShowSession() {
-    // The page state goes before the player it watches.
+    // The show's holder stops telling first, then the page state goes before the player it
+    // watches.
+    _stored.reset();
     _state.reset();
     _player.reset();
 }
@@ -55,24 +55,53 @@ void PlayShowSession::open(int showId, const QString& name) {
                 [state](Qt::ApplicationState s) {
                     if (s == Qt::ApplicationActive) state->resumed();
                 });
+    connect(state, &PlayShowPageState::retryRequested, this, [this] {
+        // The failed holder goes, and the next watch builds and loads the show anew.
+        if (_container) _container->invalidate(showWithRelationsProvider(_showId));
+        follow();
+    });
+    _container = &c;
+    _store = store;
+    _showId = showId;
     emit pageStateChanged();
+    follow();
+}
 
+void PlayShowSession::follow() {
+    if (!_container) return;
+    ++_generation;
+    _stored = _container->watch(showWithRelationsProvider(_showId));
+    connect(_stored.get(), &ShowWithRelationsNotifier::changed, this, &PlayShowSession::takeStored);
+    takeStored();
+}
+
+void PlayShowSession::takeStored() {
+    ShowWithRelationsNotifier* stored = _stored.get();
+    if (!stored || !_state || stored->loading()) return;
+    if (!stored->error().isEmpty()) {
+        _state->showFailed(stored->error());
+        return;
+    }
+    if (ShowPtr show = stored->show()) {
+        _state->showLoaded(std::move(show));
+        return;
+    }
+    // None: not stored, or stored without its patch. A show without its patch would play to
+    // no fixtures at all: say why instead.
+    const int generation = _generation;
+    const ShowStore store = *_store;
+    const int id = _showId;
     _guard
-        .on(store.reading([store, showId](SqlSession&) {
-            // A show without its patch would play to no fixtures at all: say why instead.
-            ShowPtr show = loadShowIn(store, showId, /*patchRequired=*/true);
-            if (!show && onWorker(store.shows->getById(showId)))
-                throw KLException(missingPatchReason());
-            return show;
-        }))
-        .then([this](ShowPtr show) {
-            if (show)
-                _state->showLoaded(std::move(show));
+        .on(store.reading(
+            [store, id](SqlSession&) { return onWorker(store.shows->getById(id)).has_value(); }))
+        .then([this, generation](bool stored) {
+            if (generation != _generation || !_state) return;
+            if (_stored && _stored->show()) return; // loaded meanwhile
+            if (stored)
+                _state->showFailed(missingPatchReason());
             else
                 _state->showMissing();
-        })
-        .onFailed(
-            [this](const std::exception& e) { _state->showFailed(QString::fromUtf8(e.what())); });
+        });
 }
 
 } // namespace kl

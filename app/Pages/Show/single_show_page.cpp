@@ -11,10 +11,15 @@
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kl {
 
@@ -153,10 +158,9 @@ TimelinePageState::TimelinePageState(ProviderContainer& container, SequenceMode 
 
 void TimelinePageState::connectParts() {
     connect(_zoom.get(), &TimelineZoomNotifier::changed, this, [this] {
-        // A zoom changes the cards' widths alone, unless a scene crosses the strip's width:
-        // then the rows are laid out again with their strips.
-        if (narrowScenes() != _narrowScenes) rebuildRows();
-        updateCardWindows();
+        // A zoom changes the cards' widths; the rows in view make their window's entries
+        // again, where scenes cross the strip's width, and no other row does any work.
+        updateCardWindows(nullptr, true);
         emit zoomChanged();
     });
     connect(_selections.get(), &TimelineSelectionsNotifier::changed, this,
@@ -199,6 +203,11 @@ void TimelinePageState::connectParts() {
 TimelinePageState::~TimelinePageState() {
     _ticker.cancel();
     if (_onShowPage) leave();
+        // A long show's page frees many small blocks that the allocator would keep for the
+        // process: once the page's items have gone too, they go back to the system.
+#if defined(__GLIBC__)
+    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+#endif
 }
 
 TimelineEditorNotifier* TimelinePageState::editor() const {
@@ -338,21 +347,34 @@ QObject* TimelinePageState::cardsOf(int rowId) {
     if (!model) {
         model = new TimelineRowCards(this);
         QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-        const auto it = _cardsOfRow.find(rowId);
-        model->setCards(it == _cardsOfRow.end() ? QVariantList() : it->second);
-        updateCardWindows();
+        model->setSource(sourceOf(findRow(rowId)));
+        updateCardWindows(model);
     }
     return model;
 }
 
-void TimelinePageState::updateCardWindows() {
-    // A screen either side of the one in view, as shares of the show.
+void TimelinePageState::releaseCards(int rowId, QObject* cards) {
+    const auto it = _rowCards.find(rowId);
+    // A delegate made again for the row (the rows reset) has a model of its own by now.
+    if (it == _rowCards.end() || it->second != cards) return;
+    // The row's delegate is going: its Repeater lets go of the model after this call.
+    if (it->second) it->second->deleteLater();
+    _rowCards.erase(it);
+}
+
+void TimelinePageState::updateCardWindows(TimelineRowCards* only, bool remake) {
+    // A quarter of a screen either side of the one in view, as shares of the show: a scroll
+    // step finds its cards made, and a row coming into view makes little more than it shows.
     const double box = rowBoxWidth();
     if (!(box > 0)) return;
-    const double from = (_scrollPixels - _width) / box;
-    const double to = (_scrollPixels + 2 * _width) / box;
+    const double from = (_scrollPixels - _width / 4) / box;
+    const double to = (_scrollPixels + _width * 5 / 4) / box;
+    if (only) {
+        only->setWindow(from, to, remake);
+        return;
+    }
     for (auto& [id, model] : _rowCards)
-        if (model) model->setWindow(from, to);
+        if (model) model->setWindow(from, to, remake);
 }
 
 double TimelinePageState::playheadX(double areaWidth) const {
@@ -400,135 +422,133 @@ void TimelinePageState::onEditor() {
     emit progressChanged(); // the bar's length follows the edited show
 }
 
-void TimelinePageState::rebuildRows() {
-    QVariantList rows;
-    std::map<int, QVariantList> cards;
+TimelineRowCards::Source TimelinePageState::sourceOf(const RowPtr& row) const {
+    TimelineRowCards::Source src;
     const ShowPtr s = show();
-    if (s) {
-        const int total = s->totalTime;
-        const double z = zoom();
-        const bool multi = multiSelect();
-        for (const auto& row : s->timelineRows) {
-            QVariantList frames;
-            const bool anyReal = std::any_of(row->frames.begin(), row->frames.end(),
-                                             [](const FramePtr& f) { return !f->isPlaceholder; });
-            const auto key = [&](int frameId) {
-                return QString::number(row->id) + QString::number(frameId);
-            };
-            if (!anyReal) {
-                frames << QVariantMap{{"id", 0},         {"rowId", row->id}, {"placeholder", true},
-                                      {"width", _width}, {"index", 0},       {"key", key(0)}};
-            } else {
-                // A run of scenes too narrow to be cards at this zoom is one strip: a show of
-                // thousands of short scenes seen whole would otherwise be thousands of cards.
-                const auto narrow = [&](const FramePtr& f) {
-                    return !f->isPlaceholder && timeline::cardWidth(_width, f->duration, total, z) <
-                                                    timeline::kClusterCard;
-                };
-                for (std::size_t i = 0; i < row->frames.size(); ++i) {
-                    const FramePtr& f = row->frames[i];
-                    if (narrow(f) && i + 1 < row->frames.size() && narrow(row->frames[i + 1])) {
-                        std::size_t j = i;
-                        int duration = 0;
-                        while (j < row->frames.size() && narrow(row->frames[j]))
-                            duration += row->frames[j++]->duration;
-                        // One shared value for the whole run: a strip of a thousand scenes
-                        // reaches its painter without a map per scene.
-                        std::vector<TimelineStripPart> parts;
-                        parts.reserve(j - i);
-                        for (std::size_t k = i; k < j; ++k) {
-                            const FramePtr& p = row->frames[k];
-                            parts.push_back({p->id, double(p->duration) / std::max(duration, 1),
-                                             sceneColor(p->effect.get())});
-                        }
-                        frames << QVariantMap{
-                            {"id", 0},
-                            {"rowId", row->id},
-                            {"index", int(i)},
-                            {"key", QStringLiteral("strip-") + key(f->id)},
-                            {"cluster", true},
-                            {"placeholder", false},
-                            {"parts", QVariant::fromValue(TimelineStripParts(std::move(parts)))},
-                            {"fraction", double(duration) / std::max(total, 1)}};
-                        i = j - 1;
-                        continue;
-                    }
-                    // No width of its own: the page sizes a card from its share of the show,
-                    // so a zoom that makes no card a strip or a strip cards changes no card.
-                    QVariantMap m{{"id", f->id},
-                                  {"rowId", row->id},
-                                  {"index", int(i)},
-                                  {"key", key(f->id)},
-                                  {"fraction", double(f->duration) / std::max(total, 1)},
-                                  {"placeholder", f->isPlaceholder}};
-                    if (!f->isPlaceholder) {
-                        const QString type = f->effect ? f->effect->type : QString();
-                        const bool selected = multi && _selections->contains(*f);
-                        m.insert("name", f->name);
-                        m.insert("type", type);
-                        m.insert("durationText", zazezevuMillisecondsToNiceString(f->duration));
-                        m.insert("icon",
-                                 timelineIconGlyph(multi ? (selected ? QStringLiteral("checkbox")
-                                                                     : QStringLiteral("unchecked"))
-                                                         : type));
-                        m.insert("selected", selected);
-                        const bool fade = type == QLatin1String("fade") && f->effect;
-                        m.insert("fade", fade);
-                        if (fade) {
-                            const Effect* prev = i > 0 ? row->frames[i - 1]->effect.get() : nullptr;
-                            const Effect* next = i + 1 < row->frames.size()
-                                                     ? row->frames[i + 1]->effect.get()
-                                                     : nullptr;
-                            const FadeLook look = fadeLook(*f->effect, prev, next);
-                            m.insert("fromColor", look.from);
-                            m.insert("toColor", look.to);
-                            m.insert("textColor", look.text);
-                        } else {
-                            m.insert("color", sceneColor(f->effect.get()));
-                            m.insert("textColor", QColor(Qt::white));
-                        }
-                    }
-                    frames << m;
-                }
-            }
-            cards[row->id] = frames;
-            rows << QVariantMap{
-                {"id", row->id},
-                {"name", row->name},
-                {"key", QStringLiteral("row-container-") + QString::number(row->id)},
-                {"frames", frames}};
-        }
+    if (!s || !row) return src;
+    const int total = std::max(s->totalTime, 1);
+    const int rowId = row->id;
+    const auto key = [rowId](int frameId) {
+        return QString::number(rowId) + QString::number(frameId);
+    };
+    const bool anyReal = std::any_of(row->frames.begin(), row->frames.end(),
+                                     [](const FramePtr& f) { return !f->isPlaceholder; });
+    if (!anyReal) {
+        src.wholeRow = QVariantMap{{"id", 0},         {"rowId", rowId}, {"placeholder", true},
+                                   {"width", _width}, {"index", 0},     {"key", key(0)}};
+        return src;
     }
-    _rows = rows;
-    QVariantList bare;
-    for (const auto& r : std::as_const(_rows)) {
-        QVariantMap m = r.toMap();
-        m.remove(QStringLiteral("frames"));
-        bare << m;
-    }
-    _rowsModel->set(bare);
-    _cardsOfRow = std::move(cards);
-    for (auto& [id, model] : _rowCards)
-        if (model) {
-            const auto it = _cardsOfRow.find(id);
-            model->setCards(it == _cardsOfRow.end() ? QVariantList() : it->second);
+    src.shares.reserve(row->frames.size());
+    for (const FramePtr& f : row->frames)
+        src.shares.push_back(double(f->duration) / total);
+    // The row is held by the show the entries are made from; a new show gives a new source.
+    QPointer<const TimelinePageState> self(this);
+    src.narrow = [self, row, total](int i) {
+        const FramePtr& f = row->frames[std::size_t(i)];
+        // Narrower than a strip's limit at this zoom: a run of two or more is one strip.
+        return self && !f->isPlaceholder &&
+               timeline::cardWidth(self->_width, f->duration, total, self->zoom()) <
+                   timeline::kClusterCard;
+    };
+    src.strip = [row, total, key](int i, int j) {
+        int duration = 0;
+        for (int k = i; k < j; ++k)
+            duration += row->frames[std::size_t(k)]->duration;
+        // One shared value for the whole run: a strip of a thousand scenes reaches its
+        // painter without a map per scene.
+        std::vector<TimelineStripPart> parts;
+        parts.reserve(std::size_t(j - i));
+        for (int k = i; k < j; ++k) {
+            const FramePtr& p = row->frames[std::size_t(k)];
+            parts.push_back(
+                {p->id, double(p->duration) / std::max(duration, 1), sceneColor(p->effect.get())});
         }
-    updateCardWindows();
-    _narrowScenes = narrowScenes();
-    emit rowsChanged();
+        return QVariantMap{{"id", 0},
+                           {"rowId", row->id},
+                           {"index", i},
+                           {"key", QStringLiteral("strip-") + key(row->frames[std::size_t(i)]->id)},
+                           {"cluster", true},
+                           {"placeholder", false},
+                           {"parts", QVariant::fromValue(TimelineStripParts(std::move(parts)))},
+                           {"fraction", double(duration) / total}};
+    };
+    src.card = [self, row, total, key](int i) {
+        const FramePtr& f = row->frames[std::size_t(i)];
+        // No width of its own: the page sizes a card from its share of the show, so a zoom
+        // that makes no card a strip or a strip cards changes no card.
+        QVariantMap m{{"id", f->id},
+                      {"rowId", row->id},
+                      {"index", i},
+                      {"key", key(f->id)},
+                      {"fraction", double(f->duration) / total},
+                      {"placeholder", f->isPlaceholder}};
+        if (f->isPlaceholder) return m;
+        const bool multi = self && self->multiSelect();
+        const QString type = f->effect ? f->effect->type : QString();
+        const bool selected = multi && self->_selections->contains(*f);
+        m.insert("name", f->name);
+        m.insert("type", type);
+        m.insert("durationText", zazezevuMillisecondsToNiceString(f->duration));
+        m.insert("icon", timelineIconGlyph(multi ? (selected ? QStringLiteral("checkbox")
+                                                             : QStringLiteral("unchecked"))
+                                                 : type));
+        m.insert("selected", selected);
+        const bool fade = type == QLatin1String("fade") && f->effect;
+        m.insert("fade", fade);
+        if (fade) {
+            const std::size_t at = std::size_t(i);
+            const Effect* prev = at > 0 ? row->frames[at - 1]->effect.get() : nullptr;
+            const Effect* next =
+                at + 1 < row->frames.size() ? row->frames[at + 1]->effect.get() : nullptr;
+            const FadeLook look = fadeLook(*f->effect, prev, next);
+            m.insert("fromColor", look.from);
+            m.insert("toColor", look.to);
+            m.insert("textColor", look.text);
+        } else {
+            m.insert("color", sceneColor(f->effect.get()));
+            m.insert("textColor", QColor(Qt::white));
+        }
+        return m;
+    };
+    return src;
 }
 
-std::vector<bool> TimelinePageState::narrowScenes() const {
-    std::vector<bool> out;
+QVariantList TimelinePageState::rows() const {
+    QVariantList rows;
     const ShowPtr s = show();
-    if (!s) return out;
-    const double z = zoom();
-    for (const auto& row : s->timelineRows)
-        for (const FramePtr& f : row->frames)
-            out.push_back(!f->isPlaceholder &&
-                          timeline::cardWidth(_width, f->duration, s->totalTime, z) <
-                              timeline::kClusterCard);
-    return out;
+    if (!s) return rows;
+    for (const auto& row : s->timelineRows) {
+        TimelineRowCards all;
+        all.setSource(sourceOf(row));
+        rows << QVariantMap{{"id", row->id},
+                            {"name", row->name},
+                            {"key", QStringLiteral("row-container-") + QString::number(row->id)},
+                            {"frames", all.entries(-1, 2)}};
+    }
+    return rows;
+}
+
+void TimelinePageState::rebuildRows() {
+    QVariantList bare;
+    const ShowPtr s = show();
+    std::map<int, RowPtr> byId;
+    if (s)
+        for (const auto& row : s->timelineRows) {
+            byId[row->id] = row;
+            bare << QVariantMap{
+                {"id", row->id},
+                {"name", row->name},
+                {"key", QStringLiteral("row-container-") + QString::number(row->id)}};
+        }
+    _rowsModel->set(bare);
+    // Only the rows in view have cards; each remakes the entries of its window alone.
+    for (auto& [id, model] : _rowCards)
+        if (model) {
+            const auto it = byId.find(id);
+            model->setSource(it == byId.end() ? TimelineRowCards::Source{} : sourceOf(it->second));
+        }
+    updateCardWindows();
+    emit rowsChanged();
 }
 
 FramePtr TimelinePageState::findFrame(int frameId, int rowId) const {
@@ -707,13 +727,9 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
     const FramePtr target = findFrame(frameId, rowId);
     const auto it = std::find(row->frames.begin(), row->frames.end(), target);
     const int index = int(it - row->frames.begin());
-    int position = label == QLatin1String("before") ? index : index + 1;
-    // The editor places a moved scene in its row as it stands without it, so a scene moved
-    // to the right within its own row lands beside the card it was dropped on, not one further.
-    if (dragRowId == rowId) {
-        const auto from = std::find(row->frames.begin(), row->frames.end(), dragged);
-        if (from != row->frames.end() && from < it) position -= 1;
-    }
+    // The editor places the scene before the one that holds this index now, in its own row
+    // as in another: "after" a card is the place of the card behind it.
+    const int position = label == QLatin1String("before") ? index : index + 1;
     auto moved = dragged->copy();
     moved->layoutIndex = position;
     moved->rowId = rowId;
@@ -729,8 +745,10 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
     if (!dragged || !row) return;
     const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
                                     [](const FramePtr& f) { return !f->isPlaceholder; }));
+    // Past the row's last real scene, from its own row too: the editor places the scene
+    // before the one holding the index, and n is held by none (or by the trailing empty time).
     auto moved = dragged->copy();
-    moved->layoutIndex = dragged->rowId == rowId ? n - 1 : n;
+    moved->layoutIndex = n;
     moved->rowId = rowId;
     if (_sequence)
         _sequence->updateFrame(moved);

@@ -146,7 +146,8 @@ public:
     double titleInset() const { return timeline::titleInset(title()); }
     QString body() const;
     QString message() const;
-    QVariantList rows() const { return _rows; }
+    // Every row with all its entries (cards and strips) at this zoom; made on each call.
+    QVariantList rows() const;
     QObject* rowsModel() const { return _rowsModel; }
     double rowBoxWidth() const { return timeline::rowBoxWidth(_width, zoom()); }
     double narrowCardWidth() const { return timeline::kNarrowCard; }
@@ -177,8 +178,11 @@ public:
     Q_INVOKABLE void setViewport(double width, double height);
     // The row area's horizontal scroll: position, maximum position and visible width.
     Q_INVOKABLE void scrolled(double pixels, double maxExtent, double viewport);
-    // The cards of a row that lie in view (and a screen either side), for the row's Repeater.
+    // The cards of a row that lie in view (and a quarter screen either side), for the row's
+    // Repeater.
     Q_INVOKABLE QObject* cardsOf(int rowId);
+    // A row's delegate went out of view: its cards go with it.
+    Q_INVOKABLE void releaseCards(int rowId, QObject* cards);
     // The x of the playhead in the row area (negative: none).
     Q_INVOKABLE double playheadX(double areaWidth) const;
 
@@ -240,12 +244,11 @@ private:
     QString loadError() const;
     void onEditor();
     void rebuildRows();
-    // For each scene of the show, in row order: narrower than a card can be at this zoom.
-    std::vector<bool> narrowScenes() const;
-    std::vector<bool> _narrowScenes;
-    std::map<int, QVariantList> _cardsOfRow;
+    // A row as its cards' model holds it: each scene's share, and the makers of its entries.
+    TimelineRowCards::Source sourceOf(const RowPtr& row) const;
+    // The rows in view, by id.
     std::map<int, QPointer<TimelineRowCards>> _rowCards;
-    void updateCardWindows();
+    void updateCardWindows(TimelineRowCards* only = nullptr, bool remake = false);
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
     // A scene built from a preset card goes into the row (the show's, or the sequence's).
@@ -278,7 +281,6 @@ private:
     Watch<TimelineProgressNotifier> _progress = _container.watch(timelineProgressProvider);
     Watch<TimelinePlaybackNotifier> _playback = _container.watch(timelinePlaybackProvider);
     QString _missingReason;
-    QVariantList _rows;
     KeyedListModel* _rowsModel = new KeyedListModel(QStringLiteral("key"), this);
     double _width = 1280;
     double _height = 720;

@@ -10,9 +10,9 @@
 
 #include "Controllers/Database/legacy/legacy_import.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/migration_modal_source.h"
 #include "Models/Data/common/graphql_request.h"
 #include "Providers/core/state_container.h"
-#include "Views/Widgets/migration_modal.h"
 
 #include <QFuture>
 #include <QString>

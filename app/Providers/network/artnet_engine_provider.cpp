@@ -109,6 +109,24 @@ void ArtnetEngine::build() {
     _controller->onError = [this](const QString& t) { onEngineError(t); };
     _controller->onDiagnostic = [this](const QString& t) { onDiagnostic(t); };
     _controller->onStats = [this](const EngineStats& s) { onStats(s); };
+    // The replies of one slice of events reach the pages as one change of the registry.
+    _controller->onEventsBegin = [this] {
+        if (!_registry || _registryBatch) return;
+        _registryBatch = true;
+        _registry->beginBatch();
+    };
+    _controller->onEventsEnd = [this] { endRegistryBatch(); };
+    // A node that went takes its routes with it: a flood of made-up nodes leaves no routes.
+    if (_registry)
+        _registry->onUdpNodesGone = [this](const std::vector<NodeId>& ids) {
+            std::vector<NodeId> routed;
+            for (const auto& id : ids)
+                if (_bindRoutes.erase(id) > 0) {
+                    routed.push_back(id);
+                    _transport->forgetNodeAddress(id);
+                }
+            if (!routed.empty()) _controller->forgetNodes(routed);
+        };
     connect(_controller.get(), &EngineIsolateController::runningChanged, this,
             &ArtnetEngine::statusChanged);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -136,10 +154,20 @@ void ArtnetEngine::dispose() {
     _controller->onError = nullptr;
     _controller->onDiagnostic = nullptr;
     _controller->onStats = nullptr;
+    _controller->onEventsBegin = nullptr;
+    _controller->onEventsEnd = nullptr;
+    endRegistryBatch();
+    if (_registry) _registry->onUdpNodesGone = nullptr;
     _controller->dispose();
     _transport->clearNodeAddresses();
     _server.stopServer();
     _companions.clear();
+}
+
+void ArtnetEngine::endRegistryBatch() {
+    if (!_registryBatch) return;
+    _registryBatch = false;
+    if (_registry) _registry->endBatch();
 }
 
 void ArtnetEngine::onApplicationHidden() {
@@ -658,9 +686,6 @@ void ArtnetEngine::handleShowPlayback(const Mac& mac, const QByteArray& bytes,
 void ArtnetEngine::updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,
                                       const QHostAddress& sender) {
     const NodeId node{mac, TransportType::udp};
-    _transport->updateNodeAddress(node, sender);
-    _controller->updateNodeAddress(node, sender);
-    _controller->removeRoutesForNode(node);
     // This reply's ports replace only the ports of its own bind index; a node with more than
     // four ports answers with one reply per bind index and keeps all of them.
     const int bindIndex = reply.bindIndex() == 0 ? 1 : reply.bindIndex();
@@ -673,6 +698,15 @@ void ArtnetEngine::updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacke
         ports.emplace_back(universe, i);
     }
     auto& byBind = _bindRoutes[node];
+    // A node answers every poll, mostly with what it said before: the same ports at the same
+    // address leave every route as it is and the worker is not told.
+    if (auto known = byBind.find(bindIndex); known != byBind.end() && known->second == ports) {
+        const auto address = _controller->nodeAddress(node);
+        if (address && address->isEqual(sender)) return;
+    }
+    _transport->updateNodeAddress(node, sender);
+    _controller->updateNodeAddress(node, sender);
+    _controller->removeRoutesForNode(node);
     byBind[bindIndex] = std::move(ports);
     // Node-wide port numbers follow the bind indices in order (as the registry numbers them).
     int base = 0;
@@ -681,7 +715,7 @@ void ArtnetEngine::updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacke
             _controller->addRoute(UniverseRoute(universe, node, base + local, _transport));
         base += static_cast<int>(list.size());
     }
-    _controller->syncRoutes();
+    _controller->syncNodeRoutes(node);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -198,6 +198,7 @@ private:
     void handleShowPlayback(const Mac& mac, const QByteArray& bytes, TransportType transport);
     std::optional<Mac> knownNodeAt(const QHostAddress& address) const;
     void later(Micros delay, std::function<void()> fn);
+    void endRegistryBatch();
     void requestSend(const QByteArray& bytes, const PacketSendOptions& options);
 
     std::shared_ptr<EngineIsolateController> _controller;
@@ -218,6 +219,7 @@ private:
     bool _closeExpected = false;
     bool _hardBlocked = false;
     bool _disposed = false;
+    bool _registryBatch = false; // the registry batches the changes of a slice of events
     int _sendFailureCount = 0;
     std::optional<QString> _lastBindDiagnostic;
     QStringList _breadcrumbs;

@@ -4,10 +4,14 @@
 #include "Models/Data/artnet/profiles/profile_registry.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kl {
 
 namespace {
+constexpr std::size_t kTrimAfterExpired = 256;
 const LogArgs kLog{.name = QStringLiteral("DiscoveredNodes")};
 
 bool sameReplyBytes(const ArtnetPollReplyPacket& a, const ArtnetPollReplyPacket& b) {
@@ -21,28 +25,54 @@ bool sameReplyBytes(const ArtnetPollReplyPacket& a, const ArtnetPollReplyPacket&
 // NodeMap
 
 const ArtnetNodeState* NodeMap::find(const NodeId& id) const {
-    for (const auto& e : _entries) {
-        if (e.first == id) return &e.second;
-    }
-    return nullptr;
+    auto it = _index.find(id);
+    return it == _index.end() ? nullptr : &_entries[it->second].second;
 }
 
 void NodeMap::put(const ArtnetNodeState& state) {
-    for (auto& e : _entries) {
-        if (e.first == state.nodeId) {
-            e.second = state;
-            return;
-        }
+    put(ArtnetNodeState(state));
+}
+
+void NodeMap::put(ArtnetNodeState&& state) {
+    if (auto it = _index.find(state.nodeId); it != _index.end()) {
+        _entries[it->second].second = std::move(state);
+        return;
     }
-    _entries.emplace_back(state.nodeId, state);
+    _index.emplace(state.nodeId, _entries.size());
+    NodeId id = state.nodeId;
+    _entries.emplace_back(std::move(id), std::move(state));
+}
+
+void NodeMap::reindexFrom(std::size_t first) {
+    for (std::size_t i = first; i < _entries.size(); ++i)
+        _index[_entries[i].first] = i;
 }
 
 bool NodeMap::remove(const NodeId& id) {
-    auto it = std::find_if(_entries.begin(), _entries.end(),
-                           [&](const Entry& e) { return e.first == id; });
-    if (it == _entries.end()) return false;
-    _entries.erase(it);
+    auto it = _index.find(id);
+    if (it == _index.end()) return false;
+    const std::size_t at = it->second;
+    _index.erase(it);
+    _entries.erase(_entries.begin() + std::ptrdiff_t(at));
+    reindexFrom(at);
     return true;
+}
+
+void NodeMap::removeAll(const std::unordered_set<NodeId>& ids) {
+    if (ids.empty()) return;
+    std::size_t first = _entries.size();
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+        if (ids.count(_entries[i].first)) {
+            first = i;
+            break;
+        }
+    if (first == _entries.size()) return;
+    for (const auto& id : ids)
+        _index.erase(id);
+    auto end = std::remove_if(_entries.begin() + std::ptrdiff_t(first), _entries.end(),
+                              [&](const Entry& e) { return ids.count(e.first) > 0; });
+    _entries.erase(end, _entries.end());
+    reindexFrom(first);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -62,28 +92,122 @@ void DiscoveredNodesNotifier::dispose() {
     _bleFlushTimer.cancel();
 }
 
-void DiscoveredNodesNotifier::publish(std::shared_ptr<const NodeMap> next) {
-    _state = std::move(next);
+std::shared_ptr<const NodeMap> DiscoveredNodesNotifier::state() const {
+    // A reader holds what it gets unchanged: the draft becomes the published map.
+    if (_draft) _state = std::move(_draft);
+    return _state;
+}
+
+void DiscoveredNodesNotifier::beginBatch() {
+    ++_batchDepth;
+}
+
+void DiscoveredNodesNotifier::endBatch() {
+    if (_batchDepth == 0 || --_batchDepth > 0 || !_changedInBatch) return;
+    _changedInBatch = false;
+    commit();
+}
+
+NodeMap& DiscoveredNodesNotifier::edit() {
+    if (!_draft) _draft = std::make_shared<NodeMap>(*_state);
+    return *_draft;
+}
+
+void DiscoveredNodesNotifier::commit() {
+    if (_batchDepth > 0) {
+        _changedInBatch = true;
+        return;
+    }
+    if (_draft) _state = std::move(_draft);
     emit changed();
+}
+
+void DiscoveredNodesNotifier::publish(std::shared_ptr<NodeMap> next) {
+    _draft = std::move(next);
+    commit();
+}
+
+void DiscoveredNodesNotifier::touchUdp(const NodeId& id) {
+    if (auto it = _udpAgePlace.find(id); it != _udpAgePlace.end()) {
+        _udpByAge.splice(_udpByAge.end(), _udpByAge, it->second);
+        return;
+    }
+    _udpAgePlace.emplace(id, _udpByAge.insert(_udpByAge.end(), id));
+}
+
+void DiscoveredNodesNotifier::forgetUdp(const NodeId& id) {
+    if (auto it = _udpAgePlace.find(id); it != _udpAgePlace.end()) {
+        _udpByAge.erase(it->second);
+        _udpAgePlace.erase(it);
+    }
+}
+
+// Makes room for a new UDP node: the stalest eighth goes at once, so a flood of new nodes costs
+// one pass over the map per eighth and not one per node.
+void DiscoveredNodesNotifier::dropStalestUdp() {
+    if (!_floodLogged) {
+        _floodLogged = true;
+        Logs::warn.print(QStringLiteral("More than %1 nodes answer: the least recently heard are "
+                                        "dropped to make room (a flood of replies?)")
+                             .arg(kMaxUdpNodes),
+                         kLog);
+    }
+    std::unordered_set<NodeId> drop;
+    const std::size_t count = std::max<std::size_t>(1, kMaxUdpNodes / 8);
+    while (drop.size() < count && !_udpByAge.empty()) {
+        const NodeId id = _udpByAge.front();
+        forgetUdp(id);
+        _lastSeen.erase(id);
+        drop.insert(id);
+    }
+    edit().removeAll(drop);
+    if (onUdpNodesGone) onUdpNodesGone(std::vector<NodeId>(drop.begin(), drop.end()));
 }
 
 void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr& reply,
                                               TransportType transport) {
     if (!reply) return;
     const NodeId id{mac, transport};
-    const DeviceProfile& profile = identifyProfile(*reply);
-    auto proprietary = profile.parseProprietaryFields(*reply);
+    const WallTime now = clock().now();
     const int key = bindIndexKey(*reply);
+    // The common case first: the same bytes as the stored reply give the same profile and
+    // the same address, the one the entry holds unless an ArtIpProgReply (or the reply of
+    // another bind index) set another since.
+    if (const ArtnetNodeState* e = current().find(id);
+        e && e->signalStrength == ArtnetNodeState::kFullSignal && !e->netConfig &&
+        e->portReplies.size() == 1) {
+        auto stored = e->portReplies.find(key);
+        if (stored != e->portReplies.end() && sameReplyBytes(*stored->second, *reply)) {
+            _lastSeen[id] = now;
+            if (transport == TransportType::udp) touchUdp(id);
+            return;
+        }
+    }
+    const DeviceProfile& profile = identifyProfile(*reply);
     std::optional<QHostAddress> ip;
     {
         QHostAddress parsed;
         if (parsed.setAddress(profile.readIpAddress(*reply))) ip = parsed;
     }
-    const WallTime now = clock().now();
     _lastSeen[id] = now;
+    const ArtnetNodeState* existing = current().find(id);
+    if (existing) {
+        if (transport == TransportType::udp) touchUdp(id);
+        // An identical reply at full strength costs only its freshness.
+        const std::optional<QHostAddress> newIp = ip ? ip : existing->ipAddress;
+        auto stored = existing->portReplies.find(key);
+        if (existing->signalStrength == ArtnetNodeState::kFullSignal &&
+            stored != existing->portReplies.end() && newIp == existing->ipAddress &&
+            sameReplyBytes(*stored->second, *reply))
+            return;
+    }
+    auto proprietary = profile.parseProprietaryFields(*reply);
 
-    const ArtnetNodeState* existing = _state->find(id);
     if (!existing) {
+        if (transport == TransportType::udp) {
+            if (_udpByAge.size() >= kMaxUdpNodes) dropStalestUdp();
+            touchUdp(id);
+        }
         ArtnetNodeState s;
         s.nodeId = id;
         s.profile = &profile;
@@ -92,18 +216,11 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
         s.signalStrength = ArtnetNodeState::kFullSignal;
         s.portReplies = {{key, reply}};
         s.lastSeen = now;
-        auto next = std::make_shared<NodeMap>(*_state);
-        next->put(s);
-        publish(std::move(next));
+        edit().put(std::move(s));
+        commit();
         return;
     }
     const std::optional<QHostAddress> newIp = ip ? ip : existing->ipAddress;
-    auto stored = existing->portReplies.find(key);
-    if (existing->signalStrength == ArtnetNodeState::kFullSignal &&
-        stored != existing->portReplies.end() && newIp == existing->ipAddress &&
-        sameReplyBytes(*stored->second, *reply)) {
-        return;
-    }
     ArtnetNodeState s = *existing;
     s.profile = &profile;
     s.proprietaryInfo = std::move(proprietary);
@@ -111,9 +228,8 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
     s.signalStrength = ArtnetNodeState::kFullSignal;
     s.portReplies[key] = reply;
     s.lastSeen = now;
-    auto next = std::make_shared<NodeMap>(*_state);
-    next->put(s);
-    publish(std::move(next));
+    edit().put(std::move(s));
+    commit();
 }
 
 void DiscoveredNodesNotifier::handleBleDevice(const std::optional<QString>& advertisedName,
@@ -122,7 +238,7 @@ void DiscoveredNodesNotifier::handleBleDevice(const std::optional<QString>& adve
     const NodeId id{mac, TransportType::zazezevuBle};
     const std::optional<QString> name =
         advertisedName && !advertisedName->isEmpty() ? advertisedName : std::nullopt;
-    const ArtnetNodeState* existing = _state->find(id);
+    const ArtnetNodeState* existing = current().find(id);
     auto pending = std::find_if(_pendingBleUpdates.begin(), _pendingBleUpdates.end(),
                                 [&](const auto& e) { return e.first == id; });
     if (!existing && pending != _pendingBleUpdates.end()) existing = &pending->second;
@@ -150,7 +266,7 @@ void DiscoveredNodesNotifier::handleBleDevice(const std::optional<QString>& adve
     s.rssi = rssi;
     s.signalStrength = ArtnetNodeState::kFullSignal;
     s.lastSeen = clock().now();
-    auto next = std::make_shared<NodeMap>(*_state);
+    auto next = std::make_shared<NodeMap>(current());
     next->put(s);
     publish(std::move(next));
 }
@@ -163,7 +279,7 @@ void DiscoveredNodesNotifier::scheduleBleFlush() {
 void DiscoveredNodesNotifier::flushBleUpdates() {
     _bleFlushTimer.cancel();
     if (_pendingBleUpdates.empty()) return;
-    auto next = std::make_shared<NodeMap>(*_state);
+    auto next = std::make_shared<NodeMap>(current());
     for (const auto& [id, update] : _pendingBleUpdates) {
         const ArtnetNodeState* current = next->find(id);
         if (!current) continue; // removed meanwhile: not brought back
@@ -202,31 +318,33 @@ void DiscoveredNodesNotifier::handleShowPlaybackFileInfo(const Mac& mac,
 
 void DiscoveredNodesNotifier::updateNode(
     const NodeId& id, const std::function<ArtnetNodeState(const ArtnetNodeState&)>& change) {
-    const ArtnetNodeState* existing = _state->find(id);
+    const ArtnetNodeState* existing = current().find(id);
     if (!existing) return;
     ArtnetNodeState s = change(*existing);
     s.nodeId = id; // the key never changes
-    auto next = std::make_shared<NodeMap>(*_state);
-    next->put(s);
-    publish(std::move(next));
+    edit().put(std::move(s));
+    commit();
 }
 
 void DiscoveredNodesNotifier::removeNode(const NodeId& id) {
-    if (!_state->contains(id)) return;
+    if (!current().contains(id)) return;
     Logs::debug.print(QStringLiteral("Removing node ") + id.toString(), kLog);
     _lastSeen.erase(id);
-    auto next = std::make_shared<NodeMap>(*_state);
-    next->remove(id);
-    publish(std::move(next));
+    forgetUdp(id);
+    edit().remove(id);
+    commit();
+    if (id.transport == TransportType::udp && onUdpNodesGone) onUdpNodesGone({id});
 }
 
 void DiscoveredNodesNotifier::pruneExpired() {
     if (!_pendingBleUpdates.empty()) flushBleUpdates();
-    if (_state->empty()) return;
+    if (current().empty()) return;
     const WallTime now = clock().now();
     auto next = std::make_shared<NodeMap>();
     bool anyStale = false;
-    for (const auto& [id, entry] : *_state) {
+    std::size_t expired = 0;
+    std::vector<NodeId> gone;
+    for (const auto& [id, entry] : current()) {
         if (id.transport == TransportType::zazezevuBle) {
             next->put(entry);
             continue;
@@ -245,29 +363,43 @@ void DiscoveredNodesNotifier::pruneExpired() {
             next->put(s);
         } else {
             _lastSeen.erase(id);
+            forgetUdp(id);
+            ++expired;
+            gone.push_back(id);
             Logs::debug.print(QStringLiteral("Node ") + id.toString() +
                                   QStringLiteral(" expired (TTL reached 0)"),
                               kLog);
         }
     }
+    // A flood that has aged out may be logged again when the next one comes.
+    if (_udpByAge.size() < kMaxUdpNodes * 3 / 4) _floodLogged = false;
     if (anyStale) publish(std::move(next));
+    if (!gone.empty() && onUdpNodesGone) onUdpNodesGone(gone);
+#if defined(__GLIBC__)
+    // What a flood of nodes took is given back to the system once they have gone: the
+    // allocator keeps freed memory of its own accord.
+    if (expired >= kTrimAfterExpired) ::malloc_trim(0);
+#endif
 }
 
 void DiscoveredNodesNotifier::removeUnpairedBle() {
-    if (_state->empty()) return;
+    if (current().empty()) return;
     auto next = std::make_shared<NodeMap>();
-    for (const auto& [id, entry] : *_state) {
+    for (const auto& [id, entry] : current()) {
         if (id.transport == TransportType::udp || linkUp(id.mac)) next->put(entry);
     }
-    if (next->size() != _state->size()) publish(std::move(next));
+    if (next->size() != current().size()) publish(std::move(next));
 }
 
 std::set<Mac> DiscoveredNodesNotifier::removeAllExceptConnectedBle() {
     _lastSeen.clear();
+    _udpByAge.clear();
+    _udpAgePlace.clear();
+    _floodLogged = false;
     std::set<Mac> kept;
-    if (_state->empty()) return kept;
+    if (current().empty()) return kept;
     auto next = std::make_shared<NodeMap>();
-    for (const auto& [id, entry] : *_state) {
+    for (const auto& [id, entry] : current()) {
         if (id.transport == TransportType::zazezevuBle && linkUp(id.mac)) {
             next->put(entry);
             kept.insert(id.mac);

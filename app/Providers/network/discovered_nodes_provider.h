@@ -6,6 +6,12 @@
 // UDP nodes age on the clock: one step of signal strength per silent 5 s prune tick, removed
 // when it would reach 0. Bluetooth nodes are never aged; their advertisements are buffered and
 // published at most once per 2 s.
+//
+// A flood of made-up nodes must not take the machine's memory: the registry keeps at most
+// kMaxUdpNodes UDP nodes, and a new one past that drops the stalest (least recently heard)
+// first, with one log line per flood. Inside a batch (beginBatch .. endBatch: the engine's
+// slice of received datagrams) the changes are made on one copy and published once, at the
+// end; a reader in between still sees every change made so far.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/artnet/artnet_node_state.h"
@@ -13,15 +19,18 @@
 
 #include <QObject>
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace kl {
 
 // NodeId -> ArtnetNodeState in insertion order: a new node is appended, an updated node
-// keeps its place.
+// keeps its place. Found through a hashed index.
 class NodeMap {
 public:
     using Entry = std::pair<NodeId, ArtnetNodeState>;
@@ -30,7 +39,10 @@ public:
     bool contains(const NodeId& id) const { return find(id) != nullptr; }
     // Replaces an existing entry in place, or appends.
     void put(const ArtnetNodeState& state);
+    void put(ArtnetNodeState&& state);
     bool remove(const NodeId& id);
+    // Removes every entry whose id is in ids, in one pass.
+    void removeAll(const std::unordered_set<NodeId>& ids);
     size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
     auto begin() const { return _entries.begin(); }
@@ -38,7 +50,9 @@ public:
     const std::vector<Entry>& entries() const { return _entries; }
 
 private:
+    void reindexFrom(std::size_t first);
     std::vector<Entry> _entries;
+    std::unordered_map<NodeId, std::size_t> _index;
 };
 
 class DiscoveredNodesNotifier : public QObject {
@@ -47,14 +61,21 @@ class DiscoveredNodesNotifier : public QObject {
 public:
     static constexpr Micros kPruneInterval = std::chrono::seconds(5);
     static constexpr Micros kBleFlushDelay = std::chrono::seconds(2);
+    // Twice the largest rig the system is made for; what a flood brings past it goes.
+    static constexpr std::size_t kMaxUdpNodes = 2048;
 
     explicit DiscoveredNodesNotifier(QObject* parent = nullptr);
     ~DiscoveredNodesNotifier() override;
 
     // The published map (never null, never changed after publication).
-    std::shared_ptr<const NodeMap> state() const { return _state; }
-    const ArtnetNodeState* node(const NodeId& id) const { return _state->find(id); }
-    int count() const { return int(_state->size()); }
+    std::shared_ptr<const NodeMap> state() const;
+    const ArtnetNodeState* node(const NodeId& id) const { return current().find(id); }
+    int count() const { return int(current().size()); }
+    std::size_t udpCount() const { return _udpByAge.size(); }
+
+    // Changes between the two publish once, at the end (nested: at the outer end).
+    void beginBatch();
+    void endBatch();
 
     void handlePollReply(const Mac& mac, const PollReplyPtr& reply,
                          TransportType transport = TransportType::udp);
@@ -76,6 +97,11 @@ public:
     using LinkUpQuery = std::function<bool(const Mac&)>;
     void setLinkUpQuery(LinkUpQuery query) { _linkUp = std::move(query); }
 
+    // Told of the UDP nodes that aged out, were made room for or removed, all of one prune
+    // tick at once (the engine drops their routes); not of the registry emptied at once,
+    // which a restart of the engine follows.
+    std::function<void(const std::vector<NodeId>&)> onUdpNodesGone;
+
     // Stops the timers (the provider's disposal).
     void dispose();
 
@@ -84,13 +110,30 @@ signals:
     void changed();
 
 private:
-    void publish(std::shared_ptr<const NodeMap> next);
+    const NodeMap& current() const { return _draft ? *_draft : *_state; }
+    // The map to change: a copy of the published one, made once per batch.
+    NodeMap& edit();
+    // The draft (or next) becomes the state; changed() now, or at the batch's end.
+    void commit();
+    void publish(std::shared_ptr<NodeMap> next);
+    // The UDP nodes by when they were last heard, the stalest first.
+    void touchUdp(const NodeId& id);
+    void forgetUdp(const NodeId& id);
+    void dropStalestUdp();
     void scheduleBleFlush();
     void flushBleUpdates();
     void pruneExpired();
     bool linkUp(const Mac& mac) const { return _linkUp && _linkUp(mac); }
 
-    std::shared_ptr<const NodeMap> _state;
+    // The published map, and the changes not yet published (inside a batch); state() makes
+    // the draft the published map, so the next change copies again.
+    mutable std::shared_ptr<const NodeMap> _state;
+    mutable std::shared_ptr<NodeMap> _draft;
+    int _batchDepth = 0;
+    bool _changedInBatch = false;
+    std::list<NodeId> _udpByAge;
+    std::unordered_map<NodeId, std::list<NodeId>::iterator> _udpAgePlace;
+    bool _floodLogged = false;
     Timer _pruneTimer;
     std::vector<std::pair<NodeId, ArtnetNodeState>> _pendingBleUpdates;
     Timer _bleFlushTimer;

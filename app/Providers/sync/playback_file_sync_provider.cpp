@@ -40,7 +40,14 @@ QFuture<void> PlaybackFileSync::syncAll() {
         for (const auto& r : rows)
             (r.createdById == kSystem ? shared : mine).push_back(r);
         _state.total = int(rows.size());
+        _state.failed = 0;
+        _state.failedFiles.clear();
         emit stateChanged();
+        auto failedRow = [this](const PlaybackFileSnapshot& r) {
+            ++_state.failed;
+            _state.failedFiles << r.filename;
+            emit stateChanged();
+        };
         int processed = 0;
         for (const auto& r : mine) {
             try {
@@ -61,6 +68,7 @@ QFuture<void> PlaybackFileSync::syncAll() {
             } catch (const std::exception& e) {
                 Logs::warn.print(QStringLiteral("Failed to sync user file: ") + r.filename,
                                  {.error = QString::fromUtf8(e.what()), .name = kName});
+                failedRow(r);
             }
         }
         for (const auto& r : shared) {
@@ -79,14 +87,19 @@ QFuture<void> PlaybackFileSync::syncAll() {
             } catch (const std::exception& e) {
                 Logs::warn.print(QStringLiteral("Failed to sync public file: ") + r.filename,
                                  {.error = QString::fromUtf8(e.what()), .name = kName});
+                failedRow(r);
             }
         }
         _state.status = PlaybackFileSyncStatus::complete;
         emit stateChanged();
-        Logs::info.print(QStringLiteral("Binary sync complete: %1/%2 files processed")
-                             .arg(processed)
-                             .arg(_state.total),
-                         {.name = kName});
+        QString summary = QStringLiteral("Binary sync complete: %1/%2 files processed")
+                              .arg(processed)
+                              .arg(_state.total);
+        if (_state.failed > 0)
+            summary += QStringLiteral(", %1 failed (%2)")
+                           .arg(_state.failed)
+                           .arg(_state.failedFiles.join(QStringLiteral(", ")));
+        Logs::info.print(summary, {.name = kName});
     } catch (const std::exception& e) {
         _state.status = PlaybackFileSyncStatus::failed;
         _state.error = QString::fromUtf8(e.what());

@@ -3,8 +3,11 @@
 // database lists, bringing the documents folder and cloud storage in step: a user recording
 // missing locally is downloaded, one present locally is uploaded when it is newer than the
 // cloud copy (or the cloud has none); a shared ("System") recording missing locally is
-// downloaded from the shared folder. Offline, a pass only logs. A row's failure is logged and
-// the pass goes on; the pass fails only when the rows or the documents folder cannot be read.
+// downloaded from the shared folder. Offline, a pass only logs. A row's failure (a download
+// that could not be written or was cut short, a refused name) is logged, counted in `failed`
+// with its file name, and the pass goes on; the row is not counted as processed, and since its
+// local copy is as it was, the next pass fetches it again. The pass fails only when the rows or
+// the documents folder cannot be read.
 // UI thread only.
 
 #include "Controllers/Database/sql/sql_cache.h"
@@ -13,6 +16,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -25,6 +29,8 @@ struct PlaybackFileSyncState {
     int downloaded = 0; // rows processed in the current pass
     int total = 0;
     std::optional<QString> error;
+    int failed = 0;          // rows of the current pass whose transfer failed
+    QStringList failedFiles; // their file names, in the pass's order
 };
 
 class PlaybackFileSync : public QObject {
@@ -32,6 +38,7 @@ class PlaybackFileSync : public QObject {
     Q_PROPERTY(int status READ statusValue NOTIFY stateChanged)
     Q_PROPERTY(int downloaded READ downloaded NOTIFY stateChanged)
     Q_PROPERTY(int total READ total NOTIFY stateChanged)
+    Q_PROPERTY(int failed READ failed NOTIFY stateChanged)
 public:
     struct Services {
         std::function<bool()> online;
@@ -48,6 +55,7 @@ public:
     int statusValue() const { return int(_state.status); }
     int downloaded() const { return _state.downloaded; }
     int total() const { return _state.total; }
+    int failed() const { return _state.failed; }
 
 signals:
     void stateChanged();

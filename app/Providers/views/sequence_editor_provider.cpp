@@ -77,15 +77,10 @@ void SequenceEditorNotifier::updateFrame(const FramePtr& frame) {
         const bool holds = std::any_of(frames.begin(), frames.end(),
                                        [&](const FramePtr& f) { return f && f->id == frame->id; });
         if (!holds) continue;
-        int removedIndex = 0;
-        for (const auto& f : frames)
-            if (f && f->id == frame->id) removedIndex = f->layoutIndex;
+        // The others keep their indexes until the row is renumbered, as in the show's editor.
         frames.erase(std::remove_if(frames.begin(), frames.end(),
                                     [&](const FramePtr& f) { return f && f->id == frame->id; }),
                      frames.end());
-        // Closed up behind it: the new layout index counts the row without the scene.
-        for (auto& f : frames)
-            if (f && f->layoutIndex > removedIndex) f->layoutIndex -= 1;
         break;
     }
     if (const RowPtr target = rowOf(*next, frame->rowId)) {

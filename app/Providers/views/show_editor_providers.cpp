@@ -248,7 +248,8 @@ Family<ShowWithRelationsNotifier, int> showWithRelationsProvider{
     "showWithRelationsProvider",
     [](Ref& ref, const int& showId) {
         const ShowStore store = ShowStore::of(*ref.read(databaseProvider));
-        // The show's record, and its rows, scenes and looks: an open show follows every one.
+        // The show's record, and its rows, scenes and looks: an open show follows every one,
+        // and only its own.
         std::vector<std::shared_ptr<SnapshotStreamNotifier>> records{
             followed(ref, showSnapshotStreamByIdProvider(showId)),
             followed(ref, showContentsStreamProvider(showId))};

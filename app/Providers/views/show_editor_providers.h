@@ -74,8 +74,9 @@ private:
     FutureGuard _guard;
 };
 
-// The stored show with its patch, rows, frames and effects, followed as the show's record
-// changes; none when the show or its patch is not stored.
+// The stored show with its patch, rows, frames and effects, followed as the show's record or
+// what it is made of changes (a write to another show loads nothing); none when the show or
+// its patch is not stored.
 class ShowWithRelationsNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -91,6 +92,8 @@ public:
     // A future of its own for each caller: the first loaded show (null when not stored), or
     // that load's failure.
     QFuture<ShowPtr> firstLoad();
+    // How many loads began (tests and diagnostics).
+    int loadCount() const { return _generation; }
 
 signals:
     void changed();

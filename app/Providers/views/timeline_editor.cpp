@@ -371,12 +371,9 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
         const auto it = std::find_if(r->frames.begin(), r->frames.end(),
                                      [&](const FramePtr& f) { return f->id == frame->id; });
         if (it == r->frames.end()) continue;
-        // The row closes up behind it: a position and a layout index are one number, so the
-        // scene's new layout index counts the row without it (the row's last place is n - 1).
-        const int removedIndex = (*it)->layoutIndex;
+        // The others keep their indexes until the row is renumbered: the new index names the
+        // place before the scene that held it before the move (A of A B C D to 2: B A C D).
         eraseFrames(r->frames, [&](const FramePtr& f) { return f->id == frame->id; });
-        for (auto& f : r->frames)
-            if (f->layoutIndex > removedIndex) f->layoutIndex -= 1;
         break;
     }
     if (auto target = findRow(*next, frame->rowId)) {
@@ -422,9 +419,12 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                     if (!look || !channelValuesEqual(*look, now)) link.reset();
                 }
             }
+            // A move or a rename hands in the very look the store holds: it is not written
+            // again, so the outbox carries the scene's new place and nothing else.
+            const bool sameLook = lookKept && effect && effect->id == storedEffect;
             StoredEffectIds ids;
             ids.id = storedEffect;
-            if (!keepStored) {
+            if (!keepStored && !sameLook) {
                 const EffectPtr work =
                     effect ? effect->deepCopy() : Effect::generatePlaceholder(f.duration);
                 if (replaced) {
@@ -446,6 +446,8 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                     if (o.localId != id && o.layoutIndex > oldIndex)
                         onWorker(steps->store.frames->updateLayoutIndex(
                             o.localId, o.layoutIndex - 1, WriteSource::user, steps->userId));
+                // The stored row has closed up behind the scene, as the held one has not.
+                if (oldRow == newRow && oldIndex < newIndex) newIndex -= 1;
                 // Past the row's end is its end: the indexes stay the places on screen.
                 int others = 0;
                 for (const auto& o : onWorker(steps->store.frames->getFramesForRow(newRow)))
@@ -460,9 +462,9 @@ QFuture<void> TimelineEditorNotifier::updateFrame(const FramePtr& frame) {
                 steps->frameSnapshot(id, ids.id, newRow, f, newIndex, link), WriteSource::user,
                 steps->userId));
             steps->recalculateTotalTimeIn();
-            return [effect, ids, keepStored] {
+            return [effect, ids, keepStored, sameLook] {
                 // A kept record's look is not the one held; the next load brings it.
-                if (effect && !keepStored) patchEffectIds(*effect, ids);
+                if (effect && !keepStored && !sameLook) patchEffectIds(*effect, ids);
             };
         });
 }

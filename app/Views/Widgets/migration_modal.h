@@ -8,6 +8,7 @@
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
+#include "Controllers/Helpers/migration_modal_source.h"
 
 #include <QFuture>
 #include <QObject>
@@ -16,28 +17,6 @@
 #include <optional>
 
 namespace kl {
-
-enum class MigrationModalStatus { idle, notNeeded, pendingUserAction, running, complete };
-
-struct MigrationModalProgress {
-    QString message;
-    int step = 0;
-    int total = 19;
-};
-
-// What the modal needs of the migration state holder.
-class MigrationModalSource : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual MigrationModalStatus status() const = 0;
-    virtual std::optional<MigrationModalProgress> progress() const = 0;
-    virtual void runMigration() = 0;
-    virtual void skipMigration() = 0;
-signals:
-    // Every change of status or progress.
-    void stateChanged();
-};
 
 class MigrationModalState : public QObject {
     Q_OBJECT

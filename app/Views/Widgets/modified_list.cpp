@@ -37,7 +37,7 @@ void ModifiedListState::tap(int index) {
     if (multiSelectMode())
         emit selectItemRequested(!isSelected(item), item);
     else
-        emit itemTapped(item);
+        emit itemTapped(item, index);
 }
 
 void ModifiedListState::longPress(int index) {

@@ -1,6 +1,7 @@
 #pragma once
-// The standard list of the list pages (ModifiedList.qml) and its gesture rules, plus the
-// small shared value holders of the widgets.
+// The standard list of the list pages (ModifiedList.qml) and its gesture rules, and the
+// observable truth value of its multi-select mode. The value holders of the consoles are in
+// Controllers/BLoC/value_blocs.h.
 
 #include <QObject>
 #include <QVariant>
@@ -62,50 +63,14 @@ public:
 
 signals:
     void changed();
-    void itemTapped(const QVariant& item);
+    // A tap outside multi-select mode, with the row's index in `items`.
+    void itemTapped(const QVariant& item, int index);
     void selectItemRequested(bool select, const QVariant& item);
 
 private:
     QVariantList _items, _selected;
     BoolValueNotifier* _notifier = nullptr;
     bool _loading = false;
-};
-
-// Event-driven value holders of the miniconsole: a set event makes its value the new state.
-class IntValueBLoC : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int state READ state NOTIFY stateChanged)
-public:
-    explicit IntValueBLoC(QObject* parent = nullptr) : QObject(parent) {}
-    int state() const { return _state; }
-    // SetIntValueBLoCEvent
-    Q_INVOKABLE void add(int setValue) {
-        _state = setValue;
-        emit stateChanged(_state);
-    }
-signals:
-    void stateChanged(int state);
-
-private:
-    int _state = 0;
-};
-
-class DoubleValueBLoC : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(double state READ state NOTIFY stateChanged)
-public:
-    explicit DoubleValueBLoC(QObject* parent = nullptr) : QObject(parent) {}
-    double state() const { return _state; }
-    // SetDoubleValueBLoCEvent
-    Q_INVOKABLE void add(double setValue) {
-        _state = setValue;
-        emit stateChanged(_state);
-    }
-signals:
-    void stateChanged(double state);
-
-private:
-    double _state = 0.0;
 };
 
 } // namespace kl

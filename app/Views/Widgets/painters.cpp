@@ -1,5 +1,7 @@
 #include "Views/Widgets/painters.h"
 
+#include <QPen>
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,75 @@ void HalfPainter::setColor(const QColor& c) {
 void HalfPainter::paint(QPainter* p) {
     p->setRenderHint(QPainter::Antialiasing);
     p->fillPath(path(QSizeF(width(), height())), _color);
+}
+
+// ---- AndExceptPainter ----
+
+AndExceptPainter::AndExceptPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+AndExceptPainter::Lines AndExceptPainter::lines(const QRectF& screen, const QRectF& andBox,
+                                                const QRectF& andMarker, const QRectF& exceptBox,
+                                                const QRectF& exceptMarker) {
+    const QPointF o = screen.topLeft();
+    Lines out;
+    // AND: the box sits left of its marker.
+    {
+        const QPointF from(andBox.right(), andBox.center().y());
+        const double mx = (from.x() + andMarker.left()) / 2;
+        const double my = andMarker.center().y();
+        out.andLines = {QLineF(from - o, QPointF(mx, from.y()) - o),
+                        QLineF(QPointF(mx, from.y()) - o, QPointF(mx, my) - o),
+                        QLineF(QPointF(andMarker.left(), my) - o, QPointF(mx, my) - o)};
+    }
+    // EXCEPT: the box sits right of its marker.
+    {
+        const QPointF from(exceptBox.left(), exceptBox.center().y());
+        const double mx = (from.x() + exceptMarker.right()) / 2;
+        const double my = exceptMarker.center().y();
+        out.exceptLines = {QLineF(from - o, QPointF(mx, from.y()) - o),
+                           QLineF(QPointF(mx, from.y()) - o, QPointF(mx, my) - o),
+                           QLineF(QPointF(exceptMarker.right(), my) - o, QPointF(mx, my) - o)};
+    }
+    return out;
+}
+
+void AndExceptPainter::setPositions(const QVariantList& l) {
+    if (l == _positions) return;
+    _positions = l;
+    emit changed();
+    update();
+}
+
+void AndExceptPainter::setAndColor(const QColor& c) {
+    if (c == _andColor) return;
+    _andColor = c;
+    emit changed();
+    update();
+}
+
+void AndExceptPainter::setExceptColor(const QColor& c) {
+    if (c == _exceptColor) return;
+    _exceptColor = c;
+    emit changed();
+    update();
+}
+
+void AndExceptPainter::paint(QPainter* p) {
+    if (_positions.size() < 5) return; // not measured yet: nothing to join
+    auto rect = [&](int i) {
+        const QVariantMap m = _positions[i].toMap();
+        return QRectF(m.value(QStringLiteral("x")).toDouble(),
+                      m.value(QStringLiteral("y")).toDouble(),
+                      m.value(QStringLiteral("width")).toDouble(),
+                      m.value(QStringLiteral("height")).toDouble());
+    };
+    const Lines l = lines(rect(0), rect(1), rect(2), rect(3), rect(4));
+    p->setPen(QPen(_andColor, 1));
+    for (const QLineF& line : l.andLines)
+        p->drawLine(line);
+    p->setPen(QPen(_exceptColor, 1));
+    for (const QLineF& line : l.exceptLines)
+        p->drawLine(line);
 }
 
 // ---- ThumbSplashPainter ----

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -77,6 +78,38 @@ signals:
 
 private:
     QColor _color;
+};
+
+// The old miniconsole's AND and EXCEPT connectors: each joins a field box of the display
+// screen to its marker in the middle column with three straight lines of width 1 (across to
+// halfway, up or down to the marker's middle, and back from the marker). The rectangles are
+// the measured global ones; the lines are drawn in the screen's own coordinates.
+class AndExceptPainter : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QColor andColor MEMBER _andColor WRITE setAndColor NOTIFY changed)
+    Q_PROPERTY(QColor exceptColor MEMBER _exceptColor WRITE setExceptColor NOTIFY changed)
+    // [screen, AND box, AND marker, EXCEPT box, EXCEPT marker], each {x, y, width, height}.
+    Q_PROPERTY(QVariantList positions READ positions WRITE setPositions NOTIFY changed)
+public:
+    explicit AndExceptPainter(QQuickItem* parent = nullptr);
+    struct Lines {
+        std::vector<QLineF> andLines, exceptLines;
+    };
+    // The three lines of each connector in the screen's coordinates.
+    static Lines lines(const QRectF& screen, const QRectF& andBox, const QRectF& andMarker,
+                       const QRectF& exceptBox, const QRectF& exceptMarker);
+    QVariantList positions() const { return _positions; }
+    void setPositions(const QVariantList& l);
+    void setAndColor(const QColor& c);
+    void setExceptColor(const QColor& c);
+    void paint(QPainter* p) override;
+
+signals:
+    void changed();
+
+private:
+    QColor _andColor, _exceptColor;
+    QVariantList _positions;
 };
 
 // The drop-shaped splash between the popped-out thumb of the fluid slider and its body.

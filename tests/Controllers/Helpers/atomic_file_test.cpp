@@ -2,13 +2,12 @@
 // keeps its old bytes, the call says it failed, and no temporary is left beside it.
 
 #include "Controllers/Helpers/atomic_file.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -22,24 +21,6 @@ void put(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
-
-// Holds the process's file-size limit at `bytes` for its lifetime; a write past it fails with
-// EFBIG instead of raising SIGXFSZ.
-struct FileSizeLimit {
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-};
 
 } // namespace
 
@@ -57,7 +38,7 @@ TEST(AtomicFile, AWriteCutShortLeavesTheOldFileAndFails) {
             QString why;
             bool ok = true;
             {
-                FileSizeLimit limit(4096);
+                kltest::FileSizeLimit limit(4096);
                 ok = copy ? kl::copyFileAtomically(source, target, &why)
                           : kl::writeFileAtomically(target, QByteArray(size, 'n'), &why);
             }

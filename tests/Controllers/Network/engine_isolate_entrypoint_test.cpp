@@ -1,8 +1,11 @@
 #include "Controllers/Network/engine_isolate_entrypoint.h"
+#include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 #include "Controllers/Network/network_test_support.h"
 
@@ -109,6 +112,41 @@ TEST_F(WorkerTest, SequenceWrapsFrom255To1PerDestination) {
     EXPECT_EQ(kltest::seqOf(b.data(255)), 1);
     for (const auto& d : a.received)
         EXPECT_NE(kltest::seqOf(d.data()), 0);
+}
+
+// A universe with one destination goes out from its own header and slots in one piece, with
+// the sequence written there; one with two takes the batch's copies. Either way every byte is
+// what the packet codec builds, across changes between one and two destinations.
+TEST_F(WorkerTest, DatagramsMatchTheCodecWithOneOrTwoDestinations) {
+    FakeNode a("127.0.0.2"), b("127.0.0.4");
+    start(0);
+    QByteArray dmx(512, 0);
+    std::vector<QByteArray> toA, toB;
+    const auto step = [&](int value, bool alsoB) {
+        set(7, 1, value);
+        set(7, 512, 255 - value);
+        dmx[0] = char(value);
+        dmx[511] = char(255 - value);
+        engine->tick();
+        toA.push_back(buildArtDmxPacket(7, dmx, int(toA.size()) + 1));
+        if (alsoB) toB.push_back(buildArtDmxPacket(7, dmx, int(toB.size()) + 1));
+    };
+    route({{7, "AA", 0, "127.0.0.2"}});
+    for (int v = 1; v <= 3; ++v)
+        step(v, false);
+    route({{7, "AA", 0, "127.0.0.2"}, {7, "BB", 0, "127.0.0.4"}});
+    step(4, true);
+    step(5, true);
+    route({{7, "AA", 0, "127.0.0.2"}});
+    step(6, false);
+    ASSERT_TRUE(a.waitFor(toA.size()));
+    ASSERT_TRUE(b.waitFor(toB.size()));
+    ASSERT_EQ(a.settle(), toA.size());
+    ASSERT_EQ(b.settle(), toB.size());
+    for (std::size_t i = 0; i < toA.size(); ++i)
+        EXPECT_EQ(a.data(i), toA[i]) << "datagram " << i << " to a";
+    for (std::size_t i = 0; i < toB.size(); ++i)
+        EXPECT_EQ(b.data(i), toB[i]) << "datagram " << i << " to b";
 }
 
 TEST_F(WorkerTest, TwoPortsOfOneNodeShareOneCounter) {
@@ -464,4 +502,107 @@ TEST_F(WorkerTest, TheSentStoreHoldsWhatEachFlushSent) {
             }
         }
     }
+}
+
+TEST_F(WorkerTest, ANodesRoutesReplaceOnlyItsOwn) {
+    FakeNode a("127.0.0.2"), b("127.0.0.4"), a2("127.0.0.5");
+    start(0);
+    set(3, 1, 10);
+    set(4, 1, 20);
+    engine->handle(EngineMessages::updateNodeRoutes(
+        "AA", {{3, "AA", 0, "127.0.0.2"}, {4, "AA", 1, "127.0.0.2"}}));
+    engine->handle(EngineMessages::updateNodeRoutes("BB", {{3, "BB", 0, "127.0.0.4"}}));
+    engine->tick();
+    ASSERT_TRUE(a.waitFor(2));
+    ASSERT_TRUE(b.waitFor(1));
+    using R = std::vector<std::pair<QString, quint32>>;
+    EXPECT_EQ(engine->routesOf(3), (R{{"AA", 0x7F000002}, {"BB", 0x7F000004}}));
+    // AA drops universe 4 and moves: BB keeps its route, and only what AA gained goes out.
+    engine->handle(EngineMessages::updateNodeRoutes("AA", {{3, "AA", 0, "127.0.0.5"}}));
+    EXPECT_EQ(engine->routesOf(3), (R{{"BB", 0x7F000004}, {"AA", 0x7F000005}}));
+    EXPECT_TRUE(engine->routesOf(4).empty());
+    EXPECT_EQ(engine->dirtyUniverses(), std::vector<int>{3});
+    engine->tick();
+    ASSERT_TRUE(a2.waitFor(1));
+    EXPECT_EQ(kltest::universeOf(a2.data(0)), 3);
+    // The same routes again change nothing; none drops the node.
+    engine->handle(EngineMessages::updateNodeRoutes("AA", {{3, "AA", 0, "127.0.0.5"}}));
+    EXPECT_TRUE(engine->dirtyUniverses().empty());
+    engine->handle(EngineMessages::updateNodeRoutes("AA", {}));
+    EXPECT_EQ(engine->routesOf(3), (R{{"BB", 0x7F000004}}));
+    // A node that went leaves nothing: its counters, and a universe only it routed.
+    engine->handle(EngineMessages::updateNodeRoutes("CC", {{900, "CC", 0, "127.0.0.6"}}));
+    engine->handle(EngineMessages::updateNodeRoutes("CC", {}));
+    EXPECT_EQ(engine->sequence(3, "AA"), 0);
+    EXPECT_EQ(engine->sequence(3, "BB"), 2); // kept: it sent both flushes
+    EXPECT_TRUE(engine->routesOf(900).empty());
+    EXPECT_FALSE(engine->buffer(900));
+    // A message whose entries name another node is dropped whole.
+    engine->handle(EngineMessage{
+        int(EngineCommand::updateNodeRoutes), QStringLiteral("AA"),
+        QVariantList{QVariantList{5, QStringLiteral("BB"), 0, QStringLiteral("127.0.0.4")}}});
+    EXPECT_TRUE(engine->routesOf(5).empty());
+}
+
+// The UI side uses neither DMX input nor polls (its own come back too): they stay here.
+TEST_F(WorkerTest, DmxInputAndPollsAreNotForwarded) {
+    FakeNode a("127.0.0.2");
+    start();
+    auto packet = [](int opcode, int size) {
+        QByteArray d(size, 0);
+        std::memcpy(d.data(), "Art-Net", 8);
+        d[8] = char(opcode & 0xFF);
+        d[9] = char(opcode >> 8);
+        return d;
+    };
+    for (int op : {0x5000, 0x5100, 0x5200, 0x2000})
+        a.send(packet(op, op == 0x5000 ? 530 : 22), "127.0.0.1");
+    a.send(packet(0x8300, 40), "127.0.0.1"); // ArtRdm: forwarded
+    ASSERT_TRUE(kltest::waitFor([&] { return !eventsOf(EngineEvent::datagram).empty(); }));
+    kltest::waitFor([&] { return engine->inputIgnored() == 4; }, 500);
+    const auto d = eventsOf(EngineEvent::datagram);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(artnetGetOpCode(EngineMessages::decodeDatagram(d[0])->bytes), 0x8300);
+    EXPECT_EQ(engine->inputIgnored(), 4);
+}
+
+// A thousand nodes answer one poll at once: the socket holds the whole burst until the worker
+// reads it, and each reply goes on under its node's key (a node's newer reply replaces its
+// waiting one; other datagrams have none).
+TEST_F(WorkerTest, ABurstOfAThousandRepliesIsReadWholeUnderTheNodesKeys) {
+    std::vector<std::string> keys;
+    int unkeyed = 0;
+    engine->setForward([&](const std::string* key, EngineMessage) {
+        if (key)
+            keys.push_back(*key);
+        else
+            ++unkeyed;
+        return true;
+    });
+    FakeNode a("127.0.0.2");
+    start();
+    auto reply = [](int n, int bindIndex) {
+        QByteArray d(239, 0);
+        std::memcpy(d.data(), "Art-Net", 8);
+        d[9] = 0x21;
+        d[201] = 0x0A;
+        d[205] = char(n >> 8);
+        d[206] = char(n & 0xFF);
+        d[212] = char(bindIndex);
+        return d;
+    };
+    // Sent before the worker reads any: the burst waits in the receive buffer.
+    for (int n = 0; n < 1000; ++n)
+        a.send(reply(n, 1), "127.0.0.1");
+    a.send(reply(7, 1), "127.0.0.1");
+    a.send(reply(7, 2), "127.0.0.1");
+    a.send(QByteArray("Art-Net\0\x00\x83", 10), "127.0.0.1");
+    ASSERT_TRUE(kltest::waitFor([&] { return keys.size() + unkeyed >= 1003; }, 5000))
+        << keys.size() << " of 1002 replies";
+    EXPECT_EQ(unkeyed, 1);
+    EXPECT_EQ(engine->inputDropped(), 0);
+    std::set<std::string> distinct(keys.begin(), keys.end());
+    EXPECT_EQ(distinct.size(), 1001u); // node 7's second reply shares its key, bind 2 does not
+    EXPECT_EQ(keys[7], keys[1000]);
+    EXPECT_NE(keys[7], keys[1001]);
 }

@@ -619,9 +619,38 @@ TEST_F(DevicePagesTest, TheConfigurationPageChoosesItsCardsAndClosesOnceWhenTheN
     EXPECT_TRUE(protocols.contains("PortUniverseCard:1"));
     view.grab("device_config_protocols.png");
 
-    click(view, "tab-Network");
-    EXPECT_EQ(state->title(), "Network");
+    // The bottom bar, as a hand uses it: each tab's icon, clicked, shows that tab, and the
+    // bar's floating disc moves over it; the selected tab has no icon to click.
+    QQuickItem* bar = kltest::findItem(view.window.contentItem(), "configTabs");
+    ASSERT_TRUE(bar);
+    auto* nav = bar->property("state").value<QObject*>();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->property("currentIndex").toInt(), 1);
+    struct Tab {
+        int index;
+        const char* title;
+        double circle;
+    };
+    for (const Tab t :
+         {Tab{2, "Tools", 1.0 / 3}, Tab{3, "Miniconsole", 1.0}, Tab{0, "Network", -1.0}}) {
+        click(view, QStringLiteral("nav-icon-%1").arg(t.index));
+        EXPECT_EQ(state->currentTab(), t.index) << t.title;
+        EXPECT_EQ(state->title(), t.title);
+        EXPECT_EQ(nav->property("currentIndex").toInt(), t.index) << t.title;
+        EXPECT_NEAR(nav->property("circlePosition").toDouble(), t.circle, 1e-9) << t.title;
+        if (t.index == 3) {
+            EXPECT_TRUE(kltest::findItem(view.window.contentItem(), "miniconsole"));
+        }
+    }
     EXPECT_EQ(state->header().value("name").toString(), "Rack");
+    // The cards keep to the desktop width, centred.
+    QQuickItem* cards = kltest::findItem(view.window.contentItem(), "desktop-constrained-content");
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->width(), 1100);
+    EXPECT_EQ(cards->mapToScene(QPointF(0, 0)).x(), (1280 - 1100) / 2);
+    pump(400ms); // the disc's slide and the icon's fade, on the page's clock
+    EXPECT_EQ(nav->property("activeIcon").toString(), "network");
+    EXPECT_EQ(nav->property("activeIconOpacity").toDouble(), 1.0);
     view.grab("device_config_network.png");
 
     // The node reboots during a firmware update: the page waits on "Disconnected".

@@ -14,6 +14,8 @@
 #include "Providers/network/rdm_controller_provider.h"
 #include "Providers/network/rdm_transaction_log_provider.h"
 
+#include <QAbstractItemModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -347,6 +349,11 @@ TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhen
     EXPECT_EQ(countKind("uid"), 0);
     state->toggleAdvanced();
     EXPECT_EQ(countKind("uid"), 1);
+    // The cards keep to the desktop width, centred in the 1280 window.
+    QQuickItem* cards = kltest::findItem(view.window.contentItem(), "desktop-constrained-content");
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->width(), 1100);
+    EXPECT_EQ(cards->mapToScene(QPointF(0, 0)).x(), (1280 - 1100) / 2);
     view.grab("rdm_device_page.png");
     state->toggleRdmTools();
     EXPECT_TRUE(state->showRdmTools());
@@ -431,6 +438,109 @@ TEST_F(RdmToolsTest, TheAuditTestsTheResponderAndAlwaysEndsWithItsSummary) {
     EXPECT_EQ(summary.value("answered").toInt(), 0);
     EXPECT_FALSE(summary.value("note").toString().isEmpty());
     EXPECT_TRUE(state->auditSkipped().contains("0x0060"));
+}
+
+// A dimmer rack's controller as E1.20 allows it: no DMX footprint (address 0xFFFF), no
+// DMX_START_ADDRESS (refused as an unknown PID, which it need not have), three sensors, a
+// software version above 2^31. The audit finds nothing wrong, and every sensor row shows the
+// sensor's fields.
+TEST_F(RdmToolsTest, AZeroFootprintSensorDeviceWithoutOptionalPidsPassesTheAudit) {
+    auto be16 = [](int v) {
+        QByteArray b;
+        b.append(char(v >> 8)).append(char(v));
+        return b;
+    };
+    answer = [&](const RDMPacket& req) -> std::vector<RDMPacket> {
+        const QByteArray pd = req.parameterData();
+        const int sensor = pd.isEmpty() ? -1 : quint8(pd[0]);
+        switch (req.pid()) {
+        case rdm_pid::SUPPORTED_PARAMETERS:
+            return {ScriptedRdmNode::reply(req, 0, be16(0x0200) + be16(0x0201))};
+        case rdm_pid::DEVICE_INFO:
+            return {ScriptedRdmNode::reply(req, 0,
+                                           QByteArray::fromHex("0100"
+                                                               "0001"
+                                                               "0101"
+                                                               "80000001"
+                                                               "0000"
+                                                               "01"
+                                                               "01"
+                                                               "ffff"
+                                                               "0000"
+                                                               "03"))};
+        case rdm_pid::SOFTWARE_VERSION_LABEL:
+            return {ScriptedRdmNode::reply(req, 0, "1.0")};
+        case rdm_pid::IDENTIFY_DEVICE:
+            return {ScriptedRdmNode::reply(req, 0, QByteArray(1, 0))};
+        case rdm_pid::SENSOR_DEFINITION:
+            if (sensor < 3)
+                return {ScriptedRdmNode::reply(req, 0,
+                                               QByteArray(1, char(sensor)) +
+                                                   QByteArray::fromHex("000100"
+                                                                       "0000"
+                                                                       "0064"
+                                                                       "0000"
+                                                                       "0050"
+                                                                       "00") +
+                                                   "Temp")};
+            break;
+        case rdm_pid::SENSOR_VALUE:
+            if (sensor < 3)
+                return {ScriptedRdmNode::reply(req, 0,
+                                               QByteArray(1, char(sensor)) +
+                                                   QByteArray::fromHex("0014"
+                                                                       "0010"
+                                                                       "0020"
+                                                                       "0000"))};
+            break;
+        }
+        return {ScriptedRdmNode::reply(req, 2, be16(rdm::NR_UNKNOWN_PID))};
+    };
+    std::unique_ptr<RdmToolsPageState> state(tools());
+    kltest::PageView view("qrc:/Pages/Devices/RdmToolsPage.qml", state.get());
+    node.run(*vc, 5s); // the supported list
+    state->runAudit();
+    runUntil([&] { return !state->auditRunning(); });
+
+    const QVariantMap summary = state->auditSummary();
+    EXPECT_EQ(summary.value("line").toString(), "6 passed, 0 warnings, 0 failures")
+        << state->auditSkipped().toStdString();
+    QStringList findings;
+    for (const QVariant& f : summary.value("findings").toList())
+        findings << f.toMap().value("severity").toString() + ": " +
+                        f.toMap().value("message").toString();
+    EXPECT_TRUE(findings.contains("pass: Sensor count matches (3)"))
+        << findings.join("\n").toStdString();
+
+    std::map<QString, QVariantMap> byPid;
+    for (const QVariant& r : state->auditResults())
+        byPid[r.toMap().value("number").toString()] = r.toMap();
+    ASSERT_EQ(byPid.size(), 6u);
+    for (const auto& [pid, result] : byPid) {
+        SCOPED_TRACE(pid.toStdString());
+        EXPECT_NE(result.value("icon").toString(), "fail");
+        EXPECT_NE(result.value("icon").toString(), "warning");
+    }
+    EXPECT_EQ(byPid["0x00f0"].value("icon").toString(), "info");
+    EXPECT_EQ(byPid["0x00f0"].value("notes").toStringList().size(), 1);
+
+    const QVariantList sensors = byPid["0x0200"].value("items").toList();
+    ASSERT_EQ(sensors.size(), 3);
+    EXPECT_EQ(sensors[2].toMap().value("name").toString(), "Sensor 2");
+    EXPECT_EQ(sensors[2].toMap().value("value").toString(),
+              "{name: Temp, normal_max: 80, normal_min: 0, prefix: 0, range_max: 100, "
+              "range_min: 0, sensor_number: 2, supports_recording: 0, type: 0, unit: 1}");
+    const QVariantList readings = byPid["0x0201"].value("items").toList();
+    ASSERT_EQ(readings.size(), 3);
+    EXPECT_TRUE(readings[0].toMap().value("value").toString().contains("present_value: 20,"));
+
+    // Opened by a tap, the sensor panel shows its rows.
+    QQuickItem* panel = kltest::findItem(view.window.contentItem(), "auditPanel-0x0200");
+    ASSERT_TRUE(panel);
+    const QPoint c = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 2)).toPoint();
+    ASSERT_TRUE(view.window.contentItem()->contains(c));
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, c);
+    view.grab("rdm_tools_audit_sensors.png");
 }
 
 namespace {
@@ -1000,4 +1110,80 @@ TEST_F(RdmToolsTest, FiveHundredTwelveRespondersMakeOnlyTheRowsInViewAndTheLastO
     EXPECT_EQ(pushed[0].second.value("uid").toString(), QString::number(uids.back().value()));
     delete view.page;
     view.page = nullptr;
+}
+
+// A thousand nodes: the list makes only the tiles in view; a poll round in which nothing
+// changed touches nothing on screen, and a round with one renamed and one new node changes
+// just those two rows, leaving the tiles in view as they were.
+TEST_F(RdmToolsTest, AThousandNodesMakeOnlyTheTilesInViewAndARoundChangesOnlyWhatChanged) {
+    auto spec = [](int n, const QByteArray& name) {
+        kltest::ReplySpec s;
+        s.mac = Mac{0x0B, 0, 0, 0, (n >> 8) & 0xFF, n & 0xFF};
+        s.ip = QByteArray::fromHex("0A000000");
+        s.ip[2] = char(n >> 8);
+        s.ip[3] = char(n & 0xFF);
+        s.shortName = name + QByteArray::number(n);
+        return s;
+    };
+    auto round = [&](int count) {
+        nodes->beginBatch();
+        for (int n = 0; n < count; ++n) {
+            const auto s = spec(n, n == 3 ? "Renamed " : "Truss ");
+            nodes->handlePollReply(s.mac, kltest::pollReply(s));
+        }
+        nodes->endBatch();
+    };
+    nodes->beginBatch();
+    for (int n = 0; n < 1000; ++n) {
+        const auto s = spec(n, "Truss ");
+        nodes->handlePollReply(s.mac, kltest::pollReply(s));
+    }
+    nodes->endBatch();
+    DeviceListServices s;
+    s.container = &container;
+    auto* list = new DeviceListPageState(s);
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", list);
+    ASSERT_TRUE(view.page);
+    kltest::waitFor([] { return false; }, 100);
+    view.grab("device_list_1000_nodes.png");
+    const auto tile = [&](int n) {
+        return kltest::findItem(view.window.contentItem(), "node-" + spec(n, {}).mac.toString());
+    };
+    int made = 0;
+    for (int n = 0; n < 1000; ++n)
+        made += tile(n) ? 1 : 0;
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 40) << "only the tiles in view and a margin";
+    QQuickItem* first = tile(0);
+    ASSERT_TRUE(first);
+
+    auto* model = qobject_cast<QAbstractItemModel*>(list->itemModel());
+    ASSERT_TRUE(model);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy rows(list, &DeviceListPageState::rowsChanged);
+    // Every node answers again with what it said before.
+    for (int n = 0; n < 1000; ++n) {
+        const auto same = spec(n, "Truss ");
+        nodes->handlePollReply(same.mac, kltest::pollReply(same));
+    }
+    vc->advance(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows.count(), 0);
+    EXPECT_EQ(resets.count() + changes.count() + inserted.count() + removed.count(), 0);
+
+    round(1001); // node 3 renamed, node 1000 new
+    vc->advance(std::chrono::milliseconds(200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(tile(0), first) << "a tile in view is not made again";
+    // The renamed node's tile shows its new name in place.
+    QQuickItem* renamed = tile(3);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->property("row").toMap().value("name").toString(), "Renamed 3");
 }

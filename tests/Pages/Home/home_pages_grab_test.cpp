@@ -162,6 +162,54 @@ TEST_F(Grab, MainMenuAndTheOnboardingTour) {
         });
 }
 
+// Every step of the tour that frames a menu item leaves that item in sight: the step's dialog
+// stands clear of the frame, inside the window, in the application's window sizes and a phone's.
+TEST_F(Grab, TheToursDialogLeavesTheFramedItemInSight) {
+    kl::ScopedVirtualClock vc;
+    // Every page the menu leads to, the settings page included, as in the application.
+    kl::homeShell().pageUrl = [](const QString&) { return QUrl("qrc:/x.qml"); };
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(400, 800)}) {
+        QObject owner;
+        kltest::QmlWindow w(size);
+        auto* state = new kl::MainMenuState(menuServices(true), &owner);
+        QQuickItem* menu = w.load(QUrl("qrc:/Pages/Menu/MainMenu.qml"),
+                                  {{"menuState", QVariant::fromValue<QObject*>(state)}});
+        ASSERT_NE(menu, nullptr);
+        menu->setSize(size);
+        QQuickItem* overlay = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
+        ASSERT_NE(overlay, nullptr);
+        overlay->setSize(size);
+        auto* tour = overlay->property("tour").value<kl::HomeOnboardingOverlayState*>();
+        ASSERT_NE(tour, nullptr);
+        kltest::settle(20);
+        QStringList framed;
+        for (int i = 0; i < tour->stepCount(); ++i) {
+            if (!tour->wouldHighlight(i)) continue;
+            tour->navigateTo(i);
+            vc->advance(std::chrono::milliseconds(350));
+            kltest::settle(20);
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " step "
+                                            << i + 1 << " " << tour->highlightItem().toStdString());
+            framed << tour->highlightItem();
+            QQuickItem* frame = w.find("onboardingFrame");
+            QQuickItem* dialog = w.find("onboardingDialog");
+            ASSERT_TRUE(frame && dialog);
+            ASSERT_TRUE(frame->isVisible());
+            const QRectF f = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+            const QRectF d =
+                dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()));
+            EXPECT_FALSE(f.intersects(d)) << "frame " << f.y() << "+" << f.height() << ", dialog "
+                                          << d.y() << "+" << d.height();
+            EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(d));
+            if (size.height() != 800 && (i == 4 || i == 5))
+                w.window->grabWindow().save(
+                    shotName(QStringLiteral("onboarding_step%1").arg(i + 1), size));
+        }
+        EXPECT_TRUE(framed.contains("blackout") && framed.contains("settings-row"))
+            << framed.join(',').toStdString();
+    }
+}
+
 TEST_F(Grab, InformationPages) {
     shoot("faq", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {}, [](kltest::QmlWindow& w, QQuickItem*) {
         auto* list = w.find("faqList");
@@ -211,10 +259,14 @@ TEST_F(Grab, ProductPages) {
     };
     std::vector<kl::Product> catalogue = {product(1, "Vantor Spot", "Spot moving head.", ""),
                                           product(2, "Lumaro RGBW Par", "", "LUM-PAR")};
-    auto services = [catalogue] {
+    auto opened = std::make_shared<std::vector<int>>();
+    auto services = [catalogue, opened] {
         kl::ProductsServices s;
         s.getProducts = [catalogue] {
             return QtFuture::makeReadyFuture(std::optional<std::vector<kl::Product>>(catalogue));
+        };
+        s.openDetails = [opened](const QVariantMap& product, QObject*) {
+            opened->push_back(product.value("id").toInt());
         };
         return s;
     };
@@ -230,7 +282,13 @@ TEST_F(Grab, ProductPages) {
             auto* state = new kl::ProductsPageState(services(), owner);
             return QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state)}};
         },
-        placeholderShown);
+        [placeholderShown, opened](kltest::QmlWindow& w, QQuickItem* page) {
+            placeholderShown(w, page);
+            // The rows are the shared list's, by name: a click on one opens its details.
+            opened->clear();
+            ASSERT_TRUE(w.click("list-title-0"));
+            EXPECT_EQ(*opened, std::vector<int>{2}); // "Lumaro" sorts first
+        });
     shoot(
         "product_details", QUrl("qrc:/Pages/Product/ProductDetails.qml"),
         [services, catalogue](QObject* owner) {

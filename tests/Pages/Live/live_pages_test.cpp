@@ -16,6 +16,7 @@
 #include "Providers/repos/database_provider.h"
 #include "Views/Widgets/kl_dialogs.h"
 #include "Views/Widgets/number_pad.h"
+#include "Views/Widgets/painters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -514,12 +515,18 @@ TEST_F(LivePages, NewMiniconsoleKeysThroughThePageSetTheChosenUniverseAtTheNode)
     NewMiniconsole* console = host->console();
     ASSERT_TRUE(console);
     EXPECT_EQ(console->universe(), 4); // the node's first port
-    QQuickItem* chip = nullptr;
-    for (auto* b : view.items())
-        if (b->inherits("QQuickAbstractButton") && b->property("text") == "P2 (Uni 5)") chip = b;
+    // The port chips are the shared choice chips; a click on the second picks its universe.
+    QQuickItem* chip = view.item("portChip-1");
     ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->property("label").toString(), "P2 (Uni 5)");
+    EXPECT_FALSE(chip->property("selected").toBool());
     view.click(chip);
     EXPECT_EQ(console->universe(), 5);
+    // The chips are made anew for the new choice.
+    EXPECT_TRUE(kltest::waitFor([&] {
+        QQuickItem* now = view.item("portChip-1");
+        return now && now->property("selected").toBool();
+    }));
 
     view.type("1t10@50\n");
     EXPECT_EQ(console->terminalText(), "SETTING (1 THRU 10) TO 50");
@@ -631,6 +638,88 @@ TEST_F(LivePages, OldConsoleKeysFollowTheWalkthrough) {
     ASSERT_TRUE(keys.highlighter());
     EXPECT_FALSE(keys.highlighter()->widgetFunction);
     delete walkthrough;
+}
+
+// The old console's fader, dragged by a real pointer on its thumb, sets the level that the
+// next send carries; the display joins the AND and EXCEPT boxes to their markers once the
+// layout has been measured after the first frame.
+TEST_F(LivePages, OldConsoleFaderDraggedSendsTheLevelAndTheConnectorsJoinTheirBoxes) {
+    auto* host = new OldMiniconsoleHost;
+    std::vector<QByteArray> frames;
+    host->setConsole(
+        std::make_unique<OldMiniconsole>(*container, Mac::fromString("0A:1B:2C:3D:4E:5F"), false,
+                                         [&](const QByteArray& f) { frames.push_back(f); }));
+    PageView view("qrc:/Pages/Device_Configuration/MiniconsoleSubPage.qml",
+                  {{"host", QVariant::fromValue(host)}});
+    ASSERT_TRUE(view.page);
+    host->setParent(view.page);
+    OldMiniconsole* console = host->console();
+    ASSERT_TRUE(kltest::waitFor([&] { return console->layoutReady(); }));
+    const auto& at = console->layoutPositions();
+    ASSERT_EQ(at.size(), 6u);
+    QQuickItem* keypad = view.item("keypadArea");
+    ASSERT_TRUE(keypad);
+    EXPECT_EQ(at[OldMiniconsole::keypadArea].height, keypad->height());
+    QQuickItem* fader = view.item("fader");
+    ASSERT_TRUE(fader);
+    EXPECT_TRUE(fader->isVisible());
+    EXPECT_EQ(fader->height(), keypad->height()); // as long as the keypad area
+    EXPECT_TRUE(frames.empty());                  // opening sends nothing
+
+    for (const char* k : {"1", "THRU", "5", "EXCEPT", "3", "AND", "7", "@"})
+        console->press(k);
+    ASSERT_EQ(console->state(), 3);
+    QQuickItem* thumb = view.item("fluid-thumb");
+    ASSERT_TRUE(thumb);
+    const QPoint from = thumb->mapToScene({thumb->width() / 2, thumb->height() / 2}).toPoint();
+    const QPoint to = from - QPoint(0, int(fader->height() / 2));
+    QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, to);
+    const int level = int(console->level());
+    EXPECT_GT(level, 90);
+    EXPECT_LT(level, 170);
+    EXPECT_EQ(fader->property("value").toDouble(), console->level());
+    EXPECT_TRUE(frames.empty()) << "the fader sends nothing itself";
+    console->press("GO BABY GO");
+    pump(20ms);
+    ASSERT_FALSE(frames.empty());
+    const QByteArray& f = frames.back();
+    for (int c : {1, 2, 4, 5})
+        EXPECT_EQ(uchar(f[c - 1]), level) << c;
+    EXPECT_EQ(uchar(f[2]), 0); // the EXCEPT channel
+    EXPECT_EQ(uchar(f[6]), 0); // AND is not applied
+
+    // The connectors: from each box's inner edge to its marker, in the screen's coordinates.
+    QQuickItem* connectors = view.item("andExceptConnectors");
+    ASSERT_TRUE(connectors);
+    EXPECT_TRUE(connectors->isVisible());
+    auto rect = [&](OldMiniconsole::LayoutElement e) {
+        return QRectF(at[e].x, at[e].y, at[e].width, at[e].height);
+    };
+    const QRectF screen = rect(OldMiniconsole::displayScreen);
+    const auto lines = AndExceptPainter::lines(
+        screen, rect(OldMiniconsole::andBox), rect(OldMiniconsole::andMarker),
+        rect(OldMiniconsole::exceptBox), rect(OldMiniconsole::exceptMarker));
+    ASSERT_EQ(lines.andLines.size(), 3u);
+    const QRectF andBoxRect = rect(OldMiniconsole::andBox);
+    EXPECT_EQ(lines.andLines[0].p1(),
+              QPointF(andBoxRect.right(), andBoxRect.center().y()) - screen.topLeft());
+    EXPECT_EQ(lines.andLines[2].p1().x(), rect(OldMiniconsole::andMarker).left() - screen.x());
+    EXPECT_EQ(lines.exceptLines[2].p1().x(),
+              rect(OldMiniconsole::exceptMarker).right() - screen.x());
+    for (const auto& l : {lines.andLines, lines.exceptLines}) {
+        EXPECT_EQ(l[0].p2(), l[1].p1()); // one joined path
+        EXPECT_EQ(l[1].p2(), l[2].p2());
+        EXPECT_EQ(l[1].p1().x(), l[1].p2().x()); // the middle one is vertical
+    }
+    // Measured once: a second measurement changes nothing.
+    console->measureLayout(QVariantList(6, QVariantMap{{"width", 1}, {"height", 1}}));
+    EXPECT_EQ(console->layoutPositions()[OldMiniconsole::keypadArea].height, keypad->height());
+    view.grab("kelvora_old_miniconsole_fader_connectors.png");
 }
 
 TEST(ConsoleRouteMac, EmptyIsEveryNodeAndGarbageIsNone) {

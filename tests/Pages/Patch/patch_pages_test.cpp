@@ -99,6 +99,17 @@ TEST(PatchListPageTest, RowsByNameAndRealOutcomes) {
                                             // The store's own words go to the log.
                                             "Could not delete Alpha: Please try again."}));
     QMetaObject::invokeMethod(view.find("createDialog"), "close");
+    // The rows are the shared list's: a click on a row, or on its arrow, opens that patch.
+    opened.clear();
+    kltest::waitFor([] { return false; }, 300);
+    auto clickItem = [&](QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier,
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+    };
+    clickItem(kltest::findItem(view.window.contentItem(), "list-title-0"));
+    clickItem(kltest::findItem(view.window.contentItem(), "goto-3"));
+    EXPECT_EQ(opened, (std::vector<int>{2, 3}));
     view.grab("kelvora_patch_list.png");
     kltest::expectButtonsAsWorded(view.window);
 }

@@ -2,6 +2,7 @@
 // loopback: each page grabbed to PNG; taps and typing go through the window as a hand makes
 // them; saving writes a real file and a real row; playing sends ArtDmx to a fake legacy node
 // at 127.0.0.2.
+#include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/LiveControl/console_recording.h"
@@ -313,13 +314,18 @@ TEST_F(RecordingPages, ListPlaysARowToTheNodeAndUploadsAsksFirst) {
     ASSERT_FALSE(pushed.empty());
     EXPECT_EQ(pushed.back().first, "playback-file-details");
     EXPECT_EQ(pushed.back().second["file"].toMap()["title"].toString(), "Storm");
+    // A click on the row itself opens the same details.
+    pushed.clear();
+    view.click(QStringLiteral("list-title-%1").arg(storm));
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back().second["file"].toMap()["title"].toString(), "Storm");
 }
 
 TEST_F(RecordingPages, ListOfNothingAndACorruptFile) {
     PlaybackFileListState state(kNode, services());
     View view("qrc:/Pages/Playback_Files/PlaybackFileListPage.qml", &state);
     ASSERT_TRUE(waitUntil([&] { return !state.loading(); }));
-    EXPECT_EQ(view.text("listMessage"), "No Results");
+    EXPECT_EQ(view.text("list-empty"), "No Results"); // the shared list's own word
     EXPECT_EQ(view.text("noDevicesText"), "No devices");
     view.grab("recording_list_empty.png");
 
@@ -455,6 +461,152 @@ TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
             bottom = std::max(bottom, child->y() + child->height());
     EXPECT_GT(bottom, 0);
     EXPECT_LT(scroller->property("contentHeight").toDouble(), bottom + 200);
+}
+
+// "View Recordings" on a legacy node's Tools tab and back, through the application's navigator
+// and a page stack that moves as the window's does: every card of the tab is there again, in
+// its order and at its full height, down to the last (Admin Tools), also when the node's entry
+// changed while the list covered the tab (its cards are made again then).
+TEST_F(RecordingPages, TheToolsTabKeepsEveryCardAfterTheRecordingsList) {
+    kltest::prepareAppQml();
+    runContainerSetups(*container);
+    registerNode();
+    // The list's route builds its page over the application's container.
+    resetAppContainer();
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    struct Reset {
+        ~Reset() {
+            AppNavigator::setInstance(nullptr);
+            resetAppContainer();
+        }
+    } reset;
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        for (const bool entryChanges : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size.width() << (entryChanges ? " changed" : ""));
+            registerNode();
+            DevicePageServices s;
+            s.container = container.get();
+            auto* page = new DeviceConfigPageState(kNode, 2, s);
+            kltest::PageView view(QString(), QVariantMap{});
+            view.window.resize(size);
+            QQmlComponent c(&view.engine);
+            // The window's stack: the page below stays while the new one slides in, and is
+            // hidden under it; a pop slides the top page out.
+            c.setData(R"(import QtQuick
+import QtQuick.Controls
+StackView {
+    id: stack
+    property var navigator
+    font.capitalization: Font.MixedCase // as the window's stack draws labels
+    Transition { id: stay; PauseAnimation { duration: 300 } }
+    Transition { id: none }
+    pushEnter: Transition { NumberAnimation { property: "x"; from: stack.width; to: 0; duration: 300 } }
+    pushExit: stay
+    popEnter: none
+    popExit: Transition { NumberAnimation { property: "x"; from: 0; to: stack.width; duration: 300 } }
+    Connections {
+        target: stack.navigator
+        function onOperation(op, url, kind, properties) {
+            if (op === "push") stack.push(url, properties)
+            else if (op === "pop") stack.pop()
+        }
+    }
+}
+)",
+                      QUrl("qrc:/Pages/Devices/test_stack.qml"));
+            auto* stack = qobject_cast<QQuickItem*>(c.createWithInitialProperties(
+                {{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
+            ASSERT_TRUE(stack) << c.errorString().toStdString();
+            stack->setParentItem(view.window.contentItem());
+            stack->setSize(size);
+            nav.push("device-config", QUrl("qrc:/Pages/Devices/DeviceConfigPage.qml"),
+                     RouteKind::swipeable, {{"pageState", QVariant::fromValue<QObject*>(page)}});
+            run(50ms);
+            kltest::waitFor([] { return false; }, 400);
+            QQuickItem* scroller = kltest::findItem(view.window.contentItem(), "configScroller");
+            ASSERT_TRUE(scroller);
+            // The hosted cards as laid out: each one's kind and height, top to bottom.
+            auto cards = [&] {
+                QQuickItem* column = kltest::findItem(scroller, "configCards");
+                if (!column) return std::vector<std::pair<QString, double>>{};
+                std::vector<std::pair<QString, double>> out;
+                for (QQuickItem* child : column->childItems()) {
+                    const QString kind =
+                        child->property("modelData").toMap().value("kind").toString();
+                    if (!kind.isEmpty()) out.emplace_back(kind, child->height());
+                }
+                return out;
+            };
+            const auto before = cards();
+            ASSERT_GE(before.size(), 5u);
+            EXPECT_EQ(before.back().first, "DravoAdminCard");
+            for (const auto& [name, height] : before)
+                EXPECT_GT(height, 0) << name.toStdString();
+            const double contentBefore = scroller->property("contentHeight").toDouble();
+
+            // The card's own button, scrolled into view and clicked.
+            QQuickItem* button = kltest::findItem(view.window.contentItem(), "viewRecordings");
+            ASSERT_TRUE(button);
+            scroller->setProperty(
+                "contentY",
+                std::clamp(button->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                             QPointF(0, 0))
+                                   .y() -
+                               100,
+                           0.0, contentBefore - scroller->height()));
+            kltest::waitFor([] { return false; }, 50);
+            QTest::mouseClick(
+                &view.window, Qt::LeftButton, {},
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            run(50ms);
+            kltest::waitFor([] { return false; }, 500);
+            ASSERT_EQ(nav.currentName(), "playback-file-list");
+            if (entryChanges) {
+                // The node answers with another port count while its list is open.
+                QByteArray r = legacyReply();
+                r[173] = 2;
+                container->read(discoveredNodesProvider)
+                    ->handlePollReply(
+                        kNode, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(r)));
+                run(50ms);
+            }
+            nav.pop();
+            run(50ms);
+            kltest::waitFor([] { return false; }, 500);
+            ASSERT_EQ(nav.currentName(), "device-config");
+            const auto after = cards();
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                EXPECT_EQ(after[i].first, before[i].first) << i;
+                EXPECT_GT(after[i].second, 0) << after[i].first.toStdString();
+            }
+            // Scrolled to its end, the tab shows its last card whole.
+            const double contentAfter = scroller->property("contentHeight").toDouble();
+            EXPECT_NEAR(contentAfter, contentBefore, 1.0);
+            scroller->setProperty("contentY", std::max(0.0, contentAfter - scroller->height()));
+            kltest::waitFor([] { return false; }, 100);
+            auto* content = scroller->property("contentItem").value<QQuickItem*>();
+            QQuickItem* column = kltest::findItem(scroller, "configCards");
+            ASSERT_TRUE(column);
+            double bottom = 0;
+            for (QQuickItem* child : column->childItems())
+                if (child->objectName() != "miniconsole" && child->height() > 0)
+                    bottom = std::max(bottom, child->y() + child->height());
+            EXPECT_LE(column->mapToItem(content, QPointF(0, 0)).y() + bottom, contentAfter);
+            if (entryChanges) {
+                kltest::waitFor([] { return false; }, 300);
+                view.window.grabWindow().save(QDir::current().filePath(
+                    QStringLiteral("tools_tab_after_recordings_%1.png").arg(size.width())));
+            }
+            nav.pop();
+            run(50ms);
+            kltest::waitFor([] { return false; }, 400);
+            delete stack;
+        }
+    }
 }
 
 TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {

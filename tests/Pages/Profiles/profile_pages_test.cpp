@@ -511,8 +511,13 @@ TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) 
     std::function<void()> confirm;
     ProfileListServices s;
     s.toast = [this](const QString& t) { toasts.push_back(t); };
-    s.close = [](auto, auto) {};
-    s.openEditor = [](auto&&...) {};
+    std::vector<QString> closedWith, opened;
+    s.close = [&](std::optional<FixtureProfile> p, auto) {
+        closedWith.push_back(p ? p->name : QString());
+    };
+    s.openEditor = [&](const Fixture&, const FixtureProfile& p, EditProfileMode mode, auto) {
+        opened.push_back(p.name + (mode == EditProfileMode::view ? ":view" : ":other"));
+    };
     s.openCreator = [](auto&&...) {};
     s.confirmDelete = [&](QObject*, const QString&, std::function<void()> c) { confirm = c; };
     auto* state =
@@ -528,6 +533,16 @@ TEST_F(ProfilePages, ProfileListShowsOwnershipAndSaysGoodbyeOnlyAfterTheDelete) 
     EXPECT_FALSE(e[2].toMap()["canDelete"].toBool());
     view.grab("profile_list.png");
     EXPECT_EQ(visibleItemsNamed(view.page, "verifiedBadge"), 1); // on the verified row only
+    // The rows are the shared list's: a click on a row picks its profile, and a row's own
+    // button acts on that row.
+    clickOn(kltest::findItem(view.page, "list-title-2"));
+    EXPECT_EQ(closedWith, std::vector<QString>{"Theirs"});
+    const auto views = shownItems(view.page, [](QQuickItem* i) {
+        return i->property("text").toString() == "View" && i->inherits("QQuickAbstractButton");
+    });
+    ASSERT_EQ(views.size(), 4);
+    clickOn(views[1]);
+    EXPECT_EQ(opened, std::vector<QString>{"Library:view"});
 
     // Refused for rows the user does not own, in the action as well.
     state->requestDelete(view.page, 2);

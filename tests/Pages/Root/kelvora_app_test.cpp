@@ -250,6 +250,8 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     // The menu bubble's centre once it has slid to its place (on the scene graph's clock).
     auto* bubbleItem = app->rootItem()->findChild<QQuickItem*>("appMenuBubble");
     ASSERT_NE(bubbleItem, nullptr);
+    // It sits below the frame's top inset: none on a desktop window, raised by 16.
+    EXPECT_EQ(bubbleItem->mapToScene({0, 0}).y(), 16);
     const auto bubbleAtRest = [&] {
         kltest::waitFor([&] { return bubbleItem->x() == app->state()->bubbleMargin(); }, 2000);
         EXPECT_EQ(bubbleItem->x(), app->state()->bubbleMargin());

@@ -16,6 +16,8 @@
 #include "Providers/sync/launch_sync_provider.h"
 #include "Providers/sync/sync_ingest_provider.h"
 #include "Providers/sync/synced_device.h"
+#include "Views/Decorations/kl_colors.h"
+#include "support/page_view.h"
 
 #include <QTemporaryDir>
 
@@ -199,6 +201,86 @@ TEST_F(SyncPorts, LaunchPromptFindsAnotherDevicesChangeAndSyncsIt) {
     EXPECT_EQ(await(b.db.c().fixtureRepo->getById(*onB))->name, "Left wash");
     EXPECT_EQ(phases, (QStringList{"uploading 1/5", "downloading 2/5", "applying deletions 3/5",
                                    "checking 4/5", "done 5/5"}));
+}
+
+// Local changes that cannot go up: "Sync" on the launch prompt uploads, every upload fails,
+// nothing comes down, and once the progress dialog has closed the page says so in red, in the
+// window, with the outbox kept for the next try.
+TEST_F(SyncPorts, LaunchSyncWhoseUploadsFailSaysSoAfterItsProgressCloses) {
+    auto& a = db->c();
+    const auto u = WriteSource::user;
+    const auto patch = await(a.patchRepo->upsert(PatchSnapshot{.name = "Stage"}, u, user.uid));
+    const auto left = await(
+        a.fixtureRepo->upsert(FixtureSnapshot{.name = "Left", .patchId = patch}, u, user.uid));
+    auto uploaderA = makeUploader();
+    ASSERT_EQ(upload(*uploaderA).failed, 0);
+
+    Device b(CloudUser::signIn(cloud(), "tech@example.com"));
+    {
+        auto startup = b.startup();
+        auto launch = b.launchSync();
+        CloudStartupSync port(startup.get(), launch.get());
+        startup->start();
+        ASSERT_TRUE(waitFor([&] { return port.startupStatus() == StartupStatus::complete; }, 30000))
+            << port.startupError().toStdString();
+        port.runLaunchCheck();
+        ASSERT_TRUE(waitFor([&] { return port.launchStatus() == LaunchPromptStatus::quiet; }));
+    }
+    // Three edits on this device, not yet uploaded; one on the other device, uploaded.
+    for (const char* name : {"Front", "Back", "Side"})
+        await(b.db.c().patchRepo->upsert(PatchSnapshot{.name = name}, u, b.user.uid));
+    const std::size_t queued = b.db.pending().size();
+    ASSERT_EQ(queued, 3u);
+    auto l = *await(a.fixtureRepo->getById(left));
+    l.name = "Left wash";
+    await(a.fixtureRepo->upsert(l, u, user.uid));
+    ASSERT_EQ(upload(*uploaderA).failed, 0);
+
+    auto startup = b.startup();
+    auto launch = b.launchSync();
+    CloudStartupSync port(startup.get(), launch.get());
+    // The home page itself, in a window of the application's size with its dialog host and
+    // its toasts along the bottom.
+    prepareAppQml();
+    HomeServices s;
+    s.isOnline = [] { return true; };
+    s.startupSync = [&port]() -> StartupSync* { return &port; };
+    s.homeOnTop = [] { return true; };
+    auto* page = new HomePageState(s);
+    PageView view("qrc:/Pages/Home/HomePage.qml", page);
+    ASSERT_TRUE(view.page);
+    KLDialogHost* host = KLDialogHost::install(&view.window, &view.engine);
+    view.showToasts();
+    startup->start();
+    ASSERT_TRUE(waitFor([&] { return host->top() != nullptr; }, 30000));
+    ASSERT_EQ(host->top()->title(), "Sync Available");
+
+    // Each toast as it shows, with whether a dialog was still open over the page.
+    std::vector<std::pair<QString, bool>> shown;
+    QObject::connect(&toastMessenger(), &ToastNotifier::currentChanged, [&] {
+        if (const auto t = toastMessenger().current())
+            shown.emplace_back(t->text, !host->openDialogs().isEmpty());
+    });
+    ASSERT_TRUE(fault({{"path", "/v1/graphql"}, {"status", 500}, {"count", -1}}));
+    QQuickItem* syncButton = findItem(view.window.contentItem(), "dialog-action");
+    ASSERT_TRUE(syncButton);
+    QTest::mouseClick(
+        &view.window, Qt::LeftButton, {},
+        syncButton->mapToScene(QPointF(syncButton->width() / 2, syncButton->height() / 2))
+            .toPoint());
+    const QString failedText = QString::fromUtf8(LaunchSync::kUploadFailedText);
+    ASSERT_TRUE(waitFor([&] { return toastText() == failedText; }, 30000))
+        << port.launchError().toStdString() << " / " << toastText().toStdString();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(failedText, false));
+    EXPECT_EQ(toastMessenger().current()->color, KLColors::red);
+    EXPECT_TRUE(host->openDialogs().isEmpty());
+    EXPECT_EQ(port.launchStatus(), LaunchPromptStatus::syncFailed);
+    EXPECT_EQ(b.db.pending().size(), queued);
+    // Drawn: the red bar with the text along the bottom of the window, nothing over it.
+    view.grab("launch_sync_upload_failed.png");
+    const QImage shot = view.window.grabWindow();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 3), KLColors::red);
 }
 
 } // namespace

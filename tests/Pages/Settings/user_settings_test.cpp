@@ -15,6 +15,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace kl;
 using namespace kl::user_settings;
@@ -56,6 +58,48 @@ TEST_F(SettingsTest, EngineAndDisplaySettingsSurviveARestartAndTheEngineRestarts
     EXPECT_EQ(fakes.restartsSaw.back(), std::make_pair(25, 40));
     EXPECT_EQ(fakes.calls, (std::vector<QString>{"fallback on", "restart"}));
     EXPECT_TRUE(again->showPercent()); // the display options stay
+}
+
+TEST_F(SettingsTest, ASettingThatCouldNotBeSavedSaysSoInRedAndGoesWithTheNextSave) {
+    auto page = make();
+    page->chooseFlushInterval(1);
+    const QByteArray before = [&] {
+        QFile f(preferencesPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    fakes.restartsSaw.clear();
+    {
+        // No byte fits: what a full disk is to the writer.
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        page->setShowPercent(true);
+        page->chooseFlushInterval(0);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    ASSERT_EQ(fakes.toasts.size(), 2u);
+    for (const auto& [text, color] : fakes.toasts) {
+        EXPECT_TRUE(text.startsWith("Your change could not be saved")) << text.toStdString();
+        EXPECT_EQ(color, KLColors::red);
+    }
+    // The engine is not restarted on a value its file does not hold; the file is as it was.
+    EXPECT_TRUE(fakes.restartsSaw.empty());
+    QFile f(preferencesPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(page->showPercent());
+
+    page->chooseFullRefresh(3);
+    ASSERT_EQ(fakes.restartsSaw.size(), 1u);
+    EXPECT_EQ(fakes.restartsSaw[0], std::make_pair(16, 0));
+    QSettings disk(preferencesPath(), QSettings::IniFormat);
+    EXPECT_TRUE(disk.value(percentKey).toBool());
+    EXPECT_EQ(fakes.toasts.size(), 2u);
 }
 
 TEST_F(SettingsTest, StoredValuesAreShownByTheirTables) {

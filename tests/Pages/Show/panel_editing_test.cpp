@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -904,6 +905,17 @@ TEST_F(CueEditorTest, PanelListPageDrawsAndItsRowsAnswerARealPointer) {
         return rename && rename->width() > 0;
     }));
     view.grab("queue_playback_list.png");
+    // The rows are the shared list's; the renamed row keeps its place and its item.
+    int renamedRow = -1;
+    QPointer<QQuickItem> title;
+    for (int i = 0; i < 2 && !title; ++i) {
+        QQuickItem* t = findVisible(view.page, QString("list-title-%1").arg(i));
+        if (t && t->property("text").toString() != "Another") {
+            title = t;
+            renamedRow = i;
+        }
+    }
+    ASSERT_TRUE(title);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(rename));
     QQuickItem* field = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -919,6 +931,10 @@ TEST_F(CueEditorTest, PanelListPageDrawsAndItsRowsAnswerARealPointer) {
         const auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(panelId));
         return row && row->name == "Encore";
     }));
+    EXPECT_TRUE(kltest::waitFor([&] {
+        return title && title->property("text").toString() == "Encore";
+    })) << "row "
+        << renamedRow << " was made anew or not updated";
 }
 
 // ---- background photos ----

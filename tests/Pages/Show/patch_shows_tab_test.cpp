@@ -157,7 +157,8 @@ TEST(PatchShowsTab, TheQueuesSubTabListsQueuesWithTheirCountsAndOpensThem) {
         state->selectShowsSubTab(1);
         QQuickItem* row = nullptr;
         ASSERT_TRUE(kltest::waitFor([&] {
-            row = findVisible(view.page, QStringLiteral("showQueueRow_%1").arg(queue));
+            // The queue's row in the shared list, by its own open button.
+            row = findVisible(view.page, QStringLiteral("showQueueOpen_%1").arg(queue));
             return row != nullptr;
         }));
         kltest::waitFor([] { return false; }, 200);

@@ -131,6 +131,12 @@ protected:
         player.reset();
         PlaybackOutput::TearDown();
     }
+    // The application's store for the route: opened, and read by the repositories.
+    void useStore() {
+        auto shared = std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {});
+        container->overrideValue(databaseProvider, shared);
+        container->overrideValue(sqlCacheProvider, shared);
+    }
     QString text(const char* name) {
         auto* item = page->findChild<QObject*>(name);
         return item ? item->property("text").toString() : QStringLiteral("<missing>");
@@ -218,8 +224,7 @@ TEST_F(PlayShowPageTest, ASecondBakeWhileOneRunsIsDroppedAndTheStateIsACopy) {
 
 // The route opens with the show's list row and builds the page from the shared parts.
 TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
-    container->overrideValue(databaseProvider,
-                             std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    useStore();
     container->overrideValue(showBufferCacheProvider,
                              std::static_pointer_cast<ShowBufferCache>(cache));
     useContainerFor(engine, *container);
@@ -249,8 +254,7 @@ TEST_F(PlayShowPageTest, TheRouteOpensTheStoredShowAndPlaysIt) {
 }
 
 TEST_F(PlayShowPageTest, AShowWhosePatchIsMissingSaysWhyInsteadOfPlayingNothing) {
-    container->overrideValue(databaseProvider,
-                             std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    useStore();
     container->overrideValue(showBufferCacheProvider,
                              std::static_pointer_cast<ShowBufferCache>(cache));
     kltest::RawDb(db.path).exec(
@@ -270,6 +274,8 @@ TEST_F(PlayShowPageTest, AShowWhosePatchIsMissingSaysWhyInsteadOfPlayingNothing)
     EXPECT_NE(opened->body(), "player");
     route.reset();
 }
+
+QQuickItem* findItem(QQuickItem* root, const QString& name);
 
 // The lock-out as a user meets it on the page: real clicks and keys on the window.
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
@@ -373,3 +379,64 @@ TEST_F(PlayShowPageTest, TheLockOutGuardsThePage) {
 }
 
 } // namespace
+
+// A load that fails leaves the page on its error; Retry, clicked, loads and bakes the show
+// again. Then the open page follows the stored show: a scene's new length reaches it.
+TEST_F(PlayShowPageTest, RetryLoadsTheShowAgainAndThePageFollowsItsEdits) {
+    useStore();
+    container->overrideValue(showBufferCacheProvider,
+                             std::static_pointer_cast<ShowBufferCache>(cache));
+    // The scenes' table out of reach: every read of the show fails.
+    kltest::RawDb(db.path).exec("ALTER TABLE drift_timeline_frames RENAME TO frames_away");
+    useContainerFor(engine, *container);
+    delete page;
+    page = nullptr;
+    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+    ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+    std::unique_ptr<QObject> route(c.createWithInitialProperties(
+        {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
+    auto* routeItem = qobject_cast<QQuickItem*>(route.get());
+    ASSERT_NE(routeItem, nullptr) << c.errorString().toStdString();
+    routeItem->setParentItem(window.contentItem());
+    routeItem->setSize(QSizeF(1280, 720));
+    auto* session = route->findChild<PlayShowSession*>();
+    ASSERT_NE(session, nullptr);
+    PlayShowPageState* opened = session->pageState();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "error"; }))
+        << opened->body().toStdString();
+    EXPECT_TRUE(opened->errorMessage().startsWith("Could not load this show.\n"))
+        << opened->errorMessage().toStdString();
+    grab("kelvora_play_show_load_failed.png");
+
+    kltest::RawDb(db.path).exec("ALTER TABLE frames_away RENAME TO drift_timeline_frames");
+    QQuickItem* retry = findItem(window.contentItem(), "retryButton");
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(
+        &window, Qt::LeftButton, {},
+        retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
+        << opened->body().toStdString() << " " << opened->errorMessage().toStdString();
+    ASSERT_NE(opened->show(), nullptr);
+    opened->togglePlay();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    opened->stop();
+
+    // An edit of the show's scenes while the page is open reaches it.
+    const auto firstDuration = [&] {
+        const ShowPtr s = opened->show();
+        return s && !s->timelineRows.empty() && !s->timelineRows[0]->frames.empty()
+                   ? s->timelineRows[0]->frames[0]->duration
+                   : -1;
+    };
+    EXPECT_EQ(firstDuration(), 2000);
+    const auto frames = kltest::await(
+        db.cache->timelineFrameRepo->getFramesForRow(opened->show()->timelineRows[0]->id));
+    ASSERT_FALSE(frames.empty());
+    kltest::await(db.cache->timelineFrameRepo->updateDuration(int(frames[0].localId), 3000,
+                                                              WriteSource::user, "user-1"));
+    EXPECT_TRUE(kltest::waitFor([&] { return firstDuration() == 3000; })) << firstDuration();
+    EXPECT_EQ(opened->body(), "player");
+    grab("kelvora_play_show_after_retry.png");
+    route.reset();
+}

@@ -1399,8 +1399,8 @@ TEST(ShowQueueList, CountsFollowTheStoreAndRowsRenameAndDeleteUnderARealPointer)
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(confirm));
     ASSERT_TRUE(kltest::waitFor([&] { return names() == "Alpha:0 effects,gamma:0 effects,"; }))
         << names();
-    QQuickItem* row =
-        findVisible(view.page, "showQueueRow_" + list.rows()[0].toMap()["id"].toString());
+    // A click on the row itself (the shared list's title of the first row) opens it.
+    QQuickItem* row = findVisible(view.page, "list-title-0");
     ASSERT_NE(row, nullptr);
     kltest::waitFor([] { return false; }, 300);
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row));

@@ -238,22 +238,42 @@ TEST(TimelineCards, ColoursOfBasicAndFadeCards) {
 
 } // namespace
 
-// A row's cards in view follow the window: each window holds exactly the cards whose time
-// overlaps it, whatever window came before, and an edit of the same cards keeps the window.
-TEST(TimelineRowCardsModel, TheModelHoldsTheCardsOverlappingTheWindow) {
+// A row's entries in view follow the window: each window holds exactly the scenes whose time
+// overlaps it, whatever window came before; an edit of the same scenes keeps the window; runs
+// of narrow scenes are one whole strip, made and split again only in view.
+TEST(TimelineRowCardsModel, TheModelHoldsTheEntriesOverlappingTheWindow) {
     TimelineRowCards cards;
     QAbstractItemModelTester tester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QVariantList all;
-    for (int i = 0; i < 100; ++i) // 100 scenes of 1% of the show each
-        all << QVariantMap{{"key", QString::number(i)}, {"fraction", 0.01}, {"name", i}};
-    cards.setCards(all);
+    std::vector<int> names(100);
+    std::vector<double> shares(100, 0.01); // 100 scenes of 1% of the show each
+    for (int i = 0; i < 100; ++i)
+        names[std::size_t(i)] = i;
+    bool narrowFrom40 = false; // scenes 40..59 too narrow for cards
+    int made = 0;
+    const auto source = [&] {
+        TimelineRowCards::Source s;
+        s.shares = shares;
+        s.narrow = [&](int i) { return narrowFrom40 && i >= 40 && i < 60; };
+        s.card = [&](int i) {
+            ++made;
+            return QVariantMap{{"key", QString::number(i)},
+                               {"fraction", shares[std::size_t(i)]},
+                               {"name", names[std::size_t(i)]}};
+        };
+        s.strip = [&](int i, int j) {
+            ++made;
+            return QVariantMap{{"key", QStringLiteral("strip%1").arg(i)}, {"name", -j}};
+        };
+        return s;
+    };
+    cards.setSource(source());
     const auto shown = [&] {
-        std::vector<int> names;
+        std::vector<int> out;
         for (int r = 0; r < cards.rowCount(); ++r)
-            names.push_back(cards.data(cards.index(r), TimelineRowCards::ModelDataRole)
-                                .toMap()["name"]
-                                .toInt());
-        return names;
+            out.push_back(cards.data(cards.index(r), TimelineRowCards::ModelDataRole)
+                              .toMap()["name"]
+                              .toInt());
+        return out;
     };
     const auto range = [](int a, int b) {
         std::vector<int> v;
@@ -270,20 +290,42 @@ TEST(TimelineRowCardsModel, TheModelHoldsTheCardsOverlappingTheWindow) {
         {0.055, 0.175, 5, 18}, {0.705, 0.795, 70, 80}, {-1, 0.001, 0, 1},
         {0.995, 2, 99, 100},   {0.205, 0.206, 20, 21}, {0.305, 0.345, 30, 35},
     };
-
     for (const auto& w : windows) {
         cards.setWindow(w.from, w.to);
         EXPECT_EQ(shown(), range(w.first, w.last)) << w.from << ".." << w.to;
     }
+    // A scroll within the same scenes makes nothing.
+    made = 0;
+    cards.setWindow(0.306, 0.344);
+    EXPECT_EQ(made, 0);
     // A scene renamed: the same window, its new name.
-    all[32] = QVariantMap{{"key", "32"}, {"fraction", 0.01}, {"name", 320}};
-    cards.setCards(all);
+    names[32] = 320;
+    cards.setSource(source());
     EXPECT_EQ(shown(), (std::vector<int>{30, 31, 320, 33, 34}));
     // A scene grown to a tenth of the show: the ones after it move out of this window.
-    all[30] = QVariantMap{{"key", "30"}, {"fraction", 0.1}, {"name", 30}};
-    cards.setCards(all);
+    shares[30] = 0.1;
+    cards.setSource(source());
     EXPECT_EQ(shown(), (std::vector<int>{30}));
+    shares[30] = 0.01;
+    cards.setSource(source());
+
+    // Zoomed out until 40..59 are too narrow: a window into the run shows the whole strip,
+    // and only the window's entries are made.
+    narrowFrom40 = true;
+    made = 0;
+    cards.setWindow(0.375, 0.455, true);
+    EXPECT_EQ(shown(), (std::vector<int>{37, 38, 39, -60}));
+    EXPECT_EQ(made, 4);
+    cards.setWindow(0.505, 0.615);
+    EXPECT_EQ(shown(), (std::vector<int>{-60, 60, 61}));
+    // Zoomed in again: cards where the strip was.
+    narrowFrom40 = false;
+    cards.setWindow(0.505, 0.615, true);
+    EXPECT_EQ(shown(), range(50, 62));
+
     // An empty row's page-wide slot is always in view.
-    cards.setCards({QVariantMap{{"key", "empty"}, {"width", 1280}}});
+    TimelineRowCards::Source empty;
+    empty.wholeRow = QVariantMap{{"key", "empty"}, {"width", 1280}};
+    cards.setSource(empty);
     EXPECT_EQ(cards.rowCount(), 1);
 }

@@ -729,6 +729,222 @@ TEST_F(TimelinePageTest, TheSliderZoomsTheRowsUnderTheMouse) {
     EXPECT_NEAR(rows->property("contentX").toDouble() / full, start / 6000, 0.01);
 }
 
+// Moves within one row by the mouse: a card dropped after its right-hand neighbour takes the
+// neighbour's place, one dropped on the row's own empty time becomes its last; the file holds
+// the order shown and the outbox hands on the scenes' new places only.
+TEST_F(TimelinePageTest, AMoveWithinARowLandsWhereItWasDropped) {
+    fourScenes();
+    // A longer row below gives the first one empty time at its end.
+    const int other = db.addRow(1, "Back");
+    db.addFrame(other, 0, "Long", 6000);
+    kltest::RawDb(db.path).exec("UPDATE drift_shows SET total_time = 6000");
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    const auto card = [&](int i) { return item(view, QStringLiteral("scene-%1").arg(frames[i])); };
+    ASSERT_NE(card(0), nullptr);
+    const std::size_t before = outbox().size();
+    dragOntoAfterZone(view, card(0), card(1));
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S1:0", "S0:1", "S2:2", "S3:3"}));
+
+    // S1 onto the row's own empty time: past S3.
+    kltest::waitFor([] { return false; }, 100);
+    auto* empty = item(view, QStringLiteral("placeholder-%1").arg(row));
+    ASSERT_NE(empty, nullptr);
+    const QPoint from = centre(card(1)), to = centre(empty);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseMove(&view.window, centre(empty));
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre(empty));
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"S0:0", "S2:1", "S3:2", "S1:3"}));
+    QStringList shown;
+    for (const auto& c : page->rows()[0].toMap().value("frames").toList())
+        shown << c.toMap().value("name").toString();
+    EXPECT_EQ(shown, (QStringList{"S0", "S2", "S3", "S1", ""}));
+    const auto ops = outbox();
+    ASSERT_GT(ops.size(), before);
+    for (std::size_t i = before; i < ops.size(); ++i)
+        EXPECT_EQ(ops[i].rfind("timeline_frame:", 0), 0u)
+            << ops[i] << " of " << ops.size() - before;
+}
+
+// The trash can opens while a card is dragged without taking the rows' room: a drop on the
+// last card of the last row in view moves the scene there and deletes nothing, with the rows
+// as opened and scrolled to their end, on a small screen and a large one; the can still takes
+// a drop.
+TEST_F(TimelinePageTest, TheTrashCanTakesNoCardsPlace) {
+    constexpr int kRows = 8, kScenes = 4;
+    std::vector<int> rows;
+    for (int r = 0; r < kRows; ++r) {
+        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
+        for (int i = 0; i < kScenes; ++i)
+            db.addFrame(rows.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
+    }
+    open();
+    const auto total = [&] { return db.storedCount("drift_timeline_frames"); };
+    const QSize sizes[] = {{1280, 720}, {1920, 1080}};
+    for (const QSize size : sizes)
+        for (const bool toEnd : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(toEnd ? "scrolled to the end" : "as opened")
+                             .toStdString());
+            kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(),
+                                  container.get());
+            ASSERT_NE(view.page, nullptr);
+            view.window.resize(size);
+            view.page->setSize(size);
+            auto* area = item(view, "rowArea");
+            ASSERT_NE(area, nullptr);
+            ASSERT_TRUE(kltest::waitFor([&] { return area->height() > 0; }));
+            kltest::waitFor([] { return false; }, 150);
+            const double maxY = area->property("contentHeight").toDouble() - area->height();
+            ASSERT_GT(maxY, 0);
+            if (toEnd) {
+                const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+                for (int i = 0; i < 60 && area->property("contentY").toDouble() < maxY - 0.5; ++i)
+                    wheel(view, at, QPoint(0, -120));
+                ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+                ASSERT_NEAR(area->property("contentY").toDouble(), maxY, 0.5);
+            }
+            // The last row whose cards show, and the lowest point of its last card in view.
+            const double areaBottom = area->mapToScene(QPointF(0, area->height())).y();
+            int last = -1;
+            for (int r = 0; r < kRows; ++r)
+                if (auto* ri = item(view, QStringLiteral("row-container-%1").arg(rows[r])))
+                    if (ri->mapToScene(QPointF(0, 50)).y() < areaBottom - 30) last = r;
+            ASSERT_GE(last, 0);
+            const int rowId = rows[std::size_t(last)];
+            auto order = db.storedFrames(rowId);
+            const auto ids = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(rowId));
+            std::map<int, int> idAt; // place -> id
+            for (const auto& f : ids)
+                idAt[f.layoutIndex] = int(f.localId);
+            auto* first = item(view, QStringLiteral("scene-%1").arg(idAt[0]));
+            auto* target = item(view, QStringLiteral("scene-%1").arg(idAt[kScenes - 1]));
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(target, nullptr);
+            const QPointF top = target->mapToScene(QPointF(target->width() / 6, 0));
+            const QPoint aim(int(top.x()), int(std::min(top.y() + 100, areaBottom) - 6));
+            // Pressed where the card shows: the part of a card below the area is hidden.
+            const QPointF firstTop = first->mapToScene(QPointF(first->width() / 2, 0));
+            const QPoint start(int(firstTop.x()),
+                               int((firstTop.y() + std::min(firstTop.y() + 100, areaBottom)) / 2));
+            const int before = total();
+            QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+            for (int i = 1; i <= 12; ++i) {
+                QTest::mouseMove(&view.window, start + (aim - start) * i / 12);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(page->dragging());
+            kltest::waitFor([] { return false; }, 350); // the can opens
+            QTest::mouseMove(&view.window, aim + QPoint(1, 0));
+            QCoreApplication::processEvents();
+            if (!toEnd)
+                view.grab(QStringLiteral("kelvora_timeline_dragging_%1x%2.png")
+                              .arg(size.width())
+                              .arg(size.height()),
+                          0);
+            QTest::mouseRelease(&view.window, Qt::LeftButton, {}, aim + QPoint(1, 0));
+            ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+            EXPECT_EQ(total(), before) << "a drop on a card deleted a scene";
+            // The first scene goes before the last: second, third, first, last.
+            std::swap(order[0], order[1]);
+            std::swap(order[1], order[2]);
+            std::vector<std::string> names;
+            for (const auto& o : order)
+                names.push_back(o.substr(0, o.find(':')));
+            const auto now = db.storedFrames(rowId);
+            ASSERT_EQ(now.size(), names.size());
+            for (std::size_t i = 0; i < now.size(); ++i)
+                EXPECT_EQ(now[i], names[i] + ":" + std::to_string(i));
+        }
+
+    // The can still deletes what is dropped on it.
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    kltest::waitFor([] { return false; }, 150);
+    const auto ids = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(rows[0]));
+    auto* victim = item(view, QStringLiteral("scene-%1").arg(ids[0].localId));
+    ASSERT_NE(victim, nullptr);
+    const QPoint vs = centre(victim);
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, vs);
+    for (int i = 1; i <= 6; ++i) {
+        QTest::mouseMove(&view.window, vs + QPoint(0, 4 * i));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(page->dragging());
+    kltest::waitFor([] { return false; }, 350);
+    auto* trash = item(view, "trash");
+    ASSERT_NE(trash, nullptr);
+    const QPoint tc = centre(trash);
+    for (int i = 1; i <= 8; ++i) {
+        QTest::mouseMove(&view.window, vs + (tc - vs) * i / 8);
+        QCoreApplication::processEvents();
+    }
+    const int before = total();
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, tc);
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    EXPECT_EQ(total(), before - 1);
+    EXPECT_FALSE(page->dragging());
+}
+
+// With half of a 60000 ms show in the window, the wheel takes the rows to their far right:
+// the window follows to the second half, whole, at the same zoom.
+TEST_F(TimelinePageTest, ScrollingTheRowsByHandToTheirEndMovesTheWindowThere) {
+    row = db.addRow(0, "Front");
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 15000));
+    open();
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(),
+                              container.get());
+        ASSERT_NE(view.page, nullptr);
+        view.window.resize(size);
+        view.page->setSize(size);
+        kltest::waitFor([] { return false; }, 100);
+        ASSERT_DOUBLE_EQ(page->sliderMax(), 60000);
+        page->sliderMoved(0, 60000);
+        page->sliderMoved(0, 30000);
+        EXPECT_DOUBLE_EQ(page->zoom(), 0.5);
+        auto* area = item(view, "rowArea");
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(kltest::waitFor(
+            [&] { return area->property("contentWidth").toDouble() == 2 * area->width(); }));
+        const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        const auto atRightEnd = [&] {
+            return area->property("contentX").toDouble() >=
+                   area->property("contentWidth").toDouble() - area->width() - 0.5;
+        };
+        for (int i = 0; i < 60 && !atRightEnd(); ++i)
+            wheel(view, at, QPoint(-120, 0));
+        ASSERT_TRUE(kltest::waitFor(atRightEnd));
+        ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+        // The thumbs as drawn, not only the state behind them.
+        auto* slider = item(view, "timelineSlider");
+        auto* first = qvariant_cast<QObject*>(slider->property("first"));
+        auto* second = qvariant_cast<QObject*>(slider->property("second"));
+        EXPECT_NEAR(first->property("value").toDouble(), 30000, 1);
+        EXPECT_NEAR(second->property("value").toDouble(), 60000, 1);
+        EXPECT_NEAR(page->sliderStart(), 30000, 1);
+        EXPECT_NEAR(page->sliderEnd(), 60000, 1);
+        EXPECT_DOUBLE_EQ(page->zoom(), 0.5);
+        // And back to the start by hand: the first half again.
+        for (int i = 0; i < 60 && area->property("contentX").toDouble() > 0.5; ++i)
+            wheel(view, at, QPoint(120, 0));
+        ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+        EXPECT_NEAR(page->sliderStart(), 0, 1);
+        EXPECT_NEAR(page->sliderEnd(), 30000, 1);
+    }
+}
+
 TEST_F(TimelinePageTest, ThePreviewPlaysOnTheNodeAndLeavingReleasesIt) {
     fourScenes();
     open();

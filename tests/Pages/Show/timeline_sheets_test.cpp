@@ -194,6 +194,35 @@ TEST_F(TimelineSheets, CategoryNamesWithSlashesOrCaseNeverShareAKey) {
 
 // ---- the presets strip ----
 
+// The strip's room: none while drag and drop is off (the rows begin under the header), and
+// with it on the category bar of 63 px above the card area of a card and 10 px, which stays
+// empty, without the word "PRESETS", while there are no presets.
+TEST_F(TimelineSheets, ThePresetsStripTakesRoomOnlyInDragAndDropMode) {
+    twoRows();
+    auto page = openPage();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    auto* strip = find(view.page, "presetsStrip");
+    auto* area = find(view.page, "rowArea");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(area, nullptr);
+    const auto top = [](QQuickItem* i) { return i->mapToScene(QPointF()).y(); };
+    const double card = page->presets()->cardSize();
+    EXPECT_DOUBLE_EQ(card, 150); // a fifth of 1280, at most 150
+    EXPECT_DOUBLE_EQ(strip->height(), 63 + card + 10);
+    EXPECT_DOUBLE_EQ(top(area), 56 + 63 + card + 10);
+    EXPECT_EQ(find(view.page, "presetCards")->property("count").toInt(), 0);
+
+    container->read(timelineDragModeProvider)->set(false);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_DOUBLE_EQ(top(area), 56);
+    container->read(timelineDragModeProvider)->set(true);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_DOUBLE_EQ(top(area), 56 + 63 + card + 10);
+}
+
 TEST_F(TimelineSheets, ThePresetsStripShowsChipsAndCardsAndADragPlacesAScene) {
     twoRows();
     addPreset("Red", "Color", 0, "color", R"([{"channelName":"color","value":0}])");

@@ -48,6 +48,28 @@ public:
     SendPort _exit;
 };
 
+// A worker that answers the start and keeps every command it is sent.
+class RecordingHandle : public EngineWorkerHandle {
+public:
+    RecordingHandle(SendPort main, SendPort exit) : _exit(std::move(exit)) {
+        _port = std::make_unique<MessagePort>(&_context, [this, main](const EngineMessage& m) {
+            commands->push_back(m);
+            if (EngineMessages::typeOf(m) == int(EngineCommand::start))
+                main.send(EngineMessages::started());
+        });
+        main.send(EngineMessages::commandPort(_port->sendPort()));
+    }
+    QString name() const override { return "recording"; }
+    void kill() override { _exit.send({}); }
+    std::shared_ptr<std::vector<EngineMessage>> commands =
+        std::make_shared<std::vector<EngineMessage>>();
+
+private:
+    QObject _context;
+    std::unique_ptr<MessagePort> _port;
+    SendPort _exit;
+};
+
 struct LogLines {
     std::vector<LogRecord> records;
     Logs::Sink previous;
@@ -398,6 +420,98 @@ TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
     EXPECT_TRUE(engine->controller()->routesFor(0x123).empty());
     EXPECT_EQ(engine->controller()->nodeAddress(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}})->toString(),
               "127.0.0.2");
+}
+
+// A node answers every poll with what it said before: that costs no route work, and a change
+// sends the worker that node's routes alone.
+TEST_F(EngineTest, AnIdenticalReplyLeavesTheRoutesAndAChangeSendsOnlyThatNode) {
+    auto commands = std::make_shared<std::vector<EngineMessage>>();
+    spawner = [commands](const QString&, SendPort main, SendPort exit, SendPort) {
+        auto h = std::make_unique<RecordingHandle>(std::move(main), std::move(exit));
+        h->commands = commands;
+        return h;
+    };
+    make();
+    pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    auto routeCommands = [&] {
+        std::vector<std::pair<QString, QList<EngineRouteEntry>>> out;
+        for (const auto& m : *commands) {
+            EXPECT_NE(EngineMessages::typeOf(m), int(EngineCommand::updateRoutes));
+            if (auto r = EngineMessages::decodeNodeRoutes(m)) out.push_back(*r);
+        }
+        return out;
+    };
+    auto reply = [&](const QByteArray& bytes, const char* from) {
+        engine->handlePacket(EngineDatagram{bytes, QString::fromLatin1(from), 6454});
+        QCoreApplication::processEvents();
+    };
+    const std::array<int, 6> a{0x0A, 1, 2, 3, 4, 5}, b{0x0A, 1, 2, 3, 4, 6};
+    reply(pollReply(1, 2, 0, 0, {1, 2}, a), "127.0.0.2");
+    reply(pollReply(1, 1, 0, 0, {3}, b), "127.0.0.3");
+    for (int i = 0; i < 5; ++i) {
+        reply(pollReply(1, 2, 0, 0, {1, 2}, a), "127.0.0.2");
+        reply(pollReply(1, 1, 0, 0, {3}, b), "127.0.0.3");
+    }
+    auto sent = routeCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, (Mac{0x0A, 1, 2, 3, 4, 5}.toString()));
+    EXPECT_EQ(sent[0].second.size(), 2);
+    EXPECT_EQ(sent[1].second.size(), 1);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* from;
+        int routes; // the node's routes the worker is sent
+    };
+    const std::vector<Case> changes = {
+        {"a port moves", pollReply(1, 2, 0, 0, {1, 9}, a), "127.0.0.2", 2},
+        {"the node moves", pollReply(1, 2, 0, 0, {1, 9}, a), "127.0.0.9", 2},
+        {"a second bind index", pollReply(2, 1, 0, 0, {4}, a), "127.0.0.9", 3},
+    };
+    for (const auto& c : changes) {
+        commands->clear();
+        reply(c.bytes, c.from);
+        reply(c.bytes, c.from);
+        sent = routeCommands();
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        EXPECT_EQ(sent[0].first, (Mac{0x0A, 1, 2, 3, 4, 5}.toString())) << c.what;
+        ASSERT_EQ(sent[0].second.size(), c.routes) << c.what;
+        for (const auto& e : sent[0].second)
+            EXPECT_EQ(e.address, QString::fromLatin1(c.from)) << c.what;
+    }
+    // The other node's routes were never sent again, and the UI side still holds them.
+    EXPECT_EQ(engine->controller()->routesFor(3).size(), 1u);
+    EXPECT_EQ(engine->controller()->routesFor(9).size(), 1u);
+    EXPECT_TRUE(engine->controller()->routesFor(2).empty());
+}
+
+// A node that ages out of the registry (or is dropped to make room in a flood) takes its
+// routes with it; the nodes still answering keep theirs.
+TEST_F(EngineTest, ANodeThatAgedOutTakesItsRoutesWithIt) {
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    const std::array<int, 6> gone{0x0A, 1, 2, 3, 4, 5}, stays{0x0A, 1, 2, 3, 4, 6};
+    auto reply = [&](const std::array<int, 6>& mac, int universe, const char* from) {
+        engine->handlePacket(EngineDatagram{pollReply(1, 1, 0, 0, {universe}, mac),
+                                            QString::fromLatin1(from), 6454});
+    };
+    reply(gone, 1, "127.0.0.2");
+    reply(stays, 2, "127.0.0.4");
+    ASSERT_EQ(engine->controller()->routesFor(1).size(), 1u);
+    for (int s = 0; s < 40; s += 4) {
+        reply(stays, 2, "127.0.0.4");
+        pump(std::chrono::seconds(4), std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(registry->count(), 1);
+    EXPECT_TRUE(engine->controller()->routesFor(1).empty());
+    EXPECT_FALSE(engine->controller()->nodeAddress(NodeId{Mac{0x0A, 1, 2, 3, 4, 5}}));
+    EXPECT_EQ(engine->controller()->routesFor(2).size(), 1u);
+    // It answers again: routed again.
+    reply(gone, 1, "127.0.0.2");
+    EXPECT_EQ(engine->controller()->routesFor(1).size(), 1u);
 }
 
 // An ArtIpProgReply over the Bluetooth link gives the node its programmed address (ProgIp at

@@ -147,6 +147,107 @@ TEST(DiscoveredNodes, ReplyAfterMissedTickRestoresFullStrength) {
     EXPECT_EQ(nodes.node(kUdp)->signalStrength, 6);
 }
 
+namespace {
+Mac macOf(int n) {
+    return Mac{0x0A, 0, 0, (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF};
+}
+PollReplyPtr replyOf(int n) {
+    ReplySpec s;
+    s.mac = macOf(n);
+    return pollReply(s);
+}
+} // namespace
+
+// The replies of one slice of received datagrams are one publication; a reader in between
+// sees every change so far and keeps the snapshot it got.
+TEST(DiscoveredNodes, ABatchPublishesOnceAndReadersSeeEveryChange) {
+    ScopedVirtualClock vc;
+    DiscoveredNodes nodes;
+    QSignalSpy spy(&nodes, &DiscoveredNodes::changed);
+    nodes.beginBatch();
+    nodes.handlePollReply(macOf(1), replyOf(1));
+    nodes.handlePollReply(macOf(2), replyOf(2));
+    EXPECT_EQ(nodes.count(), 2);
+    EXPECT_NE(nodes.node(NodeId{macOf(2), TransportType::udp}), nullptr);
+    const auto held = nodes.state();
+    nodes.handlePollReply(macOf(3), replyOf(3));
+    nodes.removeNode(NodeId{macOf(1), TransportType::udp});
+    EXPECT_EQ(held->size(), 2u); // never changed under its reader
+    EXPECT_EQ(spy.count(), 0);
+    nodes.endBatch();
+    EXPECT_EQ(spy.count(), 1);
+    ASSERT_EQ(nodes.state()->size(), 2u);
+    EXPECT_EQ(nodes.state()->entries()[0].first.mac, macOf(2)); // insertion order kept
+    EXPECT_EQ(nodes.state()->entries()[1].first.mac, macOf(3));
+    // Nothing changed in a batch: nothing published.
+    nodes.beginBatch();
+    nodes.handlePollReply(macOf(2), replyOf(2));
+    nodes.endBatch();
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// A flood of made-up nodes: the registry stays bounded, the node that keeps answering stays,
+// the least recently heard go first, and the flood is logged once.
+TEST(DiscoveredNodes, AFloodOfNodesIsBoundedStalestFirstWithOneLogLine) {
+    ScopedVirtualClock vc;
+    LogCapture logs;
+    DiscoveredNodes nodes;
+    const int bound = int(DiscoveredNodes::kMaxUdpNodes);
+    nodes.beginBatch();
+    for (int n = 0; n < bound; ++n) {
+        nodes.handlePollReply(macOf(n), replyOf(n));
+        vc->advance(std::chrono::microseconds(100));
+    }
+    nodes.handlePollReply(macOf(0), replyOf(0)); // node 0 answers again: the freshest now
+    for (int n = bound; n < 3 * bound; ++n) {
+        nodes.handlePollReply(macOf(n), replyOf(n));
+        if (n % 100 == 0) nodes.handlePollReply(macOf(0), replyOf(0));
+        ASSERT_LE(nodes.count(), bound);
+    }
+    nodes.endBatch();
+    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.node(NodeId{macOf(1), TransportType::udp}), nullptr);
+    EXPECT_NE(nodes.node(NodeId{macOf(3 * bound - 1), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.udpCount(), std::size_t(nodes.count()));
+    int floodLines = 0;
+    for (const auto& r : logs.records)
+        floodLines += r.message.contains(QStringLiteral("least recently heard")) ? 1 : 0;
+    EXPECT_EQ(floodLines, 1);
+    // A Bluetooth node is never what makes room.
+    nodes.handleBleDevice(QStringLiteral("ble"), QStringLiteral("dev"), kMac,
+                          identifyProfileByOem(0), -50);
+    for (int n = 3 * bound; n < 3 * bound + bound / 4; ++n)
+        nodes.handlePollReply(macOf(n), replyOf(n));
+    EXPECT_NE(nodes.node(kBle), nullptr);
+}
+
+// Ageing keeps its 30 to 35 s while other nodes flood the registry with replies.
+TEST(DiscoveredNodes, ASilentNodeAgesOutOnTimeDuringAFlood) {
+    ScopedVirtualClock vc;
+    DiscoveredNodes nodes;
+    const NodeId silent{macOf(999999), TransportType::udp};
+    nodes.handlePollReply(silent.mac, replyOf(999999));
+    std::optional<std::chrono::milliseconds> goneAt;
+    int next = 0;
+    for (auto t = std::chrono::milliseconds(0); t < std::chrono::seconds(40);
+         t += std::chrono::milliseconds(50)) {
+        nodes.beginBatch();
+        for (int i = 0; i < 20; ++i, ++next) // new nodes and the same ones again
+            nodes.handlePollReply(macOf(next % 1500), replyOf(next % 1500));
+        nodes.endBatch();
+        vc->advance(std::chrono::milliseconds(50));
+        if (!goneAt && !nodes.node(silent)) goneAt = t + std::chrono::milliseconds(50);
+    }
+    ASSERT_TRUE(goneAt);
+    EXPECT_GE(*goneAt, std::chrono::seconds(30));
+    EXPECT_LE(*goneAt, std::chrono::seconds(35));
+    EXPECT_EQ(nodes.count(), 1500);
+    // Once the flood stops, every node ages out and the registry is empty again.
+    vc->advance(std::chrono::seconds(36));
+    EXPECT_EQ(nodes.count(), 0);
+    EXPECT_EQ(nodes.udpCount(), 0u);
+}
+
 TEST(DiscoveredNodes, BluetoothNodesAreNotAgedAndAdvertisementsAreBuffered) {
     ScopedVirtualClock vc;
     DiscoveredNodes nodes;
@@ -207,6 +308,32 @@ TEST(DiscoveredNodes, RemoveUnpairedAndAllExceptConnected) {
     EXPECT_EQ(kept, (std::set<Mac>{m1, m2}));
     EXPECT_EQ(nodes.count(), 2);
     EXPECT_EQ(logs.count("Removing all nodes except 2 connected BLE device(s)"), 1);
+}
+
+// The same bytes again cost only their freshness, unless the entry's address was set since
+// by another means: then the reply's address is taken again, as a changed reply would be.
+TEST(DiscoveredNodes, AnIdenticalReplyRestoresItsAddressAfterAnotherWasSet) {
+    ScopedVirtualClock vc;
+    DiscoveredNodes nodes;
+    QSignalSpy spy(&nodes, &DiscoveredNodes::changed);
+    nodes.handlePollReply(kMac, pollReply(ReplySpec{}));
+    QByteArray raw(34, 0);
+    nodes.handleIpProgReply(kMac, QHostAddress("10.0.0.9"), ArtnetIpProgReplyPacket{raw});
+    const int before = spy.count();
+    nodes.handlePollReply(kMac, pollReply(ReplySpec{}));
+    EXPECT_EQ(spy.count(), before + 1);
+    EXPECT_EQ(nodes.node(kUdp)->ipAddress, QHostAddress("10.0.0.5"));
+    // A node of two bind indices whose second reply named another address: the first
+    // reply again takes its own back.
+    const Mac other{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x70};
+    ReplySpec one, two;
+    one.mac = two.mac = other;
+    two.bindIndex = 2;
+    two.ip = QByteArray::fromHex("0A000007");
+    nodes.handlePollReply(other, pollReply(one));
+    nodes.handlePollReply(other, pollReply(two));
+    nodes.handlePollReply(other, pollReply(one));
+    EXPECT_EQ(nodes.node(NodeId{other, TransportType::udp})->ipAddress, QHostAddress("10.0.0.5"));
 }
 
 TEST(DiscoveredNodes, IpProgReplyAndStatusOnlyForKnownNodes) {

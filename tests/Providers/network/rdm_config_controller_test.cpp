@@ -249,6 +249,61 @@ TEST(ProductCategoryNames, ExactFamilyOrNumber) {
     EXPECT_EQ(ProductCategoryNames::all().size(), 61u);
 }
 
+// A NACK UNKNOWN_PID is information only for a PID the device did not claim and E1.20 does
+// not ask of it; every other refusal stays the failure it was.
+TEST(RdmAuditOfObjects, AnUnclaimedOptionalPidRefusedAsUnknownIsInformation) {
+    struct Case {
+        const char* name;
+        int pid;
+        int reason;
+        std::vector<int> supported;
+        std::optional<int> footprint;
+        bool information;
+    };
+    const Case cases[] = {
+        {"optional, not listed", rdm_pid::SLOT_INFO, rdm::NR_UNKNOWN_PID, {0x0082}, 4, true},
+        {"start address without a footprint",
+         rdm_pid::DMX_START_ADDRESS,
+         rdm::NR_UNKNOWN_PID,
+         {},
+         0,
+         true},
+        {"start address with a footprint",
+         rdm_pid::DMX_START_ADDRESS,
+         rdm::NR_UNKNOWN_PID,
+         {},
+         4,
+         false},
+        {"start address, footprint unknown",
+         rdm_pid::DMX_START_ADDRESS,
+         rdm::NR_UNKNOWN_PID,
+         {},
+         std::nullopt,
+         false},
+        {"required of every device",
+         rdm_pid::SOFTWARE_VERSION_LABEL,
+         rdm::NR_UNKNOWN_PID,
+         {},
+         0,
+         false},
+        {"listed, then refused", rdm_pid::SLOT_INFO, rdm::NR_UNKNOWN_PID, {0x0120}, 4, false},
+        {"another reason", rdm_pid::SLOT_INFO, rdm::NR_HARDWARE_FAULT, {}, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto obj = RdmPidFactory::pidToClass(c.pid, kUid, kNode.mac);
+        ASSERT_TRUE(obj);
+        obj->response = nack(c.pid, c.reason);
+        obj->responseReceived = true;
+        auto result = obj->testResponse(*RDMRawPidDefinition::lookup(c.pid));
+        ASSERT_TRUE(result && result->failed());
+        EXPECT_EQ(markUnclaimedOptionalPid(*result, c.supported, c.footprint), c.information);
+        EXPECT_EQ(result->failed(), !c.information);
+        EXPECT_EQ(result->informational, c.information);
+        EXPECT_EQ(result->notes.size(), c.information ? 1 : 0);
+    }
+}
+
 TEST(RdmAuditOfObjects, ReadsEachObjectsAnswer) {
     // DEVICE_INFO answered by the test responder, DMX_START_ADDRESS refused.
     auto info = RdmPidFactory::pidToClass(rdm_pid::DEVICE_INFO, kUid, kNode.mac);

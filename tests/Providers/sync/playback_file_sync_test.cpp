@@ -8,6 +8,7 @@
 #include "Controllers/Firebase/cloud_fixture.h"
 #include "Controllers/Firebase/playback_file_transfer.h"
 #include "Providers/sync/playback_file_sync_provider.h"
+#include "support/file_size_limit.h"
 #include "support/qt_wait.h"
 #include "support/zone_scope.h"
 
@@ -165,6 +166,85 @@ TEST_F(RecordingSync, ABrokenDownloadLeavesNoFileAndTheNextPassFetchesIt) {
     ASSERT_TRUE(pass());
     EXPECT_EQ(read(local("take.klr")), "a newer take");
     EXPECT_TRUE(transfer->startedUploads().empty());
+}
+
+// A download that cannot be written (a full disk, a disk with a few pages free) or whose body
+// breaks off (with a length, or chunked) fails its row: the pass counts it as failed, names it
+// in its closing line, leaves the copy as it was, and the next pass fetches the file. Both
+// ways a user recording is fetched: missing here, and newer in the cloud than the copy here.
+TEST_F(RecordingSync, AFailedDownloadCountsAsFailedAndIsFetchedAgain) {
+    const QByteArray whole = QByteArray(64 * 1024, 'r') + "trailer";
+    QTemporaryDir elsewhere;
+    auto putInCloud = [&](const QByteArray& bytes) {
+        write(elsewhere.filePath("take.klr"), bytes);
+        ASSERT_TRUE(await(storage.putFile("playback_files/" + uid + "/take.klr",
+                                          elsewhere.filePath("take.klr")))
+                        .has_value());
+    };
+    row("take.klr", uid);
+    row("other.klr", uid);
+    write(local("other.klr"), "in step");
+    const struct {
+        const char* what;
+        std::optional<rlim_t> fileSizeLimit;
+        const char* fault; // the object's metadata is read first, its bytes second
+    } cases[] = {
+        {"full disk", 0, nullptr},
+        {"a few pages free", 16 * 1024, nullptr},
+        {"cut with a length", std::nullopt,
+         R"({"path":"/storage","method":"GET","skip":1,"action":"cut"})"},
+        {"cut chunked", std::nullopt,
+         R"({"path":"/storage","method":"GET","skip":1,"action":"cut","chunked":true})"},
+    };
+    putInCloud(whole);
+    ASSERT_TRUE(pass()); // other.klr goes up once; from here on both copies are in step
+    QFile::remove(local("take.klr"));
+    for (const bool missingHere : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (missingHere ? ", missing here" : ""));
+            QByteArray before;
+            if (missingHere) {
+                QFile::remove(local("take.klr"));
+            } else {
+                write(local("take.klr"), "the old take");
+                QFile f(local("take.klr"));
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.setFileTime(QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC),
+                              QFileDevice::FileModificationTime);
+                before = "the old take";
+            }
+            if (c.fault) {
+                ASSERT_EQ(cloud().admin("POST", "/__admin/fault", c.fault).status, 200);
+            }
+            LogCapture logs;
+            {
+                std::optional<FileSizeLimit> limit;
+                if (c.fileSizeLimit) limit.emplace(*c.fileSizeLimit);
+                ASSERT_TRUE(pass());
+            }
+            cloud().admin("POST", "/__admin/clear-faults", "{}");
+            EXPECT_EQ(sync->state().status, PlaybackFileSyncStatus::complete);
+            EXPECT_EQ(sync->state().failed, 1);
+            EXPECT_EQ(sync->state().failedFiles, QStringList{"take.klr"});
+            EXPECT_EQ(sync->downloaded(), 1); // other.klr only
+            EXPECT_TRUE(logs.has("PlaybackFileSync",
+                                 "Binary sync complete: 1/2 files processed, 1 failed (take.klr)",
+                                 severityOf(LogLevel::info)));
+            EXPECT_EQ(QFileInfo::exists(local("take.klr")), !missingHere);
+            EXPECT_EQ(read(local("take.klr")), before);
+            QStringList files{"other.klr"};
+            if (!missingHere) files << "take.klr";
+            EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+            // The next pass fetches it whole and counts nothing as failed.
+            ASSERT_TRUE(pass());
+            EXPECT_EQ(read(local("take.klr")), whole);
+            EXPECT_EQ(PlaybackFileTransfer::modifiedMs(local("take.klr")), *cloudTime("take.klr"));
+            EXPECT_EQ(sync->state().failed, 0);
+            EXPECT_EQ(sync->downloaded(), 2);
+        }
+    }
+    EXPECT_EQ(transfer->startedUploads().size(), 1u);
 }
 
 TEST_F(RecordingSync, HostileNamesAndUnreadableMetadataChangeNothing) {

@@ -211,3 +211,39 @@ TEST_F(ShowProviders, TheStoredShowFollowsItsScenes) {
     await(db.cache->timelineFrameRepo->updateDuration(frameA, 2500, WriteSource::user, "user-1"));
     EXPECT_TRUE(waitFor([&] { return durationOfA() == 2500; })) << durationOfA();
 }
+
+// An open show loads again for writes to what it is made of, and only to its own: a scene of
+// another show, or a look only that show uses, leaves it alone.
+TEST_F(ShowProviders, AnOpenShowLoadsOnlyForWritesToItsOwnContents) {
+    const int otherShow = int(db.show(db.patchId, "Other"));
+    const int otherRow = await(db.cache->timelineRowRepo->upsert(
+        TimelineRowSnapshot{.showLocalId = otherShow, .fixtureLocalId = db.fixtureId},
+        WriteSource::server));
+    const int otherFrame = db.addFrame(otherRow, 0, "Elsewhere");
+    auto stored = container.watch(showWithRelationsProvider(db.showId));
+    auto other = container.watch(showWithRelationsProvider(otherShow));
+    ASSERT_TRUE(waitFor([&] { return !stored->loading() && !other->loading(); }));
+    const int loads = stored->loadCount();
+    const auto settled = [&](int otherLoads) {
+        // The other show's reload has come, and a read queued behind both shows' queries.
+        EXPECT_TRUE(waitFor([&] { return other->loadCount() > otherLoads && !other->loading(); }));
+        await(db.store.reading([](SqlSession&) { return 0; }));
+        QCoreApplication::processEvents();
+    };
+
+    int otherLoads = other->loadCount();
+    await(
+        db.cache->timelineFrameRepo->updateDuration(otherFrame, 4000, WriteSource::user, "user-1"));
+    settled(otherLoads);
+    otherLoads = other->loadCount();
+    await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "Loose", .type = "sliders", .duration = 100}, WriteSource::user,
+        "user-1"));
+    await(db.store.reading([](SqlSession&) { return 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored->loadCount(), loads) << "a write to another show reloaded this one";
+
+    await(db.cache->timelineFrameRepo->updateDuration(frameA, 2500, WriteSource::user, "user-1"));
+    EXPECT_TRUE(waitFor([&] { return stored->loadCount() == loads + 1 && !stored->loading(); }));
+    EXPECT_EQ(other->loadCount(), otherLoads);
+}

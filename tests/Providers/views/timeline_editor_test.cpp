@@ -85,32 +85,39 @@ TEST_F(EditorTest, AddFrameShowsAtOnceAndTakesItsStoredIds) {
               "user-1");
 }
 
-// A move's layout index is the scene's place in its row without it: the row closes up behind
-// the scene first, so n - 1 makes it the row's last and 2 puts it third.
+// A move within a row places the scene before the one that held its new index before the
+// move, in the held show and in the file alike; an index past the row's end makes it the last.
 TEST_F(EditorTest, MovesAreStoredInTheOrderShown) {
-    auto a = heldFrame(rowA, "A")->copy();
-    a->layoutIndex = 2;
-    a->rowId = rowA;
-    await(editor->updateFrame(a));
-    EXPECT_EQ(heldNames(rowA), "BCAD");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2", "D:3"}));
-    auto b = heldFrame(rowA, "B")->copy(); // to the row's last place: n - 1
-    b->layoutIndex = 3;
-    await(editor->updateFrame(b));
-    EXPECT_EQ(heldNames(rowA), "CADB");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"C:0", "A:1", "D:2", "B:3"}));
-    auto back = heldFrame(rowA, "B")->copy(); // and to the front again
-    back->layoutIndex = 0;
-    await(editor->updateFrame(back));
-    EXPECT_EQ(heldNames(rowA), "BCAD");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2", "D:3"}));
+    struct Move {
+        const char* name;
+        int index;
+        const char* held;
+    };
+    const Move moves[] = {
+        {"A", 2, "BACD"}, {"B", 4, "ACDB"}, {"B", 0, "BACD"}, {"C", 1, "BCAD"}, {"C", 3, "BACD"}};
+    for (const auto& m : moves) {
+        auto f = heldFrame(rowA, m.name)->copy();
+        f->layoutIndex = m.index;
+        f->rowId = rowA;
+        await(editor->updateFrame(f));
+        EXPECT_EQ(heldNames(rowA), m.held) << m.name << " to " << m.index;
+        std::vector<std::string> order;
+        for (int i = 0; i < 4; ++i)
+            order.push_back(std::string(1, m.held[i]) + ":" + std::to_string(i));
+        EXPECT_EQ(db.storedFrames(rowA), order) << m.name << " to " << m.index;
+    }
+    // A scene added at the index a move used goes where the moved one went, before the next.
+    await(editor->addFrame(newFrame("N", 5), 2, rowA));
+    EXPECT_EQ(heldNames(rowA), "BANCD");
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "N:2", "C:3", "D:4"}));
+    await(editor->removeFrame(heldFrame(rowA, "N")->id, rowA));
 
     auto d = heldFrame(rowA, "D")->copy(); // the last frame to the front of the other row
     d->layoutIndex = 0;
     d->rowId = rowB;
     await(editor->updateFrame(d));
     EXPECT_EQ(heldNames(rowB), "D_");
-    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "C:1", "A:2"}));
+    EXPECT_EQ(db.storedFrames(rowA), (std::vector<std::string>{"B:0", "A:1", "C:2"}));
     EXPECT_EQ(db.storedFrames(rowB), (std::vector<std::string>{"D:0"}));
 
     auto fresh = newFrame("X", 1); // not stored: nothing written, completes normally

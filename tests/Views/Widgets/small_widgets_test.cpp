@@ -1,5 +1,6 @@
 // The fluid slider, the tab bar, the waveform view, the list, the migration modal and the
 // shared decorations.
+#include "Controllers/BLoC/value_blocs.h"
 #include "Controllers/Helpers/clock.h"
 #include "Views/Decorations/kl_colors.h"
 #include "Views/Decorations/kl_decorations.h"
@@ -11,6 +12,7 @@
 #include "Views/Widgets/modified_list.h"
 #include "Views/Widgets/painters.h"
 #include "Views/qml_test_support.h"
+#include "support/qt_wait.h"
 
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -266,6 +268,8 @@ ModifiedList {
 }
 )");
     ASSERT_TRUE(list);
+    // The view makes its rows when it is laid out, which a loaded machine may not have done yet.
+    ASSERT_TRUE(kltest::waitFor([&] { return w.find("list-subtitle-1") != nullptr; }));
     EXPECT_EQ(w.find("list-title-0")->property("text").toString(), "Patch A");
     EXPECT_EQ(w.find("list-subtitle-1")->property("text").toString(), "Patch B universe 1");
     EXPECT_EQ(w.find("list-row-0")->height(), 81);

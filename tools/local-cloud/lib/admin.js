@@ -42,17 +42,20 @@ class Admin {
         c.clock.reset();
         return sendJson(res, 200, { ok: true });
       case 'POST fault': {
-        // {path, count=1 (-1: until cleared), skip=0, method?, action: status|hang|close|cut|malformed|delay,
-        //  status=500, body?, contentType?, delayMs=0}
+        // {path, count=1 (-1: until cleared), skip=0, method?, action: status|hang|close|cut|malformed|delay|redirect,
+        //  status=500 (redirect: 307), body?, contentType?, delayMs=0, chunked=false (cut: no length, chunks),
+        //  location (redirect: where to)}
         if (typeof body.path !== 'string' || !body.path.startsWith('/')) return sendJson(res, 400, { error: 'path must start with /' });
         const fault = {
           path: body.path, method: body.method || null, count: Number.isInteger(body.count) ? body.count : 1,
           skip: Number(body.skip) || 0, action: body.action || 'status', status: Number(body.status) || 0,
           body: typeof body.body === 'string' ? body.body : undefined, contentType: body.contentType,
-          delayMs: Number(body.delayMs) || 0,
+          delayMs: Number(body.delayMs) || 0, chunked: body.chunked === true,
+          location: typeof body.location === 'string' ? body.location : undefined,
         };
-        if (!['status', 'hang', 'close', 'cut', 'malformed', 'delay'].includes(fault.action)) return sendJson(res, 400, { error: 'unknown action' });
+        if (!['status', 'hang', 'close', 'cut', 'malformed', 'delay', 'redirect'].includes(fault.action)) return sendJson(res, 400, { error: 'unknown action' });
         if (fault.count === 0) return sendJson(res, 400, { error: 'count must not be 0' });
+        if (fault.action === 'redirect' && !fault.location) return sendJson(res, 400, { error: 'a redirect needs a location' });
         c.faults.push(fault);
         return sendJson(res, 200, { ok: true, armed: c.faults.length });
       }

@@ -134,16 +134,24 @@ class Cloud {
         if (fault.action === 'hang') { req.on('close', () => res.destroy()); return; }
         if (fault.action === 'close') { req.socket.destroy(); return; }
         if (fault.action === 'cut') {
-          // A transfer that breaks off: the headers promise twice the bytes that come, then
-          // the connection goes.
+          // A transfer that breaks off: the headers promise twice the bytes that come (or,
+          // chunked, the chunk that would end the body never comes), then the connection goes.
           const part = Buffer.from(fault.body ?? 'the first half of a transfer');
-          res.writeHead(fault.status || 200, { 'Content-Type': fault.contentType || 'application/octet-stream', 'Content-Length': String(part.length * 2) });
+          const headers = { 'Content-Type': fault.contentType || 'application/octet-stream' };
+          if (!fault.chunked) headers['Content-Length'] = String(part.length * 2);
+          res.writeHead(fault.status || 200, headers);
           res.write(part, () => req.socket.destroy());
           return;
         }
         if (fault.action === 'malformed') {
           res.writeHead(fault.status || 200, { 'Content-Type': 'application/json' });
           res.end(fault.body ?? '{"this is": not json');
+          return;
+        }
+        if (fault.action === 'redirect') {
+          // A service that sends its callers elsewhere, as a hostile or broken one may.
+          res.writeHead(fault.status || 307, { Location: fault.location, 'Content-Length': '0' });
+          res.end();
           return;
         }
         if (fault.action === 'status') {

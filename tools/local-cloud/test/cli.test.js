@@ -102,3 +102,30 @@ test('write-settings turns the engine loopback on for an isolated run and off fo
   );
   assert.deepEqual([mine['engine-bind-address'], mine['engine-broadcast-address']], [undefined, '127.0.0.9']);
 });
+
+test('write-settings from another installation brings its reachability check along', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'write-settings-'));
+  try {
+    const script = path.join(__dirname, '..', 'write-settings.js');
+    const { readGroup } = require('../write-settings');
+    const first = path.join(dir, 'first.ini');
+    const second = path.join(dir, 'second.ini');
+    const { execFileSync } = require('child_process');
+    execFileSync(process.execPath, [script, '--ini', first, '--base-url', 'http://127.0.0.1:4567']);
+    fs.writeFileSync(second, '[General]\nuserId=mine\n');
+    execFileSync(process.execPath, [script, '--ini', second, '--from', first]);
+    const text = fs.readFileSync(second, 'utf8');
+    assert.equal(readGroup(text, 'cloud').authUrl, 'http://127.0.0.1:4567/identitytoolkit');
+    const general = readGroup(text, 'General');
+    assert.deepEqual(
+      [general['connectivity-check-host'], general['connectivity-check-port'], general.userId],
+      ['127.0.0.1', '4567', 'mine'],
+    );
+    // A file that names no check leaves the second installation's own as it was.
+    fs.writeFileSync(first, '[cloud]\napiKey=k\n');
+    execFileSync(process.execPath, [script, '--ini', second, '--from', first]);
+    assert.equal(readGroup(fs.readFileSync(second, 'utf8'), 'General')['connectivity-check-port'], '4567');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -29,7 +29,7 @@ QFuture<void> DatabaseController::init(FirebaseController& controller, bool onli
                           (online ? QStringLiteral("connected") : QStringLiteral("disconnected")),
                       {.name = kLog});
     const auto user = controller.getUser();
-    QSettings& prefs = preferences();
+    auto& prefs = preferences();
     if (user) {
         Logs::verbose.print("Setting firebase user in shared preferences", {.name = kLog});
         _userId = user->uid;
@@ -101,7 +101,7 @@ QFuture<void> DatabaseController::logout() {
     promise->start();
     auto future = promise->future();
     auto finish = [this, promise] {
-        QSettings& settings = preferences();
+        auto& settings = preferences();
         for (const QString& key : settings.allKeys())
             if (!keptAtSignOut(key)) settings.remove(key);
         settings.sync();

@@ -1,8 +1,8 @@
 #include "Controllers/Database/sql/table_records.h"
 
-#include <QTimeZone>
 #include <QtNumeric>
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -36,15 +36,17 @@ struct LocalHourOffset {
     bool usable = false;
 };
 thread_local LocalHourOffset tLocalHour;
-// The same for reading: the day on the epoch's scale, whether one offset holds for all of it,
-// and a zone of that fixed offset (in seconds) to make the day's date-times in.
-struct EpochDayZone {
-    qint64 day = std::numeric_limits<qint64>::min();
-    bool usable = false;
-    QTimeZone zone;
-    int zoneSeconds = 0;
+// The same for reading: local date-times already made, by their stored seconds. A local
+// date-time asks the C library for the zone at every construction (a file check each time where
+// TZ is unset), and the rows of one read share few seconds (a batch is written within one), so
+// a copy of one made before stands in for most. Forgotten with the offsets, at every job.
+struct LocalSecondsMemo {
+    static constexpr std::size_t kSlots = 256;
+    std::array<qint64, kSlots> seconds;
+    std::array<QDateTime, kSlots> local;
+    LocalSecondsMemo() { seconds.fill(std::numeric_limits<qint64>::min()); }
 };
-thread_local EpochDayZone tEpochDay;
+thread_local LocalSecondsMemo tLocalSeconds;
 
 // Whether every wall time of the hour starting at `start` maps to one instant at one offset:
 // the hour's first and last millisecond agree, and so do the instants a day and an hour either
@@ -79,7 +81,7 @@ qint64 epochMSecs(const QDateTime& v) {
 
 void forgetLocalOffsets() {
     tLocalHour = {};
-    tEpochDay = {};
+    tLocalSeconds.seconds.fill(std::numeric_limits<qint64>::min());
 }
 
 qint64 readInteger(const SqlValue& v, const ColumnInfo& c) {
@@ -109,37 +111,23 @@ QString readText(const SqlValue& v, const ColumnInfo& c) {
 }
 
 QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c) {
-    // Whole seconds since the epoch, read back as local time. Seconds whose milliseconds do
-    // not fit 64 bits, or that lie outside the range a date-time can show, are no date-time.
+    // Whole seconds since the epoch, read back as local time: a local date-time, not one at
+    // the offset of the moment, so it equals and prints as the local one written, and moving
+    // it across a change of summer time takes the offset of the other side. Seconds whose
+    // milliseconds do not fit 64 bits, or that lie outside the range a date-time can show, are
+    // no date-time.
+    const qint64 s = readInteger(v, c);
     qint64 ms = 0;
-    if (!qMulOverflow(readInteger(v, c), qint64(1000), &ms)) {
-        // A local date-time asks the C library for the zone at every construction (a file
-        // check each time where TZ is unset), so a read of thousands of rows would spend most
-        // of its time there. Within a day (on the epoch's scale) whose first and last instants
-        // have one offset, the same instant at that offset is made instead: no zone changes its
-        // offset twice within two days, so none changes inside it. Other days are made as local
-        // times. (A zone of a fixed offset, not Qt::OffsetFromUTC, which turns an offset of
-        // zero into UTC, and a UTC date-time is not a local one.) A day, not an hour: the
-        // scenes of a show are edited over days, and each new window costs two look-ups.
-        const qint64 day = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
-        EpochDayZone& memo = tEpochDay;
-        if (memo.day != day) {
-            const QDateTime first = QDateTime::fromMSecsSinceEpoch(day * kDayMs, Qt::LocalTime);
-            const QDateTime last =
-                QDateTime::fromMSecsSinceEpoch(day * kDayMs + kDayMs - 1, Qt::LocalTime);
-            const bool steady =
-                first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
-            const int seconds = steady ? first.offsetFromUtc() : 0;
-            if (steady && (!memo.zone.isValid() || memo.zoneSeconds != seconds)) {
-                memo.zone = QTimeZone(seconds);
-                memo.zoneSeconds = seconds;
-            }
-            memo.day = day;
-            memo.usable = steady && memo.zone.isValid();
+    if (!qMulOverflow(s, qint64(1000), &ms)) {
+        LocalSecondsMemo& memo = tLocalSeconds;
+        const std::size_t slot = std::size_t(quint64(s) % LocalSecondsMemo::kSlots);
+        if (memo.seconds[slot] == s) return memo.local[slot];
+        QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        if (t.isValid()) {
+            memo.seconds[slot] = s;
+            memo.local[slot] = t;
+            return t;
         }
-        QDateTime t = memo.usable ? QDateTime::fromMSecsSinceEpoch(ms, memo.zone)
-                                  : QDateTime::fromMSecsSinceEpoch(ms);
-        if (t.isValid()) return t;
     }
     wrongType(v, c, "a date-time");
 }

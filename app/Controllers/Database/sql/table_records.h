@@ -112,9 +112,9 @@ inline SqlValue toSqlValue(const QString& v) {
 // here the offset of each local hour is worked out once per thread and reused while that
 // hour holds no change of offset, so a batch of rows from one day costs one look-up.
 qint64 epochMSecs(const QDateTime& v);
-// Forgets the remembered local offsets of this thread, so that a change of the machine's
-// time zone counts from the next batch on. Every job and every outermost transaction starts
-// with it.
+// Forgets the remembered local offsets of this thread, and the local date-times already read,
+// so that a change of the machine's time zone counts from the next batch on. Every job and
+// every outermost transaction starts with it.
 void forgetLocalOffsets();
 
 // Whole seconds; the fraction of a second is dropped toward zero. An invalid date-time is
@@ -136,7 +136,7 @@ qint64 readInteger(const SqlValue& v, const ColumnInfo& c);
 double readReal(const SqlValue& v, const ColumnInfo& c);
 bool readBool(const SqlValue& v, const ColumnInfo& c);
 QString readText(const SqlValue& v, const ColumnInfo& c);
-QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c);
+QDateTime readDateTime(const SqlValue& v, const ColumnInfo& c); // a local date-time
 [[noreturn]] void throwNullInNonNullable(const QString& table, const ColumnInfo& c);
 
 template <class T> T readAs(const SqlValue& v, const ColumnInfo& c) {

@@ -1,5 +1,7 @@
 #include "Controllers/Network/ota/firmware_http.h"
 
+#include "Controllers/Helpers/cloud_url.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -7,12 +9,7 @@
 namespace kl {
 
 bool firmwareUrlAllowed(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return !url.host().isEmpty();
-    if (scheme != QLatin1String("http")) return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
-           host == QLatin1String("::1");
+    return cloudUrlAllowed(url);
 }
 
 NetworkFirmwareHttp::NetworkFirmwareHttp() : _http(std::make_unique<QNetworkAccessManager>()) {}

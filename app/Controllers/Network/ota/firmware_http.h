@@ -25,7 +25,8 @@ public:
     virtual void get(const QUrl& url, FirmwareHttpDone done) = 0;
 };
 
-// Whether a URL may carry firmware: https anywhere, http only to 127.0.0.1, ::1 or localhost.
+// Whether a URL may carry firmware: the cloud addresses' rule (cloud_url.h), https anywhere,
+// http only to 127.0.0.1, ::1 or localhost.
 bool firmwareUrlAllowed(const QUrl& url);
 
 class NetworkFirmwareHttp final : public FirmwareHttp {

@@ -1,6 +1,7 @@
 #include "Controllers/Network/ota/zazezevu_ota_controller.h"
 
 #include "Controllers/Helpers/atomic_file.h"
+#include "Controllers/Helpers/cloud_url.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/preferences.h"
@@ -105,9 +106,15 @@ QString ZazezevuOtaController::key(const char* what) const {
 
 QString ZazezevuOtaController::baseUrl() const {
     if (!_env.baseUrl.isEmpty()) return _env.baseUrl;
-    return preferences()
-        .value(QStringLiteral("cloud/firmwareUrl"), QString::fromLatin1(kDefaultFirmwareUrl))
-        .toString();
+    QString url =
+        preferences()
+            .value(QStringLiteral("cloud/firmwareUrl"), QString::fromLatin1(kDefaultFirmwareUrl))
+            .toString();
+    if (url.isEmpty()) url = QString::fromLatin1(kDefaultFirmwareUrl);
+    // Refused again by the transport before anything is sent; said here with the setting's name.
+    const QString problem = cloudUrlProblem(QStringLiteral("cloud/firmwareUrl"), url);
+    if (!problem.isEmpty()) Logs::warn.print(problem, {.name = _family.logger});
+    return url;
 }
 
 void ZazezevuOtaController::fail(const QString& message) {

@@ -195,16 +195,22 @@ QString NodeReportData::statusName(int code) {
 }
 
 NodeReportData NodeReportData::parse(const QString& text) {
-    // One line: the rest may hold no line break, and the match ends at the very end of the
-    // text (a plain "$" would also accept a trailing line break).
+    // "#xxxx [yyyy] text": a status code of four hexadecimal digits and a decimal count of the
+    // replies sent, which a node that has sent more than 9999 writes with more digits (a count
+    // past what 64 bits hold is shown as it came). One line: the rest may hold no line break,
+    // and the match ends at the very end of the text (a plain "$" would also accept a trailing
+    // line break).
     static const QRegularExpression pattern(QStringLiteral(
-        "^#([0-9A-Fa-f]{4})\\s+\\[([0-9A-Fa-f]{4})\\]\\s*([^\\n\\r\\x{2028}\\x{2029}]*)\\z"));
+        "^#([0-9A-Fa-f]{4})\\s+\\[([0-9]+)\\]\\s*([^\\n\\r\\x{2028}\\x{2029}]*)\\z"));
     NodeReportData out;
     out.raw = text;
     const auto m = pattern.match(text);
     if (!m.hasMatch()) return out;
+    bool counted = false;
+    const qint64 counter = m.captured(2).toLongLong(&counted);
+    if (!counted) return out;
     const int code = m.captured(1).toInt(nullptr, 16);
-    out.counter = m.captured(2).toInt(nullptr, 16);
+    out.counter = counter;
     const QString message = m.captured(3).trimmed();
     if (!message.isEmpty()) out.message = message;
     out.status = statusName(code);

@@ -92,7 +92,7 @@ public:
 
 struct NodeReportData {
     std::optional<QString> status;
-    std::optional<int> counter;
+    std::optional<qint64> counter; // decimal on the wire
     std::optional<QString> message;
     QString raw;
     bool parsed = false;

@@ -24,9 +24,18 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace kl::coro {
+
+// What a wait on a future that was cancelled without a value throws (its promise was dropped
+// unfinished, say because the session it served ended): there is no result to hand on, and
+// reading one would read what was never stored.
+struct FutureCancelled : std::runtime_error {
+    FutureCancelled()
+        : std::runtime_error("the awaited work was cancelled before it gave a value") {}
+};
 
 template <class T> struct FutureAwaiter {
     QFuture<T> future;
@@ -45,6 +54,7 @@ template <class T> struct FutureAwaiter {
             future.waitForFinished(); // rethrows a stored exception
         } else {
             future.waitForFinished();
+            if (future.isCanceled() && future.resultCount() == 0) throw FutureCancelled();
             return future.result();
         }
     }

@@ -8,11 +8,19 @@ namespace kl {
 
 RDM_TEST_DATA::RDM_TEST_DATA() : entries(buildRdmPidTableEntries()) {}
 
-const RdmPidTableEntry* RDM_TEST_DATA::find(int pid) const {
+const RdmPidTableEntry* findRdmPidEntry(const std::vector<RdmPidTableEntry>& entries, int pid,
+                                        std::optional<int> manufacturer) {
+    const bool byMaker = isManufacturerPid(pid);
+    if (byMaker && !manufacturer) return nullptr;
     for (const auto& entry : entries) {
-        if (entry.value == pid) return &entry;
+        if (entry.value != pid) continue;
+        if (!byMaker || entry.manufacturer == manufacturer) return &entry;
     }
     return nullptr;
+}
+
+const RdmPidTableEntry* RDM_TEST_DATA::find(int pid, std::optional<int> manufacturer) const {
+    return findRdmPidEntry(entries, pid, manufacturer);
 }
 
 // ---- decoding ----
@@ -52,9 +60,9 @@ RDMRawPidDefinition RDMRawPidDefinition::fromEntry(const RdmPidTableEntry& entry
     };
 }
 
-std::optional<RDMRawPidDefinition> RDMRawPidDefinition::lookup(int pid) {
-    const RDM_TEST_DATA table;
-    const auto* entry = table.find(pid);
+std::optional<RDMRawPidDefinition> RDMRawPidDefinition::lookup(int pid,
+                                                               std::optional<int> manufacturer) {
+    const auto* entry = findRdmPidEntry(rdmPidTable(), pid, manufacturer);
     if (!entry) return std::nullopt;
     return fromEntry(*entry);
 }

@@ -13,8 +13,9 @@
 // shapes dummy answers from it, the conformance audit and the manual request tool check
 // device answers against it, and the product category names take their labels from it.
 //
-// Every construction builds every entry anew and keeps no cache: two tables share nothing,
-// and nothing changes a table after it is built. Plain values, usable on any thread.
+// Every construction builds every entry anew: two tables share nothing, and nothing changes a
+// table after it is built. A look-up (`lookup`, `rdmPidTable`) reads the one parsed table in
+// place instead. Plain values, usable on any thread.
 
 #include <QList>
 #include <QString>
@@ -68,24 +69,38 @@ struct RdmPidForm {
     bool operator==(const RdmPidForm&) const = default;
 };
 
+// E1.20 leaves the PIDs 0x8000 to 0xFFDF to manufacturers: each gives them its own meaning,
+// so one of them is known only together with the device's manufacturer id.
+constexpr bool isManufacturerPid(int pid) {
+    return pid >= 0x8000 && pid <= 0xFFDF;
+}
+
 // One entry of the table: "value", "name" and the forms the parameter supports.
 struct RdmPidTableEntry {
     int value = 0;
     QString name;
+    // The ESTA manufacturer id whose PID this is; none for a PID of the standards.
+    std::optional<int> manufacturer;
     std::optional<RdmPidForm> get;
     std::optional<RdmPidForm> set;
     std::optional<RdmPidForm> discovery;
     bool operator==(const RdmPidTableEntry&) const = default;
 };
 
+// The first entry of `entries` for `pid` as a device of `manufacturer` means it: a standard
+// PID whatever the manufacturer, a manufacturer-specific one only under its own manufacturer
+// (none: no manufacturer PID matches). Nothing when there is none.
+const RdmPidTableEntry* findRdmPidEntry(const std::vector<RdmPidTableEntry>& entries, int pid,
+                                        std::optional<int> manufacturer);
+
 // The definition table: 109 entries in a fixed order (not sorted by number; numbers and
-// names are unique).
+// names are unique for each owner, ESTA or one manufacturer).
 class RDM_TEST_DATA {
 public:
     RDM_TEST_DATA();
     std::vector<RdmPidTableEntry> entries;
-    // The first entry whose "value" is pid, or nothing.
-    const RdmPidTableEntry* find(int pid) const;
+    // The first entry for pid (findRdmPidEntry), or nothing.
+    const RdmPidTableEntry* find(int pid, std::optional<int> manufacturer = std::nullopt) const;
 };
 
 // One field of a request or response, as the response checks read it.
@@ -129,13 +144,16 @@ struct RDMRawPidDefinition {
     QString name;
 
     static RDMRawPidDefinition fromEntry(const RdmPidTableEntry& entry);
-    // Builds a table and decodes the first entry with that number; nothing without one.
-    static std::optional<RDMRawPidDefinition> lookup(int pid);
+    // Decodes the entry for that number (and, for a manufacturer PID, that manufacturer id),
+    // read in place from the parsed table; nothing without one.
+    static std::optional<RDMRawPidDefinition>
+    lookup(int pid, std::optional<int> manufacturer = std::nullopt);
     QString toString() const;
 };
 
-// The entries in table order, from the table's data file (rdm_pid_table_file.h); the table's
-// constructor calls it.
+// The entries in table order, from the table's data file (rdm_pid_table_file.h), parsed once
+// and read in place by look-ups; a copy of them for the table's constructor.
+const std::vector<RdmPidTableEntry>& rdmPidTable();
 std::vector<RdmPidTableEntry> buildRdmPidTableEntries();
 
 } // namespace kl

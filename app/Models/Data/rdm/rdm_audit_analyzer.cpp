@@ -150,14 +150,20 @@ RdmAuditAnalyzer::checkCrossPidConsistency(const std::vector<RdmAuditResult>& re
     }
 
     if (sensors > 0) {
-        const int k = int(std::count_if(results.begin(), results.end(), [](const auto& r) {
-            return r.pid == rdm_pid::SENSOR_DEFINITION;
-        }));
-        if (k > 0 && k != sensors)
+        // The sensors answered inside the SENSOR_DEFINITION results; none means the PID was
+        // not tested, which says nothing about the count.
+        int k = 0;
+        bool tested = false;
+        for (const auto& r : results) {
+            if (r.pid != rdm_pid::SENSOR_DEFINITION) continue;
+            tested = true;
+            k += r.answered < 0 ? 1 : r.answered;
+        }
+        if (tested && k != sensors)
             out.push_back({AuditSeverity::warning, QStringLiteral("DEVICE_INFO reports ") +
                                                        n(sensors) + " sensors, got " + n(k) +
                                                        " SENSOR_DEFINITION responses"});
-        else if (k == sensors)
+        else if (tested)
             out.push_back(
                 {AuditSeverity::pass, QStringLiteral("Sensor count matches (") + n(sensors) + ")"});
     }
@@ -170,6 +176,11 @@ RdmAuditAnalyzer::checkCrossPidConsistency(const std::vector<RdmAuditResult>& re
         out.push_back({AuditSeverity::warning,
                        QStringLiteral("DEVICE_INFO footprint is 0 but start address is ") +
                            n(address) + " (expected 0xFFFF)"});
+    else if (footprint > 0 && address == 0xFFFF)
+        // 0xFFFF stands for "no address" and belongs to a device without a footprint only.
+        out.push_back({AuditSeverity::warning,
+                       QStringLiteral("DEVICE_INFO start address is 0xFFFF but footprint is ") +
+                           n(footprint) + " (expected 1–512)"});
     return out;
 }
 

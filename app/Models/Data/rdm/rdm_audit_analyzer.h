@@ -22,10 +22,13 @@ struct AuditFinding {
     bool operator==(const AuditFinding&) const = default;
 };
 
-// One tested PID: its number and the frame it got (an ACK or a NACK), if any.
+// One tested PID: its number and the frame it got (an ACK or a NACK), if any. A result that
+// asks one PID for several indexes (every sensor of SENSOR_DEFINITION) says how many of
+// them were acknowledged in `answered`; -1 is a result of one request, which counts as one.
 struct RdmAuditResult {
     int pid = 0;
     std::optional<RDMPacket> response;
+    int answered = -1;
 };
 
 class RdmAuditAnalyzer {

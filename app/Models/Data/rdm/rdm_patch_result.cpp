@@ -7,8 +7,7 @@ namespace kl {
 const std::map<int, QString>& ProductCategoryNames::all() {
     static const std::map<int, QString> names = [] {
         std::map<int, QString> out;
-        const RDM_TEST_DATA table;
-        for (const auto& entry : table.entries) {
+        for (const auto& entry : rdmPidTable()) { // read in place: only the labels are kept
             if (entry.name != QStringLiteral("DEVICE_INFO") || !entry.get) continue;
             for (const auto& item : entry.get->response.items) {
                 if (item.name != QStringLiteral("product_category") || !item.labels) continue;

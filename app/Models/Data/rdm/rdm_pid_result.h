@@ -26,6 +26,9 @@ struct RDMPidResult {
     std::vector<RDMItemResponse> items;
     QStringList notes;
     bool informational = false;
+    // A result over several indexes of one PID (the sensors): how many were acknowledged;
+    // -1 for a result of one request.
+    int answered = -1;
 
     bool failed() const;
     bool warned() const;

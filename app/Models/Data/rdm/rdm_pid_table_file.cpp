@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace kl {
@@ -126,17 +127,40 @@ std::vector<RdmPidTableEntry> parseRdmPidTable(const QByteArray& json) {
         bad(error.errorString() + QStringLiteral(" at ") + QString::number(error.offset));
     if (!doc.isArray() || doc.array().isEmpty()) bad(QStringLiteral("the file holds no entries"));
     std::vector<RdmPidTableEntry> entries;
+    // What one owner (ESTA: none, or one manufacturer) has given a number or a name to.
+    std::set<std::pair<int, int>> values;
+    std::set<std::pair<int, QString>> names;
     int n = 0;
     for (const QJsonValue& v : doc.array()) {
         const QString where = QStringLiteral("entry ") + QString::number(++n);
         if (!v.isObject()) bad(where + QStringLiteral(" is not an entry"));
         const QJsonObject o = v.toObject();
-        if (o.size() != 5) bad(where + QStringLiteral(" needs value, name, get, set, discovery"));
+        const bool byMaker = o.contains(QStringLiteral("manufacturer"));
+        if (o.size() != (byMaker ? 6 : 5))
+            bad(where + QStringLiteral(" needs value, name, get, set, discovery"));
         RdmPidTableEntry e;
         const qint64 value = wholeNumber(o.value(QStringLiteral("value")), where + " value");
         if (value < 0 || value > 0xFFFF) bad(where + QStringLiteral(" value is no PID"));
         e.value = int(value);
         e.name = text(o.value(QStringLiteral("name")), where + QStringLiteral(" name"));
+        const QString at = where + QStringLiteral(" (") + e.name + QStringLiteral(")");
+        if (byMaker) {
+            const qint64 maker =
+                wholeNumber(o.value(QStringLiteral("manufacturer")), at + " manufacturer");
+            // 0x0000 is ESTA's own id and ids from 0x8000 up are not given to manufacturers.
+            if (maker < 1 || maker > 0x7FFF) bad(at + QStringLiteral(" has no manufacturer id"));
+            e.manufacturer = int(maker);
+        }
+        // E1.20 gives the numbers from 0x8000 to 0xFFDF to manufacturers, each for itself:
+        // such a PID means nothing without its manufacturer, and ESTA's never lie there.
+        if (isManufacturerPid(e.value) && !e.manufacturer)
+            bad(at + QStringLiteral(" is a manufacturer-specific PID without a manufacturer"));
+        if (!isManufacturerPid(e.value) && e.manufacturer)
+            bad(at + QStringLiteral(" gives a manufacturer to a PID outside 0x8000-0xFFDF"));
+        const int owner = e.manufacturer.value_or(0);
+        if (!values.insert({owner, e.value}).second)
+            bad(at + QStringLiteral(" repeats the value ") + QString::number(e.value));
+        if (!names.insert({owner, e.name}).second) bad(at + QStringLiteral(" repeats the name"));
         e.get = form(o.value(QStringLiteral("get")), e.name + QStringLiteral(" get"));
         e.set = form(o.value(QStringLiteral("set")), e.name + QStringLiteral(" set"));
         e.discovery =
@@ -146,14 +170,18 @@ std::vector<RdmPidTableEntry> parseRdmPidTable(const QByteArray& json) {
     return entries;
 }
 
-std::vector<RdmPidTableEntry> buildRdmPidTableEntries() {
-    // Parsed once; every table takes a copy of its own.
+const std::vector<RdmPidTableEntry>& rdmPidTable() {
+    // Parsed once, on first use, and never changed.
     static const std::vector<RdmPidTableEntry> parsed = [] {
         QFile f(QStringLiteral(":/Models/Data/rdm/rdm_pid_table.json"));
         if (!f.open(QIODevice::ReadOnly)) bad(QStringLiteral("the file is missing"));
         return parseRdmPidTable(f.readAll());
     }();
     return parsed;
+}
+
+std::vector<RdmPidTableEntry> buildRdmPidTableEntries() {
+    return rdmPidTable(); // every table takes a copy of its own
 }
 
 } // namespace kl

@@ -2,7 +2,7 @@
 // The RDM parameter definition table as data: rdm_pid_table.json in the resources, read by
 // one checked parser. The file holds a list of entries in table order:
 //
-//   {"value": 96, "name": "DEVICE_INFO",
+//   {"value": 96, "name": "DEVICE_INFO",   (and "manufacturer": id on a manufacturer's PID)
 //    "get": {"request": [], "response": [fields...], "subDeviceRange": 2},
 //    "set": null, "discovery": null}
 //
@@ -11,6 +11,10 @@
 // ([[min, max], ...]) and, on a "group", "items" (its fields).
 //
 // Any thread; the file is read and parsed once, each table gets its own copy.
+//
+// The file is checked as a standard's data: within one owner (ESTA, or one manufacturer) no
+// two entries share a value or a name; a manufacturer-specific PID (0x8000-0xFFDF) stands
+// only under a manufacturer id (1-0x7FFF), and an ESTA PID never in that range.
 
 #include "Models/Data/rdm/raw_rdm_pid_definitions.h"
 
@@ -20,7 +24,8 @@
 namespace kl {
 
 // The entries of a table file; throws std::runtime_error naming the first fault (an entry or
-// field without its keys, a key unknown or of the wrong kind, a number out of its range).
+// field without its keys, a key unknown or of the wrong kind, a number out of its range, a
+// repeated value or name, a manufacturer PID without its manufacturer or the reverse).
 std::vector<RdmPidTableEntry> parseRdmPidTable(const QByteArray& json);
 
 } // namespace kl

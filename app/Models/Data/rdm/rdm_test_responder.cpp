@@ -5,8 +5,9 @@
 
 namespace kl {
 
-std::optional<RDMRawPidDefinition> RDMTestResponder::getRawPidDefinition(int pid) {
-    return RDMRawPidDefinition::lookup(pid);
+std::optional<RDMRawPidDefinition>
+RDMTestResponder::getRawPidDefinition(int pid, std::optional<int> manufacturer) {
+    return RDMRawPidDefinition::lookup(pid, manufacturer);
 }
 
 std::optional<RDMPacket> RDMTestResponder::buildRDMDummyResponse(const RDMUid& uid, int pid) {
@@ -19,7 +20,7 @@ std::optional<RDMPacket> RDMTestResponder::buildRDMDummyResponse(const RDMUid& u
     } else {
         data = obj->dummyGetData(nullptr);
         if (data.isEmpty()) {
-            const auto definition = getRawPidDefinition(pid);
+            const auto definition = getRawPidDefinition(pid, uid.manufacturerId());
             if (!definition) return std::nullopt;
             QList<quint8> bytes;
             if (definition->getResponse) {

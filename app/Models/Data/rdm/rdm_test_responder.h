@@ -15,7 +15,10 @@ struct RDMTestResponder {
     // table's GET response fields at their wire widths. No frame for a PID with neither; an
     // empty answer (and the warning "Unknown PID") for a PID without class.
     static std::optional<RDMPacket> buildRDMDummyResponse(const RDMUid& uid, int pid);
-    static std::optional<RDMRawPidDefinition> getRawPidDefinition(int pid);
+    // The definition of pid as a device of `manufacturer` means it (a manufacturer PID only
+    // under its own manufacturer).
+    static std::optional<RDMRawPidDefinition>
+    getRawPidDefinition(int pid, std::optional<int> manufacturer = std::nullopt);
 };
 
 } // namespace kl

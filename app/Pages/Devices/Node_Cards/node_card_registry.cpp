@@ -52,15 +52,17 @@ void ipCards(Builder& b, const DeviceProfile& p);
 
 void networkTab(Builder& b, const ArtnetNodeState& node) {
     const DeviceProfile& p = *node.profile;
+    // The link's credentials come first: on a family that has them, they are what a user sets
+    // before anything else on the network can be reached.
+    if (p.supportsBleNetworkCredentials())
+        b.add(new BleNetworkCredentialsCardState(b.s, b.mac, b.parent));
     if (p.supportsAccessPoint()) {
         b.add(new ConnectSsidCardState(b.s, b.mac, b.parent));
         b.add(new ApPasswordCardState(b.s, b.mac, b.parent));
     }
     if (p.supportsIpProgramming()) ipCards(b, p);
-    if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
     if (p.supportsSsid()) b.add(new HalvexSsidCardState(b.s, b.mac, b.parent));
-    if (p.supportsBleNetworkCredentials())
-        b.add(new BleNetworkCredentialsCardState(b.s, b.mac, b.parent));
+    if (p.supportsAccessPoint()) b.add(new ForceApCardState(b.s, b.mac, b.parent));
 }
 
 void ipCards(Builder& b, const DeviceProfile& p) {

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: list
@@ -43,80 +44,59 @@ Item {
         width: parent.width * 0.8
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        visible: list.listState !== null && !list.listState.loading && !list.listState.failed && rows.count === 0
+        visible: list.listState !== null && !list.listState.loading && !list.listState.failed && rows.items.length === 0
         text: list.listState ? list.listState.emptyText : ""
         color: "#BDBDBD"
         font.pixelSize: 16
     }
 
-    ListView {
+    // The panels in the shared list, over the model that changes a row in place (a rename, a
+    // count, busy): the list keeps its place. The invitation above replaces "No Results".
+    ModifiedList {
         id: rows
         anchors.fill: parent
         clip: true
-        spacing: 6
+        visible: items.length > 0
         model: list.listState ? list.listState.rowsModel : null
-        delegate: Rectangle {
-            id: row
-            required property var modelData
-            objectName: "panelRow_" + modelData.id
-            width: rows.width
-            height: 64
-            radius: 6
-            color: "#2C2C2C"
-            opacity: row.modelData.busy ? 0.6 : 1
-            MouseArea {
-                anchors.fill: parent
-                onClicked: list.listState.open(row.modelData.id)
-            }
-            Column {
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                Label {
-                    text: row.modelData.name
-                    color: "white"
-                    font.pixelSize: 17
-                }
-                Label {
-                    text: row.modelData.subtitle
-                    color: "#9E9E9E"
-                    font.pixelSize: 13
-                }
-            }
+        items: list.listState ? list.listState.rowsModel.items : []
+        listItemColor: "#2C2C2C"
+        titleOf: function(row) { return row.name }
+        subtitleOf: function(row) { return row.subtitle }
+        onItemTapped: (row) => list.listState.open(row.id)
+        trailingOf: Component {
             Row {
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
+                id: actions
+                readonly property var panel: parent ? parent.rowItem : ({})
                 BusyIndicator {
-                    visible: row.modelData.busy
+                    visible: actions.panel.busy === true
                     running: visible
                     width: 32
                     height: 32
                 }
                 ToolButton {
-                    objectName: "panelRename_" + row.modelData.id
-                    enabled: !row.modelData.busy
+                    objectName: "panelRename_" + actions.panel.id
+                    enabled: !actions.panel.busy
                     text: "\u270E"
                     onClicked: {
-                        list.editing = row.modelData.id
-                        nameField.text = row.modelData.name
+                        list.editing = actions.panel.id
+                        nameField.text = actions.panel.name
                         nameError.text = ""
                         renameDialog.open()
                     }
                 }
                 ToolButton {
-                    objectName: "panelDelete_" + row.modelData.id
-                    enabled: !row.modelData.busy
+                    objectName: "panelDelete_" + actions.panel.id
+                    enabled: !actions.panel.busy
                     text: "\u2716"
                     onClicked: {
-                        list.editing = row.modelData.id
+                        list.editing = actions.panel.id
                         deleteDialog.open()
                     }
                 }
                 ToolButton {
-                    objectName: "panelOpen_" + row.modelData.id
+                    objectName: "panelOpen_" + actions.panel.id
                     text: "\u25BA"
-                    onClicked: list.listState.open(row.modelData.id)
+                    onClicked: list.listState.open(actions.panel.id)
                 }
             }
         }

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 import "../Show_Queue"
 
 Rectangle {
@@ -144,19 +145,12 @@ Rectangle {
                 spacing: 6
                 Repeater {
                     model: sheet.sheetState.categories
-                    delegate: Button {
+                    delegate: KLChoiceChip {
                         required property string modelData
                         objectName: "showCategoryChip_" + modelData
-                        text: modelData
-                        flat: true
-                        font.capitalization: Font.MixedCase
-                        background: Rectangle {
-                            radius: 8
-                            color: "#1E1E1E"
-                            border.width: categoryField.text === modelData ? 1.5 : 0
-                            border.color: "#2F80ED"
-                        }
-                        onClicked: categoryField.text = modelData
+                        label: modelData
+                        selected: categoryField.text === modelData
+                        onTapped: categoryField.text = modelData
                     }
                 }
             }

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../../../Views"
 
 ColumnLayout {
     id: options
@@ -27,13 +28,9 @@ ColumnLayout {
     spacing: 4
     Material.theme: Material.Dark
 
-    component Chip: Button {
-        property bool selected: false
-        flat: !selected
-        highlighted: selected
-        Material.accent: "#2F80ED"
+    // The shared choice chip, a touch taller to be an easy target on the sheet.
+    component Chip: KLChoiceChip {
         implicitHeight: 36
-        font.capitalization: Font.MixedCase
     }
     component Heading: ColumnLayout {
         property alias title: t.text
@@ -53,9 +50,9 @@ ColumnLayout {
             delegate: Chip {
                 required property var modelData
                 objectName: "showMode_" + modelData[1]
-                text: modelData[0]
+                label: modelData[0]
                 selected: options.playMode === modelData[1]
-                onClicked: options.modeChosen(modelData[1])
+                onTapped: options.modeChosen(modelData[1])
             }
         }
     }
@@ -69,15 +66,15 @@ ColumnLayout {
         spacing: 6
         Chip {
             objectName: "showEndHold"
-            text: "Hold"
+            label: "Hold"
             selected: options.endHold
-            onClicked: options.endHoldChosen(true)
+            onTapped: options.endHoldChosen(true)
         }
         Chip {
             objectName: "showEndBlackout"
-            text: "Blackout"
+            label: "Blackout"
             selected: !options.endHold
-            onClicked: options.endHoldChosen(false)
+            onTapped: options.endHoldChosen(false)
         }
     }
     Heading {
@@ -90,15 +87,15 @@ ColumnLayout {
         spacing: 6
         Chip {
             objectName: "showStepJump"
-            text: "Jump"
+            label: "Jump"
             selected: options.stepJump
-            onClicked: options.stepJumpChosen(true)
+            onTapped: options.stepJumpChosen(true)
         }
         Chip {
             objectName: "showStepPlay"
-            text: "Play"
+            label: "Play"
             selected: !options.stepJump
-            onClicked: options.stepJumpChosen(false)
+            onTapped: options.stepJumpChosen(false)
         }
     }
     Heading {

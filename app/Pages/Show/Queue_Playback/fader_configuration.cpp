@@ -55,7 +55,7 @@ void QueuePlaybackItemFormState::start() {
 }
 
 void QueuePlaybackItemFormState::loadPrefs() {
-    QSettings& p = preferences();
+    auto& p = preferences();
     p.sync();
     const QString percentKey = QStringLiteral("percentage-option-prefs");
     if (p.contains(percentKey)) _showPercentage = p.value(percentKey).toBool();

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: list
@@ -36,71 +37,51 @@ Item {
         width: parent.width * 0.8
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        visible: !list.listState.loading && !list.listState.failed && rows.count === 0
+        visible: !list.listState.loading && !list.listState.failed && rows.items.length === 0
         text: list.listState.emptyText
         color: "#BDBDBD"
         font.pixelSize: 16
     }
 
-    ListView {
+    // The queues in the shared list, over the model that changes a row in place (a rename, a
+    // count): the list keeps its place. The page's invitation above replaces "No Results".
+    ModifiedList {
         id: rows
         anchors.fill: parent
         clip: true
-        spacing: 6
+        visible: items.length > 0
         model: list.listState.rowsModel
-        delegate: Rectangle {
-            id: row
-            required property var modelData
-            objectName: "showQueueRow_" + modelData.id
-            width: rows.width
-            height: 64
-            radius: 6
-            color: "#2C2C2C"
-            MouseArea {
-                anchors.fill: parent
-                onClicked: list.listState.open(row.modelData.id)
-            }
-            Column {
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                Label {
-                    text: row.modelData.name
-                    color: "white"
-                    font.pixelSize: 17
-                }
-                Label {
-                    text: row.modelData.subtitle
-                    color: "#9E9E9E"
-                    font.pixelSize: 13
-                }
-            }
+        items: list.listState.rowsModel.items
+        listItemColor: "#2C2C2C"
+        titleOf: function(row) { return row.name }
+        subtitleOf: function(row) { return row.subtitle }
+        onItemTapped: (row) => list.listState.open(row.id)
+        trailingOf: Component {
             Row {
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
+                id: actions
+                readonly property var queue: parent ? parent.rowItem : ({})
                 ToolButton {
-                    objectName: "showQueueRename_" + row.modelData.id
+                    objectName: "showQueueRename_" + actions.queue.id
                     text: "\u270E"
                     onClicked: {
-                        list.editing = row.modelData.id
-                        nameField.text = row.modelData.name
+                        list.editing = actions.queue.id
+                        nameField.text = actions.queue.name
                         nameError.text = ""
                         renameDialog.open()
                     }
                 }
                 ToolButton {
-                    objectName: "showQueueDelete_" + row.modelData.id
+                    objectName: "showQueueDelete_" + actions.queue.id
                     text: "\u2716"
                     onClicked: {
-                        list.editing = row.modelData.id
+                        list.editing = actions.queue.id
                         deleteDialog.open()
                     }
                 }
                 ToolButton {
-                    objectName: "showQueueOpen_" + row.modelData.id
+                    objectName: "showQueueOpen_" + actions.queue.id
                     text: "\u25BA"
-                    onClicked: list.listState.open(row.modelData.id)
+                    onClicked: list.listState.open(actions.queue.id)
                 }
             }
         }

@@ -190,15 +190,18 @@ Item {
                                 id: rowItem
                                 required property var modelData
                                 readonly property int rowId: modelData.id
+                                // The row's cards in view, given back when the row leaves the view.
+                                readonly property QtObject cards: page.pageState.cardsOf(rowId)
+                                Component.onDestruction: page.pageState.releaseCards(rowId, cards)
                                 objectName: modelData.key
                                 width: rowArea.contentWidth
                                 height: 150
                                 Rectangle { width: parent.width; height: 1; color: "black" }
-                                // Only the cards in view (and a screen either side) exist,
+                                // Only the cards in view (and a quarter screen either side) exist,
                                 // each placed at its own time: the row's model adds and drops
                                 // cards at the window's ends as the area scrolls and zooms.
                                 Repeater {
-                                    model: page.pageState.cardsOf(rowItem.rowId)
+                                    model: rowItem.cards
                                     delegate: Loader {
                                         id: slot
                                         required property var modelData
@@ -269,44 +272,9 @@ Item {
                 }
             }
 
-            // The trash can while a scene is dragged.
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: page.pageState.dragging ? 72 : 0
-                visible: Layout.preferredHeight > 0
-                color: page.frameBackgroundColor
-                Behavior on Layout.preferredHeight { NumberAnimation { duration: 250 } }
-                DropArea {
-                    id: trash
-                    objectName: "trash"
-                    anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
-                    keys: ["scene"]
-                    property bool hovered: false
-                    onEntered: (drag) => {
-                        drag.accepted = !drag.source.presetId && page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
-                        hovered = drag.accepted
-                    }
-                    onExited: hovered = false
-                    onDropped: (drop) => {
-                        hovered = false
-                        page.pageState.dropOnTrash(drop.source.frameId, drop.source.rowId)
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 8
-                        color: trash.hovered ? "#E57373" : "#F44336"
-                        Text {
-                            anchors.centerIn: parent
-                            text: "\u2716"
-                            color: "white"
-                            font.pixelSize: 24
-                        }
-                    }
-                }
-            }
-
             // The range slider: the window of the show that the rows show.
             Rectangle {
+                id: sliderStrip
                 Layout.fillWidth: true
                 Layout.preferredHeight: 30
                 color: page.darkerBlack
@@ -444,6 +412,51 @@ Item {
                 text: page.pageState.timeText
                 color: "#4DFFFFFF"
                 font.pixelSize: 12
+            }
+        }
+    }
+
+    // The trash can while a scene is dragged. It lies over the slider and the player bar, not
+    // in the column: the rows keep their height, so every card in view when the drag began
+    // stays where it was and takes the drop, and the delete target is where no card was.
+    Rectangle {
+        id: trashStrip
+        objectName: "trashStrip"
+        x: 0
+        y: body.y + body.height - sliderStrip.height
+        z: 50
+        width: page.width
+        height: 72
+        visible: opacity > 0
+        opacity: page.pageState.dragging && page.pageState.body === "rows" ? 1 : 0
+        color: page.frameBackgroundColor
+        Behavior on opacity { NumberAnimation { duration: 250 } }
+        DropArea {
+            id: trash
+            objectName: "trash"
+            anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+            enabled: page.pageState.dragging
+            keys: ["scene"]
+            property bool hovered: false
+            onEntered: (drag) => {
+                drag.accepted = !drag.source.presetId && page.pageState.trashAccepts(drag.source.frameId, drag.source.rowId)
+                hovered = drag.accepted
+            }
+            onExited: hovered = false
+            onDropped: (drop) => {
+                hovered = false
+                page.pageState.dropOnTrash(drop.source.frameId, drop.source.rowId)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: trash.hovered ? "#E57373" : "#F44336"
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2716"
+                    color: "white"
+                    font.pixelSize: 24
+                }
             }
         }
     }

@@ -4,106 +4,165 @@
 
 namespace kl {
 
+namespace {
+const QString kKey = QStringLiteral("key");
+const QString kStart = QStringLiteral("start");
+} // namespace
+
 TimelineRowCards::TimelineRowCards(QObject* parent) : QAbstractListModel(parent) {}
 
-void TimelineRowCards::setCards(QVariantList cards) {
-    std::vector<double> starts, ends;
+void TimelineRowCards::setSource(Source source) {
+    _src = std::move(source);
+    _starts.clear();
+    _ends.clear();
+    _starts.reserve(_src.shares.size());
+    _ends.reserve(_src.shares.size());
     double at = 0;
-    for (auto& c : cards) {
-        QVariantMap m = c.toMap();
-        const QVariant f = m.value(QStringLiteral("fraction"));
-        // A card without a share spans the page: it is always in view.
-        const double share = f.isValid() ? f.toDouble() : 0;
-        starts.push_back(f.isValid() ? at : 0);
-        ends.push_back(f.isValid() ? at + share : 2);
-        m.insert(QStringLiteral("start"), at);
-        at += share;
-        c = m;
+    for (double s : _src.shares) {
+        _starts.push_back(at);
+        at += s;
+        _ends.push_back(at);
     }
-    const auto keyOf = [](const QVariant& v) { return v.toMap().value(QStringLiteral("key")); };
-    bool sameKeys = cards.size() == _all.size();
-    for (qsizetype i = 0; sameKeys && i < cards.size(); ++i)
-        sameKeys = keyOf(cards[i]) == keyOf(_all[i]);
-    if (!sameKeys) {
-        beginResetModel();
-        _all = std::move(cards);
-        _starts = std::move(starts);
-        _ends = std::move(ends);
-        _first = _last = 0;
-        endResetModel();
-        setWindow(_from, _to);
-        return;
-    }
-    _starts = std::move(starts);
-    _ends = std::move(ends);
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (cards[i] == _all[i]) continue;
-        _all[i] = cards[i];
-        if (i >= _first && i < _last) {
-            const QModelIndex m = index(int(i - _first));
-            emit dataChanged(m, m, {ModelDataRole});
-        }
-    }
-    setWindow(_from, _to);
+    setWindow(_from, _to, true);
 }
 
-void TimelineRowCards::setWindow(double from, double to) {
+QVariantList TimelineRowCards::entries(double from, double to) const {
+    QVariantList out;
+    if (!_src.wholeRow.isEmpty()) {
+        out << _src.wholeRow;
+        return out;
+    }
+    const int n = int(_starts.size());
+    // The first scene ending after the window's start, and the first starting after its end.
+    int a = int(std::upper_bound(_ends.begin(), _ends.end(), from) - _ends.begin());
+    const int b =
+        std::max(a, int(std::lower_bound(_starts.begin(), _starts.end(), to) - _starts.begin()));
+    const auto narrow = [&](int i) { return _src.narrow && _src.narrow(i); };
+    // A strip is always whole: one reaching into the window from before starts where it does.
+    if (a < n && narrow(a))
+        while (a > 0 && narrow(a - 1))
+            --a;
+    for (int i = a; i < b;) {
+        QVariantMap m;
+        if (narrow(i) && i + 1 < n && narrow(i + 1)) {
+            int j = i;
+            while (j < n && narrow(j))
+                ++j;
+            m = _src.strip(i, j);
+            m.insert(kStart, _starts[std::size_t(i)]);
+            i = j;
+        } else {
+            m = _src.card(i);
+            m.insert(kStart, _starts[std::size_t(i)]);
+            ++i;
+        }
+        out << m;
+    }
+    return out;
+}
+
+void TimelineRowCards::setWindow(double from, double to, bool remake) {
     _from = from;
     _to = to;
-    // The first card ending after the window's start, and the first starting after its end.
-    // Ends grow with the index except for a page-wide slot, which stands alone in its row.
-    const auto first = std::upper_bound(_ends.begin(), _ends.end(), from) - _ends.begin();
-    const auto last = std::lower_bound(_starts.begin(), _starts.end(), to) - _starts.begin();
-    windowTo(int(first), std::max(int(first), int(last)));
+    if (!remake && _src.wholeRow.isEmpty()) {
+        // The same scenes in view: nothing to make.
+        const int a = int(std::upper_bound(_ends.begin(), _ends.end(), from) - _ends.begin());
+        const int b = std::max(
+            a, int(std::lower_bound(_starts.begin(), _starts.end(), to) - _starts.begin()));
+        if (a == _windowFirst && b == _windowLast) return;
+        _windowFirst = a;
+        _windowLast = b;
+    } else {
+        _windowFirst = _windowLast = -1;
+    }
+    apply(entries(from, to));
 }
 
-void TimelineRowCards::windowTo(int first, int last) {
-    if (first == _first && last == _last) return;
-    if (last <= _first || first >= _last || _first == _last) {
-        // Nothing in common: the old window goes, the new one comes.
-        if (_last > _first) {
-            beginRemoveRows({}, 0, _last - _first - 1);
-            _first = _last = first;
+void TimelineRowCards::apply(QVariantList next) {
+    QVariantList keys;
+    keys.reserve(next.size());
+    for (const auto& e : std::as_const(next))
+        keys << e.toMap().value(kKey);
+    const qsizetype oldN = _keys.size(), newN = keys.size();
+    // Where the new entries meet the old: the old index of the first new entry, or the new
+    // index of the first old one. The entries are in time order, so one overlap is all there is.
+    qsizetype oldAt = -1, newAt = -1;
+    if (newN > 0 && oldN > 0) {
+        if ((oldAt = _keys.indexOf(keys.front())) >= 0)
+            newAt = 0;
+        else if ((newAt = keys.indexOf(_keys.front())) >= 0)
+            oldAt = 0;
+    }
+    qsizetype overlap = 0;
+    if (oldAt >= 0 && newAt >= 0) {
+        while (oldAt + overlap < oldN && newAt + overlap < newN &&
+               _keys[oldAt + overlap] == keys[newAt + overlap])
+            ++overlap;
+        // Anything but one run in common (a strip split into cards): made again.
+        if (oldAt + overlap < oldN && newAt + overlap < newN) overlap = 0;
+    }
+    if (overlap == 0) {
+        if (oldN == 0 && newN == 0) return;
+        if (oldN > 0) {
+            beginRemoveRows({}, 0, int(oldN - 1));
+            _shown.clear();
+            _keys.clear();
             endRemoveRows();
         }
-        _first = _last = first;
-        if (last > first) {
-            beginInsertRows({}, 0, last - first - 1);
-            _last = last;
+        if (newN > 0) {
+            beginInsertRows({}, 0, int(newN - 1));
+            _shown = std::move(next);
+            _keys = std::move(keys);
             endInsertRows();
         }
         return;
     }
-    if (first > _first) { // cards that left at the start
-        beginRemoveRows({}, 0, first - _first - 1);
-        _first = first;
+    // Those that left at the start and at the end.
+    if (oldAt > 0) {
+        beginRemoveRows({}, 0, int(oldAt - 1));
+        _shown.remove(0, oldAt);
+        _keys.remove(0, oldAt);
         endRemoveRows();
     }
-    if (last < _last) { // and at the end
-        beginRemoveRows({}, last - _first, _last - _first - 1);
-        _last = last;
+    if (_keys.size() > overlap) {
+        beginRemoveRows({}, int(overlap), int(_keys.size() - 1));
+        _shown.resize(overlap);
+        _keys.resize(overlap);
         endRemoveRows();
     }
-    if (first < _first) { // cards that came in at the start
-        beginInsertRows({}, 0, _first - first - 1);
-        _first = first;
+    // Those that stay: a changed look reports itself.
+    for (qsizetype i = 0; i < overlap; ++i)
+        if (_shown[i] != next[newAt + i]) {
+            _shown[i] = next[newAt + i];
+            const QModelIndex m = index(int(i));
+            emit dataChanged(m, m, {ModelDataRole});
+        }
+    // Those that came in at the start and at the end.
+    if (newAt > 0) {
+        beginInsertRows({}, 0, int(newAt - 1));
+        for (qsizetype i = newAt - 1; i >= 0; --i) {
+            _shown.prepend(next[i]);
+            _keys.prepend(keys[i]);
+        }
         endInsertRows();
     }
-    if (last > _last) { // and at the end
-        beginInsertRows({}, _last - _first, last - _first - 1);
-        _last = last;
+    if (newAt + overlap < newN) {
+        beginInsertRows({}, int(_keys.size()), int(_keys.size() + newN - newAt - overlap - 1));
+        for (qsizetype i = newAt + overlap; i < newN; ++i) {
+            _shown << next[i];
+            _keys << keys[i];
+        }
         endInsertRows();
     }
 }
 
 int TimelineRowCards::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : _last - _first;
+    return parent.isValid() ? 0 : int(_shown.size());
 }
 
 QVariant TimelineRowCards::data(const QModelIndex& index, int role) const {
-    const int i = _first + index.row();
-    if (role != ModelDataRole || !index.isValid() || i >= _last || i >= _all.size()) return {};
-    return _all[i];
+    if (role != ModelDataRole || !index.isValid() || index.row() >= _shown.size()) return {};
+    return _shown[index.row()];
 }
 
 QHash<int, QByteArray> TimelineRowCards::roleNames() const {

@@ -136,7 +136,7 @@ TEST(DateSeconds, ReadSecondsShowTheLocalClockOfTheirInstantInEveryZone) {
                 const QDateTime want = QDateTime::fromSecsSinceEpoch(s, Qt::LocalTime);
                 const QDateTime got = readDateTime(SqlValue(s), column);
                 ASSERT_EQ(got.toSecsSinceEpoch(), s);
-                ASSERT_NE(got.timeSpec(), Qt::UTC) << s; // local, even at an offset of zero
+                ASSERT_EQ(got.timeSpec(), Qt::LocalTime) << s; // even at an offset of zero
                 ASSERT_EQ(got.offsetFromUtc(), want.offsetFromUtc()) << s;
                 ASSERT_EQ(got.date(), want.date()) << s;
                 ASSERT_EQ(got.time(), want.time()) << s;
@@ -151,4 +151,47 @@ TEST(DateSeconds, ReadSecondsShowTheLocalClockOfTheirInstantInEveryZone) {
     ZoneScope newYork("America/New_York");
     forgetLocalOffsets();
     EXPECT_EQ(readDateTime(SqlValue(noonJune), column).offsetFromUtc(), -4 * 3600);
+}
+
+// A date written as local time comes back as local time, not as the instant at the offset it
+// had: equal to the local date written (its fraction dropped), printed without an offset, and
+// a day added across a change of summer time keeps the wall clock. Days on both sides of each
+// change, and the changing nights themselves, through a real database file.
+TEST(DateSeconds, DatesReadBackAreLocalOnBothSidesOfASummerTimeChange) {
+    ZoneScope scope("Europe/Berlin");
+    struct Case {
+        QDate day;
+        QTime at;
+    };
+    const Case cases[] = {
+        {{2025, 3, 29}, {12, 0, 0, 999}},  {{2025, 3, 30}, {1, 30, 0, 999}},
+        {{2025, 3, 30}, {3, 30, 0, 999}},  {{2025, 3, 31}, {12, 0, 0, 999}},
+        {{2025, 10, 25}, {12, 0, 0, 999}}, {{2025, 10, 26}, {1, 30, 0, 999}},
+        {{2025, 10, 26}, {3, 30, 0, 999}}, {{2025, 10, 27}, {12, 0, 0, 999}},
+    };
+    kltest::TempDb t;
+    auto& db = t.open();
+    const auto rows = await(db.run([&](SqlSession& s) {
+        for (const Case& c : cases)
+            s.insert(DriftBrandsCompanion{.name = c.day.toString(Qt::ISODate),
+                                          .updatedOn = QDateTime(c.day, c.at, Qt::LocalTime)});
+        return s.select<DriftBrandsTable>({}, {{"local_id"}});
+    }));
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Case& c = cases[i];
+        const QDateTime want(c.day, c.at.addMSecs(-999), Qt::LocalTime);
+        SCOPED_TRACE(want.toString(Qt::ISODateWithMs).toStdString());
+        ASSERT_TRUE(rows[i].updatedOn.has_value());
+        const QDateTime& got = *rows[i].updatedOn;
+        EXPECT_EQ(got.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(got.toString(Qt::ISODateWithMs), want.toString(Qt::ISODateWithMs));
+        EXPECT_EQ(got.offsetFromUtc(), want.offsetFromUtc());
+        for (int days : {-1, 1}) {
+            EXPECT_EQ(got.addDays(days).time(), want.time()) << days;
+            EXPECT_EQ(got.addDays(days).offsetFromUtc(), want.addDays(days).offsetFromUtc())
+                << days;
+        }
+    }
 }

@@ -161,6 +161,20 @@ TEST(FutureAwait, ResumesOnceOnItsThreadAfterAValueAFailureOrACancel) {
         EXPECT_EQ(outer.result(), fail ? -1 : 7);
         EXPECT_EQ(resumedOn, QThread::currentThread());
     }
+    {
+        // A value-bearing future cancelled with no value fails the wait (it has none to give).
+        QThread* resumedOn = nullptr;
+        QFuture<int> outer;
+        {
+            QPromise<int> p;
+            p.start();
+            outer = awaitValue(p.future(), &resumedOn);
+        }
+        settle(outer);
+        ASSERT_TRUE(outer.isFinished());
+        EXPECT_EQ(outer.result(), -1);
+        EXPECT_EQ(resumedOn, QThread::currentThread());
+    }
     int resumes = 0;
     QFuture<int> outer;
     {

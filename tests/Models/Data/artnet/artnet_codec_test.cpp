@@ -262,7 +262,7 @@ TEST(NodeReportData, ParseCases) {
     auto a = NodeReportData::parse("#0001 [0010] Power on");
     EXPECT_TRUE(a.parsed);
     EXPECT_EQ(a.status, "Power OK");
-    EXPECT_EQ(a.counter, 16);
+    EXPECT_EQ(a.counter, 10); // the counter is decimal, the status code hexadecimal
     EXPECT_EQ(a.message, "Power on");
     auto b = NodeReportData::parse("#0001 [0010]");
     EXPECT_TRUE(b.parsed);
@@ -274,6 +274,35 @@ TEST(NodeReportData, ParseCases) {
     EXPECT_EQ(c.raw, "Power on");
     EXPECT_FALSE(c.status.has_value());
     EXPECT_FALSE(NodeReportData::parse("#12 [0001] short code").parsed);
+}
+
+TEST(NodeReportData, TheCounterIsDecimalOfAnyLength) {
+    struct Case {
+        const char* text;
+        std::optional<qint64> counter; // nothing: not parsed
+        const char* status;
+    };
+    const Case cases[] = {
+        {"#0001 [0042] Power on", 42, "Power OK"},
+        {"#000A [9999] x", 9999, "DMX RX Full"},
+        {"#0001 [12345] x", 12345, "Power OK"},
+        {"#0001 [0000000000000001234] x", 1234, "Power OK"},
+        {"#0001 [9223372036854775807] x", 9223372036854775807LL, "Power OK"},
+        {"#00ff [7] x", 7, "#00FF"},
+        // Hexadecimal digits, no digits, or more than a 64-bit count holds: shown as it came.
+        {"#0001 [00FF] x", std::nullopt, nullptr},
+        {"#0001 [] x", std::nullopt, nullptr},
+        {"#0001 [9223372036854775808] x", std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = NodeReportData::parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(r.parsed, c.counter.has_value());
+        EXPECT_EQ(r.counter, c.counter);
+        if (c.status) {
+            EXPECT_EQ(r.status, QString::fromLatin1(c.status));
+        }
+    }
 }
 
 TEST(ArtnetAddress, FreshPacketAndProgramming) {

@@ -33,7 +33,7 @@ TEST(NodeReportData, OneLineOnly) {
         EXPECT_EQ(r.raw, QString::fromLatin1(c.text));
         if (c.parsed) {
             EXPECT_EQ(r.status, "Power OK");
-            EXPECT_EQ(r.counter, 16);
+            EXPECT_EQ(r.counter, 10);
         } else {
             EXPECT_FALSE(r.status.has_value());
             EXPECT_FALSE(r.counter.has_value());

@@ -676,6 +676,128 @@ TEST(RdmPidDecoders, AnswersOfTheFamilies) {
 
 // ---- the audit's entry points ----
 
+// The sensor audit asks every sensor DEVICE_INFO reports, past the first five, and counts the
+// ones that answered; a known count saves the DEVICE_INFO request.
+TEST(RdmPidAudit, TheSensorAuditAsksEverySensorTheDeviceReports) {
+    ScriptedLink link;
+    int sensors = 7;
+    link.answer = [&](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::DEVICE_INFO)
+            return ack(s.pid, bytes({1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0xFF, 0xFF, 0, 0,
+                                     sensors}));
+        const int i = quint8(s.pd->at(0));
+        if (i == 2) return nack(s.pid, rdm::NR_DATA_OUT_OF_RANGE); // one sensor refuses
+        if (s.pid == rdm_pid::SENSOR_VALUE) return ack(s.pid, bytes({i, 0, 20, 0, 0, 0, 30, 0, 0}));
+        return ack(s.pid, bytes({i, 0, 1, 0, 0x80, 0, 0x7F, 0xFF, 0, 0, 0, 100, 0}) + "Temp");
+    };
+    const auto definition = *RDMRawPidDefinition::lookup(rdm_pid::SENSOR_DEFINITION);
+    const auto checked =
+        run(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, -1)->testGet(definition, &link));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(link.sent.front().pid, rdm_pid::DEVICE_INFO);
+    ASSERT_EQ(checked->items.size(), 7u);
+    EXPECT_EQ(checked->answered, 6);
+    EXPECT_EQ(checked->items[6].name, "Sensor 6");
+    EXPECT_EQ(checked->items[6].value.toMap().value("name"), "Temp");
+    EXPECT_TRUE(checked->items[2].value.toMap().contains("No Data Found"));
+    EXPECT_EQ(link.sent.back().pd, bytes({6}));
+
+    link.sent.clear();
+    auto values = std::make_shared<RDM_SENSOR_VALUE>(kUid, kMac, -1);
+    values->auditSensorCount = 3;
+    const auto read =
+        run(values->testGet(*RDMRawPidDefinition::lookup(rdm_pid::SENSOR_VALUE), &link));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->items.size(), 3u);
+    EXPECT_EQ(read->answered, 2);
+    EXPECT_EQ(read->items[0].value.toMap().value("present_value"), "20\n");
+    for (const auto& sent : link.sent)
+        EXPECT_NE(sent.pid, rdm_pid::DEVICE_INFO);
+
+    // Without DEVICE_INFO the first five sensors are probed.
+    sensors = -1;
+    auto answered = link.answer;
+    link.answer = [&](const Sent& s) -> std::optional<RDMPacket> {
+        if (s.pid == rdm_pid::DEVICE_INFO) return std::nullopt;
+        return answered(s);
+    };
+    link.sent.clear();
+    const auto probed =
+        run(std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, -1)->testGet(definition, &link));
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->items.size(), 5u);
+    EXPECT_EQ(probed->answered, 4);
+    link.answer = answered;
+
+    // A device without sensors is asked about none; one with 255 about sensors 0 to 254.
+    for (int count : {0, 255}) {
+        sensors = count;
+        link.sent.clear();
+        const auto all = run(
+            std::make_shared<RDM_SENSOR_DEFINITION>(kUid, kMac, -1)->testGet(definition, &link));
+        ASSERT_TRUE(all);
+        EXPECT_EQ(int(all->items.size()), count);
+        EXPECT_EQ(int(link.sent.size()), 1 + count);
+        if (count) {
+            EXPECT_EQ(link.sent.back().pd, bytes({254}));
+        }
+    }
+}
+
+// The fields the table checks take E1.20's widths and ranges: 32-bit counters reach
+// 0xFFFFFFFF, a device without a footprint answers footprint 0 and address 0xFFFF, and an
+// output response time may be 0; the one field outside its range is named.
+TEST(RdmPidAudit, AnswersAreCheckedAgainstTheStandardsRanges) {
+    auto deviceInfo = [](int footprint, int address, quint32 software = 1) {
+        return bytes({1, 0, 0, 1, 1, 0, int(software >> 24), int(software >> 16),
+                      int(software >> 8), int(software), footprint >> 8, footprint, 1, 1,
+                      address >> 8, address, 0, 0, 0});
+    };
+    const QByteArray max32 = bytes({0xFF, 0xFF, 0xFF, 0xFF});
+    struct Case {
+        const char* name;
+        int pid;
+        QByteArray pd;
+        QString failing; // the one field that fails, "" for none
+    };
+    const Case cases[] = {
+        {"no footprint", rdm_pid::DEVICE_INFO, deviceInfo(0, 0xFFFF), ""},
+        {"footprint 512 at 1", rdm_pid::DEVICE_INFO, deviceInfo(512, 1), ""},
+        {"highest software version", rdm_pid::DEVICE_INFO, deviceInfo(1, 1, 0xFFFFFFFF), ""},
+        {"footprint 513", rdm_pid::DEVICE_INFO, deviceInfo(513, 1), "dmx_footprint"},
+        {"address 0", rdm_pid::DEVICE_INFO, deviceInfo(1, 0), "dmx_start_address"},
+        {"address 513", rdm_pid::DEVICE_INFO, deviceInfo(1, 513), "dmx_start_address"},
+        {"address 0xFFFE", rdm_pid::DEVICE_INFO, deviceInfo(0, 0xFFFE), "dmx_start_address"},
+        {"no address", rdm_pid::DMX_START_ADDRESS, bytes({0xFF, 0xFF}), ""},
+        {"address 0 answered", rdm_pid::DMX_START_ADDRESS, bytes({0, 0}), "dmx_address"},
+        {"block without footprint", rdm_pid::DMX_BLOCK_ADDRESS, bytes({0, 0, 0xFF, 0xFF}), ""},
+        {"block base 513", rdm_pid::DMX_BLOCK_ADDRESS, bytes({0, 4, 2, 1}), "base_dmx_address"},
+        {"response time 0 of 0", rdm_pid::OUTPUT_RESPONSE_TIME, bytes({0, 0}), ""},
+        {"boot version", rdm_pid::BOOT_SOFTWARE_VERSION_ID, max32, ""},
+        {"device hours", rdm_pid::DEVICE_HOURS, max32, ""},
+        {"lamp hours", rdm_pid::LAMP_HOURS, max32, ""},
+        {"lamp strikes", rdm_pid::LAMP_STRIKES, max32, ""},
+        {"power cycles", rdm_pid::DEVICE_POWER_CYCLES, max32, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto obj = RdmPidFactory::pidToClass(c.pid, kUid, kMac);
+        ASSERT_TRUE(obj);
+        obj->response = ack(c.pid, c.pd);
+        obj->responseReceived = true;
+        const auto result = obj->testResponse(*RDMRawPidDefinition::lookup(c.pid));
+        ASSERT_TRUE(result);
+        QStringList failed;
+        for (const auto& item : result->items)
+            if (!item.success) failed << item.name;
+        EXPECT_EQ(failed.join(", "), c.failing);
+    }
+    // A request still asks for an address inside the universe.
+    const auto set = RDMRawPidDefinition::lookup(rdm_pid::DMX_START_ADDRESS)->setRequest;
+    ASSERT_TRUE(set && set->items.at(0).ranges);
+    EXPECT_EQ(*set->items.at(0).ranges, (std::vector<RdmPidRange>{{1, 512}}));
+}
+
 TEST(RdmPidAudit, TestGetChecksTheAnswerOrListsTheEntries) {
     ScriptedLink link;
     link.answer = [](const Sent& s) -> std::optional<RDMPacket> {
@@ -691,8 +813,7 @@ TEST(RdmPidAudit, TestGetChecksTheAnswerOrListsTheEntries) {
     ASSERT_TRUE(checked);
     EXPECT_FALSE(checked->informational);
     EXPECT_EQ(checked->items.size(), 11u);
-    // A footprint of 0 lies outside 1-512.
-    EXPECT_TRUE(checked->failed());
+    EXPECT_FALSE(checked->failed()) << "a footprint of 0 is one E1.20 allows";
 
     auto descriptions = std::make_shared<RDM_DMX_PERSONALITY_DESCRIPTION>(kUid, kMac, -1);
     const auto listed = run(descriptions->testGet({}, &link));

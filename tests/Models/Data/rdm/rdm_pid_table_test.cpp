@@ -374,3 +374,85 @@ TEST(RdmPidTableFile, ReadsAnEntryAndRefusesFaultyFiles) {
         EXPECT_THROW(kl::parseRdmPidTable(QByteArray::fromStdString(text)), std::runtime_error)
             << text;
 }
+
+// Checked as a standard's data: an owner (ESTA, or one manufacturer) gives a number and a name
+// once, and the manufacturer range belongs to manufacturers only. Two manufacturers may each
+// have their own 0x8300.
+TEST(RdmPidTableFile, RefusesRepeatsAndMisplacedManufacturerPids) {
+    auto entry = [](int value, const char* name, const char* extra = "") {
+        return QStringLiteral(R"({"value": %1, "name": "%2", %3"get": null, "set": null,
+                                  "discovery": null})")
+            .arg(value)
+            .arg(QLatin1String(name), QLatin1String(extra));
+    };
+    auto file = [](const QStringList& entries) {
+        return (u'[' + entries.join(QStringLiteral(", ")) + u']').toUtf8();
+    };
+    const auto ok = parseRdmPidTable(file({entry(0x8300, "A_RATIO", R"("manufacturer": 22355, )"),
+                                           entry(0x8300, "B_RATIO", R"("manufacturer": 16971, )"),
+                                           entry(0x00F0, "DMX_START_ADDRESS")}));
+    ASSERT_EQ(ok.size(), 3u);
+    EXPECT_EQ(ok[0].manufacturer, 22355);
+    EXPECT_FALSE(ok[2].manufacturer);
+
+    struct Case {
+        const char* name;
+        QStringList entries;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a value twice", {entry(0x00F0, "A"), entry(0x00F0, "B")}, "repeats the value 240"},
+        {"a name twice", {entry(0x00F0, "A"), entry(0x00F1, "A")}, "repeats the name"},
+        {"a manufacturer's value twice",
+         {entry(0x8300, "A", R"("manufacturer": 22355, )"),
+          entry(0x8300, "B", R"("manufacturer": 22355, )")},
+         "repeats the value"},
+        {"a manufacturer PID without its manufacturer",
+         {entry(0x8300, "A")},
+         "manufacturer-specific PID without a manufacturer"},
+        {"the range's last PID without its manufacturer",
+         {entry(0xFFDF, "A")},
+         "without a manufacturer"},
+        {"an ESTA PID under a manufacturer",
+         {entry(0x00F0, "A", R"("manufacturer": 22355, )")},
+         "outside 0x8000-0xFFDF"},
+        {"ESTA's own id as a manufacturer",
+         {entry(0x8300, "A", R"("manufacturer": 0, )")},
+         "has no manufacturer id"},
+        {"a manufacturer id above 0x7FFF",
+         {entry(0x8300, "A", R"("manufacturer": 32768, )")},
+         "has no manufacturer id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            parseRdmPidTable(file(c.entries));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    // ESTA's PIDs above the manufacturer range (0xFFE0 up) need no manufacturer.
+    EXPECT_NO_THROW(parseRdmPidTable(file({entry(0xFFE0, "A")})));
+}
+
+// A manufacturer PID is found only under its own manufacturer, and a look-up reads the one
+// parsed table in place.
+TEST(RdmPidTable, ManufacturerPidsAreKeyedByTheirManufacturer) {
+    constexpr int kWdmx = 0x5753;
+    const auto ratio = RDMRawPidDefinition::lookup(0x8300, kWdmx);
+    ASSERT_TRUE(ratio);
+    EXPECT_EQ(ratio->name, "WDMX_DMX_TO_RDM_RATIO");
+    EXPECT_FALSE(RDMRawPidDefinition::lookup(0x8300, 0x7A70));
+    EXPECT_FALSE(RDMRawPidDefinition::lookup(0x8300));
+    // A standard PID is the same for every manufacturer.
+    EXPECT_EQ(RDMRawPidDefinition::lookup(0x0060, 0x7A70)->name, "DEVICE_INFO");
+    EXPECT_EQ(RDMRawPidDefinition::lookup(0x0060)->name, "DEVICE_INFO");
+
+    const auto& table = rdmPidTable();
+    EXPECT_EQ(&table, &rdmPidTable());
+    EXPECT_EQ(findRdmPidEntry(table, 0x8301, kWdmx), &table[1]);
+    const RDM_TEST_DATA copy;
+    EXPECT_EQ(copy.find(0x8301, kWdmx), &copy.entries[1]);
+    EXPECT_FALSE(copy.find(0x8301));
+}

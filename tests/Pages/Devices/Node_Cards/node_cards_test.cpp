@@ -3,6 +3,12 @@
 // silence end in the card's failure. Packet bytes, form checks, confirmations of destructive
 // commands and the tab registry are checked here too.
 #include "Models/Data/artnet/artnet_address_packet.h"
+#include "Models/Data/artnet/profiles/dravo_profile.h"
+#include "Models/Data/artnet/profiles/halvex_profile.h"
+#include "Models/Data/artnet/profiles/pellix_profile.h"
+#include "Models/Data/artnet/profiles/quindle_profile.h"
+#include "Models/Data/artnet/profiles/standard_artnet4_profile.h"
+#include "Models/Data/artnet/profiles/tessik_profile.h"
 #include "Pages/Devices/Node_Cards/ip_cards.h"
 #include "Pages/Devices/Node_Cards/node_card_registry.h"
 #include "Pages/Devices/Node_Cards/node_identity_cards.h"
@@ -421,7 +427,7 @@ TEST(NodeCards, IdentityCards) {
         EXPECT_FALSE(o.toMap().value("active").toBool());
     ASSERT_EQ(report_.rows().size(), 3);
     EXPECT_EQ(report_.rows()[0].toMap().value("value"), "Power OK");
-    EXPECT_EQ(report_.rows()[2].toMap().value("value"), "66");
+    EXPECT_EQ(report_.rows()[2].toMap().value("value"), "42"); // a decimal counter
 
     struct Case {
         QString typed;
@@ -515,4 +521,39 @@ TEST(NodeCards, RegistryGivesTheCardsOfATab) {
     // The cards of port number 1 carry the label Port 2.
     PortUniverseCardState second(rig.services(), kNodeMac, 1, nullptr);
     EXPECT_EQ(second.title(), "Port 2 — Artnet Universe: 0");
+}
+
+// The Network tab of each family in its order: the link's credentials first where a family has
+// them, then the access point, the address cards, the Wi-Fi name, the forced access point.
+TEST(NodeCards, TheNetworkTabOfEachFamilyInItsOrder) {
+    FakeNodeRig rig;
+    QObject parent;
+    struct Family {
+        const char* name;
+        const DeviceProfile* profile;
+        const char* cards;
+    };
+    const Family families[] = {
+        {"legacy", &DravoProfile::instance(),
+         "ConnectSSIDCard,APPasswordCard,DHCPCard,IPCard,SubnetCard,ForceAPCard"},
+        {"fourth", &HalvexProfile::instance(), "HalvexSSIDCard"},
+        {"standard", &StandardArtNet4Profile::instance(), "CombinedNetworkCard"},
+        {"pellix", &PellixProfile::instance(), "BleNetworkCredentialsCard,CombinedNetworkCard"},
+        {"tessik", &TessikProfile::instance(), "CombinedNetworkCard"},
+        {"quindle", &QuindleProfile::instance(), "BleNetworkCredentialsCard,CombinedNetworkCard"},
+    };
+    for (const Family& f : families) {
+        ArtnetNodeState node;
+        node.nodeId = NodeId{kNodeMac};
+        node.profile = f.profile;
+        QStringList kinds;
+        for (const auto& c : nodeCardsFor(rig.services(), NodeCardTarget{kNodeMac, node},
+                                          NodeCardTab::network, &parent))
+            kinds << c.kind;
+        EXPECT_EQ(kinds.join(','), f.cards) << f.name;
+    }
+    // No node in the registry: the header only.
+    EXPECT_TRUE(nodeCardsFor(rig.services(), NodeCardTarget{kNodeMac, std::nullopt},
+                             NodeCardTab::network, &parent)
+                    .empty());
 }

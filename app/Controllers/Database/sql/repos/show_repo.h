@@ -19,9 +19,11 @@ public:
     watchByIdWithRelations(std::int64_t localId) const = 0;
     virtual QFuture<std::vector<std::int64_t>>
     getTimelineRowIdsForShow(std::int64_t showLocalId) const = 0;
-    // The local ids of the show's scenes; re-emits after every change of the rows, the scenes
-    // or the effects (a scene's look), so an open show follows each of them.
-    virtual sql::WatchStream<std::vector<std::int64_t>>
+    // What the show is made of, as one value: its rows, their scenes, the scenes' looks with
+    // their sequence children and fade ends, every stored column of each. The query runs again
+    // after a write to any of those tables, and a reader tells the value apart from the one
+    // before, so a write to another show leaves an open show alone.
+    virtual sql::WatchStream<std::optional<QByteArray>>
     watchContentsOfShow(std::int64_t localId) const = 0;
     virtual QFuture<std::vector<ShowSnapshot>>
     getShowsForPatch(std::int64_t patchLocalId) const = 0;
@@ -47,7 +49,7 @@ public:
     watchByIdWithRelations(std::int64_t localId) const override;
     QFuture<std::vector<std::int64_t>>
     getTimelineRowIdsForShow(std::int64_t showLocalId) const override;
-    sql::WatchStream<std::vector<std::int64_t>>
+    sql::WatchStream<std::optional<QByteArray>>
     watchContentsOfShow(std::int64_t localId) const override;
     QFuture<std::vector<ShowSnapshot>> getShowsForPatch(std::int64_t patchLocalId) const override {
         return selectWhere(Where::eq(QStringLiteral("patch_local_id"), qint64(patchLocalId)));

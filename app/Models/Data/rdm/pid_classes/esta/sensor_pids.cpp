@@ -1,6 +1,9 @@
 #include "Models/Data/rdm/pid_classes/esta/sensor_pids.h"
 
+#include "Models/Data/rdm/pid_classes/esta/identity_pids.h"
+
 #include <QVariantMap>
+#include <algorithm>
 
 namespace kl {
 
@@ -63,6 +66,28 @@ SensorWalk walkSensor(const RDM_PID_CLASS& obj, const RDMRawPidDefinition& defin
     }
     return walk;
 }
+
+// Sensors asked when the device's count is not known: the first five.
+constexpr int kProbeWithoutCount = 5;
+
+// How many sensors the audit asks: the count given, else DEVICE_INFO's. Sensor numbers run
+// 0 to 254 (0xFF means all sensors), so at most 255.
+// Like the sensors' own requests, it goes to the device whatever the asking object's test mode.
+PidTask<int> sensorsToAsk(RDMUid uid, Mac mac, std::optional<int> known, RdmPidLink* link) {
+    if (known) co_return std::clamp(*known, 0, 255);
+    auto info = std::make_shared<RDM_DEVICE_INFO>(uid, mac);
+    auto pending = info->send(link);
+    co_await pending;
+    if (info->acknowledged() && info->pdl() >= 19) co_return info->sensorCount();
+    co_return kProbeWithoutCount;
+}
+
+RDMItemResponse noSensorData(int i) {
+    return {QStringLiteral("Sensor ") + n(i),
+            QVariantMap{{QStringLiteral("No Data Found"), QStringLiteral("true")}},
+            true,
+            {}};
+}
 } // namespace
 
 RDM_SENSOR_DEFINITION::RDM_SENSOR_DEFINITION(RDMUid uid, Mac mac, int sensorNumber_)
@@ -75,18 +100,18 @@ PidTask<std::optional<RDMPidResult>> RDM_SENSOR_DEFINITION::testGet(RDMRawPidDef
                                                                     RdmPidLink* link) {
     auto keep = self();
     RDMPidResult result{self(), {}, {}, true};
-    for (int i = 0; i < 5; ++i) {
+    result.answered = 0;
+    auto counting = sensorsToAsk(uid(), mac(), auditSensorCount, link);
+    const int count = co_await counting;
+    for (int i = 0; i < count; ++i) {
         auto one = std::make_shared<RDM_SENSOR_DEFINITION>(uid(), mac(), i);
         auto pending1 = one->send(link);
         co_await pending1;
         if (!one->acknowledged()) {
-            result.items.push_back(
-                {QStringLiteral("Sensor ") + n(i),
-                 QVariantMap{{QStringLiteral("No Data Found"), QStringLiteral("true")}},
-                 true,
-                 {}});
+            result.items.push_back(noSensorData(i));
             continue;
         }
+        ++result.answered;
         auto walk = walkSensor(*one, definition, true);
         result.notes << walk.notes;
         result.items.push_back({QStringLiteral("Sensor ") + n(i), walk.values, true, walk.warning});
@@ -129,18 +154,18 @@ PidTask<std::optional<RDMPidResult>> RDM_SENSOR_VALUE::testGet(RDMRawPidDefiniti
                                                                RdmPidLink* link) {
     auto keep = self();
     RDMPidResult result{self(), {}, {}, true};
-    for (int i = 0; i < 5; ++i) {
+    result.answered = 0;
+    auto counting = sensorsToAsk(uid(), mac(), auditSensorCount, link);
+    const int count = co_await counting;
+    for (int i = 0; i < count; ++i) {
         auto one = std::make_shared<RDM_SENSOR_VALUE>(uid(), mac(), i);
         auto pending4 = one->send(link);
         co_await pending4;
         if (!one->acknowledged()) {
-            result.items.push_back(
-                {QStringLiteral("Sensor ") + n(i),
-                 QVariantMap{{QStringLiteral("No Data Found"), QStringLiteral("true")}},
-                 true,
-                 {}});
+            result.items.push_back(noSensorData(i));
             continue;
         }
+        ++result.answered;
         auto walk = walkSensor(*one, def, false);
         result.notes << walk.notes;
         result.items.push_back({QStringLiteral("Sensor ") + n(i), walk.values, true, {}});

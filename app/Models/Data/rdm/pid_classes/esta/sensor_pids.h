@@ -1,6 +1,11 @@
 #pragma once
 // A fixture's sensors (E1.20): the definition of a sensor, its readings and the command that
 // records them. Sensors are numbered from 0; the factory makes its objects for 0xFF.
+//
+// The audit (`testGet`) asks every sensor the device has: 0 to DEVICE_INFO's sensor count − 1
+// (up to 255). A caller that has DEVICE_INFO already sets `auditSensorCount`; otherwise
+// `testGet` asks DEVICE_INFO first, and without an answer probes sensors 0 to 4. The result
+// holds one item per sensor asked and counts the acknowledged ones in `answered`.
 
 #include "Models/Data/rdm/pid_classes/generic_pid_class.h"
 
@@ -21,6 +26,7 @@ public:
     bool recordedValueSupport() const { return (u8(12) & 0x01) != 0; }
     QString description() const { return pdl() > 13 ? text(13) : QString(); }
     int answerEchoBytes() const override { return 1; } // the sensor number
+    std::optional<int> auditSensorCount;
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
                                                  RdmPidLink* link) override;
     QString toString() const override;
@@ -37,6 +43,7 @@ public:
     int recordedValue() const { return s16(7); }
     bool advanced() const override { return false; }
     int answerEchoBytes() const override { return 1; } // the sensor number
+    std::optional<int> auditSensorCount;
     PidTask<void> send(RdmPidLink* link) override;
     PidTask<std::optional<RDMPidResult>> testGet(RDMRawPidDefinition definition,
                                                  RdmPidLink* link) override;

@@ -7,5 +7,5 @@ kl_add_test(pages_patch
 # The pages' QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_patch PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_pages_patch> $<TARGET_FILE:kl_pages_home>
-  "-Wl,--no-whole-archive" kl_pages_patch)
-add_dependencies(test_pages_patch kl_pages_patch kl_pages_home)
+  $<TARGET_FILE:kl_widgets> "-Wl,--no-whole-archive" kl_pages_patch)
+add_dependencies(test_pages_patch kl_pages_patch kl_pages_home kl_widgets)

@@ -1,0 +1,83 @@
+// The message ports between the UI thread and the network worker under a flood: what waits is
+// bounded, a node's newer message replaces its waiting one, and a sliced port lets the loop
+// turn between slices.
+#include "Controllers/Network/message_port.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace kl;
+
+namespace {
+struct Receiver {
+    QObject context;
+    std::vector<int> handled;
+    MessagePort port{&context, [this](const EngineMessage& m) { handled.push_back(m[0].toInt()); }};
+};
+} // namespace
+
+TEST(MessagePort, ALatestMessageTakesTheWaitingOnesPlace) {
+    Receiver r;
+    auto send = r.port.sendPort();
+    EXPECT_TRUE(send.sendLatest("a", {1}, 10));
+    EXPECT_TRUE(send.send({2}));
+    EXPECT_TRUE(send.sendLatest("b", {3}, 10));
+    EXPECT_TRUE(send.sendLatest("a", {4}, 10));
+    EXPECT_EQ(r.port.waiting(), 3u);
+    r.port.drain();
+    EXPECT_EQ(r.handled, (std::vector<int>{4, 2, 3})); // in the order of first arrival
+    // Once handed over, the key waits anew.
+    EXPECT_TRUE(send.sendLatest("a", {5}, 10));
+    r.port.drain();
+    EXPECT_EQ(r.handled.back(), 5);
+    EXPECT_EQ(r.port.dropped(), 0u);
+}
+
+TEST(MessagePort, WhatMayBeDroppedIsBoundedTheRestIsNot) {
+    Receiver r;
+    auto send = r.port.sendPort();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(send.sendBounded({i}, 3));
+    // Full: another goes, but keyed messages have a bound of their own (garbage does not
+    // crowd out the nodes' replies), and a message that must arrive is always queued.
+    EXPECT_FALSE(send.sendBounded({4}, 3));
+    EXPECT_TRUE(send.sendLatest("a", {5}, 2));
+    EXPECT_TRUE(send.sendLatest("b", {6}, 2));
+    EXPECT_FALSE(send.sendLatest("c", {7}, 2));
+    EXPECT_TRUE(send.sendLatest("a", {8}, 2)); // a waiting key's newer message takes its place
+    EXPECT_TRUE(send.send({9}));
+    EXPECT_EQ(r.port.dropped(), 2u);
+    r.port.drain();
+    EXPECT_EQ(r.handled, (std::vector<int>{1, 2, 3, 8, 6, 9}));
+    // Handed over, there is room again.
+    EXPECT_TRUE(send.sendBounded({10}, 3));
+    EXPECT_TRUE(send.sendLatest("c", {11}, 2));
+    r.port.close();
+    EXPECT_FALSE(send.sendLatest("a", {12}, 2));
+}
+
+// A storm handed over in one go would hold the thread for as long as it takes; in slices, the
+// loop runs its timers and input between them.
+TEST(MessagePort, ASlicedPortHandsOverOneSlicePerTurnOfTheLoop) {
+    Receiver r;
+    r.port.setDrainSlice(64);
+    int before = 0, after = 0;
+    std::vector<std::size_t> atEnd;
+    r.port.setDrainHooks([&] { ++before; },
+                         [&] {
+                             ++after;
+                             atEnd.push_back(r.handled.size());
+                         });
+    auto send = r.port.sendPort();
+    for (int i = 0; i < 200; ++i)
+        send.sendBounded({i}, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.handled.size(), 64u);
+    for (int turn = 0; turn < 10 && r.handled.size() < 200; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(r.handled.size(), 200u);
+    EXPECT_EQ(r.handled.back(), 199);
+    EXPECT_EQ(before, 4);
+    EXPECT_EQ(after, 4);
+    EXPECT_EQ(atEnd, (std::vector<std::size_t>{64, 128, 192, 200}));
+}
