@@ -734,3 +734,30 @@ TEST_F(WorkerTest, OnlyALoneUniversesWriteIsHandledOnTheSendersThread) {
     EXPECT_EQ(lastSeq, 6);   // the first flush, then each case that sent universe 3
     EXPECT_EQ(lastSlot, 14); // the last write taken
 }
+
+// The worker's entry lets a sender's thread handle a lone write only when it is asked to:
+// otherwise the write waits in the port for the worker's thread, as every command does.
+TEST_F(WorkerTest, TheEntryLetsASenderHandleALoneWriteOnlyWhenAskedTo) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start(0);
+    route({{3, "AA", 0, "127.0.0.2"}});
+    QObject context;
+    MessagePort main(&context, [](const EngineMessage&) {});
+    for (const bool mayHandle : {false, true}) {
+        SCOPED_TRACE(mayHandle);
+        auto port = engineIsolateEntrypoint(*engine, main.sendPort(), main.sendPort(), nullptr,
+                                            nullptr, mayHandle);
+        const auto before = engine->stats().succeeded;
+        ASSERT_TRUE(port->sendPort().sendOrHandle(
+            EngineMessages::setChannel(3, 1, mayHandle ? 7 : 8, true)));
+        EXPECT_EQ(engine->stats().succeeded - before, mayHandle ? 1 : 0);
+        EXPECT_EQ(port->waiting(), mayHandle ? 0u : 1u);
+        port->drain();
+        EXPECT_EQ(engine->stats().succeeded - before, 1);
+        port->close();
+    }
+    ASSERT_EQ(a.settle(), 2u);
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 8);
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 7);
+}
