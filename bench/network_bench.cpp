@@ -3,13 +3,14 @@
 // and merge buffer writes per second. The flush and the latency each run a plain baseline in
 // the same process and print their ratio against it: for the flush a plain C sendmmsg loop
 // of 530-byte datagrams to the same receiver (CPU time of the sending thread per packet, and
-// packets per second on that one thread); for the latency a plain thread woken through an
-// eventfd that sends one datagram. Run inside a private network namespace:
+// packets per second on that one thread); for the latency the floor of the same job: the
+// writing thread itself sends a prepared datagram from a socket of its own (no hand-over to
+// another thread, no buffer to write). Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_network'
 //
 // Targets: flush CPU per packet at most the plain loop's at 64 universes and at least 0.9x its
 // packets per second at every size; write to wire with a median at most 1.3x the plain
-// wake-and-send and a 99th percentile at most 2x.
+// send and a 99th percentile at most 2x.
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/engine_isolate_entrypoint.h"
@@ -26,7 +27,6 @@
 #include "loopback_worker.h"
 #include "plain_wake.h"
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -174,8 +174,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // (2) Latency: a fader's write (the value with its flush, one message) on the UI side, to the
-// datagram received on loopback, through the real worker thread, at 1,000 writes per second.
-// Each iteration also times the plain wake-and-send.
+// datagram received on loopback, through the real worker (whose engine sends it from the
+// writing thread when the worker is idle), at 1,000 writes per second.
+// Each iteration also times the plain send from the writing thread.
 void BM_WriteToWireLatency(benchmark::State& state) {
     Receiver receiver("127.0.0.2");
     EngineIsolateController controller(spawnEngineThread);
@@ -187,7 +188,7 @@ void BM_WriteToWireLatency(benchmark::State& state) {
     controller.updateNodeAddress(node, QHostAddress(QStringLiteral("127.0.0.2")));
     controller.addRoute(UniverseRoute(0, node, 0, nullptr));
     controller.syncRoutes();
-    klbench::PlainWaker plain("127.0.0.2", kPort);
+    klbench::PlainSender plain(1, "127.0.0.2", kPort);
     std::vector<double> samples, plainSamples;
     int value = 0;
     auto next = std::chrono::steady_clock::now();
@@ -197,7 +198,7 @@ void BM_WriteToWireLatency(benchmark::State& state) {
         next += std::chrono::microseconds(500);
         std::this_thread::sleep_until(next);
         auto t0 = std::chrono::steady_clock::now();
-        plain.wake(uint64_t(value));
+        plain.send(value);
         if (!receiver.receiveOne()) {
             state.SkipWithError("plain datagram not received");
             break;

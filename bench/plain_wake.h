@@ -1,16 +1,12 @@
 #pragma once
-// The plain sides of the output benchmarks: ArtDmx datagrams sent with sendmmsg from a socket
-// of their own, and a thread woken through an eventfd that sends one, with nothing of ours in
-// the way.
+// The plain side of the output benchmarks: ArtDmx datagrams sent with sendmmsg from a socket
+// of their own, with nothing of ours in the way.
 #include <QtGlobal>
 #include <arpa/inet.h>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <netinet/in.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,35 +69,6 @@ private:
     std::vector<char> _data;
     std::vector<iovec> _iov;
     std::vector<mmsghdr> _msgs;
-};
-
-// The plain wake-and-send: a thread blocked on an eventfd sends one datagram when woken.
-class PlainWaker {
-public:
-    PlainWaker(const char* to, quint16 port) : _sender(1, to, port) {
-        _event = ::eventfd(0, 0);
-        _thread = std::thread([this] {
-            for (;;) {
-                uint64_t n = 0;
-                if (::read(_event, &n, sizeof n) != sizeof n) return;
-                if (_stop) return;
-                _sender.send(int(n & 0xFF));
-            }
-        });
-    }
-    ~PlainWaker() {
-        _stop = true;
-        wake(1);
-        _thread.join();
-        ::close(_event);
-    }
-    void wake(uint64_t value) { [[maybe_unused]] auto r = ::write(_event, &value, sizeof value); }
-
-private:
-    PlainSender _sender;
-    int _event = -1;
-    std::atomic<bool> _stop{false};
-    std::thread _thread;
 };
 
 } // namespace klbench

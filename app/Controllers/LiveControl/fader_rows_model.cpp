@@ -3,7 +3,11 @@
 namespace kl {
 
 FaderRowsModel::FaderRowsModel(QList<QByteArray> roles, QObject* parent)
-    : QAbstractListModel(parent), _roles(std::move(roles)) {}
+    : QAbstractListModel(parent), _roles(std::move(roles)) {
+    _keys.reserve(_roles.size());
+    for (const auto& role : _roles)
+        _keys.push_back(QString::fromLatin1(role));
+}
 
 void FaderRowsModel::setRows(const QList<QVariantMap>& rows) {
     if (rows.size() != _rows.size()) {
@@ -15,10 +19,9 @@ void FaderRowsModel::setRows(const QList<QVariantMap>& rows) {
     }
     for (int r = 0; r < int(rows.size()); ++r) {
         QList<int> changed;
-        for (int i = 0; i < int(_roles.size()); ++i) {
-            const QString key = QString::fromLatin1(_roles[i]);
-            if (rows[r].value(key) != _rows[r].value(key)) changed << Qt::UserRole + 1 + i;
-        }
+        for (int i = 0; i < int(_keys.size()); ++i)
+            if (rows[r].value(_keys[i]) != _rows[r].value(_keys[i]))
+                changed << Qt::UserRole + 1 + i;
         _rows[r] = rows[r];
         if (!changed.isEmpty()) emit dataChanged(index(r), index(r), changed);
     }
@@ -36,7 +39,7 @@ QVariant FaderRowsModel::data(const QModelIndex& index, int role) const {
     const int i = role - Qt::UserRole - 1;
     if (!index.isValid() || index.row() >= int(_rows.size()) || i < 0 || i >= int(_roles.size()))
         return {};
-    return _rows[index.row()].value(QString::fromLatin1(_roles[i]));
+    return _rows[index.row()].value(_keys[i]);
 }
 
 QHash<int, QByteArray> FaderRowsModel::roleNames() const {

@@ -42,6 +42,7 @@ signals:
 
 private:
     QList<QByteArray> _roles;
+    QList<QString> _keys; // the roles as the rows' keys, made once: every move compares them
     QList<QVariantMap> _rows;
 };
 

@@ -291,14 +291,17 @@ QVariantMap channelItem(const FixtureProfileChannel& ch, int index, double value
     QVariantList segments;
     if (ch.segments)
         for (const auto& seg : *ch.segments)
-            segments.push_back(
-                QVariantMap{{"name", seg.name}, {"start", seg.start}, {"end", seg.end}});
-    return {{"channelIndex", index},
-            {"segmentList", segments},
-            {"channelName", ch.name},
-            {"level", value},
-            {"levelText", faderText(value, percent)},
-            {"segmentName", ch.hasSegments() ? ch.getSegmentName(int(value)) : QString()}};
+            segments.push_back(QVariantMap{{QStringLiteral("name"), seg.name},
+                                           {QStringLiteral("start"), seg.start},
+                                           {QStringLiteral("end"), seg.end}});
+    // Literal keys: a fader's every move builds these rows again.
+    return {{QStringLiteral("channelIndex"), index},
+            {QStringLiteral("segmentList"), segments},
+            {QStringLiteral("channelName"), ch.name},
+            {QStringLiteral("level"), value},
+            {QStringLiteral("levelText"), faderText(value, percent)},
+            {QStringLiteral("segmentName"),
+             ch.hasSegments() ? ch.getSegmentName(int(value)) : QString()}};
 }
 } // namespace
 

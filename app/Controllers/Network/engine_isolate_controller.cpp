@@ -265,11 +265,15 @@ void EngineIsolateController::clearNetworkState() {
     _sent->clear();
 }
 
+void EngineIsolateController::sendOrHandle(EngineMessage message) {
+    if (_commandPort.isValid()) _commandPort.sendOrHandle(std::move(message));
+}
+
 void EngineIsolateController::setValue(int u, int ch, int v) {
-    send(EngineMessages::setChannel(u, ch, v));
+    sendOrHandle(EngineMessages::setChannel(u, ch, v));
 }
 void EngineIsolateController::setValueAndFlush(int u, int ch, int v) {
-    send(EngineMessages::setChannel(u, ch, v, true));
+    sendOrHandle(EngineMessages::setChannel(u, ch, v, true));
 }
 void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
     send(EngineMessages::setUniverse(u, data));
@@ -279,7 +283,7 @@ void EngineIsolateController::writeBatch(const EngineWriteBatch& batch) {
 }
 void EngineIsolateController::writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst,
                                          bool flush) {
-    send(records.take(blackoutAllFirst, flush));
+    sendOrHandle(records.take(blackoutAllFirst, flush));
 }
 void EngineIsolateController::blackout(int u) {
     send(EngineMessages::blackout(u));
@@ -290,18 +294,18 @@ void EngineIsolateController::blackoutAll() {
 
 void EngineIsolateController::sendRawPacket(const QByteArray& bytes,
                                             const std::optional<QHostAddress>& address) {
-    send(EngineMessages::sendRaw(bytes,
-                                 address ? std::optional(address->toString()) : std::nullopt));
+    sendOrHandle(EngineMessages::sendRaw(bytes, address ? std::optional(address->toString())
+                                                        : std::nullopt));
 }
 
 void EngineIsolateController::sendBurst(int count, const QByteArray& bytes,
                                         const std::optional<QHostAddress>& address) {
-    send(EngineMessages::sendBurst(count, bytes,
-                                   address ? std::optional(address->toString()) : std::nullopt));
+    sendOrHandle(EngineMessages::sendBurst(
+        count, bytes, address ? std::optional(address->toString()) : std::nullopt));
 }
 
 void EngineIsolateController::flush() {
-    send(EngineMessages::flush());
+    sendOrHandle(EngineMessages::flush());
 }
 void EngineIsolateController::setBroadcastFallback(bool v) {
     _broadcastFallback = v; // kept for the next worker too

@@ -124,6 +124,9 @@ private:
     };
 
     void send(EngineMessage message);
+    // A write or a flush: the worker's engine may handle it on this thread when it is idle
+    // (a lone universe's write goes out without waiting for the worker's wake-up).
+    void sendOrHandle(EngineMessage message);
     void handleEvent(const EngineMessage& m, const std::shared_ptr<StartSignal>& start);
     void failStart(const std::shared_ptr<StartSignal>& start, const QString& error);
     void closePorts(bool includingExit);

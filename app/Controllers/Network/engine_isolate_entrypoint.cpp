@@ -254,6 +254,84 @@ void IsolateEngine::handle(const EngineMessage& m) {
     // Any other code is ignored.
 }
 
+int IsolateEngine::datagramsOf(const Universe* u) const {
+    if (u && !u->routes.empty()) return int(u->routes.size());
+    return _broadcastFallback ? 1 : 0;
+}
+
+bool IsolateEngine::handleDirect(const EngineMessage& m) {
+#if defined(Q_OS_LINUX)
+    if (_ended || !_running || !_socket) return false;
+    // What the message writes: one universe, and whether its slots change (a flush of a
+    // universe that did not change would run the refresh count, which may send every one).
+    int number = -1;
+    bool flush = false, changes = false;
+    switch (static_cast<EngineCommand>(EngineMessages::typeOf(m))) {
+    case EngineCommand::setChannel: {
+        int ch, v;
+        if (!intField(m, 1, &number) || !intField(m, 2, &ch) || !intField(m, 3, &v)) return false;
+        if (ch < 1 || ch > kSlots) return false;
+        flush = m.size() > 4 && m[4].typeId() == QMetaType::Bool && m[4].toBool();
+        const Universe* u = findUniverse(number);
+        const int current = u && u->hasBuffer ? u->data[std::size_t(ch - 1)] : 0;
+        changes = current != std::clamp(v, 0, 255);
+        break;
+    }
+    case EngineCommand::writeBatch: {
+        const auto batch = EngineMessages::viewWriteBatch(m);
+        if (!batch || batch->blackoutAllFirst) return false;
+        int records = 0;
+        bool plain = true;
+        batch->forEachUniverse(
+            [&](int universe, bool blackoutFirst, const unsigned char* c, int count) {
+                ++records;
+                number = universe;
+                plain = plain && !blackoutFirst;
+                const Universe* u = findUniverse(universe);
+                for (const unsigned char* end = c + std::ptrdiff_t(count) * 3; c < end; c += 3) {
+                    const int slot = ((c[0] << 8) | c[1]) - 1;
+                    const int current = u && u->hasBuffer ? u->data[std::size_t(slot)] : 0;
+                    changes = changes || current != c[2];
+                }
+            });
+        if (records != 1 || !plain) return false;
+        flush = batch->flush;
+        break;
+    }
+    case EngineCommand::sendRaw:
+    case EngineCommand::sendBurst: {
+        // A command's few datagrams to a node's address touch no universe.
+        const bool burst = EngineMessages::typeOf(m) == int(EngineCommand::sendBurst);
+        int count = 1;
+        if (burst && !intField(m, 1, &count)) return false;
+        const QVariant to = optionalField(m, burst ? 3 : 2);
+        if (count > kDirectDatagrams || to.typeId() != QMetaType::QString) return false;
+        handle(m);
+        return true;
+    }
+    case EngineCommand::flush:
+        if (_dirtyOrder.size() != 1) return false;
+        number = _dirtyOrder.front()->number;
+        flush = changes = true;
+        break;
+    default:
+        return false;
+    }
+    if (flush) {
+        // The flush sends this universe alone, to few destinations.
+        for (const Universe* u : _dirtyOrder)
+            if (u->number != number) return false;
+        const Universe* u = findUniverse(number);
+        if (!(changes || (u && u->dirty)) || datagramsOf(u) > kDirectDatagrams) return false;
+    }
+    handle(m);
+    return true;
+#else
+    Q_UNUSED(m);
+    return false;
+#endif
+}
+
 // [1, universe, channel 1..512, value(, flush)]; the value is clamped to 0..255. With flush
 // true the worker flushes right after, as for a flush command of its own.
 void IsolateEngine::onSetChannel(const EngineMessage& m) {
@@ -571,9 +649,14 @@ void IsolateEngine::doStart(const EngineMessage& m) {
     }
     _starting = false;
     _running = true;
-    _flushTimer =
-        _clock->periodic(Millis(std::max(1, params->flushIntervalMs)), [this] { tick(); });
-    _pollTimer = _clock->periodic(kPollPeriod, [this] { pollTick(); });
+    _flushTimer = _clock->periodic(Millis(std::max(1, params->flushIntervalMs)), [this] {
+        std::lock_guard work(*_work);
+        tick();
+    });
+    _pollTimer = _clock->periodic(kPollPeriod, [this] {
+        std::lock_guard work(*_work);
+        pollTick();
+    });
     if (!_dirtyOrder.empty()) tick();
     _post(EngineMessages::started());
 }
@@ -607,14 +690,19 @@ bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
     }
 #endif
 #endif
-    connect(socket, &QUdpSocket::readyRead, this, &IsolateEngine::onReadyRead);
+    connect(socket, &QUdpSocket::readyRead, this, [this] {
+        std::lock_guard work(*_work);
+        onReadyRead();
+    });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, socket](auto e) {
+        std::lock_guard work(*_work);
         // writeDatagram() also signals its own failures here; those are send errors.
         if (_closingSocket || _sending || socket != _socket) return;
         _post(EngineMessages::error(QStringLiteral("Socket error: ") +
                                     describeSocketError(e, socket->errorString())));
     });
     connect(socket, &QUdpSocket::stateChanged, this, [this, socket](auto state) {
+        std::lock_guard work(*_work);
         if (_closingSocket || socket != _socket) return;
         if (state == QAbstractSocket::UnconnectedState) {
             _running = false;
@@ -877,9 +965,11 @@ void IsolateEngine::pollTick() {
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
                                                      std::function<void()> endWorker,
-                                                     std::shared_ptr<PortWaker> waker) {
+                                                     std::shared_ptr<PortWaker> waker,
+                                                     bool senderMayHandle) {
     auto port = std::make_unique<MessagePort>(
         &engine, [&engine, errorPort, endWorker](const EngineMessage& m) {
+            std::lock_guard work(*engine.workLock());
             try {
                 engine.handle(m);
             } catch (...) {
@@ -889,6 +979,18 @@ std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, Send
             }
         });
     if (waker) port->wakeThrough(std::move(waker));
+    if (senderMayHandle)
+        port->handleOnSender(
+            engine.workLock(), [&engine, errorPort, endWorker](const EngineMessage& m) {
+                try {
+                    return engine.handleDirect(m);
+                } catch (...) {
+                    const auto text = QString::fromStdString(errorText(std::current_exception()));
+                    errorPort.send(EngineMessage{text, QString()});
+                    if (endWorker) endWorker();
+                    return true;
+                }
+            });
     mainPort.send(EngineMessages::commandPort(port->sendPort()));
     return port;
 }

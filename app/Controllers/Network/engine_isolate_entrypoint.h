@@ -14,7 +14,9 @@
 // handler per command code, which decodes and checks its fields and drops a message that does
 // not decode. The datagrams of a flush go out through its batch sender (artdmx_batch_sender.h);
 // the thread that runs it and the handles on it are in engine_worker_thread.h. Tests may also
-// run it on their own thread and drive tick() and pollTick() directly. Worker thread only.
+// run it on their own thread and drive tick() and pollTick() directly. Worker thread only,
+// except handleDirect(): the UI thread may run it under the work lock, which the worker holds
+// around everything it does (its commands, timers and socket events).
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/artdmx_batch_sender.h"
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -68,6 +71,18 @@ public:
 
     // One message of the command port; runs to its end.
     void handle(const EngineMessage& message);
+    // The same on the sending thread, under workLock(), for a write to one universe (with or
+    // without its flush) whose flush sends that universe's few datagrams and no others, and
+    // for a raw send of a few datagrams to an address: a fader's datagram leaves without
+    // waiting for the worker to wake. False, with nothing
+    // done, for any other message (the worker handles it in its turn). Linux only (elsewhere
+    // the socket is only used on its own thread).
+    bool handleDirect(const EngineMessage& message);
+    // Held around every piece of the worker's own work; handleDirect() runs under it.
+    const std::shared_ptr<std::recursive_mutex>& workLock() const { return _work; }
+    // The most datagrams a direct flush sends (a universe routed to more nodes waits for the
+    // worker).
+    static constexpr int kDirectDatagrams = 4;
     // One flush (the flush timer's tick, and command 12).
     void tick();
     // One ArtPoll tick (the poll timer's tick).
@@ -181,6 +196,10 @@ private:
                          quint16 port);
     void applyWriteBatch(const EngineWriteBatchView& batch);
 
+    // The datagrams a flush of the universe sends.
+    int datagramsOf(const Universe* u) const;
+
+    std::shared_ptr<std::recursive_mutex> _work = std::make_shared<std::recursive_mutex>();
     Post _post;
     Forward _forward;
     std::shared_ptr<Clock> _clock;
@@ -241,10 +260,13 @@ private:
 // The worker's entry: creates the command port (handled on the calling thread), sends its send
 // end to mainPort as the very first message, and returns the port (the caller keeps it open
 // for the worker's life). With a waker, senders wake the thread through it in place of a
-// posted event (see PortWaker).
+// posted event (see PortWaker). With senderMayHandle, a sender's single-universe write may be
+// handled on its own thread (IsolateEngine::handleDirect); the caller then closes the port
+// under the engine's work lock before the engine goes.
 std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, SendPort mainPort,
                                                      SendPort errorPort,
                                                      std::function<void()> endWorker,
-                                                     std::shared_ptr<PortWaker> waker = nullptr);
+                                                     std::shared_ptr<PortWaker> waker = nullptr,
+                                                     bool senderMayHandle = false);
 
 } // namespace kl

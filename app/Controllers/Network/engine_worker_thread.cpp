@@ -49,8 +49,10 @@ protected:
             auto* dispatcher = qobject_cast<WorkerEventDispatcher*>(eventDispatcher());
             if (dispatcher) waker = dispatcher->waker();
 #endif
+            // A fader's lone write may be handled on the UI thread while this one sleeps
+            // (IsolateEngine::handleDirect): its datagram need not wait for the wake-up.
             auto port = engineIsolateEntrypoint(
-                engine, _main, _error, [this] { quit(); }, waker);
+                engine, _main, _error, [this] { quit(); }, waker, /*senderMayHandle=*/true);
 #if defined(Q_OS_LINUX)
             if (dispatcher) dispatcher->setFirstHandler([p = port.get()] { p->drain(); });
 #endif
@@ -67,7 +69,12 @@ protected:
                 std::lock_guard lock(_mutex);
                 _commandPort.set(nullptr);
             }
-            port->close();
+            {
+                // Under the work lock: a write the UI thread is handling ends before the
+                // engine goes, and none starts after.
+                std::lock_guard work(*engine.workLock());
+                port->close();
+            }
         }
         _exit.send(EngineMessage{});
     }

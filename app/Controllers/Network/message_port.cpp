@@ -31,6 +31,11 @@ struct PortState : std::enable_shared_from_this<PortState> {
     std::shared_ptr<PortWaker> waker; // under the mutex
     MessagePort::Handler handler;     // touched on the receiving thread only
     std::function<void()> before, after;
+    // Messages queued and not yet handled (or dropped by a close): while any is, a sender
+    // never handles one itself, so the order of sending holds.
+    std::uint64_t unhandled = 0;                                     // under the mutex
+    std::shared_ptr<std::recursive_mutex> workLock;                  // under the mutex
+    std::shared_ptr<const MessagePort::SenderHandler> senderHandler; // under the mutex
 
     bool isClosed() {
         std::lock_guard lock(mutex);
@@ -38,6 +43,7 @@ struct PortState : std::enable_shared_from_this<PortState> {
     }
 
     void clearQueue() {
+        unhandled -= queue.size();
         queue.clear();
         keyed.clear();
         keyedWaiting = boundedWaiting = 0;
@@ -96,8 +102,9 @@ struct PortState : std::enable_shared_from_this<PortState> {
         if (!batch.empty()) {
             if (before) before();
             for (const auto& message : batch) {
-                if (isClosed()) break;
-                if (handler) handler(message);
+                if (!isClosed() && handler) handler(message);
+                std::lock_guard lock(mutex);
+                --unhandled;
             }
             if (after) after();
         }
@@ -132,6 +139,7 @@ bool SendPort::enqueue(EngineMessage&& message, const std::string* key, std::siz
                                      key != nullptr};
         if (key) st.keyed.emplace(*key, st.head + st.queue.size());
         st.queue.push_back(std::move(slot));
+        ++st.unhandled;
         if (droppable) ++waiting;
         if (st.scheduled) return true;
         st.scheduled = true;
@@ -160,6 +168,32 @@ bool SendPort::sendBounded(EngineMessage message, std::size_t limit) const {
 
 bool SendPort::sendLatest(const std::string& key, EngineMessage message, std::size_t limit) const {
     return enqueue(std::move(message), &key, limit);
+}
+
+bool SendPort::sendOrHandle(EngineMessage message) const {
+    if (!_state) return false;
+    auto& st = *_state;
+    std::shared_ptr<std::recursive_mutex> workLock;
+    {
+        std::lock_guard lock(st.mutex);
+        if (st.closed || !st.context) return false;
+        if (st.unhandled == 0) workLock = st.workLock;
+    }
+    if (workLock) {
+        std::unique_lock work(*workLock, std::try_to_lock);
+        if (work.owns_lock()) {
+            std::shared_ptr<const MessagePort::SenderHandler> handler;
+            {
+                // Checked again under the work lock: the receiver closes under it, and a
+                // message it took off the queue counts until it has been handled.
+                std::lock_guard lock(st.mutex);
+                if (st.closed) return false;
+                if (st.unhandled == 0) handler = st.senderHandler;
+            }
+            if (handler && (*handler)(message)) return true;
+        }
+    }
+    return enqueue(std::move(message), nullptr, 0);
 }
 
 bool SendPort::isClosed() const {
@@ -191,6 +225,14 @@ void MessagePort::setDrainHooks(std::function<void()> before, std::function<void
     _state->after = std::move(after);
 }
 
+void MessagePort::handleOnSender(std::shared_ptr<std::recursive_mutex> workLock,
+                                 SenderHandler handler) {
+    std::lock_guard lock(_state->mutex);
+    _state->workLock = std::move(workLock);
+    _state->senderHandler =
+        handler ? std::make_shared<const SenderHandler>(std::move(handler)) : nullptr;
+}
+
 std::size_t MessagePort::waiting() const {
     std::lock_guard lock(_state->mutex);
     return _state->queue.size();
@@ -206,9 +248,11 @@ void MessagePort::drain() {
 }
 
 void MessagePort::close() {
+    std::shared_ptr<const SenderHandler> gone; // released outside the lock
     std::lock_guard lock(_state->mutex);
     _state->closed = true;
     _state->clearQueue();
+    gone = std::move(_state->senderHandler);
 }
 
 bool MessagePort::isClosed() const {

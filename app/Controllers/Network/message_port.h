@@ -13,6 +13,12 @@
 // latest wins) and sendBounded() drops a message once the limit of such messages waits. A port
 // with a drain slice hands over at most that many messages per turn of its thread's event loop,
 // so the thread's timers and input run between slices.
+//
+// A port may let its sender's thread handle a message itself (the network worker's single-universe
+// writes, so that a fader's datagram does not wait for the worker's wake-up): see
+// MessagePort::handleOnSender() and SendPort::sendOrHandle(). Order holds: the sender handles
+// a message only while nothing sent before it waits or is being handled, under the receiver's
+// work lock.
 
 #include <QMetaType>
 #include <QObject>
@@ -55,6 +61,11 @@ public:
     // message sent with the same key is replaced in its place (the latest wins, the order of
     // first arrival holds); a replacement is never dropped.
     bool sendLatest(const std::string& key, EngineMessage message, std::size_t limit) const;
+    // As send(), but the port's sender handler (see MessagePort::handleOnSender) may handle the
+    // message on the calling thread instead: only when the receiver's work lock is free at once
+    // and every message sent before has been handled. Never waits for the lock. False when the
+    // port is closed.
+    bool sendOrHandle(EngineMessage message) const;
     bool isValid() const { return static_cast<bool>(_state); }
     bool isClosed() const;
     bool operator==(const SendPort& o) const { return _state == o._state; }
@@ -87,6 +98,13 @@ public:
     // Run on the context's thread before and after each hand-over of one or more messages (a
     // receiver that batches its work around a slice).
     void setDrainHooks(std::function<void()> before, std::function<void()> after);
+    // What the receiver holds around all of its own work (its handler, its timers, its
+    // notifiers), and a handler a sender's thread may run under it in place of the receiving
+    // thread (sendOrHandle()); the handler answers false for a message it leaves to the
+    // receiver, which is then queued as sent. The receiver closes the port under the same lock
+    // before whatever the handler touches goes away. Set before the send port is handed out.
+    using SenderHandler = std::function<bool(const EngineMessage&)>;
+    void handleOnSender(std::shared_ptr<std::recursive_mutex> workLock, SenderHandler handler);
     // Messages waiting, and droppable ones dropped since the port was made (any thread).
     std::size_t waiting() const;
     std::uint64_t dropped() const;

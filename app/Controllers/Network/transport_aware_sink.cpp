@@ -31,9 +31,6 @@ void TransportAwareSink::setValue(int universe, int channel, int value) {
         _toldSlots = &told->second;
     }
     (*_toldSlots)[std::size_t(channel - 1)] = static_cast<std::uint8_t>(value);
-    // Inside a batch each universe is told once, at its end: a show frame writes thousands of
-    // channels, and every read-back would otherwise run for each of them.
-    if (!_batching && onMergedChange) onMergedChange(universe);
     if (_batching) {
         auto& p = pending(universe);
         auto& slot = p.values[std::size_t(channel - 1)];
@@ -43,6 +40,9 @@ void TransportAwareSink::setValue(int universe, int channel, int value) {
         _engine->setValue(universe, channel, value);
     }
     markBle(universe);
+    // Inside a batch each universe is told once, at its end: a show frame writes thousands of
+    // channels, and every read-back would otherwise run for each of them.
+    if (!_batching && onMergedChange) onMergedChange(universe);
 }
 
 void TransportAwareSink::flush() {
@@ -91,11 +91,18 @@ void TransportAwareSink::endBatch() {
     _pending.clear();
     const bool blackoutAllFirst = std::exchange(_pendingBlackoutAll, false);
     const bool flush = std::exchange(_pendingFlush, false);
+    // The worker is told first: the read-backs that follow the merged values (the pages'
+    // rows) need not hold a fader's datagram back.
+    toEngine(pendingUniverses, blackoutAllFirst, flush);
     if (onMergedChange) {
         if (blackoutAllFirst) onMergedChange(-1);
         for (const auto& p : pendingUniverses)
             onMergedChange(p.universe);
     }
+}
+
+void TransportAwareSink::toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst,
+                                  bool flush) {
     if (!_engine) return;
     const auto written = [](const Pending& p) { return p.blackoutFirst || !p.channels.empty(); };
     int universes = 0;

@@ -54,6 +54,8 @@ private:
         std::vector<int> channels;                               // written, first write first
     };
     Pending& pending(int universe);
+    // A batch's writes to the network worker, as one message (or one channel's command).
+    void toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst, bool flush);
     void markBle(int universe);
 
     std::shared_ptr<EngineIsolateController> _engine;

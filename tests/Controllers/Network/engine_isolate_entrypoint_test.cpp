@@ -2,8 +2,11 @@
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <set>
 
@@ -605,4 +608,156 @@ TEST_F(WorkerTest, ABurstOfAThousandRepliesIsReadWholeUnderTheNodesKeys) {
     EXPECT_EQ(distinct.size(), 1001u); // node 7's second reply shares its key, bind 2 does not
     EXPECT_EQ(keys[7], keys[1000]);
     EXPECT_NE(keys[7], keys[1001]);
+}
+
+namespace {
+EngineMessage batchOf(std::vector<std::array<int, 3>> writes, bool flush,
+                      bool blackoutFirst = false, bool blackoutAllFirst = false) {
+    EngineWriteBatchWriter w;
+    int current = -1;
+    for (const auto& [u, ch, v] : writes) {
+        if (u != current) w.beginUniverse(u, blackoutFirst);
+        current = u;
+        w.change(ch, v);
+    }
+    return w.take(blackoutAllFirst, flush);
+}
+} // namespace
+
+// What a sender's thread may handle itself: a write to one universe, whose flush (when it has
+// one) sends that universe's few datagrams and nothing else. Everything else is left to the
+// worker, untouched; what is taken is handled exactly as the worker would.
+TEST_F(WorkerTest, OnlyALoneUniversesWriteIsHandledOnTheSendersThread) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    EXPECT_FALSE(engine->handleDirect(EngineMessages::setChannel(3, 1, 9, true))); // not running
+    start(0);
+    QList<EngineRouteEntry> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back({9, QStringLiteral("N%1").arg(i), 0, "127.0.0.2"});
+    five.push_back({3, "AA", 0, "127.0.0.2"});
+    five.push_back({4, "AA", 0, "127.0.0.2"});
+    route(five);
+    struct Case {
+        const char* what;
+        EngineMessage message;
+        std::vector<int> dirtyBefore; // universes written (not flushed) first
+        bool taken;
+        std::vector<int> dirtyAfter;
+    };
+    const QByteArray raw = buildArtDmxPacket(7, QByteArray(512, '\1'), 0);
+    const std::vector<Case> cases = {
+        {"a write alone", EngineMessages::setChannel(3, 1, 10), {}, true, {3}},
+        {"a write with its flush", EngineMessages::setChannel(3, 1, 11, true), {}, true, {}},
+        {"the flush of its own dirty universe", EngineMessages::flush(), {3}, true, {}},
+        {"a write and flush while another universe waits",
+         EngineMessages::setChannel(3, 1, 12, true),
+         {4},
+         false,
+         {4}},
+        {"a flush of two universes", EngineMessages::flush(), {3, 4}, false, {3, 4}},
+        {"a flush with nothing to send (the refresh count runs on the worker)",
+         EngineMessages::flush(),
+         {},
+         false,
+         {}},
+        {"an unchanged value with its flush",
+         EngineMessages::setChannel(3, 1, 11, true),
+         {},
+         false,
+         {}},
+        {"a universe sent to five nodes",
+         EngineMessages::setChannel(9, 1, 13, true),
+         {},
+         false,
+         {}},
+        {"a batch of one universe", batchOf({{3, 1, 14}, {3, 2, 15}}, true), {}, true, {}},
+        {"a batch of two universes", batchOf({{3, 1, 16}, {4, 1, 16}}, true), {}, false, {}},
+        {"a batch that blacks a universe out first",
+         batchOf({{3, 1, 17}}, true, true),
+         {},
+         false,
+         {}},
+        {"a batch after a blackout of all",
+         batchOf({{3, 1, 18}}, true, false, true),
+         {},
+         false,
+         {}},
+        {"a command to a node",
+         EngineMessages::sendRaw(raw, QStringLiteral("127.0.0.2")),
+         {},
+         true,
+         {}},
+        {"a burst of two",
+         EngineMessages::sendBurst(2, raw, QStringLiteral("127.0.0.2")),
+         {},
+         true,
+         {}},
+        {"a burst of ten",
+         EngineMessages::sendBurst(10, raw, QStringLiteral("127.0.0.2")),
+         {},
+         false,
+         {}},
+        {"a command without an address", EngineMessages::sendRaw(raw, std::nullopt), {}, false, {}},
+        {"a blackout", EngineMessages::blackout(3), {}, false, {}},
+        {"a route change", EngineMessages::updateRoutes({}), {}, false, {}},
+    };
+    set(3, 1, 20);
+    engine->tick();
+    int stamp = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int u : c.dirtyBefore)
+            set(u, 2, ++stamp);
+        const auto before = engine->stats().succeeded, skipped = engine->stats().skipped;
+        const auto buffers = std::vector{engine->buffer(3), engine->buffer(4), engine->buffer(9)};
+        EXPECT_EQ(engine->handleDirect(c.message), c.taken);
+        EXPECT_EQ(engine->dirtyUniverses(), c.dirtyAfter);
+        if (!c.taken) {
+            EXPECT_EQ(engine->stats().succeeded, before);
+            EXPECT_EQ(engine->stats().skipped, skipped);
+            EXPECT_EQ(buffers,
+                      (std::vector{engine->buffer(3), engine->buffer(4), engine->buffer(9)}));
+        }
+        engine->tick();
+    }
+    // What was taken went out as the worker sends it: one counter per destination, in order.
+    const auto sent = a.settle();
+    int lastSeq = 0, lastSlot = -1;
+    for (std::size_t i = 0; i < sent; ++i) {
+        const auto d = a.data(i);
+        if (kltest::universeOf(d) != 3) continue;
+        EXPECT_EQ(kltest::seqOf(d), lastSeq + 1);
+        lastSeq = kltest::seqOf(d);
+        lastSlot = kltest::slotOf(d, 1);
+    }
+    EXPECT_EQ(lastSeq, 6);   // the first flush, then each case that sent universe 3
+    EXPECT_EQ(lastSlot, 14); // the last write taken
+}
+
+// The worker's entry lets a sender's thread handle a lone write only when it is asked to:
+// otherwise the write waits in the port for the worker's thread, as every command does.
+TEST_F(WorkerTest, TheEntryLetsASenderHandleALoneWriteOnlyWhenAskedTo) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start(0);
+    route({{3, "AA", 0, "127.0.0.2"}});
+    QObject context;
+    MessagePort main(&context, [](const EngineMessage&) {});
+    for (const bool mayHandle : {false, true}) {
+        SCOPED_TRACE(mayHandle);
+        auto port = engineIsolateEntrypoint(*engine, main.sendPort(), main.sendPort(), nullptr,
+                                            nullptr, mayHandle);
+        const auto before = engine->stats().succeeded;
+        ASSERT_TRUE(port->sendPort().sendOrHandle(
+            EngineMessages::setChannel(3, 1, mayHandle ? 7 : 8, true)));
+        EXPECT_EQ(engine->stats().succeeded - before, mayHandle ? 1 : 0);
+        EXPECT_EQ(port->waiting(), mayHandle ? 0u : 1u);
+        port->drain();
+        EXPECT_EQ(engine->stats().succeeded - before, 1);
+        port->close();
+    }
+    ASSERT_EQ(a.settle(), 2u);
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 8);
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 7);
 }

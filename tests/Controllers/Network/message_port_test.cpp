@@ -1,10 +1,12 @@
 // The message ports between the UI thread and the network worker under a flood: what waits is
-// bounded, a node's newer message replaces its waiting one, and a sliced port lets the loop
-// turn between slices.
+// bounded, a node's newer message replaces its waiting one, a sliced port lets the loop turn
+// between slices, and a sender handles a message itself only in its turn.
 #include "Controllers/Network/message_port.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kl;
 
@@ -80,4 +82,57 @@ TEST(MessagePort, ASlicedPortHandsOverOneSlicePerTurnOfTheLoop) {
     EXPECT_EQ(before, 4);
     EXPECT_EQ(after, 4);
     EXPECT_EQ(atEnd, (std::vector<std::size_t>{64, 128, 192, 200}));
+}
+
+// A sender may handle a message itself only while nothing sent before waits or is handled and
+// the receiver's work lock is free; whatever it leaves, and all else, is queued in order.
+TEST(MessagePort, ASenderHandlesAMessageOnlyWhenNothingWaitsAndTheReceiverIsIdle) {
+    Receiver r;
+    auto work = std::make_shared<std::recursive_mutex>();
+    std::vector<int> direct;
+    r.port.handleOnSender(work, [&](const EngineMessage& m) {
+        if (m[0].toInt() < 0) return false; // left to the receiver
+        direct.push_back(m[0].toInt());
+        return true;
+    });
+    auto send = r.port.sendPort();
+    EXPECT_TRUE(send.sendOrHandle({1}));
+    EXPECT_EQ(direct, std::vector<int>{1});
+    EXPECT_EQ(r.port.waiting(), 0u);
+
+    // A queued message holds every later one back until it has been handled.
+    EXPECT_TRUE(send.send({2}));
+    EXPECT_TRUE(send.sendOrHandle({3}));
+    EXPECT_EQ(r.port.waiting(), 2u);
+    r.port.drain();
+    EXPECT_EQ(r.handled, (std::vector<int>{2, 3}));
+    EXPECT_TRUE(send.sendOrHandle({4}));
+    EXPECT_EQ(direct, (std::vector<int>{1, 4}));
+
+    // The handler's refusal queues the message; so does a receiver at work.
+    EXPECT_TRUE(send.sendOrHandle({-5}));
+    EXPECT_EQ(r.port.waiting(), 1u);
+    r.port.drain();
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread receiver([&] {
+            std::lock_guard busy(*work);
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!held)
+            std::this_thread::yield();
+        EXPECT_TRUE(send.sendOrHandle({6})); // never waits for the lock
+        release = true;
+        receiver.join();
+    }
+    EXPECT_EQ(r.port.waiting(), 1u);
+    r.port.drain();
+    EXPECT_EQ(r.handled, (std::vector<int>{2, 3, -5, 6}));
+    EXPECT_EQ(direct, (std::vector<int>{1, 4}));
+
+    r.port.close();
+    EXPECT_FALSE(send.sendOrHandle({7}));
+    EXPECT_EQ(direct, (std::vector<int>{1, 4}));
 }
