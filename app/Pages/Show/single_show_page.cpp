@@ -450,6 +450,8 @@ TimelineRowCards::Source TimelinePageState::sourceOf(const RowPtr& row) const {
                timeline::cardWidth(self->_width, f->duration, total, self->zoom()) <
                    timeline::kClusterCard;
     };
+    // A strip spans at most a screen's share of the show: its painting stays a screen wide.
+    src.stripSpan = [self] { return self ? self->zoom() : 1.0; };
     src.strip = [row, total, key](int i, int j) {
         int duration = 0;
         for (int k = i; k < j; ++k)
