@@ -146,7 +146,7 @@ bool rowsInViewDrawn(QQuickItem* page) {
     int drawn = 0;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
         if (i->objectName().startsWith(QLatin1String("row-container-"))) {
-            if (itemsNamed(i, "scene-") + itemsNamed(i, "strip-") > 0) ++drawn;
+            if (itemsNamed(i, "scene-") + itemsNamed(i, "sceneStrip") > 0) ++drawn;
             return;
         }
         for (QQuickItem* c : i->childItems())

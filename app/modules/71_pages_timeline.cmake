@@ -37,6 +37,8 @@ kl_add_module(pages_timeline
     Pages/Show/single_show_page.cpp
     Pages/Show/Timeline/timeline_cluster_paint.h
     Pages/Show/Timeline/timeline_cluster_paint.cpp
+    Pages/Show/Timeline/timeline_card_paint.h
+    Pages/Show/Timeline/timeline_card_paint.cpp
     Pages/Show/Timeline/timeline_row_cards.h
     Pages/Show/Timeline/timeline_row_cards.cpp
     Pages/Show/timeline_sessions.h

@@ -287,6 +287,20 @@ PrebuiltRowData TimelinePlaybackService::prebuildBasicRow(TimelineRowData& row) 
     return out;
 }
 
+namespace {
+// A long show's looks name the same few channels thousands of times: the prepared updates share
+// one lower-case copy of each name in place of one of their own.
+QString lowerName(const QString& name) {
+    thread_local std::vector<std::pair<QString, QString>> seen;
+    for (const auto& [from, lower] : seen)
+        if (from == name) return lower;
+    QString lower = name.toLower();
+    if (seen.size() >= 64) seen.erase(seen.begin());
+    seen.emplace_back(name, lower);
+    return lower;
+}
+} // namespace
+
 PrebuiltFrameData
 TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
                                              const std::vector<FixturePtr>& fixtures) {
@@ -297,7 +311,7 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
         if (!fixture) continue;
         auto& list = out.staticUpdates[fixture->id];
         for (const auto& u : updatesOf(frame)) {
-            const QString name = u.channelName.toLower();
+            const QString name = lowerName(u.channelName);
             if (name == QLatin1String("color")) {
                 const auto colours = convertHueToDMXValues(colourModeOf(*fixture), u.value,
                                                            sat ? sat->value / 100.0 : 1.0,

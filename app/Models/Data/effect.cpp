@@ -158,6 +158,18 @@ namespace {
 // name) answers nullopt and goes through the full parser.
 class PlainUpdatesReader {
 public:
+    // A show's looks name the same few channels thousands of times over: each reading thread
+    // keeps one copy of the names it met last, and every look shares it.
+    static QString sharedName(QStringView name) {
+        thread_local std::vector<QString> seen;
+        for (const QString& s : seen)
+            if (s == name) return s;
+        QString s = name.toString();
+        if (seen.size() >= 64) seen.erase(seen.begin());
+        seen.push_back(s);
+        return s;
+    }
+
     explicit PlainUpdatesReader(QStringView text)
         : _p(text.data()), _end(text.data() + text.size()) {}
 
@@ -237,7 +249,7 @@ private:
             if (key == u"channelName" && !haveName) {
                 QStringView name;
                 if (!readString(name)) return false;
-                u.channelName = name.toString();
+                u.channelName = sharedName(name);
                 haveName = true;
             } else if (key == u"value" && !haveValue) {
                 if (!readInt(u.value)) return false;

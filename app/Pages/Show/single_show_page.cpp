@@ -11,10 +11,8 @@
 #include "Providers/views/timeline_playback_provider.h"
 #include "Providers/views/timeline_ui_providers.h"
 
-#include <QCoreApplication>
 #include <QJSEngine>
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #if defined(__GLIBC__)
@@ -26,6 +24,17 @@ namespace kl {
 namespace {
 
 const QColor kRed(0xF4, 0x43, 0x36);
+
+// A long show's page reads, prepares and frees many small blocks that the allocator would keep
+// for the process. A moment after the show has loaded, after its preview is prepared and after
+// the page has gone (its show goes on a later turn, and on the editor's thread), they go back
+// to the system. One pending trim stands for all the reasons given in that moment.
+void trimSoon() {
+#if defined(__GLIBC__)
+    static Timer pending;
+    pending = clock().singleShot(Millis(300), [] { malloc_trim(0); });
+#endif
+}
 
 const ChannelValueUpdateData* exactUpdate(const Effect* e, const QString& name) {
     if (!e) return nullptr;
@@ -203,11 +212,7 @@ void TimelinePageState::connectParts() {
 TimelinePageState::~TimelinePageState() {
     _ticker.cancel();
     if (_onShowPage) leave();
-        // A long show's page frees many small blocks that the allocator would keep for the
-        // process: once the page's items have gone too, they go back to the system.
-#if defined(__GLIBC__)
-    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
-#endif
+    trimSoon();
 }
 
 TimelineEditorNotifier* TimelinePageState::editor() const {
@@ -405,6 +410,8 @@ void TimelinePageState::onEditor() {
         });
     }
     if (s) {
+        if (!_loaded) trimSoon();
+        _loaded = true;
         _slider.showChanged(s->totalTime);
         // The preview follows the edited show while it plays; an idle preview keeps the show it
         // was prepared with (Play takes the current one).
@@ -451,6 +458,8 @@ TimelineRowCards::Source TimelinePageState::sourceOf(const RowPtr& row) const {
                timeline::cardWidth(self->_width, f->duration, total, self->zoom()) <
                    timeline::kClusterCard;
     };
+    // A strip spans at most a screen's share of the show: its painting stays a screen wide.
+    src.stripSpan = [self] { return self ? self->zoom() : 1.0; };
     src.strip = [row, total, key](int i, int j) {
         int duration = 0;
         for (int k = i; k < j; ++k)
@@ -816,6 +825,8 @@ void TimelinePageState::setUpPreview() {
 
 void TimelinePageState::onPlayerState() {
     const TimelinePlayerData st = _playback->state();
+    if (st.buffered && !_buffered) trimSoon();
+    _buffered = st.buffered;
     const int total = st.show ? st.show->totalTime : 0;
     const int d = int(total * st.playbackRate);
     const int id = st.show ? st.show->id : 0;

@@ -298,6 +298,9 @@ private:
     bool _previewSetUp = false;
     ShowPtr _previewShow;
     std::optional<int> _lastShowId;
+    // The show has been read, and the preview has been prepared (each frees what it read).
+    bool _loaded = false;
+    bool _buffered = false;
     // The preview's clock: the progress runs over the show's playing time.
     int _durationMs = 0;
     double _progressFrom = 0;

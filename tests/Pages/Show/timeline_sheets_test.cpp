@@ -377,10 +377,10 @@ TEST_F(TimelineSheets, ThePresetsStripOfTheSequenceEditorDropsIntoTheSequence) {
     auto* scene = find(view.page, QStringLiteral("scene-%1").arg(first));
     ASSERT_NE(card, nullptr);
     ASSERT_NE(scene, nullptr);
-    auto* after = find(scene, "afterZone");
-    ASSERT_NE(after, nullptr);
+    // The scene's "after" zone: its right third.
     const QPoint a = centre(card);
-    const QPoint b = centre(after);
+    const QPoint b =
+        scene->mapToScene(QPointF(scene->width() * 5 / 6, scene->height() / 2)).toPoint();
     QTest::mousePress(&view.window, Qt::LeftButton, {}, a);
     for (int i = 1; i <= 14; ++i) {
         QTest::mouseMove(&view.window, a + (b - a) * i / 14);

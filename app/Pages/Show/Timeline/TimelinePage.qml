@@ -199,24 +199,133 @@ Item {
                                 Rectangle { width: parent.width; height: 1; color: "black" }
                                 // Only the cards in view (and a quarter screen either side) exist,
                                 // each placed at its own time: the row's model adds and drops
-                                // cards at the window's ends as the area scrolls and zooms.
-                                Repeater {
-                                    model: rowItem.cards
-                                    delegate: Loader {
-                                        id: slot
-                                        required property var modelData
-                                        x: modelData.fraction !== undefined ? modelData.start * page.pageState.rowBoxWidth : 0
-                                        y: 50
-                                        // A card's share of the show; an empty row's slot spans the page.
-                                        width: modelData.fraction !== undefined
-                                               ? modelData.fraction * page.pageState.rowBoxWidth : modelData.width
-                                        height: 100
-                                        sourceComponent: modelData.cluster ? sceneStrip
-                                                         : modelData.placeholder ? placeholderCard : sceneCard
-                                        onLoaded: {
-                                            item.frame = Qt.binding(() => slot.modelData)
-                                            item.rowId = rowItem.rowId
+                                // cards at the window's ends as the area scrolls and zooms. Each
+                                // is one painted item; the row's pointer and drop areas below
+                                // find the entry under the pointer.
+                                Item {
+                                    id: band
+                                    y: 50
+                                    width: parent.width
+                                    height: 100
+                                    Repeater {
+                                        model: rowItem.cards
+                                        delegate: TimelineCardPaint {
+                                            boxWidth: page.pageState.rowBoxWidth
+                                            height: 100
                                         }
+                                    }
+                                }
+                                // Taps open the sheet of the scene under the pointer (a card's,
+                                // a strip's part, or empty time's); in drag mode a card is
+                                // dragged away.
+                                MouseArea {
+                                    id: rowInput
+                                    objectName: "rowInput"
+                                    y: 50
+                                    width: parent.width
+                                    height: 100
+                                    property Item card: null
+                                    readonly property bool canDrag: page.pageState.dragMode && !page.pageState.multiSelect
+                                    drag.target: canDrag && card && card.kind === "card" ? dragProxy : null
+                                    drag.threshold: 8
+                                    // The image's corner stays under the pointer from the first move on.
+                                    drag.smoothed: false
+                                    onPressed: (mouse) => {
+                                        card = band.childAt(mouse.x, mouse.y)
+                                        if (!card || card.kind !== "card")
+                                            return
+                                        const p = mapToItem(page, mouse.x, mouse.y)
+                                        dragProxy.x = p.x
+                                        dragProxy.y = p.y
+                                        dragProxy.width = card.width
+                                        dragProxy.frameId = card.frameId
+                                        dragProxy.rowId = rowItem.rowId
+                                        const icon = card.entry.icon
+                                        dragProxy.icon = icon !== undefined ? icon : ""
+                                    }
+                                    onClicked: (mouse) => {
+                                        const at = band.childAt(mouse.x, mouse.y)
+                                        if (!at)
+                                            return
+                                        if (at.kind === "card") {
+                                            page.pageState.tapScene(at.frameId, rowItem.rowId)
+                                        } else if (at.kind === "placeholder") {
+                                            page.pageState.tapPlaceholder(rowItem.rowId)
+                                        } else {
+                                            const id = at.partAt(mouse.x - at.x)
+                                            if (id > 0)
+                                                page.pageState.tapScene(id, rowItem.rowId)
+                                        }
+                                    }
+                                    onReleased: { if (dragProxy.Drag.active) dragProxy.Drag.drop() }
+                                    drag.onActiveChanged: {
+                                        if (drag.active) {
+                                            dragProxy.Drag.active = true
+                                            if (card) card.marked = true
+                                            page.pageState.dragStarted()
+                                        } else {
+                                            dragProxy.Drag.active = false
+                                            if (card) card.marked = false
+                                            page.pageState.dragEnded()
+                                        }
+                                    }
+                                }
+                                // A dragged scene lands before or after the card under it (its
+                                // outer thirds; its own card and a card's middle take nothing),
+                                // or after the row's last scene when dropped on empty time.
+                                DropArea {
+                                    id: rowDrop
+                                    y: 50
+                                    width: parent.width
+                                    height: 100
+                                    keys: ["scene"]
+                                    property Item over: null
+                                    function takes(at, source) {
+                                        if (!at || at.kind === "strip")
+                                            return false
+                                        return at.kind === "placeholder" || source.presetId > 0
+                                               || page.pageState.cardAccepts(source.frameId, source.rowId, at.frameId, rowItem.rowId)
+                                    }
+                                    function clear() {
+                                        if (over) {
+                                            over.target = ""
+                                            over.hovered = false
+                                        }
+                                        over = null
+                                    }
+                                    function track(x, y, source) {
+                                        const at = band.childAt(x, y)
+                                        const ok = takes(at, source)
+                                        if (over !== (ok ? at : null))
+                                            clear()
+                                        if (!ok)
+                                            return
+                                        over = at
+                                        at.hovered = true
+                                        const dx = x - at.x
+                                        at.target = at.kind !== "card" ? ""
+                                                    : dx < at.width / 3 ? "before"
+                                                    : dx > at.width * 2 / 3 ? "after" : ""
+                                    }
+                                    onEntered: (drag) => track(drag.x, drag.y, drag.source)
+                                    onPositionChanged: (drag) => track(drag.x, drag.y, drag.source)
+                                    onExited: clear()
+                                    onDropped: (drop) => {
+                                        track(drop.x, drop.y, drop.source)
+                                        const at = over
+                                        const source = drop.source
+                                        if (at && at.kind === "placeholder") {
+                                            if (source.presetId > 0)
+                                                page.pageState.dropPresetOnPlaceholder(source.presetId, rowItem.rowId)
+                                            else
+                                                page.pageState.dropOnPlaceholder(source.frameId, source.rowId, rowItem.rowId)
+                                        } else if (at && at.target !== "") {
+                                            if (source.presetId > 0)
+                                                page.pageState.dropPresetOnCard(source.presetId, at.frameId, rowItem.rowId, at.target)
+                                            else
+                                                page.pageState.dropOnCard(source.frameId, source.rowId, at.frameId, rowItem.rowId, at.target)
+                                        }
+                                        clear()
                                     }
                                 }
                                 // The name strip stays at the visible left edge.
@@ -457,246 +566,6 @@ Item {
                     color: "white"
                     font.pixelSize: 24
                 }
-            }
-        }
-    }
-
-    // ---- scene cards ----
-    Component {
-        id: sceneCard
-        Item {
-            id: card
-            property var frame: ({})
-            property int rowId: 0
-            property string target: ""
-            property bool hovered: false
-            objectName: "scene-" + frame.id
-            readonly property color textColor: frame.textColor !== undefined ? frame.textColor : "white"
-
-            // The face: a basic card outlined in the scene's colour, or a fade's gradient.
-            Rectangle {
-                anchors { fill: parent; margins: card.frame.fade ? 0 : 1 }
-                radius: 8
-                color: page.frameBackgroundColor
-                border.width: card.frame.fade ? 1 : 2
-                border.color: card.frame.fade ? "black" : (card.frame.color !== undefined ? card.frame.color : "black")
-                gradient: card.frame.fade ? fadeGradient : null
-                Gradient {
-                    id: fadeGradient
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: card.frame.fromColor !== undefined ? card.frame.fromColor : "black" }
-                    GradientStop { position: 1; color: card.frame.toColor !== undefined ? card.frame.toColor : "black" }
-                }
-            }
-            // The texts are made only where they can be read: a show of thousands of scenes
-            // seen whole has most of its cards a few pixels wide.
-            Loader {
-                anchors.centerIn: parent
-                active: card.width < page.pageState.narrowCardWidth && card.width >= 12
-                sourceComponent: Text {
-                    objectName: "typeIcon"
-                    text: card.frame.icon !== undefined ? card.frame.icon : ""
-                    color: card.textColor
-                    font.pixelSize: 16
-                }
-            }
-            Loader {
-                active: card.width >= page.pageState.narrowCardWidth
-                anchors { fill: parent; margins: 15 }
-                sourceComponent: Item {
-                Text {
-                    objectName: "sceneName"
-                    anchors { left: parent.left; right: wideIcon.left; top: parent.top }
-                    text: card.frame.name !== undefined ? card.frame.name : ""
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: card.textColor
-                    font.pixelSize: 14
-                }
-                Text {
-                    id: wideIcon
-                    anchors { right: parent.right; top: parent.top }
-                    text: card.frame.icon !== undefined ? card.frame.icon : ""
-                    color: card.textColor
-                    font.pixelSize: 16
-                }
-                Text {
-                    objectName: "sceneDuration"
-                    anchors.centerIn: parent
-                    anchors.verticalCenterOffset: 6
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: card.frame.durationText !== undefined ? card.frame.durationText : ""
-                    color: card.textColor
-                    // Shrinks to fit a narrow card, and past that is cut short, never over the next.
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 11
-                    elide: Text.ElideRight
-                    font.pixelSize: 22
-                }
-                }
-            }
-
-            // The whole card: another scene hovering takes the tap area away.
-            DropArea {
-                anchors.fill: parent
-                keys: ["scene"]
-                onEntered: (drag) => {
-                    drag.accepted = drag.source.presetId > 0
-                                    || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
-                    card.hovered = drag.accepted
-                }
-                onExited: card.hovered = false
-                onDropped: card.hovered = false
-            }
-            Repeater {
-                model: ["before", "after"]
-                delegate: DropArea {
-                    id: zone
-                    required property string modelData
-                    objectName: modelData + "Zone"
-                    x: modelData === "before" ? 0 : card.width * 2 / 3
-                    width: card.width / 3
-                    height: 100
-                    keys: ["scene"]
-                    onEntered: (drag) => {
-                        drag.accepted = drag.source.presetId > 0
-                                        || page.pageState.cardAccepts(drag.source.frameId, drag.source.rowId, card.frame.id, card.rowId)
-                        if (drag.accepted) { card.hovered = true; card.target = zone.modelData }
-                    }
-                    onExited: { card.target = ""; card.hovered = false }
-                    onDropped: (drop) => {
-                        if (drop.source.presetId > 0)
-                            page.pageState.dropPresetOnCard(drop.source.presetId, card.frame.id, card.rowId, zone.modelData)
-                        else
-                            page.pageState.dropOnCard(drop.source.frameId, drop.source.rowId, card.frame.id, card.rowId, zone.modelData)
-                        card.target = ""
-                        card.hovered = false
-                    }
-                    Loader {
-                        anchors.fill: parent
-                        active: card.target === zone.modelData
-                        sourceComponent: Rectangle {
-                            radius: 8
-                            gradient: Gradient {
-                                orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: zone.modelData === "before" ? "#CCFFFFFF" : "#00FFFFFF" }
-                                GradientStop { position: 1; color: zone.modelData === "before" ? "#00FFFFFF" : "#CCFFFFFF" }
-                            }
-                        }
-                    }
-                }
-            }
-            // The tap area (scene sheet trigger) and the drag source.
-            MouseArea {
-                id: trigger
-                objectName: "sceneTrigger"
-                anchors.fill: parent
-                visible: !card.hovered
-                readonly property bool canDrag: page.pageState.dragMode && !page.pageState.multiSelect
-                drag.target: canDrag ? dragProxy : null
-                drag.threshold: 8
-                // The image's corner stays under the pointer from the first move on.
-                drag.smoothed: false
-                onPressed: (mouse) => {
-                    const p = mapToItem(page, mouse.x, mouse.y)
-                    dragProxy.x = p.x
-                    dragProxy.y = p.y
-                    dragProxy.width = card.width
-                    dragProxy.frameId = card.frame.id
-                    dragProxy.rowId = card.rowId
-                    dragProxy.icon = card.frame.icon !== undefined ? card.frame.icon : ""
-                }
-                onClicked: page.pageState.tapScene(card.frame.id, card.rowId)
-                onReleased: { if (dragProxy.Drag.active) dragProxy.Drag.drop() }
-                drag.onActiveChanged: {
-                    if (drag.active) {
-                        dragProxy.Drag.active = true
-                        page.pageState.dragStarted()
-                    } else {
-                        dragProxy.Drag.active = false
-                        page.pageState.dragEnded()
-                    }
-                }
-            }
-            Loader {
-                anchors.centerIn: parent
-                active: dragProxy.Drag.active && dragProxy.frameId === card.frame.id && dragProxy.rowId === card.rowId
-                sourceComponent: Text {
-                    text: "\u25CE"
-                    color: "#1F000000"
-                    font.pixelSize: 24
-                }
-            }
-        }
-    }
-
-    // ---- a run of scenes too narrow for cards ----
-    Component {
-        id: sceneStrip
-        Item {
-            id: strip
-            property var frame: ({})
-            property int rowId: 0
-            objectName: "strip-" + rowId + "-" + (frame.index !== undefined ? frame.index : 0)
-            TimelineClusterPaint {
-                id: slivers
-                objectName: "sceneStrip"
-                anchors { fill: parent; topMargin: 1; bottomMargin: 1 }
-                parts: strip.frame.parts !== undefined ? strip.frame.parts : []
-            }
-            // A tap opens the sheet of the scene under it, as on its card.
-            MouseArea {
-                objectName: "stripTrigger"
-                anchors.fill: parent
-                onClicked: (mouse) => {
-                    const id = slivers.partAt(mouse.x)
-                    if (id > 0)
-                        page.pageState.tapScene(id, strip.rowId)
-                }
-            }
-        }
-    }
-
-    // ---- empty time ----
-    Component {
-        id: placeholderCard
-        Item {
-            id: slotItem
-            property var frame: ({})
-            property int rowId: 0
-            property bool hovered: false
-            objectName: "placeholder-" + rowId
-            Rectangle {
-                anchors { fill: parent; margins: 1 }
-                radius: 8
-                color: slotItem.hovered ? "#4DFFFFFF" : page.frameBackgroundColor
-                border.width: slotItem.hovered ? 0 : 2
-                border.color: "black"
-                Text {
-                    anchors.centerIn: parent
-                    text: "+"
-                    color: slotItem.hovered ? "white" : page.primaryColor
-                    font.pixelSize: Math.min(slotItem.width / 1.5, 24)
-                }
-            }
-            DropArea {
-                anchors.fill: parent
-                keys: ["scene"]
-                onEntered: slotItem.hovered = true
-                onExited: slotItem.hovered = false
-                onDropped: (drop) => {
-                    if (drop.source.presetId > 0)
-                        page.pageState.dropPresetOnPlaceholder(drop.source.presetId, slotItem.rowId)
-                    else
-                        page.pageState.dropOnPlaceholder(drop.source.frameId, drop.source.rowId, slotItem.rowId)
-                    slotItem.hovered = false
-                }
-            }
-            MouseArea {
-                objectName: "placeholderTrigger"
-                anchors.fill: parent
-                onClicked: page.pageState.tapPlaceholder(slotItem.rowId)
             }
         }
     }

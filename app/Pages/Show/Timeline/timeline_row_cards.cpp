@@ -1,6 +1,7 @@
 #include "Pages/Show/Timeline/timeline_row_cards.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kl {
 
@@ -38,15 +39,23 @@ QVariantList TimelineRowCards::entries(double from, double to) const {
     const int b =
         std::max(a, int(std::lower_bound(_starts.begin(), _starts.end(), to) - _starts.begin()));
     const auto narrow = [&](int i) { return _src.narrow && _src.narrow(i); };
+    const double span = _src.stripSpan ? _src.stripSpan() : 0;
+    // The stretch of time scene i begins in; scenes of one run and one stretch are one strip.
+    const auto stretch = [&](int i) {
+        return span > 0 ? std::floor(_starts[std::size_t(i)] / span) : 0.0;
+    };
+    const auto sameStrip = [&](int i, int j) {
+        return narrow(i) && narrow(j) && stretch(i) == stretch(j);
+    };
     // A strip is always whole: one reaching into the window from before starts where it does.
-    if (a < n && narrow(a))
-        while (a > 0 && narrow(a - 1))
+    if (a < n)
+        while (a > 0 && sameStrip(a - 1, a))
             --a;
     for (int i = a; i < b;) {
         QVariantMap m;
-        if (narrow(i) && i + 1 < n && narrow(i + 1)) {
-            int j = i;
-            while (j < n && narrow(j))
+        if (i + 1 < n && sameStrip(i, i + 1)) {
+            int j = i + 1;
+            while (j < n && sameStrip(i, j))
                 ++j;
             m = _src.strip(i, j);
             m.insert(kStart, _starts[std::size_t(i)]);

@@ -6,9 +6,9 @@
 // of thousands of scenes makes a screenful and a zoom remakes only what is in view.
 //
 // An entry is a card (one scene) or a strip (a run of two or more scenes too narrow for cards
-// at the zoom shown, always whole). Each is a map with "key", "fraction" (its share of the
-// show) and "start" (the share of the show before it); an empty row has one page-wide slot
-// with no share, always in view.
+// at the zoom shown, always whole within its stretch of time, see stripSpan). Each is a map with
+// "key", "fraction" (its share of the show) and "start" (the share of the show before it); an empty
+// row has one page-wide slot with no share, always in view.
 
 #include <QAbstractListModel>
 #include <QVariant>
@@ -30,6 +30,10 @@ public:
         // The entry of scene i, and of the strip of scenes [i, j).
         std::function<QVariantMap(int i)> card;
         std::function<QVariantMap(int i, int j)> strip;
+        // The share of the show a strip may span (none: a run is one strip however long).
+        // A run is cut where a scene begins in the next such stretch of time, so a strip is
+        // never much wider than that, and a long run seen close makes only the strips in view.
+        std::function<double()> stripSpan;
         // Not empty: the row has no scene and this page-wide slot is its only entry.
         QVariantMap wholeRow;
     };

@@ -1,0 +1,276 @@
+#include "Pages/Show/Timeline/timeline_card_paint.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace kl {
+
+namespace {
+
+const QColor kFace(0x19, 0x27, 0x32);    // the cards' dark face
+const QColor kPrimary(0x1F, 0x8C, 0xF9); // an empty slot's add sign
+const QColor kMarker(0, 0, 0, 0x1F);     // the dragged card's location marker
+const QColor kHoverSlot(255, 255, 255, 0x4D);
+const QColor kZone(255, 255, 255, 0xCC);
+const QString kId = QStringLiteral("id");
+const QString kRowId = QStringLiteral("rowId");
+
+QColor colorOf(const QVariantMap& m, const QString& key, const QColor& fallback) {
+    const auto it = m.constFind(key);
+    if (it == m.constEnd()) return fallback;
+    const QColor c = it->value<QColor>();
+    return c.isValid() ? c : fallback;
+}
+
+QFont fontOf(double pixels) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixels))));
+    return f;
+}
+
+} // namespace
+
+TimelineCardPaint::TimelineCardPaint(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+QString TimelineCardPaint::kind() const {
+    switch (_kind) {
+    case Kind::placeholder:
+        return QStringLiteral("placeholder");
+    case Kind::strip:
+        return QStringLiteral("strip");
+    case Kind::card:
+        break;
+    }
+    return QStringLiteral("card");
+}
+
+void TimelineCardPaint::setEntry(const QVariantMap& entry) {
+    if (entry == _entry) return;
+    _entry = entry;
+    _frameId = entry.value(kId).toInt();
+    const int rowId = entry.value(kRowId).toInt();
+    if (entry.value(QStringLiteral("cluster")).toBool()) {
+        _kind = Kind::strip;
+        _parts = entry.value(QStringLiteral("parts")).value<TimelineStripParts>();
+        _starts.clear();
+        _starts.reserve(_parts.size());
+        double start = 0;
+        for (const TimelineStripPart& p : _parts.parts()) {
+            _starts.push_back(start);
+            start += std::max(0.0, p.fraction);
+        }
+        setObjectName(QStringLiteral("sceneStrip"));
+    } else {
+        _parts = {};
+        _starts.clear();
+        _kind =
+            entry.value(QStringLiteral("placeholder")).toBool() ? Kind::placeholder : Kind::card;
+        setObjectName(_kind == Kind::placeholder
+                          ? QStringLiteral("placeholder-") + QString::number(rowId)
+                          : QStringLiteral("scene-") + QString::number(_frameId));
+    }
+    const auto fraction = entry.constFind(QStringLiteral("fraction"));
+    _fraction = fraction == entry.constEnd() ? -1 : fraction->toDouble();
+    _start = entry.value(QStringLiteral("start")).toDouble();
+    _width = entry.value(QStringLiteral("width")).toDouble();
+    place();
+    emit entryChanged();
+    update();
+}
+
+void TimelineCardPaint::setBoxWidth(double width) {
+    if (width == _boxWidth) return;
+    _boxWidth = width;
+    place();
+    emit boxWidthChanged();
+}
+
+void TimelineCardPaint::place() {
+    if (_fraction < 0) {
+        setX(0);
+        setWidth(_width);
+    } else {
+        setX(_start * _boxWidth);
+        setWidth(_fraction * _boxWidth);
+    }
+}
+
+void TimelineCardPaint::setTarget(const QString& target) {
+    if (target == _target) return;
+    _target = target;
+    emit targetChanged();
+    update();
+}
+
+void TimelineCardPaint::setHovered(bool hovered) {
+    if (hovered == _hovered) return;
+    _hovered = hovered;
+    emit hoveredChanged();
+    if (_kind == Kind::placeholder) update();
+}
+
+void TimelineCardPaint::setMarked(bool marked) {
+    if (marked == _marked) return;
+    _marked = marked;
+    emit markedChanged();
+    update();
+}
+
+void TimelineCardPaint::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickPaintedItem::geometryChange(next, old);
+    if (next.size() != old.size()) update();
+}
+
+int TimelineCardPaint::partAt(double x) const {
+    const auto& parts = _parts.parts();
+    if (parts.empty() || width() <= 0) return 0;
+    const double at = x / width();
+    // The parts are in order: the last one that starts at or before x holds it.
+    const auto it = std::upper_bound(_starts.begin(), _starts.end(), at);
+    if (it == _starts.begin()) return parts.front().id;
+    return parts[std::size_t(std::prev(it) - _starts.begin())].id;
+}
+
+void TimelineCardPaint::paint(QPainter* painter) {
+    if (width() <= 0 || height() <= 0) return;
+    switch (_kind) {
+    case Kind::strip:
+        paintStrip(painter);
+        break;
+    case Kind::placeholder:
+        paintPlaceholder(painter);
+        break;
+    case Kind::card:
+        paintCard(painter);
+        break;
+    }
+}
+
+void TimelineCardPaint::paintCard(QPainter* p) const {
+    const double w = width(), h = height();
+    const bool fade = _entry.value(QStringLiteral("fade")).toBool();
+    const QColor text = colorOf(_entry, QStringLiteral("textColor"), Qt::white);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    // The face: a basic card outlined in the scene's colour, or a fade's gradient. A border is
+    // drawn inside the box, as the toolkit's rectangles draw theirs.
+    if (fade) {
+        QLinearGradient g(0, 0, w, 0);
+        g.setColorAt(0, colorOf(_entry, QStringLiteral("fromColor"), Qt::black));
+        g.setColorAt(1, colorOf(_entry, QStringLiteral("toColor"), Qt::black));
+        p->setPen(QPen(Qt::black, 1));
+        p->setBrush(g);
+        p->drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 8, 8);
+    } else {
+        p->setPen(QPen(colorOf(_entry, QStringLiteral("color"), Qt::black), 2));
+        p->setBrush(kFace);
+        p->drawRoundedRect(QRectF(2, 2, std::max(0.0, w - 4), std::max(0.0, h - 4)), 7, 7);
+    }
+    // The texts only where they can be read: a show of thousands of scenes seen whole has most
+    // of its cards a few pixels wide.
+    const QString icon = _entry.value(QStringLiteral("icon")).toString();
+    p->setPen(text);
+    if (w < kNarrowWidth) {
+        if (w >= 12 && !icon.isEmpty()) {
+            p->setFont(fontOf(16));
+            p->drawText(QRectF(0, 0, w, h), Qt::AlignCenter | Qt::TextDontClip, icon);
+        }
+    } else {
+        const QRectF box(15, 15, w - 30, h - 30);
+        const QFont nameFont = fontOf(14), iconFont = fontOf(16);
+        const double iconW = icon.isEmpty() ? 0 : QFontMetricsF(iconFont).horizontalAdvance(icon);
+        if (!icon.isEmpty()) {
+            p->setFont(iconFont);
+            p->drawText(QRectF(box.right() - iconW, box.top(), iconW, 24),
+                        Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, icon);
+        }
+        const QString name = _entry.value(QStringLiteral("name")).toString();
+        if (!name.isEmpty() && box.width() - iconW > 0) {
+            p->setFont(nameFont);
+            const QFontMetricsF fm(nameFont);
+            p->drawText(QRectF(box.left(), box.top(), box.width() - iconW, fm.height()),
+                        Qt::AlignLeft | Qt::AlignTop,
+                        fm.elidedText(name, Qt::ElideRight, box.width() - iconW));
+        }
+        // The duration shrinks to fit a narrow card, and past that is cut short, never over
+        // the next card.
+        const QString duration = _entry.value(QStringLiteral("durationText")).toString();
+        if (!duration.isEmpty() && box.width() > 0) {
+            double size = 22;
+            const double full = QFontMetricsF(fontOf(size)).horizontalAdvance(duration);
+            if (full > box.width()) size = std::max(11.0, std::floor(size * box.width() / full));
+            const QFont f = fontOf(size);
+            const QFontMetricsF fm(f);
+            p->setFont(f);
+            const QRectF line(box.left(), box.center().y() + 6 - fm.height() / 2, box.width(),
+                              fm.height());
+            p->drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                        fm.elidedText(duration, Qt::ElideRight, box.width()));
+        }
+    }
+    // The edge zone a dragged scene would land in.
+    if (_target == QLatin1String("before") || _target == QLatin1String("after")) {
+        const bool before = _target == QLatin1String("before");
+        const QRectF zone(before ? 0 : w * 2 / 3, 0, w / 3, h);
+        QLinearGradient g(zone.left(), 0, zone.right(), 0);
+        g.setColorAt(0, before ? kZone : Qt::transparent);
+        g.setColorAt(1, before ? Qt::transparent : kZone);
+        p->setPen(Qt::NoPen);
+        p->setBrush(g);
+        p->drawRoundedRect(zone, 8, 8);
+    }
+    if (_marked) {
+        p->setPen(kMarker);
+        p->setFont(fontOf(24));
+        p->drawText(QRectF(0, 0, w, h), Qt::AlignCenter | Qt::TextDontClip,
+                    QStringLiteral("\u25CE"));
+    }
+}
+
+void TimelineCardPaint::paintPlaceholder(QPainter* p) const {
+    const double w = width(), h = height();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    const QRectF face(1, 1, std::max(0.0, w - 2), std::max(0.0, h - 2));
+    if (_hovered) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(kHoverSlot);
+        p->drawRoundedRect(face, 8, 8);
+    } else {
+        p->setPen(QPen(Qt::black, 2));
+        p->setBrush(kFace);
+        p->drawRoundedRect(face.adjusted(1, 1, -1, -1), 7, 7);
+    }
+    p->setPen(_hovered ? QColor(Qt::white) : kPrimary);
+    p->setFont(fontOf(std::min(w / 1.5, 24.0)));
+    p->drawText(QRectF(0, 0, w, h), Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("+"));
+}
+
+void TimelineCardPaint::paintStrip(QPainter* p) const {
+    const double w = width(), h = height() - 2;
+    // The cards' dark face, and a sliver of each scene's colour over it; a gap of a pixel is
+    // kept between slivers where there is room, so a run still reads as many scenes. Only the
+    // part the painter can show is drawn: a strip may be many screens long.
+    // Slivers of whole pixels need no smoothing, and a thousand smoothed ones cost a frame.
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->fillRect(QRectF(0, 1, w, h), kFace);
+    const auto& parts = _parts.parts();
+    const QRectF clip = p->clipBoundingRect();
+    const double from = clip.isEmpty() ? 0 : clip.left() / w;
+    const double to = clip.isEmpty() ? 1 : clip.right() / w;
+    auto i = std::size_t(std::max<std::ptrdiff_t>(
+        0, std::upper_bound(_starts.begin(), _starts.end(), from) - _starts.begin() - 1));
+    for (; i < parts.size() && _starts[i] <= to; ++i) {
+        const TimelineStripPart& part = parts[i];
+        const double x = _starts[i] * w;
+        const double pw = std::max(0.0, part.fraction) * w;
+        const QRectF r(x, 3, std::max(1.0, pw >= 3 ? pw - 1 : pw), h - 4);
+        p->fillRect(r, part.color.isValid() ? part.color : QColor(Qt::black));
+    }
+}
+
+} // namespace kl

@@ -1,0 +1,91 @@
+#pragma once
+// TimelineCardPaint: one entry of a timeline row drawn by a single item: a scene's card (its
+// face, name, type icon and duration), a stretch of empty time, or a strip of scenes too narrow
+// to be cards. A row in view holds dozens of these and a scroll or zoom makes and drops them at
+// the window's ends, so each is one object with its texts painted, not a tree of QML items; the
+// row above it takes the pointer and the drags for all of its entries (hit testing by childAt).
+//
+//   modelData: the row model's map of the entry (see TimelineRowCards), taken as the model
+//            gives it (no script object in between): "id", "rowId", "start" and "fraction"
+//            (shares of the show; or "width" in px for a page-wide slot), "placeholder",
+//            "cluster" with "parts" (a strip), "name", "icon", "durationText", "fade" with
+//            "fromColor" and "toColor", "color", "textColor".
+//   boxWidth: the rows' full width in px; the item places and sizes itself from its shares.
+//   target:  "before" or "after" while a dragged scene hovers over that edge zone, else empty.
+//   hovered: a dragged scene is over it (a placeholder lightens).
+//   marked:  this card is the one being dragged (its trigger shows the location marker).
+//   partAt(x) gives the id of a strip's scene under x (0 when none), so a tap opens its sheet.
+// The item's objectName follows the entry: "scene-<id>", "placeholder-<row id>" or
+// "sceneStrip". UI thread only.
+
+#include "Pages/Show/Timeline/timeline_cluster_paint.h"
+
+#include <QQuickPaintedItem>
+#include <QVariantMap>
+
+namespace kl {
+
+class TimelineCardPaint : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap modelData READ entry WRITE setEntry NOTIFY entryChanged REQUIRED)
+    Q_PROPERTY(QVariantMap entry READ entry NOTIFY entryChanged)
+    Q_PROPERTY(double boxWidth READ boxWidth WRITE setBoxWidth NOTIFY boxWidthChanged)
+    Q_PROPERTY(QString kind READ kind NOTIFY entryChanged)
+    Q_PROPERTY(int frameId READ frameId NOTIFY entryChanged)
+    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool marked READ marked WRITE setMarked NOTIFY markedChanged)
+public:
+    // Cards narrower than this show only their type icon.
+    static constexpr double kNarrowWidth = 60;
+
+    explicit TimelineCardPaint(QQuickItem* parent = nullptr);
+
+    QVariantMap entry() const { return _entry; }
+    void setEntry(const QVariantMap& entry);
+    // "card", "placeholder" or "strip".
+    QString kind() const;
+    double boxWidth() const { return _boxWidth; }
+    void setBoxWidth(double width);
+    int frameId() const { return _frameId; }
+    QString target() const { return _target; }
+    void setTarget(const QString& target);
+    bool hovered() const { return _hovered; }
+    void setHovered(bool hovered);
+    bool marked() const { return _marked; }
+    void setMarked(bool marked);
+
+    Q_INVOKABLE int partAt(double x) const;
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void entryChanged();
+    void boxWidthChanged();
+    void targetChanged();
+    void hoveredChanged();
+    void markedChanged();
+
+protected:
+    void geometryChange(const QRectF& next, const QRectF& old) override;
+
+private:
+    enum class Kind { card, placeholder, strip };
+    void place();
+    void paintCard(QPainter* p) const;
+    void paintPlaceholder(QPainter* p) const;
+    void paintStrip(QPainter* p) const;
+
+    QVariantMap _entry;
+    Kind _kind = Kind::card;
+    int _frameId = 0;
+    double _boxWidth = 0;
+    double _start = 0, _fraction = -1, _width = 0; // fraction < 0: a slot of fixed width
+    QString _target;
+    bool _hovered = false;
+    bool _marked = false;
+    TimelineStripParts _parts;
+    std::vector<double> _starts; // each strip part's share of the strip before it
+};
+
+} // namespace kl
