@@ -35,8 +35,7 @@ kl_add_module(pages_timeline
     Pages/Show/editor_requests.h
     Pages/Show/single_show_page.h
     Pages/Show/single_show_page.cpp
-    Pages/Show/Timeline/timeline_cluster_paint.h
-    Pages/Show/Timeline/timeline_cluster_paint.cpp
+    Pages/Show/Timeline/timeline_strip_parts.h
     Pages/Show/Timeline/timeline_card_paint.h
     Pages/Show/Timeline/timeline_card_paint.cpp
     Pages/Show/Timeline/timeline_row_cards.h

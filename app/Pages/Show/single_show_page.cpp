@@ -3,7 +3,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
-#include "Pages/Show/Timeline/timeline_cluster_paint.h"
+#include "Pages/Show/Timeline/timeline_strip_parts.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/views/sequence_editor_provider.h"
 #include "Providers/views/show_editor_providers.h"

@@ -1,14 +1,12 @@
 // The timeline editor's types for QML.
 #include "Controllers/Helpers/qml_registry.h"
 #include "Pages/Show/Timeline/timeline_card_paint.h"
-#include "Pages/Show/Timeline/timeline_cluster_paint.h"
 #include "Pages/Show/timeline_sessions.h"
 
 #include <QtQml>
 
 namespace kl {
 static void registerTimelineTypes() {
-    qmlRegisterType<TimelineClusterPaint>("Kelvora", 1, 0, "TimelineClusterPaint");
     qmlRegisterType<TimelineCardPaint>("Kelvora", 1, 0, "TimelineCardPaint");
     qmlRegisterUncreatableType<ShowListState>("Kelvora", 1, 0, "ShowListState",
                                               "made by the page's owner");

@@ -7,7 +7,7 @@
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
-#include "Pages/Show/Timeline/timeline_cluster_paint.h"
+#include "Pages/Show/Timeline/timeline_strip_parts.h"
 #include "Pages/Show/configure_show.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"

@@ -18,7 +18,7 @@
 // The item's objectName follows the entry: "scene-<id>", "placeholder-<row id>" or
 // "sceneStrip". UI thread only.
 
-#include "Pages/Show/Timeline/timeline_cluster_paint.h"
+#include "Pages/Show/Timeline/timeline_strip_parts.h"
 
 #include <QQuickPaintedItem>
 #include <QVariantMap>
