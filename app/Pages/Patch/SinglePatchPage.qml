@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../Show/Show_Queue" as Queues
+import "../../Views"
 import Kelvora 1.0
 
 Page {
@@ -314,51 +315,59 @@ Page {
                       : page.pageState.showList !== null ? page.pageState.showList.emptyText
                       : "No shows yet."
             }
-            // The timeline editor's list: sorted rows with delete, edit, play and open buttons.
-            ListView {
+            // The timeline editor's list in the shared list, sorted, each row with its delete,
+            // edit, play and open buttons; over the model that changes a row in place, so the
+            // list keeps its place. The tab's own texts above stand for "No Results".
+            ModifiedList {
                 id: managedShows
                 objectName: "managedShowList"
                 readonly property var listState: page.pageState.showList
-                visible: listState !== null && page.pageState.showsSubTab === 0
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                readonly property bool active: listState !== null && page.pageState.showsSubTab === 0
+                visible: active && items.length > 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top }
                 clip: true
-                spacing: 8
-                model: visible ? listState.rowsModel : null
-                delegate: ListRow {
-                    id: managedRow
-                    required property var modelData
-                    objectName: "showRow-" + modelData.id
-                    width: ListView.view.width
-                    implicitHeight: 80
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    onTapped: managedShows.listState.tapRow(modelData.id)
-                    ToolButton {
-                        objectName: "deleteShowButton"
-                        implicitWidth: 40
-                        text: "\u2716"
-                        onClicked: {
-                            deleteDialog.showId = managedRow.modelData.id
-                            deleteDialog.open()
+                model: active ? listState.rowsModel : null
+                items: active ? listState.rowsModel.items : []
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => managedShows.listState.tapRow(row.id)
+                trailingOf: Component {
+                    Row {
+                        id: actions
+                        readonly property var show: parent ? parent.rowItem : ({})
+                        objectName: "showButtons-" + actions.show.id
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "deleteShowButton"
+                            text: "\u2716"
+                            onClicked: {
+                                deleteDialog.showId = actions.show.id
+                                deleteDialog.open()
+                            }
                         }
-                    }
-                    ToolButton {
-                        objectName: "editShowButton"
-                        implicitWidth: 40
-                        text: "\u270E"
-                        onClicked: managedShows.listState.edit(managedRow.modelData.id)
-                    }
-                    ToolButton {
-                        objectName: "playShowButton"
-                        implicitWidth: 40
-                        text: "\u25B6"
-                        onClicked: managedShows.listState.play(managedRow.modelData.id)
-                    }
-                    ToolButton {
-                        objectName: "openShowButton"
-                        implicitWidth: 40
-                        text: "\u2630"
-                        onClicked: managedShows.listState.openTimeline(managedRow.modelData.id)
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "editShowButton"
+                            text: "\u270E"
+                            onClicked: managedShows.listState.edit(actions.show.id)
+                        }
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "playShowButton"
+                            text: "\u25B6"
+                            onClicked: managedShows.listState.play(actions.show.id)
+                        }
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "openShowButton"
+                            text: "\u2630"
+                            onClicked: managedShows.listState.openTimeline(actions.show.id)
+                        }
                     }
                 }
             }
@@ -407,7 +416,7 @@ Page {
             }
             ListView {
                 objectName: "showList"
-                visible: !managedShows.visible && !managedQueues.visible
+                visible: !managedShows.active && !managedQueues.visible
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
                 clip: true
                 spacing: 8

@@ -135,26 +135,32 @@ ColumnLayout {
         }
     }
 
-    Flow {
+    // The palette: round swatches in cells of 50 by 50, four to a row.
+    Grid {
         objectName: "colorPickerPalette"
         visible: !picker.wheelOnly && !picker.noPalette
-        spacing: 6
-        Layout.fillWidth: true
+        columns: 4
         Repeater {
             model: st.palette
-            delegate: Rectangle {
+            delegate: Item {
+                id: cell
                 required property var modelData
-                objectName: "colorPickerSwatch_" + modelData.name
-                width: 26
-                height: 26
-                radius: 13
-                color: modelData.color
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.3)
+                width: 50
+                height: 50
+                Rectangle {
+                    objectName: "colorPickerSwatch_" + cell.modelData.index
+                    anchors.centerIn: parent
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: cell.modelData.color
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.3)
+                }
                 MouseArea {
                     anchors.fill: parent
                     enabled: picker.interactive
-                    onClicked: st.pickColor(parent.modelData.color)
+                    onClicked: st.pickColor(cell.modelData.color)
                 }
             }
         }
