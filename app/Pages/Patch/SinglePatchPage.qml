@@ -174,70 +174,94 @@ Page {
                 objectName: "noFixturesText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 0 && fixtureList.count === 0
+                visible: page.pageState.subTab === 0 && fixtureList.items.length === 0
                 text: "No fixtures configured... yet. \n \n Hit the (+) to get started!"
             }
             Label {
                 objectName: "noGroupsText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 1 && groupList.count === 0
+                visible: page.pageState.subTab === 1 && groupList.items.length === 0
                 text: "No groups configured... yet. \n \n Hit the (+) to get started!"
             }
-            ListView {
+            // The page's multi-select mode as the shared list sees it: the list turns it on by
+            // a long press; the page's state turns it off (the main button, the cancel button).
+            BoolValueNotifier {
+                id: fixtureMultiMode
+                value: page.pageState.multiSelect
+            }
+            // The fixtures in the shared list with multi-select (only where the user may edit
+            // the patch), over the model that changes a row in place: a tick or an edit keeps
+            // the list's place. A row's trailing part is its address and live-control button.
+            ModifiedList {
                 id: fixtureList
                 objectName: "fixtureList"
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
-                visible: page.pageState.subTab === 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top }
+                visible: page.pageState.subTab === 0 && items.length > 0
                 clip: true
-                spacing: 8
                 model: page.pageState.fixtureModel
-                delegate: ListRow {
-                    id: fixtureRow
-                    required property var modelData
-                    width: ListView.view.width
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    trailing: modelData.address
-                    onTapped: page.pageState.openFixture(modelData.id)
-                    onPressedLong: page.pageState.longPressFixture(modelData.id)
-                    PatchButton {
-                        text: "▶"
-                        fill: "white"
-                        corner: 20
-                        Material.foreground: "#6A1B9A"
-                        visible: page.pageState.interactionAvailable && !page.pageState.multiSelect
-                        onClicked: page.pageState.interactFixture(fixtureRow.modelData.id)
-                    }
-                    CheckBox {
-                        visible: page.pageState.multiSelect
-                        checked: fixtureRow.modelData.selected
-                        onClicked: page.pageState.openFixture(fixtureRow.modelData.id)
+                items: page.pageState.fixtureModel.items
+                listItemColor: "#2A1F38"
+                checkboxColor: "#7B1FA2"
+                multiSelectModeNotifier: page.pageState.canEdit ? fixtureMultiMode : null
+                selectedList: items.filter(row => row.selected)
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => page.pageState.openFixture(row.id)
+                // The page's state keeps the ticks: the first long press starts choosing with
+                // that fixture, and then a tap, a long press or a check box ticks or unticks.
+                onSelectItem: (select, row) => {
+                    if (page.pageState.multiSelect) page.pageState.openFixture(row.id)
+                    else page.pageState.longPressFixture(row.id)
+                }
+                // `=== true`: on close the page's state may go before its rows.
+                trailingOf: Component {
+                    Row {
+                        id: fixtureActions
+                        readonly property var fixture: parent ? parent.rowItem : ({})
+                        spacing: 12
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: fixtureActions.fixture.address || ""
+                            opacity: 0.6
+                            visible: text !== ""
+                        }
+                        PatchButton {
+                            anchors.verticalCenter: parent.verticalCenter
+                            objectName: "interact-" + fixtureActions.fixture.id
+                            text: "▶"
+                            fill: "white"
+                            corner: 20
+                            Material.foreground: "#6A1B9A"
+                            visible: page.pageState.interactionAvailable === true
+                            onClicked: page.pageState.interactFixture(fixtureActions.fixture.id)
+                        }
                     }
                 }
             }
-            ListView {
+            // The groups in the shared list, without multi-select.
+            ModifiedList {
                 id: groupList
                 objectName: "groupList"
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
-                visible: page.pageState.subTab === 1
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top }
+                visible: page.pageState.subTab === 1 && items.length > 0
                 clip: true
-                spacing: 8
                 model: page.pageState.groupModel
-                delegate: ListRow {
-                    id: groupRow
-                    required property var modelData
-                    width: ListView.view.width
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    onTapped: page.pageState.openGroup(modelData.id)
+                items: page.pageState.groupModel.items
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => page.pageState.openGroup(row.id)
+                trailingOf: Component {
                     PatchButton {
+                        readonly property var group: parent ? parent.rowItem : ({})
+                        objectName: "interact-group-" + group.id
                         text: "▶"
                         fill: "white"
                         corner: 20
                         Material.foreground: "#6A1B9A"
-                        visible: page.pageState.interactionAvailable
-                        onClicked: page.pageState.interactGroup(groupRow.modelData.id)
+                        visible: page.pageState.interactionAvailable === true
+                        onClicked: page.pageState.interactGroup(group.id)
                     }
                 }
             }
