@@ -23,56 +23,6 @@ Page {
         Qt.callLater(() => page.pageState.firstFrameShown());
     }
 
-    // One row of the lists: a title, a subtitle, something at its right end.
-    component ListRow: Pane {
-        id: listRow
-        property string title
-        property string subtitle
-        property string trailing
-        default property alias buttons: buttonRow.data
-        signal tapped()
-        signal pressedLong()
-        implicitHeight: 68
-        padding: 12
-        background: Rectangle {
-            color: "#2A1F38"
-            radius: 6
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: listRow.tapped()
-            onPressAndHold: listRow.pressedLong()
-        }
-        RowLayout {
-            anchors.fill: parent
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    text: listRow.title
-                    font.pixelSize: 17
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-                Label {
-                    text: listRow.subtitle
-                    opacity: 0.7
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-            }
-            Label {
-                text: listRow.trailing
-                opacity: 0.6
-                visible: text !== ""
-            }
-            Row {
-                id: buttonRow
-                spacing: 4
-            }
-        }
-    }
-
     header: ToolBar {
         background: Rectangle {
             color: "#4A148C"
@@ -438,25 +388,22 @@ Page {
                     }
                 }
             }
-            ListView {
+            // The plain rows of `shows` or `queues` where this build lacks the lists above; a
+            // row whose page this version lacks says why in its subtitle.
+            ModifiedList {
                 objectName: "showList"
-                visible: !managedShows.active && !managedQueues.visible
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                visible: !managedShows.active && !managedQueues.visible && items.length > 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top }
                 clip: true
-                spacing: 8
-                model: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
-                delegate: ListRow {
-                    required property var modelData
-                    objectName: "showRow"
-                    width: ListView.view.width
-                    title: modelData.name
-                    // A row whose page this version lacks is dimmed and says why.
-                    opacity: modelData.reason === "" ? 1 : 0.6
-                    subtitle: modelData.reason !== "" ? modelData.reason
-                              : page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
-                    onTapped: page.pageState.showsSubTab === 0 ? page.pageState.openShow(modelData.id)
-                                                               : page.pageState.openShowQueue(modelData.id)
+                items: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) {
+                    return row.reason !== "" ? row.reason
+                           : page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
                 }
+                onItemTapped: (row) => page.pageState.showsSubTab === 0 ? page.pageState.openShow(row.id)
+                                                                         : page.pageState.openShowQueue(row.id)
             }
             Rectangle {
                 id: showsBar
@@ -516,22 +463,16 @@ Page {
                 visible: managedPanels.status !== Loader.Ready && page.pageState.panels.length === 0
                 text: "No panels yet."
             }
-            ListView {
+            ModifiedList {
                 objectName: "panelList"
-                visible: managedPanels.status !== Loader.Ready
+                visible: managedPanels.status !== Loader.Ready && items.length > 0
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
-                model: page.pageState.panels
-                delegate: ListRow {
-                    required property var modelData
-                    objectName: "panelRow"
-                    width: ListView.view.width
-                    title: modelData.name
-                    opacity: modelData.reason === "" ? 1 : 0.6
-                    subtitle: modelData.reason !== "" ? modelData.reason : "Cue Panel"
-                    onTapped: page.pageState.openPanel(modelData.id)
-                }
+                clip: true
+                items: page.pageState.panels
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.reason !== "" ? row.reason : "Cue Panel" }
+                onItemTapped: (row) => page.pageState.openPanel(row.id)
             }
         }
     }

@@ -480,13 +480,16 @@ TEST_F(PatchPages, RowsAndAddButtonsOpenTheirPageOrSayWhyNot) {
     EXPECT_EQ(state->shows()[0].toMap()["reason"], "");
     // A real tap on the show's row.
     settle();
-    std::function<QQuickItem*(QQuickItem*)> findRow = [&](QQuickItem* item) -> QQuickItem* {
-        if (item->objectName() == "showRow" && item->isVisible()) return item;
+    std::function<QQuickItem*(QQuickItem*, const QString&)> findVisible =
+        [&](QQuickItem* item, const QString& name) -> QQuickItem* {
+        if (item->objectName() == name && item->isVisible()) return item;
         for (auto* child : item->childItems())
-            if (auto* found = findRow(child)) return found;
+            if (auto* found = findVisible(child, name)) return found;
         return nullptr;
     };
-    auto* row = findRow(view.page);
+    auto* list = findVisible(view.page, "showList");
+    ASSERT_TRUE(list);
+    auto* row = findVisible(list, "list-row-0"); // the show's row in the shared list
     ASSERT_TRUE(row);
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
