@@ -328,9 +328,10 @@ void TimelinePageState::setViewport(double width, double height) {
 }
 
 void TimelinePageState::scrolled(double pixels, double maxExtent, double viewport) {
-    // A change of size with no move of the content is no scroll by hand: the window stays.
-    const bool resized =
-        pixels == _scrollPixels && (maxExtent != _scrollMax || viewport != _scrollViewport);
+    // A change of size is no scroll by hand, even when the content moved with it: the area
+    // pulls its content back within a box that shrank before it reports the new width, so
+    // that notice comes with the new extent. The window stays and the rows follow it.
+    const bool resized = maxExtent != _scrollMax || viewport != _scrollViewport;
     _scrollPixels = pixels;
     _scrollMax = maxExtent;
     _scrollViewport = viewport;

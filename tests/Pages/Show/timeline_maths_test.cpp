@@ -53,6 +53,7 @@ TEST(TimelineLayout, CardsRowsAndThePlayheadFollowTheZoom) {
 
 // The rows of a slider test: 1280 px visible; the full width follows the zoom.
 struct Rows {
+    bool reportsResize = false;
     double zoom = 1;
     double pixels = 0;
     std::vector<double> jumps;
@@ -68,7 +69,14 @@ struct Rows {
                               },
                           .setZoom =
                               [this](double z) {
-                                  if (std::isfinite(z) && z > 0) zoom = z;
+                                  if (!std::isfinite(z) || !(z > 0) || z == zoom) return;
+                                  zoom = z;
+                                  // As the page does: the rows' new width is reported as a
+                                  // change of size, after a shrink pulls them back in.
+                                  if (reportsResize) {
+                                      pixels = std::min(pixels, 1280 / zoom - 1280);
+                                      model.onResized();
+                                  }
                               },
                           .publish = {}}};
     Window window() const { return *model.window(); }
@@ -102,6 +110,23 @@ TEST(TimelineSlider, ScrollingByHandMovesTheWindow) {
     r.pixels = 1280; // the far right of a row box two screens wide
     r.model.onScrolled();
     EXPECT_EQ(r.window(), (Window{30000, 60000}));
+}
+
+// The new zoom's width reaches the slider while the window is being applied: the rows are put
+// under the new window, not the one it replaces, and by hand they take it on from there.
+TEST(TimelineSlider, TheRowsStandUnderTheWindowJustApplied) {
+    Rows r;
+    r.reportsResize = true;
+    r.model.showChanged(60000);
+    r.model.updateRange({30000, 60000});
+    EXPECT_EQ(r.window(), (Window{30000, 60000}));
+    EXPECT_DOUBLE_EQ(r.pixels, 1280);    // the end of a box two screens wide
+    r.model.updateRange({20000, 60000}); // the box shrinks, and the rows are pulled in first
+    EXPECT_EQ(r.window(), (Window{20000, 60000}));
+    EXPECT_DOUBLE_EQ(r.pixels, 20000.0 / 60000 * 1280 / r.zoom);
+    r.pixels = 0;
+    r.model.onScrolled();
+    EXPECT_EQ(r.window(), (Window{0, 40000}));
 }
 
 TEST(TimelineSlider, FollowsTheShowsLength) {

@@ -1101,3 +1101,97 @@ TEST_F(TimelinePages, TheRoutesOpenTheirPages) {
 }
 
 } // namespace
+
+// The thumbs dragged by the mouse in the ways a user narrows and moves the window: the rows
+// stand under the window each time, and scrolled by hand to either end (wheel to the right,
+// a drag of the rows to the left) the window reaches that end of the show, its length kept.
+TEST_F(TimelinePageTest, TheRowsStayUnderTheWindowTheThumbsSetAndFollowItToTheirEnds) {
+    row = db.addRow(0, "Front");
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 15000));
+    open();
+    struct Step {
+        const char* thumb;
+        double to; // ms
+    };
+    const std::vector<std::vector<Step>> routes = {
+        {{"second", 30000}},
+        {{"first", 30000}},
+        {{"first", 30000}, {"first", 0}, {"second", 30000}},
+        {{"first", 15000}, {"second", 45000}},
+        {{"first", 20000}, {"second", 50000}, {"first", 10000}},
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)})
+        for (std::size_t r = 0; r < routes.size(); ++r) {
+            SCOPED_TRACE(QStringLiteral("%1 px, route %2").arg(size.width()).arg(r).toStdString());
+            kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(),
+                                  container.get());
+            ASSERT_NE(view.page, nullptr);
+            view.window.resize(size);
+            view.page->setSize(size);
+            kltest::waitFor([] { return false; }, 100);
+            page->sliderMoved(0, 60000); // each route from the whole show
+            auto* slider = item(view, "timelineSlider");
+            auto* area = item(view, "rowArea");
+            ASSERT_NE(slider, nullptr);
+            ASSERT_NE(area, nullptr);
+            const auto x = [&] { return area->property("contentX").toDouble(); };
+            const auto end = [&] {
+                return area->property("contentWidth").toDouble() - area->width();
+            };
+            for (const Step& step : routes[r]) {
+                auto* thumb = qvariant_cast<QObject*>(slider->property(step.thumb));
+                auto* handle = qvariant_cast<QQuickItem*>(thumb->property("handle"));
+                const QPoint from = centre(handle);
+                const double left =
+                    slider->mapToScene(QPointF(slider->property("leftPadding").toDouble(), 0)).x();
+                const QPoint to(
+                    int(left + step.to / 60000 * slider->property("availableWidth").toDouble()),
+                    from.y());
+                QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+                for (int i = 1; i <= 20; ++i) {
+                    QTest::mouseMove(&view.window, from + (to - from) * i / 20);
+                    QCoreApplication::processEvents();
+                }
+                QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+                QCoreApplication::processEvents();
+            }
+            const double start = page->sliderStart();
+            const double length = page->sliderEnd() - start;
+            const double zoom = page->zoom();
+            ASSERT_GT(length, 1000);
+            ASSERT_LT(length, 59000);
+            EXPECT_NEAR(zoom, length / 60000, 1e-6);
+            // The rows show the window the thumbs show.
+            EXPECT_NEAR(x(), start / 60000 * area->property("contentWidth").toDouble(), 1);
+
+            const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+            for (int i = 0; i < 80 && x() < end() - 0.5; ++i)
+                wheel(view, at, QPoint(-120, 0));
+            ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+            ASSERT_NEAR(x(), end(), 0.5);
+            EXPECT_NEAR(page->sliderEnd(), 60000, 1);
+            EXPECT_NEAR(page->sliderEnd() - page->sliderStart(), length, 1);
+            EXPECT_DOUBLE_EQ(page->zoom(), zoom);
+
+            // Dragged by the rows' name strip, a hand's width at a time, to their start.
+            auto* header = item(view, "rowHeader");
+            ASSERT_NE(header, nullptr);
+            const QPoint grip = header->mapToScene(QPointF(area->width() / 8, 25)).toPoint();
+            for (int pass = 0; pass < 6 && x() > 0.5; ++pass) {
+                QTest::mousePress(&view.window, Qt::LeftButton, {}, grip);
+                for (int i = 1; i <= 12; ++i) {
+                    QTest::mouseMove(&view.window,
+                                     grip + QPoint(int(area->width()) * 3 / 4 * i / 12, 0), 16);
+                    QCoreApplication::processEvents();
+                }
+                QTest::mouseRelease(&view.window, Qt::LeftButton, {},
+                                    grip + QPoint(int(area->width()) * 3 / 4, 0), 16);
+                ASSERT_TRUE(kltest::waitFor([&] { return !area->property("moving").toBool(); }));
+            }
+            ASSERT_NEAR(x(), 0, 0.5);
+            EXPECT_NEAR(page->sliderStart(), 0, 1);
+            EXPECT_NEAR(page->sliderEnd(), length, 1);
+            EXPECT_DOUBLE_EQ(page->zoom(), zoom);
+        }
+}

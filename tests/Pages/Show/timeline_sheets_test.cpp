@@ -213,11 +213,38 @@ TEST_F(TimelineSheets, ThePresetsStripTakesRoomOnlyInDragAndDropMode) {
     EXPECT_DOUBLE_EQ(strip->height(), 63 + card + 10);
     EXPECT_DOUBLE_EQ(top(area), 56 + 63 + card + 10);
     EXPECT_EQ(find(view.page, "presetCards")->property("count").toInt(), 0);
+    // As drawn: the bar in the timeline's secondary colour with its search button raised on
+    // it, the button's glyph in the timeline's icon colour, and the darker card area below.
+    kltest::grabPage(view.window, "kelvora_timeline_presets_on.png");
+    const QImage shot = view.window.grabWindow();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               24;
+    };
+    EXPECT_TRUE(near(shot.pixelColor(640, 56 + 4), QColor(0x06, 0x73, 0xE0)));
+    EXPECT_TRUE(near(shot.pixelColor(640, 56 + 63 + 5), QColor(0x08, 0x10, 0x16)));
+    auto* search = find(view.page, "presetSearchButton");
+    ASSERT_NE(search, nullptr);
+    const QRect button = search->mapRectToScene(QRectF(0, 0, search->width(), search->height()))
+                             .toRect()
+                             .intersected(QRect(0, 56, 1280, 63));
+    int glyph = 0;
+    int white = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left(); x <= button.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            glyph += near(c, QColor(0, 36, 72));
+            white += c.lightness() > 200;
+        }
+    EXPECT_GT(glyph, 4);
+    EXPECT_EQ(white, 0);
 
     container->read(timelineDragModeProvider)->set(false);
     kltest::waitFor([] { return false; }, 50);
     EXPECT_FALSE(strip->isVisible());
     EXPECT_DOUBLE_EQ(top(area), 56);
+    kltest::grabPage(view.window, "kelvora_timeline_presets_off.png");
     container->read(timelineDragModeProvider)->set(true);
     kltest::waitFor([] { return false; }, 50);
     EXPECT_DOUBLE_EQ(top(area), 56 + 63 + card + 10);

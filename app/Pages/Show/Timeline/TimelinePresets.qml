@@ -14,6 +14,10 @@ Item {
     required property Item dragLayer
 
     readonly property real cardSize: presets.cardSize
+    readonly property color primaryColor: "#1F8CF9"
+    readonly property color secondaryColor: "#0673E0"
+    readonly property color iconColor: "#002448"
+    readonly property color chipIconColor: "#00488E"
     implicitHeight: presets.shown ? cardSize + 73 : 0
     visible: presets.shown
     Component.onCompleted: Qt.callLater(() => {
@@ -24,17 +28,32 @@ Item {
         id: bar
         width: parent.width
         height: 63
-        color: "#0673E0"
+        color: strip.secondaryColor
+        // Raised on the bar, in the bar's colour, a magnifier in the timeline's icon colour.
         Button {
             id: search
             objectName: "presetSearchButton"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            width: 48; height: 44
-            text: "\u2315"
-            font.pixelSize: 22
-            background: Rectangle { radius: 8; color: "#0673E0"; border.color: "#1F8CF9" }
-            contentItem: Text { text: search.text; font: search.font; color: "white"
-                                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            width: 56; height: 40
+            Accessible.name: "Search presets"
+            background: Item {
+                // The shadow under the raised face, drawn alike by every renderer.
+                Rectangle { anchors.fill: parent; anchors.topMargin: 2; anchors.bottomMargin: -2
+                            radius: 4; color: "#55000000" }
+                Rectangle { anchors.fill: parent; radius: 4
+                            color: search.down ? Qt.darker(strip.secondaryColor, 1.15) : strip.secondaryColor }
+            }
+            contentItem: Item {
+                Item {
+                    objectName: "searchGlyph"
+                    anchors.centerIn: parent
+                    width: 22; height: 22
+                    Rectangle { x: 1; y: 1; width: 14; height: 14; radius: 7; color: "transparent"
+                                border.width: 3; border.color: strip.iconColor }
+                    Rectangle { x: 13; y: 14; width: 9; height: 4; radius: 2; color: strip.iconColor
+                                rotation: 45; transformOrigin: Item.Left }
+                }
+            }
             onClicked: strip.presets.openSearch()
         }
         ListView {
@@ -52,17 +71,17 @@ Item {
                 height: 43
                 horizontalPadding: 10
                 radius: 8
-                border.color: "#1F8CF9"
+                border.color: strip.primaryColor
                 label: modelData.label
                 count: String(modelData.count)
                 selected: modelData.selected
-                selectedColor: "#1F8CF9"
-                unselectedColor: "#0673E0"
+                selectedColor: strip.primaryColor
+                unselectedColor: strip.secondaryColor
                 labelColor: "white"
                 labelFont: KLTextStyles.font(14, 400)
                 labelMaxWidth: 160
-                countColor: "#1F8CF9"
-                selectedCountColor: "#00488E"
+                countColor: strip.primaryColor
+                selectedCountColor: strip.chipIconColor
                 onTapped: strip.presets.selectChip(modelData.name)
             }
         }

@@ -46,14 +46,21 @@ Window SliderModel::displayed(Window r) const {
 bool SliderModel::updateRange(Window v, bool force, bool scroll, bool zoom) {
     if (!force && (v.start < 0 || v.end > _max || !std::isfinite(v.start) || !std::isfinite(v.end)))
         return false;
+    // The new window is in place before the rows move. The jump's scroll notice and the size
+    // change of the new zoom both come back while this runs: the rows are then brought under
+    // this window, not the one it replaces, and the notices only record where the rows are.
+    _window = v;
     if (scroll) {
+        const bool outer = !_applying;
+        _applying = true;
         const double full =
             (_rows.maxExtent ? _rows.maxExtent() : 0) + (_rows.viewport ? _rows.viewport() : 0);
         // A show of no length scrolls to its start and keeps the zoom.
         if (_rows.jumpTo) _rows.jumpTo(_max > 0 ? v.start / _max * full : 0);
         if (zoom && _max > 0 && _rows.setZoom) _rows.setZoom(v.length() / _max);
+        if (outer) _applying = false;
     }
-    // Stored last: the jump above reaches onScrolled first, and the user's window wins.
+    // Stored last as well: whatever the notices above did, the window asked for wins.
     _window = v;
     if (_rows.publish) _rows.publish(v);
     return true;
@@ -62,11 +69,28 @@ bool SliderModel::updateRange(Window v, bool force, bool scroll, bool zoom) {
 void SliderModel::onScrolled() {
     if (!_window) return;
     const double maxExtent = _rows.maxExtent ? _rows.maxExtent() : 0;
-    const double a = (_rows.pixels ? _rows.pixels() : 0) / maxExtent;
-    if (!std::isfinite(a)) return; // the rows cannot scroll: the window stays
-    const double d = (a - _lastScrollFraction) * (_max - _window->length());
+    const double pixels = _rows.pixels ? _rows.pixels() : 0;
+    const double a = pixels / maxExtent;
+    const double length = _window->length();
+    double last = _lastScrollFraction;
     _lastScrollFraction = a;
-    const Window next{std::max(_window->start + d, 0.0), std::min(_window->end + d, _max)};
+    // The rows cannot scroll: the window stays.
+    if (!std::isfinite(a)) return;
+    // The rows moved under a window being applied: it places them, they do not move it.
+    if (_applying) return;
+    // Scrollable again after a stretch where they were not (the whole show in view): they
+    // stood where the window starts, so the first step by hand counts from there.
+    if (!std::isfinite(last)) last = _max > length ? _window->start / (_max - length) : a;
+    if (a == last) return;
+    Window next{std::max(_window->start + (a - last) * (_max - length), 0.0),
+                std::min(_window->end + (a - last) * (_max - length), _max)};
+    // Rows scrolled by hand to an end show that end of the show, whatever the steps that took
+    // them there added up to. The area stops a wheel or a drag on a whole pixel, so within half
+    // of one of the end counts as there.
+    if (pixels >= maxExtent - 0.5)
+        next = {std::max(_max - length, 0.0), _max};
+    else if (pixels <= 0.5)
+        next = {0, std::min(length, _max)};
     updateRange(next, true, /*scroll=*/false);
 }
 
@@ -75,9 +99,10 @@ void SliderModel::onResized() {
     const double maxExtent = _rows.maxExtent ? _rows.maxExtent() : 0;
     const double full = maxExtent + (_rows.viewport ? _rows.viewport() : 0);
     const double target = _window->start / _max * full;
+    if (!(maxExtent > 0)) return;
     // The fraction the jump lands on, so that its scroll moves the window by nothing.
-    if (maxExtent > 0) _lastScrollFraction = target / maxExtent;
-    if (_rows.jumpTo && maxExtent > 0) _rows.jumpTo(target);
+    _lastScrollFraction = target / maxExtent;
+    if (_rows.jumpTo) _rows.jumpTo(target);
 }
 
 void SliderModel::showChanged(int totalTimeMs) {

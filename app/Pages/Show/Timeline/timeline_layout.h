@@ -93,6 +93,8 @@ private:
     std::optional<Window> _window;
     double _max = 50;
     double _lastScrollFraction = 0;
+    // An updateRange that moves the rows is running.
+    bool _applying = false;
 };
 
 } // namespace kl::timeline
