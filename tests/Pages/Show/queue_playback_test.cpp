@@ -2666,8 +2666,7 @@ TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
     const std::vector<KLColorSwatch> basic = ColorPalette::basicPalette().swatches;
     ASSERT_EQ(size_t(palette.size()), basic.size());
     for (size_t i = 0; i < basic.size(); ++i)
-        EXPECT_EQ(palette[qsizetype(i)].toMap().value("color").value<QColor>(), basic[i].color())
-            << i;
+        EXPECT_EQ(palette[qsizetype(i)].value<QColor>(), basic[i].color()) << i;
 }
 
 // The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and

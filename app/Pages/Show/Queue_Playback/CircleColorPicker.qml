@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 ColumnLayout {
     id: picker
@@ -135,34 +136,12 @@ ColumnLayout {
         }
     }
 
-    // The palette: round swatches in cells of 50 by 50, four to a row.
-    Grid {
+    ColorPaletteGrid {
         objectName: "colorPickerPalette"
         visible: !picker.wheelOnly && !picker.noPalette
-        columns: 4
-        Repeater {
-            model: st.palette
-            delegate: Item {
-                id: cell
-                required property var modelData
-                width: 50
-                height: 50
-                Rectangle {
-                    objectName: "colorPickerSwatch_" + cell.modelData.index
-                    anchors.centerIn: parent
-                    width: 40
-                    height: 40
-                    radius: 20
-                    color: cell.modelData.color
-                    border.width: 1
-                    border.color: Qt.rgba(1, 1, 1, 0.3)
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: picker.interactive
-                    onClicked: st.pickColor(cell.modelData.color)
-                }
-            }
-        }
+        swatches: st.palette
+        swatchNamePrefix: "colorPickerSwatch_"
+        interactive: picker.interactive
+        onSwatchTapped: (index, swatch) => st.pickColor(swatch)
     }
 }

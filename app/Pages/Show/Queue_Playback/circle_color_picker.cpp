@@ -5,7 +5,6 @@
 #include "Models/Data/color_palette.h"
 
 #include <QRegularExpression>
-#include <QVariantMap>
 #include <QtQml>
 #include <algorithm>
 #include <cmath>
@@ -53,7 +52,7 @@ QVariantList CircleColorPickerState::palette() const {
     QVariantList out;
     // The picker's palettes are the basic palette alone; its swatches in their order.
     for (const KLColorSwatch& swatch : ColorPalette::basicPalette().swatches)
-        out.push_back(QVariantMap{{"index", int(out.size())}, {"color", swatch.color()}});
+        out.push_back(swatch.color());
     return out;
 }
 
