@@ -135,7 +135,9 @@ Item {
                                 Material.accent: root.checkboxColor
                                 visible: listState.multiSelectMode
                                 anchors.verticalCenter: parent.verticalCenter
-                                checked: root.selectedList.indexOf(row.modelData) >= 0
+                                // By value, as the gestures compare: rows given as maps are
+                                // new objects on each read, so identity would never match.
+                                checked: listState.selectedList, listState.isSelected(row.modelData)
                                 onToggled: listState.checkboxChanged(row.index, checked)
                             }
                         }

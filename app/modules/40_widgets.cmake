@@ -1,6 +1,7 @@
 # Shared widgets and dialogs: colours, text styles, decorations, fonts and icons, the dialog
 # helpers and bottom sheets, the entry pads, the DMX fader, the animation configurator, the
-# fluid slider, the tab bar, the waveform view, the list and the migration modal.
+# fluid slider, the tab bar, the waveform view, the list, the colour palette grid and the
+# migration modal.
 kl_add_module(widgets
   SOURCES
     Views/widgets_registration.h
@@ -71,6 +72,7 @@ qt_add_resources(kl_widgets "widgets_qml"
     Views/DesktopConstrained.qml
     Views/DesktopTopInset.qml
     Views/KLChoiceChip.qml
+    Views/ColorPaletteGrid.qml
     Views/KLWhiteFormField.qml
     Views/KLThemedTextField.qml
     Views/KLAppBarTitle.qml

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../Show/Show_Queue" as Queues
+import "../../Views"
 import Kelvora 1.0
 
 Page {
@@ -20,56 +21,6 @@ Page {
     Component.onCompleted: {
         openPanelsOnTab();
         Qt.callLater(() => page.pageState.firstFrameShown());
-    }
-
-    // One row of the lists: a title, a subtitle, something at its right end.
-    component ListRow: Pane {
-        id: listRow
-        property string title
-        property string subtitle
-        property string trailing
-        default property alias buttons: buttonRow.data
-        signal tapped()
-        signal pressedLong()
-        implicitHeight: 68
-        padding: 12
-        background: Rectangle {
-            color: "#2A1F38"
-            radius: 6
-        }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: listRow.tapped()
-            onPressAndHold: listRow.pressedLong()
-        }
-        RowLayout {
-            anchors.fill: parent
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    text: listRow.title
-                    font.pixelSize: 17
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-                Label {
-                    text: listRow.subtitle
-                    opacity: 0.7
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-            }
-            Label {
-                text: listRow.trailing
-                opacity: 0.6
-                visible: text !== ""
-            }
-            Row {
-                id: buttonRow
-                spacing: 4
-            }
-        }
     }
 
     header: ToolBar {
@@ -173,70 +124,94 @@ Page {
                 objectName: "noFixturesText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 0 && fixtureList.count === 0
+                visible: page.pageState.subTab === 0 && fixtureList.items.length === 0
                 text: "No fixtures configured... yet. \n \n Hit the (+) to get started!"
             }
             Label {
                 objectName: "noGroupsText"
                 anchors.centerIn: parent
                 horizontalAlignment: Text.AlignHCenter
-                visible: page.pageState.subTab === 1 && groupList.count === 0
+                visible: page.pageState.subTab === 1 && groupList.items.length === 0
                 text: "No groups configured... yet. \n \n Hit the (+) to get started!"
             }
-            ListView {
+            // The page's multi-select mode as the shared list sees it: the list turns it on by
+            // a long press; the page's state turns it off (the main button, the cancel button).
+            BoolValueNotifier {
+                id: fixtureMultiMode
+                value: page.pageState.multiSelect
+            }
+            // The fixtures in the shared list with multi-select (only where the user may edit
+            // the patch), over the model that changes a row in place: a tick or an edit keeps
+            // the list's place. A row's trailing part is its address and live-control button.
+            ModifiedList {
                 id: fixtureList
                 objectName: "fixtureList"
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
-                visible: page.pageState.subTab === 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top }
+                visible: page.pageState.subTab === 0 && items.length > 0
                 clip: true
-                spacing: 8
                 model: page.pageState.fixtureModel
-                delegate: ListRow {
-                    id: fixtureRow
-                    required property var modelData
-                    width: ListView.view.width
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    trailing: modelData.address
-                    onTapped: page.pageState.openFixture(modelData.id)
-                    onPressedLong: page.pageState.longPressFixture(modelData.id)
-                    PatchButton {
-                        text: "▶"
-                        fill: "white"
-                        corner: 20
-                        Material.foreground: "#6A1B9A"
-                        visible: page.pageState.interactionAvailable && !page.pageState.multiSelect
-                        onClicked: page.pageState.interactFixture(fixtureRow.modelData.id)
-                    }
-                    CheckBox {
-                        visible: page.pageState.multiSelect
-                        checked: fixtureRow.modelData.selected
-                        onClicked: page.pageState.openFixture(fixtureRow.modelData.id)
+                items: page.pageState.fixtureModel.items
+                listItemColor: "#2A1F38"
+                checkboxColor: "#7B1FA2"
+                multiSelectModeNotifier: page.pageState.canEdit ? fixtureMultiMode : null
+                selectedList: items.filter(row => row.selected)
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => page.pageState.openFixture(row.id)
+                // The page's state keeps the ticks: the first long press starts choosing with
+                // that fixture, and then a tap, a long press or a check box ticks or unticks.
+                onSelectItem: (select, row) => {
+                    if (page.pageState.multiSelect) page.pageState.openFixture(row.id)
+                    else page.pageState.longPressFixture(row.id)
+                }
+                // `=== true`: on close the page's state may go before its rows.
+                trailingOf: Component {
+                    Row {
+                        id: fixtureActions
+                        readonly property var fixture: parent ? parent.rowItem : ({})
+                        spacing: 12
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: fixtureActions.fixture.address || ""
+                            opacity: 0.6
+                            visible: text !== ""
+                        }
+                        PatchButton {
+                            anchors.verticalCenter: parent.verticalCenter
+                            objectName: "interact-" + fixtureActions.fixture.id
+                            text: "▶"
+                            fill: "white"
+                            corner: 20
+                            Material.foreground: "#6A1B9A"
+                            visible: page.pageState.interactionAvailable === true
+                            onClicked: page.pageState.interactFixture(fixtureActions.fixture.id)
+                        }
                     }
                 }
             }
-            ListView {
+            // The groups in the shared list, without multi-select.
+            ModifiedList {
                 id: groupList
                 objectName: "groupList"
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top; margins: 12 }
-                visible: page.pageState.subTab === 1
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: subTabBar.top }
+                visible: page.pageState.subTab === 1 && items.length > 0
                 clip: true
-                spacing: 8
                 model: page.pageState.groupModel
-                delegate: ListRow {
-                    id: groupRow
-                    required property var modelData
-                    width: ListView.view.width
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    onTapped: page.pageState.openGroup(modelData.id)
+                items: page.pageState.groupModel.items
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => page.pageState.openGroup(row.id)
+                trailingOf: Component {
                     PatchButton {
+                        readonly property var group: parent ? parent.rowItem : ({})
+                        objectName: "interact-group-" + group.id
                         text: "▶"
                         fill: "white"
                         corner: 20
                         Material.foreground: "#6A1B9A"
-                        visible: page.pageState.interactionAvailable
-                        onClicked: page.pageState.interactGroup(groupRow.modelData.id)
+                        visible: page.pageState.interactionAvailable === true
+                        onClicked: page.pageState.interactGroup(group.id)
                     }
                 }
             }
@@ -314,51 +289,59 @@ Page {
                       : page.pageState.showList !== null ? page.pageState.showList.emptyText
                       : "No shows yet."
             }
-            // The timeline editor's list: sorted rows with delete, edit, play and open buttons.
-            ListView {
+            // The timeline editor's list in the shared list, sorted, each row with its delete,
+            // edit, play and open buttons; over the model that changes a row in place, so the
+            // list keeps its place. The tab's own texts above stand for "No Results".
+            ModifiedList {
                 id: managedShows
                 objectName: "managedShowList"
                 readonly property var listState: page.pageState.showList
-                visible: listState !== null && page.pageState.showsSubTab === 0
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                readonly property bool active: listState !== null && page.pageState.showsSubTab === 0
+                visible: active && items.length > 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top }
                 clip: true
-                spacing: 8
-                model: visible ? listState.rowsModel : null
-                delegate: ListRow {
-                    id: managedRow
-                    required property var modelData
-                    objectName: "showRow-" + modelData.id
-                    width: ListView.view.width
-                    implicitHeight: 80
-                    title: modelData.name
-                    subtitle: modelData.subtitle
-                    onTapped: managedShows.listState.tapRow(modelData.id)
-                    ToolButton {
-                        objectName: "deleteShowButton"
-                        implicitWidth: 40
-                        text: "\u2716"
-                        onClicked: {
-                            deleteDialog.showId = managedRow.modelData.id
-                            deleteDialog.open()
+                model: active ? listState.rowsModel : null
+                items: active ? listState.rowsModel.items : []
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => managedShows.listState.tapRow(row.id)
+                trailingOf: Component {
+                    Row {
+                        id: actions
+                        readonly property var show: parent ? parent.rowItem : ({})
+                        objectName: "showButtons-" + actions.show.id
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "deleteShowButton"
+                            text: "\u2716"
+                            onClicked: {
+                                deleteDialog.showId = actions.show.id
+                                deleteDialog.open()
+                            }
                         }
-                    }
-                    ToolButton {
-                        objectName: "editShowButton"
-                        implicitWidth: 40
-                        text: "\u270E"
-                        onClicked: managedShows.listState.edit(managedRow.modelData.id)
-                    }
-                    ToolButton {
-                        objectName: "playShowButton"
-                        implicitWidth: 40
-                        text: "\u25B6"
-                        onClicked: managedShows.listState.play(managedRow.modelData.id)
-                    }
-                    ToolButton {
-                        objectName: "openShowButton"
-                        implicitWidth: 40
-                        text: "\u2630"
-                        onClicked: managedShows.listState.openTimeline(managedRow.modelData.id)
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "editShowButton"
+                            text: "\u270E"
+                            onClicked: managedShows.listState.edit(actions.show.id)
+                        }
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "playShowButton"
+                            text: "\u25B6"
+                            onClicked: managedShows.listState.play(actions.show.id)
+                        }
+                        ToolButton {
+                            implicitWidth: 40
+                            implicitHeight: 80
+                            objectName: "openShowButton"
+                            text: "\u2630"
+                            onClicked: managedShows.listState.openTimeline(actions.show.id)
+                        }
                     }
                 }
             }
@@ -405,25 +388,22 @@ Page {
                     }
                 }
             }
-            ListView {
+            // The plain rows of `shows` or `queues` where this build lacks the lists above; a
+            // row whose page this version lacks says why in its subtitle.
+            ModifiedList {
                 objectName: "showList"
-                visible: !managedShows.visible && !managedQueues.visible
-                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top; margins: 12 }
+                visible: !managedShows.active && !managedQueues.visible && items.length > 0
+                anchors { left: parent.left; right: parent.right; top: parent.top; bottom: showsBar.top }
                 clip: true
-                spacing: 8
-                model: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
-                delegate: ListRow {
-                    required property var modelData
-                    objectName: "showRow"
-                    width: ListView.view.width
-                    title: modelData.name
-                    // A row whose page this version lacks is dimmed and says why.
-                    opacity: modelData.reason === "" ? 1 : 0.6
-                    subtitle: modelData.reason !== "" ? modelData.reason
-                              : page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
-                    onTapped: page.pageState.showsSubTab === 0 ? page.pageState.openShow(modelData.id)
-                                                               : page.pageState.openShowQueue(modelData.id)
+                items: page.pageState.showsSubTab === 0 ? page.pageState.shows : page.pageState.queues
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) {
+                    return row.reason !== "" ? row.reason
+                           : page.pageState.showsSubTab === 0 ? "Show" : "Show Queue"
                 }
+                onItemTapped: (row) => page.pageState.showsSubTab === 0 ? page.pageState.openShow(row.id)
+                                                                         : page.pageState.openShowQueue(row.id)
             }
             Rectangle {
                 id: showsBar
@@ -483,22 +463,16 @@ Page {
                 visible: managedPanels.status !== Loader.Ready && page.pageState.panels.length === 0
                 text: "No panels yet."
             }
-            ListView {
+            ModifiedList {
                 objectName: "panelList"
-                visible: managedPanels.status !== Loader.Ready
+                visible: managedPanels.status !== Loader.Ready && items.length > 0
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
-                model: page.pageState.panels
-                delegate: ListRow {
-                    required property var modelData
-                    objectName: "panelRow"
-                    width: ListView.view.width
-                    title: modelData.name
-                    opacity: modelData.reason === "" ? 1 : 0.6
-                    subtitle: modelData.reason !== "" ? modelData.reason : "Cue Panel"
-                    onTapped: page.pageState.openPanel(modelData.id)
-                }
+                clip: true
+                items: page.pageState.panels
+                listItemColor: "#2A1F38"
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.reason !== "" ? row.reason : "Cue Panel" }
+                onItemTapped: (row) => page.pageState.openPanel(row.id)
             }
         }
     }

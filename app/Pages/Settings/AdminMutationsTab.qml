@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 ColumnLayout {
     id: root
@@ -15,24 +16,21 @@ ColumnLayout {
         spacing: 8
         Repeater {
             model: [["Pending", "pending"], ["Failed", "failed"], ["Synced", "synced"], ["All", "all"]]
-            Rectangle {
-                id: chip
+            // The selected status a white chip with a black label; the others dark, white.
+            KLChoiceChip {
                 required property var modelData
-                readonly property bool selected: root.tabState.statusFilter === modelData[1]
                 objectName: "chip-" + modelData[1]
-                width: chipText.implicitWidth + 24
                 height: 32
+                horizontalPadding: 12
                 radius: 16
-                color: selected ? "white" : "#333"
-                Label {
-                    id: chipText
-                    anchors.centerIn: parent
-                    text: chip.modelData[0]
-                    color: chip.selected ? "black" : "white"
-                }
-                TapHandler {
-                    onTapped: root.tabState.setFilter(chip.modelData[1])
-                }
+                label: modelData[0]
+                labelFont: KLTextStyles.font(14, 400)
+                selected: root.tabState.statusFilter === modelData[1]
+                selectedColor: "white"
+                unselectedColor: "#333"
+                labelColor: "white"
+                selectedLabelColor: "black"
+                onTapped: root.tabState.setFilter(modelData[1])
             }
         }
     }

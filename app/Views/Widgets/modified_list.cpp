@@ -1,5 +1,7 @@
 #include "Views/Widgets/modified_list.h"
 
+#include <QJSValue>
+
 namespace kl {
 
 void ModifiedListState::setItems(const QVariantList& l) {
@@ -27,8 +29,19 @@ void ModifiedListState::setIsLoading(bool l) {
     emit changed();
 }
 
+namespace {
+
+// A row handed back from QML arrives as a script value; the lists hold plain values, and a
+// script value never equals one.
+QVariant plainValue(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<QJSValue>()) return v.value<QJSValue>().toVariant();
+    return v;
+}
+
+} // namespace
+
 bool ModifiedListState::isSelected(const QVariant& item) const {
-    return _selected.contains(item);
+    return _selected.contains(plainValue(item));
 }
 
 void ModifiedListState::tap(int index) {

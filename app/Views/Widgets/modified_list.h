@@ -56,6 +56,7 @@ public:
     bool showsEmptyText() const { return _items.isEmpty() && !_loading; }
     QString emptyText() const { return QStringLiteral("No Results"); }
 
+    // By value: a row handed back from QML equals the map it was made from.
     Q_INVOKABLE bool isSelected(const QVariant& item) const;
     Q_INVOKABLE void tap(int index);
     Q_INVOKABLE void longPress(int index);

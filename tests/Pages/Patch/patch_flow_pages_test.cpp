@@ -296,17 +296,17 @@ TEST_F(PatchPages, FixtureRowsTakeTapsAndLongPressesByMouseAndByFinger) {
     auto rowCentre = [&](const QString& name) {
         QQuickItem* found = nullptr;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (!found && i->isVisible() && i->property("title").toString() == name &&
-                i->property("subtitle").isValid())
+            // The row's title in the shared list.
+            if (!found && i->isVisible() && i->objectName().startsWith("list-title-") &&
+                i->property("text").toString() == name)
                 found = i;
             for (QQuickItem* c : i->childItems())
                 walk(c);
         };
         walk(view.page);
         EXPECT_TRUE(found) << name.toStdString();
-        // Left of the row's middle: clear of its buttons at the right end.
-        return found ? found->mapToScene({found->width() / 3, found->height() / 2}).toPoint()
-                     : QPoint();
+        // On the title: clear of the row's buttons at the right end.
+        return found ? found->mapToScene({20, found->height() / 2}).toPoint() : QPoint();
     };
     static QPointingDevice* finger = QTest::createTouchDevice();
     for (const bool touch : {false, true}) {
@@ -345,6 +345,19 @@ TEST_F(PatchPages, FixtureRowsTakeTapsAndLongPressesByMouseAndByFinger) {
                    }) == 2;
         }));
         EXPECT_EQ(opened.size(), 1u) << "a tap while choosing ticks, it opens nothing";
+        // Held again while choosing, a ticked row is unticked; a tap ticks it once more.
+        const auto ticked = [&] {
+            const QVariantList rows = state->fixtures();
+            return std::count_if(rows.begin(), rows.end(),
+                                 [](const QVariant& r) { return r.toMap()["selected"].toBool(); });
+        };
+        press(spot2);
+        ASSERT_TRUE(until([&] { return ticked() == 1; }));
+        release(spot2);
+        EXPECT_TRUE(state->multiSelect());
+        press(spot2);
+        release(spot2);
+        ASSERT_TRUE(until([&] { return ticked() == 2; }));
         state->mainButton();
         EXPECT_EQ(opened.back(), "multi:Spot 3,Spot 2");
         EXPECT_FALSE(state->multiSelect());
@@ -371,7 +384,9 @@ TEST_F(PatchPages, TheFixtureListKeepsItsPlaceThroughChangesAndTicks) {
             if (auto* f = named(c, name)) return f;
         return nullptr;
     };
-    auto* list = named(view.page, "fixtureList");
+    auto* fixtures = named(view.page, "fixtureList");
+    ASSERT_TRUE(fixtures);
+    auto* list = named(fixtures, "list-view"); // the shared list's scrolling view
     ASSERT_TRUE(list);
     const auto contentY = [&] { return list->property("contentY").toDouble(); };
     const QPointF at = list->mapToScene(QPointF(list->width() / 3, list->height() / 2));
@@ -465,13 +480,16 @@ TEST_F(PatchPages, RowsAndAddButtonsOpenTheirPageOrSayWhyNot) {
     EXPECT_EQ(state->shows()[0].toMap()["reason"], "");
     // A real tap on the show's row.
     settle();
-    std::function<QQuickItem*(QQuickItem*)> findRow = [&](QQuickItem* item) -> QQuickItem* {
-        if (item->objectName() == "showRow" && item->isVisible()) return item;
+    std::function<QQuickItem*(QQuickItem*, const QString&)> findVisible =
+        [&](QQuickItem* item, const QString& name) -> QQuickItem* {
+        if (item->objectName() == name && item->isVisible()) return item;
         for (auto* child : item->childItems())
-            if (auto* found = findRow(child)) return found;
+            if (auto* found = findVisible(child, name)) return found;
         return nullptr;
     };
-    auto* row = findRow(view.page);
+    auto* list = findVisible(view.page, "showList");
+    ASSERT_TRUE(list);
+    auto* row = findVisible(list, "list-row-0"); // the show's row in the shared list
     ASSERT_TRUE(row);
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());

@@ -13,6 +13,7 @@
 #include "support/qt_wait.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kl;
@@ -386,6 +387,17 @@ TEST_F(AdminDb, PageAndIconTestPageOffscreen) {
     tabs->setProperty("currentIndex", 2);
     ASSERT_TRUE(kltest::waitFor([&] { return view.find("mutationRows") != nullptr; }));
     view.grab("kelvora_admin_mutations.png");
+    // A tap on a status chip filters by it, and that chip turns white.
+    auto* mutations = qvariant_cast<QObject*>(
+        view.find("adminTabView")->property("item").value<QObject*>()->property("tabState"));
+    ASSERT_TRUE(mutations);
+    auto* all = kltest::findItem(view.page, "chip-all");
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(all->property("selected").toBool());
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
+    EXPECT_EQ(mutations->property("statusFilter").toString(), "all");
+    EXPECT_EQ(all->property("color").value<QColor>(), QColor("white"));
 
     kltest::PageView icons(QStringLiteral("qrc:/Pages/Settings/IconTestPage.qml"), QVariantMap{});
     ASSERT_NE(icons.page, nullptr);

@@ -640,6 +640,22 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
         return clearAll && clearAll->width() > 0;
     }));
     view.grab("midi_mappings_sheet.png");
+    // The arm row's behaviour chips: a tap on "Momentary" sets it, and that chip is selected.
+    QQuickItem* momentary = findVisible(view.page, "midi-item-labc:6-arm-momentary");
+    ASSERT_NE(momentary, nullptr);
+    EXPECT_FALSE(momentary->property("selected").toBool());
+    ASSERT_NE(mapper->state().map.find("labc:6#arm"), nullptr);
+    ASSERT_EQ(mapper->state().map.find("labc:6#arm")->behaviour,
+              MidiBindingBehaviour::toggleOnPress);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(momentary));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return mapper->state().map.find("labc:6#arm")->behaviour ==
+               MidiBindingBehaviour::followPedal;
+    }));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        momentary = findVisible(view.page, "midi-item-labc:6-arm-momentary");
+        return momentary && momentary->property("selected").toBool();
+    }));
     auto confirm = [&](bool tickActions) {
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(clearAll));
         QQuickItem* ok = nullptr;

@@ -54,7 +54,7 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
         state->selectTab(1);
         ASSERT_EQ(state->tab(), 1);
         ASSERT_TRUE(kltest::waitFor([&] {
-            return findVisible(view.page, QStringLiteral("showRow-%1").arg(alpha)) != nullptr;
+            return findVisible(view.page, QStringLiteral("showButtons-%1").arg(alpha)) != nullptr;
         }));
         // "+" is no longer dimmed: it opens the configure-show page for this patch.
         EXPECT_EQ(state->mainButtonReason(), "");
@@ -62,15 +62,21 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
         EXPECT_EQ(nav.currentName(), "create-show");
         nav.pop();
 
-        auto* row = findVisible(view.page, QStringLiteral("showRow-%1").arg(alpha));
-        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(row) - QPoint(200, 0));
+        // The show's row in the shared list: a tap on its title opens the timeline.
+        auto* list = findVisible(view.page, "managedShowList");
+        ASSERT_NE(list, nullptr);
+        auto* title = findVisible(list, "list-title-0");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->property("text").toString(), "Alpha");
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(title));
         EXPECT_EQ(nav.currentName(), "single-show");
         nav.pop();
         kltest::waitFor([] { return false; }, 200);
         view.grab("kelvora_patch_shows_tab.png");
 
         // Delete asks first; the show goes, and then the page says goodbye.
-        auto* del = findVisible(row, "deleteShowButton");
+        auto* buttons = findVisible(view.page, QStringLiteral("showButtons-%1").arg(alpha));
+        auto* del = findVisible(buttons, "deleteShowButton");
         ASSERT_NE(del, nullptr);
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(del));
         QQuickItem* confirm = nullptr;

@@ -10,6 +10,7 @@
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
 #include "Controllers/QueuePlayback/manual_channel_owners.h"
+#include "Models/Data/color_palette.h"
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
 #include "Pages/Show/Queue_Playback/list_row.h"
@@ -2659,6 +2660,13 @@ TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
         EXPECT_EQ(CircleColorPickerState::hueAt(c.x, c.y, 100), c.hue) << c.x << "," << c.y;
     for (const char* bad : {"", "#GGGGGG", "12", "#1234567", "red"})
         EXPECT_FALSE(CircleColorPickerState::parseHex(bad)) << bad;
+
+    // Its palette is the basic palette, in that palette's order.
+    const QVariantList palette = st.palette();
+    const std::vector<KLColorSwatch> basic = ColorPalette::basicPalette().swatches;
+    ASSERT_EQ(size_t(palette.size()), basic.size());
+    for (size_t i = 0; i < basic.size(); ++i)
+        EXPECT_EQ(palette[qsizetype(i)].value<QColor>(), basic[i].color()) << i;
 }
 
 // The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and

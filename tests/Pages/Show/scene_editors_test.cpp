@@ -982,6 +982,16 @@ TEST_F(SceneEditorsOnAShow, TheColourWheelFollowsADragAndTheLightsFollowTheWheel
         EXPECT_TRUE(editor->hue() < 5 || editor->hue() > 355) << editor->hue();
         EXPECT_TRUE(waitAdvancing([&] { return slot(1, 21) > slot(1, 23); }))
             << slot(1, 21) << " " << slot(1, 23);
+        // A tap on the palette's sixth swatch, blue: the wheel and the lights turn blue.
+        QQuickItem* blue = find(view.page, "swatch-5");
+        ASSERT_NE(blue, nullptr);
+        EXPECT_TRUE(blue->isVisible());
+        click(view, blue);
+        EXPECT_EQ(editor->hue(), 240);
+        EXPECT_DOUBLE_EQ(editor->saturation(), 1.0);
+        EXPECT_DOUBLE_EQ(editor->lightness(), 0.5);
+        EXPECT_TRUE(waitAdvancing([&] { return slot(1, 23) > slot(1, 21); }))
+            << slot(1, 21) << " " << slot(1, 23);
         grab(view, "kelvora_color_wheel_editor.png");
     }
     delete editor;

@@ -295,6 +295,26 @@ TEST_F(TimelineSheets, ThePresetsStripShowsChipsAndCardsAndADragPlacesAScene) {
     KLDialogHost::install(&view.window, &view.engine);
     kltest::waitFor([] { return false; }, 300);
     grab(view, "kelvora_timeline_presets_strip.png");
+    // A tap on a chip selects its category and only that chip takes the primary colour; the
+    // order of the chips stays.
+    const auto tapChip = [&](const QString& name) {
+        auto* chip = find(view.page, "chip-" + name);
+        ASSERT_NE(chip, nullptr) << name.toStdString();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(chip));
+        ASSERT_TRUE(kltest::waitFor([&] { return presets->selectedName() == name; }));
+        for (const char* other : {"Color", "Other"}) {
+            QQuickItem* c = nullptr;
+            ASSERT_TRUE(kltest::waitFor([&] {
+                c = find(view.page, QStringLiteral("chip-") + other);
+                return c && c->property("color").value<QColor>() ==
+                                QColor(name == QLatin1String(other) ? "#1F8CF9" : "#0673E0");
+            })) << other;
+        }
+        EXPECT_EQ(presets->chips()[0].toMap().value("name").toString(), "Color");
+    };
+    tapChip("Other");
+    EXPECT_EQ(presets->cards().size(), 1);
+    tapChip("Color");
     auto* card = find(view.page, QStringLiteral("preset-%1").arg(red));
     auto* target = find(view.page, QStringLiteral("placeholder-%1").arg(row2));
     ASSERT_NE(card, nullptr);
@@ -445,7 +465,11 @@ TEST_F(TimelineSheets, TheCategoryPageSearchesSelectsAndSavesAPreset) {
     ASSERT_TRUE(kltest::waitFor([&] { return save.rows().size() == 3; }));
     grab(view, "kelvora_preset_categories_save.png");
 
-    save.selectCategory("Gobos"); // fills the field only
+    // A tap on a row's arrow fills the field only.
+    auto* gobos = find(view.page, "category-Gobos");
+    ASSERT_NE(gobos, nullptr);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(gobos));
+    EXPECT_EQ(save.categoryName(), "Gobos");
     EXPECT_FALSE(closed);
     save.save();
     EXPECT_EQ(save.nameError(), "Gobos already has a preset named Spin");

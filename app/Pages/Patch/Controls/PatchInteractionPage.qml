@@ -310,20 +310,9 @@ Item {
                         font.pixelSize: 24
                         TapHandler { onTapped: page.host.openHexPad(page) }
                     }
-                    Grid {
-                        columns: 4
-                        Repeater {
-                            model: tab ? tab.picker.palette : []
-                            Item {
-                                width: 50; height: 50
-                                Rectangle {
-                                    objectName: "swatch-" + index
-                                    anchors.centerIn: parent; width: 40; height: 40; radius: 20
-                                    color: modelData
-                                    TapHandler { onTapped: tab.picker.tapSwatch(index) }
-                                }
-                            }
-                        }
+                    ColorPaletteGrid {
+                        swatches: tab ? tab.picker.palette : []
+                        onSwatchTapped: (index, swatch) => tab.picker.tapSwatch(index)
                     }
                 }
                 Item { Layout.fillWidth: true }

@@ -1,6 +1,6 @@
-// The colour scene editor: the HSL wheel with its lightness and saturation tracks, the
-// "Extended LED mixing" switch for fixtures with extra emitters, and the dimmer fader, inside
-// the scene editor frame.
+// The colour scene editor: the HSL wheel with its lightness and saturation tracks and the
+// palette, the "Extended LED mixing" switch for fixtures with extra emitters, and the dimmer
+// fader, inside the scene editor frame.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -56,9 +56,10 @@ Item {
                             onToggled: page.st.setExtendedMixing(checked)
                         }
                     }
-                    // The wheel's side: the smaller of the width less 116 and the height left
-                    // over, at most 500; the tracks take 100 under it.
-                    readonly property real side: Math.max(120, Math.min(page.width - 116 - (page.st.showDimmer ? 124 : 0),
+                    // The wheel's side: the smaller of the width less 116 (and the palette's
+                    // and the dimmer's columns) and the height left over, at most 500; the
+                    // tracks take 100 under it.
+                    readonly property real side: Math.max(120, Math.min(page.width - 116 - palette.width - 24 - (page.st.showDimmer ? 124 : 0),
                         body.height - 100 - (page.st.showExtendedSwitch ? 48 : 0) - 28, 500))
                     Item {
                         id: ring
@@ -163,6 +164,17 @@ Item {
                                 Qt.hsla(page.st.hue / 360, 1, page.st.lightness, 1)]
                         onTouched: (x) => page.st.touchSaturation(x, width)
                     }
+                }
+
+                // The palette beside the wheel, two to a row as the picker has it when laid
+                // out side by side; four on a screen taller than wide.
+                ColorPaletteGrid {
+                    id: palette
+                    objectName: "colorPalette"
+                    anchors.verticalCenter: parent.verticalCenter
+                    columns: page.width > page.height ? 2 : 4
+                    swatches: page.st.palette
+                    onSwatchTapped: (index, swatch) => page.st.pickSwatch(index)
                 }
 
                 EffectsPanelDMXSlider {

@@ -1,7 +1,9 @@
 #include "Pages/Show/Building_Block_Forms/scene_editor_forms.h"
 
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/LiveControl/colour_wheel_maths.h"
 #include "Controllers/LiveControl/pan_tilt_maths.h"
+#include "Models/Data/color_palette.h"
 #include "Models/Data/color_to_dmx.h"
 #include "Models/Data/timeline_row.h"
 #include "Providers/network/fixture_dmx_service.h"
@@ -232,6 +234,22 @@ void ColorTimelineFormState::touchRing(double x, double y, double w, double h) {
     double deg = std::atan2(y - h / 2, x - w / 2) * 180.0 / M_PI;
     if (deg < 0) deg += 360;
     colorChanged(deg, _saturation, _lightness);
+}
+
+QVariantList ColorTimelineFormState::palette() const {
+    QVariantList out;
+    for (const KLColorSwatch& swatch : ColorPalette::basicPalette().swatches)
+        out.push_back(swatch.color());
+    return out;
+}
+
+void ColorTimelineFormState::pickSwatch(int index) {
+    const std::vector<KLColorSwatch> swatches = ColorPalette::basicPalette().swatches;
+    if (index < 0 || index >= int(swatches.size())) return;
+    const QColor c = swatches[size_t(index)].color();
+    // The wheel's own conversion, so a swatch lands where the ring and the tracks would put it.
+    const Hsl hsl = rgbToHsl(Rgb8{c.red(), c.green(), c.blue()});
+    colorChanged(hsl.hue, hsl.saturation, hsl.lightness);
 }
 
 void ColorTimelineFormState::touchLightness(double x, double width) {

@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QVariantList>
 #include <memory>
 
 namespace kl {
@@ -64,6 +65,8 @@ class ColorTimelineFormState : public QObject {
     Q_PROPERTY(bool dimmerIncluded READ dimmerIncluded NOTIFY changed)
     Q_PROPERTY(bool percent READ percent NOTIFY changed)
     Q_PROPERTY(QColor color READ color NOTIFY changed)
+    // The swatches of the basic palette, in its order.
+    Q_PROPERTY(QVariantList palette READ palette CONSTANT)
     // The wheel's starting hue (0..360), saturation and lightness (0..1).
     Q_PROPERTY(double initialHue READ initialHue CONSTANT)
     Q_PROPERTY(double initialSaturation READ initialSaturation CONSTANT)
@@ -95,6 +98,9 @@ public:
     Q_INVOKABLE void touchRing(double x, double y, double w, double h);
     Q_INVOKABLE void touchLightness(double x, double width);
     Q_INVOKABLE void touchSaturation(double x, double width);
+    QVariantList palette() const;
+    // A tap on swatch `index` of the palette: its colour's hue, saturation and lightness.
+    Q_INVOKABLE void pickSwatch(int index);
     Q_INVOKABLE void dimmerMoved(double value);
     Q_INVOKABLE void setDimmerIncluded(bool on);
     Q_INVOKABLE void setExtendedMixing(bool on);

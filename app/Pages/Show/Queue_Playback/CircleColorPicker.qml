@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 ColumnLayout {
     id: picker
@@ -135,28 +136,12 @@ ColumnLayout {
         }
     }
 
-    Flow {
+    ColorPaletteGrid {
         objectName: "colorPickerPalette"
         visible: !picker.wheelOnly && !picker.noPalette
-        spacing: 6
-        Layout.fillWidth: true
-        Repeater {
-            model: st.palette
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "colorPickerSwatch_" + modelData.name
-                width: 26
-                height: 26
-                radius: 13
-                color: modelData.color
-                border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.3)
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: picker.interactive
-                    onClicked: st.pickColor(parent.modelData.color)
-                }
-            }
-        }
+        swatches: st.palette
+        swatchNamePrefix: "colorPickerSwatch_"
+        interactive: picker.interactive
+        onSwatchTapped: (index, swatch) => st.pickColor(swatch)
     }
 }

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: sheet
@@ -163,19 +164,21 @@ Rectangle {
                             text: optionsLine.mode === "behaviour" ? "On press:"
                                   : optionsLine.mode === "flash" ? "Flash" : "Velocity sets the level"
                         }
-                        Button {
+                        KLChoiceChip {
                             objectName: optionsLine.prefix + "-toggle"
                             visible: optionsLine.mode === "behaviour"
-                            text: "Toggle"
-                            highlighted: optionsLine.o.toggle === true
-                            onClicked: sheet.sheetState.setBehaviour(optionsLine.o.key, true)
+                            implicitHeight: 32
+                            label: "Toggle"
+                            selected: optionsLine.o.toggle === true
+                            onTapped: sheet.sheetState.setBehaviour(optionsLine.o.key, true)
                         }
-                        Button {
+                        KLChoiceChip {
                             objectName: optionsLine.prefix + "-momentary"
                             visible: optionsLine.mode === "behaviour"
-                            text: "Momentary"
-                            highlighted: optionsLine.o.toggle === false
-                            onClicked: sheet.sheetState.setBehaviour(optionsLine.o.key, false)
+                            implicitHeight: 32
+                            label: "Momentary"
+                            selected: optionsLine.o.toggle === false
+                            onTapped: sheet.sheetState.setBehaviour(optionsLine.o.key, false)
                         }
                         Switch {
                             objectName: optionsLine.prefix + "-flash"

@@ -145,11 +145,13 @@ Rectangle {
                 spacing: 6
                 Repeater {
                     model: sheet.sheetState.categories
+                    // The category the field holds is marked by a blue border, not a fill.
                     delegate: KLChoiceChip {
                         required property string modelData
                         objectName: "showCategoryChip_" + modelData
                         label: modelData
-                        selected: categoryField.text === modelData
+                        border.color: KLColors.blue
+                        border.width: categoryField.text === modelData ? 1.5 : 0
                         onTapped: categoryField.text = modelData
                     }
                 }

@@ -2,10 +2,9 @@
 
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/LiveControl/colour_wheel_maths.h"
-#include "Models/Data/effects_panel_ui_data.h"
+#include "Models/Data/color_palette.h"
 
 #include <QRegularExpression>
-#include <QVariantMap>
 #include <QtQml>
 #include <algorithm>
 #include <cmath>
@@ -51,8 +50,9 @@ void CircleColorPickerState::setHueInput(double degrees) {
 
 QVariantList CircleColorPickerState::palette() const {
     QVariantList out;
-    for (const QString& name : EffectsPanelUIData::allColors())
-        out.push_back(QVariantMap{{"name", name}, {"color", EffectsPanelUIData::getColor(name)}});
+    // The picker's palettes are the basic palette alone; its swatches in their order.
+    for (const KLColorSwatch& swatch : ColorPalette::basicPalette().swatches)
+        out.push_back(swatch.color());
     return out;
 }
 

@@ -27,7 +27,7 @@ class CircleColorPickerState : public QObject {
     Q_PROPERTY(QColor initialColor READ initialColor WRITE setInitialColor NOTIFY initialChanged)
     // Degrees from outside (MIDI): the thumb follows, nothing is reported. NaN: none.
     Q_PROPERTY(double hueInput READ hueInput WRITE setHueInput NOTIFY valueChanged)
-    // [{name, color}] in picker order.
+    // The colours of the basic palette's swatches, in its order.
     Q_PROPERTY(QVariantList palette READ palette CONSTANT)
 public:
     explicit CircleColorPickerState(QObject* parent = nullptr);

@@ -148,6 +148,10 @@ QueuePlaybackState::~QueuePlaybackState() {
     if (_dmx) {
         _dmx->releaseSource(DmxSource::effects);
         _dmx->flush();
+        // The members go after this body, and the last watch of the show player disposes the
+        // player, whose release of its layer changes the output's revision: by then the wheel
+        // records are gone, so the page must no longer hear it.
+        disconnect(_dmx.get(), nullptr, this, nullptr);
     }
     if (_midiWakelockHeld && _wakelock) _wakelock->release(kMidiWakeTag);
 }

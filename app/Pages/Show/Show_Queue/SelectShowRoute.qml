@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: route
@@ -47,48 +48,31 @@ Item {
         }
     }
 
-    ListView {
+    // The shows in the shared list, over the model that changes a row in place; a row and its
+    // add button hand back the same show. The page's own texts below stand for "No Results".
+    ModifiedList {
         id: list
         objectName: "selectShowList"
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
+        visible: items.length > 0
         model: session.listState ? session.listState.rowsModel : null
-        delegate: ItemDelegate {
-            id: showRow
-            required property var modelData
-            objectName: "selectShowRow_" + modelData.id
-            width: list.width
-            height: 80
-            rightPadding: 56 // the add button
-            contentItem: Item {
-                Column {
-                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
-                    spacing: 2
-                    Label {
-                        text: showRow.modelData.name
-                        color: "white"
-                        font.pixelSize: 17
-                    }
-                    Label {
-                        text: showRow.modelData.subtitle
-                        color: "#9E9E9E"
-                        font.pixelSize: 13
-                    }
-                }
-            }
-            onClicked: session.listState.tapRow(showRow.modelData.id)
-            // The row's own button hands the same show back.
+        items: session.listState ? session.listState.rowsModel.items : []
+        listItemColor: "#1E1E1E"
+        titleOf: function(row) { return row.name }
+        subtitleOf: function(row) { return row.subtitle }
+        onItemTapped: (row) => session.listState.tapRow(row.id)
+        trailingOf: Component {
             ToolButton {
-                id: addButton
-                objectName: "selectShowAdd_" + showRow.modelData.id
-                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                readonly property var show: parent ? parent.rowItem : ({})
+                objectName: "selectShowAdd_" + show.id
                 width: 40
                 height: 80
                 text: "+"
                 font.pixelSize: 24
-                onClicked: session.listState.choose(showRow.modelData.id)
+                onClicked: session.listState.choose(show.id)
             }
         }
     }
@@ -108,7 +92,7 @@ Item {
     Label {
         anchors.centerIn: parent
         visible: session.listState !== null && !session.listState.loading && !session.listState.failed
-                 && list.count === 0
+                 && list.items.length === 0
         text: session.listState ? session.listState.emptyText : ""
         color: "#BDBDBD"
     }

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelvora 1.0
+import "../../../Views"
 
 Item {
     id: strip
@@ -62,25 +63,26 @@ Item {
             spacing: 6
             clip: true
             model: strip.presets.chips
-            delegate: Rectangle {
-                id: chip
+            // The selected category's chip on the primary colour with its count in the chip
+            // icon colour; the others on the secondary colour, their counts in the primary.
+            delegate: KLChoiceChip {
                 required property var modelData
                 objectName: "chip-" + modelData.name
                 height: 43
-                width: chipRow.implicitWidth + 20
+                horizontalPadding: 10
                 radius: 8
-                color: modelData.selected ? strip.primaryColor : strip.secondaryColor
                 border.color: strip.primaryColor
-                Row {
-                    id: chipRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Label { text: chip.modelData.label; color: "white"; font.pixelSize: 14
-                            elide: Text.ElideRight; width: Math.min(implicitWidth, 160) }
-                    Label { text: chip.modelData.count; font.bold: true; font.pixelSize: 14
-                            color: chip.modelData.selected ? strip.chipIconColor : strip.primaryColor }
-                }
-                MouseArea { anchors.fill: parent; onClicked: strip.presets.selectChip(chip.modelData.name) }
+                label: modelData.label
+                count: String(modelData.count)
+                selected: modelData.selected
+                selectedColor: strip.primaryColor
+                unselectedColor: strip.secondaryColor
+                labelColor: "white"
+                labelFont: KLTextStyles.font(14, 400)
+                labelMaxWidth: 160
+                countColor: strip.primaryColor
+                selectedCountColor: strip.chipIconColor
+                onTapped: strip.presets.selectChip(modelData.name)
             }
         }
     }

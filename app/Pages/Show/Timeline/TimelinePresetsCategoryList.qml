@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: page
@@ -53,45 +54,38 @@ Rectangle {
                text: "\u2315"; font.pixelSize: 20; color: "#757575" }
     }
 
+    // In selection mode the list fills the page under the search field and makes only the rows
+    // in view; in save mode it is as tall as its rows and the page scrolls it with the form.
     Flickable {
+        id: scroller
         anchors { top: searchField.bottom; topMargin: 12; left: parent.left; right: parent.right; bottom: parent.bottom
                   leftMargin: page.margin; rightMargin: page.margin }
         contentHeight: body.implicitHeight
+        interactive: page.pageState.saveMode
         clip: true
         Column {
             id: body
             width: parent.width
             spacing: 12
-            BusyIndicator {
-                objectName: "categoryProgress"
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: page.pageState.showProgress
-                running: visible
-            }
-            Repeater {
-                model: page.pageState.rows
-                delegate: Rectangle {
-                    id: row
-                    required property var modelData
-                    objectName: "category-" + modelData.name
-                    width: body.width
-                    height: 80
-                    color: "#192732"
-                    Column {
-                        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter; right: arrow.left }
-                        Label { text: row.modelData.name; color: "white"; font.pixelSize: 16; elide: Text.ElideRight; width: parent.width }
-                        Label { text: row.modelData.subtitle; color: "#BDBDBD"; font.pixelSize: 13 }
-                    }
+            // The shared list: its spinner while nothing matches (or nothing is read yet); a
+            // tap on a row or on its arrow chooses the category.
+            ModifiedList {
+                id: categories
+                objectName: "categoryList"
+                width: body.width
+                height: page.pageState.saveMode ? Math.max(1, items.length) * 81 + 60 : scroller.height
+                items: page.pageState.rows
+                isLoading: page.pageState.showProgress
+                titleOf: function(row) { return row.name }
+                subtitleOf: function(row) { return row.subtitle }
+                onItemTapped: (row) => page.pageState.selectCategory(row.name)
+                trailingOf: Component {
                     ToolButton {
-                        id: arrow
-                        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                        readonly property var category: parent ? parent.rowItem : ({})
+                        objectName: "category-" + category.name
                         text: "\u203A"
                         font.pixelSize: 26
-                        onClicked: page.pageState.selectCategory(row.modelData.name)
-                    }
-                    MouseArea {
-                        anchors { fill: parent; rightMargin: 56 }
-                        onClicked: page.pageState.selectCategory(row.modelData.name)
+                        onClicked: page.pageState.selectCategory(category.name)
                     }
                 }
             }
