@@ -6,6 +6,8 @@ import Kelvora 1.0
 Item {
     id: root
     property string text
+    // A centred title keeps its middle where it was as it shrinks.
+    property alias horizontalAlignment: label.horizontalAlignment
     implicitHeight: label.implicitHeight
     clip: true
     TextMetrics { id: metrics; font: KLTextStyles.header.font; text: root.text }

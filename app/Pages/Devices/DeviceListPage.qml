@@ -7,6 +7,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../Help"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -35,13 +36,13 @@ Rectangle {
             font.pixelSize: 22
             onClicked: page.pageState.back()
         }
-        Label {
+        KLAppBarTitle {
             objectName: "deviceListTitle"
             anchors.centerIn: parent
+            // Clear of the back arrow at the left and the buttons at the right.
+            width: Math.max(0, parent.width - 2 * 300)
+            horizontalAlignment: Text.AlignHCenter
             text: "Kelvora Devices"
-            color: "white"
-            font.pixelSize: 20
-            font.bold: true
             TapHandler { onDoubleTapped: page.pageState.toggleDebugMode() }
         }
         RowLayout {

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../../Views"
 import Kelvora 1.0
 
 Page {
@@ -33,10 +34,8 @@ Page {
                 font.pixelSize: 28
                 onClicked: page.pageState.back()
             }
-            Label {
+            KLAppBarTitle {
                 text: "Patch a Fixture"
-                font.pixelSize: 20
-                fontSizeMode: Text.HorizontalFit
                 Layout.fillWidth: true
                 Layout.leftMargin: 56 // past the floating menu bubble
             }

@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "../../Views"
 
 Rectangle {
     id: bar
@@ -23,17 +24,11 @@ Rectangle {
         font.pixelSize: 22
         onClicked: bar.back()
     }
-    Label {
+    KLAppBarTitle {
         anchors.centerIn: parent
-        width: parent.width - 320
+        width: Math.max(0, parent.width - 320)
         horizontalAlignment: Text.AlignHCenter
         text: bar.title
-        color: "white"
-        font.pixelSize: 20
-        font.bold: true
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 14
-        elide: Text.ElideRight
     }
     RowLayout {
         id: actionRow

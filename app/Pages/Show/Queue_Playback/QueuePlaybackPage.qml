@@ -8,6 +8,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../../Common"
+import "../../../Views"
 
 // The page is the content of the lock-out's shell: while locked its lock button and back ask
 // for the code, and in lock-all the shell's overlay takes every touch and key.
@@ -124,15 +125,16 @@ LockoutShell {
                 onClicked: page.pageState.back()
                 LockoutLockIcon { anchors.centerIn: parent }
             }
-            Label {
+            KLAppBarTitle {
                 objectName: "queuePlaybackTitle"
                 anchors.centerIn: parent
+                // Centred, and clear of the controls on both sides.
+                width: Math.max(0, parent.width - 2 * Math.max(barActions.width + 8, 64))
+                horizontalAlignment: Text.AlignHCenter
                 text: page.pageState.name
-                color: "white"
-                font.pixelSize: 20
-                font.bold: true
             }
             Row {
+                id: barActions
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
