@@ -30,16 +30,18 @@ GROUPED = (".text.startup", ".text.unlikely", ".text.hot", ".text.exit")
 
 
 def executed_functions(callgrind_out):
-    """{mangled name: source file names} of the functions of app.so that ran."""
-    names, ob, fl = {}, None, ""
+    """{mangled name: source file names} of the functions that ran.
+
+    Every function callgrind names counts, whatever object it gives: it names the object of
+    many of app.so's functions "???" (and a recursive call's context "name'2"), and the
+    library's own symbol table (nm) decides which names are its functions."""
+    names, fl = {}, ""
     with open(callgrind_out, errors="replace") as f:
         for line in f:
-            if line.startswith("ob="):
-                ob = line[3:].strip()
-            elif line.startswith("fl="):
+            if line.startswith("fl="):
                 fl = line[3:].strip().rsplit("/", 1)[-1]
-            elif line.startswith("fn=") and ob and ob.endswith("/app.so"):
-                names.setdefault(line[3:].strip(), set()).add(fl)
+            elif line.startswith("fn="):
+                names.setdefault(line[3:].strip().split("'")[0], set()).add(fl)
     return names
 
 

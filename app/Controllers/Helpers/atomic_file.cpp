@@ -90,10 +90,14 @@ int removeStaleDownloads(const QString& folder, const QDateTime& before) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) return 0;
     int removed = 0;
-    const auto entries = dir.entryInfoList({QStringLiteral("*") + QLatin1String(kDownloadSuffix)},
-                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    // The suffix is compared here, not given as a name filter: a filter is matched through a
+    // regular expression, and this runs at every start, before the first frame, where nothing
+    // else needs the expression engine loaded.
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& e : entries)
-        if (e.lastModified() < before && QFile::remove(e.absoluteFilePath())) ++removed;
+        if (e.fileName().endsWith(QLatin1String(kDownloadSuffix), Qt::CaseInsensitive) &&
+            e.lastModified() < before && QFile::remove(e.absoluteFilePath()))
+            ++removed;
     return removed;
 }
 

@@ -64,25 +64,29 @@ int KeepAliveHttp::openConnections() const {
     return int(_connections.size());
 }
 
-QString KeepAliveHttp::refusal() const {
+const QString& KeepAliveHttp::refusal() {
+    if (_refusal) return *_refusal;
     // The request carries the account's token: it goes only where the host's own client would
     // send it, and over TLS whenever the address says https.
-    if (!cloudUrlAllowed(_endpoint)) return refusedUrlText(_endpoint.toString());
-    if (_endpoint.scheme() == QLatin1String("https")) {
+    QString why;
+    if (!cloudUrlAllowed(_endpoint)) {
+        why = refusedUrlText(_endpoint.toString());
+    } else if (_endpoint.scheme() == QLatin1String("https")) {
 #ifdef QT_NO_SSL
-        return QStringLiteral("Refused %1: this build has no TLS support")
-            .arg(urlForMessage(_endpoint.toString()));
+        why = QStringLiteral("Refused %1: this build has no TLS support")
+                  .arg(urlForMessage(_endpoint.toString()));
 #else
         if (!QSslSocket::supportsSsl())
-            return QStringLiteral("Refused %1: TLS is not available on this computer")
-                .arg(urlForMessage(_endpoint.toString()));
+            why = QStringLiteral("Refused %1: TLS is not available on this computer")
+                      .arg(urlForMessage(_endpoint.toString()));
 #endif
     }
-    return {};
+    _refusal = std::move(why);
+    return *_refusal;
 }
 
 std::uint64_t KeepAliveHttp::post(QByteArray body, Done done) {
-    if (const QString why = refusal(); !why.isEmpty()) {
+    if (const QString& why = refusal(); !why.isEmpty()) {
         const std::uint64_t id = _nextId++;
         QMetaObject::invokeMethod(
             this, [done = std::move(done), why] { done(Answer{.error = why}); },
@@ -91,7 +95,9 @@ std::uint64_t KeepAliveHttp::post(QByteArray body, Done done) {
     }
     Request r;
     r.id = _nextId++;
-    r.wire = _head + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray length = QByteArray::number(body.size());
+    r.wire.reserve(_head.size() + length.size() + 4 + body.size());
+    r.wire.append(_head).append(length).append("\r\n\r\n").append(body);
     r.done = std::move(done);
     _queue.push_back(std::move(r));
     const std::uint64_t id = _queue.back().id;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpSocket;
@@ -65,8 +66,9 @@ private:
     };
     struct Connection;
 
-    // Why a request to this endpoint may not be sent (empty: it may).
-    QString refusal() const;
+    // Why a request to this endpoint may not be sent (empty: it may). Worked out at the first
+    // request and kept: the endpoint never changes, and neither does the TLS support.
+    const QString& refusal();
     void dispatch();
     void start(Connection& c, Request r);
     void onReadable(Connection& c);
@@ -74,7 +76,8 @@ private:
     void finish(Connection& c, Answer a, bool keep);
     bool parse(Connection& c, Answer& out, bool& keep, bool closed, QString& bad);
 
-    QUrl _endpoint;
+    const QUrl _endpoint;
+    std::optional<QString> _refusal;
     QByteArray _head;
     std::deque<Request> _queue;
     std::vector<std::unique_ptr<Connection>> _connections;

@@ -287,80 +287,100 @@ Item {
         }
     }
 
-    // The password-reset dialog: a tap outside does not close it.
-    Dialog {
-        id: resetDialog
-        font.capitalization: Font.MixedCase
-        // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: KLColors.modalVeil }
-        objectName: "resetDialog"
-        anchors.centerIn: parent
-        width: Math.min(440, page.width - 48)
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        title: "Reset Password"
-        visible: page.pageState.resetDialogOpen
-        onRejected: page.pageState.cancelReset()
+    // The password-reset dialog: a tap outside does not close it. Each dialog is made the
+    // first time it opens, not with the page: most visits open neither, and a dialog with its
+    // fields and buttons costs the page's first frame and its memory as much as the card does.
+    // Once made it stays, so that it closes with its own transition.
+    Loader {
+        objectName: "resetDialogLoader"
+        anchors.fill: parent
+        active: page.pageState.resetDialogOpen || status === Loader.Ready
+        sourceComponent: resetDialogComponent
+    }
+    Component {
+        id: resetDialogComponent
+        Dialog {
+            font.capitalization: Font.MixedCase
+            // The dark scrim of every dialog (the style's own is light in the dark theme).
+            Overlay.modal: Rectangle { color: KLColors.modalVeil }
+            objectName: "resetDialog"
+            anchors.centerIn: parent
+            width: Math.min(440, page.width - 48)
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            title: "Reset Password"
+            visible: page.pageState.resetDialogOpen
+            onRejected: page.pageState.cancelReset()
 
-        ColumnLayout {
-            width: parent.width
-            spacing: 8
-            Label {
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                text: "You will be sent an email with instructions to reset your password. "
+            ColumnLayout {
+                width: parent.width
+                spacing: 8
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "You will be sent an email with instructions to reset your password. "
+                }
+                TextField {
+                    objectName: "resetEmailField"
+                    Layout.fillWidth: true
+                    placeholderText: "Email Address"
+                    enabled: !page.pageState.busy
+                    text: page.pageState.resetEmail
+                    onTextEdited: page.pageState.resetEmail = text
+                }
+                FieldError {
+                    objectName: "resetEmailError"
+                    text: page.pageState.resetEmailError
+                }
             }
-            TextField {
-                objectName: "resetEmailField"
-                Layout.fillWidth: true
-                placeholderText: "Email Address"
-                enabled: !page.pageState.busy
-                text: page.pageState.resetEmail
-                onTextEdited: page.pageState.resetEmail = text
-            }
-            FieldError {
-                objectName: "resetEmailError"
-                text: page.pageState.resetEmailError
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: "Cancel"
-                flat: true
-                onClicked: page.pageState.cancelReset()
-            }
-            Button {
-                objectName: "resetButton"
-                text: "Reset"
-                flat: true
-                onClicked: page.pageState.submitReset()
+            footer: DialogButtonBox {
+                Button {
+                    text: "Cancel"
+                    flat: true
+                    onClicked: page.pageState.cancelReset()
+                }
+                Button {
+                    objectName: "resetButton"
+                    text: "Reset"
+                    flat: true
+                    onClicked: page.pageState.submitReset()
+                }
             }
         }
     }
 
     // The error dialog.
-    Dialog {
-        font.capitalization: Font.MixedCase
-        // The dark scrim of every dialog (the style's own is light in the dark theme).
-        Overlay.modal: Rectangle { color: KLColors.modalVeil }
-        objectName: "errorDialog"
-        anchors.centerIn: parent
-        width: Math.min(440, page.width - 48)
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        title: page.pageState.dialogTitle
-        visible: page.pageState.dialogVisible
-        Label {
-            objectName: "errorDialogText"
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: page.pageState.dialogText
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: "Okay"
-                flat: true
-                onClicked: page.pageState.closeDialog()
+    Loader {
+        objectName: "errorDialogLoader"
+        anchors.fill: parent
+        active: page.pageState.dialogVisible || status === Loader.Ready
+        sourceComponent: errorDialogComponent
+    }
+    Component {
+        id: errorDialogComponent
+        Dialog {
+            font.capitalization: Font.MixedCase
+            // The dark scrim of every dialog (the style's own is light in the dark theme).
+            Overlay.modal: Rectangle { color: KLColors.modalVeil }
+            objectName: "errorDialog"
+            anchors.centerIn: parent
+            width: Math.min(440, page.width - 48)
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            title: page.pageState.dialogTitle
+            visible: page.pageState.dialogVisible
+            Label {
+                objectName: "errorDialogText"
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: page.pageState.dialogText
+            }
+            footer: DialogButtonBox {
+                Button {
+                    text: "Okay"
+                    flat: true
+                    onClicked: page.pageState.closeDialog()
+                }
             }
         }
     }

@@ -46,11 +46,33 @@ int addBundledFont(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
-// Adds the bundled files; with readSystemFonts, then has the font database read the system's
-// fonts too (fontconfig's list of every installed face), which the first text would otherwise
-// do on the UI thread. QFontDatabase is thread-safe, so this may run on any thread.
+// The family and styles of the bundled files, as the font database names them.
+const char* const kBundledFamily = "Cantarell";
+const char* const kBundledStyles[] = {"Thin", "Light", "Regular", "Bold", "Extra Bold"};
+
+// Whether the system's fonts already hold every bundled face. The bundled files are copies of
+// the system's font package: added beside it, the same five faces would be read and kept twice,
+// the whole of each bundled file resident for a face that text is then drawn from the system's
+// copy of anyway.
+bool systemHasBundledFaces() {
+    const QString family = QString::fromLatin1(kBundledFamily);
+    if (!QFontDatabase::families().contains(family)) return false;
+    const QStringList styles = QFontDatabase::styles(family);
+    for (const char* style : kBundledStyles)
+        if (!styles.contains(QString::fromLatin1(style))) return false;
+    return true;
+}
+
+// With readSystemFonts, has the font database read the system's fonts first (fontconfig's list
+// of every installed face, which the first text would otherwise read on the UI thread), and
+// uses the system's faces when they are the bundled ones; else adds the bundled files.
+// QFontDatabase is thread-safe, so this may run on any thread.
 FontLoad addBundledFonts(bool readSystemFonts) {
     FontLoad out;
+    if (readSystemFonts && systemHasBundledFaces()) {
+        out.family = QString::fromLatin1(kBundledFamily);
+        return out;
+    }
     for (const char* f : kFontFiles) {
         const int id = addBundledFont(QString::fromLatin1(f));
         if (id < 0) {
@@ -60,7 +82,6 @@ FontLoad addBundledFonts(bool readSystemFonts) {
         const QStringList fams = QFontDatabase::applicationFontFamilies(id);
         if (!fams.isEmpty() && out.family.isEmpty()) out.family = fams.first();
     }
-    if (readSystemFonts) QFontDatabase::families();
     return out;
 }
 

@@ -2,9 +2,55 @@
 
 #include "Controllers/Database/sql/table_records.h"
 
-#include <QRegularExpression>
-
 namespace kl::sql {
+
+namespace {
+
+bool isSpace(QChar c) {
+    return c.isSpace();
+}
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+qsizetype skipSpaces(const QString& s, qsizetype at) {
+    while (at < s.size() && isSpace(s[at]))
+        ++at;
+    return at;
+}
+
+// The first "REFERENCES <table> (<columns>)" of a constraint, and the ON DELETE CASCADE or
+// SET NULL right after it. Read by hand rather than by a regular expression: every table's
+// columns are made when the database opens, before the first frame, and the expression engine
+// (its compiler and its JIT) would be loaded for this alone.
+void readReference(const QString& constraint, QString* table, OnDelete* onDelete) {
+    const QLatin1String kw("REFERENCES");
+    for (qsizetype at = constraint.indexOf(kw); at >= 0; at = constraint.indexOf(kw, at + 1)) {
+        qsizetype i = at + kw.size();
+        const qsizetype nameAt = skipSpaces(constraint, i);
+        if (nameAt == i) continue;
+        i = nameAt;
+        while (i < constraint.size() && isWordChar(constraint[i]))
+            ++i;
+        if (i == nameAt) continue;
+        const qsizetype nameEnd = i;
+        i = skipSpaces(constraint, i);
+        if (i >= constraint.size() || constraint[i] != QLatin1Char('(')) continue;
+        const qsizetype close = constraint.indexOf(QLatin1Char(')'), i + 1);
+        if (close < 0) continue;
+        *table = constraint.mid(nameAt, nameEnd - nameAt);
+        *onDelete = OnDelete::none;
+        i = skipSpaces(constraint, close + 1);
+        if (i == close + 1) return;
+        const QStringView rest = QStringView(constraint).mid(i);
+        if (rest.startsWith(QLatin1String("ON DELETE CASCADE")))
+            *onDelete = OnDelete::cascade;
+        else if (rest.startsWith(QLatin1String("ON DELETE SET NULL")))
+            *onDelete = OnDelete::setNull;
+        return;
+    }
+}
+
+} // namespace
 
 const char* sqlTypeName(ColumnType type) {
     switch (type) {
@@ -82,16 +128,7 @@ ColumnInfo makeColumn(const char* name, const char* member, ColumnType type, boo
     if (type == ColumnType::boolean && c.constraint.isEmpty())
         c.constraint = QStringLiteral("CHECK (\"%1\" IN (0, 1))").arg(c.name);
     c.autoIncrement = c.constraint.contains(QStringLiteral("AUTOINCREMENT"));
-    static const QRegularExpression ref(
-        QStringLiteral("REFERENCES\\s+(\\w+)\\s*\\([^)]*\\)(?:\\s+ON DELETE (CASCADE|SET NULL))?"));
-    const auto m = ref.match(c.constraint);
-    if (m.hasMatch()) {
-        c.referencedTable = m.captured(1);
-        const QString action = m.captured(2);
-        c.onDelete = action == QStringLiteral("CASCADE")    ? OnDelete::cascade
-                     : action == QStringLiteral("SET NULL") ? OnDelete::setNull
-                                                            : OnDelete::none;
-    }
+    readReference(c.constraint, &c.referencedTable, &c.onDelete);
     return c;
 }
 

@@ -69,6 +69,43 @@ TEST(GeneratedCode, CreateStatementsMatchTheSchema) {
                        "(local_id) ON DELETE SET NULL"));
 }
 
+// A column's constraint names the table it points into and what a delete there does to it;
+// only a whole REFERENCES clause counts, and the delete rule only right after it.
+TEST(GeneratedCode, ReferencesAreReadFromTheConstraint) {
+    using sql::OnDelete;
+    struct Case {
+        const char* constraint;
+        const char* table;
+        OnDelete onDelete;
+    };
+    const Case cases[] = {
+        {KL_REF_CASCADE("drift_patches"), "drift_patches", OnDelete::cascade},
+        {KL_REF_SET_NULL("drift_effect_presets"), "drift_effect_presets", OnDelete::setNull},
+        {"REFERENCES drift_shows(local_id)", "drift_shows", OnDelete::none},
+        {"UNIQUE REFERENCES  drift_shows \t(local_id)  ON DELETE CASCADE", "drift_shows",
+         OnDelete::cascade},
+        {"REFERENCES drift_shows (local_id) ON DELETE RESTRICT", "drift_shows", OnDelete::none},
+        {"REFERENCES drift_shows (local_id) ON DELETE NO ACTION", "drift_shows", OnDelete::none},
+        {"REFERENCES drift_shows (local_id)ON DELETE CASCADE", "drift_shows", OnDelete::none},
+        {"REFERENCES (local_id) REFERENCES drift_fixtures (local_id) ON DELETE SET NULL",
+         "drift_fixtures", OnDelete::setNull},
+        {"REFERENCES drift_shows (local_id", "", OnDelete::none},
+        {"REFERENCESdrift_shows (local_id)", "", OnDelete::none},
+        {"CHECK (x > 0)", "", OnDelete::none},
+        {"", "", OnDelete::none},
+    };
+    for (const Case& c : cases) {
+        const auto column =
+            sql::makeColumn("x", "x", sql::ColumnType::integer, true, {}, c.constraint, 1);
+        EXPECT_EQ(column.referencedTable, QString::fromLatin1(c.table)) << c.constraint;
+        EXPECT_EQ(column.onDelete, c.onDelete) << c.constraint;
+    }
+    const auto* row = DriftTimelineRowsTable::info().column(QStringLiteral("show_local_id"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->referencedTable, QStringLiteral("drift_shows"));
+    EXPECT_EQ(row->onDelete, OnDelete::cascade);
+}
+
 struct FamilyCase {
     const sql::TableInfo& info;
     const char* rowClass;
