@@ -128,6 +128,8 @@ private:
     void failStart(const std::shared_ptr<StartSignal>& start, const QString& error);
     void closePorts(bool includingExit);
     void setRunning(bool value);
+    void clearRoutes();
+    void dropEmptyUniverses();
 
     EngineWorkerSpawner _spawner;
     QString _bindAddress = QStringLiteral("0.0.0.0");
@@ -148,6 +150,9 @@ private:
     // What the workers sent, written by them at each flush (see EngineSentBuffers).
     std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();
     std::vector<std::pair<int, std::vector<UniverseRoute>>> _routes; // first added first
+    std::unordered_map<int, std::size_t> _routeAt;                   // universe -> its place
+    // The universes each node routes, so that one node's routes change without a walk of all.
+    std::unordered_map<NodeId, std::vector<int>> _nodeUniverses;
     std::unordered_map<NodeId, QHostAddress> _nodeAddresses;
     std::vector<Timer> _waitTimers;
 };

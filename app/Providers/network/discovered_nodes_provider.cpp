@@ -98,6 +98,21 @@ std::shared_ptr<const NodeMap> DiscoveredNodesNotifier::state() const {
     return _state;
 }
 
+std::optional<Mac> DiscoveredNodesNotifier::macAt(const QHostAddress& address) const {
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    for (const auto& [id, node] : current()) {
+        if (!node.ipAddress) continue;
+        if (v4) {
+            bool ok = false;
+            if (node.ipAddress->toIPv4Address(&ok) == ip && ok) return id.mac;
+            if (node.ipAddress->protocol() == QAbstractSocket::IPv4Protocol) continue;
+        }
+        if (node.ipAddress->isEqual(address)) return id.mac;
+    }
+    return std::nullopt;
+}
+
 void DiscoveredNodesNotifier::beginBatch() {
     ++_batchDepth;
 }

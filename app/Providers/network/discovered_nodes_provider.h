@@ -72,6 +72,10 @@ public:
     const ArtnetNodeState* node(const NodeId& id) const { return current().find(id); }
     int count() const { return int(current().size()); }
     std::size_t udpCount() const { return _udpByAge.size(); }
+    // The MAC of the first node (in the map's order) whose address is `address`. Reads the
+    // changes of a running batch as they stand without publishing them: a flood of datagrams
+    // from known addresses costs no copy of the map.
+    std::optional<Mac> macAt(const QHostAddress& address) const;
 
     // Changes between the two publish once, at the end (nested: at the outer end).
     void beginBatch();
