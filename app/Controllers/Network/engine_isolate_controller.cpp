@@ -4,6 +4,9 @@
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kl {
 
@@ -83,6 +86,7 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
                     return;
                 }
             }
+            ++_eventsSinceTrim;
             handleEvent(m, startSignal);
         });
     // A storm of datagrams must not hold the UI thread: its timers and input run between
@@ -94,6 +98,10 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
         },
         [this] {
             if (onEventsEnd) onEventsEnd();
+            // Once the events have stopped for a moment: by then the worker has taken the
+            // routes they changed too, and freed their messages.
+            if (_eventsSinceTrim >= kEventsBeforeTrim && _mainPort && _mainPort->waiting() == 0)
+                _trimTimer = kl::clock().singleShot(kTrimDelay, [this] { giveBackFreedMemory(); });
         });
 
     const auto nowMs =
@@ -125,6 +133,15 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
 
     _worker =
         _spawner(_workerName, _mainPort->sendPort(), _exitPort->sendPort(), _errorPort->sendPort());
+}
+
+// The allocator keeps what a flood's datagrams and replaced replies took (spread over the UI
+// thread's and the worker's heaps) unless told; a trim is a fraction of a millisecond.
+void EngineIsolateController::giveBackFreedMemory() {
+    _eventsSinceTrim = 0;
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void EngineIsolateController::failStart(const std::shared_ptr<StartSignal>& start,

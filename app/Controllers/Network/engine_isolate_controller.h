@@ -102,6 +102,10 @@ public:
 
     // Events handed over per turn of the UI thread's loop; the rest wait for the next turn.
     static constexpr std::size_t kEventSlice = 64;
+    // Once this many events were handed over and none waits any more (a burst or a flood has
+    // been taken in), the memory freed meanwhile goes back to the system.
+    static constexpr std::size_t kEventsBeforeTrim = 4096;
+    static constexpr auto kTrimDelay = std::chrono::milliseconds(200);
 
 signals:
     void runningChanged(bool running);
@@ -129,6 +133,7 @@ private:
     void closePorts(bool includingExit);
     void setRunning(bool value);
     void clearRoutes();
+    void giveBackFreedMemory();
     void dropEmptyUniverses();
 
     EngineWorkerSpawner _spawner;
@@ -155,6 +160,8 @@ private:
     std::unordered_map<NodeId, std::vector<int>> _nodeUniverses;
     std::unordered_map<NodeId, QHostAddress> _nodeAddresses;
     std::vector<Timer> _waitTimers;
+    std::size_t _eventsSinceTrim = 0;
+    Timer _trimTimer;
 };
 
 } // namespace kl

@@ -24,6 +24,11 @@ bool sameReplyBytes(const ArtnetPollReplyPacket& a, const ArtnetPollReplyPacket&
 // ---------------------------------------------------------------------------------------------
 // NodeMap
 
+NodeMap::NodeMap(const NodeMap& other, std::size_t room) : _index(other._index) {
+    _entries.reserve(other._entries.size() + room);
+    _entries.insert(_entries.end(), other._entries.begin(), other._entries.end());
+}
+
 const ArtnetNodeState* NodeMap::find(const NodeId& id) const {
     auto it = _index.find(id);
     return it == _index.end() ? nullptr : &_entries[it->second].second;
@@ -124,7 +129,9 @@ void DiscoveredNodesNotifier::endBatch() {
 }
 
 NodeMap& DiscoveredNodesNotifier::edit() {
-    if (!_draft) _draft = std::make_shared<NodeMap>(*_state);
+    // Room for a slice of new nodes (a batch is one slice of the engine's events).
+    constexpr std::size_t kRoom = 64;
+    if (!_draft) _draft = std::make_shared<NodeMap>(*_state, kRoom);
     return *_draft;
 }
 

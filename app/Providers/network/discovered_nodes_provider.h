@@ -35,6 +35,11 @@ class NodeMap {
 public:
     using Entry = std::pair<NodeId, ArtnetNodeState>;
 
+    NodeMap() = default;
+    // A copy with room for `room` more entries: a copy made to be changed grows without
+    // doubling its whole list for the first new node.
+    NodeMap(const NodeMap& other, std::size_t room);
+
     const ArtnetNodeState* find(const NodeId& id) const;
     bool contains(const NodeId& id) const { return find(id) != nullptr; }
     // Replaces an existing entry in place, or appends.
