@@ -480,12 +480,13 @@ int main(int argc, char** argv) {
                                  std::map<std::string, double>{})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    // The process's idle figure is the engine's alone (about 24 MB): 1.5x the application's
-    // idle (68 MB) allows 34 MB over it.
+    // The process's idle figure is the engine's alone (about 20 MB): 1.5x the application's
+    // idle (68 MB) allows 34 MB over it, and the engine alone keeps within 1.5x its own.
     benchmark::RegisterBenchmark("BM_Garbage", BM_Flood, "garbage",
                                  std::map<std::string, double>{{"ui_stall_ms", 100},
                                                                {"output_gap_vs_flush", 3},
-                                                               {"rss_over_idle_mb", 34}},
+                                                               {"rss_over_idle_mb", 34},
+                                                               {"rss_vs_idle", 1.5}},
                                  std::map<std::string, double>{{"valid_nodes_seen", 100}})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include "Models/Configuration/themes.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Devices/device_list_page.h"
+#include "Pages/Devices/device_pages.h"
 #include "Pages/Patch/patch_routes.h"
 #include "Pages/Patch/single_patch_page.h"
 #include "Pages/Show/Show_Queue/show_queue_list.h"
@@ -40,7 +41,10 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +52,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -414,9 +419,170 @@ double rssMb() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+double worst(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// A node tile fully in the list's view, or null.
+QQuickItem* tileInView(QQuickItem* list, QQuickItem* at) {
+    if (!at || !at->isVisible()) return nullptr;
+    if (at->objectName().startsWith(QLatin1String("node-"))) {
+        const QRectF r = at->mapRectToItem(list, QRectF(0, 0, at->width(), 100));
+        return r.top() >= 0 && r.bottom() <= list->height() ? at : nullptr;
+    }
+    for (QQuickItem* c : at->childItems())
+        if (QQuickItem* f = tileInView(list, c)) return f;
+    return nullptr;
+}
+
+struct Clicks {
+    std::vector<double> tile, back; // ms from the click to the frame that shows its effect
+    int answered = 0;
+    int pagesMade = 0; // node pages the tile clicks opened
+};
+
+// Clicks while rounds of replies arrive, as a hand clicks: each click is queued to the UI thread
+// from a thread of its own at its moment, so it waits for whatever the UI thread is doing then.
+// Every second a round: each node answers within 50 ms (handed over in slices of the engine's size,
+// one per turn of the loop, as the engine hands them), a tenth of them with a new name, so that the
+// tiles change and the page rebuilds. A click on a tile opens the node's page (its route, made on
+// the window as the navigator makes it); a click on the back arrow leaves the list (the list
+// hidden). The figure is the time from the click to the first frame after the effect; the node's
+// page is closed, or the list shown again, between clicks.
+Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container, QQuickItem* item,
+                         QQuickItem* list, const std::vector<std::pair<Mac, PollReplyPtr>>& replies,
+                         VirtualClock& vc,
+                         std::function<void(const QString&, const QVariantMap&)>& onPush,
+                         std::function<void()>& onPop) {
+    Clicks out;
+    auto registry = container.read(discoveredNodesProvider);
+    useContainerFor(page.engine, container);
+    // The changed replies of the rounds: every tenth node takes another name.
+    std::vector<PollReplyPtr> renamed(replies.size());
+    for (std::size_t n = 0; n < replies.size(); n += 10) {
+        kltest::ReplySpec spec;
+        spec.mac = replies[n].first;
+        spec.ip = QByteArray::fromHex("7F000002");
+        spec.shortName = QByteArray("Renamed ") + QByteArray::number(int(n + 1));
+        renamed[n] = kltest::pollReply(spec);
+    }
+    QElapsedTimer wall;
+    wall.start();
+    qint64 lastNs = 0;
+    double roundStart = -1e9;
+    std::size_t next = 0;
+    int roundNumber = 0;
+    // The virtual clock follows the wall: the page's own spacing of rebuilds holds.
+    const auto feed = [&] {
+        const qint64 ns = wall.nsecsElapsed();
+        vc.advance(std::chrono::microseconds((ns - lastNs) / 1000));
+        lastNs = ns;
+        const double ms = double(ns) / 1e6;
+        if (ms - roundStart >= 1000) {
+            roundStart = ms;
+            next = 0;
+            ++roundNumber;
+        }
+        const std::size_t due = std::min(
+            replies.size(), std::size_t((ms - roundStart) / 50.0 * double(replies.size())));
+        const std::size_t until =
+            std::min(due, next + std::size_t(EngineIsolateController::kEventSlice));
+        if (next >= until) return;
+        registry->beginBatch();
+        for (; next < until; ++next) {
+            const auto& changed = renamed[next];
+            registry->handlePollReply(replies[next].first, changed && roundNumber % 2 == 0
+                                                               ? changed
+                                                               : replies[next].second);
+        }
+        registry->endBatch();
+    };
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feeder, &QTimer::timeout, feed);
+    feeder.start(1);
+
+    std::atomic<double> effectAt{-1};
+    double answeredAt = -1;
+    QQuickItem* opened = nullptr;
+    onPush = [&](const QString& route, const QVariantMap& props) {
+        QQmlComponent c(&page.engine, devicePageUrl(route));
+        opened = qobject_cast<QQuickItem*>(c.createWithInitialProperties(props));
+        if (opened) {
+            opened->setParentItem(page.window.contentItem());
+            opened->setSize(QSizeF(1280, 720));
+            opened->setZ(10);
+            ++out.pagesMade;
+        }
+        effectAt = double(wall.nsecsElapsed()) / 1e6;
+    };
+    onPop = [&] {
+        item->setVisible(false);
+        effectAt = double(wall.nsecsElapsed()) / 1e6;
+    };
+    auto swap = QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] {
+        if (effectAt >= 0 && answeredAt < 0) answeredAt = double(wall.nsecsElapsed()) / 1e6;
+    });
+    const auto runFor = [&](double ms) {
+        const double end = double(wall.nsecsElapsed()) / 1e6 + ms;
+        while (double(wall.nsecsElapsed()) / 1e6 < end)
+            klbench::turn(1);
+    };
+    runFor(1500); // the rounds under way
+    // Moments of a click after a round's start: during the round, during the rebuild after it,
+    // and between rounds.
+    const double offsets[] = {5, 20, 35, 60, 110, 150, 400, 700};
+    for (int which = 0; which < 2; ++which)
+        for (double offset : offsets) {
+            QQuickItem* target = which == 0 ? tileInView(list, list)
+                                            : findNamed(item, QStringLiteral("deviceListBack"));
+            if (!target) continue;
+            const QPointF at =
+                which == 0 ? target->mapToScene(QPointF(220, 50))
+                           : target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            // To the click's moment after the next round's start.
+            const double now = double(wall.nsecsElapsed()) / 1e6;
+            double when = roundStart + offset;
+            while (when < now + 5)
+                when += 1000;
+            effectAt = -1;
+            answeredAt = -1;
+            double clickedAt = -1;
+            std::thread hand([&] {
+                while (double(wall.nsecsElapsed()) / 1e6 < when)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                clickedAt = double(wall.nsecsElapsed()) / 1e6;
+                QMetaObject::invokeMethod(
+                    &page.window,
+                    [&] { QTest::mouseClick(&page.window, Qt::LeftButton, {}, at.toPoint()); },
+                    Qt::QueuedConnection);
+            });
+            const double giveUp = when + 5000;
+            while (answeredAt < 0 && double(wall.nsecsElapsed()) / 1e6 < giveUp)
+                klbench::turn(1);
+            hand.join();
+            if (answeredAt >= 0) {
+                ++out.answered;
+                (which == 0 ? out.tile : out.back).push_back(answeredAt - clickedAt);
+            }
+            // Back to the list, untimed.
+            effectAt = -1;
+            delete opened;
+            opened = nullptr;
+            item->setVisible(true);
+            runFor(300);
+        }
+    QObject::disconnect(swap);
+    feeder.stop();
+    onPush = {};
+    onPop = {};
+    return out;
+}
+
 // The device list open while `nodes` nodes answer a poll round, in a process of its own: the
 // frame that shows them all after the round (handed over in slices of the engine's size), a
-// second, identical round, a scroll, and memory before, open and after the nodes aged out
+// second, identical round, a scroll, clicks on a tile and on the back arrow while further rounds
+// arrive, and memory before, open and after the nodes aged out
 // (the registry's clock is virtual: their 30 to 35 s pass at once), against the page open
 // before any node answered. Figures on stdout.
 int deviceListRound(int nodes) {
@@ -427,6 +593,15 @@ int deviceListRound(int nodes) {
     klbench::PageWindow page;
     DeviceListServices services;
     services.container = &container;
+    // Where the page's navigation goes: set by the clicks below.
+    std::function<void(const QString&, const QVariantMap&)> onPush;
+    std::function<void()> onPop;
+    services.push = [&onPush](const QString& route, const QVariantMap& props) {
+        if (onPush) onPush(route, props);
+    };
+    services.pop = [&onPop] {
+        if (onPop) onPop();
+    };
     auto* state = new DeviceListPageState(services);
     Times t;
     QElapsedTimer clock;
@@ -468,6 +643,8 @@ int deviceListRound(int nodes) {
     const double unchanged = klbench::frameAfter(page.window, round);
     const double idleFrame = klbench::median(idle);
     scrollSteps(page.window, list, t);
+    const Clicks clicks =
+        clicksWhileRounds(page, container, item, list, replies, *vc, onPush, onPop);
     for (int s = 0; s < 8; ++s) {
         vc->advance(std::chrono::seconds(5));
         klbench::turn(5);
@@ -484,6 +661,12 @@ int deviceListRound(int nodes) {
     std::printf("figure unchanged_round_vs_idle_frame %.3f\n", unchanged / idleFrame);
     std::printf("figure scroll_median_ms %.3f\n", t.scrollMedian);
     std::printf("figure scroll_worst_ms %.3f\n", t.scrollWorst);
+    std::printf("figure tile_click_median_ms %.3f\n", klbench::median(clicks.tile));
+    std::printf("figure tile_click_worst_ms %.3f\n", worst(clicks.tile));
+    std::printf("figure back_click_median_ms %.3f\n", klbench::median(clicks.back));
+    std::printf("figure back_click_worst_ms %.3f\n", worst(clicks.back));
+    std::printf("figure clicks_answered %d\n", clicks.answered);
+    std::printf("figure node_pages_opened %d\n", clicks.pagesMade);
     std::printf("figure rss_before_mb %.3f\n", before);
     std::printf("figure rss_open_over_before_mb %.3f\n", open - before);
     std::printf("figure rss_open_empty_mb %.3f\n", emptyOpen);
@@ -510,6 +693,11 @@ void BM_DeviceListRound(benchmark::State& state) {
     klbench::atMost(state, "rss_open_over_before_mb", 100);
     klbench::atMost(state, "rss_after_ageing_vs_open_empty", 1.5);
     klbench::atLeast(state, "all_shown", 1);
+    // Every click, on a tile or on the back arrow, shows its effect within 100 ms.
+    klbench::atMost(state, "tile_click_worst_ms", 100);
+    klbench::atMost(state, "back_click_worst_ms", 100);
+    klbench::atLeast(state, "clicks_answered", 16);
+    klbench::atLeast(state, "node_pages_opened", 8);
 }
 BENCHMARK(BM_DeviceListRound)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 kl_add_bench(list_pages SOURCES list_pages_bench.cpp
-  DEPS Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network)
+  DEPS Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Test)
 # The poll replies of the device list's nodes are built as the tests build them.
 target_include_directories(bench_list_pages PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The pages' QML types register themselves from static initialisers, as in app.so: the whole

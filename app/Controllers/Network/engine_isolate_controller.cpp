@@ -4,7 +4,9 @@
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
 #include <algorithm>
-#include <unordered_set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kl {
 
@@ -84,6 +86,7 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
                     return;
                 }
             }
+            ++_eventsSinceTrim;
             handleEvent(m, startSignal);
         });
     // A storm of datagrams must not hold the UI thread: its timers and input run between
@@ -95,6 +98,10 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
         },
         [this] {
             if (onEventsEnd) onEventsEnd();
+            // Once the events have stopped for a moment: by then the worker has taken the
+            // routes they changed too, and freed their messages.
+            if (_eventsSinceTrim >= kEventsBeforeTrim && _mainPort && _mainPort->waiting() == 0)
+                _trimTimer = kl::clock().singleShot(kTrimDelay, [this] { giveBackFreedMemory(); });
         });
 
     const auto nowMs =
@@ -126,6 +133,15 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
 
     _worker =
         _spawner(_workerName, _mainPort->sendPort(), _exitPort->sendPort(), _errorPort->sendPort());
+}
+
+// The allocator keeps what a flood's datagrams and replaced replies took (spread over the UI
+// thread's and the worker's heaps) unless told; a trim is a fraction of a millisecond.
+void EngineIsolateController::giveBackFreedMemory() {
+    _eventsSinceTrim = 0;
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void EngineIsolateController::failStart(const std::shared_ptr<StartSignal>& start,
@@ -253,14 +269,14 @@ void EngineIsolateController::dispose() {
     setRunning(false);
     // A fresh store: whatever the ending worker still writes goes to the old one.
     _sent = std::make_shared<EngineSentBuffers>();
-    _routes.clear();
+    clearRoutes();
     _nodeAddresses.clear();
     _waitTimers.clear();
     info(QStringLiteral("Disposed"));
 }
 
 void EngineIsolateController::clearNetworkState() {
-    _routes.clear();
+    clearRoutes();
     _nodeAddresses.clear();
     _sent->clear();
 }
@@ -329,9 +345,17 @@ void EngineIsolateController::syncNodeRoutes(const NodeId& node) {
     QList<EngineRouteEntry> entries;
     if (auto a = _nodeAddresses.find(node); a != _nodeAddresses.end()) {
         const QString address = a->second.toString();
-        for (const auto& [universe, list] : _routes)
-            for (const auto& r : list)
-                if (r.node() == node) entries.push_back({universe, key, r.physicalPort(), address});
+        if (auto mine = _nodeUniverses.find(node); mine != _nodeUniverses.end()) {
+            // In the order of the whole table, as syncRoutes() sends them.
+            std::vector<std::size_t> places;
+            for (int universe : mine->second)
+                places.push_back(_routeAt.at(universe));
+            std::sort(places.begin(), places.end());
+            for (std::size_t place : places)
+                for (const auto& r : _routes[place].second)
+                    if (r.node() == node)
+                        entries.push_back({_routes[place].first, key, r.physicalPort(), address});
+        }
     }
     send(EngineMessages::updateNodeRoutes(key, entries));
 }
@@ -340,34 +364,64 @@ std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
     return _sent->read(u);
 }
 
+void EngineIsolateController::clearRoutes() {
+    _routes.clear();
+    _routeAt.clear();
+    _nodeUniverses.clear();
+}
+
 void EngineIsolateController::addRoute(const UniverseRoute& route) {
-    for (auto& [universe, list] : _routes) {
-        if (universe != route.universe()) continue;
-        if (std::find(list.begin(), list.end(), route) == list.end()) list.push_back(route);
-        return;
+    const int universe = route.universe();
+    auto at = _routeAt.find(universe);
+    if (at == _routeAt.end()) {
+        at = _routeAt.emplace(universe, _routes.size()).first;
+        _routes.emplace_back(universe, std::vector<UniverseRoute>{});
     }
-    _routes.emplace_back(route.universe(), std::vector<UniverseRoute>{route});
+    auto& list = _routes[at->second].second;
+    if (std::find(list.begin(), list.end(), route) != list.end()) return;
+    list.push_back(route);
+    auto& mine = _nodeUniverses[route.node()];
+    if (std::find(mine.begin(), mine.end(), universe) == mine.end()) mine.push_back(universe);
+}
+
+// Universes left without a route go, the others keep their order; one pass however many went.
+void EngineIsolateController::dropEmptyUniverses() {
+    std::erase_if(_routes, [](const auto& e) { return e.second.empty(); });
+    _routeAt.clear();
+    for (std::size_t i = 0; i < _routes.size(); ++i)
+        _routeAt.emplace(_routes[i].first, i);
 }
 
 void EngineIsolateController::removeRoutesForNode(const NodeId& node) {
-    for (auto& [universe, list] : _routes)
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](const UniverseRoute& r) { return r.node() == node; }),
-                   list.end());
-    _routes.erase(std::remove_if(_routes.begin(), _routes.end(),
-                                 [](const auto& e) { return e.second.empty(); }),
-                  _routes.end());
+    // Only the universes the node routes are looked at: a network of many nodes costs a
+    // reply no walk over every route.
+    auto mine = _nodeUniverses.find(node);
+    if (mine == _nodeUniverses.end()) return;
+    bool emptied = false;
+    for (int universe : mine->second) {
+        auto& list = _routes[_routeAt.at(universe)].second;
+        std::erase_if(list, [&](const UniverseRoute& r) { return r.node() == node; });
+        emptied = emptied || list.empty();
+    }
+    _nodeUniverses.erase(mine);
+    if (emptied) dropEmptyUniverses();
 }
 
 void EngineIsolateController::forgetNodes(const std::vector<NodeId>& nodes) {
-    const std::unordered_set<NodeId> gone(nodes.begin(), nodes.end());
-    for (auto& [universe, list] : _routes)
-        std::erase_if(list, [&](const UniverseRoute& r) { return gone.count(r.node()) > 0; });
-    std::erase_if(_routes, [](const auto& e) { return e.second.empty(); });
+    bool emptied = false;
     for (const auto& node : nodes) {
+        if (auto mine = _nodeUniverses.find(node); mine != _nodeUniverses.end()) {
+            for (int universe : mine->second) {
+                auto& list = _routes[_routeAt.at(universe)].second;
+                std::erase_if(list, [&](const UniverseRoute& r) { return r.node() == node; });
+                emptied = emptied || list.empty();
+            }
+            _nodeUniverses.erase(mine);
+        }
         _nodeAddresses.erase(node);
         send(EngineMessages::updateNodeRoutes(node.mac.toString(), {}));
     }
+    if (emptied) dropEmptyUniverses();
 }
 
 void EngineIsolateController::updateNodeAddress(const NodeId& node, const QHostAddress& a) {
@@ -375,9 +429,8 @@ void EngineIsolateController::updateNodeAddress(const NodeId& node, const QHostA
 }
 
 std::vector<UniverseRoute> EngineIsolateController::routesFor(int universe) const {
-    for (const auto& [u, list] : _routes)
-        if (u == universe) return list;
-    return {};
+    auto at = _routeAt.find(universe);
+    return at == _routeAt.end() ? std::vector<UniverseRoute>{} : _routes[at->second].second;
 }
 
 std::vector<int> EngineIsolateController::routedUniverses() const {

@@ -102,6 +102,10 @@ public:
 
     // Events handed over per turn of the UI thread's loop; the rest wait for the next turn.
     static constexpr std::size_t kEventSlice = 64;
+    // Once this many events were handed over and none waits any more (a burst or a flood has
+    // been taken in), the memory freed meanwhile goes back to the system.
+    static constexpr std::size_t kEventsBeforeTrim = 4096;
+    static constexpr auto kTrimDelay = std::chrono::milliseconds(200);
 
 signals:
     void runningChanged(bool running);
@@ -131,6 +135,9 @@ private:
     void failStart(const std::shared_ptr<StartSignal>& start, const QString& error);
     void closePorts(bool includingExit);
     void setRunning(bool value);
+    void clearRoutes();
+    void giveBackFreedMemory();
+    void dropEmptyUniverses();
 
     EngineWorkerSpawner _spawner;
     QString _bindAddress = QStringLiteral("0.0.0.0");
@@ -151,8 +158,13 @@ private:
     // What the workers sent, written by them at each flush (see EngineSentBuffers).
     std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();
     std::vector<std::pair<int, std::vector<UniverseRoute>>> _routes; // first added first
+    std::unordered_map<int, std::size_t> _routeAt;                   // universe -> its place
+    // The universes each node routes, so that one node's routes change without a walk of all.
+    std::unordered_map<NodeId, std::vector<int>> _nodeUniverses;
     std::unordered_map<NodeId, QHostAddress> _nodeAddresses;
     std::vector<Timer> _waitTimers;
+    std::size_t _eventsSinceTrim = 0;
+    Timer _trimTimer;
 };
 
 } // namespace kl

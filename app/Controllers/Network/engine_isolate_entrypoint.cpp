@@ -110,8 +110,8 @@ EngineStats IsolateEngine::stats() const {
 
 std::optional<QByteArray> IsolateEngine::buffer(int universe) const {
     auto* u = findUniverse(universe);
-    if (!u || !u->hasBuffer) return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(u->data.data()), kSlots);
+    if (!u || !u->hasBuffer()) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(u->frame->data.data()), kSlots);
 }
 
 std::vector<int> IsolateEngine::dirtyUniverses() const {
@@ -149,7 +149,6 @@ IsolateEngine::Universe& IsolateEngine::universe(int number) {
     if (auto* u = findUniverse(number)) return *u;
     auto u = std::make_unique<Universe>();
     u->number = number;
-    u->header = ArtDmxBatchSender::headerFor(number);
     _lastUniverse = u.get();
     if (number >= 0 && number < kDirectUniverses) {
         if (_byNumber.size() <= std::size_t(number)) _byNumber.resize(std::size_t(number) + 1);
@@ -161,18 +160,18 @@ IsolateEngine::Universe& IsolateEngine::universe(int number) {
 
 IsolateEngine::Buffer* IsolateEngine::findBuffer(int number) {
     auto* u = findUniverse(number);
-    return u && u->hasBuffer ? &u->data : nullptr;
+    return u && u->hasBuffer() ? &u->frame->data : nullptr;
 }
 
 IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int number) {
     auto& u = universe(number);
-    if (!u.hasBuffer) {
-        u.hasBuffer = true;
-        u.data.fill(0);
+    if (!u.hasBuffer()) {
+        u.frame = std::make_unique<Frame>(); // the slots at 0
+        u.frame->header = ArtDmxBatchSender::headerFor(number);
         noteChanged(u, 0, kSlots);
         _bufferOrder.push_back(&u);
     }
-    return u.data;
+    return u.frame->data;
 }
 
 void IsolateEngine::markDirty(Universe& u) {
@@ -466,7 +465,7 @@ void IsolateEngine::blackout(int universe) {
 void IsolateEngine::blackoutAll() {
     std::vector<Universe*> all = _bufferOrder;
     for (auto* u : _routeOrder)
-        if (!u->hasBuffer) all.push_back(u);
+        if (!u->hasBuffer()) all.push_back(u);
     for (auto* u : all) {
         ensureBuffer(u->number).fill(0);
         noteChanged(*u, 0, kSlots);
@@ -529,13 +528,12 @@ void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
         if (!parseIpv4(e.address, &ip)) continue;
         auto& u = universe(e.universe);
         if (u.routes.empty()) _routeOrder.push_back(&u);
-        u.routes.push_back(
-            Route{e.nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, e.nodeKey)});
+        u.routes.push_back(Route{e.nodeKey, ip});
         auto& list = _nodeUniverses[e.nodeKey];
         if (std::find(list.begin(), list.end(), &u) == list.end()) list.push_back(&u);
     }
     for (auto* u : _routeOrder) {
-        if (!u->hasBuffer || u->dirty) continue;
+        if (!u->hasBuffer() || u->dirty) continue;
         const auto it = before.find(u);
         const std::vector<Route>* old = it != before.end() ? &it->second : nullptr;
         const bool gained = std::any_of(u->routes.begin(), u->routes.end(), [&](const Route& r) {
@@ -585,10 +583,10 @@ void IsolateEngine::replaceNodeRoutes(const QString& nodeKey,
         if (!parseIpv4(e.address, &ip)) continue;
         auto& u = universe(e.universe);
         if (u.routes.empty()) _routeOrder.push_back(&u);
-        u.routes.push_back(Route{nodeKey, QHostAddress(ip), ip, sequenceSlot(e.universe, nodeKey)});
+        u.routes.push_back(Route{nodeKey, ip});
         auto& list = _nodeUniverses[nodeKey];
         if (std::find(list.begin(), list.end(), &u) == list.end()) list.push_back(&u);
-        if (!u.hasBuffer || u.dirty) continue;
+        if (!u.hasBuffer() || u.dirty) continue;
         const bool had = std::any_of(before.begin(), before.end(), [&](const auto& b) {
             return b.first == &u && b.second == ip;
         });
@@ -600,7 +598,7 @@ void IsolateEngine::replaceNodeRoutes(const QString& nodeKey,
 // goes with its counters.
 void IsolateEngine::dropIfUnused(int number) {
     Universe* u = findUniverse(number);
-    if (!u || u->hasBuffer || u->dirty || !u->routes.empty()) return;
+    if (!u || u->hasBuffer() || u->dirty || !u->routes.empty()) return;
     if (auto s = _sequences.find(number); s != _sequences.end()) {
         if (!s->second.empty()) return; // the broadcast counter or another node's
         _sequences.erase(s);
@@ -824,7 +822,7 @@ void IsolateEngine::forwardDatagram(const QByteArray& data, quint32 senderIpv4,
 // ---- flush ----
 
 void IsolateEngine::queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence, bool sole) {
-    _batch.queue(u.number, u.header, u.data, ipv4, sequence, sole);
+    _batch.queue(u.number, u.frame->header, u.frame->data, ipv4, sequence, sole);
     ++_attempted;
 }
 
@@ -864,10 +862,12 @@ void IsolateEngine::tick() {
     _batch.clear();
     for (auto* u : _taken) {
         u->dirty = false;
-        if (!u->hasBuffer) continue;
+        if (!u->hasBuffer()) continue;
         if (!u->routes.empty()) {
-            for (auto& route : u->routes)
+            for (auto& route : u->routes) {
+                if (!route.sequence) route.sequence = sequenceSlot(u->number, route.nodeKey);
                 queueDatagram(*u, route.ipv4, route.sequence, u->routes.size() == 1);
+            }
         } else if (_broadcastFallback) {
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
             queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
@@ -879,9 +879,9 @@ void IsolateEngine::tick() {
         // universe that failed goes again at the next flush and is stored again then).
         _sentValues.clear();
         for (auto* u : _taken)
-            if (u->hasBuffer) {
+            if (u->hasBuffer()) {
                 _sentValues.push_back(
-                    {u->number, &u->data, &u->sentPlace, u->changedFrom, u->changedTo});
+                    {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
                 u->changedFrom = kSlots;
                 u->changedTo = 0;
             }

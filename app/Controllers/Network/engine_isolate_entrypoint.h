@@ -115,22 +115,27 @@ public:
 private:
     struct Route {
         QString nodeKey;
-        QHostAddress address;
         quint32 ipv4 = 0;
-        std::uint8_t* sequence = nullptr; // counter of (universe, node key)
+        // The counter of (universe, node key), found at the route's first datagram: a route of
+        // a universe nothing is written to costs no counter.
+        std::uint8_t* sequence = nullptr;
     };
     using Buffer = std::array<std::uint8_t, 512>;
-    // Everything the worker keeps for one universe, found with one lookup (and none at all
-    // on a flush, which walks the changed universes by pointer). A universe may have routes
-    // before it has a buffer.
-    struct Universe {
-        int number = 0;
-        bool hasBuffer = false;
-        bool dirty = false;
-        // The universe's 18 ArtDmx header bytes, right before its slots: a datagram of a
-        // universe with one route goes out from here as one piece.
+    // The universe's 18 ArtDmx header bytes, right before its slots: a datagram of a universe
+    // with one route goes out from here as one piece.
+    struct Frame {
         ArtDmxBatchSender::Header header{};
         Buffer data{};
+    };
+    // Everything the worker keeps for one universe, found with one lookup (and none at all
+    // on a flush, which walks the changed universes by pointer). A universe may have routes
+    // before it has a buffer: its frame is made with its first value, so the universes that
+    // only a node's reply names (thousands in a flood of made-up nodes) hold no slots.
+    struct Universe {
+        int number = 0;
+        bool dirty = false;
+        std::unique_ptr<Frame> frame; // null until a value is written
+        bool hasBuffer() const { return frame != nullptr; }
         std::vector<Route> routes;
         std::uint8_t* broadcastSequence = nullptr; // counter of the broadcast fallback
         EngineSentBuffers::Place sentPlace;        // where the shared store keeps its values

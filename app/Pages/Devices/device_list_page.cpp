@@ -321,17 +321,29 @@ QString rdmConsoleTimestamp(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
+namespace {
+// The list's key of a row ("kind:mac") and its gap below (none between a node and its RDM
+// rows, set where those follow), set while the row is made: the rows the list shows are then
+// the rows themselves, shared and not copied.
+QVariantMap keyed(QVariantMap row) {
+    row[QStringLiteral("key")] = row.value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
+                                 row.value(QStringLiteral("mac")).toString();
+    row[QStringLiteral("gapAfter")] = 8;
+    return row;
+}
+} // namespace
+
 QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
                             const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
                             const std::function<bool(const ArtnetNodeState&)>& hasUpdate) {
     QVariantList rows;
     if (bluetoothRadioOff)
-        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("banner")},
-                            {QStringLiteral("title"), QStringLiteral("Bluetooth Is Off")},
-                            {QStringLiteral("text"),
-                             QStringLiteral("Turn Bluetooth on from Quick Settings to discover "
-                                            "nearby fixtures over BLE.")}};
-    rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("broadcast")}};
+        rows << keyed({{QStringLiteral("kind"), QStringLiteral("banner")},
+                       {QStringLiteral("title"), QStringLiteral("Bluetooth Is Off")},
+                       {QStringLiteral("text"),
+                        QStringLiteral("Turn Bluetooth on from Quick Settings to discover "
+                                       "nearby fixtures over BLE.")}});
+    rows << keyed({{QStringLiteral("kind"), QStringLiteral("broadcast")}});
     auto registry = c.read(discoveredNodesProvider);
     const auto map = registry->state();
     std::set<Mac> shown;
@@ -341,24 +353,24 @@ QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
         // A MAC heard over both transports shows its UDP entry, as the node pages do.
         const ArtnetNodeState* udp = map->find(NodeId{id.mac, TransportType::udp});
         const ArtnetNodeState& best = udp && !udp->portReplies.empty() ? *udp : node;
-        rows << nodeRow(c, *map, best, rdmExpanded, rdmDebug, hasUpdate);
+        rows << keyed(nodeRow(c, *map, best, rdmExpanded, rdmDebug, hasUpdate));
     }
     QVariantList unpaired;
     for (const auto& [id, node] : *map) {
         if (id.transport != TransportType::zazezevuBle || !node.profile->supportsBle() ||
             !node.portReplies.empty())
             continue;
-        unpaired << QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("unpaired")},
-            {QStringLiteral("mac"), id.mac.toString()},
-            {QStringLiteral("name"), node.bleAdvertisedName.value_or(node.profile->name())},
-            {QStringLiteral("family"), node.profile->name()},
-            {QStringLiteral("rssi"), node.rssi.value_or(0)},
-            {QStringLiteral("pair"), pairButtonRow(c, id.mac, true)}};
+        unpaired << keyed(
+            {{QStringLiteral("kind"), QStringLiteral("unpaired")},
+             {QStringLiteral("mac"), id.mac.toString()},
+             {QStringLiteral("name"), node.bleAdvertisedName.value_or(node.profile->name())},
+             {QStringLiteral("family"), node.profile->name()},
+             {QStringLiteral("rssi"), node.rssi.value_or(0)},
+             {QStringLiteral("pair"), pairButtonRow(c, id.mac, true)}});
     }
     if (!unpaired.isEmpty())
-        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("bleHeader")},
-                            {QStringLiteral("title"), QStringLiteral("Nearby BLE Devices")}};
+        rows << keyed({{QStringLiteral("kind"), QStringLiteral("bleHeader")},
+                       {QStringLiteral("title"), QStringLiteral("Nearby BLE Devices")}});
     rows << unpaired;
     return rows;
 }
@@ -589,9 +601,13 @@ void DeviceListPageState::rebuild() {
     bool anyPending = false;
     for (QVariant& v : rows) {
         QVariantMap row = v.toMap();
-        if (row.value(QStringLiteral("kind")) != QLatin1String("node")) continue;
+        // Only a node with RDM shows its scan and its devices; the other rows stay shared.
+        if (row.value(QStringLiteral("kind")) != QLatin1String("node") ||
+            !row.value(QStringLiteral("rdm")).toBool())
+            continue;
         const Mac mac = Mac::fromString(row.value(QStringLiteral("mac")).toString());
-        row[QStringLiteral("rdmScanning")] = _rdmScanning[mac];
+        auto scanning = _rdmScanning.find(mac);
+        row[QStringLiteral("rdmScanning")] = scanning != _rdmScanning.end() && scanning->second;
         QVariantList devices = row.value(QStringLiteral("rdmDevices")).toList();
         for (QVariant& d : devices) {
             QVariantMap dm = d.toMap();
@@ -622,17 +638,22 @@ void DeviceListPageState::rebuild() {
 
 QVariantList DeviceListPageState::items() const {
     QVariantList out;
+    out.reserve(_rows.size());
     for (const QVariant& v : _rows) {
-        QVariantMap row = v.toMap();
-        const QVariantList entries = row.value(QStringLiteral("rdm")).toBool() &&
-                                             row.value(QStringLiteral("rdmExpanded")).toBool()
-                                         ? row.value(QStringLiteral("rdmEntries")).toList()
+        const QVariantMap shown = v.toMap();
+        const QVariantList entries = shown.value(QStringLiteral("rdm")).toBool() &&
+                                             shown.value(QStringLiteral("rdmExpanded")).toBool()
+                                         ? shown.value(QStringLiteral("rdmEntries")).toList()
                                          : QVariantList();
-        // The list's gap below a row: none between a node and its RDM rows.
-        row[QStringLiteral("gapAfter")] = entries.isEmpty() ? 8 : 0;
-        const QString key = row.value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
-                            row.value(QStringLiteral("mac")).toString();
-        row[QStringLiteral("key")] = key;
+        // The row carries its key and gap (see keyed()): shared as it is, unless RDM rows
+        // follow it without a gap.
+        if (entries.isEmpty()) {
+            out << v;
+            continue;
+        }
+        QVariantMap row = shown;
+        row[QStringLiteral("gapAfter")] = 0;
+        const QString key = row.value(QStringLiteral("key")).toString();
         out << row;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             QVariantMap e = entries[i].toMap();

@@ -539,10 +539,7 @@ void ArtnetEngine::sendOrvanLogCmd(const QByteArray& packet, const NodeId& node,
 
 std::optional<Mac> ArtnetEngine::knownNodeAt(const QHostAddress& address) const {
     if (!_registry) return std::nullopt;
-    auto map = _registry->state();
-    for (const auto& [id, node] : *map)
-        if (node.ipAddress && node.ipAddress->isEqual(address)) return id.mac;
-    return std::nullopt;
+    return _registry->macAt(address);
 }
 
 void ArtnetEngine::handlePacket(const EngineDatagram& d) {

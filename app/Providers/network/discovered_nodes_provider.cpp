@@ -24,6 +24,11 @@ bool sameReplyBytes(const ArtnetPollReplyPacket& a, const ArtnetPollReplyPacket&
 // ---------------------------------------------------------------------------------------------
 // NodeMap
 
+NodeMap::NodeMap(const NodeMap& other, std::size_t room) : _index(other._index) {
+    _entries.reserve(other._entries.size() + room);
+    _entries.insert(_entries.end(), other._entries.begin(), other._entries.end());
+}
+
 const ArtnetNodeState* NodeMap::find(const NodeId& id) const {
     auto it = _index.find(id);
     return it == _index.end() ? nullptr : &_entries[it->second].second;
@@ -98,6 +103,21 @@ std::shared_ptr<const NodeMap> DiscoveredNodesNotifier::state() const {
     return _state;
 }
 
+std::optional<Mac> DiscoveredNodesNotifier::macAt(const QHostAddress& address) const {
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    for (const auto& [id, node] : current()) {
+        if (!node.ipAddress) continue;
+        if (v4) {
+            bool ok = false;
+            if (node.ipAddress->toIPv4Address(&ok) == ip && ok) return id.mac;
+            if (node.ipAddress->protocol() == QAbstractSocket::IPv4Protocol) continue;
+        }
+        if (node.ipAddress->isEqual(address)) return id.mac;
+    }
+    return std::nullopt;
+}
+
 void DiscoveredNodesNotifier::beginBatch() {
     ++_batchDepth;
 }
@@ -109,7 +129,9 @@ void DiscoveredNodesNotifier::endBatch() {
 }
 
 NodeMap& DiscoveredNodesNotifier::edit() {
-    if (!_draft) _draft = std::make_shared<NodeMap>(*_state);
+    // Room for a slice of new nodes (a batch is one slice of the engine's events).
+    constexpr std::size_t kRoom = 64;
+    if (!_draft) _draft = std::make_shared<NodeMap>(*_state, kRoom);
     return *_draft;
 }
 

@@ -35,6 +35,11 @@ class NodeMap {
 public:
     using Entry = std::pair<NodeId, ArtnetNodeState>;
 
+    NodeMap() = default;
+    // A copy with room for `room` more entries: a copy made to be changed grows without
+    // doubling its whole list for the first new node.
+    NodeMap(const NodeMap& other, std::size_t room);
+
     const ArtnetNodeState* find(const NodeId& id) const;
     bool contains(const NodeId& id) const { return find(id) != nullptr; }
     // Replaces an existing entry in place, or appends.
@@ -72,6 +77,10 @@ public:
     const ArtnetNodeState* node(const NodeId& id) const { return current().find(id); }
     int count() const { return int(current().size()); }
     std::size_t udpCount() const { return _udpByAge.size(); }
+    // The MAC of the first node (in the map's order) whose address is `address`. Reads the
+    // changes of a running batch as they stand without publishing them: a flood of datagrams
+    // from known addresses costs no copy of the map.
+    std::optional<Mac> macAt(const QHostAddress& address) const;
 
     // Changes between the two publish once, at the end (nested: at the outer end).
     void beginBatch();
