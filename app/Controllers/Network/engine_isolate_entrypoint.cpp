@@ -272,7 +272,7 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
         if (ch < 1 || ch > kSlots) return false;
         flush = m.size() > 4 && m[4].typeId() == QMetaType::Bool && m[4].toBool();
         const Universe* u = findUniverse(number);
-        const int current = u && u->hasBuffer ? u->data[std::size_t(ch - 1)] : 0;
+        const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(ch - 1)] : 0;
         changes = current != std::clamp(v, 0, 255);
         break;
     }
@@ -289,7 +289,7 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
                 const Universe* u = findUniverse(universe);
                 for (const unsigned char* end = c + std::ptrdiff_t(count) * 3; c < end; c += 3) {
                     const int slot = ((c[0] << 8) | c[1]) - 1;
-                    const int current = u && u->hasBuffer ? u->data[std::size_t(slot)] : 0;
+                    const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(slot)] : 0;
                     changes = changes || current != c[2];
                 }
             });
