@@ -96,6 +96,22 @@ public:
     QString functionsUrl() const { return _baseUrl + "/functions"; }
     QString firmwareUrl() const { return _baseUrl + "/api"; }
 
+    // The cloud group of a preference store, aimed at this cloud as an installation's
+    // settings would be.
+    template <class Store> void writeCloudSettings(Store& p) const {
+        p.setValue("cloud/apiKey", "local");
+        p.setValue("cloud/projectId", "kelvora-local");
+        p.setValue("cloud/storageBucket", "kelvora-local.appspot.com");
+        p.setValue("cloud/authUrl", authUrl());
+        p.setValue("cloud/secureTokenUrl", secureTokenUrl());
+        p.setValue("cloud/firestoreUrl", firestoreUrl());
+        p.setValue("cloud/storageUrl", storageUrl());
+        p.setValue("cloud/graphqlUrl", graphqlUrl());
+        p.setValue("cloud/userApiUrl", userApiUrl());
+        p.setValue("cloud/functionsUrl", functionsUrl());
+        p.setValue("cloud/deleteGuardWord", "local-cloud-delete");
+    }
+
     static QString sourceDir();
     static QString nodeExecutable();
 

@@ -45,18 +45,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         kl::setPreferencesPath(config.filePath("prefs.ini"));
         auto& p = kl::preferences();
-        const QString base = cloud().baseUrl();
-        p.setValue("cloud/apiKey", "local");
-        p.setValue("cloud/projectId", "kelvora-local");
-        p.setValue("cloud/storageBucket", "kelvora-local.appspot.com");
-        p.setValue("cloud/authUrl", cloud().authUrl());
-        p.setValue("cloud/secureTokenUrl", cloud().secureTokenUrl());
-        p.setValue("cloud/firestoreUrl", cloud().firestoreUrl());
-        p.setValue("cloud/storageUrl", cloud().storageUrl());
-        p.setValue("cloud/graphqlUrl", cloud().graphqlUrl());
-        p.setValue("cloud/userApiUrl", cloud().userApiUrl());
-        p.setValue("cloud/functionsUrl", cloud().functionsUrl());
-        p.setValue("cloud/deleteGuardWord", "local-cloud-delete");
+        cloud().writeCloudSettings(p);
         startHost();
     }
     void TearDown() override {

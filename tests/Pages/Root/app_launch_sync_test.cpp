@@ -80,17 +80,7 @@ protected:
         QDir(home.path()).mkpath("Documents");
         setPreferencesPath(home.filePath("prefs.ini"));
         auto& p = preferences();
-        p.setValue("cloud/apiKey", "local");
-        p.setValue("cloud/projectId", "kelvora-local");
-        p.setValue("cloud/storageBucket", "kelvora-local.appspot.com");
-        p.setValue("cloud/authUrl", cloud().authUrl());
-        p.setValue("cloud/secureTokenUrl", cloud().secureTokenUrl());
-        p.setValue("cloud/firestoreUrl", cloud().firestoreUrl());
-        p.setValue("cloud/storageUrl", cloud().storageUrl());
-        p.setValue("cloud/graphqlUrl", cloud().graphqlUrl());
-        p.setValue("cloud/userApiUrl", cloud().userApiUrl());
-        p.setValue("cloud/functionsUrl", cloud().functionsUrl());
-        p.setValue("cloud/deleteGuardWord", "local-cloud-delete");
+        cloud().writeCloudSettings(p);
         // Online: the reachability check reaches the local cloud.
         p.setValue("connectivity-check-host", "127.0.0.1");
         p.setValue("connectivity-check-port", cloud().port());

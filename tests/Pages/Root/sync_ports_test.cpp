@@ -130,6 +130,19 @@ TEST_F(SyncPorts, MenuSaveSaysHowManyStillWaitWhenADeadLetterIsLeftOut) {
 // Another device of the same account: its own database, client, download and launch sync.
 using Device = SyncedDevice;
 
+// The other device's first launch: the start-up downloads everything, the launch check seeds
+// its watermarks and finds nothing to offer.
+void firstLaunch(Device& b) {
+    auto startup = b.startup();
+    auto launch = b.launchSync();
+    CloudStartupSync port(startup.get(), launch.get());
+    startup->start();
+    ASSERT_TRUE(waitFor([&] { return port.startupStatus() == StartupStatus::complete; }, 30000))
+        << port.startupError().toStdString();
+    port.runLaunchCheck();
+    ASSERT_TRUE(waitFor([&] { return port.launchStatus() == LaunchPromptStatus::quiet; }));
+}
+
 TEST_F(SyncPorts, LaunchPromptFindsAnotherDevicesChangeAndSyncsIt) {
     auto& a = db->c();
     const auto u = WriteSource::user;
@@ -139,19 +152,8 @@ TEST_F(SyncPorts, LaunchPromptFindsAnotherDevicesChangeAndSyncsIt) {
     auto uploaderA = makeUploader();
     ASSERT_EQ(upload(*uploaderA).failed, 0);
 
-    // The other device's first launch: the start-up downloads everything, the launch check
-    // seeds its watermarks and finds nothing to offer.
     Device b(CloudUser::signIn(cloud(), "tech@example.com"));
-    {
-        auto startup = b.startup();
-        auto launch = b.launchSync();
-        CloudStartupSync port(startup.get(), launch.get());
-        startup->start();
-        ASSERT_TRUE(waitFor([&] { return port.startupStatus() == StartupStatus::complete; }, 30000))
-            << port.startupError().toStdString();
-        port.runLaunchCheck();
-        ASSERT_TRUE(waitFor([&] { return port.launchStatus() == LaunchPromptStatus::quiet; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(firstLaunch(b));
 
     // This device renames the fixture and saves.
     auto l = *await(a.fixtureRepo->getById(left));
@@ -216,16 +218,7 @@ TEST_F(SyncPorts, LaunchSyncWhoseUploadsFailSaysSoAfterItsProgressCloses) {
     ASSERT_EQ(upload(*uploaderA).failed, 0);
 
     Device b(CloudUser::signIn(cloud(), "tech@example.com"));
-    {
-        auto startup = b.startup();
-        auto launch = b.launchSync();
-        CloudStartupSync port(startup.get(), launch.get());
-        startup->start();
-        ASSERT_TRUE(waitFor([&] { return port.startupStatus() == StartupStatus::complete; }, 30000))
-            << port.startupError().toStdString();
-        port.runLaunchCheck();
-        ASSERT_TRUE(waitFor([&] { return port.launchStatus() == LaunchPromptStatus::quiet; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(firstLaunch(b));
     // Three edits on this device, not yet uploaded; one on the other device, uploaded.
     for (const char* name : {"Front", "Back", "Side"})
         await(b.db.c().patchRepo->upsert(PatchSnapshot{.name = name}, u, b.user.uid));
