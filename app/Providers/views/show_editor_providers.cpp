@@ -153,7 +153,15 @@ ShowWithRelationsNotifier::ShowWithRelationsNotifier(
     for (const auto& r : _records)
         if (r)
             connect(r.get(), &SnapshotStreamNotifier::changed, this,
-                    &ShowWithRelationsNotifier::reload);
+                    &ShowWithRelationsNotifier::recordChanged);
+    recordChanged();
+}
+
+void ShowWithRelationsNotifier::recordChanged() {
+    // A record's first value is not a change: the show is read once every record has read,
+    // so that read already holds whatever they hold, and each later value is a real write.
+    for (const auto& r : _records)
+        if (r && r->loading()) return;
     reload();
 }
 

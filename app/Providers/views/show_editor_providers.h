@@ -81,7 +81,8 @@ class ShowWithRelationsNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
 public:
-    // Loads again whenever one of `records` changes (the show's record, its contents).
+    // Loads once every one of `records` has its first value, and again whenever one changes
+    // (the show's record, its contents).
     ShowWithRelationsNotifier(ShowStore store, int showId,
                               std::vector<std::shared_ptr<SnapshotStreamNotifier>> records,
                               QObject* parent = nullptr);
@@ -99,6 +100,7 @@ signals:
     void changed();
 
 private:
+    void recordChanged();
     void reload();
 
     ShowStore _store;

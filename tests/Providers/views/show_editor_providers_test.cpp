@@ -224,6 +224,9 @@ TEST_F(ShowProviders, AnOpenShowLoadsOnlyForWritesToItsOwnContents) {
     auto other = container.watch(showWithRelationsProvider(otherShow));
     ASSERT_TRUE(waitFor([&] { return !stored->loading() && !other->loading(); }));
     const int loads = stored->loadCount();
+    // The records' own first values are not writes: opening reads each show once.
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(other->loadCount(), 1);
     const auto settled = [&](int otherLoads) {
         // The other show's reload has come, and a read queued behind both shows' queries.
         EXPECT_TRUE(waitFor([&] { return other->loadCount() > otherLoads && !other->loading(); }));
