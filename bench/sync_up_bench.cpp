@@ -6,12 +6,13 @@
 // Targets: at least 500 mutations per second end to end; the check under 1 s. The work runs
 // on the database worker and the server, so the timings are real time. The floor under the
 // run is a plain client: one blocking keep-alive socket that posts each request and reads its
-// whole answer, nothing of ours in the way. BM_UploadRun times it over as many bare inserts as
-// the run has rows, in the same iterations (rows_vs_plain: the run's rows per second over the
-// plain client's round trips, target at least 0.8); BM_RoundTrip the application's own HTTP
-// client against it (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
+// whole answer, nothing of ours in the way. BM_UploadRun has it post the very requests a run
+// of the same rows sent (recorded once, on a device of its own, before the timer starts), in
+// the same iterations (rows_vs_plain: the run's rows per second over the plain client's,
+// target at least 0.8); BM_RoundTrip times the application's own HTTP client against it on
+// bare inserts (client_vs_plain); BM_DatabaseHop the unit of the run's local work.
 // server_cpu_vs_plain: the local cloud's own CPU time for the run over that for the plain
-// client's inserts, the share of the gap that is the server's.
+// client's requests; near 1, as both ask the server for the same work.
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Database/sync/remote_change_check_service.h"
@@ -159,6 +160,94 @@ bool plainFixtureCreates(PlainClient& plain, int n, int* serial) {
     return true;
 }
 
+// The application's client with every request it sends kept, in the order it went, with the
+// data of its answer: what the plain client posts as the run's floor.
+class RecordingClient : public GraphqlClient {
+public:
+    struct Exchange {
+        Json body;
+        Json answer;
+    };
+    explicit RecordingClient(std::shared_ptr<GraphqlClient> inner) : _inner(std::move(inner)) {}
+    QFuture<GraphqlResponse> execute(const GraphqlRequest& request) override {
+        const std::size_t at = _log.size();
+        _log.push_back({request.toJson(), Json()});
+        return _inner->execute(request).then([this, at](const GraphqlResponse& r) {
+            _log[at].answer = r.data;
+            return r;
+        });
+    }
+    const std::vector<Exchange>& log() const { return _log; }
+
+private:
+    std::shared_ptr<GraphqlClient> _inner;
+    std::vector<Exchange> _log;
+};
+
+// The rows an answer's data says were made: each insert's table and the id it was given.
+std::vector<std::pair<std::string, std::int64_t>> insertedRows(const Json& data) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    if (!data.is_object()) return out;
+    for (const auto& [field, row] : data.items())
+        if (field.starts_with("insert_") && field.ends_with("_one") && row.is_object() &&
+            row.contains("id") && row["id"].is_number_integer())
+            out.emplace_back(field.substr(7, field.size() - 11), row["id"].get<std::int64_t>());
+    return out;
+}
+
+// A recorded run's requests as the plain client posts them again: each create with a client
+// UUID of its own (the recorded ones are taken on the server), and each reference to a row the
+// recording made ("patch_id" to one of "patches") aimed at the row the replay made in its
+// place. The bodies are otherwise the bytes the application sent.
+class Replay {
+public:
+    Replay(const std::vector<RecordingClient::Exchange>& log, int round)
+        : _log(log), _round(round) {}
+
+    // False when a request was not answered with the rows its recording was.
+    bool post(PlainClient& plain) {
+        for (const auto& e : _log) {
+            Json body = e.body;
+            rewrite(body["variables"]);
+            const QByteArray answer = plain.post(QByteArray::fromStdString(body.dump()));
+            const Json data =
+                Json::parse(answer.toStdString(), nullptr, false).value("data", Json());
+            const auto recorded = insertedRows(e.answer), replayed = insertedRows(data);
+            if (recorded.size() != replayed.size()) return false;
+            for (std::size_t i = 0; i < recorded.size(); ++i)
+                _ids[recorded[i]] = replayed[i].second;
+        }
+        return true;
+    }
+
+private:
+    std::optional<std::int64_t> replayedId(const std::string& key, std::int64_t id) const {
+        const std::string stem = key.substr(0, key.size() - 3);
+        for (const std::string& table : {stem + "s", stem + "es"})
+            if (const auto found = _ids.find({table, id}); found != _ids.end())
+                return found->second;
+        return std::nullopt;
+    }
+    void rewrite(Json& v) {
+        if (v.is_object()) {
+            for (auto& [key, value] : v.items()) {
+                if (key == "client_uuid" && value.is_string())
+                    value = value.get<std::string>() + "-" + std::to_string(_round);
+                else if (key.ends_with("_id") && value.is_number_integer()) {
+                    if (const auto id = replayedId(key, value.get<std::int64_t>())) value = *id;
+                } else
+                    rewrite(value);
+            }
+        } else if (v.is_array()) {
+            for (auto& item : v)
+                rewrite(item);
+        }
+    }
+    const std::vector<RecordingClient::Exchange>& _log;
+    int _round;
+    std::map<std::pair<std::string, std::int64_t>, std::int64_t> _ids;
+};
+
 struct Device {
     QTemporaryDir dir;
     std::unique_ptr<SqlCache> cache;
@@ -166,8 +255,10 @@ struct Device {
     QString uid;
     QString token;
     std::unique_ptr<MutationUploadNotifier> uploader;
+    // When asked for, every request the uploader sends is kept here.
+    std::shared_ptr<RecordingClient> recorder;
 
-    explicit Device(const QString& email) {
+    explicit Device(const QString& email, bool record = false) {
         registerRepositories();
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("kelvora.db")});
         cache->init();
@@ -183,7 +274,8 @@ struct Device {
                                                      std::make_shared<QNetworkAccessManager>());
         wait(cache->setCurrentUserId(uid));
         MutationUploadNotifier::Services s;
-        auto c = client;
+        std::shared_ptr<GraphqlClient> c = client;
+        if (record) c = recorder = std::make_shared<RecordingClient>(client);
         s.client = [c] { return readyFuture(std::shared_ptr<GraphqlClient>(c)); };
         SqlCache* raw = cache.get();
         s.cache = [raw] { return raw; };
@@ -225,19 +317,31 @@ double serverCpuSeconds() {
 
 void BM_UploadRun(benchmark::State& state) {
     constexpr int kRows = 2000;
+    // The floor's requests: those of the same run on a device of its own, recorded before the
+    // timer starts.
+    Device recorded(QStringLiteral("upload-recorded@example.com"), true);
+    recorded.write(100, kRows - 100);
+    if (wait(recorded.uploader->uploadAll()).uploaded != kRows) {
+        state.SkipWithError("the recorded run did not upload every row");
+        return;
+    }
     int round = 0;
     klbench::RatioMeter meter;
     double serverPlain = 0, serverOurs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto device = std::make_unique<Device>(QStringLiteral("upload%1@example.com").arg(round++));
+        auto device = std::make_unique<Device>(QStringLiteral("upload%1@example.com").arg(round));
         device->write(100, kRows - 100);
-        PlainClient plain(QUrl(g_cloud->graphqlUrl()), device->token);
+        PlainClient plain(QUrl(g_cloud->graphqlUrl()), recorded.token);
+        Replay replay(recorded.recorder->log(), round++);
         state.ResumeTiming();
         const double s0 = serverCpuSeconds();
-        meter.baseline(state, [&] {
-            if (!plainRoundTrips(plain, kRows)) state.SkipWithError("a plain round trip failed");
-        });
+        bool plainOk = true;
+        meter.baseline(state, [&] { plainOk = replay.post(plain); });
+        if (!plainOk) {
+            state.SkipWithError("a replayed request was not answered as its recording was");
+            break;
+        }
         const double s1 = serverCpuSeconds();
         MutationUploadResult r;
         meter.ours([&] { r = wait(device->uploader->uploadAll()); });
@@ -245,19 +349,23 @@ void BM_UploadRun(benchmark::State& state) {
         const double s2 = serverCpuSeconds();
         serverPlain += s1 - s0;
         serverOurs += s2 - s1;
-        if (r.uploaded != kRows) state.SkipWithError("not every row was uploaded");
+        if (r.uploaded != kRows) {
+            state.SkipWithError("not every row was uploaded");
+            break;
+        }
         device.reset();
         state.ResumeTiming();
     }
     state.counters["mutations_per_s"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
     klbench::atLeast(state, "mutations_per_s", 500);
+    state.counters["requests_per_row"] = double(recorded.recorder->log().size()) / kRows;
     meter.report(state, 0);
     // Rows per second over the plain client's round trips per second.
     state.counters["rows_vs_plain"] = meter.ratio() > 0 ? 1.0 / meter.ratio() : 0;
     klbench::atLeast(state, "rows_vs_plain", 0.8);
-    // The server's CPU for the run over its CPU for the plain client's inserts: when this is
-    // near 1 / rows_vs_plain, the server itself is what the run waits for.
+    // The server's CPU for the run over its CPU for the same requests from the plain client:
+    // far from 1, the two no longer ask the server for the same work.
     state.counters["server_cpu_vs_plain"] = serverPlain > 0 ? serverOurs / serverPlain : 0;
 }
 
