@@ -332,7 +332,15 @@ void BM_UploadRun(benchmark::State& state) {
         state.PauseTiming();
         auto device = std::make_unique<Device>(QStringLiteral("upload%1@example.com").arg(round));
         device->write(100, kRows - 100);
-        PlainClient plain(QUrl(g_cloud->graphqlUrl()), recorded.token);
+        // The plain client posts as a user of its own, who has no rows on the server yet, as
+        // the run's user has none.
+        const QString floorToken =
+            g_cloud
+                ->signUp(QStringLiteral("upload-floor%1@example.com").arg(round),
+                         QStringLiteral("secret1"))
+                .value("idToken")
+                .toString();
+        PlainClient plain(QUrl(g_cloud->graphqlUrl()), floorToken);
         Replay replay(recorded.recorder->log(), round++);
         state.ResumeTiming();
         const double s0 = serverCpuSeconds();
