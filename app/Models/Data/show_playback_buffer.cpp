@@ -463,10 +463,7 @@ public:
     bool empty() const { return _size == 0; }
     void clear() { _size = 0; }
     std::vector<ShowDiff> take() const {
-        // Copied as bytes: a range copy goes diff by diff.
-        std::vector<ShowDiff> out(_size);
-        std::memcpy(static_cast<void*>(out.data()), _room.data(), _size * sizeof(ShowDiff));
-        return out;
+        return std::vector<ShowDiff>(_room.data(), _room.data() + _size);
     }
 
 private:
