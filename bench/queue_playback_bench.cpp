@@ -1,9 +1,12 @@
 // The cue output engine of a queue playback panel.
 //
-// BM_FadeTick: a panel of 64 cues over 100 fixtures (four channels each, two universes) with
-// 16 fades running; one 13 ms tick of the virtual clock (every fade steps and recomposes its
-// channels into the merge buffer) against a plain loop that writes the same changed channels
-// to a merge buffer of its own. Target: under 1.5x.
+// BM_FadeTick: fades running on every channel of 8 universes: 1,024 fixtures (four channels
+// each, the universes full), 64 fader cues, each on 32 of them, so that every channel has two
+// cues on it (HTP), and every cue fading in or out, over and over, from staggered starts. One
+// 13 ms tick of the virtual clock (every fade steps and the changed channels go into the
+// `effects` layer of a merge buffer) against a plain loop that interpolates the same values
+// (each cue's values at its level, and each channel the higher of its two cues') into a merge
+// buffer of its own and writes those that changed. Target: under 1.5x.
 //
 // BM_TouchToWire: a fader cue's level set as a touch sets it (the engine's apply, then the
 // output asked to send) to the ArtDmx datagram received on loopback, at 1,000 events per
@@ -84,49 +87,112 @@ public:
     long writes = 0;
 };
 
+// The fade tick's rig: 8 universes of 128 fixtures; cue i (0..63) drives the fixtures j with
+// j % 32 == i % 32, so cues i and i + 32 share every channel of theirs.
+constexpr int kTickUniverses = 8;
+constexpr int kTickFixtures = kTickUniverses * 128;
+constexpr int kTickCues = 64;
+
+std::shared_ptr<QueuePlaybackPanelData> everyChannelPanel() {
+    std::vector<FixturePtr> fixtures;
+    for (int i = 0; i < kTickFixtures; ++i)
+        fixtures.push_back(fixture(i + 1, 1 + i / 128, 1 + (i % 128) * 4));
+    auto patch = std::make_shared<Patch>("Bench", fixtures, 1);
+    std::vector<QueuePlaybackPanelItemPtr> cues;
+    for (int i = 0; i < kTickCues; ++i) {
+        auto c = std::make_shared<QueuePlaybackPanelItem>();
+        c->id = i + 1;
+        c->type = "Fader";
+        c->orderIndex = i;
+        c->fadeInTime = 3000;
+        c->fadeOutTime = 3000;
+        for (int j = i % 32; j < kTickFixtures; j += 32) {
+            QueuePlaybackItemEffect e;
+            e.fixtureId = j + 1;
+            e.effects = {{"Dimmer", 255}, {"Red", 40 + i}, {"Green", 200 - i}, {"Blue", 128}};
+            c->effects.push_back(std::move(e));
+        }
+        cues.push_back(std::move(c));
+    }
+    return std::make_shared<QueuePlaybackPanelData>(1, "Bench", cues, patch, std::nullopt);
+}
+
 void BM_FadeTick(benchmark::State& state) {
     ScopedVirtualClock vc;
     NullSink sinkA, sinkB;
     DmxMergeBuffer ours(sinkA), plain(sinkB);
-    std::vector<std::array<int, 3>> tickWrites;
     CueOutputEngine engine(CueOutputPort{
-        .write =
-            [&](int u, int ch, int v) {
-                ours.setValue(DmxSource::effects, u, ch, v);
-                tickWrites.push_back({u, ch, v});
-            },
+        .write = [&](int u, int ch, int v) { ours.setValue(DmxSource::effects, u, ch, v); },
         .flush = [] {},
         .setInhibits = {},
     });
-    engine.setPanel(benchPanel());
-    // 16 cues held on; 16 others fade in and out, over and over, from staggered starts.
-    for (int i = 17; i <= 32; ++i)
-        engine.apply(120, i);
-    auto restartFades = [&] {
-        for (int i = 1; i <= 16; ++i)
-            if (!engine.fadeRunning(i)) engine.apply(engine.level(i) > 0 ? 0 : 255, i);
+    const auto panel = everyChannelPanel();
+    engine.setPanel(panel);
+    // The plain loop's view of the same panel: per channel its two cues and their values.
+    // Each cue's four values, interpolated once a tick; a channel reads its two cues' figures.
+    struct Channel {
+        int universe, channel;
+        int a, b; // into the figures: cue * 4 + value
+        int last;
     };
-    for (int i = 1; i <= 16; ++i) {
-        engine.apply(255, i);
-        vc->advance(milliseconds(97));
+    std::vector<Channel> channels;
+    for (int j = 0; j < kTickFixtures; ++j)
+        for (int k = 0; k < 4; ++k)
+            channels.push_back(
+                {1 + j / 128, 1 + (j % 128) * 4 + k, (j % 32) * 4 + k, (j % 32 + 32) * 4 + k, 0});
+    std::vector<int> values(kTickCues * 4), figures(kTickCues * 4);
+    for (int i = 0; i < kTickCues; ++i) {
+        const int v[4] = {255, 40 + i, 200 - i, 128};
+        std::copy(v, v + 4, values.begin() + i * 4);
+    }
+    std::vector<double> levels(kTickCues);
+    // Every cue fades in or out (3 s), started 47 ms apart; at either end it turns round.
+    auto restartFades = [&] {
+        for (int id = 1; id <= kTickCues; ++id)
+            if (!engine.fadeRunning(id)) engine.apply(engine.level(id) > 0 ? 0 : 255, id);
+    };
+    for (int id = 1; id <= kTickCues; ++id) {
+        engine.apply(255, id);
+        vc->advance(milliseconds(47));
     }
     restartFades();
+    for (auto& c : channels)
+        c.last = engine.written(c.universe, c.channel).value_or(0);
+    for (int u = 1; u <= kTickUniverses; ++u)
+        if (auto frame = ours.readMergedBuffer(u)) plain.setValues(DmxSource::effects, u, *frame);
     klbench::RatioMeter meter;
-    long changed = 0;
+    const long writesBefore = sinkA.writes;
     for (auto _ : state) {
-        tickWrites.clear();
         meter.ours([&] { vc->advance(CueOutputEngine::kFadeTick); });
-        changed += long(tickWrites.size());
+        state.PauseTiming();
+        for (int i = 0; i < kTickCues; ++i)
+            levels[std::size_t(i)] = engine.level(i + 1);
+        state.ResumeTiming();
         meter.baseline(state, [&] {
-            for (const auto& w : tickWrites)
-                plain.setValue(DmxSource::effects, w[0], w[1], w[2]);
+            for (std::size_t i = 0; i < figures.size(); ++i) {
+                const double l = levels[i / 4];
+                figures[i] = l > 0 ? int(values[i] * l / 255.0) : 0;
+            }
+            for (auto& c : channels) {
+                const int v = std::max(figures[std::size_t(c.a)], figures[std::size_t(c.b)]);
+                if (v == c.last) continue;
+                c.last = v;
+                plain.setValue(DmxSource::effects, c.universe, c.channel, v);
+            }
         });
         state.PauseTiming();
         restartFades();
         state.ResumeTiming();
     }
+    for (int u = 1; u <= kTickUniverses; ++u)
+        if (ours.readMergedBuffer(u) != plain.readMergedBuffer(u)) {
+            state.SkipWithError("the plain loop's output differs from the engine's");
+            return;
+        }
     state.counters["changed_per_tick"] =
-        double(changed) / double(std::max<long>(1, state.iterations()));
+        double(sinkA.writes - writesBefore) / double(std::max<long>(1, state.iterations()));
+    state.counters["plain_changed_per_tick"] =
+        double(sinkB.writes) / double(std::max<long>(1, state.iterations()));
     state.counters["fades"] = double(engine.fadeCount());
     meter.report(state, 1.5);
 }

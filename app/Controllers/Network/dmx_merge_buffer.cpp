@@ -22,10 +22,14 @@ DmxMergeBuffer::~DmxMergeBuffer() = default;
 
 DmxMergeBuffer::Universe* DmxMergeBuffer::findUniverse(int u) const {
     if (_last && _last->number == u) return _last;
-    auto it = _universes.find(u);
-    if (it == _universes.end()) return nullptr;
-    _last = it->second.get();
-    return _last;
+    Universe* found = nullptr;
+    if (u >= 0 && u < kIndexedUniverses) {
+        if (std::size_t(u) < _byNumber.size()) found = _byNumber[std::size_t(u)];
+    } else if (auto it = _universes.find(u); it != _universes.end()) {
+        found = it->second.get();
+    }
+    if (found) _last = found;
+    return found;
 }
 
 DmxMergeBuffer::Universe& DmxMergeBuffer::universe(int u) {
@@ -33,6 +37,10 @@ DmxMergeBuffer::Universe& DmxMergeBuffer::universe(int u) {
     auto entry = std::make_unique<Universe>();
     entry->number = u;
     _last = entry.get();
+    if (u >= 0 && u < kIndexedUniverses) {
+        if (std::size_t(u) >= _byNumber.size()) _byNumber.resize(std::size_t(u) + 1, nullptr);
+        _byNumber[std::size_t(u)] = _last;
+    }
     _universes.emplace(u, std::move(entry));
     return *_last;
 }

@@ -114,6 +114,10 @@ private:
     std::array<std::vector<int>, kDmxSourceCount> _sourceUniverses;
     std::vector<DmxSource> _sourceOrder; // sources that have layers, first writer first
     mutable Universe* _last = nullptr;   // the most recently used universe
+    // The universes by number, for the numbers a node can carry (15 bits): a writer that moves
+    // from universe to universe with every channel finds each without hashing.
+    static constexpr int kIndexedUniverses = 1 << 15;
+    std::vector<Universe*> _byNumber;
     int _batchDepth = 0;
 };
 

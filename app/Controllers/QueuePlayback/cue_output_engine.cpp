@@ -156,6 +156,15 @@ void CueOutputEngine::setPanel(std::shared_ptr<const QueuePlaybackPanelData> pan
                 if (_figures[std::size_t(si)].inhibited) cue.onInhibitedSlot = true;
         }
     }
+    // Every channel's contributions side by side in one array: a rescan of a channel then
+    // reads the lines next to the one before instead of a list of its own.
+    _contributions.clear();
+    _byStart.assign(1, 0);
+    for (auto& rest : _rest) {
+        _contributions.insert(_contributions.end(), rest.by.begin(), rest.by.end());
+        _byStart.push_back(int(_contributions.size()));
+        rest.by = {};
+    }
     std::sort(_fading.begin(), _fading.end(),
               [this](int a, int b) { return _cues[std::size_t(a)].id < _cues[std::size_t(b)].id; });
     for (const auto& [key, value] : oldWritten)
@@ -444,6 +453,7 @@ void CueOutputEngine::recomposeCue(int index) {
     int* const ceil = _groupCeil.data();
     const int* const groupArgs = _groupArgs.data();
     const bool mayRest = _mode == Mode::htp && !fullWalk;
+    const bool onInhibited = cue.onInhibitedSlot; // else none of its channels is inhibited
     if (!ltp)
         for (const ValueGroup& g : cue.groups) {
             const int now = on ? int(g.value * lvl / 255.0) : -1;
@@ -463,7 +473,7 @@ void CueOutputEngine::recomposeCue(int index) {
             for (int r = g.begin; r < g.end; ++r) {
                 const int si = refs[r];
                 SlotFigures& s = figures[si];
-                if (s.inhibited) continue;
+                if (onInhibited && s.inhibited) continue;
                 s.active += dActive;
                 s.sum += dSum;
                 if (merge) {
@@ -500,10 +510,21 @@ void CueOutputEngine::recomposeCue(int index) {
             ceil[g.id] = std::min(ceil[g.id], ceiling); // a rescan may have lowered it too
         }
     if (writeNow) {
+        // Each noted channel needs its write (writeSlot's test was made as it was noted).
+        const auto& write = _port.write;
         for (int i = 0; i < pending; ++i) {
             SlotFigures& s = figures[toWrite[i]];
-            writeSlot(s, s.active > 0, merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max);
+            if (s.active > 0) {
+                const int value = merge ? (s.active > 1 ? s.sum / s.active : s.sum) : s.max;
+                write(s.universe, s.channel, std::clamp(value, 0, 255));
+                s.written = true;
+                s.last = value;
+            } else {
+                write(s.universe, s.channel, 0);
+                s.written = false;
+            }
         }
+        _writes += pending;
         return;
     }
     if (!fullWalk) {
@@ -547,7 +568,7 @@ int CueOutputEngine::boundOf(int group, int max) {
 
 void CueOutputEngine::rescanMax(int slot) {
     SlotFigures& s = _figures[std::size_t(slot)];
-    const auto& by = _rest[std::size_t(slot)].by;
+    const auto by = contributionsOf(slot);
     int max = -1, arg = -1;
     for (const Contribution& c : by)
         if (const int cur = _groupCur[std::size_t(c.group)]; cur > max) {
@@ -574,7 +595,8 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
     std::optional<double> factor;
     s.active = s.sum = 0;
     int max = -1, arg = -1;
-    for (const Contribution& c : rest.by) {
+    const auto by = contributionsOf(slot);
+    for (const Contribution& c : by) {
         int& cur = _groupCur[std::size_t(c.group)];
         cur = -1;
         const Cue& cue = _cues[std::size_t(c.cue)];
@@ -620,7 +642,7 @@ void CueOutputEngine::recomposeSlot(int slot, bool& factorsChanged) {
     }
     s.max = max;
     s.second = -1;
-    for (const Contribution& c : rest.by)
+    for (const Contribution& c : by)
         if (c.group != arg && _groupCur[std::size_t(c.group)] >= 0)
             s.second = std::max(s.second, boundOf(c.group, max));
     setArg(s, arg);

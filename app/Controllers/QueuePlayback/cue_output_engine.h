@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -152,7 +153,7 @@ private:
     };
     // What only a full walk of a channel reads.
     struct SlotRest {
-        std::vector<Contribution> by; // in panel order
+        std::vector<Contribution> by; // in panel order; moved to _contributions by setPanel
         std::optional<double> factor;
     };
     // The channels of one value of a cue (a cue sets the same few values on many fixtures),
@@ -206,6 +207,13 @@ private:
     std::unordered_map<int, int> _cueIndex; // id -> index
     std::vector<SlotFigures> _figures;
     std::vector<SlotRest> _rest;
+    // The contributions of channel i, in panel order: _contributions[_byStart[i], _byStart[i+1]).
+    std::vector<Contribution> _contributions;
+    std::vector<int> _byStart{0};
+    std::span<const Contribution> contributionsOf(int slot) const {
+        return {_contributions.data() + _byStart[std::size_t(slot)],
+                _contributions.data() + _byStart[std::size_t(slot) + 1]};
+    }
     std::vector<int> _groupCur; // -1 while its cue is off
     // Per group, while on: a ceiling at least what it gives, which no channel of it where it is
     // not the highest has its bound below. A group that is the highest nowhere and moves within

@@ -487,6 +487,12 @@ struct WorkRow {
     // built in the same room.
     std::size_t plannedFrame = std::size_t(-1);
     std::vector<FixturePlan> plans;
+    // The plans of every fixture one after another, when each has a universe and none is
+    // animated: a step then walks one list, each cell counted from the first universe buffer's
+    // start. `whole` says it holds; `inRange` as in FixturePlan, for all of them.
+    std::vector<LinearLevel> linear;
+    bool whole = false;
+    bool inRange = true;
 };
 
 // Appends the frames an effect plays: a sequence with children plays its children one after
@@ -579,7 +585,7 @@ public:
             if (first) {
                 for (std::size_t i = 0; i < _universes.size(); ++i)
                     out.initial[_universes[i]] =
-                        QByteArray(reinterpret_cast<const char*>(_buffers[i].data()),
+                        QByteArray(reinterpret_cast<const char*>(cellsOf(int(i))),
                                    ShowPlaybackBuffer::kChannels);
                 out.leadInMs = int(c);
                 first = false;
@@ -626,9 +632,9 @@ private:
             for (int key : row.driven) {
                 if (std::binary_search(_newDriven.begin(), _newDriven.end(), key)) continue;
                 const int slot = key >> 10, channel = key & 1023;
-                auto& buf = _buffers[std::size_t(slot)];
-                if (buf[std::size_t(channel - 1)] != 0) {
-                    buf[std::size_t(channel - 1)] = 0;
+                std::uint8_t* const buf = cellsOf(slot);
+                if (buf[channel - 1] != 0) {
+                    buf[channel - 1] = 0;
                     _diffs.push({_universes[std::size_t(slot)], channel, 0});
                 }
             }
@@ -640,6 +646,8 @@ private:
         _resolver.forgetEffectsIfMany();
         WorkFrame& f = row.frames[index];
         row.plannedFrame = index;
+        row.linear.clear();
+        row.whole = false;
         row.plans.resize(row.fixtures.size());
         for (auto& p : row.plans) {
             p.entries.clear();
@@ -692,6 +700,30 @@ private:
                                     std::uint32_t(e.address - 1)});
             }
         }
+        joinPlans(row);
+    }
+
+    // The row's plans as one list (see WorkRow::linear). The universes are registered here in
+    // the order the fixture loop of a step would register them.
+    void joinPlans(WorkRow& row) {
+        row.linear.clear();
+        row.inRange = true;
+        row.whole = _settings.trackingEnabled;
+        for (std::size_t k = 0; k < row.fixtures.size() && row.whole; ++k)
+            row.whole = row.fixtures[k].universe && !row.plans[k].animated;
+        if (!row.whole) return;
+        for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
+            WorkFixture& wf = row.fixtures[k];
+            const FixturePlan& p = row.plans[k];
+            if (!p.writes) continue;
+            if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
+            const auto base = std::uint32_t(wf.universeSlot) * ShowPlaybackBuffer::kChannels;
+            row.inRange = row.inRange && p.inRange;
+            for (LinearLevel l : p.linear) {
+                l.cell += base;
+                row.linear.push_back(l);
+            }
+        }
     }
 
     void warnNoUniverse(const Fixture& fx) {
@@ -707,8 +739,7 @@ private:
         auto [it, inserted] = _slots.try_emplace(universe, int(_universes.size()));
         if (inserted) {
             _universes.push_back(universe);
-            _buffers.emplace_back();
-            _buffers.back().fill(0);
+            _cells.resize(_cells.size() + ShowPlaybackBuffer::kChannels, 0);
         }
         return it->second;
     }
@@ -717,6 +748,14 @@ private:
         WorkFrame& f = row.frames[index];
         if (row.plannedFrame != index) plan(row, index);
         const double x = f.duration < 1 ? 0.0 : double(t - f.start) / double(f.duration);
+        if (row.whole) {
+            if (row.linear.empty()) return;
+            std::uint8_t* const cells = _cells.data();
+            ShowDiff* const begin = _diffs.grow(row.linear.size() + 1);
+            _diffs.commit(row.inRange ? applyLinear<false>(row.linear, cells, begin, x)
+                                      : applyLinear<true>(row.linear, cells, begin, x));
+            return;
+        }
         for (std::size_t k = 0; k < row.fixtures.size(); ++k) {
             WorkFixture& wf = row.fixtures[k];
             if (!wf.universe) {
@@ -727,16 +766,16 @@ private:
             if (!p.writes) continue;
             if (wf.universeSlot < 0) wf.universeSlot = universeSlot(*wf.universe);
             if (p.entries.empty()) continue;
-            std::uint8_t* const cells = _buffers[std::size_t(wf.universeSlot)].data();
+            std::uint8_t* const cells = cellsOf(wf.universeSlot);
             // One more: the level loop stores each diff in eight bytes.
             ShowDiff* const begin = _diffs.grow(p.entries.size() + 1);
             ShowDiff* end = nullptr;
             if (newDriven || p.animated)
                 end = applyAny(p, cells, begin, x, f.duration, wf.universeSlot, newDriven);
             else if (p.inRange)
-                end = applyLinear<false>(p, cells, begin, x);
+                end = applyLinear<false>(p.linear, cells, begin, x);
             else
-                end = applyLinear<true>(p, cells, begin, x);
+                end = applyLinear<true>(p.linear, cells, begin, x);
             _diffs.commit(end);
         }
     }
@@ -745,10 +784,10 @@ private:
     // has no span). Each level is written out as a diff and the end moved on only when the cell
     // changed: whether a level changes follows no pattern a branch could learn.
     template <bool Clamp>
-    static ShowDiff* applyLinear(const FixturePlan& p, std::uint8_t* cells, ShowDiff* out,
-                                 double x) {
-        const LinearLevel* e = p.linear.data();
-        const LinearLevel* const stop = e + p.linear.size();
+    static ShowDiff* applyLinear(const std::vector<LinearLevel>& levels, std::uint8_t* cells,
+                                 ShowDiff* out, double x) {
+        const LinearLevel* e = levels.data();
+        const LinearLevel* const stop = e + levels.size();
         for (; e != stop; ++e) {
             // The conversion cuts toward zero, as std::trunc would, in one instruction.
             int level = static_cast<int>(e->from + e->span * x);
@@ -793,7 +832,11 @@ private:
     int _total = 0;
     std::vector<WorkRow> _rows;
     std::vector<int> _universes;
-    std::vector<std::array<std::uint8_t, ShowPlaybackBuffer::kChannels>> _buffers;
+    // The universes' cells, one universe after another in the order of _universes.
+    std::vector<std::uint8_t> _cells;
+    std::uint8_t* cellsOf(int slot) {
+        return _cells.data() + std::size_t(slot) * ShowPlaybackBuffer::kChannels;
+    }
     std::unordered_map<int, int> _slots;
     std::set<int> _warned;
     DiffScratch _diffs;

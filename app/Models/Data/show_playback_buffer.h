@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace kl {
@@ -31,10 +32,12 @@ namespace kl {
 // cache file builds them all, so their size is most of what the load costs. The fields hold
 // what the ".spb" file holds (16 bits of universe and channel); a value is kept as the player
 // writes it, clamped to 0..255.
+// Trivial, so that a bake's frames copy their diffs as bytes: `ShowDiff{}` is all zero, a bare
+// `ShowDiff d;` holds nothing until set.
 struct ShowDiff {
-    std::uint16_t universe = 0; // 15-bit Art-Net universe
-    std::uint16_t channel = 0;  // 1..512
-    std::uint8_t value = 0;     // 0..255
+    std::uint16_t universe; // 15-bit Art-Net universe
+    std::uint16_t channel;  // 1..512
+    std::uint8_t value;     // 0..255
 
     ShowDiff() = default;
     ShowDiff(int universe, int channel, int value)
@@ -46,7 +49,7 @@ struct ShowDiff {
     // "ShowDiff(u1 ch3 = 255)"
     QString toString() const;
 };
-static_assert(sizeof(ShowDiff) == 6);
+static_assert(sizeof(ShowDiff) == 6 && std::is_trivial_v<ShowDiff>);
 
 struct ShowFrame {
     int durationMs = 0;

@@ -1,6 +1,7 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Network/dmx_merge_buffer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
@@ -240,4 +241,24 @@ TEST_F(MergeBufferTest, ReadMergedBufferIsACopy) {
     (*copy)[0] = 99;
     EXPECT_EQ(merged(1, 1), 1);
     EXPECT_EQ(copy->size(), 512);
+}
+
+// Universes are found by number through a table for the numbers a node carries and a map for
+// any other; a writer hopping between them, on either side of the table's end, keeps each
+// universe its own.
+TEST_F(MergeBufferTest, EveryUniverseNumberKeepsItsOwnSlotsWhileWritesHopBetweenThem) {
+    const std::vector<int> universes = {1, 32767, 32768, -1, 0, 100000, 2};
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < universes.size(); ++i)
+            buffer.setValue(DmxSource::effects, universes[i], 1 + round, int(i) * 10 + round);
+    for (std::size_t i = 0; i < universes.size(); ++i)
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(merged(universes[i], 1 + round), int(i) * 10 + round)
+                << "universe " << universes[i];
+    EXPECT_EQ(merged(3, 1), -1); // never written: no cache
+    auto listed = universes;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(buffer.mergedUniverses(), listed);
+    // Every write told but the first, a 0 where the universe already held 0.
+    EXPECT_EQ(sink.values.size(), universes.size() * 3 - 1);
 }

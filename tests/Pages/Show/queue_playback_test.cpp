@@ -435,9 +435,18 @@ TEST_F(CueEngine, RunningFiguresAlwaysGiveWhatAFullWalkGives) {
                 full.engine.forgetWritten();
                 full.engine.recomposeAll();
                 for (int u : {1})
-                    for (int ch : {1, 2, 3, 4, 11, 12, 13, 14})
-                        ASSERT_EQ(incremental.engine.written(u, ch), full.engine.written(u, ch))
+                    for (int ch : {1, 2, 3, 4, 11, 12, 13, 14}) {
+                        const auto written = incremental.engine.written(u, ch);
+                        ASSERT_EQ(written, full.engine.written(u, ch))
                             << "step " << step << " channel " << ch;
+                        // What reached the output is what the engine says it wrote: its
+                        // value, or 0 once a channel is let go (-1: never written).
+                        const int sent = incremental.at(ch, u);
+                        ASSERT_EQ(sent, written    ? *written
+                                        : sent < 0 ? -1
+                                                   : 0)
+                            << "step " << step << " channel " << ch;
+                    }
                 ASSERT_EQ(incremental.engine.shownValues(), full.engine.shownValues());
             }
         }
