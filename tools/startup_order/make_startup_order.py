@@ -5,7 +5,9 @@ linker to lay out side by side at the front of the library's code.
 Started, kelvora runs about 2 500 of the library's functions, some 700 KB of code, spread over all
 of its 15 MB of code. The kernel maps the pages around each page a process touches, so the start
 left 8.5-9 MB of the library's code resident. Laid out together, the sections that hold those
-functions fill 2.1-2.3 MB, and the start leaves about 3.3 MB of the code resident.
+functions fill 2.1-2.3 MB where each object's code is one section (the tests' build), and about
+0.6 MB in the Release build, which gives each function a section of its own (app/CMakeLists.txt);
+there the start leaves about 2.2 MB of the code resident.
 
 Inputs, for each build recorded (the list in the repository holds what ran in the tests' build,
 build/, and in a Release build):
@@ -25,8 +27,10 @@ import bisect
 import re
 import sys
 
-# Sections the default linker script already groups at the front of the code.
-GROUPED = (".text.startup", ".text.unlikely", ".text.hot", ".text.exit")
+# Sections the default linker script already groups at the front of the code. Cold parts
+# (.text.unlikely) are not among them: the default script gathers every function's cold part
+# there, so one that a start runs is laid out with the rest of the start.
+GROUPED = (".text.startup", ".text.hot", ".text.exit")
 
 
 def executed_functions(callgrind_out):

@@ -5,6 +5,7 @@
 #include "Models/Data/artnet/artnet_data_packet.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <algorithm>
 #include <cerrno>
@@ -666,6 +667,9 @@ bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
         return false;
     }
     auto* socket = new QUdpSocket(this);
+    // Art-Net lives on the lighting network itself: no proxy carries it, and asking the
+    // system's proxy set-up (a resolver thread and its configuration) for every bind is wasted.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(address, static_cast<quint16>(p.port),
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         *error = describeSocketError(socket->error(), socket->errorString());
@@ -715,6 +719,7 @@ void IsolateEngine::bindDiagnostic(const QString& firstFinding, const QString& b
     QString second;
     bool probeOk = false;
     QUdpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
     QHostAddress address;
     if (!address.setAddress(bindAddress)) address = QHostAddress::AnyIPv4;
     if (probe.bind(address, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
