@@ -109,18 +109,31 @@ void ArtDmxBatchSender::layOut(std::size_t first, quint16 port) {
         msg.msg_hdr.msg_name = &_addrs[m];
         msg.msg_hdr.msg_namelen = sizeof(sockaddr_in);
         msg.msg_hdr.msg_iov = &_iovs[piece];
+        const std::size_t firstPiece = piece;
+        // A piece that starts where the message's last one ends lengthens it (frames that lie
+        // one after another are one run of bytes to copy).
+        const auto add = [&](void* base, std::size_t length) {
+            if (piece > firstPiece) {
+                iovec& last = _iovs[piece - 1];
+                if (static_cast<char*>(last.iov_base) + last.iov_len == base) {
+                    last.iov_len += length;
+                    return;
+                }
+            }
+            _iovs[piece++] = {base, length};
+        };
         for (int k = 0; k < count; ++k) {
             const Outgoing& o = _outgoing[i + std::size_t(k)];
             if (o.whole) {
                 // One piece: the kernel copies one run of bytes, as for a prepared datagram.
-                _iovs[piece++] = {o.whole, kDatagramSize};
+                add(o.whole, kDatagramSize);
             } else {
-                _iovs[piece++] = {_headers[i + std::size_t(k)].data(), sizeof(Header)};
+                add(_headers[i + std::size_t(k)].data(), sizeof(Header));
                 // The kernel only reads it.
-                _iovs[piece++] = {const_cast<std::uint8_t*>(o.dmx->data()), kSlots};
+                add(const_cast<std::uint8_t*>(o.dmx->data()), kSlots);
             }
         }
-        msg.msg_hdr.msg_iovlen = piece - std::size_t(msg.msg_hdr.msg_iov - _iovs.data());
+        msg.msg_hdr.msg_iovlen = piece - firstPiece;
         if (count > 1) {
             msg.msg_hdr.msg_control = _controls[m].bytes;
             msg.msg_hdr.msg_controllen = sizeof(_controls[m].bytes);
