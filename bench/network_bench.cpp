@@ -160,12 +160,14 @@ void BM_WorkerFlush(benchmark::State& state) {
         // Packets per second on the sending thread, ours against the plain loop's.
         state.counters["pps_ratio"] = (double(sent) / oursWall) / (double(plainSent) / plainWall);
         // The packets a second are held at every size, the CPU per packet at a rig's size
-        // (at one universe and at 512 it is a figure to read).
+        // (at the other sizes it is a figure to read).
         klbench::atLeast(state, "pps_ratio", 0.9);
         if (state.range(0) == 64) klbench::atMost(state, "cpu_ratio", 1.0);
     }
 }
-BENCHMARK(BM_WorkerFlush)->Arg(1)->Arg(64)->Arg(512)->UseRealTime();
+// The sizes 1 to 512 in steps of eight times: a single universe, a small rig, a large one
+// and the most one worker sends.
+BENCHMARK(BM_WorkerFlush)->RangeMultiplier(8)->Range(1, 512)->UseRealTime();
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return -1;

@@ -27,6 +27,24 @@ void FaderRowsModel::setRows(const QList<QVariantMap>& rows) {
     }
 }
 
+void FaderRowsModel::setValues(int row, std::initializer_list<std::pair<int, QVariant>> values) {
+    if (row < 0 || row >= int(_rows.size())) return;
+    QVariantMap& current = _rows[row];
+    QList<int> changed;
+    for (const auto& [role, value] : values) {
+        if (role < 0 || role >= int(_keys.size())) continue;
+        auto at = current.find(_keys[role]);
+        if (at == current.end())
+            current.insert(_keys[role], value);
+        else if (*at != value)
+            *at = value;
+        else
+            continue;
+        changed << Qt::UserRole + 1 + role;
+    }
+    if (!changed.isEmpty()) emit dataChanged(index(row), index(row), changed);
+}
+
 QVariantMap FaderRowsModel::get(int row) const {
     return row >= 0 && row < int(_rows.size()) ? _rows[row] : QVariantMap();
 }

@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QVariantMap>
+#include <initializer_list>
+#include <utility>
 
 namespace kl {
 
@@ -28,6 +30,10 @@ public:
     // The rows as they are now. With as many rows as before, each row is updated in place and
     // only the roles whose values differ are told; any other count resets the model.
     void setRows(const QList<QVariantMap>& rows);
+    // Some values of one row, each by its role's place in the model's roles (out of range:
+    // nothing): the other keys of the row stay, and only the roles whose values differ are
+    // told. A fader's move changes its level and no more.
+    void setValues(int row, std::initializer_list<std::pair<int, QVariant>> values);
     const QList<QVariantMap>& rows() const { return _rows; }
     // One row as a map (empty out of range), for tests and scripts.
     Q_INVOKABLE QVariantMap get(int row) const;

@@ -16,6 +16,8 @@ namespace {
 const QColor kDarkPurple(0x38, 0x00, 0x6B);
 const QList<QByteArray> kFaderRoles = {"channelIndex", "channelName", "level",
                                        "levelText",    "segmentName", "segmentList"};
+// The places in kFaderRoles of the roles that follow a fader's value.
+constexpr int kLevelRole = 2, kLevelTextRole = 3, kSegmentNameRole = 4;
 
 // The legacy node check for every node the group's fixtures are bound to, once per node.
 void checkBoundLegacyNodes(QObject* context, const FixtureGroup& group, const QColor& colour) {
@@ -154,12 +156,15 @@ void ChannelSlidersTab::updateSharedChannel(const QString& name, double value) {
 void ChannelSlidersTab::moveFixtureChannel(int fi, int ci, double value) {
     const FixtureProfileChannel* ch = channelOf(fi, ci);
     if (!ch) return;
+    const Fixture& f = *_group.fixtures[std::size_t(fi)];
     {
         auto batch = _service->batch();
-        updateFixtureChannel(*_group.fixtures[std::size_t(fi)], *ch, value);
+        updateFixtureChannel(f, *ch, value);
         _service->flush();
     }
-    emit changed();
+    // Only the faders of this address show another value; a drag moves many times a second,
+    // so the other rows are left as they are.
+    if (f.universe && ch->DMXAddress) refreshLevels(*f.universe, *ch->DMXAddress);
 }
 
 void ChannelSlidersTab::stepFixtureChannel(int fi, int ci, int direction) {
@@ -287,6 +292,10 @@ bool ChannelSlidersTab::showShared() const {
 }
 
 namespace {
+QString segmentNameAt(const FixtureProfileChannel& ch, double value) {
+    return ch.hasSegments() ? ch.getSegmentName(int(value)) : QString();
+}
+
 QVariantMap channelItem(const FixtureProfileChannel& ch, int index, double value, bool percent) {
     QVariantList segments;
     if (ch.segments)
@@ -294,14 +303,12 @@ QVariantMap channelItem(const FixtureProfileChannel& ch, int index, double value
             segments.push_back(QVariantMap{{QStringLiteral("name"), seg.name},
                                            {QStringLiteral("start"), seg.start},
                                            {QStringLiteral("end"), seg.end}});
-    // Literal keys: a fader's every move builds these rows again.
     return {{QStringLiteral("channelIndex"), index},
             {QStringLiteral("segmentList"), segments},
             {QStringLiteral("channelName"), ch.name},
             {QStringLiteral("level"), value},
             {QStringLiteral("levelText"), faderText(value, percent)},
-            {QStringLiteral("segmentName"),
-             ch.hasSegments() ? ch.getSegmentName(int(value)) : QString()}};
+            {QStringLiteral("segmentName"), segmentNameAt(ch, value)}};
 }
 } // namespace
 
@@ -329,6 +336,22 @@ void ChannelSlidersTab::refreshRows() {
     _sharedRows->setRows(sharedRows());
     for (const auto& [fi, rows] : _channelRows)
         rows->setRows(channelRows(fi));
+}
+
+void ChannelSlidersTab::refreshLevels(int universe, int address) {
+    for (const auto& [fi, rows] : _channelRows) {
+        const auto& f = _group.fixtures[std::size_t(fi)];
+        if (!f || !f->activeProfile || f->universe != universe) continue;
+        const auto& channels = f->activeProfile->channels;
+        for (int ci = 0; ci < int(channels.size()); ++ci) {
+            const auto& ch = channels[std::size_t(ci)];
+            if (ch.DMXAddress != address) continue;
+            const double value = fixtureValue(fi, ci);
+            rows->setValues(ci, {{kLevelRole, value},
+                                 {kLevelTextRole, faderText(value, _showPercent)},
+                                 {kSegmentNameRole, segmentNameAt(ch, value)}});
+        }
+    }
 }
 
 QVariantList ChannelSlidersTab::sections() const {

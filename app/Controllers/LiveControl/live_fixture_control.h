@@ -105,6 +105,8 @@ private:
     QList<QVariantMap> channelRows(int fixtureIndex) const;
     QList<QVariantMap> sharedRows() const;
     void refreshRows();
+    // The fader rows of every channel at the address show its value again.
+    void refreshLevels(int universe, int address);
 
     std::shared_ptr<DmxOutputService> _service;
     FixtureGroup _group;

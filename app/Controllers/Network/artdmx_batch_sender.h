@@ -11,6 +11,12 @@
 // the message has two pieces. The caller keeps header and slots unchanged until send()
 // returns. The message headers are kept from flush to flush.
 //
+// Consecutive datagrams to one address go to the socket as one message that the kernel cuts
+// into datagrams of 530 bytes (UDP segmentation offload, Linux): the stack is walked once for
+// the run rather than once a datagram, and the node still receives them one by one, in the
+// order queued. A kernel or route that refuses such a message gets one message a datagram from
+// then on.
+//
 // The worker owns one and uses it on its own thread only. It queues each datagram of a flush,
 // then sends them all; send() tells what became of each datagram through the hooks, so the
 // worker keeps its counters and its set of universes to send again:
@@ -84,10 +90,27 @@ private:
     std::vector<Header> _headers; // one per queued datagram, its sequence patched in
     std::vector<Outgoing> _outgoing;
 #if defined(Q_OS_LINUX)
-    // Kept from flush to flush; each message points at its address and its two pieces.
+    // The most datagrams in one segmented message (the kernel takes up to 64).
+    static constexpr int kSegmentsPerMessage = 64;
+    // One message of a send: the queued datagrams [first, first + count), all to one address.
+    struct Span {
+        std::size_t first;
+        int count;
+    };
+    // Lays the datagrams from `first` on out as messages; segmented when `_segment` holds.
+    void layOut(std::size_t first, quint16 port);
+
+    // Kept from flush to flush: each message points at its address, its pieces (one or two a
+    // datagram) and, when segmented, its control block giving the datagrams' size.
     std::vector<mmsghdr> _msgs;
-    std::vector<iovec> _iovs; // two per message: the header, then the slots
+    std::vector<iovec> _iovs;
     std::vector<sockaddr_in> _addrs;
+    std::vector<Span> _spans;
+    struct Control {
+        alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(std::uint16_t))];
+    };
+    std::vector<Control> _controls;
+    bool _segment = true; // false once the kernel refused a segmented message
 #endif
 };
 

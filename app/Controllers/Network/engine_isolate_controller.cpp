@@ -308,16 +308,25 @@ void EngineIsolateController::blackoutAll() {
     send(EngineMessages::blackoutAll());
 }
 
+std::optional<QString>
+EngineIsolateController::destinationText(const std::optional<QHostAddress>& address) {
+    if (!address) return std::nullopt;
+    // A console sends to the same node at every move: its address is written out once.
+    if (*address != _lastDestination) {
+        _lastDestination = *address;
+        _lastDestinationText = address->toString();
+    }
+    return _lastDestinationText;
+}
+
 void EngineIsolateController::sendRawPacket(const QByteArray& bytes,
                                             const std::optional<QHostAddress>& address) {
-    sendOrHandle(EngineMessages::sendRaw(bytes, address ? std::optional(address->toString())
-                                                        : std::nullopt));
+    sendOrHandle(EngineMessages::sendRaw(bytes, destinationText(address)));
 }
 
 void EngineIsolateController::sendBurst(int count, const QByteArray& bytes,
                                         const std::optional<QHostAddress>& address) {
-    sendOrHandle(EngineMessages::sendBurst(
-        count, bytes, address ? std::optional(address->toString()) : std::nullopt));
+    sendOrHandle(EngineMessages::sendBurst(count, bytes, destinationText(address)));
 }
 
 void EngineIsolateController::flush() {

@@ -131,6 +131,8 @@ private:
     // A write or a flush: the worker's engine may handle it on this thread when it is idle
     // (a lone universe's write goes out without waiting for the worker's wake-up).
     void sendOrHandle(EngineMessage message);
+    // The address as the worker's messages name it.
+    std::optional<QString> destinationText(const std::optional<QHostAddress>& address);
     void handleEvent(const EngineMessage& m, const std::shared_ptr<StartSignal>& start);
     void failStart(const std::shared_ptr<StartSignal>& start, const QString& error);
     void closePorts(bool includingExit);
@@ -140,6 +142,8 @@ private:
     void dropEmptyUniverses();
 
     EngineWorkerSpawner _spawner;
+    QHostAddress _lastDestination; // and its text, for the next raw send to the same node
+    QString _lastDestinationText;
     QString _bindAddress = QStringLiteral("0.0.0.0");
     int _port = 6454;
 

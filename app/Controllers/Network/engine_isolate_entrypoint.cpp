@@ -159,6 +159,24 @@ IsolateEngine::Universe& IsolateEngine::universe(int number) {
     return *_lastUniverse;
 }
 
+IsolateEngine::Frame* IsolateEngine::FramePool::take() {
+    Frame* frame;
+    if (!_free.empty()) {
+        frame = _free.back();
+        _free.pop_back();
+    } else {
+        if (_used == _slabSize) {
+            // Small at first (a show of one universe keeps one small slab), then larger.
+            _slabSize = std::min(kLargestSlab, std::max<std::size_t>(4, 2 * _slabSize));
+            _slabs.push_back(std::make_unique<Frame[]>(_slabSize));
+            _used = 0;
+        }
+        frame = &_slabs.back()[_used++];
+    }
+    *frame = Frame{}; // the slots at 0
+    return frame;
+}
+
 IsolateEngine::Buffer* IsolateEngine::findBuffer(int number) {
     auto* u = findUniverse(number);
     return u && u->hasBuffer() ? &u->frame->data : nullptr;
@@ -167,7 +185,7 @@ IsolateEngine::Buffer* IsolateEngine::findBuffer(int number) {
 IsolateEngine::Buffer& IsolateEngine::ensureBuffer(int number) {
     auto& u = universe(number);
     if (!u.hasBuffer()) {
-        u.frame = std::make_unique<Frame>(); // the slots at 0
+        u.frame = std::unique_ptr<Frame, FrameBack>(_frames.take(), FrameBack{&_frames});
         u.frame->header = ArtDmxBatchSender::headerFor(number);
         noteChanged(u, 0, kSlots);
         _bufferOrder.push_back(&u);

@@ -131,10 +131,28 @@ private:
     // on a flush, which walks the changed universes by pointer). A universe may have routes
     // before it has a buffer: its frame is made with its first value, so the universes that
     // only a node's reply names (thousands in a flood of made-up nodes) hold no slots.
+    // Frames are made in slabs, so that the frames of universes written one after another lie
+    // one after another: a run of them to one address is one piece for the kernel to copy. A
+    // frame given back is used again by the next universe written.
+    class FramePool {
+    public:
+        Frame* take();
+        void give(Frame* frame) { _free.push_back(frame); }
+
+    private:
+        static constexpr std::size_t kLargestSlab = 64;
+        std::vector<std::unique_ptr<Frame[]>> _slabs;
+        std::size_t _slabSize = 0, _used = 0; // of the last slab
+        std::vector<Frame*> _free;
+    };
+    struct FrameBack {
+        FramePool* pool; // set with every frame taken
+        void operator()(Frame* frame) const { pool->give(frame); }
+    };
     struct Universe {
         int number = 0;
         bool dirty = false;
-        std::unique_ptr<Frame> frame; // null until a value is written
+        std::unique_ptr<Frame, FrameBack> frame; // null until a value is written
         bool hasBuffer() const { return frame != nullptr; }
         std::vector<Route> routes;
         std::uint8_t* broadcastSequence = nullptr; // counter of the broadcast fallback
@@ -211,6 +229,7 @@ private:
     qint64 _inputIgnored = 0;
     qint64 _inputDropped = 0;
 
+    FramePool _frames; // before the universes: it outlives their frames
     std::unordered_map<int, std::unique_ptr<Universe>> _universes;
     // The universes 0..32767 by number (up to the highest seen), for a look-up without hashing;
     // others are only in _universes.

@@ -549,6 +549,51 @@ TEST_F(LiveDmx, SliderWritesInBothDisplayModesAndStayAfterClose) {
     }
 }
 
+// A fader's move reaches the rows of every fader on its address, in both sections, as
+// changes of those rows' level alone; the other faders' rows are not touched.
+TEST_F(LiveDmx, AFaderMoveChangesOnlyTheRowsOfItsAddress) {
+    auto a = fixture(1, "Par A", 0, 1, {"Red", "Green"});
+    auto b = fixture(2, "Par B", 0, 1, {"Red", "Green"});
+    auto c = fixture(3, "Par C", 1, 1, {"Red", "Green"}); // same address, another universe
+    PatchInteractionState page(*container, groupOf({a, b, c}));
+    ChannelSlidersTab* tab = page.sliders();
+    std::vector<FaderRowsModel*> models;
+    for (const QVariantMap& section : tab->sectionsModel()->rows())
+        models.push_back(
+            qobject_cast<FaderRowsModel*>(section.value("channels").value<QObject*>()));
+    ASSERT_EQ(models.size(), 3u);
+    struct Told {
+        int first, last;
+        QList<int> roles;
+    };
+    std::vector<std::vector<Told>> told(models.size());
+    for (std::size_t i = 0; i < models.size(); ++i)
+        QObject::connect(
+            models[i], &QAbstractItemModel::dataChanged,
+            [&told, i](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                told[i].push_back({from.row(), to.row(), roles});
+            });
+    tab->moveFixtureChannel(1, 0, 40);
+    const QVariantList sections = tab->sections();
+    for (int fi : {0, 1}) {
+        SCOPED_TRACE(fi);
+        const auto rows = sections[fi].toMap()["channels"].toList();
+        EXPECT_EQ(rows[0].toMap()["levelText"], "40");
+        EXPECT_EQ(rows[0].toMap()["level"].toDouble(), 40);
+        EXPECT_EQ(rows[0].toMap()["channelName"], "Red");
+        EXPECT_EQ(rows[1].toMap()["levelText"], "0");
+        ASSERT_EQ(told[std::size_t(fi)].size(), 1u);
+        const Told& t = told[std::size_t(fi)][0];
+        EXPECT_EQ(t.first, 0);
+        EXPECT_EQ(t.last, 0);
+        EXPECT_EQ(t.roles.size(), 2); // level and its text
+    }
+    EXPECT_EQ(sections[2].toMap()["channels"].toList()[0].toMap()["levelText"], "0");
+    EXPECT_TRUE(told[2].empty());
+    tab->moveFixtureChannel(1, 0, 40); // the same value again: nothing to tell
+    EXPECT_EQ(told[0].size(), 1u);
+}
+
 TEST_F(LiveDmx, SharedButtonsShowWhatTheyWrite) {
     auto a = fixture(1, "Par A", 0, 1, {"Red", "Green", "Blue", "Strobe"});
     auto b = fixture(2, "Par B", 0, 11, {"Red", "Green", "Blue"});

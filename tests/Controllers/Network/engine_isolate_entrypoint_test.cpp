@@ -152,6 +152,47 @@ TEST_F(WorkerTest, DatagramsMatchTheCodecWithOneOrTwoDestinations) {
         EXPECT_EQ(b.data(i), toB[i]) << "datagram " << i << " to b";
 }
 
+// Runs of datagrams to one address leave together (longer runs than one message holds, runs
+// cut by another address, a universe with two destinations among them): each node receives
+// every datagram whole, as the codec builds it, in the order of the flush.
+TEST_F(WorkerTest, RunsToOneAddressArriveWholeAndInOrder) {
+    FakeNode a("127.0.0.2"), b("127.0.0.4");
+    start(0);
+    QList<EngineRouteEntry> routes;
+    std::vector<int> toA, toB;
+    const auto to = [&](int u, const char* key, const char* ip, std::vector<int>& list) {
+        routes.push_back({u, key, 0, ip});
+        list.push_back(u);
+    };
+    for (int u = 0; u < 66; ++u)
+        to(u, "AA", "127.0.0.2", toA);
+    for (int u = 66; u < 70; ++u)
+        to(u, "BB", "127.0.0.4", toB);
+    for (int u = 70; u < 73; ++u) {
+        to(u, "AA", "127.0.0.2", toA);
+        if (u == 71) to(u, "BB", "127.0.0.4", toB);
+    }
+    route(routes);
+    for (int u = 0; u < 73; ++u) {
+        set(u, 1, u + 1);
+        set(u, 512, 200 - u);
+    }
+    engine->tick();
+    const auto expected = [](int u) {
+        QByteArray dmx(512, 0);
+        dmx[0] = char(u + 1);
+        dmx[511] = char(200 - u);
+        return buildArtDmxPacket(u, dmx, 1);
+    };
+    for (auto [node, list] : {std::pair{&a, &toA}, std::pair{&b, &toB}}) {
+        ASSERT_TRUE(node->waitFor(list->size()));
+        ASSERT_EQ(node->settle(), list->size());
+        for (std::size_t i = 0; i < list->size(); ++i)
+            EXPECT_EQ(node->data(i), expected((*list)[i])) << "datagram " << i;
+    }
+    EXPECT_EQ(engine->stats().succeeded, qint64(toA.size() + toB.size()));
+}
+
 TEST_F(WorkerTest, TwoPortsOfOneNodeShareOneCounter) {
     FakeNode a("127.0.0.2");
     start();
