@@ -8,12 +8,22 @@
 // count, and no program is timed by what it traces of itself. Offscreen, the programs' own
 // first-frame trace is the clock.
 //
+// Two starts: a first one (the welcome and sign-in pages) and a signed-in user's (the home
+// page, against the local cloud, after a first start that made the database).
+//
 // Targets: the first frame at most 1.1x the floor's (floor_ratio), resident memory 2 s after
 // it at most 1.25x the floor's (floor_rss_ratio), and no growth while the application sits on
 // its first page (from 2 s to 4 s). Run it inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up; ./bench_startup'
 #include "bench_ratio.h"
 #include "x_first_frame.h"
+
+#ifdef KL_BENCH_SIGNED_IN
+#include "support/local_cloud.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +99,7 @@ struct Start {
     double rss4s = -1;    // MB 4 s later (ours only): sitting on the page it then shows
 };
 
-QProcessEnvironment baseEnvironment(const QTemporaryDir& dir) {
+QProcessEnvironment baseEnvironment(const QString& home) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QUICK_BACKEND");
     env.remove("QSG_RHI_BACKEND");
@@ -99,8 +109,11 @@ QProcessEnvironment baseEnvironment(const QTemporaryDir& dir) {
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", display().name());
     }
-    env.insert("HOME", dir.path());
-    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", home);
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("XDG_DATA_HOME");
+    env.remove("XDG_CACHE_HOME");
     return env;
 }
 
@@ -126,10 +139,14 @@ void xSideTimes(klbench::XFirstFrameWatch& watch, std::chrono::steady_clock::tim
 // A program that traces its first frame the way kelvora does: kelvora with the renderer it
 // chooses itself, or with OpenGL forced (how it started before it chose), or the bare window.
 // settle: also sample 4 s after the first frame (the page it then sits on).
-std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool settle) {
-    QTemporaryDir dir;
+// home: a prepared home folder (a signed-in user's), or none for a fresh one.
+std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool settle,
+                                 const QString& home = {}) {
+    QTemporaryDir fresh;
+    const QDir dir(home.isEmpty() ? fresh.path() : home);
     const QString trace = dir.filePath("trace.txt");
-    auto env = baseEnvironment(dir);
+    QFile::remove(trace);
+    auto env = baseEnvironment(dir.path());
     if (forceOpenGl) env.insert("QSG_RHI_BACKEND", "opengl");
     env.insert("KELVORA_HOST_TRACE", trace);
     env.insert("KELVORA_PREFERENCES", dir.filePath("prefs.ini"));
@@ -175,12 +192,12 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     return s;
 }
 
-void runStartup(benchmark::State& state, bool forceOpenGl) {
+void runStartup(benchmark::State& state, bool forceOpenGl, const QString& home = {}) {
     double map = 0, window = 0, first = 0, later = 0, settled = 0, bareMap = 0, bareWindow = 0,
            bareRss = 0;
     int bareRuns = 0;
     for (auto _ : state) {
-        const auto s = startTraced(KELVORA_BIN, forceOpenGl, true);
+        const auto s = startTraced(KELVORA_BIN, forceOpenGl, true, home);
         if (!s) {
             state.SkipWithError("no first frame");
             return;
@@ -233,6 +250,95 @@ void BM_StartupOpenGlForced(benchmark::State& state) {
     runStartup(state, true);
 }
 BENCHMARK(BM_StartupOpenGlForced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef KL_BENCH_SIGNED_IN
+// A user who signed in on an earlier run: the local cloud holds the account, the home folder
+// its session, settings and database, made by one start that is not timed. The application then
+// opens on the home page, as it does for most of a technician's starts.
+class SignedInHome {
+public:
+    SignedInHome() {
+        if (!_cloud.start()) {
+            _error = QStringLiteral("the local cloud did not start: ") + _cloud.error();
+            return;
+        }
+        const QJsonObject user =
+            _cloud.signUp(QStringLiteral("bench@example.com"), QStringLiteral("bench-secret-1"));
+        if (user.isEmpty()) {
+            _error = QStringLiteral("the sign-up failed");
+            return;
+        }
+        // The user's record, as the application's own sign-up makes it: without one the
+        // welcome page signs the session out.
+        const QByteArray body = QJsonDocument(QJsonObject{{"id", user.value("localId").toString()},
+                                                          {"email", "bench@example.com"}})
+                                    .toJson(QJsonDocument::Compact);
+        if (_cloud
+                .call("POST", "/api/users/create-user", body,
+                      user.value("idToken").toString().toUtf8())
+                .status != 200) {
+            _error = QStringLiteral("the user's record could not be made");
+            return;
+        }
+        QProcess settings;
+        settings.start(kltest::LocalCloud::nodeExecutable(),
+                       {kltest::LocalCloud::sourceDir() + "/tools/local-cloud/write-settings.js",
+                        "--ini", QDir(_home.path()).filePath("prefs.ini"), "--base-url",
+                        _cloud.baseUrl(), "--engine-loopback", "on"});
+        if (!settings.waitForFinished(15000) || settings.exitCode() != 0) {
+            _error = QStringLiteral("the settings could not be written");
+            return;
+        }
+        // The session as the application keeps it (owner-only, in its config folder).
+        const QString folder = QDir(_home.path()).filePath(".config/Kelvora/Kelvora");
+        QDir().mkpath(folder);
+        QJsonObject session{{"version", 1},
+                            {"apiKey", "local-cloud"},
+                            {"secureTokenUrl", _cloud.secureTokenUrl()},
+                            {"uid", user.value("localId").toString()},
+                            {"email", "bench@example.com"},
+                            {"displayName", ""},
+                            {"emailVerified", true},
+                            {"refreshToken", user.value("refreshToken").toString()}};
+        QFile f(folder + "/cloud_session.json");
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(QJsonDocument(session).toJson(QJsonDocument::Compact)) < 0) {
+            _error = QStringLiteral("the session could not be written");
+            return;
+        }
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The first start after the sign-in makes the database and downloads the account; it
+        // is not what is timed. It must keep the session: a start that lost it is signed out.
+        if (!startTraced(KELVORA_BIN, false, true, _home.path())) {
+            _error = QStringLiteral("the first signed-in start showed no frame");
+            return;
+        }
+        if (!QFileInfo::exists(f.fileName())) _error = QStringLiteral("the session was not kept");
+    }
+    QString path() const { return _home.path(); }
+    const QString& error() const { return _error; }
+    // Requests the cloud has answered: a signed-in start refreshes its token and reads.
+    QString log() { return _cloud.serverLog(); }
+
+private:
+    kltest::LocalCloud _cloud;
+    QTemporaryDir _home;
+    QString _error;
+};
+
+// The case: signed in, the home page, no show open.
+void BM_StartupSignedIn(benchmark::State& state) {
+    static SignedInHome home;
+    if (!home.error().isEmpty()) {
+        static const std::string why = home.error().toStdString();
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    runStartup(state, false, home.path());
+}
+BENCHMARK(BM_StartupSignedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 } // namespace
 

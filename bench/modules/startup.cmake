@@ -11,4 +11,10 @@ if(TARGET kelvora AND TARGET app)
   target_compile_definitions(bench_startup PRIVATE KELVORA_BIN="$<TARGET_FILE:kelvora>"
                              BARE_QUICK_BIN="$<TARGET_FILE:bench_bare_quick_window>")
   add_dependencies(bench_startup kelvora app bench_bare_quick_window)
+  # The signed-in start runs against the local cloud, which the test support library starts.
+  if(TARGET kl_test_support)
+    target_link_libraries(bench_startup PRIVATE kl_test_support)
+    target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(bench_startup PRIVATE KL_BENCH_SIGNED_IN)
+  endif()
 endif()
