@@ -2,14 +2,16 @@
 // each row its own fixture and each scene a look of four channel values, opened with the preview
 // the route gives it; then the slider's window from the whole show down to 1 % in ten steps
 // (scenes turn from strips into cards on the way), ten scrolls of 320 px with a window of 1 %
-// and of 10 %, and ten one-row scrolls down; then the page is left. Each round is a fresh
+// and of 10 %, and ten one-row scrolls down; then a scene card and the slider's end thumb are
+// dragged by the mouse, and the page is left. Each round is a fresh
 // process (its memory is its own), on the software renderer, offscreen, at 1280x720.
 //
 // Targets at 20,000 scenes: the first frame with every row in view drawn within 1.5x the
 // 200-scene show's; each step's frame a median within 16.7 ms and none over 33 ms; the page
 // adds at most 40 MB at 1 s after its first frame and 60 MB after the steps, and leaving it
-// gives that back. Counters: medians over the rounds; cards_alive when the window is 1 %.
-// Run it inside a private network namespace (the page's preview reaches the DMX output):
+// gives that back; while a card or the thumb is dragged no frame is skipped, the first one
+// within a frame of the press. Counters: medians over the rounds; cards_alive when the window
+// is 1 %. Run it inside a private network namespace (the page's preview reaches the DMX output):
 //   unshare -n sh -c 'ip link set lo up; ./bench_timeline_page'
 #include "Controllers/Database/sql/repos/repositories.h"
 #include "Controllers/Database/sql/sql_cache.h"
@@ -34,6 +36,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -156,6 +159,49 @@ bool rowsInViewDrawn(QQuickItem* page) {
     return drawn >= inView;
 }
 
+// A drag by the mouse in a hand's steps, 8 px a frame: the time from the press, and from each
+// move, to the window's next frame. A move whose frame comes later than a frame's time (16.7 ms)
+// is a frame skipped.
+struct Drag {
+    double first = 0; // the press and the first move (the drag begins)
+    std::vector<double> moves;
+    int late() const {
+        return int(std::count_if(moves.begin(), moves.end(), [](double v) { return v > 16.7; }));
+    }
+    double worst() const {
+        return moves.empty() ? 0 : *std::max_element(moves.begin(), moves.end());
+    }
+};
+
+Drag dragBy(QQuickWindow& window, QPoint from, QPoint step, int steps) {
+    Drag d;
+    d.first = klbench::frameAfter(window, [&] {
+        QTest::mousePress(&window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&window, from + step);
+    });
+    for (int i = 2; i <= steps; ++i)
+        d.moves.push_back(
+            klbench::frameAfter(window, [&] { QTest::mouseMove(&window, from + step * i); }));
+    // Back to where it began: the card lands nowhere, the thumb where it was taken.
+    for (int i = steps - 1; i >= 0; --i)
+        d.moves.push_back(
+            klbench::frameAfter(window, [&] { QTest::mouseMove(&window, from + step * i); }));
+    klbench::frameAfter(window, [&] { QTest::mouseRelease(&window, Qt::LeftButton, {}, from); });
+    return d;
+}
+
+// A scene card wholly in view in the row area, or none.
+QQuickItem* cardInView(QQuickItem* root, const QRectF& view) {
+    if (!root) return nullptr;
+    if (root->objectName().startsWith(QLatin1String("scene-")) && root->width() >= 60) {
+        const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        if (view.contains(r)) return root;
+    }
+    for (QQuickItem* c : root->childItems())
+        if (QQuickItem* found = cardInView(c, view)) return found;
+    return nullptr;
+}
+
 struct Steps {
     std::vector<double> ms;
     void add(double v) { ms.push_back(v); }
@@ -253,6 +299,36 @@ int childRound(const QString& path, int scenesPerRow) {
         klbench::turn(5);
     const double rssSteps = residentMb();
 
+    // Drags with real pointer events: a scene card along its row at a window of 1 %, and the
+    // slider's end thumb (each move a zoom) from 10 % of the show.
+    klbench::frameAfter(window, [&] {
+        rows->setProperty("contentY", 0.0);
+        rows->setProperty("contentX", 0.0);
+        page->sliderMoved(0, length * 0.01);
+    });
+    for (int i = 0; i < 5; ++i)
+        klbench::frameAfter(window, [] {});
+    const QRectF area = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+    Drag card, thumb;
+    bool cardDragged = false;
+    if (QQuickItem* c = cardInView(item, area)) {
+        const QPoint at = c->mapToScene(QPointF(c->width() / 2, 75)).toPoint();
+        const auto began = QObject::connect(page.get(), &TimelinePageState::dragChanged,
+                                            [&] { cardDragged |= page->dragging(); });
+        card = dragBy(window, at, QPoint(8, 0), 15);
+        QObject::disconnect(began);
+    }
+    klbench::frameAfter(window, [&] { page->sliderMoved(0, length * 0.1); });
+    for (int i = 0; i < 5; ++i)
+        klbench::frameAfter(window, [] {});
+    if (auto* slider = item->findChild<QQuickItem*>("timelineSlider")) {
+        const double left = slider->property("leftPadding").toDouble();
+        const double track = slider->width() - left - slider->property("rightPadding").toDouble();
+        const QPoint at =
+            slider->mapToScene(QPointF(left + track * 0.1, slider->height() / 2)).toPoint();
+        thumb = dragBy(window, at, QPoint(-8, 0), 12);
+    }
+
     // Leaving the page: its items and its state go, as when the route is popped.
     delete item;
     page.reset();
@@ -270,6 +346,11 @@ int childRound(const QString& path, int scenesPerRow) {
     std::printf("scroll10_ms=%f\nscroll10_worst_ms=%f\n", scroll10.median(), scroll10.worst());
     std::printf("down_ms=%f\ndown_worst_ms=%f\n", down.median(), down.worst());
     std::printf("cards_alive=%d\ncards_alive_10=%d\n", cards, cards10);
+    std::printf("drag_card_started=%d\n", cardDragged ? 1 : 0);
+    std::printf("drag_card_first_ms=%f\ndrag_card_worst_ms=%f\ndrag_card_late=%d\n", card.first,
+                card.worst(), card.late());
+    std::printf("drag_thumb_first_ms=%f\ndrag_thumb_worst_ms=%f\ndrag_thumb_late=%d\n", thumb.first,
+                thumb.worst(), thumb.late());
     std::printf("rss_first_mb=%f\nrss_1s_mb=%f\n", rssFirst - rssBefore, rss1s - rssBefore);
     std::printf("rss_steps_mb=%f\nrss_left_mb=%f\n", rssSteps - rssBefore, rssLeft - rssBefore);
     std::fflush(stdout);
@@ -326,10 +407,30 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
             v.push_back(r.count(k) ? r.at(k) : 0);
         return klbench::median(v);
     };
-    for (const char* k : {"scenes", "preview", "first_frame_ms", "zoom_ms", "zoom_worst_ms",
-                          "scroll1_ms", "scroll1_worst_ms", "scroll10_ms", "scroll10_worst_ms",
-                          "down_ms", "down_worst_ms", "cards_alive", "cards_alive_10",
-                          "rss_first_mb", "rss_1s_mb", "rss_steps_mb", "rss_left_mb"})
+    for (const char* k : {"scenes",
+                          "preview",
+                          "first_frame_ms",
+                          "zoom_ms",
+                          "zoom_worst_ms",
+                          "scroll1_ms",
+                          "scroll1_worst_ms",
+                          "scroll10_ms",
+                          "scroll10_worst_ms",
+                          "down_ms",
+                          "down_worst_ms",
+                          "cards_alive",
+                          "cards_alive_10",
+                          "drag_card_started",
+                          "drag_card_first_ms",
+                          "drag_card_worst_ms",
+                          "drag_card_late",
+                          "drag_thumb_first_ms",
+                          "drag_thumb_worst_ms",
+                          "drag_thumb_late",
+                          "rss_first_mb",
+                          "rss_1s_mb",
+                          "rss_steps_mb",
+                          "rss_left_mb"})
         state.counters[k] = med(big, k);
     const double base = med(small, "first_frame_ms");
     state.counters["first_frame_baseline_ms"] = base;
@@ -341,6 +442,10 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
         for (const char* step :
              {"zoom_worst_ms", "scroll1_worst_ms", "scroll10_worst_ms", "down_worst_ms"})
             klbench::atMost(state, step, 33);
+        // A drag's every frame within a frame's time, the first one too.
+        for (const char* drag : {"drag_card_first_ms", "drag_card_worst_ms", "drag_thumb_first_ms",
+                                 "drag_thumb_worst_ms"})
+            klbench::atMost(state, drag, 16.7);
         klbench::atMost(state, "rss_1s_mb", 40);
         klbench::atMost(state, "rss_steps_mb", 60);
     }

@@ -34,8 +34,9 @@ std::vector<int> addressesOf(const Fixture& fixture, const QString& name, bool p
 }
 
 const ChannelValueUpdateData* firstNamed(const TimelineFrameData& f, const QString& name) {
+    // Compared in place: a long show's preparation asks this twice for every scene.
     for (const auto& u : updatesOf(f))
-        if (u.channelName.trimmed().toLower() == name) return &u;
+        if (QStringView(u.channelName).trimmed().compare(name, Qt::CaseInsensitive) == 0) return &u;
     return nullptr;
 }
 
@@ -214,6 +215,7 @@ QFuture<void> TimelinePlaybackService::initiate(ShowPtr show, bool autoPlay) {
     clearTimers();
     _prepareTimer.cancel();
     _prebuiltRows.clear();
+    _addressLists.clear();
     _touchedChannels.clear();
     _rowChannels.clear();
     _previousRowChannels.clear();
@@ -301,6 +303,16 @@ QString lowerName(const QString& name) {
 }
 } // namespace
 
+const ChannelAddresses& TimelinePlaybackService::sharedAddresses(const Fixture& fixture,
+                                                                 const QString& name,
+                                                                 bool pixelGroups) {
+    const auto key = std::make_tuple(&fixture, name, pixelGroups);
+    auto it = _addressLists.find(key);
+    if (it == _addressLists.end())
+        it = _addressLists.emplace(key, addressesOf(fixture, name, pixelGroups)).first;
+    return it->second;
+}
+
 PrebuiltFrameData
 TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
                                              const std::vector<FixturePtr>& fixtures) {
@@ -310,6 +322,7 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
     for (const FixturePtr& fixture : fixtures) {
         if (!fixture) continue;
         auto& list = out.staticUpdates[fixture->id];
+        list.reserve(updatesOf(frame).size());
         for (const auto& u : updatesOf(frame)) {
             const QString name = lowerName(u.channelName);
             if (name == QLatin1String("color")) {
@@ -317,9 +330,9 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
                                                            sat ? sat->value / 100.0 : 1.0,
                                                            bright ? bright->value / 100.0 : 0.5);
                 for (const auto& [c, v] : colours)
-                    list.push_back({addressesOf(*fixture, c, true), v, c});
+                    list.push_back({sharedAddresses(*fixture, c, true), v, c});
             } else if (name != QLatin1String("brightness") && name != QLatin1String("saturation")) {
-                list.push_back({addressesOf(*fixture, name, false), u.value, name});
+                list.push_back({sharedAddresses(*fixture, name, false), u.value, name});
             }
         }
     }

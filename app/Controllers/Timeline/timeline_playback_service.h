@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,29 @@ namespace kl {
 
 class EngineIsolateController;
 
+// The DMX addresses of one channel of a fixture. Every prepared scene of a row that sets the
+// channel names the same ones, so they share one list: a long show is prepared in place of a
+// list of its own for each of its scenes' channels.
+class ChannelAddresses {
+public:
+    ChannelAddresses() = default;
+    ChannelAddresses(std::vector<int> list)
+        : _list(std::make_shared<const std::vector<int>>(std::move(list))) {}
+    const std::vector<int>& list() const {
+        static const std::vector<int> none;
+        return _list ? *_list : none;
+    }
+    std::vector<int>::const_iterator begin() const { return list().begin(); }
+    std::vector<int>::const_iterator end() const { return list().end(); }
+    std::size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+
+private:
+    std::shared_ptr<const std::vector<int>> _list;
+};
+
 struct PrebuiltChannelUpdateData {
-    std::vector<int> addresses;
+    ChannelAddresses addresses;
     int value = 0;
     QString channelName;
     QString toString() const;
@@ -188,6 +210,10 @@ private:
     std::map<std::uint64_t, Timer> _repeaterTimers;
     std::uint64_t _nextRepeater = 1;
     std::map<int, PrebuiltRowData> _prebuiltRows;
+    // The address lists of the show being prepared, by fixture, channel and pixel groups.
+    std::map<std::tuple<const Fixture*, QString, bool>, ChannelAddresses> _addressLists;
+    const ChannelAddresses& sharedAddresses(const Fixture& fixture, const QString& name,
+                                            bool pixelGroups);
     std::map<int, std::map<int, int>> _overrideValues;
     std::map<int, Hold> _overrideCache;
     std::uint64_t _overrideOrder = 0;

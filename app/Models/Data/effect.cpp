@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kl {
 
@@ -162,8 +163,11 @@ public:
     // keeps one copy of the names it met last, and every look shares it.
     static QString sharedName(QStringView name) {
         thread_local std::vector<QString> seen;
+        // Compared as raw code units: this runs four times a look on a show of thousands.
         for (const QString& s : seen)
-            if (s == name) return s;
+            if (s.size() == name.size() &&
+                std::memcmp(s.constData(), name.data(), std::size_t(name.size()) * 2) == 0)
+                return s;
         QString s = name.toString();
         if (seen.size() >= 64) seen.erase(seen.begin());
         seen.push_back(s);
@@ -175,6 +179,8 @@ public:
 
     std::optional<ChannelUpdates> read() {
         ChannelUpdates out;
+        // One object a channel: the list is made at its size, not grown to it.
+        out.reserve(std::size_t(std::count(_p, _end, QChar(u'{'))));
         skip();
         if (!take(u'[')) return std::nullopt;
         skip();

@@ -11,6 +11,7 @@
 // sameFields to decide whether something changed and must be saved or uploaded.
 
 #include "Models/Data/common/json_util.h"
+#include "Models/Data/common/optional_box.h"
 #include "Models/Data/ez_curves.h"
 
 #include <QString>
@@ -57,12 +58,13 @@ public:
     QString channelName;
     int value = 0;
     std::optional<int> channelAddress; // filled only by override expansion; never stored
-    std::optional<AnimationChannelFunction> animation;
+    // Boxed: a show holds a few of these for each of its thousands of scenes, and few animate.
+    OptionalBox<AnimationChannelFunction> animation;
 
     ChannelValueUpdateData() = default;
     ChannelValueUpdateData(QString channelName, int value,
                            std::optional<int> channelAddress = std::nullopt,
-                           std::optional<AnimationChannelFunction> animation = std::nullopt)
+                           OptionalBox<AnimationChannelFunction> animation = std::nullopt)
         : channelName(std::move(channelName)), value(value), channelAddress(channelAddress),
           animation(std::move(animation)) {}
 

@@ -1,11 +1,14 @@
 #include "Pages/Show/Timeline/timeline_card_paint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace kl {
 
@@ -152,8 +155,80 @@ void TimelineCardPaint::paint(QPainter* painter) {
     }
 }
 
+namespace {
+
+// The narrow cards' faces, drawn once for each look and size and shared by every card that has
+// them: a zoom step that makes or resizes hundreds of narrow cards copies an image for each
+// in place of drawing its rounded face and its icon again. Cards of one duration have one width
+// at a zoom, so a row of them shares a handful of faces.
+struct FaceKey {
+    double w, h, ratio;
+    QRgb color, text;
+    QString icon;
+    bool operator==(const FaceKey& o) const {
+        return w == o.w && h == o.h && ratio == o.ratio && color == o.color && text == o.text &&
+               icon == o.icon;
+    }
+};
+size_t qHash(const FaceKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.w, k.h, k.ratio, k.color, k.text, k.icon);
+}
+
+class FaceCache {
+public:
+    // A face for the key, drawn by `draw` into an image of the key's size when none is kept.
+    template <class Draw> QImage face(const FaceKey& key, Draw&& draw) {
+        const std::lock_guard lock(_mutex);
+        if (const auto it = _faces.constFind(key); it != _faces.constEnd()) return *it;
+        // A few hundred looks cover what any zoom shows; past that the set starts again
+        // rather than keep every look of a long session.
+        if (_faces.size() >= kMaxFaces) _faces.clear();
+        QImage img(int(std::ceil(key.w * key.ratio)), int(std::ceil(key.h * key.ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(key.ratio);
+        img.fill(Qt::transparent);
+        {
+            QPainter painter(&img);
+            draw(&painter);
+        }
+        _faces.insert(key, img);
+        return img;
+    }
+
+private:
+    static constexpr qsizetype kMaxFaces = 512;
+    std::mutex _mutex;
+    QHash<FaceKey, QImage> _faces;
+};
+
+FaceCache& faces() {
+    static FaceCache cache;
+    return cache;
+}
+
+} // namespace
+
 void TimelineCardPaint::paintCard(QPainter* p) const {
     const double w = width(), h = height();
+    const bool fade = _entry.value(QStringLiteral("fade")).toBool();
+    // A narrow card without a drop zone or marker is its face and icon alone: the shared one.
+    // Copied pixel for pixel: only where the painter does no more than scale (a screen's ratio).
+    const QTransform& t = p->deviceTransform();
+    if (w < kNarrowWidth && !fade && _target.isEmpty() && !_marked &&
+        t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() > 0) {
+        const FaceKey key{w,
+                          h,
+                          t.m11(),
+                          colorOf(_entry, QStringLiteral("color"), Qt::black).rgba(),
+                          colorOf(_entry, QStringLiteral("textColor"), Qt::white).rgba(),
+                          _entry.value(QStringLiteral("icon")).toString()};
+        p->drawImage(QPointF(0, 0), faces().face(key, [&](QPainter* q) { drawCard(q, w, h); }));
+        return;
+    }
+    drawCard(p, w, h);
+}
+
+void TimelineCardPaint::drawCard(QPainter* p, double w, double h) const {
     const bool fade = _entry.value(QStringLiteral("fade")).toBool();
     const QColor text = colorOf(_entry, QStringLiteral("textColor"), Qt::white);
     p->setRenderHint(QPainter::Antialiasing, true);

@@ -73,6 +73,7 @@ private:
     enum class Kind { card, placeholder, strip };
     void place();
     void paintCard(QPainter* p) const;
+    void drawCard(QPainter* p, double w, double h) const;
     void paintPlaceholder(QPainter* p) const;
     void paintStrip(QPainter* p) const;
 

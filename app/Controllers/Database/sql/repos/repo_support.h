@@ -38,11 +38,14 @@ inline std::optional<int> toInt(const std::optional<qint64>& v) {
 inline std::optional<std::int64_t> toId(const std::optional<qint64>& v) {
     return v ? std::optional<std::int64_t>(*v) : std::nullopt;
 }
-inline std::optional<DateTime> toDateTime(const std::optional<QDateTime>& v) {
-    return v && v->isValid() ? std::optional<DateTime>(DateTime::fromQDateTime(*v)) : std::nullopt;
-}
+// A stored local date-time's instant comes from the hour offsets the reading thread keeps, not
+// from the calendar's C functions: a long show's rows each carry a moment of their own.
 inline DateTime toDateTime(const QDateTime& v) {
-    return DateTime::fromQDateTime(v);
+    if (!v.isValid()) return DateTime::fromQDateTime(v);
+    return DateTime::fromMillisecondsSinceEpoch(sql::epochMSecs(v), v.timeSpec() == Qt::UTC);
+}
+inline std::optional<DateTime> toDateTime(const std::optional<QDateTime>& v) {
+    return v && v->isValid() ? std::optional<DateTime>(toDateTime(*v)) : std::nullopt;
 }
 
 // Companion members: a value, or NULL for none (never absent).
