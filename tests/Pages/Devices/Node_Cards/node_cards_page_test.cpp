@@ -182,7 +182,7 @@ TEST(HalvexModeCards, OptionsFromTheReportAndAConfirmedModeChange) {
 
     rig.script = [&](const QByteArray& req, const QHostAddress&) {
         std::vector<std::pair<QHostAddress, QByteArray>> out;
-        if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) == 10)
+        if (artnetGetOpCode(req) == 0x2400 && req.size() > 17 && quint8(req[17]) == 10)
             out.push_back({kNodeIp, ack()});
         return out;
     };
@@ -263,7 +263,8 @@ TEST(HalvexModeCards, ChannelModeCardTextsAndConfirmedChange) {
 
     rig.script = [&](const QByteArray& req, const QHostAddress&) {
         std::vector<std::pair<QHostAddress, QByteArray>> out;
-        if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) == 5) out.push_back({kNodeIp, ack()});
+        if (artnetGetOpCode(req) == 0x2400 && req.size() > 17 && quint8(req[17]) == 5)
+            out.push_back({kNodeIp, ack()});
         return out;
     };
     channels.choose(5); // "9"
@@ -290,7 +291,7 @@ struct HalvexPage {
         rig.announce(reply);
         rig.script = [](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
-            if (artnetGetOpCode(req) == 0x2400 && quint8(req[17]) != 14)
+            if (artnetGetOpCode(req) == 0x2400 && req.size() > 17 && quint8(req[17]) != 14)
                 out.push_back({kNodeIp, ack()});
             return out;
         };
