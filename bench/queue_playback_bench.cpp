@@ -52,6 +52,17 @@ FixturePtr fixture(int id, int universe, int address) {
                                      std::vector<FixtureProfile>{}, nullptr);
 }
 
+// Cue i as a fader with three-second fades, so fades land on every level it drives.
+std::shared_ptr<QueuePlaybackPanelItem> faderCue(int i) {
+    auto c = std::make_shared<QueuePlaybackPanelItem>();
+    c->id = i + 1;
+    c->type = "Fader";
+    c->orderIndex = i;
+    c->fadeInTime = 3000;
+    c->fadeOutTime = 3000;
+    return c;
+}
+
 // 100 fixtures; cue i drives 12 fixtures (i*7 + k*8 mod 100) on all four channels, so every
 // channel has several cues on it. Faders, so fades land on every level.
 std::shared_ptr<QueuePlaybackPanelData> benchPanel() {
@@ -61,12 +72,7 @@ std::shared_ptr<QueuePlaybackPanelData> benchPanel() {
     auto patch = std::make_shared<Patch>("Bench", fixtures, 1);
     std::vector<QueuePlaybackPanelItemPtr> cues;
     for (int i = 0; i < 64; ++i) {
-        auto c = std::make_shared<QueuePlaybackPanelItem>();
-        c->id = i + 1;
-        c->type = "Fader";
-        c->orderIndex = i;
-        c->fadeInTime = 3000;
-        c->fadeOutTime = 3000;
+        auto c = faderCue(i);
         for (int k = 0; k < 12; ++k) {
             QueuePlaybackItemEffect e;
             e.fixtureId = 1 + (i * 7 + k * 8) % 100;
@@ -100,12 +106,7 @@ std::shared_ptr<QueuePlaybackPanelData> everyChannelPanel() {
     auto patch = std::make_shared<Patch>("Bench", fixtures, 1);
     std::vector<QueuePlaybackPanelItemPtr> cues;
     for (int i = 0; i < kTickCues; ++i) {
-        auto c = std::make_shared<QueuePlaybackPanelItem>();
-        c->id = i + 1;
-        c->type = "Fader";
-        c->orderIndex = i;
-        c->fadeInTime = 3000;
-        c->fadeOutTime = 3000;
+        auto c = faderCue(i);
         for (int j = i % 32; j < kTickFixtures; j += 32) {
             QueuePlaybackItemEffect e;
             e.fixtureId = j + 1;

@@ -291,7 +291,8 @@ struct HalvexPage {
         rig.announce(reply);
         rig.script = [](const QByteArray& req, const QHostAddress&) {
             std::vector<std::pair<QHostAddress, QByteArray>> out;
-            if (artnetGetOpCode(req) == 0x2400 && req.size() > 17 && quint8(req[17]) != 14)
+            // A request without a byte 17 (a reset) is answered too.
+            if (artnetGetOpCode(req) == 0x2400 && (req.size() <= 17 || quint8(req[17]) != 14))
                 out.push_back({kNodeIp, ack()});
             return out;
         };
