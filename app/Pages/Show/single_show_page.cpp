@@ -373,8 +373,10 @@ void TimelinePageState::updateCardWindows(TimelineRowCards* only, bool remake) {
     // step finds its cards made, and a row coming into view makes little more than it shows.
     const double box = rowBoxWidth();
     if (!(box > 0)) return;
+    // A stretch below 1 shows more of the laid-out rows than a screen: that much is made.
+    const double shown = _width / std::min(stretch(), 1.0);
     const double from = (_scrollPixels - _width / 4) / box;
-    const double to = (_scrollPixels + _width * 5 / 4) / box;
+    const double to = (_scrollPixels + shown + _width / 4) / box;
     if (only) {
         only->setWindow(from, to, remake);
         return;
@@ -385,11 +387,56 @@ void TimelinePageState::updateCardWindows(TimelineRowCards* only, bool remake) {
 
 double TimelinePageState::playheadX(double areaWidth) const {
     const double b = timeline::scrollFraction(_scrollPixels, 0, _scrollMax, _scrollViewport);
-    return timeline::playheadX(progress(), b, zoom(), areaWidth).value_or(-1);
+    return timeline::playheadX(progress(), b, _heldZoom.value_or(zoom()), areaWidth).value_or(-1);
 }
 
 void TimelinePageState::sliderMoved(double start, double end) {
     _slider.updateRange({start, end});
+}
+
+double TimelinePageState::stretch() const {
+    const double z = zoom();
+    return _heldZoom && *_heldZoom > 0 && z > 0 ? z / *_heldZoom : 1.0;
+}
+
+void TimelinePageState::holdThumb(bool held) {
+    if (held == _thumbHeld) return;
+    _thumbHeld = held;
+    if (!held) settleZoom();
+}
+
+void TimelinePageState::applyZoom(double z) {
+    if (!_thumbHeld) {
+        settleZoom();
+        _zoom->setZoom(z);
+        return;
+    }
+    const double before = stretch();
+    _heldZoom = z;
+    // Stretched to less than half, the laid-out rows would need more than twice a screen of
+    // cards made to fill the view: the rows are laid out now instead.
+    if (stretch() < 0.5) {
+        settleZoom();
+        return;
+    }
+    if (stretch() != before) {
+        if (stretch() < 1) updateCardWindows();
+        emit stretchChanged();
+        emit progressChanged(); // the playhead follows the zoom shown
+    }
+    _thumbRest = clock().singleShot(kThumbRest, [this] { settleZoom(); });
+}
+
+void TimelinePageState::settleZoom() {
+    _thumbRest.cancel();
+    if (!_heldZoom) return;
+    const double z = *_heldZoom;
+    _heldZoom.reset();
+    // The zoom's own notice makes the cards in view again and the rows' new width brings them
+    // under the slider's window (onResized), as a zoom made at once does.
+    _zoom->setZoom(z);
+    emit stretchChanged();
+    emit progressChanged();
 }
 
 void TimelinePageState::panBy(double dx) {

@@ -103,6 +103,10 @@ class TimelinePageState : public QObject {
     Q_PROPERTY(double narrowCardWidth READ narrowCardWidth CONSTANT)
     Q_PROPERTY(double rowBoxHeight READ rowBoxHeight NOTIFY rowsChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
+    // While a slider thumb is held, its zooms are shown by stretching the rows as laid out at
+    // `zoom` by this factor about the row area's left edge (1: no stretch); they are laid out
+    // for real when the thumb is let go or rests (see holdThumb).
+    Q_PROPERTY(double stretch READ stretch NOTIFY stretchChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY dragChanged)
     Q_PROPERTY(bool dragMode READ dragMode NOTIFY dragChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY dragChanged)
@@ -130,6 +134,7 @@ public:
         QString routeName;
     };
     static constexpr auto kTick = std::chrono::milliseconds(16);
+    static constexpr auto kThumbRest = std::chrono::milliseconds(150);
 
     TimelinePageState(ProviderContainer& container, int showId, QString name,
                       TimelinePageServices services, QObject* parent = nullptr);
@@ -153,6 +158,7 @@ public:
     double narrowCardWidth() const { return timeline::kNarrowCard; }
     double rowBoxHeight() const;
     double zoom() const;
+    double stretch() const;
     bool dragging() const;
     bool dragMode() const;
     bool multiSelect() const;
@@ -187,6 +193,11 @@ public:
     Q_INVOKABLE double playheadX(double areaWidth) const;
 
     Q_INVOKABLE void sliderMoved(double start, double end);
+    // A slider thumb is held (pressed) or let go. While it is held, each zoom it makes is only
+    // a stretch of the rows already laid out, so a drag never waits on the cards being made
+    // and painted again; letting go, or holding still for kThumbRest, lays the rows out at the
+    // zoom shown, exactly where the same zoom made at once would.
+    Q_INVOKABLE void holdThumb(bool held);
     Q_INVOKABLE void panBy(double dx);
 
     Q_INVOKABLE void back();
@@ -228,6 +239,7 @@ signals:
     void changed();
     void rowsChanged();
     void zoomChanged();
+    void stretchChanged();
     void dragChanged();
     void progressChanged();
     void sliderChanged();
@@ -249,6 +261,10 @@ private:
     // The rows in view, by id.
     std::map<int, QPointer<TimelineRowCards>> _rowCards;
     void updateCardWindows(TimelineRowCards* only = nullptr, bool remake = false);
+    // The slider's zoom: laid out at once, or only stretched to while a thumb is held.
+    void applyZoom(double zoom);
+    // Lays out a held thumb's zoom.
+    void settleZoom();
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
     // A scene built from a preset card goes into the row (the show's, or the sequence's).
@@ -292,8 +308,12 @@ private:
         .maxExtent = [this] { return _scrollMax; },
         .viewport = [this] { return _scrollViewport; },
         .jumpTo = [this](double px) { emit scrollRequested(px); },
-        .setZoom = [this](double z) { _zoom->setZoom(z); },
+        .setZoom = [this](double z) { applyZoom(z); },
         .publish = [this](timeline::Window w) { _range->set(w.start, w.end); }}};
+    // A held thumb's zoom not laid out yet (see holdThumb), and the rest that lays it out.
+    bool _thumbHeld = false;
+    std::optional<double> _heldZoom;
+    Timer _thumbRest;
     bool _onShowPage = true;
     bool _previewSetUp = false;
     ShowPtr _previewShow;

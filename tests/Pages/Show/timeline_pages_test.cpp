@@ -1195,3 +1195,97 @@ TEST_F(TimelinePageTest, TheRowsStayUnderTheWindowTheThumbsSetAndFollowItToTheir
             EXPECT_DOUBLE_EQ(page->zoom(), zoom);
         }
 }
+
+// A held thumb's zooms only stretch the cards already laid out, each drawn where the zoom would
+// put it; letting go, or holding still, lays the rows out exactly as the same window set at once.
+TEST_F(TimelinePageTest, AHeldThumbStretchesTheRowsAndLetGoLandsAsAPlainZoom) {
+    row = db.addRow(0, "Front");
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 15000));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    kltest::waitFor([] { return false; }, 100);
+    auto* slider = item(view, "timelineSlider");
+    auto* area = item(view, "rowArea");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(area, nullptr);
+    const auto card = [&](int i) {
+        return item(view, QStringLiteral("scene-%1").arg(frames[std::size_t(i)]));
+    };
+    const auto shownAt = [&](int i) {
+        QQuickItem* c = card(i);
+        return c ? c->mapRectToScene(QRectF(0, 0, c->width(), c->height())) : QRectF();
+    };
+    const auto press = [&](const char* thumb) {
+        auto* t = qvariant_cast<QObject*>(slider->property(thumb));
+        const QPoint from = centre(qvariant_cast<QQuickItem*>(t->property("handle")));
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, from);
+        return from;
+    };
+    const auto moveTo = [&](QPoint from, double ms) {
+        const double left =
+            slider->mapToScene(QPointF(slider->property("leftPadding").toDouble(), 0)).x();
+        const QPoint to(int(left + ms / 60000 * slider->property("availableWidth").toDouble()),
+                        from.y());
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 10);
+            QCoreApplication::processEvents();
+        }
+        return to;
+    };
+    struct Step {
+        const char* thumb;
+        double to; // ms
+    };
+    // In, out (more than a screen of the laid-out rows in view), and in from the start.
+    for (const Step step : {Step{"second", 20000}, Step{"second", 30000}, Step{"first", 25000}}) {
+        SCOPED_TRACE(std::string(step.thumb) + " to " + std::to_string(step.to));
+        const double laid = page->zoom();
+        const double width = card(1) ? card(1)->width() : 0;
+        const QPoint from = press(step.thumb);
+        const QPoint to = moveTo(from, step.to);
+        // Held: the zoom shown is the thumbs' window, the cards keep their laid-out size, and
+        // each is drawn where the window puts it.
+        const double start = page->sliderStart(), end = page->sliderEnd();
+        const double box = area->width() / ((end - start) / 60000);
+        EXPECT_DOUBLE_EQ(page->zoom(), laid);
+        EXPECT_NEAR(page->stretch(), laid / ((end - start) / 60000), 1e-9);
+        ASSERT_NE(card(1), nullptr);
+        EXPECT_DOUBLE_EQ(card(1)->width(), width);
+        const double areaX = area->mapToScene(QPointF()).x();
+        EXPECT_NEAR(shownAt(1).left(), areaX + (15000 - start) / 60000 * box, 1);
+        EXPECT_NEAR(shownAt(1).width(), box / 4, 1);
+        // Still within the rest after the last move: nothing laid out yet.
+        vc->advance(TimelinePageState::kThumbRest - std::chrono::milliseconds(1));
+        EXPECT_DOUBLE_EQ(page->zoom(), laid);
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(page->stretch(), 1);
+        ASSERT_NEAR(page->zoom(), (end - start) / 60000, 1e-9);
+        const double x = area->property("contentX").toDouble();
+        const QRectF at = shownAt(1);
+
+        // The same window set at once, from the whole show: the same rows, to the pixel.
+        page->sliderMoved(0, 60000);
+        QCoreApplication::processEvents();
+        page->sliderMoved(start, end);
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(area->property("contentX").toDouble(), x, 0.5);
+        EXPECT_NEAR(shownAt(1).left(), at.left(), 0.5);
+        EXPECT_NEAR(shownAt(1).width(), at.width(), 0.5);
+    }
+
+    // Held still for the rest, the rows are laid out while the thumb is still down.
+    page->sliderMoved(0, 60000);
+    QCoreApplication::processEvents();
+    const QPoint from = press("second");
+    const QPoint to = moveTo(from, 40000);
+    EXPECT_NE(page->stretch(), 1);
+    grab(view, "kelvora_timeline_thumb_held.png");
+    vc->advance(TimelinePageState::kThumbRest);
+    EXPECT_DOUBLE_EQ(page->stretch(), 1);
+    EXPECT_NEAR(page->zoom(), (page->sliderEnd() - page->sliderStart()) / 60000, 1e-9);
+    grab(view, "kelvora_timeline_thumb_rested.png");
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
+}

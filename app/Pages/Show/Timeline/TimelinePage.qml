@@ -207,6 +207,12 @@ Item {
                                     y: 50
                                     width: parent.width
                                     height: 100
+                                    // A held slider thumb's zoom, shown before the cards are
+                                    // laid out for it (see the state's stretch).
+                                    transform: Scale {
+                                        origin.x: rowArea.contentX
+                                        xScale: page.pageState.stretch
+                                    }
                                     Repeater {
                                         model: rowItem.cards
                                         delegate: TimelineCardPaint {
@@ -397,6 +403,8 @@ Item {
                     second.value: page.pageState.sliderEnd
                     first.onMoved: page.pageState.sliderMoved(first.value, second.value)
                     second.onMoved: page.pageState.sliderMoved(first.value, second.value)
+                    first.onPressedChanged: page.pageState.holdThumb(first.pressed || second.pressed)
+                    second.onPressedChanged: page.pageState.holdThumb(first.pressed || second.pressed)
                     background: Rectangle {
                         x: slider.leftPadding
                         y: slider.topPadding + slider.availableHeight / 2 - height / 2
