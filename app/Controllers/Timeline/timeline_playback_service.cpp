@@ -155,6 +155,33 @@ QString PrebuiltFrameData::toString() const {
     return s;
 }
 
+const std::vector<PrebuiltChannelUpdateData>* PrebuiltFrameData::staticUpdatesOf(int id) const {
+    for (const auto& [fixture, list] : staticUpdates)
+        if (fixture == id) return &list;
+    return nullptr;
+}
+
+void PrebuiltFrames::add(int frameId, std::optional<PrebuiltFrameData> data) {
+    _list.emplace_back(frameId, std::move(data));
+}
+
+void PrebuiltFrames::sort() {
+    // Stable, and the last of equal ids kept: as repeated assignments to a map would leave it.
+    std::stable_sort(_list.begin(), _list.end(),
+                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    const auto last = std::unique(_list.rbegin(), _list.rend(), [](const Entry& a, const Entry& b) {
+        return a.first == b.first;
+    });
+    _list.erase(_list.begin(), last.base());
+    _list.shrink_to_fit();
+}
+
+const PrebuiltFrames::Entry* PrebuiltFrames::find(int frameId) const {
+    const auto it = std::lower_bound(_list.begin(), _list.end(), frameId,
+                                     [](const Entry& e, int id) { return e.first < id; });
+    return it != _list.end() && it->first == frameId ? &*it : nullptr;
+}
+
 QString PrebuiltRowData::toString() const {
     return QStringLiteral("There are %1 frames in this row").arg(prebuiltFrames.size());
 }
@@ -262,12 +289,13 @@ void TimelinePlaybackService::prebuildNext(std::shared_ptr<std::vector<RowPtr>> 
 PrebuiltRowData TimelinePlaybackService::prebuildBasicRow(TimelineRowData& row) {
     PrebuiltRowData out;
     const auto fixtures = row.fixtures();
+    out.prebuiltFrames.reserve(row.frames.size());
     for (int i = 0; i < int(row.frames.size()); ++i) {
         const FramePtr& frame = row.frames[i];
         if (!frame || frame->isPlaceholder) continue;
         const QString type = typeOf(*frame);
         if (type == QLatin1String("sequence")) {
-            out.prebuiltFrames[frame->id] = std::nullopt;
+            out.prebuiltFrames.add(frame->id, std::nullopt);
             std::map<int, std::optional<PrebuiltFrameData>> items;
             const auto& list = frame->sequenceItemList();
             for (int j = 0; j < int(list.size()); ++j) {
@@ -279,13 +307,14 @@ PrebuiltRowData TimelinePlaybackService::prebuildBasicRow(TimelineRowData& row) 
             }
             out.prebuiltSequenceItems[frame->id] = std::move(items);
         } else if (type == QLatin1String("fade")) {
-            out.prebuiltFrames[frame->id] = prebuildFadeFrame(row, i, fixtures);
+            out.prebuiltFrames.add(frame->id, prebuildFadeFrame(row, i, fixtures));
         } else if (type == QLatin1String("animation")) {
-            out.prebuiltFrames[frame->id] = std::nullopt;
+            out.prebuiltFrames.add(frame->id, std::nullopt);
         } else {
-            out.prebuiltFrames[frame->id] = prebuildStaticFrame(*frame, fixtures);
+            out.prebuiltFrames.add(frame->id, prebuildStaticFrame(*frame, fixtures));
         }
     }
+    out.prebuiltFrames.sort();
     return out;
 }
 
@@ -321,7 +350,13 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
     const auto* sat = firstNamed(frame, QStringLiteral("saturation"));
     for (const FixturePtr& fixture : fixtures) {
         if (!fixture) continue;
-        auto& list = out.staticUpdates[fixture->id];
+        auto at = std::find_if(out.staticUpdates.begin(), out.staticUpdates.end(),
+                               [&](const auto& e) { return e.first == fixture->id; });
+        if (at == out.staticUpdates.end()) {
+            out.staticUpdates.emplace_back(fixture->id, std::vector<PrebuiltChannelUpdateData>{});
+            at = std::prev(out.staticUpdates.end());
+        }
+        auto& list = at->second;
         list.reserve(updatesOf(frame).size());
         for (const auto& u : updatesOf(frame)) {
             const QString name = lowerName(u.channelName);
@@ -511,8 +546,8 @@ void TimelinePlaybackService::setFullFrame(TimelineFrameData& frame, const RowPt
     const PrebuiltFrameData* prepared = nullptr;
     if (auto r = _prebuiltRows.find(row->id); r != _prebuiltRows.end()) {
         if (!sequenceParentFrameId) {
-            auto f = r->second.prebuiltFrames.find(frame.id);
-            if (f != r->second.prebuiltFrames.end() && f->second) prepared = &*f->second;
+            const auto* f = r->second.prebuiltFrames.find(frame.id);
+            if (f && f->second) prepared = &*f->second;
         } else if (auto s = r->second.prebuiltSequenceItems.find(*sequenceParentFrameId);
                    s != r->second.prebuiltSequenceItems.end() && sequenceSubIndex) {
             auto f = s->second.find(*sequenceSubIndex);
@@ -523,8 +558,9 @@ void TimelinePlaybackService::setFullFrame(TimelineFrameData& frame, const RowPt
     std::vector<RepeatWrite> repeated;
     for (const FixturePtr& fixture : row->fixtures()) {
         if (!fixture) continue;
-        if (prepared && prepared->staticUpdates.count(fixture->id)) {
-            for (const auto& u : prepared->staticUpdates.at(fixture->id))
+        const auto* updates = prepared ? prepared->staticUpdatesOf(fixture->id) : nullptr;
+        if (updates) {
+            for (const auto& u : *updates)
                 for (int a : u.addresses)
                     repeated.push_back({fixture, a, u.value});
         } else if (type == QLatin1String("fade")) {

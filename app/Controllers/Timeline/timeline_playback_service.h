@@ -84,14 +84,34 @@ struct ChannelFadeMap {
 int fadeValueAt(int from, int to, int tick, int duration);
 
 struct PrebuiltFrameData {
-    std::map<int, std::vector<PrebuiltChannelUpdateData>> staticUpdates; // fixture id -> updates
-    std::map<int, std::map<int, ChannelFadeMap>> fadeMaps;               // fixture -> address ->
+    // Fixture id -> updates, in the row's fixture order. A row has a few fixtures and a long
+    // show thousands of scenes: a short list each, not a tree with a node of its own.
+    std::vector<std::pair<int, std::vector<PrebuiltChannelUpdateData>>> staticUpdates;
+    std::map<int, std::map<int, ChannelFadeMap>> fadeMaps; // fixture -> address ->
+    // The updates of one fixture, none when the scene sets none of its channels.
+    const std::vector<PrebuiltChannelUpdateData>* staticUpdatesOf(int fixtureId) const;
     QString toString() const;
 };
 
+// Frame id -> prepared data (none: played live), held as one list sorted by id: a row of a
+// thousand scenes is one block, not a thousand tree nodes. Filled with add, then sorted once.
+class PrebuiltFrames {
+public:
+    using Entry = std::pair<int, std::optional<PrebuiltFrameData>>;
+    void reserve(std::size_t n) { _list.reserve(n); }
+    // A frame id added twice keeps its last data.
+    void add(int frameId, std::optional<PrebuiltFrameData> data);
+    void sort();
+    // The entry of a frame, or none when the frame was not prepared.
+    const Entry* find(int frameId) const;
+    std::size_t size() const { return _list.size(); }
+
+private:
+    std::vector<Entry> _list;
+};
+
 struct PrebuiltRowData {
-    // frame id -> prepared data; none: played live.
-    std::map<int, std::optional<PrebuiltFrameData>> prebuiltFrames;
+    PrebuiltFrames prebuiltFrames;
     // sequence frame id -> item index -> prepared data.
     std::map<int, std::map<int, std::optional<PrebuiltFrameData>>> prebuiltSequenceItems;
     QString toString() const;
