@@ -208,9 +208,10 @@ Item {
                                     width: parent.width
                                     height: 100
                                     // A held slider thumb's zoom, shown before the cards are
-                                    // laid out for it (see the state's stretch).
+                                    // laid out for it (see the state's stretch). Unstretched,
+                                    // the origin stays put: a scroll moves no row's transform.
                                     transform: Scale {
-                                        origin.x: rowArea.contentX
+                                        origin.x: page.pageState.stretch !== 1 ? rowArea.contentX : 0
                                         xScale: page.pageState.stretch
                                     }
                                     Repeater {
