@@ -5,8 +5,9 @@
 //
 // The work runs on the database worker while this thread waits, so the times are wall time.
 // Each iteration of the ingest also inserts the same rows straight on the SQLite C API (one
-// prepared statement per table, one transaction) as its baseline; each user edit is matched
-// by the same statements on the C API in one transaction.
+// prepared statement per table, one transaction) as its baseline, the two taking turns to go
+// first, and the ingest's ratio is the median of the iterations' own ratios; each user edit
+// is matched by the same statements on the C API in one transaction.
 //
 // Targets: the ingest at most 1.1x the direct insert; one user edit under 1 ms.
 #include "Controllers/Database/sql/repos/repositories.h"
@@ -288,11 +289,28 @@ void ingestDownload(SqlCache& c, const IdMap& effects, Download d) {
     wait(c.timelineFrameRepo->upsertManyFromServer(std::move(d.frames)));
 }
 
+// The middle of the rounds' figures (the mean of the two middle ones for an even count).
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
 void BM_IngestDownload20k(benchmark::State& state) {
     klbench::RatioMeter meter;
+    // Each round's own ratio, of two runs a moment apart: on a shared machine a burst of other
+    // work in one round would sway a ratio of the sums, where it moves the median of the
+    // rounds little.
+    std::vector<double> wallRatios, cpuRatios;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        meter.addBaseline(rawIngest(state));
+        // The two sides take turns to go first, so that neither always runs on the heels of
+        // the other (its file still being written back, the caches as the other left them).
+        const bool baselineFirst = round++ % 2 == 0;
+        klbench::Span base;
+        if (baselineFirst) base = rawIngest(state);
         QTemporaryDir dir;
         auto cache = freshCache(dir);
         wait(cache->effectRepo->upsertManyFromServer(effectSnaps()));
@@ -300,7 +318,8 @@ void BM_IngestDownload20k(benchmark::State& state) {
         Download download;
         state.ResumeTiming();
 
-        meter.ours([&] { ingestDownload(*cache, effectIds, std::move(download)); });
+        const klbench::Span ours =
+            klbench::measure([&] { ingestDownload(*cache, effectIds, std::move(download)); });
 
         state.PauseTiming();
         if (wait(cache->db().customSelect(
@@ -310,11 +329,18 @@ void BM_IngestDownload20k(benchmark::State& state) {
             state.SkipWithError("the download was not stored whole");
         wait(cache->db().close());
         cache.reset();
+        if (!baselineFirst) base = rawIngest(state);
+        meter.addBaseline(base);
+        meter.addOurs(ours);
+        if (base.wall > 0) wallRatios.push_back(ours.wall / base.wall);
+        if (base.cpu > 0) cpuRatios.push_back(ours.cpu / base.cpu);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() *
                             (kPatches + kProfiles + kFixtures + kShows + kRows + kFrames));
     meter.report(state, 1.1);
+    state.counters["ratio"] = median(wallRatios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
 }
 
 // The same edit on the C API: the row's update, the older pending update superseded and the
@@ -426,7 +452,8 @@ void BM_UserEditWithOutboxRecord(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_IngestDownload20k)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// An even number of rounds, half of them with the baseline first; the ratio is their median.
+BENCHMARK(BM_IngestDownload20k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_UserEditWithOutboxRecord)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000)
