@@ -26,6 +26,17 @@ each later one added. A first start and a signed-in start share most of their co
 that order the first start touches only the front of the layout, and the signed-in start the
 front and what follows it.
 
+The callgrind list misses functions that several objects define under one name, the compiler's
+local copies (".isra", ".constprop", "_M_erase" of one map type in many objects): the script
+keeps those only for the object built from the file they ran in, and a copy made from a header
+names the header. Each start's page faults name them exactly, by address:
+    perf record -e minor-faults -c 1 -d -o faults.data build-bench/out/kelvora
+    perf script -i faults.data --show-mmap-events -F ip,addr,dso > faults.txt
+given with the link map of the same app.so as "--faults faults.txt app.map". Each round of that
+finds the first function touched in each stretch of the library the kernel maps at once; lay them
+out, link, and record again until a round adds nothing (four or five rounds).
+"--extend app/startup_code.ld" keeps what the present layout lists, before what is added.
+
 A function added later and not listed stays where it always was; a listed section that no longer
 exists matches nothing. Either way the library links and runs the same.
 """
@@ -123,16 +134,87 @@ def startup_sections(callgrind_out, link_map, nm_output):
     return used.values()
 
 
+def faulted_sections(perf_script, link_map):
+    """The code input sections that a recorded start's page faults landed in.
+
+    perf prints each fault's data address, then its instruction's: where both are the same
+    address in app.so's code, the fault was the fetch of that code."""
+    sections = text_input_sections(link_map)
+    starts = [s[0] for s in sections]
+    code, used = None, {}
+    with open(perf_script, errors="replace") as f:
+        for line in f:
+            if "PERF_RECORD_MMAP" in line:
+                m = re.search(r"\[(0x[0-9a-f]+)\((0x[0-9a-f]+)\) @ (0x[0-9a-f]+|\d+) .*\]: r-xp \S*app\.so$", line.strip())
+                if m:
+                    code = (int(m[1], 16), int(m[2], 16), int(m[3], 0))
+                continue
+            fields = re.findall(r"(?:^|\s)([0-9a-f]{6,16})(?=\s)", line)
+            if code is None or len(fields) < 2 or fields[0] != fields[1]:
+                continue
+            address = int(fields[0], 16)
+            if not code[0] <= address < code[0] + code[1]:
+                continue
+            offset = address - code[0] + code[2]
+            k = bisect.bisect_right(starts, offset) - 1
+            if k >= 0 and sections[k][0] <= offset < sections[k][0] + sections[k][1]:
+                used[k] = sections[k]
+    return used.values()
+
+
+def listed(layout):
+    """What a layout this script wrote lists: (its name statements as written, the section
+    names in them, object patterns, object sections)."""
+    kept, names, by_file, by_object = [], set(), set(), set()
+    with open(layout) as f:
+        for line in f:
+            line = line.strip()
+            m = re.match(r"^(\*\S+)\(\.text\)$", line)
+            if m:
+                by_file.add(m[1])
+                continue
+            m = re.match(r"^(\*\S+)\((\.text\S+)\)$", line)
+            if m:
+                by_object.add(f"{m[1]}({m[2]})")
+                continue
+            m = re.match(r"^\*\((.*)\)$", line)
+            if m:
+                kept.append(line)
+                names.update(m[1].split())
+    return kept, names, by_file, by_object
+
+
 def main():
     args = sys.argv[1:]
-    if not args or len(args) % 3:
+    groups, by_file, by_object, faults, kept = [], set(), set(), [], []
+    while args and args[0].startswith("--"):
+        if args[0] == "--extend" and len(args) > 1:
+            kept, names, files, objects = listed(args[1])
+            groups.append(names)
+            by_file |= files
+            by_object |= objects
+            args = args[2:]
+        elif args[0] == "--faults" and len(args) > 2:
+            faults.append((args[1], args[2]))
+            args = args[3:]
+        else:
+            sys.exit(__doc__)
+    if (not args and not faults and not kept) or len(args) % 3:
         sys.exit(__doc__)
-    groups, by_file = [], set()
     for i in range(0, len(args), 3):
         by_name = set()
         collect(startup_sections(*args[i : i + 3]), by_name, by_file)
         groups.append(by_name - set().union(*groups))
-    write(groups, by_file)
+    listed_names = set().union(*groups)
+    for perf_script, link_map in faults:
+        for _, _, name, input_file in faulted_sections(perf_script, link_map):
+            if not (input_file.startswith("app/") or "/app/" in input_file):
+                continue
+            if name.startswith(GROUPED) or name == ".text" or name in listed_names:
+                continue
+            by_object.add(f"{file_pattern(input_file)}({name})")
+    # What the present layout holds keeps its order; what is new follows it.
+    write(groups[1:] if kept else groups, by_file, by_object, kept)
 
 
 def collect(sections, by_name, by_file):
@@ -147,17 +229,23 @@ def collect(sections, by_name, by_file):
             by_name.add(name)
 
 
-def write(groups, by_file):
-    """groups: the function sections of each start, in the order they are laid out."""
+def write(groups, by_file, by_object=(), kept=()):
+    """groups: the function sections of each start, in the order they are laid out; by_object:
+    sections named with the object that holds them, after the rest; kept: statements of the
+    present layout, laid out first as they are."""
     print("/* Generated by tools/startup_order/make_startup_order.py: the code that runs while")
     print("   kelvora starts, laid out together at the front of app.so's code. */")
     print("SECTIONS\n{\n  .text.kl_startup :\n  {")
     for pattern in sorted(by_file):
         print(f"    {pattern}(.text)")
+    for statement in kept:
+        print(f"    {statement}")
     for by_name in groups:
         names_sorted = sorted(by_name)
         for i in range(0, len(names_sorted), 8):
             print("    *(" + " ".join(names_sorted[i : i + 8]) + ")")
+    for pattern in sorted(by_object):
+        print(f"    {pattern}")
     print("  }\n}\nINSERT BEFORE .text;")
 
 
