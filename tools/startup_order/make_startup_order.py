@@ -35,6 +35,7 @@ names the header. Each start's page faults name them exactly, by address:
 given with the link map of the same app.so as "--faults faults.txt app.map". Each round of that
 finds the first function touched in each stretch of the library the kernel maps at once; lay them
 out, link, and record again until a round adds nothing (four or five rounds).
+The same faults name the read-only data a start reads, which is laid out the same way.
 "--extend app/startup_code.ld" keeps what the present layout lists, before what is added.
 
 A function added later and not listed stays where it always was; a listed section that no longer
@@ -66,23 +67,24 @@ def executed_functions(callgrind_out):
     return names
 
 
-def text_input_sections(link_map):
-    """(address, size, section, input file) of every code input section of the link."""
-    out, pending, in_text = [], None, False
+def text_input_sections(link_map, kind=".text"):
+    """(address, size, section, input file) of every code input section of the link (with
+    kind ".rodata", of every read-only data input section)."""
+    out, pending, inside = [], None, False
     with open(link_map, errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
             if re.match(r"^\.\S", line):
-                in_text = line.startswith(".text")
+                inside = line.startswith(kind)
                 continue
-            if not in_text:
+            if not inside:
                 continue
-            m = re.match(r"^ (\.text\S*)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)$", line)
+            m = re.match(r"^ (\.\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S+)$", line)
             if m:
                 out.append((int(m[2], 16), int(m[3], 16), m[1], m[4]))
                 pending = None
                 continue
-            m = re.match(r"^ (\.text\S*)$", line)
+            m = re.match(r"^ (\.\S+)$", line)
             if m:
                 pending = m[1]
                 continue
@@ -90,7 +92,7 @@ def text_input_sections(link_map):
             if m and pending:
                 out.append((int(m[1], 16), int(m[2], 16), pending, m[3]))
                 pending = None
-    return sorted(s for s in out if s[1] > 0)
+    return sorted(s for s in out if s[1] > 0 and s[2].startswith(kind))
 
 
 def object_name(input_file):
@@ -134,41 +136,55 @@ def startup_sections(callgrind_out, link_map, nm_output):
     return used.values()
 
 
-def faulted_sections(perf_script, link_map):
-    """The code input sections that a recorded start's page faults landed in.
+def faulted_sections(perf_script, link_map, kind=".text"):
+    """The code input sections that a recorded start's page faults landed in (with kind
+    ".rodata", the read-only data ones).
 
     perf prints each fault's data address, then its instruction's: where both are the same
     address in app.so's code, the fault was the fetch of that code."""
-    sections = text_input_sections(link_map)
+    sections = text_input_sections(link_map, kind)
     starts = [s[0] for s in sections]
-    code, used = None, {}
+    maps, used = [], {}
     with open(perf_script, errors="replace") as f:
         for line in f:
             if "PERF_RECORD_MMAP" in line:
-                m = re.search(r"\[(0x[0-9a-f]+)\((0x[0-9a-f]+)\) @ (0x[0-9a-f]+|\d+) .*\]: r-xp \S*app\.so$", line.strip())
-                if m:
-                    code = (int(m[1], 16), int(m[2], 16), int(m[3], 0))
+                m = re.search(
+                    r"\[(0x[0-9a-f]+)\((0x[0-9a-f]+)\) @ (0x[0-9a-f]+|\d+) .*\]: (r-xp|r--p) \S*app\.so$",
+                    line.strip(),
+                )
+                if m and (m[4] == "r-xp") == (kind == ".text"):
+                    maps.append((int(m[1], 16), int(m[2], 16), int(m[3], 0)))
                 continue
             fields = re.findall(r"(?:^|\s)([0-9a-f]{6,16})(?=\s)", line)
-            if code is None or len(fields) < 2 or fields[0] != fields[1]:
+            if len(fields) < 2 or (kind == ".text" and fields[0] != fields[1]):
                 continue
             address = int(fields[0], 16)
-            if not code[0] <= address < code[0] + code[1]:
-                continue
-            offset = address - code[0] + code[2]
-            k = bisect.bisect_right(starts, offset) - 1
-            if k >= 0 and sections[k][0] <= offset < sections[k][0] + sections[k][1]:
-                used[k] = sections[k]
+            for start, size, file_offset in maps:
+                if not start <= address < start + size:
+                    continue
+                offset = address - start + file_offset
+                k = bisect.bisect_right(starts, offset) - 1
+                if k >= 0 and sections[k][0] <= offset < sections[k][0] + sections[k][1]:
+                    used[k] = sections[k]
     return used.values()
 
 
 def listed(layout):
     """What a layout this script wrote lists: (its name statements as written, the section
     names in them, object patterns, object sections)."""
-    kept, names, by_file, by_object = [], set(), set(), set()
+    kept, names, by_file, by_object, data_objects = [], set(), set(), set(), set()
+    in_data = False
     with open(layout) as f:
         for line in f:
             line = line.strip()
+            if line.startswith("INSERT BEFORE .text"):
+                in_data = True
+                continue
+            if in_data:
+                m = re.match(r"^(\*\S+\.o)\((\.rodata\S*)\)$", line)
+                if m:
+                    data_objects.add(f"{m[1]}({m[2]})")
+                continue
             m = re.match(r"^(\*\S+)\(\.text\)$", line)
             if m:
                 by_file.add(m[1])
@@ -181,15 +197,16 @@ def listed(layout):
             if m:
                 kept.append(line)
                 names.update(m[1].split())
-    return kept, names, by_file, by_object
+    return kept, names, by_file, by_object, data_objects
 
 
 def main():
     args = sys.argv[1:]
-    groups, by_file, by_object, faults, kept = [], set(), set(), [], []
+    groups, by_file, by_object, by_data, faults, kept = [], set(), set(), set(), [], []
     while args and args[0].startswith("--"):
         if args[0] == "--extend" and len(args) > 1:
-            kept, names, files, objects = listed(args[1])
+            kept, names, files, objects, data = listed(args[1])
+            by_data |= data
             groups.append(names)
             by_file |= files
             by_object |= objects
@@ -213,8 +230,14 @@ def main():
             if name.startswith(GROUPED) or name == ".text" or name in listed_names:
                 continue
             by_object.add(f"{file_pattern(input_file)}({name})")
+        for _, _, name, input_file in faulted_sections(perf_script, link_map, ".rodata"):
+            if not (input_file.startswith("app/") or "/app/" in input_file):
+                continue
+            if name.startswith((".rodata._ZTS", ".rodata._ZN9QtPrivate16QMetaTypeForType")):
+                continue
+            by_data.add(f"{file_pattern(input_file)}({name})")
     # What the present layout holds keeps its order; what is new follows it.
-    write(groups[1:] if kept else groups, by_file, by_object, kept)
+    write(groups[1:] if kept else groups, by_file, by_object, kept, by_data)
 
 
 def collect(sections, by_name, by_file):
@@ -229,7 +252,7 @@ def collect(sections, by_name, by_file):
             by_name.add(name)
 
 
-def write(groups, by_file, by_object=(), kept=()):
+def write(groups, by_file, by_object=(), kept=(), by_data=()):
     """groups: the function sections of each start, in the order they are laid out; by_object:
     sections named with the object that holds them, after the rest; kept: statements of the
     present layout, laid out first as they are."""
@@ -247,6 +270,16 @@ def write(groups, by_file, by_object=(), kept=()):
     for pattern in sorted(by_object):
         print(f"    {pattern}")
     print("  }\n}\nINSERT BEFORE .text;")
+    # The read-only data a start reads (its string literals, constants, the compiled QML of its
+    # pages, the resource trees that every resource lookup walks), by the object that holds
+    # it, and the names of types (each a section of its own), which a start compares and
+    # registers from all over the library: laid out together, as the code is.
+    print("SECTIONS\n{\n  .rodata.kl_startup :\n  {")
+    for pattern in sorted(by_data):
+        print(f"    {pattern}")
+    print("    *(.rodata._ZTS*)")
+    print("    *(.rodata._ZN9QtPrivate16QMetaTypeForType*)")
+    print("  }\n}\nINSERT BEFORE .rodata;")
 
 
 if __name__ == "__main__":
