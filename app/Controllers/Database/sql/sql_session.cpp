@@ -339,6 +339,106 @@ void SqlSession::selectEachFrom(const TableInfo& t, const QString& alias, const 
     stepEach(_c, stmt, int(t.columns.size()), sql, take);
 }
 
+void SqlSession::selectEachRaw(const TableInfo& t, const QString& alias, const QString& from,
+                               const SqlArgs& args, const Where* where,
+                               const std::function<void(const RawRow&)>& take) {
+    if (where) checkColumns(t, where->columns());
+    QString sql = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (i) sql += QStringLiteral(", ");
+        if (!alias.isEmpty()) sql += quoted(alias) + QLatin1Char('.');
+        sql += quoted(t.columns[i].name);
+    }
+    if (where) {
+        sql += QStringLiteral(" FROM ") + quoted(t.name);
+        if (!where->empty()) sql += QStringLiteral(" WHERE ") + where->sql();
+    } else {
+        sql += QLatin1Char(' ') + from;
+    }
+    checkTransactionAlive(_c);
+    sqlite3_stmt* stmt = _c.prepare(sql);
+    StmtUse use{stmt};
+    bindAll(_c, stmt, args, sql);
+    const RawRow row(stmt, t);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) _c.throwSqlite(rc, sql);
+        take(row);
+    }
+}
+
+// ---- raw rows ------------------------------------------------------------------------------
+
+RawRow::RawRow(sqlite3_stmt* stmt, const TableInfo& table)
+    : _stmt(stmt), _t(table), _lastBytes(table.columns.size()), _lastText(table.columns.size()) {}
+
+bool RawRow::isNull(int column) const {
+    return sqlite3_column_type(_stmt, column) == SQLITE_NULL;
+}
+
+SqlValue RawRow::value(int column) const {
+    return columnValue(_stmt, column);
+}
+
+void RawRow::throwNull(int column) const {
+    throwNullInNonNullable(_t.name, _t.columns[std::size_t(column)]);
+}
+
+std::optional<qint64> RawRow::optionalInteger(int column) const {
+    switch (sqlite3_column_type(_stmt, column)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(_stmt, column));
+    default:
+        return readInteger(value(column), _t.columns[std::size_t(column)]);
+    }
+}
+
+qint64 RawRow::integer(int column) const {
+    const auto v = optionalInteger(column);
+    if (!v) throwNull(column);
+    return *v;
+}
+
+std::optional<QString> RawRow::optionalText(int column) const {
+    const int type = sqlite3_column_type(_stmt, column);
+    if (type == SQLITE_NULL) return std::nullopt;
+    if (type != SQLITE_TEXT) return readText(value(column), _t.columns[std::size_t(column)]);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, column));
+    const int bytes = sqlite3_column_bytes(_stmt, column);
+    QByteArray& last = _lastBytes[std::size_t(column)];
+    std::optional<QString>& made = _lastText[std::size_t(column)];
+    if (made && last.size() == bytes &&
+        std::memcmp(last.constData(), text, std::size_t(bytes)) == 0)
+        return made;
+    made = QString::fromUtf8(text, bytes);
+    last.resize(bytes);
+    std::memcpy(last.data(), text, std::size_t(bytes));
+    return made;
+}
+
+QString RawRow::text(int column) const {
+    auto v = optionalText(column);
+    if (!v) throwNull(column);
+    return std::move(*v);
+}
+
+std::optional<qint64> RawRow::optionalEpochMSecs(int column) const {
+    const int type = sqlite3_column_type(_stmt, column);
+    if (type == SQLITE_NULL) return std::nullopt;
+    // Within about 285,000 years of the epoch a stored second is always a date-time, and the
+    // instant of its local date-time is the second itself; anything else (a REAL, a text, the
+    // far range) is read as a typed read reads it, with its errors.
+    constexpr qint64 kPlainSeconds = 9'000'000'000'000;
+    if (type == SQLITE_INTEGER) {
+        const qint64 s = sqlite3_column_int64(_stmt, column);
+        if (s >= -kPlainSeconds && s <= kPlainSeconds) return s * 1000;
+    }
+    return epochMSecs(readDateTime(value(column), _t.columns[std::size_t(column)]));
+}
+
 qint64 SqlSession::insertBound(const TableInfo& t, quint64 mask, InsertMode mode, bool upsert,
                                const void* row, MemberBinder bind) {
     checkTransactionAlive(_c);

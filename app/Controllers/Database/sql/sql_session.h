@@ -83,6 +83,37 @@ struct OrderBy {
 
 enum class InsertMode { insert, insertOrIgnore, insertOrReplace };
 
+// One row of a table as SQLite steps it, each column (by its index in the table's description)
+// read in place: no list of values and no date-time object is made for it. Each reading is the
+// one a typed read gives for the column's type, with the same SqlError(mapping) for a value
+// that cannot be read as it or a NULL in a column that may not hold one. Valid only inside the
+// call it is handed to.
+class RawRow {
+public:
+    qint64 integer(int column) const;
+    std::optional<qint64> optionalInteger(int column) const;
+    QString text(int column) const;
+    std::optional<QString> optionalText(int column) const;
+    // A date-time column as the milliseconds since the epoch of its instant (the stored whole
+    // seconds), none for NULL: what reading it as a local date-time and taking its instant
+    // gives, without asking the calendar for the local offset.
+    std::optional<qint64> optionalEpochMSecs(int column) const;
+
+private:
+    friend class SqlSession;
+    RawRow(sqlite3_stmt* stmt, const TableInfo& table);
+    bool isNull(int column) const;
+    SqlValue value(int column) const;
+    [[noreturn]] void throwNull(int column) const;
+
+    sqlite3_stmt* _stmt;
+    const TableInfo& _t;
+    // The text each column held in the row before, as read and as made: a column that repeats
+    // (a creator, a type) makes one string for a long read, not one for every row.
+    mutable std::vector<QByteArray> _lastBytes;
+    mutable std::vector<std::optional<QString>> _lastText;
+};
+
 class SqlSession {
 public:
     explicit SqlSession(Connection& connection) : _c(connection) {}
@@ -129,6 +160,19 @@ public:
             out.push_back(map(mapValues<Row>(r)));
         });
         return out;
+    }
+    // Rows of one table, each handed to `each` as a RawRow as it is stepped, the columns in the
+    // order of the table's description: for a long read whose rows go straight into records
+    // of the caller's own.
+    template <class F> void selectRaw(const TableInfo& t, const Where& where, F&& each) {
+        selectEachRaw(t, QString(), QString(), where.args(), &where,
+                      [&](const RawRow& r) { each(r); });
+    }
+    // The same through a statement of the caller's own, as selectFrom takes it.
+    template <class F>
+    void selectRawFrom(const TableInfo& t, const QString& alias, const QString& from,
+                       const SqlArgs& args, F&& each) {
+        selectEachRaw(t, alias, from, args, nullptr, [&](const RawRow& r) { each(r); });
     }
     // At most one row; more than one fails with SqlError(usage).
     template <class Table> std::optional<typename Table::Row> selectSingle(const Where& where) {
@@ -187,6 +231,10 @@ private:
     void selectEachFrom(const TableInfo& t, const QString& alias, const QString& from,
                         const SqlArgs& args,
                         const std::function<void(const std::vector<SqlValue>&)>& take);
+    // Either `where` over the table, or `from` with its alias.
+    void selectEachRaw(const TableInfo& t, const QString& alias, const QString& from,
+                       const SqlArgs& args, const Where* where,
+                       const std::function<void(const RawRow&)>& take);
     // Binds the present members of one companion (`row`), in column order from parameter 1;
     // the member bound at `keyPosition` (from 0) gives `key` its integer.
     using MemberBinder = void (*)(SqlSession& s, sqlite3_stmt* stmt, const void* row,

@@ -51,6 +51,42 @@ void selectIn(SqlSession& s, const QString& column, const std::set<std::int64_t>
 
 // `found` (the roots) and all they reach, level by level: a damaged tree (a step that is its
 // own ancestor) ends where it loops. By local id, as a read of the whole table gives them.
+// The effect of one stepped row, read in place: a long show's read makes no row record and no
+// list of values for each of its scenes' effects.
+EffectSnapshot effectOfRow(const sql::RawRow& r) {
+    static const struct Columns {
+        int localId, serverId, name, type, channelUpdates, duration, sequenceLocalId, sequenceIndex,
+            fadeFromLocalId, fadeToLocalId, createdById;
+    } c = [] {
+        const auto& t = DriftEffectsTable::info();
+        const auto at = [&](const char* name) { return t.columnIndex(QLatin1String(name)); };
+        return Columns{at("local_id"),
+                       at("server_id"),
+                       at("name"),
+                       at("type"),
+                       at("channel_updates"),
+                       at("duration"),
+                       at("sequence_local_id"),
+                       at("sequence_index"),
+                       at("fade_from_local_id"),
+                       at("fade_to_local_id"),
+                       at("created_by_id")};
+    }();
+    EffectSnapshot s;
+    s.localId = r.integer(c.localId);
+    s.serverId = r.optionalInteger(c.serverId);
+    s.name = r.text(c.name);
+    s.type = r.text(c.type);
+    s.channelUpdates = r.optionalText(c.channelUpdates);
+    s.duration = int(r.integer(c.duration));
+    s.sequenceLocalId = r.optionalInteger(c.sequenceLocalId);
+    s.sequenceIndex = repo::toInt(r.optionalInteger(c.sequenceIndex));
+    s.fadeFromLocalId = r.optionalInteger(c.fadeFromLocalId);
+    s.fadeToLocalId = r.optionalInteger(c.fadeToLocalId);
+    s.createdById = r.optionalText(c.createdById);
+    return s;
+}
+
 std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnapshot> found) {
     std::vector<EffectSnapshot> out;
     out.reserve(found.size());
@@ -105,10 +141,10 @@ DriftEffectRepo::getReachableFromShow(std::int64_t showLocalId) const {
                            "f.\"effect_local_id\" WHERE r.\"show_local_id\" = ?")
                 .arg(DriftTimelineRowsTable::info().name, DriftTimelineFramesTable::info().name,
                      DriftEffectsTable::info().name);
-        return withReachable(s,
-                             s.selectFrom<DriftEffectsTable>(
-                                 QStringLiteral("e"), from, {qint64(showLocalId)},
-                                 [](const DriftEffect& r) { return EffectTraits::toSnapshot(r); }));
+        std::vector<EffectSnapshot> found;
+        s.selectRawFrom(DriftEffectsTable::info(), QStringLiteral("e"), from, {qint64(showLocalId)},
+                        [&](const sql::RawRow& r) { found.push_back(effectOfRow(r)); });
+        return withReachable(s, std::move(found));
     });
 }
 

@@ -7,6 +7,48 @@ namespace kl {
 
 using sql::SqlSession;
 
+namespace {
+// The frame of one stepped row, read in place: a long show's read makes no row record, no list
+// of values and no local date-time for each of its frames.
+TimelineFrameSnapshot frameOfRow(const sql::RawRow& r) {
+    static const struct Columns {
+        int localId, serverId, effectLocalId, rowLocalId, name, layoutIndex, duration,
+            sourcePresetLocalId, createdById, updatedOn;
+    } c = [] {
+        const auto& t = DriftTimelineFramesTable::info();
+        const auto at = [&](const char* name) {
+            const int i = t.columnIndex(QLatin1String(name));
+            Q_ASSERT(i >= 0);
+            return i;
+        };
+        return Columns{at("local_id"),
+                       at("server_id"),
+                       at("effect_local_id"),
+                       at("timeline_row_local_id"),
+                       at("name"),
+                       at("layout_index"),
+                       at("duration"),
+                       at("source_preset_local_id"),
+                       at("created_by_id"),
+                       at("updated_on")};
+    }();
+    TimelineFrameSnapshot s;
+    s.localId = r.integer(c.localId);
+    s.serverId = r.optionalInteger(c.serverId);
+    s.effectLocalId = r.integer(c.effectLocalId);
+    s.timelineRowLocalId = r.integer(c.rowLocalId);
+    s.name = r.text(c.name);
+    s.layoutIndex = int(r.integer(c.layoutIndex));
+    s.duration = int(r.integer(c.duration));
+    s.sourcePresetLocalId = r.optionalInteger(c.sourcePresetLocalId);
+    s.createdById = r.optionalText(c.createdById);
+    // Stored dates read back as local time, as every other read gives them.
+    if (const auto ms = r.optionalEpochMSecs(c.updatedOn))
+        s.updatedOn = DateTime::fromMillisecondsSinceEpoch(*ms, false);
+    return s;
+}
+} // namespace
+
 QFuture<std::vector<TimelineFrameSnapshot>>
 DriftTimelineFrameRepo::getFramesForShow(std::int64_t showLocalId) const {
     return _db->run([showLocalId](SqlSession& s) {
@@ -17,7 +59,9 @@ DriftTimelineFrameRepo::getFramesForShow(std::int64_t showLocalId) const {
                             Where::eq(QStringLiteral("show_local_id"), qint64(showLocalId)));
         // Put in order here, not by ORDER BY: SQLite would copy every whole row into a sorter
         // first, which is most of the read's cost on a long show.
-        auto frames = Ops::select(s, rows);
+        std::vector<TimelineFrameSnapshot> frames;
+        s.selectRaw(DriftTimelineFramesTable::info(), rows,
+                    [&](const sql::RawRow& r) { frames.push_back(frameOfRow(r)); });
         const auto before = [](const auto& a, const auto& b) {
             return std::tie(a.timelineRowLocalId, a.layoutIndex) <
                    std::tie(b.timelineRowLocalId, b.layoutIndex);

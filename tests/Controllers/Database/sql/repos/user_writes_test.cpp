@@ -2,6 +2,7 @@
 // the repositories, and what never changes (server ids, children).
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Controllers/Helpers/clock.h"
+#include "support/zone_scope.h"
 #include <algorithm>
 
 #include <algorithm>
@@ -342,6 +343,71 @@ TEST(EffectTreeRead, TheScenesReachTheirStepsAndFadesAndNothingElse) {
     for (const auto& f : await(db.c().timelineFrameRepo->getFramesForShow(1)))
         names << f.name;
     EXPECT_EQ(names, (QStringList{"a", "c", "b"}));
+}
+
+// A show's frames and its scenes' effects, read in one pass each, are what the typed reads of
+// the same rows give: every column, NULLs, texts that repeat and change, and dates on both
+// sides of both summer-time changes reading back as local time. A date that is no date fails
+// the read as the typed read fails.
+TEST(ShowRead, FramesAndEffectsAreWhatTheTypedReadsGive) {
+    kltest::ZoneScope zone("Europe/Berlin");
+    RepoDb db;
+    const auto fade = db.effect("fade", {}, {}, {}, {}, 7);
+    const auto lit = db.effect("lit", {}, {}, fade);
+    kltest::RawDb raw(db.path);
+    raw.exec(QString("UPDATE drift_effects SET channel_updates = '{\"1\":255}', created_by_id = "
+                     "NULL, sequence_index = 2.0 WHERE local_id = %1")
+                 .arg(lit));
+    raw.exec("INSERT INTO drift_patches (local_id, name) VALUES (1, 'P')");
+    raw.exec("INSERT INTO drift_shows (local_id, name, patch_local_id) VALUES (1, 'A', 1)");
+    raw.exec("INSERT INTO drift_timeline_rows (local_id, show_local_id) VALUES (1, 1), (2, 1)");
+    // Spring forward at 2025-03-30 01:00 UTC, fall back at 2025-10-26 01:00 UTC.
+    const char* dates[] = {"1743296399", "1743296400", "1743300000", "1743292800", "1761440399",
+                           "1761440400", "1761444000", "NULL",       "0",          "-86400"};
+    const char* creators[] = {"'u'", "'u'", "NULL", "'u'", "'v'"};
+    for (int i = 0; i < int(std::size(dates)); ++i)
+        raw.exec(QString("INSERT INTO drift_timeline_frames (effect_local_id, "
+                         "timeline_row_local_id, layout_index, duration, name, server_id, "
+                         "source_preset_local_id, created_by_id, updated_on) VALUES (%1, %2, "
+                         "%3, %4, '%5', %6, NULL, %7, %8)")
+                     .arg(i % 2 ? lit : fade)
+                     .arg(i % 3 ? 1 : 2)
+                     .arg(i % 4 == 1 ? QString("%1.0").arg(i) : QString::number(i))
+                     .arg(500 + i)
+                     .arg(i < 4 ? QString("same") : QString("s%1").arg(i))
+                     .arg(i % 2 ? QString::number(100 + i) : QString("NULL"))
+                     .arg(creators[i % 5])
+                     .arg(dates[i]));
+
+    auto typed = await(db.c().timelineFrameRepo->getFramesForRow(1));
+    for (auto& f : await(db.c().timelineFrameRepo->getFramesForRow(2)))
+        typed.push_back(std::move(f));
+    const auto frames = await(db.c().timelineFrameRepo->getFramesForShow(1));
+    ASSERT_EQ(frames.size(), std::size(dates));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(frames[i].toString().toStdString());
+        EXPECT_EQ(frames[i], typed[i]);
+        if (frames[i].updatedOn) {
+            EXPECT_FALSE(frames[i].updatedOn->isUtc());
+        }
+    }
+    const auto byId = [](std::vector<kl::EffectSnapshot> v) {
+        std::sort(v.begin(), v.end(),
+                  [](const auto& a, const auto& b) { return a.localId < b.localId; });
+        return v;
+    };
+    const auto effects = byId(await(db.c().effectRepo->getReachableFromShow(1)));
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects, byId(await(db.c().effectRepo->getReachableFrom({fade, lit}))));
+    EXPECT_EQ(effects[1].sequenceIndex, 2);
+    EXPECT_FALSE(effects[1].createdById);
+
+    raw.exec("UPDATE drift_timeline_frames SET updated_on = 'soon' WHERE layout_index = 1");
+    for (const auto& err : {kltest::awaitError(db.c().timelineFrameRepo->getFramesForShow(1)),
+                            kltest::awaitError(db.c().timelineFrameRepo->getFramesForRow(1))}) {
+        EXPECT_EQ(err.kind(), kl::sql::SqlError::Kind::mapping);
+        EXPECT_TRUE(err.message().contains(QStringLiteral("updated_on"))) << err.what();
+    }
 }
 
 // ---- targeted updates ---------------------------------------------------------------------
