@@ -150,11 +150,11 @@ void ArtDmxBatchSender::layOut(std::size_t first, quint16 port) {
 }
 #endif
 
-void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hooks) {
+void ArtDmxBatchSender::send(QUdpSocket& socket, int fd, quint16 port, const Hooks& hooks) {
     const std::size_t n = _outgoing.size();
     if (n == 0) return;
 #if defined(Q_OS_LINUX)
-    const int fd = static_cast<int>(socket.socketDescriptor());
+    Q_UNUSED(socket);
     layOut(0, port);
     std::size_t m = 0;
     while (m < _spans.size()) {
@@ -199,6 +199,7 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
         if (sent > 0) hooks.sent(sent);
     }
 #else
+    Q_UNUSED(fd);
     char datagram[kDatagramSize];
     for (std::size_t i = 0; i < n; ++i) {
         const auto& o = _outgoing[i];

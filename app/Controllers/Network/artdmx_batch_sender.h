@@ -23,7 +23,7 @@
 //
 //     batch.clear();
 //     batch.queue(universe, header, dmx, route.ipv4, route.sequence); // one per route
-//     batch.send(*socket, port, hooks);
+//     batch.send(*socket, fd, port, hooks);
 
 #include <QAbstractSocket>
 #include <QString>
@@ -74,8 +74,9 @@ public:
     void queue(int universe, Header& header, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence,
                bool sole);
     std::size_t size() const { return _outgoing.size(); }
-    // Hands every queued datagram to the socket, each to its address on port.
-    void send(QUdpSocket& socket, quint16 port, const Hooks& hooks);
+    // Hands every queued datagram to the socket, each to its address on port; fd is the
+    // socket's descriptor (Linux; read once by the caller, elsewhere unused).
+    void send(QUdpSocket& socket, int fd, quint16 port, const Hooks& hooks);
 
 private:
     struct Outgoing {
