@@ -86,9 +86,10 @@ private:
         // The caller's header when it is followed by the slots: header and slots are one
         // piece of 530 bytes (null: the batch's copy of the header, then the slots).
         char* whole;
+        std::size_t header; // without whole: its copy in _headers
     };
 
-    std::vector<Header> _headers; // one per queued datagram, its sequence patched in
+    std::vector<Header> _headers; // of the datagrams not sent whole, their sequences patched in
     std::vector<Outgoing> _outgoing;
 #if defined(Q_OS_LINUX)
     // The most datagrams in one segmented message (the kernel takes up to 64).

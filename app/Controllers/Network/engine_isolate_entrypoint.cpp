@@ -925,6 +925,7 @@ void IsolateEngine::tick() {
     _taken.swap(_dirtyOrder);
     _dirtyOrder.clear();
     _batch.clear();
+    _sentValues.clear();
     for (auto* u : _taken) {
         u->dirty = false;
         if (!u->hasBuffer()) continue;
@@ -937,21 +938,18 @@ void IsolateEngine::tick() {
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
             queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
         }
+        if (_sentBuffers) {
+            _sentValues.push_back(
+                {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
+            u->changedFrom = kSlots;
+            u->changedTo = 0;
+        }
     }
+    // What is sent goes to the shared store with the values it is sent with (a universe that
+    // fails goes again at the next flush and is stored again then), taken in the same walk
+    // while each universe is at hand rather than in a second one after the send.
+    if (_sentBuffers) _sentBuffers->store(_sentValues);
     sendBatch();
-    if (_sentBuffers) {
-        // What was sent goes to the shared store, with the values as they were sent (a
-        // universe that failed goes again at the next flush and is stored again then).
-        _sentValues.clear();
-        for (auto* u : _taken)
-            if (u->hasBuffer()) {
-                _sentValues.push_back(
-                    {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
-                u->changedFrom = kSlots;
-                u->changedTo = 0;
-            }
-        _sentBuffers->store(_sentValues);
-    }
     _taken.clear();
 }
 
