@@ -69,15 +69,16 @@ void ArtDmxBatchSender::queue(int universe, Header& header, const Slots& dmx, qu
     int next = *sequence + 1;
     if (next > 255) next = 1;
     *sequence = static_cast<std::uint8_t>(next);
-    // The header in the ArtDmx layout of the packet codec, with this datagram's sequence.
-    _headers.push_back(header);
-    _headers.back()[12] = static_cast<char>(next);
-    char* whole = nullptr;
     if (sole && reinterpret_cast<const char*>(dmx.data()) == header.data() + sizeof(Header)) {
         header[12] = static_cast<char>(next);
-        whole = header.data();
+        _outgoing.push_back(Outgoing{universe, ipv4, &dmx, header.data(), 0});
+        return;
     }
-    _outgoing.push_back(Outgoing{universe, ipv4, &dmx, whole});
+    // A copy of the header in the ArtDmx layout of the packet codec, with this datagram's
+    // sequence.
+    _headers.push_back(header);
+    _headers.back()[12] = static_cast<char>(next);
+    _outgoing.push_back(Outgoing{universe, ipv4, &dmx, nullptr, _headers.size() - 1});
 }
 
 #if defined(Q_OS_LINUX)
@@ -128,7 +129,7 @@ void ArtDmxBatchSender::layOut(std::size_t first, quint16 port) {
                 // One piece: the kernel copies one run of bytes, as for a prepared datagram.
                 add(o.whole, kDatagramSize);
             } else {
-                add(_headers[i + std::size_t(k)].data(), sizeof(Header));
+                add(_headers[o.header].data(), sizeof(Header));
                 // The kernel only reads it.
                 add(const_cast<std::uint8_t*>(o.dmx->data()), kSlots);
             }
@@ -150,11 +151,11 @@ void ArtDmxBatchSender::layOut(std::size_t first, quint16 port) {
 }
 #endif
 
-void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hooks) {
+void ArtDmxBatchSender::send(QUdpSocket& socket, int fd, quint16 port, const Hooks& hooks) {
     const std::size_t n = _outgoing.size();
     if (n == 0) return;
 #if defined(Q_OS_LINUX)
-    const int fd = static_cast<int>(socket.socketDescriptor());
+    Q_UNUSED(socket);
     layOut(0, port);
     std::size_t m = 0;
     while (m < _spans.size()) {
@@ -199,10 +200,11 @@ void ArtDmxBatchSender::send(QUdpSocket& socket, quint16 port, const Hooks& hook
         if (sent > 0) hooks.sent(sent);
     }
 #else
+    Q_UNUSED(fd);
     char datagram[kDatagramSize];
     for (std::size_t i = 0; i < n; ++i) {
         const auto& o = _outgoing[i];
-        std::memcpy(datagram, _headers[i].data(), sizeof(Header));
+        std::memcpy(datagram, o.whole ? o.whole : _headers[o.header].data(), sizeof(Header));
         std::memcpy(datagram + sizeof(Header), o.dmx->data(), kSlots);
         const qint64 sent =
             socket.writeDatagram(datagram, kDatagramSize, QHostAddress(o.ipv4), port);

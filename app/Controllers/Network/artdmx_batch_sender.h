@@ -23,7 +23,7 @@
 //
 //     batch.clear();
 //     batch.queue(universe, header, dmx, route.ipv4, route.sequence); // one per route
-//     batch.send(*socket, port, hooks);
+//     batch.send(*socket, fd, port, hooks);
 
 #include <QAbstractSocket>
 #include <QString>
@@ -74,8 +74,9 @@ public:
     void queue(int universe, Header& header, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence,
                bool sole);
     std::size_t size() const { return _outgoing.size(); }
-    // Hands every queued datagram to the socket, each to its address on port.
-    void send(QUdpSocket& socket, quint16 port, const Hooks& hooks);
+    // Hands every queued datagram to the socket, each to its address on port; fd is the
+    // socket's descriptor (Linux; read once by the caller, elsewhere unused).
+    void send(QUdpSocket& socket, int fd, quint16 port, const Hooks& hooks);
 
 private:
     struct Outgoing {
@@ -85,9 +86,10 @@ private:
         // The caller's header when it is followed by the slots: header and slots are one
         // piece of 530 bytes (null: the batch's copy of the header, then the slots).
         char* whole;
+        std::size_t header; // without whole: its copy in _headers
     };
 
-    std::vector<Header> _headers; // one per queued datagram, its sequence patched in
+    std::vector<Header> _headers; // of the datagrams not sent whole, their sequences patched in
     std::vector<Outgoing> _outgoing;
 #if defined(Q_OS_LINUX)
     // The most datagrams in one segmented message (the kernel takes up to 64).

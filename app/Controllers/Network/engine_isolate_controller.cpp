@@ -285,11 +285,25 @@ void EngineIsolateController::sendOrHandle(EngineMessage message) {
     if (_commandPort.isValid()) _commandPort.sendOrHandle(std::move(message));
 }
 
+namespace {
+EngineMessage setChannelMessage(const PortCommand& c) {
+    return EngineMessages::setChannel(c.fields[0], c.fields[1], c.fields[2], c.fields[3] != 0);
+}
+} // namespace
+
+// A channel's write goes to the worker's engine as four integers: when the engine takes it on
+// this thread, no message is made or decoded (a fader's datagram leaves sooner).
 void EngineIsolateController::setValue(int u, int ch, int v) {
-    sendOrHandle(EngineMessages::setChannel(u, ch, v));
+    if (_commandPort.isValid())
+        _commandPort.sendOrHandle(
+            PortCommand{static_cast<int>(EngineCommand::setChannel), {u, ch, v, 0}},
+            setChannelMessage);
 }
 void EngineIsolateController::setValueAndFlush(int u, int ch, int v) {
-    sendOrHandle(EngineMessages::setChannel(u, ch, v, true));
+    if (_commandPort.isValid())
+        _commandPort.sendOrHandle(
+            PortCommand{static_cast<int>(EngineCommand::setChannel), {u, ch, v, 1}},
+            setChannelMessage);
 }
 void EngineIsolateController::setUniverse(int u, const QByteArray& data) {
     send(EngineMessages::setUniverse(u, data));

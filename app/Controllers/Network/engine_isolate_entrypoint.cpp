@@ -335,17 +335,43 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
     default:
         return false;
     }
-    if (flush) {
-        // The flush sends this universe alone, to few destinations.
-        for (const Universe* u : _dirtyOrder)
-            if (u->number != number) return false;
-        const Universe* u = findUniverse(number);
-        if (!(changes || (u && u->dirty)) || datagramsOf(u) > kDirectDatagrams) return false;
-    }
+    if (flush && !flushSendsAlone(number, changes)) return false;
     handle(m);
     return true;
 #else
     Q_UNUSED(m);
+    return false;
+#endif
+}
+
+bool IsolateEngine::flushSendsAlone(int number, bool changes) const {
+    // The flush sends this universe alone, to few destinations.
+    for (const Universe* u : _dirtyOrder)
+        if (u->number != number) return false;
+    const Universe* u = findUniverse(number);
+    return (changes || (u && u->dirty)) && datagramsOf(u) <= kDirectDatagrams;
+}
+
+// The fader's write without a message: the same checks and the same work as the message
+// [1, universe, channel, value, flush] takes through handleDirect() and onSetChannel().
+bool IsolateEngine::handleDirect(const PortCommand& c) {
+#if defined(Q_OS_LINUX)
+    if (c.code != static_cast<int>(EngineCommand::setChannel)) return false;
+    if (_ended || !_running || !_socket) return false;
+    const int number = c.fields[0], channel = c.fields[1];
+    if (channel < 1 || channel > kSlots) return false;
+    const int value = std::clamp(c.fields[2], 0, 255);
+    const bool flush = c.fields[3] != 0;
+    if (flush) {
+        const Universe* u = findUniverse(number);
+        const int current = u && u->hasBuffer() ? u->frame->data[std::size_t(channel - 1)] : 0;
+        if (!flushSendsAlone(number, current != value)) return false;
+    }
+    setChannel(number, channel, value);
+    if (flush) tick();
+    return true;
+#else
+    Q_UNUSED(c);
     return false;
 #endif
 }
@@ -730,6 +756,9 @@ bool IsolateEngine::bind(const EngineStartParams& p, QString* error) {
         }
     });
     _socket = socket;
+#if defined(Q_OS_UNIX)
+    _fd = fd;
+#endif
     return true;
 }
 
@@ -766,6 +795,7 @@ void IsolateEngine::doStop() {
         _socket->close();
         _socket->deleteLater();
         _socket = nullptr;
+        _fd = -1;
         _closingSocket = false;
     }
     _running = false;
@@ -879,10 +909,23 @@ void IsolateEngine::tick() {
         _keepAliveCounter = 0;
     }
 
+#if defined(Q_OS_LINUX)
+    // A lone universe with one datagram (a fader's move) goes out by itself.
+    if (_dirtyOrder.size() == 1) {
+        Universe& u = *_dirtyOrder.front();
+        if (u.hasBuffer() && (u.routes.size() == 1 || (u.routes.empty() && _broadcastFallback))) {
+            _dirtyOrder.clear();
+            u.dirty = false;
+            sendSole(u);
+            return;
+        }
+    }
+#endif
     // The changed universes are walked by pointer: no lookup per universe.
     _taken.swap(_dirtyOrder);
     _dirtyOrder.clear();
     _batch.clear();
+    _sentValues.clear();
     for (auto* u : _taken) {
         u->dirty = false;
         if (!u->hasBuffer()) continue;
@@ -895,29 +938,66 @@ void IsolateEngine::tick() {
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
             queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
         }
+        if (_sentBuffers) {
+            _sentValues.push_back(
+                {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
+            u->changedFrom = kSlots;
+            u->changedTo = 0;
+        }
     }
+    // What is sent goes to the shared store with the values it is sent with (a universe that
+    // fails goes again at the next flush and is stored again then), taken in the same walk
+    // while each universe is at hand rather than in a second one after the send.
+    if (_sentBuffers) _sentBuffers->store(_sentValues);
     sendBatch();
-    if (_sentBuffers) {
-        // What was sent goes to the shared store, with the values as they were sent (a
-        // universe that failed goes again at the next flush and is stored again then).
-        _sentValues.clear();
-        for (auto* u : _taken)
-            if (u->hasBuffer()) {
-                _sentValues.push_back(
-                    {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
-                u->changedFrom = kSlots;
-                u->changedTo = 0;
-            }
-        _sentBuffers->store(_sentValues);
-    }
     _taken.clear();
 }
+
+#if defined(Q_OS_LINUX)
+// The one datagram of the universe, as a flush of it alone sends it through the batch: its
+// frame (header and slots, one piece) straight from where it lies, with the same counters,
+// the same outcomes and the same record of what was sent, without a batch to lay out.
+void IsolateEngine::sendSole(Universe& u) {
+    std::uint8_t*& sequence = u.routes.empty() ? u.broadcastSequence : u.routes.front().sequence;
+    if (!sequence)
+        sequence = sequenceSlot(u.number, u.routes.empty() ? QString() : u.routes.front().nodeKey);
+    const quint32 ipv4 = u.routes.empty() ? _broadcastIpv4 : u.routes.front().ipv4;
+    const int next = *sequence == 255 ? 1 : *sequence + 1;
+    *sequence = static_cast<std::uint8_t>(next);
+    u.frame->header[12] = static_cast<char>(next);
+    ++_attempted;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(_port);
+    to.sin_addr.s_addr = htonl(ipv4);
+    static_assert(sizeof(Frame) == kArtDmxSize);
+    ssize_t r;
+    do {
+        r = ::sendto(_fd, u.frame.get(), sizeof(Frame), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+    } while (r < 0 && errno == EINTR);
+    if (r >= 0) {
+        ++_succeeded;
+    } else if (const int e = errno; e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) {
+        markDirty(u); // the socket took nothing: it goes again at the next flush
+    } else {
+        reportSendError(e, sendErrorText(e, ipv4, _port));
+    }
+    if (_sentBuffers) {
+        _sentValues.clear();
+        _sentValues.push_back({u.number, &u.frame->data, &u.sentPlace, u.changedFrom, u.changedTo});
+        u.changedFrom = kSlots;
+        u.changedTo = 0;
+        _sentBuffers->store(_sentValues);
+    }
+}
+#endif
 
 void IsolateEngine::sendBatch() {
     if (_batch.size() == 0 || !_socket) return;
     // Qt reports a failed writeDatagram() on errorOccurred too; the hooks report it instead.
     _sending = true;
-    _batch.send(*_socket, _port, _batchHooks);
+    _batch.send(*_socket, _fd, _port, _batchHooks);
     _sending = false;
 }
 
@@ -931,7 +1011,13 @@ void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destinati
     }
     ++_attempted;
     quint32 ip;
-    if (!parseIpv4(dest, &ip)) {
+    // A console sends to the same node at every move: its address is read once.
+    if (dest == _lastRawText) {
+        ip = _lastRawIpv4;
+    } else if (parseIpv4(dest, &ip)) {
+        _lastRawText = dest;
+        _lastRawIpv4 = ip;
+    } else {
         reportSendError(-1, QStringLiteral("Invalid destination address: ") + dest);
         return;
     }
@@ -940,8 +1026,7 @@ void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destinati
     sa.sin_family = AF_INET;
     sa.sin_port = htons(_port);
     sa.sin_addr.s_addr = htonl(ip);
-    const ssize_t r = ::sendto(static_cast<int>(_socket->socketDescriptor()), bytes.constData(),
-                               static_cast<size_t>(bytes.size()), 0,
+    const ssize_t r = ::sendto(_fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
                                reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     if (r < 0) {
         const int e = errno;
@@ -1002,18 +1087,29 @@ std::unique_ptr<MessagePort> engineIsolateEntrypoint(IsolateEngine& engine, Send
             }
         });
     if (waker) port->wakeThrough(std::move(waker));
-    if (senderMayHandle)
-        port->handleOnSender(
-            engine.workLock(), [&engine, errorPort, endWorker](const EngineMessage& m) {
-                try {
-                    return engine.handleDirect(m);
-                } catch (...) {
-                    const auto text = QString::fromStdString(errorText(std::current_exception()));
-                    errorPort.send(EngineMessage{text, QString()});
-                    if (endWorker) endWorker();
-                    return true;
-                }
-            });
+    if (senderMayHandle) {
+        const auto failed = [errorPort, endWorker] {
+            const auto text = QString::fromStdString(errorText(std::current_exception()));
+            errorPort.send(EngineMessage{text, QString()});
+            if (endWorker) endWorker();
+        };
+        port->handleOnSender(engine.workLock(), [&engine, failed](const EngineMessage& m) {
+            try {
+                return engine.handleDirect(m);
+            } catch (...) {
+                failed();
+                return true;
+            }
+        });
+        port->handleCommandsOnSender([&engine, failed](const PortCommand& c) {
+            try {
+                return engine.handleDirect(c);
+            } catch (...) {
+                failed();
+                return true;
+            }
+        });
+    }
     mainPort.send(EngineMessages::commandPort(port->sendPort()));
     return port;
 }

@@ -78,6 +78,9 @@ public:
     // done, for any other message (the worker handles it in its turn). Linux only (elsewhere
     // the socket is only used on its own thread).
     bool handleDirect(const EngineMessage& message);
+    // The same for a channel's write sent as a command of integers (EngineCommand::setChannel:
+    // universe, channel, value, flush 0 or 1), with no message made.
+    bool handleDirect(const PortCommand& command);
     // Held around every piece of the worker's own work; handleDirect() runs under it.
     const std::shared_ptr<std::recursive_mutex>& workLock() const { return _work; }
     // The most datagrams a direct flush sends (a universe routed to more nodes waits for the
@@ -210,6 +213,8 @@ private:
     // sole: the universe has no other datagram in this flush.
     void queueDatagram(Universe& u, quint32 ipv4, std::uint8_t* sequence, bool sole);
     void sendBatch();
+    // A flush's one datagram when only the universe changed and it has one destination.
+    void sendSole(Universe& u);
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
@@ -221,6 +226,9 @@ private:
 
     // The datagrams a flush of the universe sends.
     int datagramsOf(const Universe* u) const;
+    // Whether a flush now sends only this universe's few datagrams (changes: the write before
+    // it changes a slot), so that the sender's thread may run it.
+    bool flushSendsAlone(int number, bool changes) const;
 
     std::shared_ptr<std::recursive_mutex> _work = std::make_shared<std::recursive_mutex>();
     Post _post;
@@ -250,6 +258,10 @@ private:
     std::vector<EngineSentBuffers::Entry> _sentValues;
 
     QUdpSocket* _socket = nullptr;
+    int _fd = -1; // the socket's descriptor (Unix), read once at its bind
+    // The destination of the last raw send as it was named, and its address.
+    QString _lastRawText;
+    quint32 _lastRawIpv4 = 0;
     bool _closingSocket = false;
     // Set while a datagram is handed to the socket: a failed send is reported through the
     // throttled send-error path, not as a socket error.

@@ -1,5 +1,6 @@
 #include "Controllers/Network/engine_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -80,18 +81,27 @@ void putInt(char* p, quint32 v) {
 }
 } // namespace
 
+void EngineWriteBatchWriter::grow(qsizetype more) {
+    const qsizetype used = written();
+    const qsizetype size = std::max({used + more, 2 * _records.size(), qsizetype(64)});
+    _records.resize(size);
+    _at = _records.data() + used;
+    _end = _records.data() + size;
+}
+
 void EngineWriteBatchWriter::reserve(int universes, int changes) {
-    _records.reserve(_records.size() + qsizetype(universes) * EngineWriteBatchView::kRecordHead +
-                     qsizetype(changes) * 3);
+    const qsizetype need =
+        qsizetype(universes) * EngineWriteBatchView::kRecordHead + qsizetype(changes) * 3;
+    if (_end - _at < need) grow(need);
 }
 
 void EngineWriteBatchWriter::beginUniverse(int universe, bool blackoutFirst) {
     endUniverse();
-    char head[EngineWriteBatchView::kRecordHead] = {};
-    putInt(head, static_cast<quint32>(universe));
-    head[4] = blackoutFirst ? 1 : 0;
-    _countAt = _records.size() + 5;
-    _records.append(head, sizeof head);
+    if (_end - _at < EngineWriteBatchView::kRecordHead) grow(EngineWriteBatchView::kRecordHead);
+    putInt(_at, static_cast<quint32>(universe));
+    _at[4] = blackoutFirst ? 1 : 0;
+    _countAt = written() + 5;
+    _at += EngineWriteBatchView::kRecordHead;
     _count = 0;
     ++_universes;
 }
@@ -103,6 +113,8 @@ void EngineWriteBatchWriter::endUniverse() {
 
 EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush) {
     endUniverse();
+    _records.resize(written());
+    _at = _end = nullptr;
     EngineMessage m{static_cast<int>(EngineCommand::writeBatch), blackoutAllFirst,
                     std::exchange(_records, QByteArray()), flush};
     _universes = 0;

@@ -184,6 +184,10 @@ private:
 //     send(w.take(false, true));
 class EngineWriteBatchWriter {
 public:
+    EngineWriteBatchWriter() = default;
+    // Its write position points into its own array: a copy would write into the original's.
+    EngineWriteBatchWriter(const EngineWriteBatchWriter&) = delete;
+    EngineWriteBatchWriter& operator=(const EngineWriteBatchWriter&) = delete;
     // Room for this many universes and changes, so that the array grows once.
     void reserve(int universes, int changes);
     // Starts the record of a universe; the changes that follow are its own.
@@ -191,9 +195,11 @@ public:
     // One change of the current universe: channel 1..512, value 0..255 (the worker drops a
     // batch with another channel).
     void change(int channel, int value) {
-        const char c[3] = {static_cast<char>((channel >> 8) & 0xFF),
-                           static_cast<char>(channel & 0xFF), static_cast<char>(value)};
-        _records.append(c, 3);
+        if (_end - _at < 3) grow(3);
+        _at[0] = static_cast<char>((channel >> 8) & 0xFF);
+        _at[1] = static_cast<char>(channel & 0xFF);
+        _at[2] = static_cast<char>(value);
+        _at += 3;
         ++_count;
     }
     int universes() const { return _universes; }
@@ -202,8 +208,15 @@ public:
 
 private:
     void endUniverse();
+    // Room for `more` bytes after those written.
+    void grow(qsizetype more);
+    qsizetype written() const { return _at ? _at - _records.constData() : 0; }
 
+    // Sized ahead (its bytes past _at not yet written, cut off by take()): a change is three
+    // bytes stored in place, with no call into the array.
     QByteArray _records;
+    char* _at = nullptr;
+    char* _end = nullptr;
     qsizetype _countAt = -1; // where the current record's count goes
     quint32 _count = 0;
     int _universes = 0;

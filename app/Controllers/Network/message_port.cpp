@@ -33,9 +33,13 @@ struct PortState : std::enable_shared_from_this<PortState> {
     std::function<void()> before, after;
     // Messages queued and not yet handled (or dropped by a close): while any is, a sender
     // never handles one itself, so the order of sending holds.
-    std::uint64_t unhandled = 0;                                     // under the mutex
-    std::shared_ptr<std::recursive_mutex> workLock;                  // under the mutex
-    std::shared_ptr<const MessagePort::SenderHandler> senderHandler; // under the mutex
+    std::uint64_t unhandled = 0;                                       // under the mutex
+    std::shared_ptr<std::recursive_mutex> workLock;                    // under the mutex
+    std::shared_ptr<const MessagePort::SenderHandler> senderHandler;   // under the mutex
+    std::shared_ptr<const MessagePort::CommandHandler> commandHandler; // under the mutex
+    // A command handler and its work lock were given before the send port was handed out;
+    // never changed after, so a sender reads it (and workLock) without the lock.
+    bool commandsOnSender = false;
 
     bool isClosed() {
         std::lock_guard lock(mutex);
@@ -196,6 +200,31 @@ bool SendPort::sendOrHandle(EngineMessage message) const {
     return enqueue(std::move(message), nullptr, 0);
 }
 
+bool SendPort::sendOrHandle(const PortCommand& command,
+                            EngineMessage (*toMessage)(const PortCommand&)) const {
+    if (!_state) return false;
+    auto& st = *_state;
+    if (st.commandsOnSender) {
+        std::unique_lock work(*st.workLock, std::try_to_lock);
+        if (work.owns_lock()) {
+            // One look under the port's lock, with the work lock held: the receiver closes
+            // under it, and a message it took off the queue counts until it has been handled.
+            const MessagePort::CommandHandler* handler = nullptr;
+            std::shared_ptr<const MessagePort::CommandHandler> keep;
+            {
+                std::lock_guard lock(st.mutex);
+                if (st.closed || !st.context) return false;
+                if (st.unhandled == 0 && st.commandHandler) {
+                    keep = st.commandHandler;
+                    handler = keep.get();
+                }
+            }
+            if (handler && (*handler)(command)) return true;
+        }
+    }
+    return enqueue(toMessage(command), nullptr, 0);
+}
+
 bool SendPort::isClosed() const {
     return !_state || _state->isClosed();
 }
@@ -233,6 +262,13 @@ void MessagePort::handleOnSender(std::shared_ptr<std::recursive_mutex> workLock,
         handler ? std::make_shared<const SenderHandler>(std::move(handler)) : nullptr;
 }
 
+void MessagePort::handleCommandsOnSender(CommandHandler handler) {
+    std::lock_guard lock(_state->mutex);
+    _state->commandHandler =
+        handler ? std::make_shared<const CommandHandler>(std::move(handler)) : nullptr;
+    _state->commandsOnSender = _state->commandHandler && _state->workLock;
+}
+
 std::size_t MessagePort::waiting() const {
     std::lock_guard lock(_state->mutex);
     return _state->queue.size();
@@ -249,10 +285,12 @@ void MessagePort::drain() {
 
 void MessagePort::close() {
     std::shared_ptr<const SenderHandler> gone; // released outside the lock
+    std::shared_ptr<const CommandHandler> goneCommands;
     std::lock_guard lock(_state->mutex);
     _state->closed = true;
     _state->clearQueue();
     gone = std::move(_state->senderHandler);
+    goneCommands = std::move(_state->commandHandler);
 }
 
 bool MessagePort::isClosed() const {

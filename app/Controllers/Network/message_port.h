@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,14 @@ public:
     virtual void wake() = 0;
 };
 
+// A command of a few integers (the network worker's write of one channel) that a sender's
+// thread may hand to the receiver's command handler as it stands: no message is made, copied
+// or decoded unless the command is left to the receiver (see SendPort::sendOrHandle).
+struct PortCommand {
+    int code = 0;
+    std::array<int, 4> fields{};
+};
+
 class SendPort {
 public:
     SendPort() = default;
@@ -66,6 +75,11 @@ public:
     // and every message sent before has been handled. Never waits for the lock. False when the
     // port is closed.
     bool sendOrHandle(EngineMessage message) const;
+    // The same for a command of a few integers, handed to the port's command handler (see
+    // MessagePort::handleCommandsOnSender) on the calling thread under the same conditions;
+    // only when it is left to the receiver is `toMessage` called for the message queued.
+    bool sendOrHandle(const PortCommand& command,
+                      EngineMessage (*toMessage)(const PortCommand&)) const;
     bool isValid() const { return static_cast<bool>(_state); }
     bool isClosed() const;
     bool operator==(const SendPort& o) const { return _state == o._state; }
@@ -105,6 +119,11 @@ public:
     // before whatever the handler touches goes away. Set before the send port is handed out.
     using SenderHandler = std::function<bool(const EngineMessage&)>;
     void handleOnSender(std::shared_ptr<std::recursive_mutex> workLock, SenderHandler handler);
+    // The handler of the commands sent as PortCommand, run under the same work lock; false
+    // leaves the command to the receiver. Set with handleOnSender(), before the send port is
+    // handed out.
+    using CommandHandler = std::function<bool(const PortCommand&)>;
+    void handleCommandsOnSender(CommandHandler handler);
     // Messages waiting, and droppable ones dropped since the port was made (any thread).
     std::size_t waiting() const;
     std::uint64_t dropped() const;

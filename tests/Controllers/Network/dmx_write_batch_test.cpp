@@ -73,6 +73,33 @@ TEST(WriteBatch, MessageRoundTripsAndRejectsBadRecords) {
     EXPECT_EQ(EngineMessages::decodeWriteBatch(EngineMessages::writeBatch({})), EngineWriteBatch{});
 }
 
+// A writer given too little room (or none) grows as it goes, its message holds exactly the
+// records written, and it starts afresh after each take.
+TEST(WriteBatch, AWriterGrowsPastItsRoomAndStartsAfreshAfterEachTake) {
+    EngineWriteBatch b;
+    for (int u = 0; u < 3; ++u) {
+        EngineUniverseWrite w{u * 100, u == 1, {}};
+        for (int c = 1; c <= 300; ++c)
+            w.changes.emplace_back(c, (c + u) & 0xFF);
+        b.universes.push_back(w);
+    }
+    b.flush = true;
+    EngineWriteBatchWriter writer;
+    for (const int room : {0, 1, 900}) {
+        SCOPED_TRACE(room);
+        writer.reserve(1, room);
+        for (const auto& w : b.universes) {
+            writer.beginUniverse(w.universe, w.blackoutFirst);
+            for (const auto& [channel, value] : w.changes)
+                writer.change(channel, value);
+        }
+        const auto m = writer.take(false, true);
+        EXPECT_EQ(m[2].toByteArray().size(), 3 * (9 + 300 * 3));
+        EXPECT_EQ(EngineMessages::decodeWriteBatch(m), b);
+        EXPECT_EQ(writer.universes(), 0);
+    }
+}
+
 // The worker driven on the test thread, on virtual time, with a fake node on loopback.
 TEST(WriteBatch, WorkerAppliesABatchWholeOrNotAtAll) {
     ScopedVirtualClock vc;

@@ -377,6 +377,20 @@ TEST_F(WorkerTest, RawSendsNeedRunningAndADestination) {
     EXPECT_EQ(a.settle(), 3u);
 }
 
+// Each raw send goes where its own message says, whichever address the one before named.
+TEST_F(WorkerTest, RawSendsToNodesInTurnReachEachNode) {
+    FakeNode a("127.0.0.2"), b("127.0.0.3");
+    ASSERT_TRUE(a.bound && b.bound);
+    start();
+    for (const char* to : {"127.0.0.2", "127.0.0.3", "127.0.0.2", "not-an-address", "127.0.0.3"})
+        engine->handle(EngineMessages::sendRaw(QByteArray("Art-Net\0to", 10), QString(to)));
+    ASSERT_TRUE(a.waitFor(2));
+    ASSERT_TRUE(b.waitFor(2));
+    EXPECT_EQ(a.settle(), 2u);
+    EXPECT_EQ(b.settle(), 2u);
+    EXPECT_EQ(engine->stats().failed, 1);
+}
+
 TEST_F(WorkerTest, SendErrorsAreReportedAtMostOncePer5s) {
     start();
     for (int i = 0; i < 10; ++i)
@@ -774,6 +788,81 @@ TEST_F(WorkerTest, OnlyALoneUniversesWriteIsHandledOnTheSendersThread) {
     }
     EXPECT_EQ(lastSeq, 6);   // the first flush, then each case that sent universe 3
     EXPECT_EQ(lastSlot, 14); // the last write taken
+}
+
+// A channel's write sent as four integers (no message) is taken on the same terms as its
+// message, and what is taken goes out the same way: to a node's route or to the broadcast
+// address, each with its own counter in order.
+TEST_F(WorkerTest, AChannelsWriteAsIntegersIsTakenOnTheTermsOfItsMessage) {
+    FakeNode a("127.0.0.2"), b("127.0.0.3");
+    ASSERT_TRUE(a.bound && b.bound);
+    const auto write = [](int u, int ch, int v, bool flush) {
+        return PortCommand{static_cast<int>(EngineCommand::setChannel), {u, ch, v, flush}};
+    };
+    EXPECT_FALSE(engine->handleDirect(write(3, 1, 9, true))); // not running
+    start(0);
+    QList<EngineRouteEntry> routes;
+    for (int i = 0; i < 5; ++i)
+        routes.push_back({9, QStringLiteral("N%1").arg(i), 0, "127.0.0.2"});
+    routes.push_back({3, "AA", 0, "127.0.0.2"});
+    routes.push_back({4, "AA", 0, "127.0.0.2"});
+    route(routes);
+    struct Case {
+        const char* what;
+        PortCommand command;
+        std::vector<int> dirtyBefore;
+        bool taken;
+        std::vector<int> dirtyAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a write alone", write(3, 1, 10, false), {}, true, {3}},
+        {"a write with its flush", write(3, 1, 11, true), {}, true, {}},
+        {"a write and flush while another universe waits", write(3, 1, 12, true), {4}, false, {4}},
+        {"an unchanged value with its flush", write(3, 1, 11, true), {}, false, {}},
+        {"a universe sent to five nodes", write(9, 1, 13, true), {}, false, {}},
+        {"a channel past the last", write(3, 513, 1, true), {}, false, {}},
+        {"another command's code",
+         PortCommand{static_cast<int>(EngineCommand::blackout), {3, 0, 0, 0}},
+         {},
+         false,
+         {}},
+        {"a value past 255, clamped as the worker clamps it", write(3, 1, 300, true), {}, true, {}},
+        {"a universe without a route, broadcast", write(6, 1, 5, true), {}, true, {}},
+        {"the broadcast universe again", write(6, 1, 6, true), {}, true, {}},
+    };
+    int stamp = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int u : c.dirtyBefore)
+            set(u, 2, ++stamp);
+        const auto before = engine->stats().succeeded;
+        const auto buffers = std::vector{engine->buffer(3), engine->buffer(4), engine->buffer(9)};
+        EXPECT_EQ(engine->handleDirect(c.command), c.taken);
+        EXPECT_EQ(engine->dirtyUniverses(), c.dirtyAfter);
+        if (!c.taken) {
+            EXPECT_EQ(engine->stats().succeeded, before);
+            EXPECT_EQ(buffers,
+                      (std::vector{engine->buffer(3), engine->buffer(4), engine->buffer(9)}));
+        }
+        engine->tick();
+    }
+    const auto lastOf = [](FakeNode& node, int universe, std::size_t count) {
+        int seq = 0, slot = -1, seen = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto d = node.data(i);
+            if (kltest::universeOf(d) != universe) continue;
+            EXPECT_EQ(kltest::seqOf(d), seq + 1);
+            EXPECT_EQ(d.size(), 530);
+            seq = kltest::seqOf(d);
+            slot = kltest::slotOf(d, 1);
+            ++seen;
+        }
+        return std::tuple{seen, slot};
+    };
+    // Universe 3: the write alone at the next tick, the flushed one and the clamped one.
+    EXPECT_EQ(lastOf(a, 3, a.settle()), (std::tuple{3, 255}));
+    EXPECT_EQ(lastOf(b, 6, b.settle()), (std::tuple{2, 6}));
+    EXPECT_EQ(engine->stats().failed, 0);
 }
 
 // The worker's entry lets a sender's thread handle a lone write only when it is asked to:

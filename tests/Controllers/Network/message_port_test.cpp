@@ -136,3 +136,63 @@ TEST(MessagePort, ASenderHandlesAMessageOnlyWhenNothingWaitsAndTheReceiverIsIdle
     EXPECT_FALSE(send.sendOrHandle({7}));
     EXPECT_EQ(direct, (std::vector<int>{1, 4}));
 }
+
+// A command of integers takes the same turn as a message: the sender's handler takes it as it
+// stands while nothing waits and the receiver is idle; otherwise its message is made then and
+// queued in order behind what waits.
+TEST(MessagePort, ACommandIsHandledOnTheSenderOrQueuedAsItsMessageInOrder) {
+    Receiver r;
+    auto work = std::make_shared<std::recursive_mutex>();
+    std::vector<int> direct;
+    static int made; // counted by the message maker, a plain function
+    made = 0;
+    r.port.handleOnSender(work, [](const EngineMessage&) { return false; });
+    r.port.handleCommandsOnSender([&](const PortCommand& c) {
+        if (c.fields[0] < 0) return false; // left to the receiver
+        direct.push_back(c.fields[0]);
+        return true;
+    });
+    const auto counted = +[](const PortCommand& c) {
+        ++made;
+        return EngineMessage{c.fields[0]};
+    };
+    auto send = r.port.sendPort();
+    const auto command = [](int n) { return PortCommand{1, {n, 0, 0, 0}}; };
+
+    EXPECT_TRUE(send.sendOrHandle(command(1), counted));
+    EXPECT_EQ(direct, std::vector<int>{1});
+    EXPECT_EQ(made, 0); // no message was made for it
+
+    EXPECT_TRUE(send.send({2}));
+    EXPECT_TRUE(send.sendOrHandle(command(3), counted)); // behind the waiting one
+    EXPECT_TRUE(send.sendOrHandle(command(-4), counted));
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread receiver([&] {
+            std::lock_guard busy(*work);
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!held)
+            std::this_thread::yield();
+        r.port.drain(); // nothing waits now, but the receiver is at work
+        EXPECT_TRUE(send.sendOrHandle(command(5), counted));
+        release = true;
+        receiver.join();
+    }
+    EXPECT_EQ(made, 3);
+    r.port.drain();
+    EXPECT_EQ(r.handled, (std::vector<int>{2, 3, -4, 5}));
+    EXPECT_EQ(direct, std::vector<int>{1});
+    EXPECT_TRUE(send.sendOrHandle(command(6), counted));
+    EXPECT_EQ(direct, (std::vector<int>{1, 6}));
+    EXPECT_TRUE(send.sendOrHandle(command(-8), counted)); // the handler's refusal
+    EXPECT_EQ(made, 4);
+    r.port.drain();
+    EXPECT_EQ(r.handled.back(), -8);
+
+    r.port.close();
+    EXPECT_FALSE(send.sendOrHandle(command(7), counted));
+    EXPECT_EQ(direct, (std::vector<int>{1, 6}));
+}
