@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace kl;
@@ -16,6 +17,22 @@ struct Receiver {
     std::vector<int> handled;
     MessagePort port{&context, [this](const EngineMessage& m) { handled.push_back(m[0].toInt()); }};
 };
+
+// Runs `step` while another thread, standing for the receiver, holds the work lock.
+template <typename Step> void whileTheReceiverWorks(std::recursive_mutex& work, Step step) {
+    std::atomic<bool> held{false}, release{false};
+    std::thread receiver([&] {
+        std::lock_guard busy(work);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    step();
+    release = true;
+    receiver.join();
+}
 } // namespace
 
 TEST(MessagePort, ALatestMessageTakesTheWaitingOnesPlace) {
@@ -113,20 +130,9 @@ TEST(MessagePort, ASenderHandlesAMessageOnlyWhenNothingWaitsAndTheReceiverIsIdle
     EXPECT_TRUE(send.sendOrHandle({-5}));
     EXPECT_EQ(r.port.waiting(), 1u);
     r.port.drain();
-    {
-        std::atomic<bool> held{false}, release{false};
-        std::thread receiver([&] {
-            std::lock_guard busy(*work);
-            held = true;
-            while (!release)
-                std::this_thread::yield();
-        });
-        while (!held)
-            std::this_thread::yield();
+    whileTheReceiverWorks(*work, [&] {
         EXPECT_TRUE(send.sendOrHandle({6})); // never waits for the lock
-        release = true;
-        receiver.join();
-    }
+    });
     EXPECT_EQ(r.port.waiting(), 1u);
     r.port.drain();
     EXPECT_EQ(r.handled, (std::vector<int>{2, 3, -5, 6}));
@@ -166,21 +172,10 @@ TEST(MessagePort, ACommandIsHandledOnTheSenderOrQueuedAsItsMessageInOrder) {
     EXPECT_TRUE(send.send({2}));
     EXPECT_TRUE(send.sendOrHandle(command(3), counted)); // behind the waiting one
     EXPECT_TRUE(send.sendOrHandle(command(-4), counted));
-    {
-        std::atomic<bool> held{false}, release{false};
-        std::thread receiver([&] {
-            std::lock_guard busy(*work);
-            held = true;
-            while (!release)
-                std::this_thread::yield();
-        });
-        while (!held)
-            std::this_thread::yield();
+    whileTheReceiverWorks(*work, [&] {
         r.port.drain(); // nothing waits now, but the receiver is at work
         EXPECT_TRUE(send.sendOrHandle(command(5), counted));
-        release = true;
-        receiver.join();
-    }
+    });
     EXPECT_EQ(made, 3);
     r.port.drain();
     EXPECT_EQ(r.handled, (std::vector<int>{2, 3, -4, 5}));
