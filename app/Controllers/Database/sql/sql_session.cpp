@@ -294,16 +294,25 @@ bool SqlSession::inTransaction() const {
 
 // ---- typed statements ----------------------------------------------------------------------
 
+namespace {
+// "SELECT" and every column of the table in its description's order, each behind `alias`
+// when one is given.
+QString selectList(const TableInfo& t, const QString& alias) {
+    QString sql = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (i) sql += QStringLiteral(", ");
+        if (!alias.isEmpty()) sql += quoted(alias) + QLatin1Char('.');
+        sql += quoted(t.columns[i].name);
+    }
+    return sql;
+}
+} // namespace
+
 void SqlSession::selectEach(const TableInfo& t, const Where& where,
                             const std::vector<OrderBy>& orderBy, std::optional<qint64> limit,
                             const std::function<void(const std::vector<SqlValue>&)>& take) {
     checkColumns(t, where.columns());
-    QString sql = QStringLiteral("SELECT ");
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        if (i) sql += QStringLiteral(", ");
-        sql += quoted(t.columns[i].name);
-    }
-    sql += QStringLiteral(" FROM ") + quoted(t.name);
+    QString sql = selectList(t, QString()) + QStringLiteral(" FROM ") + quoted(t.name);
     if (!where.empty()) sql += QStringLiteral(" WHERE ") + where.sql();
     if (!orderBy.empty()) {
         sql += QStringLiteral(" ORDER BY ");
@@ -326,12 +335,7 @@ void SqlSession::selectEach(const TableInfo& t, const Where& where,
 void SqlSession::selectEachFrom(const TableInfo& t, const QString& alias, const QString& from,
                                 const SqlArgs& args,
                                 const std::function<void(const std::vector<SqlValue>&)>& take) {
-    QString sql = QStringLiteral("SELECT ");
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        if (i) sql += QStringLiteral(", ");
-        sql += quoted(alias) + QLatin1Char('.') + quoted(t.columns[i].name);
-    }
-    sql += QLatin1Char(' ') + from;
+    const QString sql = selectList(t, alias) + QLatin1Char(' ') + from;
     checkTransactionAlive(_c);
     sqlite3_stmt* stmt = _c.prepare(sql);
     StmtUse use{stmt};
@@ -343,12 +347,7 @@ void SqlSession::selectEachRaw(const TableInfo& t, const QString& alias, const Q
                                const SqlArgs& args, const Where* where,
                                const std::function<void(const RawRow&)>& take) {
     if (where) checkColumns(t, where->columns());
-    QString sql = QStringLiteral("SELECT ");
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        if (i) sql += QStringLiteral(", ");
-        if (!alias.isEmpty()) sql += quoted(alias) + QLatin1Char('.');
-        sql += quoted(t.columns[i].name);
-    }
+    QString sql = selectList(t, alias);
     if (where) {
         sql += QStringLiteral(" FROM ") + quoted(t.name);
         if (!where->empty()) sql += QStringLiteral(" WHERE ") + where->sql();
@@ -372,10 +371,6 @@ void SqlSession::selectEachRaw(const TableInfo& t, const QString& alias, const Q
 
 RawRow::RawRow(sqlite3_stmt* stmt, const TableInfo& table)
     : _stmt(stmt), _t(table), _lastBytes(table.columns.size()), _lastText(table.columns.size()) {}
-
-bool RawRow::isNull(int column) const {
-    return sqlite3_column_type(_stmt, column) == SQLITE_NULL;
-}
 
 SqlValue RawRow::value(int column) const {
     return columnValue(_stmt, column);

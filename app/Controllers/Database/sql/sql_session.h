@@ -102,7 +102,6 @@ public:
 private:
     friend class SqlSession;
     RawRow(sqlite3_stmt* stmt, const TableInfo& table);
-    bool isNull(int column) const;
     SqlValue value(int column) const;
     [[noreturn]] void throwNull(int column) const;
 
