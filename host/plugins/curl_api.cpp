@@ -3,6 +3,18 @@
 #include <QLibrary>
 #include <mutex>
 
+// libcurl's TLS is OpenSSL; GnuTLS is loaded beside it only because librtmp links it (and
+// sets it up itself before it uses it). GnuTLS's own set-up at load (its priorities, the
+// PKCS #11 modules and their configuration, its random generator) would run, and stay
+// resident, for a library nothing here calls: about 1 MB. Defined by the program, this is
+// what GnuTLS asks at load whether to skip it (GNUTLS_SKIP_GLOBAL_INIT in gnutls.h); a library
+// that uses GnuTLS calls gnutls_global_init, which still sets it up. kelvora exports it
+// (host/CMakeLists.txt), so that the loaded library finds it, and it reaches no other program,
+// as an environment variable would.
+extern "C" __attribute__((visibility("default"))) int _gnutls_global_init_skip(void) {
+    return 1;
+}
+
 namespace kl::host::cloud {
 
 namespace {
