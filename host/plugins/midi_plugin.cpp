@@ -1,7 +1,5 @@
 #include "midi_plugin.h"
 
-#include "../common/plugins.h"
-
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -21,7 +19,6 @@ namespace kl::host {
 
 namespace {
 
-const QString kChannel = QStringLiteral("plugins.kelvora/midi");
 const QString kLoopbackDevice = QStringLiteral("Loopback MIDI");
 // A MIDI packet is a few bytes; anything longer than a sysex dump is not one.
 constexpr qint64 kMaxLoopbackDatagram = 4096;
@@ -289,44 +286,38 @@ private:
     bool _loopbackConnected = false;
 };
 
-// The port of KELVORA_LOOPBACK_MIDI_PORT, when it names one.
-std::optional<quint16> loopbackPortFromEnvironment() {
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue("KELVORA_LOOPBACK_MIDI_PORT", &ok);
-    if (!ok || port < 1 || port > 65535) return std::nullopt;
-    return quint16(port);
-}
-
 } // namespace
 
 bool midiSystemAvailable() {
     return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-quint16 installMidiPlugin(engine::BinaryMessenger* m, std::optional<quint16> loopbackPort) {
-    if (!m) return 0;
+MidiHandlers makeMidiPlugin(engine::BinaryMessenger* m, std::optional<quint16> loopbackPort) {
+    if (!m) return {};
     auto* plugin = new MidiPlugin(m);
     const quint16 bound = loopbackPort ? plugin->openLoopback(*loopbackPort) : 0;
     QPointer<MidiPlugin> p(plugin);
-    m->setMethodCallHandler(kChannel, [p](const QString& method, const QVariant& args,
-                                          engine::MethodResultCallback reply) {
+    MidiHandlers h;
+    h.method = [p](const QString& method, const QVariant& args,
+                   engine::MethodResultCallback reply) {
         if (p) p->handle(method, args, std::move(reply));
-    });
-    m->setStreamHandler(kChannel + QStringLiteral("/events"),
-                        {[p](const QVariant&, std::shared_ptr<engine::EventSink> sink) {
-                             if (p) p->listen(std::move(sink));
-                         },
-                         [p](const QVariant&) {
-                             if (p) p->cancel();
-                         }});
-    return bound;
+    };
+    h.events = {[p](const QVariant&, std::shared_ptr<engine::EventSink> sink) {
+                    if (p) p->listen(std::move(sink));
+                },
+                [p](const QVariant&) {
+                    if (p) p->cancel();
+                }};
+    h.loopbackPort = bound;
+    return h;
+}
+
+quint16 installMidiPlugin(engine::BinaryMessenger* m, std::optional<quint16> loopbackPort) {
+    if (!m) return 0;
+    MidiHandlers h = makeMidiPlugin(m, loopbackPort);
+    m->setMethodCallHandler(kMidiChannel, std::move(h.method));
+    m->setStreamHandler(kMidiChannel + QStringLiteral("/events"), std::move(h.events));
+    return h.loopbackPort;
 }
 
 } // namespace kl::host
-
-extern "C" void KLRegisterMidiPlugin(KLPluginRegistrarRef r) {
-    const auto port = kl::host::loopbackPortFromEnvironment();
-    const quint16 bound = kl::host::installMidiPlugin(kl::engine::registrarMessenger(r), port);
-    if (port && !bound)
-        qWarning("MIDI: the loopback input could not bind 127.0.0.1:%u", unsigned(*port));
-}
