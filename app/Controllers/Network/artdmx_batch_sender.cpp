@@ -64,20 +64,12 @@ ArtDmxBatchSender::Header ArtDmxBatchSender::headerFor(int universe) {
     return bytes;
 }
 
-void ArtDmxBatchSender::queue(int universe, Header& header, const Slots& dmx, quint32 ipv4,
-                              std::uint8_t* sequence, bool sole) {
-    int next = *sequence + 1;
-    if (next > 255) next = 1;
-    *sequence = static_cast<std::uint8_t>(next);
-    if (sole && reinterpret_cast<const char*>(dmx.data()) == header.data() + sizeof(Header)) {
-        header[12] = static_cast<char>(next);
-        _outgoing.push_back(Outgoing{universe, ipv4, &dmx, header.data(), 0});
-        return;
-    }
+void ArtDmxBatchSender::queueCopy(int universe, const Header& header, const Slots& dmx,
+                                  quint32 ipv4, int sequence) {
     // A copy of the header in the ArtDmx layout of the packet codec, with this datagram's
     // sequence.
     _headers.push_back(header);
-    _headers.back()[12] = static_cast<char>(next);
+    _headers.back()[12] = static_cast<char>(sequence);
     _outgoing.push_back(Outgoing{universe, ipv4, &dmx, nullptr, _headers.size() - 1});
 }
 

@@ -72,13 +72,26 @@ public:
     // universe has no other datagram in this flush) the sequence may be written into header
     // itself, so that a header followed by its slots in memory goes out as one piece.
     void queue(int universe, Header& header, const Slots& dmx, quint32 ipv4, std::uint8_t* sequence,
-               bool sole);
+               bool sole) {
+        const int next = *sequence == 255 ? 1 : *sequence + 1;
+        *sequence = static_cast<std::uint8_t>(next);
+        if (sole && reinterpret_cast<const char*>(dmx.data()) == header.data() + sizeof(Header)) {
+            header[12] = static_cast<char>(next);
+            _outgoing.push_back(Outgoing{universe, ipv4, &dmx, header.data(), 0});
+            return;
+        }
+        queueCopy(universe, header, dmx, ipv4, next);
+    }
     std::size_t size() const { return _outgoing.size(); }
     // Hands every queued datagram to the socket, each to its address on port; fd is the
     // socket's descriptor (Linux; read once by the caller, elsewhere unused).
     void send(QUdpSocket& socket, int fd, quint16 port, const Hooks& hooks);
 
 private:
+    // A datagram with a copy of its header, carrying sequence.
+    void queueCopy(int universe, const Header& header, const Slots& dmx, quint32 ipv4,
+                   int sequence);
+
     struct Outgoing {
         int universe;
         quint32 ipv4;

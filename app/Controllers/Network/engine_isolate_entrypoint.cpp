@@ -536,8 +536,17 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
         [this](int number, bool blackoutFirst, const unsigned char* changes, int count) {
             if (blackoutFirst) blackout(number);
             if (count == 0) return;
-            auto& b = ensureBuffer(number);
-            auto& u = *_lastUniverse;
+            // A universe already written to is found by index with no call (most of a
+            // frame's); the others are made as a first write makes them.
+            Universe* found = static_cast<unsigned>(number) < _byNumber.size()
+                                  ? _byNumber[std::size_t(number)]
+                                  : nullptr;
+            if (!found || !found->hasBuffer()) {
+                ensureBuffer(number);
+                found = _lastUniverse;
+            }
+            Universe& u = *found;
+            Buffer& b = u.frame->data;
             int from = kSlots, to = 0;
             for (const unsigned char* c = changes + std::ptrdiff_t(count) * 3; changes < c;
                  changes += 3) {
@@ -926,19 +935,21 @@ void IsolateEngine::tick() {
     _dirtyOrder.clear();
     _batch.clear();
     _sentValues.clear();
+    const bool keepSent = _sentBuffers != nullptr;
     for (auto* u : _taken) {
         u->dirty = false;
         if (!u->hasBuffer()) continue;
         if (!u->routes.empty()) {
+            const bool sole = u->routes.size() == 1;
             for (auto& route : u->routes) {
                 if (!route.sequence) route.sequence = sequenceSlot(u->number, route.nodeKey);
-                queueDatagram(*u, route.ipv4, route.sequence, u->routes.size() == 1);
+                queueDatagram(*u, route.ipv4, route.sequence, sole);
             }
         } else if (_broadcastFallback) {
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
             queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
         }
-        if (_sentBuffers) {
+        if (keepSent) {
             _sentValues.push_back(
                 {u->number, &u->frame->data, &u->sentPlace, u->changedFrom, u->changedTo});
             u->changedFrom = kSlots;

@@ -72,21 +72,15 @@ EngineMessage EngineMessages::setChannel(int u, int ch, int v, bool flush) {
 EngineMessage EngineMessages::setUniverse(int u, const QByteArray& data) {
     return {code(EngineCommand::setUniverse), u, data};
 }
-namespace {
-void putInt(char* p, quint32 v) {
-    p[0] = static_cast<char>(v >> 24);
-    p[1] = static_cast<char>(v >> 16);
-    p[2] = static_cast<char>(v >> 8);
-    p[3] = static_cast<char>(v);
-}
-} // namespace
 
 void EngineWriteBatchWriter::grow(qsizetype more) {
     const qsizetype used = written();
+    const qsizetype countAt = _countAt ? _countAt - _records.constData() : -1;
     const qsizetype size = std::max({used + more, 2 * _records.size(), qsizetype(64)});
     _records.resize(size);
     _at = _records.data() + used;
     _end = _records.data() + size;
+    if (countAt >= 0) _countAt = _records.data() + countAt;
 }
 
 void EngineWriteBatchWriter::reserve(int universes, int changes) {
@@ -95,28 +89,19 @@ void EngineWriteBatchWriter::reserve(int universes, int changes) {
     if (_end - _at < need) grow(need);
 }
 
-void EngineWriteBatchWriter::beginUniverse(int universe, bool blackoutFirst) {
-    endUniverse();
-    if (_end - _at < EngineWriteBatchView::kRecordHead) grow(EngineWriteBatchView::kRecordHead);
-    putInt(_at, static_cast<quint32>(universe));
-    _at[4] = blackoutFirst ? 1 : 0;
-    _countAt = written() + 5;
-    _at += EngineWriteBatchView::kRecordHead;
-    _count = 0;
-    ++_universes;
-}
-
-void EngineWriteBatchWriter::endUniverse() {
-    if (_countAt >= 0) putInt(_records.data() + _countAt, _count);
-    _countAt = -1;
-}
-
 EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush) {
     endUniverse();
     _records.resize(written());
     _at = _end = nullptr;
-    EngineMessage m{static_cast<int>(EngineCommand::writeBatch), blackoutAllFirst,
-                    std::exchange(_records, QByteArray()), flush};
+    EngineMessage m;
+    m.reserve(4);
+    m.emplaceBack(static_cast<int>(EngineCommand::writeBatch));
+    m.emplaceBack(blackoutAllFirst);
+    // The records move into the message, with no count of references taken and dropped.
+    m.emplaceBack(QMetaType::fromType<QByteArray>());
+    static_cast<QByteArray*>(m.back().data())->swap(_records);
+    m.emplaceBack(flush);
+    _records = QByteArray();
     _universes = 0;
     return m;
 }

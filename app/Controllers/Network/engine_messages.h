@@ -191,7 +191,16 @@ public:
     // Room for this many universes and changes, so that the array grows once.
     void reserve(int universes, int changes);
     // Starts the record of a universe; the changes that follow are its own.
-    void beginUniverse(int universe, bool blackoutFirst = false);
+    void beginUniverse(int universe, bool blackoutFirst = false) {
+        endUniverse();
+        if (_end - _at < EngineWriteBatchView::kRecordHead) grow(EngineWriteBatchView::kRecordHead);
+        putInt(_at, static_cast<quint32>(universe));
+        _at[4] = blackoutFirst ? 1 : 0;
+        _countAt = _at + 5;
+        _at += EngineWriteBatchView::kRecordHead;
+        _count = 0;
+        ++_universes;
+    }
     // One change of the current universe: channel 1..512, value 0..255 (the worker drops a
     // batch with another channel).
     void change(int channel, int value) {
@@ -207,7 +216,16 @@ public:
     EngineMessage take(bool blackoutAllFirst, bool flush);
 
 private:
-    void endUniverse();
+    static void putInt(char* p, quint32 v) {
+        p[0] = static_cast<char>(v >> 24);
+        p[1] = static_cast<char>(v >> 16);
+        p[2] = static_cast<char>(v >> 8);
+        p[3] = static_cast<char>(v);
+    }
+    void endUniverse() {
+        if (_countAt) putInt(_countAt, _count);
+        _countAt = nullptr;
+    }
     // Room for `more` bytes after those written.
     void grow(qsizetype more);
     qsizetype written() const { return _at ? _at - _records.constData() : 0; }
@@ -217,7 +235,7 @@ private:
     QByteArray _records;
     char* _at = nullptr;
     char* _end = nullptr;
-    qsizetype _countAt = -1; // where the current record's count goes
+    char* _countAt = nullptr; // where the current record's count goes (moves with a grow)
     quint32 _count = 0;
     int _universes = 0;
 };
