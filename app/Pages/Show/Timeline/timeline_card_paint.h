@@ -20,8 +20,10 @@
 
 #include "Pages/Show/Timeline/timeline_strip_parts.h"
 
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVariantMap>
+#include <vector>
 
 namespace kl {
 
@@ -54,6 +56,9 @@ public:
     void setHovered(bool hovered);
     bool marked() const { return _marked; }
     void setMarked(bool marked);
+    // Puts the item aside for another entry (see TimelineCardBand): hidden, nameless, with no
+    // marks and no size (its painted pixels are given back).
+    void recycle();
 
     Q_INVOKABLE int partAt(double x) const;
 
@@ -74,6 +79,11 @@ private:
     void place();
     void paintCard(QPainter* p) const;
     void drawCard(QPainter* p, double w, double h) const;
+    // A card's face (no texts), and a wide card's texts from the shared labels.
+    void drawFace(QPainter* p, double w, double h) const;
+    void drawTexts(QPainter* p, double w, double h, double ratio) const;
+    // The drop zone and the drag marker over a card's face.
+    void drawMarks(QPainter* p, double w, double h) const;
     void paintPlaceholder(QPainter* p) const;
     void paintStrip(QPainter* p) const;
 
@@ -87,6 +97,50 @@ private:
     bool _marked = false;
     TimelineStripParts _parts;
     std::vector<double> _starts; // each strip part's share of the strip before it
+};
+
+// TimelineCardBand: the entries of one row's cards model (TimelineRowCards) as its own child
+// items, one TimelineCardPaint each, in the model's order. A zoom or scroll that swaps the
+// entries in view reuses the items of those that left for those that came, and makes new ones
+// in C++ (no QML object per card): a step that turns a row's strips into dozens of cards makes
+// only plain items. The row's pointer and drop areas find the entry under the pointer with
+// childAt, as before; items put aside are hidden, nameless and sizeless.
+//
+//   cards:    the row's model (a TimelineRowCards), or none.
+//   boxWidth: the rows' full width in px, given to every entry.
+// UI thread only.
+class TimelineRowCards;
+
+class TimelineCardBand : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(QObject* cards READ cards WRITE setCards NOTIFY cardsChanged)
+    Q_PROPERTY(double boxWidth READ boxWidth WRITE setBoxWidth NOTIFY boxWidthChanged)
+public:
+    explicit TimelineCardBand(QQuickItem* parent = nullptr);
+
+    QObject* cards() const;
+    void setCards(QObject* cards);
+    double boxWidth() const { return _boxWidth; }
+    void setBoxWidth(double width);
+
+signals:
+    void cardsChanged();
+    void boxWidthChanged();
+
+protected:
+    void geometryChange(const QRectF& next, const QRectF& old) override;
+
+private:
+    void insert(int first, int last);
+    void remove(int first, int last);
+    void refresh(int first, int last);
+    void reset();
+    TimelineCardPaint* take();
+
+    QPointer<TimelineRowCards> _model;
+    double _boxWidth = 0;
+    std::vector<TimelineCardPaint*> _shown; // one a model row, in its order
+    std::vector<TimelineCardPaint*> _spare; // put aside for the next entries
 };
 
 } // namespace kl
