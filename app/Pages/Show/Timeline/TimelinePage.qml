@@ -210,6 +210,12 @@ Item {
                                     height: 100
                                     cards: rowItem.cards
                                     boxWidth: page.pageState.rowBoxWidth
+                                    // What of the band is seen (under the stretch below): only
+                                    // that is drawn, the rest when it comes into view.
+                                    viewFrom: rowArea.contentX - 1
+                                    viewTo: rowArea.contentX + rowArea.width / page.pageState.stretch + 1
+                                    rowInView: rowItem.y + rowItem.height > rowList.contentY
+                                               && rowItem.y < rowList.contentY + rowList.height
                                     // A held slider thumb's zoom, shown before the cards are
                                     // laid out for it (see the state's stretch). Unstretched,
                                     // the origin stays put: a scroll moves no row's transform.

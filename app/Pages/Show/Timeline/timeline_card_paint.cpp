@@ -87,7 +87,7 @@ void TimelineCardPaint::setEntry(const QVariantMap& entry) {
     _width = entry.value(QStringLiteral("width")).toDouble();
     place();
     emit entryChanged();
-    update();
+    repaint();
 }
 
 void TimelineCardPaint::setBoxWidth(double width) {
@@ -111,21 +111,40 @@ void TimelineCardPaint::setTarget(const QString& target) {
     if (target == _target) return;
     _target = target;
     emit targetChanged();
-    update();
+    repaint();
 }
 
 void TimelineCardPaint::setHovered(bool hovered) {
     if (hovered == _hovered) return;
     _hovered = hovered;
     emit hoveredChanged();
-    if (_kind == Kind::placeholder) update();
+    if (_kind == Kind::placeholder) repaint();
 }
 
 void TimelineCardPaint::setMarked(bool marked) {
     if (marked == _marked) return;
     _marked = marked;
     emit markedChanged();
+    repaint();
+}
+
+bool TimelineCardPaint::inView() const {
+    const auto* band = qobject_cast<const TimelineCardBand*>(parentItem());
+    return !band || band->shows(x(), x() + width());
+}
+
+void TimelineCardPaint::repaint() {
+    if (!inView()) {
+        // Drawn when it comes into view (the band's showIn): a zoom paints what is seen.
+        _stale = true;
+        return;
+    }
+    _stale = false;
     update();
+}
+
+void TimelineCardPaint::showIfStale() {
+    if (_stale && inView()) repaint();
 }
 
 void TimelineCardPaint::recycle() {
@@ -142,7 +161,7 @@ void TimelineCardPaint::recycle() {
 
 void TimelineCardPaint::geometryChange(const QRectF& next, const QRectF& old) {
     QQuickPaintedItem::geometryChange(next, old);
-    if (next.size() != old.size()) update();
+    if (next.size() != old.size()) repaint();
 }
 
 int TimelineCardPaint::partAt(double x) const {
@@ -157,6 +176,12 @@ int TimelineCardPaint::partAt(double x) const {
 
 void TimelineCardPaint::paint(QPainter* painter) {
     if (width() <= 0 || height() <= 0) return;
+    // Out of view (its size changed while it was, which clears its pixels): drawn when it comes
+    // into view.
+    if (!inView()) {
+        _stale = true;
+        return;
+    }
     switch (_kind) {
     case Kind::strip:
         paintStrip(painter);
@@ -539,6 +564,36 @@ void TimelineCardBand::setBoxWidth(double width) {
     for (TimelineCardPaint* item : _shown)
         item->setBoxWidth(width);
     emit boxWidthChanged();
+}
+
+bool TimelineCardBand::shows(double from, double to) const {
+    return _rowInView && to >= _viewFrom && from <= _viewTo;
+}
+
+void TimelineCardBand::setViewFrom(double x) {
+    if (x == _viewFrom) return;
+    _viewFrom = x;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::setViewTo(double x) {
+    if (x == _viewTo) return;
+    _viewTo = x;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::setRowInView(bool in) {
+    if (in == _rowInView) return;
+    _rowInView = in;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::showStale() {
+    for (TimelineCardPaint* item : _shown)
+        item->showIfStale();
 }
 
 void TimelineCardBand::geometryChange(const QRectF& next, const QRectF& old) {

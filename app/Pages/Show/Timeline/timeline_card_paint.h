@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QVariantMap>
+#include <limits>
 #include <vector>
 
 namespace kl {
@@ -59,6 +60,8 @@ public:
     // Puts the item aside for another entry (see TimelineCardBand): hidden, nameless, with no
     // marks and no size (its painted pixels are given back).
     void recycle();
+    // Drawn now if it came into its band's view with a change not drawn yet.
+    void showIfStale();
 
     Q_INVOKABLE int partAt(double x) const;
 
@@ -77,6 +80,10 @@ protected:
 private:
     enum class Kind { card, placeholder, strip };
     void place();
+    // Within its band's view (always, outside a band).
+    bool inView() const;
+    // Drawn again now, or when it comes into view.
+    void repaint();
     void paintCard(QPainter* p) const;
     void drawCard(QPainter* p, double w, double h) const;
     // A card's face (no texts), and a wide card's texts from the shared labels.
@@ -95,6 +102,7 @@ private:
     QString _target;
     bool _hovered = false;
     bool _marked = false;
+    bool _stale = false; // changed while out of view, not drawn since
     TimelineStripParts _parts;
     std::vector<double> _starts; // each strip part's share of the strip before it
 };
@@ -104,10 +112,15 @@ private:
 // entries in view reuses the items of those that left for those that came, and makes new ones
 // in C++ (no QML object per card): a step that turns a row's strips into dozens of cards makes
 // only plain items. The row's pointer and drop areas find the entry under the pointer with
-// childAt, as before; items put aside are hidden, nameless and sizeless.
+// childAt, as before; items put aside are hidden, nameless and sizeless. Only the items in the
+// band's view are drawn: one out of it that changes is drawn when it comes into view, so a zoom
+// paints the cards seen and not the quarter screen made either side, nor the rows made above and
+// below the view.
 //
 //   cards:    the row's model (a TimelineRowCards), or none.
 //   boxWidth: the rows' full width in px, given to every entry.
+//   viewFrom, viewTo: the stretch of the band in view, in its own px (unbounded when not set).
+//   rowInView: the band's row is in view (true when not set).
 // UI thread only.
 class TimelineRowCards;
 
@@ -115,6 +128,9 @@ class TimelineCardBand : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QObject* cards READ cards WRITE setCards NOTIFY cardsChanged)
     Q_PROPERTY(double boxWidth READ boxWidth WRITE setBoxWidth NOTIFY boxWidthChanged)
+    Q_PROPERTY(double viewFrom READ viewFrom WRITE setViewFrom NOTIFY viewChanged)
+    Q_PROPERTY(double viewTo READ viewTo WRITE setViewTo NOTIFY viewChanged)
+    Q_PROPERTY(bool rowInView READ rowInView WRITE setRowInView NOTIFY viewChanged)
 public:
     explicit TimelineCardBand(QQuickItem* parent = nullptr);
 
@@ -122,10 +138,19 @@ public:
     void setCards(QObject* cards);
     double boxWidth() const { return _boxWidth; }
     void setBoxWidth(double width);
+    double viewFrom() const { return _viewFrom; }
+    void setViewFrom(double x);
+    double viewTo() const { return _viewTo; }
+    void setViewTo(double x);
+    bool rowInView() const { return _rowInView; }
+    void setRowInView(bool in);
+    // Some of the band's stretch [from, to] (its own px) is in view.
+    bool shows(double from, double to) const;
 
 signals:
     void cardsChanged();
     void boxWidthChanged();
+    void viewChanged();
 
 protected:
     void geometryChange(const QRectF& next, const QRectF& old) override;
@@ -136,9 +161,13 @@ private:
     void refresh(int first, int last);
     void reset();
     TimelineCardPaint* take();
+    void showStale();
 
     QPointer<TimelineRowCards> _model;
     double _boxWidth = 0;
+    double _viewFrom = -std::numeric_limits<double>::infinity();
+    double _viewTo = std::numeric_limits<double>::infinity();
+    bool _rowInView = true;
     std::vector<TimelineCardPaint*> _shown; // one a model row, in its order
     std::vector<TimelineCardPaint*> _spare; // put aside for the next entries
 };
