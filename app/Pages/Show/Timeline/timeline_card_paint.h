@@ -1,9 +1,10 @@
 #pragma once
 // TimelineCardPaint: one entry of a timeline row drawn by a single item: a scene's card (its
 // face, name, type icon and duration), a stretch of empty time, or a strip of scenes too narrow
-// to be cards. A row in view holds dozens of these and a scroll or zoom makes and drops them at
-// the window's ends, so each is one object with its texts painted, not a tree of QML items; the
-// row above it takes the pointer and the drags for all of its entries (hit testing by childAt).
+// to be cards. A row in view holds dozens of these and a scroll or zoom gives them new entries or
+// makes more at the window's ends, so each is one object with its texts painted, not a tree of
+// QML items (see TimelineCardBand below); the row above it takes the pointer and the drags for
+// all of its entries (hit testing by childAt).
 //
 //   modelData: the row model's map of the entry (see TimelineRowCards), taken as the model
 //            gives it (no script object in between): "id", "rowId", "start" and "fraction"
