@@ -8,6 +8,7 @@
 namespace kl {
 static void registerTimelineTypes() {
     qmlRegisterType<TimelineCardPaint>("Kelvora", 1, 0, "TimelineCardPaint");
+    qmlRegisterType<TimelineCardBand>("Kelvora", 1, 0, "TimelineCardBand");
     qmlRegisterUncreatableType<ShowListState>("Kelvora", 1, 0, "ShowListState",
                                               "made by the page's owner");
     qmlRegisterUncreatableType<ConfigureShowState>("Kelvora", 1, 0, "ConfigureShowState",

@@ -518,6 +518,26 @@ TEST_F(TimelinePageTest, ScenesTooNarrowForCardsAreOneStripThatStillOpensEachSce
     ASSERT_TRUE(kltest::waitFor(
         [&] { return item(view, QStringLiteral("scene-%1").arg(frames[0])) != nullptr; }));
     EXPECT_EQ(item(view, "sceneStrip"), nullptr);
+
+    // Out to the strip and in again: the cards come back on the items the row put aside, none
+    // of which is left to be found, each drawn and tapped as its own scene.
+    container->read(timelineZoomProvider)->setZoom(1.0);
+    ASSERT_TRUE(kltest::waitFor([&] { return item(view, "sceneStrip") != nullptr; }));
+    EXPECT_EQ(item(view, QStringLiteral("scene-%1").arg(frames[0])), nullptr);
+    container->read(timelineZoomProvider)->setZoom(0.02);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(kltest::waitFor(
+        [&] { return (card = item(view, QStringLiteral("scene-%1").arg(frames[2]))) != nullptr; }));
+    EXPECT_EQ(item(view, "sceneStrip"), nullptr);
+    kltest::waitFor([] { return false; }, 100);
+    const QImage shot = view.window.grabWindow();
+    // Left of its texts, inside its outline: the card's face.
+    const QPoint face = card->mapToScene(QPointF(8, card->height() / 2)).toPoint();
+    EXPECT_EQ(shot.pixelColor(face).rgb(), QColor(0x19, 0x27, 0x32).rgb());
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(card));
+    ASSERT_NE(page->sceneSheet(), nullptr);
+    EXPECT_EQ(page->sceneSheet()->title(), QStringLiteral("S2"));
+    page->closeSceneSheet();
 }
 
 // An hour-long show of short steps, 20 rows of 1,000 scenes: it opens with no card made; the

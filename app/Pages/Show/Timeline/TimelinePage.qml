@@ -199,27 +199,29 @@ Item {
                                 Rectangle { width: parent.width; height: 1; color: "black" }
                                 // Only the cards in view (and a quarter screen either side) exist,
                                 // each placed at its own time: the row's model adds and drops
-                                // cards at the window's ends as the area scrolls and zooms. Each
-                                // is one painted item; the row's pointer and drop areas below
-                                // find the entry under the pointer.
-                                Item {
+                                // cards at the window's ends as the area scrolls and zooms, and
+                                // the band reuses the items of those that leave. Each is one
+                                // painted item; the row's pointer and drop areas below find the
+                                // entry under the pointer.
+                                TimelineCardBand {
                                     id: band
                                     y: 50
                                     width: parent.width
                                     height: 100
+                                    cards: rowItem.cards
+                                    boxWidth: page.pageState.rowBoxWidth
+                                    // What of the band is seen (under the stretch below): only
+                                    // that is drawn, the rest when it comes into view.
+                                    viewFrom: rowArea.contentX - 1
+                                    viewTo: rowArea.contentX + rowArea.width / page.pageState.stretch + 1
+                                    rowInView: rowItem.y + rowItem.height > rowList.contentY
+                                               && rowItem.y < rowList.contentY + rowList.height
                                     // A held slider thumb's zoom, shown before the cards are
                                     // laid out for it (see the state's stretch). Unstretched,
                                     // the origin stays put: a scroll moves no row's transform.
                                     transform: Scale {
                                         origin.x: page.pageState.stretch !== 1 ? rowArea.contentX : 0
                                         xScale: page.pageState.stretch
-                                    }
-                                    Repeater {
-                                        model: rowItem.cards
-                                        delegate: TimelineCardPaint {
-                                            boxWidth: page.pageState.rowBoxWidth
-                                            height: 100
-                                        }
                                     }
                                 }
                                 // Taps open the sheet of the scene under the pointer (a card's,

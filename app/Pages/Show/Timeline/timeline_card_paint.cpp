@@ -1,11 +1,14 @@
 #include "Pages/Show/Timeline/timeline_card_paint.h"
 
+#include "Pages/Show/Timeline/timeline_row_cards.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQmlEngine>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -84,7 +87,7 @@ void TimelineCardPaint::setEntry(const QVariantMap& entry) {
     _width = entry.value(QStringLiteral("width")).toDouble();
     place();
     emit entryChanged();
-    update();
+    repaint();
 }
 
 void TimelineCardPaint::setBoxWidth(double width) {
@@ -108,26 +111,57 @@ void TimelineCardPaint::setTarget(const QString& target) {
     if (target == _target) return;
     _target = target;
     emit targetChanged();
-    update();
+    repaint();
 }
 
 void TimelineCardPaint::setHovered(bool hovered) {
     if (hovered == _hovered) return;
     _hovered = hovered;
     emit hoveredChanged();
-    if (_kind == Kind::placeholder) update();
+    if (_kind == Kind::placeholder) repaint();
 }
 
 void TimelineCardPaint::setMarked(bool marked) {
     if (marked == _marked) return;
     _marked = marked;
     emit markedChanged();
+    repaint();
+}
+
+bool TimelineCardPaint::inView() const {
+    const auto* band = qobject_cast<const TimelineCardBand*>(parentItem());
+    return !band || band->shows(x(), x() + width());
+}
+
+void TimelineCardPaint::repaint() {
+    if (!inView()) {
+        // Drawn when it comes into view (the band's showIn): a zoom paints what is seen.
+        _stale = true;
+        return;
+    }
+    _stale = false;
     update();
+}
+
+void TimelineCardPaint::showIfStale() {
+    if (_stale && inView()) repaint();
+}
+
+void TimelineCardPaint::recycle() {
+    setVisible(false);
+    // Whatever entry comes next is taken whole, even the same one again.
+    _entry.clear();
+    setObjectName(QString());
+    setTarget(QString());
+    setHovered(false);
+    setMarked(false);
+    _boxWidth = 0;
+    setWidth(0);
 }
 
 void TimelineCardPaint::geometryChange(const QRectF& next, const QRectF& old) {
     QQuickPaintedItem::geometryChange(next, old);
-    if (next.size() != old.size()) update();
+    if (next.size() != old.size()) repaint();
 }
 
 int TimelineCardPaint::partAt(double x) const {
@@ -142,6 +176,12 @@ int TimelineCardPaint::partAt(double x) const {
 
 void TimelineCardPaint::paint(QPainter* painter) {
     if (width() <= 0 || height() <= 0) return;
+    // Out of view (its size changed while it was, which clears its pixels): drawn when it comes
+    // into view.
+    if (!inView()) {
+        _stale = true;
+        return;
+    }
     switch (_kind) {
     case Kind::strip:
         paintStrip(painter);
@@ -157,10 +197,10 @@ void TimelineCardPaint::paint(QPainter* painter) {
 
 namespace {
 
-// The narrow cards' faces, drawn once for each look and size and shared by every card that has
-// them: a zoom step that makes or resizes hundreds of narrow cards copies an image for each
-// in place of drawing its rounded face and its icon again. Cards of one duration have one width
-// at a zoom, so a row of them shares a handful of faces.
+// The cards' faces, drawn once for each look and size and shared by every card that has them:
+// a zoom step that makes or resizes hundreds of cards copies an image for each in place of
+// drawing its rounded face again (a narrow card's icon with it). Cards of one duration have one
+// width at a zoom, so a row of them shares a handful of faces.
 struct FaceKey {
     double w, h, ratio;
     QRgb color, text;
@@ -180,11 +220,15 @@ public:
     template <class Draw> QImage face(const FaceKey& key, Draw&& draw) {
         const std::lock_guard lock(_mutex);
         if (const auto it = _faces.constFind(key); it != _faces.constEnd()) return *it;
-        // A few hundred looks cover what any zoom shows; past that the set starts again
-        // rather than keep every look of a long session.
-        if (_faces.size() >= kMaxFaces) _faces.clear();
+        // A few hundred looks cover what any zoom shows; past that (or past a few MB of wide
+        // faces) the set starts again rather than keep every look of a long session.
         QImage img(int(std::ceil(key.w * key.ratio)), int(std::ceil(key.h * key.ratio)),
                    QImage::Format_ARGB32_Premultiplied);
+        if (_faces.size() >= kMaxFaces || _bytes + img.sizeInBytes() > kMaxBytes) {
+            _faces.clear();
+            _bytes = 0;
+        }
+        _bytes += img.sizeInBytes();
         img.setDevicePixelRatio(key.ratio);
         img.fill(Qt::transparent);
         {
@@ -197,6 +241,8 @@ public:
 
 private:
     static constexpr qsizetype kMaxFaces = 512;
+    static constexpr qsizetype kMaxBytes = 8 << 20;
+    qsizetype _bytes = 0;
     std::mutex _mutex;
     QHash<FaceKey, QImage> _faces;
 };
@@ -206,31 +252,154 @@ FaceCache& faces() {
     return cache;
 }
 
+// A card's texts drawn once for each string, size, colour and screen ratio, with their advance:
+// a zoom step that makes or resizes a hundred wide cards copies their names and durations in
+// place of shaping and drawing each again. Scenes share names across rows, and a show has a
+// handful of durations and type icons, so the set stays small.
+struct LabelKey {
+    QString text;
+    int pixels;
+    QRgb color;
+    double ratio;
+    bool operator==(const LabelKey& o) const {
+        return pixels == o.pixels && color == o.color && ratio == o.ratio && text == o.text;
+    }
+};
+size_t qHash(const LabelKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.pixels, k.color, k.ratio);
+}
+
+struct Label {
+    QImage image;   // the text at the top left, its line's height high
+    double advance; // the text's width in px
+    double height;  // its line's height in px
+};
+
+class LabelCache {
+public:
+    Label label(const LabelKey& key) {
+        const std::lock_guard lock(_mutex);
+        if (const auto it = _labels.constFind(key); it != _labels.constEnd()) return *it;
+        if (_labels.size() >= kMaxLabels) _labels.clear();
+        const QFont font = fontOf(key.pixels);
+        const QFontMetricsF fm(font);
+        Label l{{}, fm.horizontalAdvance(key.text), fm.height()};
+        // A pixel over the advance on either side: a glyph may reach past its advance.
+        QImage img(int(std::ceil((l.advance + 2) * key.ratio)),
+                   int(std::ceil(l.height * key.ratio)), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(key.ratio);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setPen(QColor::fromRgba(key.color));
+            p.setFont(font);
+            p.drawText(QRectF(1, 0, l.advance, l.height),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, key.text);
+        }
+        l.image = img;
+        _labels.insert(key, l);
+        return l;
+    }
+
+private:
+    static constexpr qsizetype kMaxLabels = 4096;
+    std::mutex _mutex;
+    QHash<LabelKey, Label> _labels;
+};
+
+LabelCache& labels() {
+    static LabelCache cache;
+    return cache;
+}
+
+// The widest face kept in the shared set, in px.
+constexpr double kSharedFaceWidth = 1280;
+
+// Whole pixels only: a label's image lands on the pixel grid as drawn text does.
+double snap(double v) {
+    return std::round(v);
+}
+
 } // namespace
 
 void TimelineCardPaint::paintCard(QPainter* p) const {
     const double w = width(), h = height();
     const bool fade = _entry.value(QStringLiteral("fade")).toBool();
-    // A narrow card without a drop zone or marker is its face and icon alone: the shared one.
-    // Copied pixel for pixel: only where the painter does no more than scale (a screen's ratio).
+    // A basic card is copied from the shared faces and labels where the painter does no more
+    // than scale (a screen's ratio): pixel for pixel.
     const QTransform& t = p->deviceTransform();
-    if (w < kNarrowWidth && !fade && _target.isEmpty() && !_marked &&
-        t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() > 0) {
-        const FaceKey key{w,
-                          h,
-                          t.m11(),
-                          colorOf(_entry, QStringLiteral("color"), Qt::black).rgba(),
-                          colorOf(_entry, QStringLiteral("textColor"), Qt::white).rgba(),
-                          _entry.value(QStringLiteral("icon")).toString()};
+    if (fade || t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)) {
+        drawCard(p, w, h);
+        return;
+    }
+    const QRgb color = colorOf(_entry, QStringLiteral("color"), Qt::black).rgba();
+    const QRgb text = colorOf(_entry, QStringLiteral("textColor"), Qt::white).rgba();
+    if (w < kNarrowWidth) {
+        // A narrow card without a drop zone or marker is its face and icon alone.
+        if (!_target.isEmpty() || _marked) {
+            drawCard(p, w, h);
+            return;
+        }
+        const FaceKey key{w,     h,    t.m11(),
+                          color, text, _entry.value(QStringLiteral("icon")).toString()};
         p->drawImage(QPointF(0, 0), faces().face(key, [&](QPainter* q) { drawCard(q, w, h); }));
         return;
     }
-    drawCard(p, w, h);
+    // A wide card's face alone is shared (no icon in its key), up to a screen's width: one
+    // wider is drawn (seen that close, a row has a card or two in view). Its texts go over it.
+    if (w <= kSharedFaceWidth) {
+        const FaceKey key{w, h, t.m11(), color, text, QString()};
+        p->drawImage(QPointF(0, 0), faces().face(key, [&](QPainter* q) { drawFace(q, w, h); }));
+    } else {
+        drawFace(p, w, h);
+    }
+    drawTexts(p, w, h, t.m11());
+    drawMarks(p, w, h);
 }
 
-void TimelineCardPaint::drawCard(QPainter* p, double w, double h) const {
+void TimelineCardPaint::drawTexts(QPainter* p, double w, double h, double ratio) const {
+    // The texts, each copied from the shared labels; laid out as drawCard lays them out.
+    const QRgb text = colorOf(_entry, QStringLiteral("textColor"), Qt::white).rgba();
+    const QRectF box(15, 15, w - 30, h - 30);
+    const auto put = [&](const Label& l, double x, double y) {
+        p->drawImage(QPointF(snap(x) - 1, snap(y)), l.image);
+    };
+    const QString icon = _entry.value(QStringLiteral("icon")).toString();
+    double iconW = 0;
+    if (!icon.isEmpty()) {
+        const Label l = labels().label({icon, 16, text, ratio});
+        iconW = l.advance;
+        put(l, box.right() - iconW, box.top());
+    }
+    const QString name = _entry.value(QStringLiteral("name")).toString();
+    const double room = box.width() - iconW;
+    if (!name.isEmpty() && room > 0) {
+        Label l = labels().label({name, 14, text, ratio});
+        if (l.advance > room)
+            l = labels().label({QFontMetricsF(fontOf(14)).elidedText(name, Qt::ElideRight, room),
+                                14, text, ratio});
+        put(l, box.left(), box.top());
+    }
+    // The duration shrinks to fit a narrow card, and past that is cut short.
+    const QString duration = _entry.value(QStringLiteral("durationText")).toString();
+    if (!duration.isEmpty() && box.width() > 0) {
+        int size = 22;
+        Label l = labels().label({duration, size, text, ratio});
+        if (l.advance > box.width()) {
+            size = int(std::max(11.0, std::floor(size * box.width() / l.advance)));
+            l = labels().label({duration, size, text, ratio});
+            if (l.advance > box.width())
+                l = labels().label(
+                    {QFontMetricsF(fontOf(size)).elidedText(duration, Qt::ElideRight, box.width()),
+                     size, text, ratio});
+        }
+        const double lineTop = box.center().y() + 6 - l.height / 2;
+        put(l, box.left() + (box.width() - l.advance) / 2, lineTop);
+    }
+}
+
+void TimelineCardPaint::drawFace(QPainter* p, double w, double h) const {
     const bool fade = _entry.value(QStringLiteral("fade")).toBool();
-    const QColor text = colorOf(_entry, QStringLiteral("textColor"), Qt::white);
     p->setRenderHint(QPainter::Antialiasing, true);
     // The face: a basic card outlined in the scene's colour, or a fade's gradient. A border is
     // drawn inside the box, as the toolkit's rectangles draw theirs.
@@ -246,6 +415,11 @@ void TimelineCardPaint::drawCard(QPainter* p, double w, double h) const {
         p->setBrush(kFace);
         p->drawRoundedRect(QRectF(2, 2, std::max(0.0, w - 4), std::max(0.0, h - 4)), 7, 7);
     }
+}
+
+void TimelineCardPaint::drawCard(QPainter* p, double w, double h) const {
+    const QColor text = colorOf(_entry, QStringLiteral("textColor"), Qt::white);
+    drawFace(p, w, h);
     // The texts only where they can be read: a show of thousands of scenes seen whole has most
     // of its cards a few pixels wide.
     const QString icon = _entry.value(QStringLiteral("icon")).toString();
@@ -288,8 +462,13 @@ void TimelineCardPaint::drawCard(QPainter* p, double w, double h) const {
                         fm.elidedText(duration, Qt::ElideRight, box.width()));
         }
     }
+    drawMarks(p, w, h);
+}
+
+void TimelineCardPaint::drawMarks(QPainter* p, double w, double h) const {
     // The edge zone a dragged scene would land in.
     if (_target == QLatin1String("before") || _target == QLatin1String("after")) {
+        p->setRenderHint(QPainter::Antialiasing, true);
         const bool before = _target == QLatin1String("before");
         const QRectF zone(before ? 0 : w * 2 / 3, 0, w / 3, h);
         QLinearGradient g(zone.left(), 0, zone.right(), 0);
@@ -346,6 +525,137 @@ void TimelineCardPaint::paintStrip(QPainter* p) const {
         const QRectF r(x, 3, std::max(1.0, pw >= 3 ? pw - 1 : pw), h - 4);
         p->fillRect(r, part.color.isValid() ? part.color : QColor(Qt::black));
     }
+}
+
+namespace {
+// Items kept aside by a band beyond those in use: enough for a zoom step's swap of strips and
+// cards to reuse most, few enough that a band that shrank holds little.
+constexpr std::size_t kSpareItems = 96;
+} // namespace
+
+TimelineCardBand::TimelineCardBand(QQuickItem* parent) : QQuickItem(parent) {}
+
+QObject* TimelineCardBand::cards() const {
+    return _model.data();
+}
+
+void TimelineCardBand::setCards(QObject* cards) {
+    auto* model = qobject_cast<TimelineRowCards*>(cards);
+    if (model == _model) return;
+    if (_model) disconnect(_model, nullptr, this, nullptr);
+    _model = model;
+    if (_model) {
+        connect(_model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { insert(first, last); });
+        connect(_model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) { remove(first, last); });
+        connect(_model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& a, const QModelIndex& b) { refresh(a.row(), b.row()); });
+        connect(_model, &QAbstractItemModel::modelReset, this, &TimelineCardBand::reset);
+        connect(_model, &QObject::destroyed, this, &TimelineCardBand::reset);
+    }
+    reset();
+    emit cardsChanged();
+}
+
+void TimelineCardBand::setBoxWidth(double width) {
+    if (width == _boxWidth) return;
+    _boxWidth = width;
+    for (TimelineCardPaint* item : _shown)
+        item->setBoxWidth(width);
+    emit boxWidthChanged();
+}
+
+bool TimelineCardBand::shows(double from, double to) const {
+    return _rowInView && to >= _viewFrom && from <= _viewTo;
+}
+
+void TimelineCardBand::setViewFrom(double x) {
+    if (x == _viewFrom) return;
+    _viewFrom = x;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::setViewTo(double x) {
+    if (x == _viewTo) return;
+    _viewTo = x;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::setRowInView(bool in) {
+    if (in == _rowInView) return;
+    _rowInView = in;
+    showStale();
+    emit viewChanged();
+}
+
+void TimelineCardBand::showStale() {
+    for (TimelineCardPaint* item : _shown)
+        item->showIfStale();
+}
+
+void TimelineCardBand::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickItem::geometryChange(next, old);
+    if (next.height() != old.height())
+        for (TimelineCardPaint* item : _shown)
+            item->setHeight(next.height());
+}
+
+TimelineCardPaint* TimelineCardBand::take() {
+    if (!_spare.empty()) {
+        TimelineCardPaint* item = _spare.back();
+        _spare.pop_back();
+        return item;
+    }
+    auto* item = new TimelineCardPaint(this);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    return item;
+}
+
+void TimelineCardBand::insert(int first, int last) {
+    if (!_model || first < 0 || last < first) return;
+    std::vector<TimelineCardPaint*> made;
+    made.reserve(std::size_t(last - first + 1));
+    for (int i = first; i <= last; ++i) {
+        TimelineCardPaint* item = take();
+        item->setHeight(height());
+        item->setBoxWidth(_boxWidth);
+        item->setEntry(_model->data(_model->index(i), TimelineRowCards::ModelDataRole).toMap());
+        item->setVisible(true);
+        made.push_back(item);
+    }
+    const auto at = _shown.begin() + std::min<std::ptrdiff_t>(first, std::ptrdiff_t(_shown.size()));
+    _shown.insert(at, made.begin(), made.end());
+}
+
+void TimelineCardBand::remove(int first, int last) {
+    if (first < 0 || last < first || std::size_t(first) >= _shown.size()) return;
+    const auto a = _shown.begin() + first;
+    const auto b =
+        _shown.begin() + std::min<std::ptrdiff_t>(last + 1, std::ptrdiff_t(_shown.size()));
+    for (auto it = a; it != b; ++it) {
+        if (_spare.size() < kSpareItems) {
+            (*it)->recycle();
+            _spare.push_back(*it);
+        } else {
+            delete *it;
+        }
+    }
+    _shown.erase(a, b);
+}
+
+void TimelineCardBand::refresh(int first, int last) {
+    if (!_model) return;
+    for (int i = std::max(first, 0); i <= last && std::size_t(i) < _shown.size(); ++i)
+        _shown[std::size_t(i)]->setEntry(
+            _model->data(_model->index(i), TimelineRowCards::ModelDataRole).toMap());
+}
+
+void TimelineCardBand::reset() {
+    if (!_shown.empty()) remove(0, int(_shown.size()) - 1);
+    if (_model && _model->rowCount() > 0) insert(0, _model->rowCount() - 1);
 }
 
 } // namespace kl

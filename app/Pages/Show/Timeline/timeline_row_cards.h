@@ -1,9 +1,9 @@
 #pragma once
 // TimelineRowCards: the cards of one timeline row that lie in view, as a list model (role
-// "modelData") for a Repeater that places each card at its own time. The row is held as a
-// compact record (each scene's share of the show); only the entries whose time overlaps the
-// window are made, and a scroll or zoom adds and drops entries at the window's ends, so a row
-// of thousands of scenes makes a screenful and a zoom remakes only what is in view.
+// "modelData") for the row's band (TimelineCardBand), which places each card at its own time. The
+// row is held as a compact record (each scene's share of the show); only the entries whose time
+// overlaps the window are made, and a scroll or zoom adds and drops entries at the window's ends,
+// so a row of thousands of scenes makes a screenful and a zoom remakes only what is in view.
 //
 // An entry is a card (one scene) or a strip (a run of two or more scenes too narrow for cards
 // at the zoom shown, always whole within its stretch of time, see stripSpan). Each is a map with
