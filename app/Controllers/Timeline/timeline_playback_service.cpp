@@ -136,29 +136,46 @@ int fadeValueAt(int from, int to, int tick, int duration) {
 // ---- debug texts ----
 
 QString PrebuiltChannelUpdateData::toString() const {
-    QString s = channelName + QStringLiteral(": there are %1 addresses being updated to %2 [ ")
-                                  .arg(addresses.size())
-                                  .arg(value);
+    QString s = QStringLiteral("fixture %1: there are %2 addresses being updated to %3 [ ")
+                    .arg(fixtureId)
+                    .arg(addresses.size())
+                    .arg(value);
     for (int a : addresses)
         s += QString::number(a) + ' ';
     return s + QStringLiteral("])\n");
 }
 
 QString PrebuiltFrameData::toString() const {
+    std::vector<int> fixtures;
+    for (const auto& u : staticUpdates)
+        if (fixtures.empty() || fixtures.back() != u.fixtureId) fixtures.push_back(u.fixtureId);
     QString s =
-        QStringLiteral("There are %1 fixtures updated in this frame:\n").arg(staticUpdates.size());
-    for (const auto& [id, list] : staticUpdates)
+        QStringLiteral("There are %1 fixtures updated in this frame:\n").arg(fixtures.size());
+    for (int id : fixtures) {
+        const auto list = *staticUpdatesOf(id);
         s += QStringLiteral("%1: %2 updates. (first update: %3")
                  .arg(id)
-                 .arg(list.size())
-                 .arg(list.empty() ? QString() : list.front().toString());
+                 .arg(std::count_if(list.begin(), list.end(),
+                                    [](const auto& u) { return !u.addresses.empty(); }))
+                 .arg(list.front().toString());
+    }
     return s;
 }
 
-const std::vector<PrebuiltChannelUpdateData>* PrebuiltFrameData::staticUpdatesOf(int id) const {
-    for (const auto& [fixture, list] : staticUpdates)
-        if (fixture == id) return &list;
-    return nullptr;
+std::optional<std::span<const PrebuiltChannelUpdateData>>
+PrebuiltFrameData::staticUpdatesOf(int id) const {
+    const auto begin = std::find_if(staticUpdates.begin(), staticUpdates.end(),
+                                    [id](const auto& u) { return u.fixtureId == id; });
+    if (begin == staticUpdates.end()) return std::nullopt;
+    const auto end =
+        std::find_if(begin, staticUpdates.end(), [id](const auto& u) { return u.fixtureId != id; });
+    return std::span<const PrebuiltChannelUpdateData>(&*begin, std::size_t(end - begin));
+}
+
+const std::map<int, ChannelFadeMap>* PrebuiltFrameData::fadeMapOf(int id) const {
+    if (!fadeMaps) return nullptr;
+    const auto it = fadeMaps->find(id);
+    return it == fadeMaps->end() ? nullptr : &it->second;
 }
 
 void PrebuiltFrames::add(int frameId, std::optional<PrebuiltFrameData> data) {
@@ -348,29 +365,31 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
     PrebuiltFrameData out;
     const auto* bright = firstNamed(frame, QStringLiteral("brightness"));
     const auto* sat = firstNamed(frame, QStringLiteral("saturation"));
+    const auto& updates = updatesOf(frame);
+    // Made at its size (a colour look may add a few more): grown a step at a time, a scene's
+    // list would leave the blocks of its earlier sizes behind.
+    out.staticUpdates.reserve(fixtures.size() * std::max<std::size_t>(updates.size(), 1));
     for (const FixturePtr& fixture : fixtures) {
-        if (!fixture) continue;
-        auto at = std::find_if(out.staticUpdates.begin(), out.staticUpdates.end(),
-                               [&](const auto& e) { return e.first == fixture->id; });
-        if (at == out.staticUpdates.end()) {
-            out.staticUpdates.emplace_back(fixture->id, std::vector<PrebuiltChannelUpdateData>{});
-            at = std::prev(out.staticUpdates.end());
-        }
-        auto& list = at->second;
-        list.reserve(updatesOf(frame).size());
-        for (const auto& u : updatesOf(frame)) {
+        // A fixture the row names twice is prepared once: its values are the same either time.
+        if (!fixture || out.staticUpdatesOf(fixture->id)) continue;
+        const std::size_t before = out.staticUpdates.size();
+        for (const auto& u : updates) {
             const QString name = lowerName(u.channelName);
             if (name == QLatin1String("color")) {
                 const auto colours = convertHueToDMXValues(colourModeOf(*fixture), u.value,
                                                            sat ? sat->value / 100.0 : 1.0,
                                                            bright ? bright->value / 100.0 : 0.5);
                 for (const auto& [c, v] : colours)
-                    list.push_back({sharedAddresses(*fixture, c, true), v, c});
+                    out.staticUpdates.push_back(
+                        {sharedAddresses(*fixture, c, true), fixture->id, v});
             } else if (name != QLatin1String("brightness") && name != QLatin1String("saturation")) {
-                list.push_back({sharedAddresses(*fixture, name, false), u.value, name});
+                out.staticUpdates.push_back(
+                    {sharedAddresses(*fixture, name, false), fixture->id, u.value});
             }
         }
+        if (out.staticUpdates.size() == before) out.staticUpdates.push_back({{}, fixture->id, 0});
     }
+    out.staticUpdates.shrink_to_fit();
     return out;
 }
 
@@ -415,11 +434,13 @@ TimelinePlaybackService::prebuildFadeFrame(TimelineRowData& row, int index,
     const FramePtr prev = index > 0 ? row.frames[index - 1] : nullptr;
     const FramePtr next = index + 1 < int(row.frames.size()) ? row.frames[index + 1] : nullptr;
     const auto [from, to] = neighbourRules(prev, next, fade);
+    auto maps = std::make_unique<PrebuiltFrameData::FadeMaps>();
     for (const FixturePtr& fixture : fixtures) {
         if (!fixture) continue;
         auto map = fadeMapFor(fade, from, to, *fixture);
-        if (!map.empty()) out.fadeMaps[fixture->id] = std::move(map);
+        if (!map.empty()) (*maps)[fixture->id] = std::move(map);
     }
+    if (!maps->empty()) out.fadeMaps = std::move(maps);
     return out;
 }
 
@@ -558,14 +579,14 @@ void TimelinePlaybackService::setFullFrame(TimelineFrameData& frame, const RowPt
     std::vector<RepeatWrite> repeated;
     for (const FixturePtr& fixture : row->fixtures()) {
         if (!fixture) continue;
-        const auto* updates = prepared ? prepared->staticUpdatesOf(fixture->id) : nullptr;
+        const auto updates = prepared ? prepared->staticUpdatesOf(fixture->id) : std::nullopt;
         if (updates) {
             for (const auto& u : *updates)
                 for (int a : u.addresses)
                     repeated.push_back({fixture, a, u.value});
         } else if (type == QLatin1String("fade")) {
-            if (prepared && prepared->fadeMaps.count(fixture->id)) {
-                startFadeTimer(prepared->fadeMaps.at(fixture->id), fixture, d, row->id);
+            if (const auto* map = prepared ? prepared->fadeMapOf(fixture->id) : nullptr) {
+                startFadeTimer(*map, fixture, d, row->id);
             } else {
                 // Built live: the neighbours are the row's, or the ones a sequence supplies.
                 const int index = _currentFrames[row->id];

@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,10 +65,11 @@ private:
     std::shared_ptr<const std::vector<int>> _list;
 };
 
+// One prepared channel value of one fixture: the addresses it goes to and the value.
 struct PrebuiltChannelUpdateData {
     ChannelAddresses addresses;
+    int fixtureId = 0;
     int value = 0;
-    QString channelName;
     QString toString() const;
 };
 
@@ -84,12 +86,18 @@ struct ChannelFadeMap {
 int fadeValueAt(int from, int to, int tick, int duration);
 
 struct PrebuiltFrameData {
-    // Fixture id -> updates, in the row's fixture order. A row has a few fixtures and a long
-    // show thousands of scenes: a short list each, not a tree with a node of its own.
-    std::vector<std::pair<int, std::vector<PrebuiltChannelUpdateData>>> staticUpdates;
-    std::map<int, std::map<int, ChannelFadeMap>> fadeMaps; // fixture -> address ->
-    // The updates of one fixture, none when the scene sets none of its channels.
-    const std::vector<PrebuiltChannelUpdateData>* staticUpdatesOf(int fixtureId) const;
+    using FadeMaps = std::map<int, std::map<int, ChannelFadeMap>>; // fixture -> address ->
+    // Every fixture's updates in one list, fixture after fixture in the row's order. A long show
+    // holds one of these for each of its thousands of scenes: one block a scene, not a list for
+    // each fixture. A fixture that sets none of its channels holds one entry without addresses,
+    // so it still reads as prepared (and writes nothing).
+    std::vector<PrebuiltChannelUpdateData> staticUpdates;
+    // Only a fade has these.
+    std::unique_ptr<const FadeMaps> fadeMaps;
+    // The updates of one fixture; none when it was not prepared.
+    std::optional<std::span<const PrebuiltChannelUpdateData>> staticUpdatesOf(int fixtureId) const;
+    // The fade of one fixture, or null.
+    const std::map<int, ChannelFadeMap>* fadeMapOf(int fixtureId) const;
     QString toString() const;
 };
 
