@@ -145,9 +145,9 @@ QString PrebuiltChannelUpdateData::toString() const {
     return s + QStringLiteral("])\n");
 }
 
-QString PrebuiltFrameData::toString() const {
+QString PreparedScene::toString() const {
     std::vector<int> fixtures;
-    for (const auto& u : staticUpdates)
+    for (const auto& u : updates)
         if (fixtures.empty() || fixtures.back() != u.fixtureId) fixtures.push_back(u.fixtureId);
     QString s =
         QStringLiteral("There are %1 fixtures updated in this frame:\n").arg(fixtures.size());
@@ -163,40 +163,63 @@ QString PrebuiltFrameData::toString() const {
 }
 
 std::optional<std::span<const PrebuiltChannelUpdateData>>
-PrebuiltFrameData::staticUpdatesOf(int id) const {
-    const auto begin = std::find_if(staticUpdates.begin(), staticUpdates.end(),
+PreparedScene::staticUpdatesOf(int id) const {
+    const auto begin = std::find_if(updates.begin(), updates.end(),
                                     [id](const auto& u) { return u.fixtureId == id; });
-    if (begin == staticUpdates.end()) return std::nullopt;
+    if (begin == updates.end()) return std::nullopt;
     const auto end =
-        std::find_if(begin, staticUpdates.end(), [id](const auto& u) { return u.fixtureId != id; });
-    return std::span<const PrebuiltChannelUpdateData>(&*begin, std::size_t(end - begin));
+        std::find_if(begin, updates.end(), [id](const auto& u) { return u.fixtureId != id; });
+    return updates.subspan(std::size_t(begin - updates.begin()), std::size_t(end - begin));
 }
 
-const std::map<int, ChannelFadeMap>* PrebuiltFrameData::fadeMapOf(int id) const {
-    if (!fadeMaps) return nullptr;
-    const auto it = fadeMaps->find(id);
-    return it == fadeMaps->end() ? nullptr : &it->second;
+const std::map<int, ChannelFadeMap>* PreparedScene::fadeMapOf(int id) const {
+    if (!fades) return nullptr;
+    const auto it = fades->find(id);
+    return it == fades->end() ? nullptr : &it->second;
+}
+
+void PrebuiltFrames::reserve(std::size_t frames, std::size_t updates) {
+    _list.reserve(frames);
+    _updates.reserve(updates);
 }
 
 void PrebuiltFrames::add(int frameId, std::optional<PrebuiltFrameData> data) {
-    _list.emplace_back(frameId, std::move(data));
+    Entry e{.frameId = frameId, .first = std::uint32_t(_updates.size()), .live = !data};
+    if (data) {
+        e.count = std::uint32_t(data->staticUpdates.size());
+        _updates.insert(_updates.end(), data->staticUpdates.begin(), data->staticUpdates.end());
+        if (data->fadeMaps) {
+            e.fade = std::int32_t(_fades.size());
+            _fades.push_back(std::move(data->fadeMaps));
+        }
+    }
+    _list.push_back(e);
 }
 
 void PrebuiltFrames::sort() {
     // Stable, and the last of equal ids kept: as repeated assignments to a map would leave it.
+    // (The updates of an entry dropped here stay in the list unread.)
     std::stable_sort(_list.begin(), _list.end(),
-                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+                     [](const Entry& a, const Entry& b) { return a.frameId < b.frameId; });
     const auto last = std::unique(_list.rbegin(), _list.rend(), [](const Entry& a, const Entry& b) {
-        return a.first == b.first;
+        return a.frameId == b.frameId;
     });
     _list.erase(_list.begin(), last.base());
     _list.shrink_to_fit();
+    _updates.shrink_to_fit();
 }
 
-const PrebuiltFrames::Entry* PrebuiltFrames::find(int frameId) const {
+const PrebuiltFrames::Entry* PrebuiltFrames::entry(int frameId) const {
     const auto it = std::lower_bound(_list.begin(), _list.end(), frameId,
-                                     [](const Entry& e, int id) { return e.first < id; });
-    return it != _list.end() && it->first == frameId ? &*it : nullptr;
+                                     [](const Entry& e, int id) { return e.frameId < id; });
+    return it != _list.end() && it->frameId == frameId ? &*it : nullptr;
+}
+
+std::optional<PreparedScene> PrebuiltFrames::find(int frameId) const {
+    const Entry* e = entry(frameId);
+    if (!e || e->live) return std::nullopt;
+    return PreparedScene{std::span(_updates).subspan(e->first, e->count),
+                         e->fade >= 0 ? _fades[std::size_t(e->fade)].get() : nullptr};
 }
 
 QString PrebuiltRowData::toString() const {
@@ -306,7 +329,12 @@ void TimelinePlaybackService::prebuildNext(std::shared_ptr<std::vector<RowPtr>> 
 PrebuiltRowData TimelinePlaybackService::prebuildBasicRow(TimelineRowData& row) {
     PrebuiltRowData out;
     const auto fixtures = row.fixtures();
-    out.prebuiltFrames.reserve(row.frames.size());
+    // The row's updates at about their size (a colour look may add a few): grown a step at a
+    // time, the list would leave the blocks of its earlier sizes behind.
+    std::size_t updates = 0;
+    for (const FramePtr& frame : row.frames)
+        if (frame) updates += fixtures.size() * std::max<std::size_t>(updatesOf(*frame).size(), 1);
+    out.prebuiltFrames.reserve(row.frames.size(), updates);
     for (int i = 0; i < int(row.frames.size()); ++i) {
         const FramePtr& frame = row.frames[i];
         if (!frame || frame->isPlaceholder) continue;
@@ -349,14 +377,14 @@ QString lowerName(const QString& name) {
 }
 } // namespace
 
-const ChannelAddresses& TimelinePlaybackService::sharedAddresses(const Fixture& fixture,
-                                                                 const QString& name,
-                                                                 bool pixelGroups) {
+ChannelAddresses TimelinePlaybackService::sharedAddresses(const Fixture& fixture,
+                                                          const QString& name, bool pixelGroups) {
     const auto key = std::make_tuple(&fixture, name, pixelGroups);
     auto it = _addressLists.find(key);
     if (it == _addressLists.end())
         it = _addressLists.emplace(key, addressesOf(fixture, name, pixelGroups)).first;
-    return it->second;
+    // A map's values stay where they are while it grows: the pointer holds until it is cleared.
+    return ChannelAddresses(&it->second);
 }
 
 PrebuiltFrameData
@@ -366,12 +394,11 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
     const auto* bright = firstNamed(frame, QStringLiteral("brightness"));
     const auto* sat = firstNamed(frame, QStringLiteral("saturation"));
     const auto& updates = updatesOf(frame);
-    // Made at its size (a colour look may add a few more): grown a step at a time, a scene's
-    // list would leave the blocks of its earlier sizes behind.
+    // Made at about its size (a colour look may add a few more).
     out.staticUpdates.reserve(fixtures.size() * std::max<std::size_t>(updates.size(), 1));
     for (const FixturePtr& fixture : fixtures) {
         // A fixture the row names twice is prepared once: its values are the same either time.
-        if (!fixture || out.staticUpdatesOf(fixture->id)) continue;
+        if (!fixture || out.view().staticUpdatesOf(fixture->id)) continue;
         const std::size_t before = out.staticUpdates.size();
         for (const auto& u : updates) {
             const QString name = lowerName(u.channelName);
@@ -389,7 +416,6 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
         }
         if (out.staticUpdates.size() == before) out.staticUpdates.push_back({{}, fixture->id, 0});
     }
-    out.staticUpdates.shrink_to_fit();
     return out;
 }
 
@@ -434,7 +460,7 @@ TimelinePlaybackService::prebuildFadeFrame(TimelineRowData& row, int index,
     const FramePtr prev = index > 0 ? row.frames[index - 1] : nullptr;
     const FramePtr next = index + 1 < int(row.frames.size()) ? row.frames[index + 1] : nullptr;
     const auto [from, to] = neighbourRules(prev, next, fade);
-    auto maps = std::make_unique<PrebuiltFrameData::FadeMaps>();
+    auto maps = std::make_unique<PrebuiltFadeMaps>();
     for (const FixturePtr& fixture : fixtures) {
         if (!fixture) continue;
         auto map = fadeMapFor(fade, from, to, *fixture);
@@ -564,15 +590,14 @@ void TimelinePlaybackService::setFullFrame(TimelineFrameData& frame, const RowPt
                                            std::optional<int> sequenceSubIndex,
                                            FramePtr suppliedPrevious, FramePtr suppliedNext) {
     const int d = frame.duration;
-    const PrebuiltFrameData* prepared = nullptr;
+    std::optional<PreparedScene> prepared;
     if (auto r = _prebuiltRows.find(row->id); r != _prebuiltRows.end()) {
         if (!sequenceParentFrameId) {
-            const auto* f = r->second.prebuiltFrames.find(frame.id);
-            if (f && f->second) prepared = &*f->second;
+            prepared = r->second.prebuiltFrames.find(frame.id);
         } else if (auto s = r->second.prebuiltSequenceItems.find(*sequenceParentFrameId);
                    s != r->second.prebuiltSequenceItems.end() && sequenceSubIndex) {
             auto f = s->second.find(*sequenceSubIndex);
-            if (f != s->second.end() && f->second) prepared = &*f->second;
+            if (f != s->second.end() && f->second) prepared = f->second->view();
         }
     }
     const QString type = typeOf(frame);

@@ -30,6 +30,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,13 +46,13 @@ namespace kl {
 class EngineIsolateController;
 
 // The DMX addresses of one channel of a fixture. Every prepared scene of a row that sets the
-// channel names the same ones, so they share one list: a long show is prepared in place of a
-// list of its own for each of its scenes' channels.
+// channel names the same ones: the player keeps one list for each fixture and channel until it
+// prepares another show (dropping every prepared scene with it), and a scene's update holds
+// only a pointer to it.
 class ChannelAddresses {
 public:
     ChannelAddresses() = default;
-    ChannelAddresses(std::vector<int> list)
-        : _list(std::make_shared<const std::vector<int>>(std::move(list))) {}
+    explicit ChannelAddresses(const std::vector<int>* list) : _list(list) {}
     const std::vector<int>& list() const {
         static const std::vector<int> none;
         return _list ? *_list : none;
@@ -62,7 +63,7 @@ public:
     bool empty() const { return list().empty(); }
 
 private:
-    std::shared_ptr<const std::vector<int>> _list;
+    const std::vector<int>* _list = nullptr;
 };
 
 // One prepared channel value of one fixture: the addresses it goes to and the value.
@@ -85,15 +86,14 @@ struct ChannelFadeMap {
 // kept to 0..255. A duration of 0 or less is complete at once.
 int fadeValueAt(int from, int to, int tick, int duration);
 
-struct PrebuiltFrameData {
-    using FadeMaps = std::map<int, std::map<int, ChannelFadeMap>>; // fixture -> address ->
-    // Every fixture's updates in one list, fixture after fixture in the row's order. A long show
-    // holds one of these for each of its thousands of scenes: one block a scene, not a list for
-    // each fixture. A fixture that sets none of its channels holds one entry without addresses,
-    // so it still reads as prepared (and writes nothing).
-    std::vector<PrebuiltChannelUpdateData> staticUpdates;
-    // Only a fade has these.
-    std::unique_ptr<const FadeMaps> fadeMaps;
+using PrebuiltFadeMaps = std::map<int, std::map<int, ChannelFadeMap>>; // fixture -> address ->
+
+// A prepared scene as the player reads it, borrowed from where it is kept. Its updates are every
+// fixture's, fixture after fixture in the row's order; a fixture that sets none of its channels
+// holds one entry without addresses, so it still reads as prepared (and writes nothing).
+struct PreparedScene {
+    std::span<const PrebuiltChannelUpdateData> updates;
+    const PrebuiltFadeMaps* fades = nullptr; // only a fade has these
     // The updates of one fixture; none when it was not prepared.
     std::optional<std::span<const PrebuiltChannelUpdateData>> staticUpdatesOf(int fixtureId) const;
     // The fade of one fixture, or null.
@@ -101,21 +101,40 @@ struct PrebuiltFrameData {
     QString toString() const;
 };
 
-// Frame id -> prepared data (none: played live), held as one list sorted by id: a row of a
-// thousand scenes is one block, not a thousand tree nodes. Filled with add, then sorted once.
+// One prepared scene as it is built (and as a sequence's items are kept).
+struct PrebuiltFrameData {
+    std::vector<PrebuiltChannelUpdateData> staticUpdates;
+    std::unique_ptr<const PrebuiltFadeMaps> fadeMaps;
+    PreparedScene view() const { return {staticUpdates, fadeMaps.get()}; }
+};
+
+// Frame id -> prepared data (none: played live) of one row. A long show holds thousands of
+// scenes a row: the row keeps one list of entries sorted by id and one list of every scene's
+// updates, not a block (or a tree node) for each scene. Filled with add, then sorted once.
 class PrebuiltFrames {
 public:
-    using Entry = std::pair<int, std::optional<PrebuiltFrameData>>;
-    void reserve(std::size_t n) { _list.reserve(n); }
+    void reserve(std::size_t frames, std::size_t updates);
     // A frame id added twice keeps its last data.
     void add(int frameId, std::optional<PrebuiltFrameData> data);
     void sort();
-    // The entry of a frame, or none when the frame was not prepared.
-    const Entry* find(int frameId) const;
+    // Whether the frame was prepared at all (played live or not).
+    bool contains(int frameId) const { return entry(frameId) != nullptr; }
+    // The prepared data of a frame; none when it was not prepared or is played live.
+    std::optional<PreparedScene> find(int frameId) const;
     std::size_t size() const { return _list.size(); }
 
 private:
+    struct Entry {
+        int frameId = 0;
+        std::uint32_t first = 0; // in _updates
+        std::uint32_t count = 0;
+        std::int32_t fade = -1; // in _fades, -1: none
+        bool live = false;
+    };
+    const Entry* entry(int frameId) const;
     std::vector<Entry> _list;
+    std::vector<PrebuiltChannelUpdateData> _updates;
+    std::vector<std::unique_ptr<const PrebuiltFadeMaps>> _fades;
 };
 
 struct PrebuiltRowData {
@@ -239,9 +258,8 @@ private:
     std::uint64_t _nextRepeater = 1;
     std::map<int, PrebuiltRowData> _prebuiltRows;
     // The address lists of the show being prepared, by fixture, channel and pixel groups.
-    std::map<std::tuple<const Fixture*, QString, bool>, ChannelAddresses> _addressLists;
-    const ChannelAddresses& sharedAddresses(const Fixture& fixture, const QString& name,
-                                            bool pixelGroups);
+    std::map<std::tuple<const Fixture*, QString, bool>, std::vector<int>> _addressLists;
+    ChannelAddresses sharedAddresses(const Fixture& fixture, const QString& name, bool pixelGroups);
     std::map<int, std::map<int, int>> _overrideValues;
     std::map<int, Hold> _overrideCache;
     std::uint64_t _overrideOrder = 0;
