@@ -117,8 +117,6 @@ public:
     // A frame id added twice keeps its last data.
     void add(int frameId, std::optional<PrebuiltFrameData> data);
     void sort();
-    // Whether the frame was prepared at all (played live or not).
-    bool contains(int frameId) const { return entry(frameId) != nullptr; }
     // The prepared data of a frame; none when it was not prepared or is played live.
     std::optional<PreparedScene> find(int frameId) const;
     std::size_t size() const { return _list.size(); }
