@@ -39,12 +39,24 @@ namespace {
 
 const QString kSequence = QStringLiteral("sequence");
 
+// A long show's looks repeat a few kinds and often a few names thousands of times: each reading
+// thread keeps one copy of the texts it met last, and every look shares it in place of a copy
+// of its own read from its row.
+QString sharedText(const QString& text) {
+    thread_local std::vector<QString> seen;
+    for (const QString& s : seen)
+        if (s == text) return s;
+    if (seen.size() >= 64) seen.erase(seen.begin());
+    seen.push_back(text);
+    return text;
+}
+
 EffectPtr flatEffect(const EffectSnapshot& s) {
     // A stored "generic" effect opens as the editor that can show it: colour when it sets a
     // "color" channel, sliders otherwise.
     ChannelUpdates updates = decodeChannelUpdates(s.channelUpdates);
-    const QString type = Effect::resolveType(s.type, updates);
-    auto e = Effect::make(s.localId, s.name, type, std::move(updates), s.duration);
+    const QString type = sharedText(Effect::resolveType(s.type, updates));
+    auto e = Effect::make(s.localId, sharedText(s.name), type, std::move(updates), s.duration);
     e->localId = s.localId;
     return e;
 }

@@ -136,50 +136,90 @@ int fadeValueAt(int from, int to, int tick, int duration) {
 // ---- debug texts ----
 
 QString PrebuiltChannelUpdateData::toString() const {
-    QString s = channelName + QStringLiteral(": there are %1 addresses being updated to %2 [ ")
-                                  .arg(addresses.size())
-                                  .arg(value);
+    QString s = QStringLiteral("fixture %1: there are %2 addresses being updated to %3 [ ")
+                    .arg(fixtureId)
+                    .arg(addresses.size())
+                    .arg(value);
     for (int a : addresses)
         s += QString::number(a) + ' ';
     return s + QStringLiteral("])\n");
 }
 
-QString PrebuiltFrameData::toString() const {
+QString PreparedScene::toString() const {
+    std::vector<int> fixtures;
+    for (const auto& u : updates)
+        if (fixtures.empty() || fixtures.back() != u.fixtureId) fixtures.push_back(u.fixtureId);
     QString s =
-        QStringLiteral("There are %1 fixtures updated in this frame:\n").arg(staticUpdates.size());
-    for (const auto& [id, list] : staticUpdates)
+        QStringLiteral("There are %1 fixtures updated in this frame:\n").arg(fixtures.size());
+    for (int id : fixtures) {
+        const auto list = *staticUpdatesOf(id);
         s += QStringLiteral("%1: %2 updates. (first update: %3")
                  .arg(id)
-                 .arg(list.size())
-                 .arg(list.empty() ? QString() : list.front().toString());
+                 .arg(std::count_if(list.begin(), list.end(),
+                                    [](const auto& u) { return !u.addresses.empty(); }))
+                 .arg(list.front().toString());
+    }
     return s;
 }
 
-const std::vector<PrebuiltChannelUpdateData>* PrebuiltFrameData::staticUpdatesOf(int id) const {
-    for (const auto& [fixture, list] : staticUpdates)
-        if (fixture == id) return &list;
-    return nullptr;
+std::optional<std::span<const PrebuiltChannelUpdateData>>
+PreparedScene::staticUpdatesOf(int id) const {
+    const auto begin = std::find_if(updates.begin(), updates.end(),
+                                    [id](const auto& u) { return u.fixtureId == id; });
+    if (begin == updates.end()) return std::nullopt;
+    const auto end =
+        std::find_if(begin, updates.end(), [id](const auto& u) { return u.fixtureId != id; });
+    return updates.subspan(std::size_t(begin - updates.begin()), std::size_t(end - begin));
+}
+
+const std::map<int, ChannelFadeMap>* PreparedScene::fadeMapOf(int id) const {
+    if (!fades) return nullptr;
+    const auto it = fades->find(id);
+    return it == fades->end() ? nullptr : &it->second;
+}
+
+void PrebuiltFrames::reserve(std::size_t frames, std::size_t updates) {
+    _list.reserve(frames);
+    _updates.reserve(updates);
 }
 
 void PrebuiltFrames::add(int frameId, std::optional<PrebuiltFrameData> data) {
-    _list.emplace_back(frameId, std::move(data));
+    Entry e{.frameId = frameId, .first = std::uint32_t(_updates.size()), .live = !data};
+    if (data) {
+        e.count = std::uint32_t(data->staticUpdates.size());
+        _updates.insert(_updates.end(), data->staticUpdates.begin(), data->staticUpdates.end());
+        if (data->fadeMaps) {
+            e.fade = std::int32_t(_fades.size());
+            _fades.push_back(std::move(data->fadeMaps));
+        }
+    }
+    _list.push_back(e);
 }
 
 void PrebuiltFrames::sort() {
     // Stable, and the last of equal ids kept: as repeated assignments to a map would leave it.
+    // (The updates of an entry dropped here stay in the list unread.)
     std::stable_sort(_list.begin(), _list.end(),
-                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+                     [](const Entry& a, const Entry& b) { return a.frameId < b.frameId; });
     const auto last = std::unique(_list.rbegin(), _list.rend(), [](const Entry& a, const Entry& b) {
-        return a.first == b.first;
+        return a.frameId == b.frameId;
     });
     _list.erase(_list.begin(), last.base());
     _list.shrink_to_fit();
+    _updates.shrink_to_fit();
 }
 
-const PrebuiltFrames::Entry* PrebuiltFrames::find(int frameId) const {
+const PrebuiltFrames::Entry* PrebuiltFrames::entry(int frameId) const {
     const auto it = std::lower_bound(_list.begin(), _list.end(), frameId,
-                                     [](const Entry& e, int id) { return e.first < id; });
-    return it != _list.end() && it->first == frameId ? &*it : nullptr;
+                                     [](const Entry& e, int id) { return e.frameId < id; });
+    return it != _list.end() && it->frameId == frameId ? &*it : nullptr;
+}
+
+std::optional<PreparedScene> PrebuiltFrames::find(int frameId) const {
+    const Entry* e = entry(frameId);
+    if (!e || e->live) return std::nullopt;
+    return PreparedScene{std::span(_updates).subspan(e->first, e->count),
+                         e->fade >= 0 ? _fades[std::size_t(e->fade)].get() : nullptr};
 }
 
 QString PrebuiltRowData::toString() const {
@@ -289,7 +329,12 @@ void TimelinePlaybackService::prebuildNext(std::shared_ptr<std::vector<RowPtr>> 
 PrebuiltRowData TimelinePlaybackService::prebuildBasicRow(TimelineRowData& row) {
     PrebuiltRowData out;
     const auto fixtures = row.fixtures();
-    out.prebuiltFrames.reserve(row.frames.size());
+    // The row's updates at about their size (a colour look may add a few): grown a step at a
+    // time, the list would leave the blocks of its earlier sizes behind.
+    std::size_t updates = 0;
+    for (const FramePtr& frame : row.frames)
+        if (frame) updates += fixtures.size() * std::max<std::size_t>(updatesOf(*frame).size(), 1);
+    out.prebuiltFrames.reserve(row.frames.size(), updates);
     for (int i = 0; i < int(row.frames.size()); ++i) {
         const FramePtr& frame = row.frames[i];
         if (!frame || frame->isPlaceholder) continue;
@@ -332,14 +377,14 @@ QString lowerName(const QString& name) {
 }
 } // namespace
 
-const ChannelAddresses& TimelinePlaybackService::sharedAddresses(const Fixture& fixture,
-                                                                 const QString& name,
-                                                                 bool pixelGroups) {
+ChannelAddresses TimelinePlaybackService::sharedAddresses(const Fixture& fixture,
+                                                          const QString& name, bool pixelGroups) {
     const auto key = std::make_tuple(&fixture, name, pixelGroups);
     auto it = _addressLists.find(key);
     if (it == _addressLists.end())
         it = _addressLists.emplace(key, addressesOf(fixture, name, pixelGroups)).first;
-    return it->second;
+    // A map's values stay where they are while it grows: the pointer holds until it is cleared.
+    return ChannelAddresses(&it->second);
 }
 
 PrebuiltFrameData
@@ -348,28 +393,28 @@ TimelinePlaybackService::prebuildStaticFrame(TimelineFrameData& frame,
     PrebuiltFrameData out;
     const auto* bright = firstNamed(frame, QStringLiteral("brightness"));
     const auto* sat = firstNamed(frame, QStringLiteral("saturation"));
+    const auto& updates = updatesOf(frame);
+    // Made at about its size (a colour look may add a few more).
+    out.staticUpdates.reserve(fixtures.size() * std::max<std::size_t>(updates.size(), 1));
     for (const FixturePtr& fixture : fixtures) {
-        if (!fixture) continue;
-        auto at = std::find_if(out.staticUpdates.begin(), out.staticUpdates.end(),
-                               [&](const auto& e) { return e.first == fixture->id; });
-        if (at == out.staticUpdates.end()) {
-            out.staticUpdates.emplace_back(fixture->id, std::vector<PrebuiltChannelUpdateData>{});
-            at = std::prev(out.staticUpdates.end());
-        }
-        auto& list = at->second;
-        list.reserve(updatesOf(frame).size());
-        for (const auto& u : updatesOf(frame)) {
+        // A fixture the row names twice is prepared once: its values are the same either time.
+        if (!fixture || out.view().staticUpdatesOf(fixture->id)) continue;
+        const std::size_t before = out.staticUpdates.size();
+        for (const auto& u : updates) {
             const QString name = lowerName(u.channelName);
             if (name == QLatin1String("color")) {
                 const auto colours = convertHueToDMXValues(colourModeOf(*fixture), u.value,
                                                            sat ? sat->value / 100.0 : 1.0,
                                                            bright ? bright->value / 100.0 : 0.5);
                 for (const auto& [c, v] : colours)
-                    list.push_back({sharedAddresses(*fixture, c, true), v, c});
+                    out.staticUpdates.push_back(
+                        {sharedAddresses(*fixture, c, true), fixture->id, v});
             } else if (name != QLatin1String("brightness") && name != QLatin1String("saturation")) {
-                list.push_back({sharedAddresses(*fixture, name, false), u.value, name});
+                out.staticUpdates.push_back(
+                    {sharedAddresses(*fixture, name, false), fixture->id, u.value});
             }
         }
+        if (out.staticUpdates.size() == before) out.staticUpdates.push_back({{}, fixture->id, 0});
     }
     return out;
 }
@@ -415,11 +460,13 @@ TimelinePlaybackService::prebuildFadeFrame(TimelineRowData& row, int index,
     const FramePtr prev = index > 0 ? row.frames[index - 1] : nullptr;
     const FramePtr next = index + 1 < int(row.frames.size()) ? row.frames[index + 1] : nullptr;
     const auto [from, to] = neighbourRules(prev, next, fade);
+    auto maps = std::make_unique<PrebuiltFadeMaps>();
     for (const FixturePtr& fixture : fixtures) {
         if (!fixture) continue;
         auto map = fadeMapFor(fade, from, to, *fixture);
-        if (!map.empty()) out.fadeMaps[fixture->id] = std::move(map);
+        if (!map.empty()) (*maps)[fixture->id] = std::move(map);
     }
+    if (!maps->empty()) out.fadeMaps = std::move(maps);
     return out;
 }
 
@@ -543,29 +590,28 @@ void TimelinePlaybackService::setFullFrame(TimelineFrameData& frame, const RowPt
                                            std::optional<int> sequenceSubIndex,
                                            FramePtr suppliedPrevious, FramePtr suppliedNext) {
     const int d = frame.duration;
-    const PrebuiltFrameData* prepared = nullptr;
+    std::optional<PreparedScene> prepared;
     if (auto r = _prebuiltRows.find(row->id); r != _prebuiltRows.end()) {
         if (!sequenceParentFrameId) {
-            const auto* f = r->second.prebuiltFrames.find(frame.id);
-            if (f && f->second) prepared = &*f->second;
+            prepared = r->second.prebuiltFrames.find(frame.id);
         } else if (auto s = r->second.prebuiltSequenceItems.find(*sequenceParentFrameId);
                    s != r->second.prebuiltSequenceItems.end() && sequenceSubIndex) {
             auto f = s->second.find(*sequenceSubIndex);
-            if (f != s->second.end() && f->second) prepared = &*f->second;
+            if (f != s->second.end() && f->second) prepared = f->second->view();
         }
     }
     const QString type = typeOf(frame);
     std::vector<RepeatWrite> repeated;
     for (const FixturePtr& fixture : row->fixtures()) {
         if (!fixture) continue;
-        const auto* updates = prepared ? prepared->staticUpdatesOf(fixture->id) : nullptr;
+        const auto updates = prepared ? prepared->staticUpdatesOf(fixture->id) : std::nullopt;
         if (updates) {
             for (const auto& u : *updates)
                 for (int a : u.addresses)
                     repeated.push_back({fixture, a, u.value});
         } else if (type == QLatin1String("fade")) {
-            if (prepared && prepared->fadeMaps.count(fixture->id)) {
-                startFadeTimer(prepared->fadeMaps.at(fixture->id), fixture, d, row->id);
+            if (const auto* map = prepared ? prepared->fadeMapOf(fixture->id) : nullptr) {
+                startFadeTimer(*map, fixture, d, row->id);
             } else {
                 // Built live: the neighbours are the row's, or the ones a sequence supplies.
                 const int index = _currentFrames[row->id];

@@ -30,11 +30,13 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -44,13 +46,13 @@ namespace kl {
 class EngineIsolateController;
 
 // The DMX addresses of one channel of a fixture. Every prepared scene of a row that sets the
-// channel names the same ones, so they share one list: a long show is prepared in place of a
-// list of its own for each of its scenes' channels.
+// channel names the same ones: the player keeps one list for each fixture and channel until it
+// prepares another show (dropping every prepared scene with it), and a scene's update holds
+// only a pointer to it.
 class ChannelAddresses {
 public:
     ChannelAddresses() = default;
-    ChannelAddresses(std::vector<int> list)
-        : _list(std::make_shared<const std::vector<int>>(std::move(list))) {}
+    explicit ChannelAddresses(const std::vector<int>* list) : _list(list) {}
     const std::vector<int>& list() const {
         static const std::vector<int> none;
         return _list ? *_list : none;
@@ -61,13 +63,14 @@ public:
     bool empty() const { return list().empty(); }
 
 private:
-    std::shared_ptr<const std::vector<int>> _list;
+    const std::vector<int>* _list = nullptr;
 };
 
+// One prepared channel value of one fixture: the addresses it goes to and the value.
 struct PrebuiltChannelUpdateData {
     ChannelAddresses addresses;
+    int fixtureId = 0;
     int value = 0;
-    QString channelName;
     QString toString() const;
 };
 
@@ -83,31 +86,53 @@ struct ChannelFadeMap {
 // kept to 0..255. A duration of 0 or less is complete at once.
 int fadeValueAt(int from, int to, int tick, int duration);
 
-struct PrebuiltFrameData {
-    // Fixture id -> updates, in the row's fixture order. A row has a few fixtures and a long
-    // show thousands of scenes: a short list each, not a tree with a node of its own.
-    std::vector<std::pair<int, std::vector<PrebuiltChannelUpdateData>>> staticUpdates;
-    std::map<int, std::map<int, ChannelFadeMap>> fadeMaps; // fixture -> address ->
-    // The updates of one fixture, none when the scene sets none of its channels.
-    const std::vector<PrebuiltChannelUpdateData>* staticUpdatesOf(int fixtureId) const;
+using PrebuiltFadeMaps = std::map<int, std::map<int, ChannelFadeMap>>; // fixture -> address ->
+
+// A prepared scene as the player reads it, borrowed from where it is kept. Its updates are every
+// fixture's, fixture after fixture in the row's order; a fixture that sets none of its channels
+// holds one entry without addresses, so it still reads as prepared (and writes nothing).
+struct PreparedScene {
+    std::span<const PrebuiltChannelUpdateData> updates;
+    const PrebuiltFadeMaps* fades = nullptr; // only a fade has these
+    // The updates of one fixture; none when it was not prepared.
+    std::optional<std::span<const PrebuiltChannelUpdateData>> staticUpdatesOf(int fixtureId) const;
+    // The fade of one fixture, or null.
+    const std::map<int, ChannelFadeMap>* fadeMapOf(int fixtureId) const;
     QString toString() const;
 };
 
-// Frame id -> prepared data (none: played live), held as one list sorted by id: a row of a
-// thousand scenes is one block, not a thousand tree nodes. Filled with add, then sorted once.
+// One prepared scene as it is built (and as a sequence's items are kept).
+struct PrebuiltFrameData {
+    std::vector<PrebuiltChannelUpdateData> staticUpdates;
+    std::unique_ptr<const PrebuiltFadeMaps> fadeMaps;
+    PreparedScene view() const { return {staticUpdates, fadeMaps.get()}; }
+};
+
+// Frame id -> prepared data (none: played live) of one row. A long show holds thousands of
+// scenes a row: the row keeps one list of entries sorted by id and one list of every scene's
+// updates, not a block (or a tree node) for each scene. Filled with add, then sorted once.
 class PrebuiltFrames {
 public:
-    using Entry = std::pair<int, std::optional<PrebuiltFrameData>>;
-    void reserve(std::size_t n) { _list.reserve(n); }
+    void reserve(std::size_t frames, std::size_t updates);
     // A frame id added twice keeps its last data.
     void add(int frameId, std::optional<PrebuiltFrameData> data);
     void sort();
-    // The entry of a frame, or none when the frame was not prepared.
-    const Entry* find(int frameId) const;
+    // The prepared data of a frame; none when it was not prepared or is played live.
+    std::optional<PreparedScene> find(int frameId) const;
     std::size_t size() const { return _list.size(); }
 
 private:
+    struct Entry {
+        int frameId = 0;
+        std::uint32_t first = 0; // in _updates
+        std::uint32_t count = 0;
+        std::int32_t fade = -1; // in _fades, -1: none
+        bool live = false;
+    };
+    const Entry* entry(int frameId) const;
     std::vector<Entry> _list;
+    std::vector<PrebuiltChannelUpdateData> _updates;
+    std::vector<std::unique_ptr<const PrebuiltFadeMaps>> _fades;
 };
 
 struct PrebuiltRowData {
@@ -231,9 +256,8 @@ private:
     std::uint64_t _nextRepeater = 1;
     std::map<int, PrebuiltRowData> _prebuiltRows;
     // The address lists of the show being prepared, by fixture, channel and pixel groups.
-    std::map<std::tuple<const Fixture*, QString, bool>, ChannelAddresses> _addressLists;
-    const ChannelAddresses& sharedAddresses(const Fixture& fixture, const QString& name,
-                                            bool pixelGroups);
+    std::map<std::tuple<const Fixture*, QString, bool>, std::vector<int>> _addressLists;
+    ChannelAddresses sharedAddresses(const Fixture& fixture, const QString& name, bool pixelGroups);
     std::map<int, std::map<int, int>> _overrideValues;
     std::map<int, Hold> _overrideCache;
     std::uint64_t _overrideOrder = 0;

@@ -99,9 +99,9 @@ FramePtr TimelineFrameData::createColorItem(const QColor& color, const QString& 
 }
 
 FramePtr TimelineFrameData::copy() const {
-    auto f = std::make_shared<TimelineFrameData>(id, name, effect, isPlaceholder, layoutIndex,
-                                                 duration, builtFromEffectId, errorMessage, localId,
-                                                 rowId, sourcePresetId);
+    auto f = std::make_shared<TimelineFrameData>(
+        id, name, effect, isPlaceholder, layoutIndex, duration, builtFromEffectId,
+        errorMessage.toOptional(), localId, rowId, sourcePresetId);
     f->updatedOn = updatedOn;
     return f;
 }

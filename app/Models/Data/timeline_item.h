@@ -5,6 +5,7 @@
 
 #include "Models/Data/common/date_time.h"
 #include "Models/Data/common/json_util.h"
+#include "Models/Data/common/optional_box.h"
 #include "Models/Data/effect.h"
 #include "Models/Data/hsl.h"
 
@@ -26,7 +27,8 @@ public:
     EffectPtr effect;
     bool isPlaceholder = false;
     int layoutIndex = 0;
-    std::optional<QString> errorMessage;
+    // Boxed, as the sequence cache below: a show holds thousands of frames and few carry one.
+    OptionalBox<QString> errorMessage;
     std::optional<int> builtFromEffectId;
     int duration = 0; // ms
     int rowId = 0;
@@ -70,7 +72,7 @@ public:
     QString toString() const;
 
 private:
-    std::optional<std::vector<FramePtr>> _sequenceItems;
+    OptionalBox<std::vector<FramePtr>> _sequenceItems;
 };
 
 // Hue (0..360), saturation and lightness (0..1) of a colour, hue 0 for greys.

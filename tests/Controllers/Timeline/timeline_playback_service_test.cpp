@@ -108,6 +108,33 @@ TEST_F(TimelinePlayer, AStaticFrameIsWrittenEvery25MsForItsLength) {
     }
 }
 
+// A group row's prepared looks hold every fixture's values in one list: each fixture gets its
+// own values at its own addresses, and one without the look's channels gets none.
+TEST_F(TimelinePlayer, AGroupRowsLooksReachEachFixtureAtItsOwnAddresses) {
+    auto group = std::make_shared<FixtureGroup>(
+        7, QStringLiteral("G"),
+        std::vector<FixturePtr>{fixtureAt(1, 1), fixtureAt(2, 11),
+                                kltest::fixture(3, "Mover", 21, {"Pan", "Tilt"})},
+        std::vector<FixtureProfileChannel>{}, 0);
+    std::vector<FramePtr> frames{sliders(1, 1000, {{"Dimmer", 100}, {"Blue", 7}}),
+                                 sliders(2, 1000, {{"Red", 50}})};
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i]->layoutIndex = int(i);
+    const int t0 = nowMs();
+    start(showOf({std::make_shared<TimelineRowData>(1, group, nullptr, std::move(frames),
+                                                    QStringLiteral("Row"), 0)}));
+    for (int channel : {1, 11})
+        EXPECT_EQ(of(channel, t0).front(), std::make_pair(0, 100)) << channel;
+    for (int channel : {4, 14})
+        EXPECT_EQ(of(channel, t0).front(), std::make_pair(0, 7)) << channel;
+    EXPECT_TRUE(of(2, t0).empty());
+    vc->advance(1000ms);
+    for (int channel : {2, 12})
+        EXPECT_EQ(of(channel, t0).front(), std::make_pair(1000, 50)) << channel;
+    for (int channel : {21, 22})
+        EXPECT_TRUE(of(channel, t0).empty()) << channel;
+}
+
 TEST_F(TimelinePlayer, AFadeStepsFromTheFrameBeforeToTheFrameAfter) {
     struct Case {
         int duration;

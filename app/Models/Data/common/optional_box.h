@@ -55,7 +55,17 @@ public:
         _p = std::make_unique<T>(std::forward<A>(a)...);
         return *_p;
     }
+    template <class U> T value_or(U&& fallback) const {
+        return _p ? *_p : T(std::forward<U>(fallback));
+    }
     std::optional<T> toOptional() const { return _p ? std::optional<T>(*_p) : std::nullopt; }
+
+    // By value, as two optionals compare.
+    friend bool operator==(const OptionalBox& a, const OptionalBox& b) {
+        return a._p ? b._p && *a._p == *b._p : !b._p;
+    }
+    friend bool operator==(const OptionalBox& a, const T& v) { return a._p && *a._p == v; }
+    friend bool operator==(const OptionalBox& a, std::nullopt_t) { return !a._p; }
 
     // The same hash as the optional of the same value.
     std::size_t hashCode() const { return _p ? hashOf(*_p) * 31u + 1u : 0x51ed270b27ULL; }
