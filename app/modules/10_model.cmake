@@ -13,6 +13,7 @@ kl_add_module(model
     Models/Data/common/date_time.cpp
     Models/Data/common/json_util.h
     Models/Data/common/optional_box.h
+    Models/Data/common/recent_texts.h
     Models/Data/common/graphql_request.h
     Models/Data/flat/snapshot_support.h
     Models/Data/kl_exception.h

@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_data_helpers.h"
+#include "Models/Data/common/recent_texts.h"
 
 #include <algorithm>
 #include <set>
@@ -41,22 +42,22 @@ const QString kSequence = QStringLiteral("sequence");
 
 // A long show's looks repeat a few kinds and often a few names thousands of times: each reading
 // thread keeps one copy of the texts it met last, and every look shares it in place of a copy
-// of its own read from its row.
-QString sharedText(const QString& text) {
-    thread_local std::vector<QString> seen;
-    for (const QString& s : seen)
-        if (s == text) return s;
-    if (seen.size() >= 64) seen.erase(seen.begin());
-    seen.push_back(text);
-    return text;
+// of its own read from its row (a set for each, so that unique names do not push out kinds).
+QString sharedKind(const QString& text) {
+    thread_local RecentTexts kinds;
+    return kinds.share(text);
+}
+QString sharedLookName(const QString& text) {
+    thread_local RecentTexts names;
+    return names.share(text);
 }
 
 EffectPtr flatEffect(const EffectSnapshot& s) {
     // A stored "generic" effect opens as the editor that can show it: colour when it sets a
     // "color" channel, sliders otherwise.
     ChannelUpdates updates = decodeChannelUpdates(s.channelUpdates);
-    const QString type = sharedText(Effect::resolveType(s.type, updates));
-    auto e = Effect::make(s.localId, sharedText(s.name), type, std::move(updates), s.duration);
+    const QString type = sharedKind(Effect::resolveType(s.type, updates));
+    auto e = Effect::make(s.localId, sharedLookName(s.name), type, std::move(updates), s.duration);
     e->localId = s.localId;
     return e;
 }

@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/color_to_dmx.h"
+#include "Models/Data/common/recent_texts.h"
 #include "Models/Data/timeline_item.h"
 
 #include <algorithm>
@@ -162,16 +163,8 @@ public:
     // A show's looks name the same few channels thousands of times over: each reading thread
     // keeps one copy of the names it met last, and every look shares it.
     static QString sharedName(QStringView name) {
-        thread_local std::vector<QString> seen;
-        // Compared as raw code units: this runs four times a look on a show of thousands.
-        for (const QString& s : seen)
-            if (s.size() == name.size() &&
-                std::memcmp(s.constData(), name.data(), std::size_t(name.size()) * 2) == 0)
-                return s;
-        QString s = name.toString();
-        if (seen.size() >= 64) seen.erase(seen.begin());
-        seen.push_back(s);
-        return s;
+        thread_local RecentTexts names;
+        return names.share(name);
     }
 
     explicit PlainUpdatesReader(QStringView text)
