@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace kl {
@@ -38,9 +41,23 @@ QFont fontOf(double pixels) {
     return f;
 }
 
+// The node of an item's pixels: it owns its texture, so that a new drawing frees the last.
+class CardNode : public QSGSimpleTextureNode {
+public:
+    void show(QSGTexture* texture) {
+        std::unique_ptr<QSGTexture> last = std::move(_texture);
+        _texture.reset(texture);
+        setTexture(texture);
+    }
+
+private:
+    std::unique_ptr<QSGTexture> _texture;
+};
+
 } // namespace
 
-TimelineCardPaint::TimelineCardPaint(QQuickItem* parent) : QQuickPaintedItem(parent) {
+TimelineCardPaint::TimelineCardPaint(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
     setAntialiasing(true);
 }
 
@@ -134,12 +151,9 @@ bool TimelineCardPaint::inView() const {
 }
 
 void TimelineCardPaint::repaint() {
-    if (!inView()) {
-        // Drawn when it comes into view (the band's showIn): a zoom paints what is seen.
-        _stale = true;
-        return;
-    }
-    _stale = false;
+    // Out of view it is drawn when it comes into view (the band's showStale): a zoom paints
+    // what is seen. Its old pixels go at the next frame (updatePaintNode).
+    _stale = !inView();
     update();
 }
 
@@ -160,8 +174,37 @@ void TimelineCardPaint::recycle() {
 }
 
 void TimelineCardPaint::geometryChange(const QRectF& next, const QRectF& old) {
-    QQuickPaintedItem::geometryChange(next, old);
+    QQuickItem::geometryChange(next, old);
     if (next.size() != old.size()) repaint();
+}
+
+QSGNode* TimelineCardPaint::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<CardNode*>(old);
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    // Nothing to show (put aside, or out of view): no pixels kept.
+    if (pixels.isEmpty() || !window() || !inView()) {
+        if (!pixels.isEmpty()) _stale = true;
+        delete node;
+        return nullptr;
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        if (antialiasing())
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+        paint(&p);
+    }
+    if (!node) {
+        node = new CardNode;
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->show(window()->createTextureFromImage(image));
+    node->setRect(QRectF(0, 0, width(), height()));
+    return node;
 }
 
 int TimelineCardPaint::partAt(double x) const {
@@ -176,12 +219,6 @@ int TimelineCardPaint::partAt(double x) const {
 
 void TimelineCardPaint::paint(QPainter* painter) {
     if (width() <= 0 || height() <= 0) return;
-    // Out of view (its size changed while it was, which clears its pixels): drawn when it comes
-    // into view.
-    if (!inView()) {
-        _stale = true;
-        return;
-    }
     switch (_kind) {
     case Kind::strip:
         paintStrip(painter);

@@ -4,7 +4,10 @@
 // to be cards. A row in view holds dozens of these and a scroll or zoom gives them new entries or
 // makes more at the window's ends, so each is one object with its texts painted, not a tree of
 // QML items (see TimelineCardBand below); the row above it takes the pointer and the drags for
-// all of its entries (hit testing by childAt).
+// all of its entries (hit testing by childAt). Its pixels are one image, drawn into a fresh
+// image and handed to the scene graph as its texture: a painted item on the software renderer
+// keeps two full copies of its pixels (its own and its texture's), and a strip is a screen wide.
+// An item out of its band's view holds no pixels.
 //
 //   modelData: the row model's map of the entry (see TimelineRowCards), taken as the model
 //            gives it (no script object in between): "id", "rowId", "start" and "fraction"
@@ -22,14 +25,14 @@
 #include "Pages/Show/Timeline/timeline_strip_parts.h"
 
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantMap>
 #include <limits>
 #include <vector>
 
 namespace kl {
 
-class TimelineCardPaint : public QQuickPaintedItem {
+class TimelineCardPaint : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QVariantMap modelData READ entry WRITE setEntry NOTIFY entryChanged REQUIRED)
     Q_PROPERTY(QVariantMap entry READ entry NOTIFY entryChanged)
@@ -66,7 +69,8 @@ public:
 
     Q_INVOKABLE int partAt(double x) const;
 
-    void paint(QPainter* painter) override;
+    // Draws the entry at the item's size (logical px).
+    void paint(QPainter* painter);
 
 signals:
     void entryChanged();
@@ -77,6 +81,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF& next, const QRectF& old) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
     enum class Kind { card, placeholder, strip };
