@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace kl {
@@ -252,8 +253,16 @@ void VirtualClock::advance(Micros by) {
 
 namespace {
 std::mutex g_clockMutex;
+// The clock in the slot, for clock(): a long show's read stamps thousands of records on several
+// threads at once, and a lock and a shared count for each stamp made them wait on each other.
+std::atomic<Clock*> g_current{nullptr};
+// Under g_clockMutex.
 std::shared_ptr<Clock>& clockSlot() {
-    static std::shared_ptr<Clock> c = std::make_shared<SystemClock>();
+    static std::shared_ptr<Clock> c = [] {
+        auto system = std::make_shared<SystemClock>();
+        g_current.store(system.get(), std::memory_order_release);
+        return system;
+    }();
     return c;
 }
 } // namespace
@@ -264,12 +273,18 @@ std::shared_ptr<Clock> clockPtr() {
 }
 
 Clock& clock() {
-    return *clockPtr();
+    // The slot keeps the clock alive until it is replaced, as it did for the reference this
+    // always handed out.
+    if (Clock* c = g_current.load(std::memory_order_acquire)) return *c;
+    std::lock_guard lock(g_clockMutex);
+    return *clockSlot();
 }
 
 void setClock(std::shared_ptr<Clock> c) {
     std::lock_guard lock(g_clockMutex);
-    clockSlot() = c ? std::move(c) : std::make_shared<SystemClock>();
+    std::shared_ptr<Clock>& slot = clockSlot();
+    slot = c ? std::move(c) : std::make_shared<SystemClock>();
+    g_current.store(slot.get(), std::memory_order_release);
 }
 
 ScopedVirtualClock::ScopedVirtualClock()
