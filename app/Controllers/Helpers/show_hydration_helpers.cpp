@@ -4,8 +4,13 @@
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Models/Data/common/recent_texts.h"
 
+#include <QThread>
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace kl {
@@ -169,6 +174,36 @@ PatchPtr loadPatchIn(const ShowStore& st, int patchLocalId) {
 }
 
 namespace {
+// Runs work(from, to) over [0, n) in up to four parts side by side, this thread taking the
+// first: a long show's scenes are built from its looks one by one, and that is most of its
+// read after the rows come. A short one is built here alone.
+void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr std::size_t kScenesPerPart = 2048;
+    const std::size_t parts = std::clamp<std::size_t>(
+        n / kScenesPerPart, 1, std::min<std::size_t>(4, std::max(1, QThread::idealThreadCount())));
+    std::vector<std::exception_ptr> errors(parts);
+    std::vector<std::thread> helpers;
+    const auto part = [&](std::size_t k) {
+        try {
+            work(n * k / parts, n * (k + 1) / parts);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    };
+    for (std::size_t k = 1; k < parts; ++k) {
+        try {
+            helpers.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            part(k); // no thread to be had: this one builds that part too
+        }
+    }
+    part(0);
+    for (auto& t : helpers)
+        t.join();
+    for (const auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
 ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
                           const std::optional<ShowSnapshot>& show, HydrateOptions options) {
     if (!show) return nullptr;
@@ -193,7 +228,33 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
     const EffectIndex effects(onWorker(std::move(effectsRead)));
-    const std::vector<TimelineFrameSnapshot> noFrames;
+    // Every scene in row order, so that each can be built on its own.
+    std::vector<const TimelineFrameSnapshot*> scenes;
+    std::vector<std::size_t> rowStart;
+    rowStart.reserve(rowSnaps.size() + 1);
+    for (const auto& r : rowSnaps) {
+        rowStart.push_back(scenes.size());
+        if (const auto found = framesByRow.find(r.localId); found != framesByRow.end())
+            for (const auto& f : found->second)
+                scenes.push_back(&f);
+    }
+    rowStart.push_back(scenes.size());
+    const DateTime now = DateTime::nowUtc();
+    std::vector<FramePtr> built(scenes.size());
+    buildInParts(scenes.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const TimelineFrameSnapshot& f = *scenes[i];
+            const auto* e = effects.byId(f.effectLocalId);
+            EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
+                                 : Effect::generatePlaceholder(f.duration);
+            auto frame = std::make_shared<TimelineFrameData>(
+                f.localId, f.name, effect, false, f.layoutIndex, f.duration, std::nullopt,
+                std::nullopt, f.localId, f.timelineRowLocalId,
+                options.presetLinks ? f.sourcePresetLocalId : std::nullopt);
+            frame->updatedOn = f.updatedOn ? *f.updatedOn : now;
+            built[i] = std::move(frame);
+        }
+    });
     std::vector<RowPtr> rows;
     for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri) {
         const auto& r = rowSnaps[ri];
@@ -206,19 +267,8 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
             if (auto it = groups.find(*r.fixtureGroupLocalId); it != groups.end())
                 group = it->second;
         }
-        std::vector<FramePtr> frames;
-        const auto found = framesByRow.find(r.localId);
-        for (const auto& f : found == framesByRow.end() ? noFrames : found->second) {
-            const auto* e = effects.byId(f.effectLocalId);
-            EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
-                                 : Effect::generatePlaceholder(f.duration);
-            auto frame = std::make_shared<TimelineFrameData>(
-                f.localId, f.name, effect, false, f.layoutIndex, f.duration, std::nullopt,
-                std::nullopt, f.localId, f.timelineRowLocalId,
-                options.presetLinks ? f.sourcePresetLocalId : std::nullopt);
-            frame->updatedOn = f.updatedOn ? *f.updatedOn : DateTime::nowUtc();
-            frames.push_back(frame);
-        }
+        std::vector<FramePtr> frames(std::make_move_iterator(built.begin() + rowStart[ri]),
+                                     std::make_move_iterator(built.begin() + rowStart[ri + 1]));
         QString name = r.name;
         if (name.isEmpty()) name = fixture ? fixture->name : group ? group->name : QString();
         if (name.isEmpty()) name = QStringLiteral("Row");

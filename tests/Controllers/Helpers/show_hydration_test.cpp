@@ -191,3 +191,55 @@ TEST(ShowHydrationTest, AGenericEffectOpensAsColourOrSliders) {
         EXPECT_EQ(e->type, c.opened) << c.type << " " << (c.updates ? c.updates : "none");
     }
 }
+
+// A long show is built in parts side by side: each scene lands in its own row, in layout order,
+// with its own look, wherever the parts are cut (rows of very different lengths, an empty one).
+TEST(ShowHydrationTest, ALongShowsScenesKeepTheirRowsOrderAndLooks) {
+    ShowDb db;
+    const std::vector<int> lengths{4500, 0, 1, 4000};
+    std::vector<int> rows;
+    for (int i = 0; i < int(lengths.size()); ++i)
+        rows.push_back(db.addRow(i, QString("R%1").arg(i)));
+    std::vector<EffectSnapshot> looks;
+    for (int r = 0; r < int(lengths.size()); ++r)
+        for (int k = 0; k < lengths[r]; ++k)
+            looks.push_back(
+                {.serverId = 100000 * (r + 1) + k,
+                 .name = QString("L%1.%2").arg(r).arg(k),
+                 .type = "sliders",
+                 .channelUpdates = QString(R"([{"channelName":"Dimmer","value":%1}])").arg(k % 256),
+                 .duration = 100 + k % 7});
+    std::vector<std::int64_t> serverIds;
+    for (const auto& l : looks)
+        serverIds.push_back(*l.serverId);
+    await(db.cache->effectRepo->upsertManyFromServer(looks));
+    const IdMap local = await(db.cache->effectRepo->mapServerToLocalIds(serverIds));
+    std::vector<TimelineFrameSnapshot> scenes;
+    for (int r = 0; r < int(lengths.size()); ++r)
+        for (int k = lengths[r] - 1; k >= 0; --k) // stored out of order
+            scenes.push_back({.serverId = 100000 * (r + 1) + k,
+                              .effectLocalId = int(local.at(100000 * (r + 1) + k)),
+                              .timelineRowLocalId = rows[r],
+                              .name = QString("S%1.%2").arg(r).arg(k),
+                              .layoutIndex = k,
+                              .duration = 100 + k % 7});
+    await(db.cache->timelineFrameRepo->upsertManyFromServer(scenes));
+
+    const ShowPtr show = await(hydrateFullShowFromRepos(db.store, nullptr, db.showId));
+    ASSERT_TRUE(show);
+    ASSERT_EQ(show->timelineRows.size(), lengths.size());
+    for (int r = 0; r < int(lengths.size()); ++r) {
+        const auto& frames = show->timelineRows[r]->frames;
+        ASSERT_GE(int(frames.size()), lengths[r]) << "row " << r;
+        for (int k = 0; k < lengths[r]; ++k) {
+            const auto& f = frames[k];
+            ASSERT_EQ(f->name, QString("S%1.%2").arg(r).arg(k));
+            ASSERT_EQ(f->rowId, rows[r]);
+            ASSERT_EQ(f->effect->name, QString("L%1.%2").arg(r).arg(k));
+            ASSERT_EQ(f->effect->channelUpdates.at(0).value, k % 256);
+        }
+        // The rest is the padding to the longest row.
+        for (std::size_t k = lengths[r]; k < frames.size(); ++k)
+            EXPECT_TRUE(frames[k]->isPlaceholder);
+    }
+}
