@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -193,8 +192,10 @@ void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size
     for (std::size_t k = 1; k < parts; ++k) {
         try {
             helpers.emplace_back(part, k);
-        } catch (const std::system_error&) {
-            part(k); // no thread to be had: this one builds that part too
+        } catch (...) {
+            // No thread to be had (or no memory for its handle): this one builds that part
+            // too, and the helpers already running are still joined below.
+            part(k);
         }
     }
     part(0);
