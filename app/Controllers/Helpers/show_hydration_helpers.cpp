@@ -5,12 +5,18 @@
 #include "Models/Data/common/recent_texts.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kl {
 
@@ -173,11 +179,53 @@ PatchPtr loadPatchIn(const ShowStore& st, int patchLocalId) {
 }
 
 namespace {
+// A long show's read writes tens of megabytes on several threads at once: the two reads, then
+// the parts, each thread in a heap the allocator makes for it on first use, while the main
+// thread makes the page. The allocator takes room for a heap a little at a time, and each
+// time changes the process's memory map, which holds up every other thread's page faults
+// while it lasts: on a show of 20,000 scenes a good part of the read went on that. While a
+// show is read, every heap made or grown is given 8 MiB of room at once (address space only:
+// memory is taken as it is written). After the build the allocator's usual figure is back,
+// before the read's own records are freed, so that a heap keeps no more of them than before.
+// Setting the figure also stops the allocator from raising its threshold for giving memory
+// back after it frees one large block, which in some runs left 6 MB of a read's freed records
+// in a thread's heap.
+class HeapRoomWhileReading {
+public:
+    HeapRoomWhileReading() { change(+1); }
+    ~HeapRoomWhileReading() { end(); }
+    HeapRoomWhileReading(const HeapRoomWhileReading&) = delete;
+    HeapRoomWhileReading& operator=(const HeapRoomWhileReading&) = delete;
+    void end() {
+        if (_on) change(-1);
+        _on = false;
+    }
+
+private:
+    bool _on = true;
+    // Shows read at the same time (a queue's tiles) share one setting until the last is built.
+    static void change(int by) {
+#if defined(__GLIBC__)
+        static std::mutex lock;
+        static int reading = 0;
+        constexpr int kRoom = 8 << 20;
+        constexpr int kUsual = 128 << 10; // the allocator's own figure
+        const std::lock_guard held(lock);
+        const int before = reading;
+        reading += by;
+        if (before == 0 && reading > 0) mallopt(M_TOP_PAD, kRoom);
+        if (before > 0 && reading == 0) mallopt(M_TOP_PAD, kUsual);
+#else
+        (void)by;
+#endif
+    }
+};
+
 // Runs work(from, to) over [0, n) in up to four parts side by side, this thread taking the
 // first: a long show's scenes are built from its looks one by one, and that is most of its
 // read after the rows come. A short one is built here alone.
+constexpr std::size_t kScenesPerPart = 2048;
 void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr std::size_t kScenesPerPart = 2048;
     const std::size_t parts = std::clamp<std::size_t>(
         n / kScenesPerPart, 1, std::min<std::size_t>(4, std::max(1, QThread::idealThreadCount())));
     std::vector<std::exception_ptr> errors(parts);
@@ -221,6 +269,7 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     // file holds every show's effects), read on the second connection while this one reads
     // its rows and frames; on a long show the two take about as long. Frames come by row,
     // then layout index.
+    HeapRoomWhileReading room;
     auto effectsRead = st.effects->getReachableFromShow(showLocalId);
     auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
     std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
@@ -228,7 +277,7 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
     for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
-    const EffectIndex effects(onWorker(std::move(effectsRead)));
+    EffectIndex effects(onWorker(std::move(effectsRead)));
     // Every scene in row order, so that each can be built on its own.
     std::vector<const TimelineFrameSnapshot*> scenes;
     std::vector<std::size_t> rowStart;
@@ -281,6 +330,19 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         show->defaultFrameTime, show->totalTime, show->playbackRate, false, false, show->localId);
     out->updatedOn = show->updatedOn ? *show->updatedOn : DateTime::nowUtc();
     ShowDataHelpers::balanceBuffers(*out);
+    room.end();
+    // A long show's records are tens of thousands of blocks: they are freed beside, not
+    // before the show is handed on.
+    if (scenes.size() >= kScenesPerPart) {
+        struct Records {
+            std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> frames;
+            EffectIndex effects;
+        };
+        auto records =
+            std::make_shared<Records>(Records{std::move(framesByRow), std::move(effects)});
+        QThreadPool::globalInstance()->start(
+            [records = std::move(records)]() mutable { records.reset(); });
+    }
     return out;
 }
 } // namespace

@@ -87,24 +87,28 @@ EffectSnapshot effectOfRow(const sql::RawRow& r) {
     return s;
 }
 
-std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnapshot> found) {
-    std::vector<EffectSnapshot> out;
-    out.reserve(found.size());
+std::vector<EffectSnapshot> withReachable(SqlSession& s, std::vector<EffectSnapshot> out) {
+    // Kept in place: a long show's roots are nearly all it reaches, and a second list of them
+    // would be as many megabytes again, written while the show opens.
     std::unordered_set<std::int64_t> seen;
-    seen.reserve(found.size());
+    seen.reserve(out.size());
     std::set<std::int64_t> byId, byParent;
-    for (;;) {
-        for (auto& e : found) {
+    for (std::size_t level = 0;;) {
+        std::size_t kept = level;
+        for (std::size_t i = level; i < out.size(); ++i) {
+            EffectSnapshot& e = out[i];
             if (!seen.insert(e.localId).second) continue;
             if (e.type == QLatin1String("sequence")) byParent.insert(e.localId);
             for (const auto& fade : {e.fadeFromLocalId, e.fadeToLocalId})
                 if (fade && !seen.contains(*fade)) byId.insert(*fade);
-            out.push_back(std::move(e));
+            if (kept != i) out[kept] = std::move(e);
+            ++kept;
         }
+        out.erase(out.begin() + std::ptrdiff_t(kept), out.end());
         if (byId.empty() && byParent.empty()) break;
-        found.clear();
-        selectIn(s, QStringLiteral("local_id"), byId, found);
-        selectIn(s, QStringLiteral("sequence_local_id"), byParent, found);
+        level = out.size();
+        selectIn(s, QStringLiteral("local_id"), byId, out);
+        selectIn(s, QStringLiteral("sequence_local_id"), byParent, out);
         byId.clear();
         byParent.clear();
     }
