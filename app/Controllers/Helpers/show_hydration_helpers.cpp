@@ -221,10 +221,12 @@ private:
     }
 };
 
+// From this many scenes a show is long: it is built in parts, and its records freed beside.
+constexpr std::size_t kScenesPerPart = 2048;
+
 // Runs work(from, to) over [0, n) in up to four parts side by side, this thread taking the
 // first: a long show's scenes are built from its looks one by one, and that is most of its
 // read after the rows come. A short one is built here alone.
-constexpr std::size_t kScenesPerPart = 2048;
 void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
     const std::size_t parts = std::clamp<std::size_t>(
         n / kScenesPerPart, 1, std::min<std::size_t>(4, std::max(1, QThread::idealThreadCount())));
