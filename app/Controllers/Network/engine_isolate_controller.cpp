@@ -387,6 +387,10 @@ std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
     return _sent->read(u);
 }
 
+bool EngineIsolateController::hasSent(int u) const {
+    return _sent->has(u);
+}
+
 void EngineIsolateController::clearRoutes() {
     _routes.clear();
     _routeAt.clear();

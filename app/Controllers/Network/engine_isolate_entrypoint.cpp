@@ -811,6 +811,7 @@ void IsolateEngine::doStop() {
     _starting = false;
     _refreshCounter = 0;
     _keepAliveCounter = 0;
+    _rawStreams.clear();
 }
 
 void IsolateEngine::doDispose() {
@@ -866,8 +867,10 @@ void IsolateEngine::forwardDatagram(const QByteArray& data, quint32 senderIpv4,
         return;
     }
     // The UI side keeps only a node's latest reply per bind index: the sender, the MAC
-    // (bytes 201..206) and the bind index (212) say whose reply it is.
-    constexpr int kMacAt = 201, kBindIndexAt = 212;
+    // (bytes 201..206) and BindIndex (byte 211, right after BindIp; 212 is Status2) say whose
+    // reply it is. A node of more than four ports answers with one reply per bind index, and
+    // each of them must reach the UI side.
+    constexpr int kMacAt = 201, kBindIndexAt = 211;
     bool forwarded;
     if (artnetGetOpCode(data) == toInt(ArtnetOpCode::pollReply) && data.size() > kMacAt + 6) {
         std::string key(4 + 6 + 1, '\0');
@@ -893,6 +896,7 @@ void IsolateEngine::tick() {
         ++_skipped;
         return;
     }
+    if (!_rawStreams.empty()) releaseEndedStreams();
     if (_dirtyOrder.empty()) {
         if (_fullRefreshTicks > 0 && _refreshCounter > 0) {
             ++_refreshCounter;
@@ -920,7 +924,7 @@ void IsolateEngine::tick() {
 
 #if defined(Q_OS_LINUX)
     // A lone universe with one datagram (a fader's move) goes out by itself.
-    if (_dirtyOrder.size() == 1) {
+    if (_dirtyOrder.size() == 1 && _rawStreams.empty()) {
         Universe& u = *_dirtyOrder.front();
         if (u.hasBuffer() && (u.routes.size() == 1 || (u.routes.empty() && _broadcastFallback))) {
             _dirtyOrder.clear();
@@ -942,10 +946,13 @@ void IsolateEngine::tick() {
         if (!u->routes.empty()) {
             const bool sole = u->routes.size() == 1;
             for (auto& route : u->routes) {
+                // A raw stream drives the universe there: its counter stays where it is.
+                if (!_rawStreams.empty() && heldByRawStream(u->number, route.ipv4)) continue;
                 if (!route.sequence) route.sequence = sequenceSlot(u->number, route.nodeKey);
                 queueDatagram(*u, route.ipv4, route.sequence, sole);
             }
-        } else if (_broadcastFallback) {
+        } else if (_broadcastFallback && (_rawStreams.empty() || !heldByRawStream(u->number, 0))) {
+            // A broadcast would reach the address a raw stream drives as well.
             if (!u->broadcastSequence) u->broadcastSequence = sequenceSlot(u->number, QString());
             queueDatagram(*u, _broadcastIpv4, u->broadcastSequence, true);
         }
@@ -1032,6 +1039,7 @@ void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destinati
         reportSendError(-1, QStringLiteral("Invalid destination address: ") + dest);
         return;
     }
+    noteRawStream(bytes, ip);
 #if defined(Q_OS_UNIX)
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -1055,6 +1063,41 @@ void IsolateEngine::sendRawTo(const QByteArray& bytes, const QVariant& destinati
     }
 #endif
     ++_succeeded;
+}
+
+void IsolateEngine::noteRawStream(const QByteArray& bytes, quint32 ipv4) {
+    // ArtDmx: ID, OpDmx 0x5000 (low byte first) and the 15-bit port-address at 14..15.
+    if (bytes.size() < 18 || !hasArtnetId(bytes) ||
+        artnetGetOpCode(bytes) != toInt(ArtnetOpCode::dmx))
+        return;
+    const int universe = (uchar(bytes[14]) | (uchar(bytes[15]) << 8)) & 0x7FFF;
+    const quint32 at = ipv4 == _broadcastIpv4 || ipv4 == 0xFFFFFFFFu ? 0 : ipv4;
+    const Monotonic until = _clock->monotonic() + kRawStreamHold;
+    for (auto& s : _rawStreams)
+        if (s.universe == universe && s.ipv4 == at) {
+            s.until = until;
+            return;
+        }
+    _rawStreams.push_back(RawStream{universe, at, until});
+}
+
+bool IsolateEngine::heldByRawStream(int universe, quint32 ipv4) const {
+    const Monotonic now = _clock->monotonic();
+    return std::any_of(_rawStreams.begin(), _rawStreams.end(), [&](const RawStream& s) {
+        return s.universe == universe && (s.ipv4 == 0 || ipv4 == 0 || s.ipv4 == ipv4) &&
+               now < s.until;
+    });
+}
+
+void IsolateEngine::releaseEndedStreams() {
+    const Monotonic now = _clock->monotonic();
+    std::erase_if(_rawStreams, [&](const RawStream& s) {
+        if (now < s.until) return false;
+        // What the worker holds for the universe reaches the address again: the stream's last
+        // frame would otherwise stay there until the next change or keep-alive.
+        if (Universe* u = findUniverse(s.universe); u && u->hasBuffer()) markDirty(*u);
+        return true;
+    });
 }
 
 void IsolateEngine::reportSendError(int osErrno, const QString& text) {

@@ -115,6 +115,17 @@ public:
     // The routes of a universe as (node key, IPv4) in send order.
     std::vector<std::pair<QString, quint32>> routesOf(int universe) const;
 
+    // One writer per universe: a raw ArtDmx stream (the old keypad console, a recording played
+    // to a node) that drives a universe of an address holds it there, and no flush, refresh or
+    // keep-alive of the worker sends that address its own values for the universe while the
+    // stream runs. The stream has ended once none of its datagrams came for this long; the
+    // worker's values then go to the address again at the next flush. A stream sent to the
+    // broadcast address holds the universe at every address.
+    static constexpr auto kRawStreamHold = std::chrono::seconds(2);
+    // Whether a raw stream holds the universe at the address now (0: at any address; tests
+    // and diagnostics).
+    bool heldByRawStream(int universe, quint32 ipv4) const;
+
 private:
     struct Route {
         QString nodeKey;
@@ -216,6 +227,10 @@ private:
     // A flush's one datagram when only the universe changed and it has one destination.
     void sendSole(Universe& u);
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
+    // A raw datagram to the address: an ArtDmx among them holds its universe there.
+    void noteRawStream(const QByteArray& bytes, quint32 ipv4);
+    // Drops the holds whose stream ended; their universes go out again at this flush.
+    void releaseEndedStreams();
     void reportSendError(int osErrno, const QString& text);
     void resetRoutes(const QList<EngineRouteEntry>& entries);
     void replaceNodeRoutes(const QString& nodeKey, const QList<EngineRouteEntry>& entries);
@@ -287,6 +302,15 @@ private:
     int _lastErrno = 0;
     QString _lastError = QStringLiteral("none");
     qint64 _lastErrorReportMs = 0;
+
+    // The universes raw streams hold, with the address (0: every address) and the time the
+    // hold ends unless another datagram of the stream comes. A handful at most.
+    struct RawStream {
+        int universe = 0;
+        quint32 ipv4 = 0;
+        Monotonic until;
+    };
+    std::vector<RawStream> _rawStreams;
 
     // The datagrams of one flush, sent together, and what the worker does with each outcome.
     ArtDmxBatchSender _batch;

@@ -116,6 +116,8 @@ void ArtnetEngine::build() {
         _registry->beginBatch();
     };
     _controller->onEventsEnd = [this] { endRegistryBatch(); };
+    // A node the output drives is kept when a flood makes room in the registry.
+    if (_registry) _registry->setInUseQuery([this](const NodeId& id) { return nodeInUse(id); });
     // A node that went takes its routes with it: a flood of made-up nodes leaves no routes.
     if (_registry)
         _registry->onUdpNodesGone = [this](const std::vector<NodeId>& ids) {
@@ -157,7 +159,10 @@ void ArtnetEngine::dispose() {
     _controller->onEventsBegin = nullptr;
     _controller->onEventsEnd = nullptr;
     endRegistryBatch();
-    if (_registry) _registry->onUdpNodesGone = nullptr;
+    if (_registry) {
+        _registry->onUdpNodesGone = nullptr;
+        _registry->setInUseQuery({});
+    }
     _controller->dispose();
     _transport->clearNodeAddresses();
     _server.stopServer();
@@ -678,6 +683,15 @@ void ArtnetEngine::handleShowPlayback(const Mac& mac, const QByteArray& bytes,
         return;
     }
     if (_registry) _registry->handleShowPlaybackFileInfo(mac, *status, transport);
+}
+
+bool ArtnetEngine::nodeInUse(const NodeId& node) const {
+    const auto it = _bindRoutes.find(node);
+    if (it == _bindRoutes.end()) return false;
+    for (const auto& [bind, ports] : it->second)
+        for (const auto& [universe, local] : ports)
+            if (_controller->hasSent(universe)) return true;
+    return false;
 }
 
 void ArtnetEngine::updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,

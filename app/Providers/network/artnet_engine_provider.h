@@ -193,6 +193,9 @@ private:
     void breadcrumb(const QString& text);
     void setError(std::optional<QString> text);
     void applyPreferences(const EnginePreferences& prefs);
+    // Whether the output drives a universe the node routes (the patch sends to it): the
+    // registry keeps such a node when a flood makes room.
+    bool nodeInUse(const NodeId& node) const;
     void updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,
                             const QHostAddress& sender);
     void handleShowPlayback(const Mac& mac, const QByteArray& bytes, TransportType transport);

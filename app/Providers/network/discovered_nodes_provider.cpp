@@ -164,9 +164,10 @@ void DiscoveredNodesNotifier::forgetUdp(const NodeId& id) {
     }
 }
 
-// Makes room for a new UDP node: the stalest eighth goes at once, so a flood of new nodes costs
-// one pass over the map per eighth and not one per node.
-void DiscoveredNodesNotifier::dropStalestUdp() {
+// Makes room for a new UDP node: the stalest eighth of the nodes nothing uses goes at once, so
+// a flood of new nodes costs one pass over the map per eighth and not one per node. A node in
+// use stays where it is in the age order, and goes only when it ages out.
+bool DiscoveredNodesNotifier::dropStalestUdp() {
     if (!_floodLogged) {
         _floodLogged = true;
         Logs::warn.print(QStringLiteral("More than %1 nodes answer: the least recently heard are "
@@ -176,14 +177,17 @@ void DiscoveredNodesNotifier::dropStalestUdp() {
     }
     std::unordered_set<NodeId> drop;
     const std::size_t count = std::max<std::size_t>(1, kMaxUdpNodes / 8);
-    while (drop.size() < count && !_udpByAge.empty()) {
-        const NodeId id = _udpByAge.front();
+    for (auto it = _udpByAge.begin(); drop.size() < count && it != _udpByAge.end();) {
+        const NodeId id = *it++;
+        if (_inUse && _inUse(id)) continue;
         forgetUdp(id);
         _lastSeen.erase(id);
         drop.insert(id);
     }
+    if (drop.empty()) return false;
     edit().removeAll(drop);
     if (onUdpNodesGone) onUdpNodesGone(std::vector<NodeId>(drop.begin(), drop.end()));
+    return true;
 }
 
 void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr& reply,
@@ -227,7 +231,12 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
 
     if (!existing) {
         if (transport == TransportType::udp) {
-            if (_udpByAge.size() >= kMaxUdpNodes) dropStalestUdp();
+            // Every node is in use: a new one nothing uses waits for room (one in use, such
+            // as a patched node answering again, is taken past the bound).
+            if (_udpByAge.size() >= kMaxUdpNodes && !dropStalestUdp() && !(_inUse && _inUse(id))) {
+                _lastSeen.erase(id);
+                return;
+            }
             touchUdp(id);
         }
         ArtnetNodeState s;

@@ -9,7 +9,10 @@
 //
 // A flood of made-up nodes must not take the machine's memory: the registry keeps at most
 // kMaxUdpNodes UDP nodes, and a new one past that drops the stalest (least recently heard)
-// first, with one log line per flood. Inside a batch (beginBatch .. endBatch: the engine's
+// first, with one log line per flood. A node something uses (the in-use query: the output
+// drives a universe it routes) is never dropped to make room, only aged out as any node is:
+// a flood cannot take the patched node and its routes. When every node is in use, a new node
+// nothing uses is not taken. Inside a batch (beginBatch .. endBatch: the engine's
 // slice of received datagrams) the changes are made on one copy and published once, at the
 // end; a reader in between still sees every change made so far.
 
@@ -105,6 +108,10 @@ public:
     // connection manager; without one every link counts as down.
     using LinkUpQuery = std::function<bool(const Mac&)>;
     void setLinkUpQuery(LinkUpQuery query) { _linkUp = std::move(query); }
+    // Whether something uses a UDP node, so that making room passes it by. Set by the Art-Net
+    // engine; without one no node counts as used.
+    using InUseQuery = std::function<bool(const NodeId&)>;
+    void setInUseQuery(InUseQuery query) { _inUse = std::move(query); }
 
     // Told of the UDP nodes that aged out, were made room for or removed, all of one prune
     // tick at once (the engine drops their routes); not of the registry emptied at once,
@@ -128,7 +135,8 @@ private:
     // The UDP nodes by when they were last heard, the stalest first.
     void touchUdp(const NodeId& id);
     void forgetUdp(const NodeId& id);
-    void dropStalestUdp();
+    // Drops the stalest UDP nodes nothing uses; false when every node is in use.
+    bool dropStalestUdp();
     void scheduleBleFlush();
     void flushBleUpdates();
     void pruneExpired();
@@ -148,6 +156,7 @@ private:
     Timer _bleFlushTimer;
     std::map<NodeId, WallTime> _lastSeen;
     LinkUpQuery _linkUp;
+    InUseQuery _inUse;
 };
 
 using DiscoveredNodes = DiscoveredNodesNotifier;

@@ -2,6 +2,8 @@
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 using namespace kl;
 using kltest::FakeNode;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -639,30 +642,30 @@ TEST_F(WorkerTest, ABurstOfAThousandRepliesIsReadWholeUnderTheNodesKeys) {
     });
     FakeNode a("127.0.0.2");
     start();
-    auto reply = [](int n, int bindIndex) {
-        QByteArray d(239, 0);
-        std::memcpy(d.data(), "Art-Net", 8);
-        d[9] = 0x21;
-        d[201] = 0x0A;
-        d[205] = char(n >> 8);
-        d[206] = char(n & 0xFF);
-        d[212] = char(bindIndex);
-        return d;
+    auto reply = [](int n, int bindIndex, int status2 = 0x0D) {
+        kltest::ReplyFields f;
+        f.mac = {0x0A, 0, 0, 0, quint8(n >> 8), quint8(n & 0xFF)};
+        f.bindIndex = bindIndex;
+        f.status2 = status2;
+        return kltest::artPollReply(f);
     };
     // Sent before the worker reads any: the burst waits in the receive buffer.
     for (int n = 0; n < 1000; ++n)
         a.send(reply(n, 1), "127.0.0.1");
-    a.send(reply(7, 1), "127.0.0.1");
-    a.send(reply(7, 2), "127.0.0.1");
+    // Node 7 answers again (its Status2 changed) and with three more pages, all of one Status2.
+    a.send(reply(7, 1, 0x0F), "127.0.0.1");
+    for (int page = 2; page <= 4; ++page)
+        a.send(reply(7, page), "127.0.0.1");
     a.send(QByteArray("Art-Net\0\x00\x83", 10), "127.0.0.1");
-    ASSERT_TRUE(kltest::waitFor([&] { return keys.size() + unkeyed >= 1003; }, 5000))
-        << keys.size() << " of 1002 replies";
+    ASSERT_TRUE(kltest::waitFor([&] { return keys.size() + unkeyed >= 1005; }, 5000))
+        << keys.size() << " of 1004 replies";
     EXPECT_EQ(unkeyed, 1);
     EXPECT_EQ(engine->inputDropped(), 0);
     std::set<std::string> distinct(keys.begin(), keys.end());
-    EXPECT_EQ(distinct.size(), 1001u); // node 7's second reply shares its key, bind 2 does not
+    // Node 7's second reply of page 1 shares its key; pages 2 to 4 have keys of their own.
+    EXPECT_EQ(distinct.size(), 1003u);
     EXPECT_EQ(keys[7], keys[1000]);
-    EXPECT_NE(keys[7], keys[1001]);
+    EXPECT_EQ((std::set<std::string>{keys[1000], keys[1001], keys[1002], keys[1003]}).size(), 4u);
 }
 
 namespace {
@@ -890,4 +893,100 @@ TEST_F(WorkerTest, TheEntryLetsASenderHandleALoneWriteOnlyWhenAskedTo) {
     ASSERT_EQ(a.settle(), 2u);
     EXPECT_EQ(kltest::slotOf(a.data(0), 1), 8);
     EXPECT_EQ(kltest::slotOf(a.data(1), 1), 7);
+}
+
+// The old keypad console (or a recording played to a node) streams whole ArtDmx packets of a
+// universe to its node through raw sends. While it does, the node hears that universe from it
+// alone: no refresh, keep-alive or fader write of the worker sends it other values for that
+// universe (its other universes, and other nodes on the same universe, go on as before). Once
+// the stream stops, the worker's values reach the node again, with its counter where it was.
+TEST_F(WorkerTest, ARawStreamIsTheOnlyWriterOfItsUniverseAtItsNode) {
+    FakeNode node("127.0.0.2"), other("127.0.0.4"), bcast("127.0.0.3");
+    ASSERT_TRUE(node.bound && other.bound && bcast.bound);
+    start(40);
+    route({{0, "AA", 0, "127.0.0.2"}, {1, "AA", 1, "127.0.0.2"}, {0, "BB", 0, "127.0.0.4"}});
+    set(0, 5, 50);
+    set(1, 1, 10);
+    set(7, 1, 70); // no route: the broadcast fallback
+    engine->tick();
+    ASSERT_TRUE(node.waitFor(2));
+    ASSERT_TRUE(other.waitFor(1));
+    ASSERT_TRUE(bcast.waitFor(1));
+    node.received.clear();
+    other.received.clear();
+    bcast.received.clear();
+
+    QByteArray look(512, '\0');
+    look[0] = char(200);
+    auto pump = [&](std::chrono::milliseconds step) {
+        vc->advance(step);
+        QCoreApplication::processEvents();
+    };
+    // The console streams universe 0 to the node every 13 ms for 6 s, and a recording
+    // universe 7 to the node; meanwhile a fader moves universes 0, 1 and 7 in the worker.
+    int sequence = 0;
+    for (int step = 0; step < 460; ++step) {
+        sequence = sequence % 255 + 1;
+        engine->handle(EngineMessages::sendBurst(1, buildArtDmxPacket(0, look, sequence),
+                                                 QStringLiteral("127.0.0.2")));
+        if (step % 8 == 0)
+            engine->handle(EngineMessages::sendRaw(buildArtDmxPacket(7, look, sequence),
+                                                   QStringLiteral("127.0.0.2")));
+        if (step == 100) {
+            set(0, 6, 60);
+            set(1, 2, 20);
+            set(7, 2, 71);
+        }
+        pump(std::chrono::milliseconds(13));
+    }
+    node.settle();
+    other.settle();
+    int console = 0, universeOne = 0;
+    for (const auto& d : node.received) {
+        const QByteArray bytes = d.data();
+        const int u = kltest::universeOf(bytes);
+        if (u == 0 || u == 7) {
+            EXPECT_EQ(kltest::slotOf(bytes, 1), 200) << "universe " << u << " from the worker";
+            console += u == 0;
+        }
+        universeOne += u == 1;
+    }
+    EXPECT_EQ(console, 460);
+    // Universe 1: the fader's change, then the full refresh and a keep-alive.
+    EXPECT_GE(universeOne, 2);
+    // The other node on universe 0 still has the worker's output, the fader's change with it.
+    EXPECT_TRUE(std::any_of(other.received.begin(), other.received.end(), [](const auto& d) {
+        return kltest::universeOf(d.data()) == 0 && kltest::slotOf(d.data(), 6) == 60;
+    }));
+    // The broadcast would reach the node as well: universe 7 is not broadcast meanwhile.
+    auto dmx = [](const QNetworkDatagram& d) { return artnetGetOpCode(d.data()) == 0x5000; };
+    for (const auto& d : bcast.received) {
+        if (dmx(d)) {
+            EXPECT_NE(kltest::universeOf(d.data()), 7);
+        }
+    }
+    EXPECT_TRUE(engine->heldByRawStream(0, 0x7F000002));
+    EXPECT_FALSE(engine->heldByRawStream(0, 0x7F000004));
+
+    // The console stops: within the hold and a flush the worker's look is back at the node.
+    node.received.clear();
+    bcast.received.clear();
+    for (auto t = std::chrono::milliseconds(0); t < IsolateEngine::kRawStreamHold + 50ms; t += 25ms)
+        pump(25ms);
+    ASSERT_TRUE(node.waitFor(2));
+    EXPECT_FALSE(engine->heldByRawStream(0, 0x7F000002));
+    std::map<int, QByteArray> last;
+    for (const auto& d : node.received)
+        last[kltest::universeOf(d.data())] = d.data();
+    ASSERT_TRUE(last.count(0));
+    EXPECT_EQ(kltest::slotOf(last[0], 1), 0);
+    EXPECT_EQ(kltest::slotOf(last[0], 5), 50);
+    EXPECT_EQ(kltest::slotOf(last[0], 6), 60);
+    // The node's counter of universe 0 went on from the worker's last datagram to it.
+    EXPECT_EQ(engine->sequence(0, "AA"), 2);
+    bcast.settle();
+    const auto sevens = std::count_if(bcast.received.begin(), bcast.received.end(), [&](auto& d) {
+        return dmx(d) && kltest::universeOf(d.data()) == 7 && kltest::slotOf(d.data(), 2) == 71;
+    });
+    EXPECT_EQ(sevens, 1);
 }

@@ -422,6 +422,75 @@ TEST_F(EngineTest, PollRepliesRouteEveryBindIndexOfANode) {
               "127.0.0.2");
 }
 
+// Nodes of more than four ports answer a poll with one reply per page (bind index 1, 2, ...)
+// in one burst, all pages alike but for BindIndex and SwOut. Read by the worker before the UI
+// thread takes any, the pages wait side by side; every page must reach the registry and the
+// routes, whatever else the burst holds.
+TEST_F(EngineTest, EveryPageOfANodeSurvivesABurstThatWaitsForTheUiThread) {
+    FakeNode nodes("127.0.0.2");
+    ASSERT_TRUE(nodes.bound);
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    struct Node {
+        quint8 macLo;
+        int sub, pages;
+    };
+    const std::vector<Node> rig = {{0x11, 1, 2}, {0x22, 2, 4}};
+    auto page = [](const Node& n, int bindIndex) {
+        kltest::ReplyFields f;
+        f.mac = {0x0A, 1, 2, 3, 4, n.macLo};
+        f.sub = n.sub;
+        f.bindIndex = bindIndex;
+        for (int i = 0; i < 4; ++i)
+            f.swOut[std::size_t(i)] = quint8(4 * (bindIndex - 1) + i);
+        f.shortName = bindIndex == 1 ? QByteArray("Rack ") + char('A' + n.sub)
+                                     : QByteArray("Rack page ") + char('0' + bindIndex);
+        return kltest::artPollReply(f);
+    };
+    // The whole burst is in the socket before the worker reads any of it: other nodes
+    // answering, and the pages of both racks among them.
+    for (int other = 0; other < 200; ++other) {
+        kltest::ReplyFields f;
+        f.mac = {0x0A, 9, 9, 9, quint8(other >> 8), quint8(other)};
+        f.sub = 8;
+        nodes.send(kltest::artPollReply(f), "127.0.0.1");
+    }
+    for (const auto& n : rig)
+        for (int b = 1; b <= n.pages; ++b)
+            nodes.send(page(n, b), "127.0.0.1");
+    // The last of the burst: once it is in, everything before it has been taken in.
+    kltest::ReplyFields last;
+    last.mac = {0x0A, 7, 7, 7, 7, 7};
+    last.sub = 9;
+    nodes.send(kltest::artPollReply(last), "127.0.0.1");
+    ASSERT_TRUE(kltest::waitFor(
+        [&] {
+            return registry->node(NodeId{Mac{0x0A, 7, 7, 7, 7, 7}});
+        },
+        5000))
+        << registry->count() << " nodes";
+    EXPECT_EQ(registry->count(), 203);
+    for (const auto& n : rig) {
+        const NodeId id{Mac{0x0A, 1, 2, 3, 4, n.macLo}};
+        const auto* node = registry->node(id);
+        ASSERT_NE(node, nullptr) << n.pages << " pages";
+        EXPECT_EQ(int(node->portReplies.size()), n.pages);
+        EXPECT_EQ(node->portCount(), 4 * n.pages);
+        ASSERT_TRUE(node->primaryReply());
+        EXPECT_EQ(node->primaryReply()->shortName(), QStringLiteral("Rack ") + QChar('A' + n.sub));
+        for (int port = 0; port < 4 * n.pages; ++port) {
+            const int universe = (n.sub << 4) | port;
+            EXPECT_EQ(node->universeForPort(port), universe) << n.pages << " pages, port " << port;
+            const auto routes = engine->controller()->routesFor(universe);
+            ASSERT_EQ(routes.size(), 1u) << "universe " << universe;
+            EXPECT_EQ(routes[0].node(), id);
+            EXPECT_EQ(routes[0].physicalPort(), port);
+        }
+    }
+}
+
 // A node answers every poll with what it said before: that costs no route work, and a change
 // sends the worker that node's routes alone.
 TEST_F(EngineTest, AnIdenticalReplyLeavesTheRoutesAndAChangeSendsOnlyThatNode) {
@@ -512,6 +581,65 @@ TEST_F(EngineTest, ANodeThatAgedOutTakesItsRoutesWithIt) {
     // It answers again: routed again.
     reply(gone, 1, "127.0.0.2");
     EXPECT_EQ(engine->controller()->routesFor(1).size(), 1u);
+}
+
+// A flood of made-up nodes past the registry's bound, beside the node the patch sends to,
+// all over the worker's real socket: the patched node is the stalest entry, yet it keeps its
+// place and its routes, and its ArtDmx keeps arriving at every flush of a change.
+TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
+    FakeNode patched("127.0.0.2"), flood("127.0.0.4"), bcast("127.0.0.3");
+    ASSERT_TRUE(patched.bound && flood.bound && bcast.bound);
+    registry = std::make_shared<DiscoveredNodesNotifier>();
+    make();
+    pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine->isIsolateAlive());
+    kltest::ReplyFields mine;
+    mine.sub = 0;
+    mine.swOut = {5, 6, 7, 8};
+    const NodeId id{
+        Mac{mine.mac[0], mine.mac[1], mine.mac[2], mine.mac[3], mine.mac[4], mine.mac[5]}};
+    patched.send(kltest::artPollReply(mine), "127.0.0.1");
+    ASSERT_TRUE(kltest::waitFor([&] { return registry->node(id) != nullptr; }));
+    engine->controller()->setValue(5, 1, 1);
+    engine->controller()->flush();
+    ASSERT_TRUE(patched.waitFor(1));
+
+    const int bound = int(DiscoveredNodesNotifier::kMaxUdpNodes);
+    int made = 0, frames = 1;
+    for (int round = 0; round < 12; ++round) {
+        // A slice of new made-up nodes, each on universes of its own, taken in before the next.
+        for (int i = 0; i < 256; ++i, ++made) {
+            kltest::ReplyFields f;
+            f.ip = {127, 0, 0, 4};
+            f.mac = {0x0A, 0x66, 0, quint8(made >> 16), quint8(made >> 8), quint8(made)};
+            f.net = 1 + (made >> 12) % 100;
+            f.sub = (made >> 4) & 0x0F;
+            f.swOut = {quint8(made & 0x0F), 0, 0, 0};
+            f.numPorts = 1;
+            flood.send(kltest::artPollReply(f), "127.0.0.1");
+        }
+        const auto last = NodeId{Mac{0x0A, 0x66, 0, quint8((made - 1) >> 16),
+                                     quint8((made - 1) >> 8), quint8(made - 1)}};
+        ASSERT_TRUE(kltest::waitFor([&] { return registry->node(last) != nullptr; }, 5000))
+            << "round " << round;
+        pump(std::chrono::milliseconds(100));
+        ASSERT_LE(registry->count(), bound + 1);
+        ASSERT_NE(registry->node(id), nullptr) << "after " << made << " made-up nodes";
+        ASSERT_EQ(engine->controller()->routesFor(5).size(), 1u) << "after " << made;
+        // The patch's next value reaches the node.
+        engine->controller()->setValue(5, 1, 2 + round);
+        engine->controller()->flush();
+        ++frames;
+        ASSERT_TRUE(patched.waitFor(std::size_t(frames))) << "after " << made << " made-up nodes";
+        EXPECT_EQ(kltest::slotOf(patched.data(std::size_t(frames - 1)), 1), 2 + round);
+    }
+    EXPECT_GT(made, bound);
+    // Universe 5 was never broadcast: it kept its route throughout.
+    for (const auto& d : bcast.received) {
+        if (artnetGetOpCode(d.data()) == toInt(ArtnetOpCode::dmx)) {
+            EXPECT_NE(kltest::universeOf(d.data()), 5);
+        }
+    }
 }
 
 // An ArtIpProgReply over the Bluetooth link gives the node its programmed address (ProgIp at

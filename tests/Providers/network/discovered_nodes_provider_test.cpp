@@ -221,6 +221,46 @@ TEST(DiscoveredNodes, AFloodOfNodesIsBoundedStalestFirstWithOneLogLine) {
     EXPECT_NE(nodes.node(kBle), nullptr);
 }
 
+// A node something uses (the patch sends to it) is never what makes room: a flood three times
+// the bound passes it by, whatever its age, and it goes only when it ages out. With every node
+// in use, a new node nothing uses is not taken; a used one is.
+TEST(DiscoveredNodes, ANodeInUseOutlastsAFloodAndOnlyAgesOut) {
+    ScopedVirtualClock vc;
+    DiscoveredNodes nodes;
+    const int bound = int(DiscoveredNodes::kMaxUdpNodes);
+    bool everyNode = false;
+    nodes.setInUseQuery([&](const NodeId& id) {
+        return id.mac == macOf(0) || id.mac == macOf(5) ||
+               (everyNode && id.mac != macOf(9 * bound));
+    });
+    nodes.beginBatch();
+    for (int n = 0; n < 3 * bound; ++n) {
+        nodes.handlePollReply(macOf(n), replyOf(n));
+        ASSERT_LE(nodes.count(), bound);
+    }
+    nodes.endBatch();
+    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
+    EXPECT_NE(nodes.node(NodeId{macOf(5), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.node(NodeId{macOf(1), TransportType::udp}), nullptr);
+    EXPECT_NE(nodes.node(NodeId{macOf(3 * bound - 1), TransportType::udp}), nullptr);
+
+    everyNode = true;
+    const int full = nodes.count();
+    nodes.handlePollReply(macOf(9 * bound), replyOf(9 * bound));
+    EXPECT_EQ(nodes.node(NodeId{macOf(9 * bound), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.count(), full);
+    nodes.handlePollReply(macOf(9 * bound + 1), replyOf(9 * bound + 1));
+    EXPECT_NE(nodes.node(NodeId{macOf(9 * bound + 1), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.udpCount(), std::size_t(nodes.count()));
+
+    // Silent, the used nodes age out on the usual clock.
+    vc->advance(std::chrono::seconds(29));
+    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
+    vc->advance(std::chrono::seconds(7));
+    EXPECT_EQ(nodes.count(), 0);
+    EXPECT_EQ(nodes.udpCount(), 0u);
+}
+
 // Ageing keeps its 30 to 35 s while other nodes flood the registry with replies.
 TEST(DiscoveredNodes, ASilentNodeAgesOutOnTimeDuringAFlood) {
     ScopedVirtualClock vc;
