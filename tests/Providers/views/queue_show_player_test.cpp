@@ -284,7 +284,7 @@ TEST_F(QueuePlayerTest, AQueueMovingOnNeverSendsABlackFrameBetweenShows) {
             // The last look until the failure, then dark.
             EXPECT_TRUE(std::all_of(firstDark, levels.end(), [](int v) { return v == 0; }));
         } else {
-            EXPECT_EQ(firstDark, levels.end())
+            EXPECT_TRUE(firstDark == levels.end())
                 << "a frame at 0 after " << firstDark - levels.begin() << " of " << levels.size();
             EXPECT_TRUE(std::all_of(levels.begin(), levels.end(),
                                     [&](int v) { return v == 10 || v == c.endsAt; }));
