@@ -24,6 +24,14 @@ bool isFader(const QueuePlaybackPanelItem& c) {
 
 CueOutputEngine::CueOutputEngine(CueOutputPort port) : _port(std::move(port)) {}
 
+CueOutputEngine::StepScope::StepScope(CueOutputEngine& engine) : _engine(engine) {
+    if (_engine._stepDepth++ == 0 && _engine._port.beginStep) _engine._port.beginStep();
+}
+
+CueOutputEngine::StepScope::~StepScope() {
+    if (--_engine._stepDepth == 0 && _engine._port.endStep) _engine._port.endStep();
+}
+
 CueOutputEngine::~CueOutputEngine() = default;
 
 const CueOutputEngine::Cue* CueOutputEngine::cueById(int id) const {
@@ -220,6 +228,7 @@ void CueOutputEngine::notify() {
 }
 
 void CueOutputEngine::apply(double value, int cueId, bool soloOverride) {
+    StepScope step(*this);
     const Cue* cue = cueById(cueId);
     if (!cue || !_panel) return;
     const QueuePlaybackPanelItemPtr item = cue->item; // kept: a solo rule may re-enter
@@ -316,6 +325,7 @@ void CueOutputEngine::stopFade(int index) {
 }
 
 void CueOutputEngine::stepFades() {
+    StepScope step(*this);
     _fadeStep.assign(_fading.begin(), _fading.end());
     const auto now = clock().monotonic();
     const auto generation = _generation;
@@ -412,6 +422,7 @@ void CueOutputEngine::setInhibitorArmed(int cueId, bool armed) {
 }
 
 void CueOutputEngine::recomposeAll() {
+    StepScope step(*this);
     _inhibitsStale = false;
     for (const auto& [u, ch] : std::exchange(_orphans, {})) {
         _port.write(u, ch, 0);
@@ -424,6 +435,7 @@ void CueOutputEngine::recomposeAll() {
 }
 
 void CueOutputEngine::recomposeCue(int index) {
+    StepScope step(*this);
     if (!_orphans.empty() || _inhibitsStale) {
         recomposeAll();
         return;

@@ -38,6 +38,11 @@ struct CueOutputPort {
     std::function<void(int universe, int channel, int value)> write;
     // Asks the output to send (the repeater and, after a touch, at once).
     std::function<void()> flush;
+    // Bracket the writes of one step (a level change with the solo releases it causes, a fade
+    // tick, a recomposition), never nested: the output sends them as one change, so no frame
+    // carries half of one step and half of the next. Either may be unset.
+    std::function<void()> beginStep;
+    std::function<void()> endStep;
     // universe -> channel -> factor 0..1, handed to the queue show player when it changed.
     std::function<void(const std::map<int, std::map<int, double>>&)> setInhibits;
 };
@@ -182,6 +187,19 @@ private:
         bool onInhibitedSlot = false; // takes the full walk of its channels
         bool oneRefPerSlot = true;    // no channel twice: a channel is written as it is updated
     };
+
+    // One step's writes between the port's beginStep and endStep (the outermost scope only).
+    class StepScope {
+    public:
+        explicit StepScope(CueOutputEngine& engine);
+        ~StepScope();
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+    private:
+        CueOutputEngine& _engine;
+    };
+    int _stepDepth = 0;
 
     const Cue* cueById(int id) const;
     int cueIndex(int id) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace kl {
 namespace {
@@ -82,6 +83,9 @@ void ShowPlayerService::loadBuffer(const ShowPlaybackBuffer& buffer) {
 }
 
 void ShowPlayerService::installBuffer(const ShowPlaybackBuffer& buffer) {
+    // A buffer loaded from the end's status callback without holding the blackout: the old
+    // show goes dark first, as it would have without the callback.
+    if (std::exchange(_endBlackoutDue, false) && !_endBlackoutHeld) endBlackout();
     stopTimers();
     _running = false;
     _buffer = buffer;
@@ -368,6 +372,10 @@ void ShowPlayerService::onTick() {
 void ShowPlayerService::startFromZero() {
     if (!_buffer) return;
     _frameTimer.cancel();
+    // A held end blackout travels with this first look: the universes only the last show lit
+    // are released below, the others take the new look, in one send.
+    _endBlackoutDue = false;
+    _endBlackoutHeld = false;
     const auto noted = resetBaked();
     _rateTrim = 0;
     _rate = wantedRate();
@@ -437,6 +445,16 @@ void ShowPlayerService::stop() {
 }
 
 void ShowPlayerService::halt(int atMs, std::size_t index) {
+    // A held end blackout goes with the stop's: universes of the last show that the loaded
+    // one does not use go dark too, in the same send.
+    _endBlackoutDue = false;
+    if (std::exchange(_endBlackoutHeld, false) && onFrame && _buffer)
+        for (auto& [u, look] : _looks)
+            if (std::find(_buffer->universes.begin(), _buffer->universes.end(), u) ==
+                _buffer->universes.end()) {
+                look = _zeroUniverse;
+                onFrame(u, look, zeroMask());
+            }
     stopTimers();
     _running = false;
     _overrides.clear();
@@ -509,19 +527,38 @@ void ShowPlayerService::onComplete() {
     _pausedAtMs = totalMs();
     _stepTargetMs.reset();
     if (!endHold) {
-        // The blackout and the overrides that stay leave in one send, so an overridden
-        // channel of the show's universes never goes out at 0.
-        auto flush = std::move(onFlush);
-        onFlush = nullptr;
-        internalBlackout();
-        _blackedOut = true;
+        // Whoever hears of the end may hold the blackout back for the show it plays next, or
+        // have started one already; otherwise it goes out now.
+        _endBlackoutDue = true;
         setStatus(ShowPlaybackStatus::completed);
-        if (!_overrides.empty()) emitUniverses(overrideUniverses());
-        onFlush = std::move(flush);
-        if (onFlush) onFlush();
+        if (std::exchange(_endBlackoutDue, false) && !_endBlackoutHeld) endBlackout();
         return;
     }
     setStatus(ShowPlaybackStatus::completed);
+}
+
+void ShowPlayerService::endBlackout() {
+    // The blackout and the overrides that stay leave in one send, so an overridden channel of
+    // the show's universes never goes out at 0. Every universe the show lit goes dark, even
+    // when another buffer was loaded while the blackout was held.
+    auto flush = std::move(onFlush);
+    onFlush = nullptr;
+    for (auto& [u, look] : _looks) {
+        look = _zeroUniverse;
+        if (onFrame) onFrame(u, look, zeroMask());
+    }
+    _blackedOut = true;
+    if (!_overrides.empty()) emitUniverses(overrideUniverses());
+    onFlush = std::move(flush);
+    if (onFlush) onFlush();
+}
+
+void ShowPlayerService::holdEndBlackout() {
+    if (_endBlackoutDue) _endBlackoutHeld = true;
+}
+
+void ShowPlayerService::releaseHeldBlackout() {
+    if (std::exchange(_endBlackoutHeld, false)) endBlackout();
 }
 
 void ShowPlayerService::bounceSwap() {

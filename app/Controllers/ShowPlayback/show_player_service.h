@@ -112,6 +112,17 @@ public:
     void setPlayMode(ShowPlayMode mode);
     void setLoop(bool loop) { setPlayMode(loop ? ShowPlayMode::loop : ShowPlayMode::once); }
 
+    // The blackout at the end of a show played once without end hold, held back for the show
+    // that follows (a queue moving on): while the status listener hears `completed`,
+    // endBlackoutDue() is true, and holdEndBlackout() keeps the last look on stage instead.
+    // The next loadBuffer() and play() then send the old show's zeros and the new show's first
+    // look as one frame, so the rig never shows black in between; releaseHeldBlackout() sends
+    // the blackout after all (the next show could not be had).
+    bool endBlackoutDue() const { return _endBlackoutDue; }
+    bool endBlackoutHeld() const { return _endBlackoutHeld; }
+    void holdEndBlackout();
+    void releaseHeldBlackout();
+
     void setChase(bool enabled, int offset);
     int chaseErrorMs() const;
 
@@ -126,6 +137,8 @@ private:
     void rebuildEffectiveMasks();
     void emitUniverses(const std::vector<int>& universes);
     void internalBlackout();
+    // The end's blackout (its zeros and the overrides that stay) in one send.
+    void endBlackout();
     std::vector<int> bufferAndOverrideUniverses() const;
     std::vector<int> overrideUniverses() const;
     void releaseStale(const std::vector<int>& noted, const std::vector<int>& kept);
@@ -183,6 +196,8 @@ private:
     ShowPlayMode _playMode = ShowPlayMode::once;
     int _stepMs = 1000;
     bool _blackedOut = false;
+    bool _endBlackoutDue = false;
+    bool _endBlackoutHeld = false;
     std::optional<int> _stepTargetMs;
     std::optional<ShowPlaybackBuffer> _forwardBuffer;
     std::optional<ShowPlaybackBuffer> _reverseBuffer;

@@ -236,9 +236,11 @@ TimelinePlaybackService::~TimelinePlaybackService() {
     clearTimers();
 }
 
-void TimelinePlaybackService::setWriter(Writer writer, std::function<void()> flusher) {
+void TimelinePlaybackService::setWriter(Writer writer, std::function<void()> flusher,
+                                        std::function<void(bool)> group) {
     _dmxWriter = std::move(writer);
     _dmxFlusher = std::move(flusher);
+    _dmxGroup = std::move(group);
 }
 
 void TimelinePlaybackService::setOnState(std::function<void(TimelinePlayerData)> onState) {
@@ -473,6 +475,7 @@ TimelinePlaybackService::prebuildFadeFrame(TimelineRowData& row, int index,
 // ---- transport ----
 
 void TimelinePlaybackService::startPreview() {
+    StepGroup step(*this);
     if (!_state.show) return;
     for (const auto& row : _state.show->timelineRows) {
         if (!row || row->frames.empty()) continue;
@@ -488,6 +491,7 @@ void TimelinePlaybackService::resetUntouched(const std::set<Channel>& before) {
 }
 
 void TimelinePlaybackService::play() {
+    StepGroup step(*this);
     const bool fromStart = !_state.show || _state.show->totalTime * _state.playbackRate <= 0;
     std::set<Channel> before;
     if (fromStart) {
@@ -514,6 +518,7 @@ void TimelinePlaybackService::stop() {
 }
 
 void TimelinePlaybackService::restart() {
+    StepGroup step(*this);
     const std::set<Channel> before = _touchedChannels;
     for (auto& [row, index] : _currentFrames)
         index = 0;
@@ -575,6 +580,7 @@ void TimelinePlaybackService::resetDroppedChannels(int rowId) {
 }
 
 void TimelinePlaybackService::frameEnded(const RowPtr& row) {
+    StepGroup step(*this);
     if (!_state.isPlaying) return;
     // The items of a sequence belong to its frame: none starts once the frame is over.
     _sequenceTimers.erase(row->id);
@@ -661,6 +667,7 @@ void TimelinePlaybackService::writeLive(TimelineFrameData& frame, const FixtureP
 }
 
 void TimelinePlaybackService::startRepeater(std::vector<RepeatWrite> writes, int duration) {
+    StepGroup step(*this);
     if (writes.empty()) return;
     for (const auto& w : writes)
         setDMX(*w.fixture, w.address, w.value);
@@ -670,6 +677,7 @@ void TimelinePlaybackService::startRepeater(std::vector<RepeatWrite> writes, int
     auto last = std::make_shared<int>(0);
     _repeaterTimers[id] =
         clock().periodic(kRepeat, [this, id, start, last, duration, writes = std::move(writes)] {
+            StepGroup step(*this);
             const int n = *last = tickNumber(start, *last);
             const bool done = kRepeatMs * (n + 1) >= duration;
             for (const auto& w : writes)
@@ -689,6 +697,7 @@ void TimelinePlaybackService::startFadeTimer(std::map<int, ChannelFadeMap> map,
     auto last = std::make_shared<int>(0);
     _fadeTimers[key] = clock().periodic(
         kRepeat, [this, key, start, last, duration, fixture, map = std::move(map)] {
+            StepGroup step(*this);
             const int n = *last = tickNumber(start, *last);
             const bool done = duration <= 0 || kRepeatMs * std::int64_t(n + 1) >= duration;
             for (const auto& [a, f] : map)
@@ -732,6 +741,7 @@ void TimelinePlaybackService::setFullFrameAnimation(const RowPtr& row, const Fix
         anim->mirror = f.mirrorCurve;
         anim->halfDuration = f.mirrorCurve;
         anim->startAnimation([this, fixture, addresses](int v) {
+            StepGroup step(*this);
             for (int a : addresses)
                 setDMX(*fixture, a, v);
         });
@@ -746,6 +756,7 @@ void TimelinePlaybackService::setFullFrameAnimation(const RowPtr& row, const Fix
     const int rowId = row->id;
     _fadeTimers[key] =
         clock().periodic(kRepeat, [this, key, start, last, d, fixture, animated, rowId] {
+            StepGroup step(*this);
             const int n = *last = tickNumber(start, *last);
             if (kRepeatMs * (n + 1) < d) return;
             for (const auto& a : *animated)
@@ -770,6 +781,7 @@ void TimelinePlaybackService::setTimedSequenceFrame(const FramePtr& frame, const
         _sequenceTimers[row->id].push_back(
             clock().singleShot(Millis(std::max(0, offset)), [this, frame, row, i, rowIndex] {
                 if (!_state.isPlaying) return;
+                StepGroup step(*this);
                 if (!_trackingEnabled) rotateRowChannels(row->id);
                 _writingRowId = row->id;
                 applySequenceSubFrame(frame, row, i, rowIndex);
@@ -909,6 +921,7 @@ void TimelinePlaybackService::clearDeadOverride(const ShowOverrideEffect& o) {
 }
 
 void TimelinePlaybackService::setOverrides(const ShowOverrides& overrides) {
+    StepGroup step(*this);
     const ShowOverrides old = _state.overrides.value_or(ShowOverrides{});
     bool changed = false;
     bool publish = false;

@@ -153,8 +153,12 @@ public:
     TimelinePlaybackService(const TimelinePlaybackService&) = delete;
     TimelinePlaybackService& operator=(const TimelinePlaybackService&) = delete;
 
-    // Where the values go; without a writer they go straight to the network worker.
-    void setWriter(Writer writer, std::function<void()> flusher);
+    // Where the values go; without a writer they go straight to the network worker. `group`,
+    // when given, is called with true before and false after the writes of one step (a frame
+    // start, a fade or repeat tick, an override change), so the output sends them as one
+    // change and no frame carries half of a step.
+    void setWriter(Writer writer, std::function<void()> flusher,
+                   std::function<void(bool begin)> group = {});
     // Every emitted state, as a copy.
     void setOnState(std::function<void(TimelinePlayerData)> onState);
 
@@ -245,6 +249,23 @@ private:
     std::shared_ptr<EngineIsolateController> _engine;
     Writer _dmxWriter;
     std::function<void()> _dmxFlusher;
+    std::function<void(bool)> _dmxGroup;
+    int _groupDepth = 0;
+    // The writes of one step between group(true) and group(false), the outermost only.
+    class StepGroup {
+    public:
+        explicit StepGroup(TimelinePlaybackService& s) : _s(s) {
+            if (_s._groupDepth++ == 0 && _s._dmxGroup) _s._dmxGroup(true);
+        }
+        ~StepGroup() {
+            if (--_s._groupDepth == 0 && _s._dmxGroup) _s._dmxGroup(false);
+        }
+        StepGroup(const StepGroup&) = delete;
+        StepGroup& operator=(const StepGroup&) = delete;
+
+    private:
+        TimelinePlaybackService& _s;
+    };
     bool _trackingEnabled;
     TimelinePlayerData _state;
     std::map<int, int> _currentFrames;

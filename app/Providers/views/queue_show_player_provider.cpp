@@ -138,6 +138,10 @@ QFuture<void> QueueShowPlayer::play(Request request) {
     }
     const int index = request.index;
     QueueShowRef ref = std::move(request.ref);
+    // Asked for from the end of the last show (the queue moving on): its blackout waits for
+    // this show's first look, so the rig holds the last look until the new one and never
+    // shows a black frame in between.
+    if (_service && _service->endBlackoutDue()) _service->holdEndBlackout();
     _inFlight = true;
     const int generation = ++_generation;
     auto t = std::make_shared<Timing>();
@@ -229,12 +233,16 @@ void QueueShowPlayer::finish(const std::shared_ptr<Timing>& t) {
     std::optional<Request> next = std::move(_pending);
     _pending.reset();
     t->done->finish();
-    if (!next) return;
-    // The newest request plays now, and finishes the future its caller was handed.
-    if (_disposed)
-        next->done->finish();
-    else
-        play(std::move(*next));
+    if (next) {
+        // The newest request plays now, and finishes the future its caller was handed.
+        if (_disposed)
+            next->done->finish();
+        else
+            play(std::move(*next));
+    }
+    // Nothing more is on its way (the show failed, or was overtaken and nothing followed):
+    // the last show's held blackout goes out after all.
+    if (!_inFlight && _service) _service->releaseHeldBlackout();
 }
 
 void QueueShowPlayer::stop() {

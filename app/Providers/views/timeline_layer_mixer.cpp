@@ -116,6 +116,13 @@ void TimelineLayerClient::writeChannel(int universe, int channel, int value) {
     _mixer->writeChannel(_id, universe, channel, value);
 }
 
+void TimelineLayerClient::group(bool begin) {
+    if (begin)
+        _mixer->output().buffer().beginBatch();
+    else
+        _mixer->output().buffer().endBatch();
+}
+
 void TimelineLayerClient::flush() {
     _mixer->flush();
 }

@@ -69,6 +69,9 @@ public:
     // Wires the service's frame writer and flush to the mixer (its status callback stays).
     void attach(ShowPlayerService& service);
     void writeChannel(int universe, int channel, int value);
+    // Opens (true) or closes (false) one change around single-channel writes of a step, so
+    // they reach the output together.
+    void group(bool begin);
     void flush();
     void release();
     int id() const { return _id; }

@@ -32,7 +32,8 @@ void TimelinePlaybackNotifier::setService(std::shared_ptr<TimelinePlaybackServic
     });
     TimelineLayerClient* client = _client.get();
     _service->setWriter([client](int u, int c, int v) { client->writeChannel(u, c, v); },
-                        [client] { client->flush(); });
+                        [client] { client->flush(); },
+                        [client](bool begin) { client->group(begin); });
 }
 
 QFuture<void> TimelinePlaybackNotifier::initiate(ShowPtr show, bool autoPlay) {

@@ -34,9 +34,11 @@
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Providers/views/show_playback_test_support.h"
@@ -815,6 +817,37 @@ TEST_F(PanelPageTest, AFlashFollowsEveryFingerOnItAndASecondFingerFiresAnotherCu
     vc->advance(200ms);
     settle();
     EXPECT_EQ(slot(1, 1), 0);
+}
+
+// A cue on several channels of a fixture: every step of it (a fader's level, a fade's tick)
+// reaches the output as one change, so the network worker, which flushes on its own thread,
+// never sends half of one step beside half of the next. One merged change of the universe per
+// step is what the output tells when a step went to the worker as one message.
+TEST_F(PanelPageTest, EveryStepOfAMultiChannelCueReachesTheOutputAsOneChange) {
+    const ChannelUpdates look{{"Dimmer", 255}, {"Red", 200}, {"Green", 120}, {"Blue", 57}};
+    const int colour = db.addCue(makeCue(0, "Fader", {{db.a, look}}, "Colour"));
+    auto slow = makeCue(0, "Button", {{db.a, look}}, "Slow colour");
+    slow.fadeInTime = 130;
+    const int fading = db.addCue(slow);
+    open();
+    auto dmx = container->read(dmxOutputProvider);
+    int changes = 0;
+    auto counter = QObject::connect(dmx.get(), &DmxOutput::mergedChanged,
+                                    [&](int u) { changes += u == 1 || u == -1; });
+    for (const int level : {255, 128, 37, 0}) {
+        changes = 0;
+        page->setFaderLevel(colour, level);
+        EXPECT_EQ(changes, 1) << "fader at " << level;
+    }
+    page->press(fading);
+    for (int tick = 0; tick < 10; ++tick) {
+        changes = 0;
+        vc->advance(CueOutputEngine::kFadeTick);
+        EXPECT_LE(changes, 1) << "fade tick " << tick;
+    }
+    QObject::disconnect(counter);
+    settle();
+    EXPECT_EQ(slot(1, 4), 57);
 }
 
 TEST_F(PanelPageTest, ATapStopsAButtonWhileItFadesInAndStartsItAgainWhileItFadesOut) {
@@ -2322,6 +2355,54 @@ TEST_F(PanelPageTest, DraggingACueToTheWindowsEdgeScrollsTheStrip) {
     view.grab("queue_playback_move_cues_edge.png", 50);
     QTest::mouseRelease(&view.window, Qt::LeftButton, {}, to);
     settle();
+}
+
+// The same panel with the network worker on a thread of its own, flushing on its own 25 ms
+// tick while the UI thread drives the cue: every frame the node receives for the universe is
+// one whole step of the fader, never a mix of two.
+class PanelWireTest : public PanelPageTest {
+protected:
+    PanelWireTest() { spawner = spawnEngineThread; }
+};
+
+TEST_F(PanelWireTest, EveryFrameOfADraggedFaderIsOneWholeStep) {
+    const std::array<int, 4> full{255, 200, 120, 57}; // Dimmer, Red, Green, Blue
+    const int colour = db.addCue(makeCue(
+        0, "Fader",
+        {{db.a, {{"Dimmer", full[0]}, {"Red", full[1]}, {"Green", full[2]}, {"Blue", full[3]}}}},
+        "Colour"));
+    open();
+    const auto stepAt = [&](int level) {
+        std::array<int, 4> v{};
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = int(full[i] * level / 255.0);
+        return v;
+    };
+    std::set<std::array<int, 4>> steps{stepAt(0)};
+    const std::size_t from = node->received.size();
+    // From 0 to full and back, with the worker's flushes falling where they will.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i <= 255; i += 3) {
+            const int level = pass == 0 ? i : 255 - i;
+            page->setFaderLevel(colour, level);
+            steps.insert(stepAt(level));
+            // The node reads its socket as it goes, so that no datagram is lost to a full
+            // receive buffer.
+            QCoreApplication::processEvents();
+            QThread::usleep(500);
+        }
+    ASSERT_EQ(slotOnceSent(1, 1, 0), 0);
+    int frames = 0;
+    for (std::size_t i = from; i < node->received.size(); ++i) {
+        const QByteArray d = node->received[i].data();
+        if (!d.startsWith("Art-Net") || d.size() < 22 || kltest::universeOf(d) != 1) continue;
+        ++frames;
+        const std::array<int, 4> seen{kltest::slotOf(d, 1), kltest::slotOf(d, 2),
+                                      kltest::slotOf(d, 3), kltest::slotOf(d, 4)};
+        EXPECT_TRUE(steps.count(seen)) << "frame " << frames << ": " << seen[0] << "," << seen[1]
+                                       << "," << seen[2] << "," << seen[3];
+    }
+    EXPECT_GT(frames, 100);
 }
 
 // A portrait window: the categories stack as strips 500 high in a column that scrolls by the

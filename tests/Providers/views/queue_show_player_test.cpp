@@ -225,6 +225,74 @@ TEST_F(QueuePlayerTest, AShowStoppedByATimecodeDropoutKeepsItsOverrides) {
     queue.reset(); // before the reading it looks at
 }
 
+// A queue moving on at the end of a show (played once, no end hold) sends that show's
+// blackout and the next show's first look as one frame: a node that holds each frame for a
+// whole refresh would otherwise put every light out at every change. The last look stays on
+// stage while the next show is baked or loaded; only a next show that cannot be had ends in
+// the blackout.
+TEST_F(QueuePlayerTest, AQueueMovingOnNeverSendsABlackFrameBetweenShows) {
+    struct Case {
+        const char* name;
+        int next;
+        bool warmed;
+        bool broken;
+        int endsAt; // the dimmer once the change is done
+    };
+    for (const Case c : {Case{"the next show, baked when asked", 1, false, false, 20},
+                         Case{"the next show from the cache", 2, true, false, 30},
+                         Case{"the same show again", 0, true, false, 10},
+                         Case{"a next show that cannot be had", 3, false, true, 0}}) {
+        SCOPED_TRACE(c.name);
+        queue->stop();
+        if (c.warmed) {
+            auto warm = queue->warmAll({refOf(0), refOf(c.next)});
+            ASSERT_TRUE(kltest::waitFor([&] { return warm.isFinished(); }));
+        }
+        QueueShowRef nextRef = refOf(c.next);
+        if (c.broken) nextRef.hydrate = [] { return ShowPtr(); };
+        bool movedOn = false;
+        // What the show-queue page does when a show completes.
+        auto moveOn = QObject::connect(queue.get(), &QueueShowPlayer::stateChanged, [&] {
+            if (movedOn || queue->state().status != QueuePlayerStatus::completed) return;
+            movedOn = true;
+            queue->playIndex(c.next, nextRef);
+        });
+        queue->playIndex(0, refOf(0));
+        ASSERT_TRUE(playing(0));
+        ASSERT_EQ(slotOnceSent(1, 1, 10), 10);
+        const std::size_t from = node->received.size();
+        vc->advance(2001ms); // the show's end
+        ASSERT_TRUE(movedOn);
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return c.broken ? queue->state().status == QueuePlayerStatus::error
+                            : queue->state().status == QueuePlayerStatus::playing &&
+                                  queue->state().index == c.next;
+        }));
+        ASSERT_EQ(slotOnceSent(1, 1, c.endsAt), c.endsAt);
+        std::vector<int> levels; // the dimmer in every frame of the universe since the end
+        for (std::size_t i = from; i < node->received.size(); ++i) {
+            const QByteArray d = node->received[i].data();
+            if (d.startsWith("Art-Net") && d.size() > 18 && kltest::universeOf(d) == 1)
+                levels.push_back(kltest::slotOf(d, 1));
+        }
+        // The same look again sends nothing new: the engine sends what changed.
+        if (c.endsAt != 10) {
+            ASSERT_FALSE(levels.empty());
+        }
+        const auto firstDark = std::find(levels.begin(), levels.end(), 0);
+        if (c.broken) {
+            // The last look until the failure, then dark.
+            EXPECT_TRUE(std::all_of(firstDark, levels.end(), [](int v) { return v == 0; }));
+        } else {
+            EXPECT_TRUE(firstDark == levels.end())
+                << "a frame at 0 after " << firstDark - levels.begin() << " of " << levels.size();
+            EXPECT_TRUE(std::all_of(levels.begin(), levels.end(),
+                                    [&](int v) { return v == 10 || v == c.endsAt; }));
+        }
+        QObject::disconnect(moveOn);
+    }
+}
+
 TEST_F(QueuePlayerTest, SettingsWaitForTheServiceAndReachItWhenItIsMade) {
     queue->setOverrideChannels({}, {});
     EXPECT_EQ(queue->service(), nullptr); // two empty maps make nothing

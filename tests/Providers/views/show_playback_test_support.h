@@ -47,6 +47,9 @@ protected:
     std::unique_ptr<kltest::FakeNode> node;
     std::shared_ptr<WakelockCoordinator> wakelock =
         std::make_shared<WakelockCoordinator>(done, done);
+    // Inline on virtual time by default; a test of what the wire carries while the worker
+    // flushes on its own thread sets spawnEngineThread before SetUp.
+    EngineWorkerSpawner spawner = spawnEngineInline;
 
     void SetUp() override {
         setPreferencesPath(dir.filePath("preferences.ini"));
@@ -55,7 +58,7 @@ protected:
         preferences().setValue("engine-broadcast-address", "127.0.0.3");
         preferences().setValue("engine-full-refresh-ticks", 0);
         auto& config = artnetEngineProviderConfig();
-        config.spawner = spawnEngineInline;
+        config.spawner = spawner;
         config.networkInfo = [] { return std::make_shared<LoopbackNetworkInfo>(); };
         config.connectivity = false;
         node = std::make_unique<kltest::FakeNode>("127.0.0.3");
@@ -67,6 +70,8 @@ protected:
             QCoreApplication::processEvents();
             vc->advance(50ms);
         }
+        // A worker on a thread of its own starts in real time.
+        if (!engine->isIsolateAlive()) kltest::waitFor([&] { return engine->isIsolateAlive(); });
         ASSERT_TRUE(engine->isIsolateAlive());
     }
     void TearDown() override {

@@ -160,6 +160,7 @@ void PanelItemPresetSheetState::togglePlay(qint64 presetId) {
     const auto p = preset(presetId);
     if (!p) return;
     if (_patch && _dmx) {
+        auto batch = _dmx->batch(); // the preset's look goes out whole
         const auto channels = parseChannels(*p);
         for (const auto& f : _patch->fixtures) {
             if (!f || !f->universe) continue;
@@ -179,6 +180,7 @@ void PanelItemPresetSheetState::togglePlay(qint64 presetId) {
 void PanelItemPresetSheetState::stopPreview() {
     if (!_previewingId && _previewChannels.empty()) return;
     if (_dmx) {
+        auto batch = _dmx->batch();
         for (const auto& [universe, address] : _previewChannels)
             _dmx->setValue(DmxSource::effects, universe, address, 0);
         _dmx->flush();

@@ -75,6 +75,15 @@ QueuePlaybackState::QueuePlaybackState(ProviderContainer& container, int panelId
               [this] {
                   if (_dmx) _dmx->flush();
               },
+          // A step's channels reach the network worker as one change, as a fixture's do.
+          .beginStep =
+              [this] {
+                  if (_dmx) _dmx->buffer().beginBatch();
+              },
+          .endStep =
+              [this] {
+                  if (_dmx) _dmx->buffer().endBatch();
+              },
           .setInhibits =
               [this](const CueOutputEngine::Factors& f) {
                   if (_player) _player->setInhibits(f);

@@ -158,7 +158,9 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
     for (const auto& f : fixtures)
         painted.insert(f->id);
     // The colour in the fixture's own colour mode (white, amber... besides red, green and
-    // blue), on every pixel group, under this wheel's name.
+    // blue), on every pixel group, under this wheel's name; one colour is one change.
+    std::optional<DmxWriteBatch> batch;
+    if (_dmx) batch.emplace(_dmx->buffer());
     for (const auto& f : fixtures) {
         if (!f->universe) continue;
         const int u = *f->universe;
@@ -167,13 +169,18 @@ bool QueuePlaybackState::wheelPaint(int cueId, double hue, double saturation, do
             for (int address : f->getDMXAddressesOfChannelWithName(name, true))
                 if (address >= 1) _manual->write(owner, u, address, value);
     }
+    batch.reset();
     flushNow();
     emit wheelsChanged();
     return true;
 }
 
 void QueuePlaybackState::wheelRelease(int cueId) {
-    if (_manual->release(wheelOwner(cueId))) flushNow();
+    std::optional<DmxWriteBatch> batch; // the wheel's channels go back together
+    if (_dmx) batch.emplace(_dmx->buffer());
+    const bool released = _manual->release(wheelOwner(cueId));
+    batch.reset();
+    if (released) flushNow();
     emit wheelsChanged();
 }
 

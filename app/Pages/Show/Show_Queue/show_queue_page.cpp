@@ -528,6 +528,7 @@ void EffectsPanelState::blackoutAll() {
 
 void EffectsPanelState::blackoutRowsOf(const ShowData& show) {
     auto out = _container.read(dmxOutputProvider);
+    auto batch = out->batch(); // every universe goes dark in the same frame
     for (const auto& row : show.timelineRows)
         for (const auto& f : row->fixtures())
             if (f && f->universe) out->blackout(*f->universe);
