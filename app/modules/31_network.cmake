@@ -47,6 +47,8 @@ kl_add_module(network
     Providers/network/fixture_universe_sync.cpp
     Providers/network/fixture_universe_store.h
     Providers/network/fixture_universe_store.cpp
+    Providers/network/patched_fixture_links.h
+    Providers/network/patched_fixture_links.cpp
   DEPS kl_artnet kl_repos kl_model_show kl_shell_state Qt6::Network Qt6::Gui
 )
 if(TARGET Qt6::DBus AND CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -387,10 +387,6 @@ std::optional<QByteArray> EngineIsolateController::getBuffer(int u) const {
     return _sent->read(u);
 }
 
-bool EngineIsolateController::hasSent(int u) const {
-    return _sent->has(u);
-}
-
 void EngineIsolateController::clearRoutes() {
     _routes.clear();
     _routeAt.clear();

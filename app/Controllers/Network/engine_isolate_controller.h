@@ -73,8 +73,6 @@ public:
     void syncNodeRoutes(const NodeId& node);
 
     std::optional<QByteArray> getBuffer(int universe) const;
-    // Whether the worker has sent the universe (the output drives it), without a copy.
-    bool hasSent(int universe) const;
     void addRoute(const UniverseRoute& route);
     void removeRoutesForNode(const NodeId& node);
     void updateNodeAddress(const NodeId& node, const QHostAddress& address);

@@ -59,11 +59,6 @@ std::optional<QByteArray> EngineSentBuffers::read(int universe) const {
                       qsizetype(it->second.size()));
 }
 
-bool EngineSentBuffers::has(int universe) const {
-    std::lock_guard lock(_mutex);
-    return _values.count(universe) > 0;
-}
-
 void EngineSentBuffers::clear() {
     std::lock_guard lock(_mutex);
     _values.clear();

@@ -100,8 +100,6 @@ public:
     // changed, or all of them when its place is not (or no longer) in this store.
     void store(const std::vector<Entry>& universes);
     std::optional<QByteArray> read(int universe) const;
-    // Whether the universe was sent since the store was last cleared (no copy made).
-    bool has(int universe) const;
     void clear();
 
 private:

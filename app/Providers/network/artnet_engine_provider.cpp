@@ -10,6 +10,7 @@
 #include "Models/Data/artnet/show_player_status.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/fixture_universe_sync.h"
+#include "Providers/network/patched_fixture_links.h"
 
 #include <QGuiApplication>
 
@@ -80,7 +81,8 @@ EnginePreferences EnginePreferences::read() {
 
 ArtnetEngine::ArtnetEngine(Deps deps, QObject* parent)
     : QObject(parent), _controller(std::move(deps.controller)), _registry(std::move(deps.registry)),
-      _error(std::move(deps.error)), _readPreferences(std::move(deps.preferences)),
+      _links(std::move(deps.links)), _error(std::move(deps.error)),
+      _readPreferences(std::move(deps.preferences)),
       _storeFallback(std::move(deps.storeBroadcastFallback)), _server(deps.networkInfo) {
     if (!_controller) _controller = std::make_shared<EngineIsolateController>();
     if (!_error) _error = std::make_shared<ArtnetEngineError>();
@@ -116,8 +118,8 @@ void ArtnetEngine::build() {
         _registry->beginBatch();
     };
     _controller->onEventsEnd = [this] { endRegistryBatch(); };
-    // A node the output drives is kept when a flood makes room in the registry.
-    if (_registry) _registry->setInUseQuery([this](const NodeId& id) { return nodeInUse(id); });
+    // A node the patch uses is kept when a flood makes room in the registry.
+    if (_registry) _registry->setUseQuery([this](const NodeId& id) { return nodeUse(id); });
     // A node that went takes its routes with it: a flood of made-up nodes leaves no routes.
     if (_registry)
         _registry->onUdpNodesGone = [this](const std::vector<NodeId>& ids) {
@@ -161,7 +163,7 @@ void ArtnetEngine::dispose() {
     endRegistryBatch();
     if (_registry) {
         _registry->onUdpNodesGone = nullptr;
-        _registry->setInUseQuery({});
+        _registry->setUseQuery({});
     }
     _controller->dispose();
     _transport->clearNodeAddresses();
@@ -566,6 +568,8 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
                       .arg(kPollReplyMinLength));
             return;
         }
+        // The first node is when the registry may need to know what the patch uses.
+        if (_links) _links->ensureStarted();
         auto reply = std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(d.bytes));
         const Mac mac = registryMacOf(*reply, sender.toIPv4Address());
         try {
@@ -685,13 +689,16 @@ void ArtnetEngine::handleShowPlayback(const Mac& mac, const QByteArray& bytes,
     if (_registry) _registry->handleShowPlaybackFileInfo(mac, *status, transport);
 }
 
-bool ArtnetEngine::nodeInUse(const NodeId& node) const {
+DiscoveredNodesNotifier::NodeUse ArtnetEngine::nodeUse(const NodeId& node) const {
+    using Use = DiscoveredNodesNotifier::NodeUse;
+    if (!_links) return Use::none;
+    if (_links->linksNode(node.mac)) return Use::linked;
     const auto it = _bindRoutes.find(node);
-    if (it == _bindRoutes.end()) return false;
+    if (it == _bindRoutes.end()) return Use::none;
     for (const auto& [bind, ports] : it->second)
         for (const auto& [universe, local] : ports)
-            if (_controller->hasSent(universe)) return true;
-    return false;
+            if (_links->usesUniverse(universe)) return Use::routesPatch;
+    return Use::none;
 }
 
 void ArtnetEngine::updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,
@@ -748,6 +755,7 @@ Provider<ArtnetEngine> artnetEngineProvider{
         deps.networkInfo = config.networkInfo ? config.networkInfo() : nullptr;
         deps.registry = ref.read(discoveredNodesProvider);
         deps.error = ref.read(artnetEngineErrorProvider);
+        deps.links = ref.read(patchedFixtureLinksProvider);
         auto engine = std::make_shared<ArtnetEngine>(deps);
         std::weak_ptr<ArtnetEngine> weak = engine;
         if (config.connectivity) {

@@ -15,6 +15,7 @@
 #include "Controllers/Network/udp_artnet_transport.h"
 #include "Models/Data/artnet/artnet_datagram.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/discovered_nodes_provider.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -27,7 +28,7 @@
 
 namespace kl {
 
-class DiscoveredNodesNotifier;
+class PatchedFixtureLinks;
 class ArtTimeCodePacket;
 class ArtnetPollReplyPacket;
 
@@ -103,6 +104,8 @@ public:
         std::shared_ptr<EngineIsolateController> controller;
         std::shared_ptr<NetworkInfo> networkInfo;
         std::shared_ptr<DiscoveredNodesNotifier> registry; // may be null
+        // What the patches' fixtures use of the rig, for the registry's bound; may be null.
+        std::shared_ptr<PatchedFixtureLinks> links;
         std::shared_ptr<ArtnetEngineError> error;
         std::function<EnginePreferences()> preferences = &EnginePreferences::read;
         std::function<void(const QString&, const EnginePreferences&)> storeBroadcastFallback;
@@ -193,9 +196,10 @@ private:
     void breadcrumb(const QString& text);
     void setError(std::optional<QString> text);
     void applyPreferences(const EnginePreferences& prefs);
-    // Whether the output drives a universe the node routes (the patch sends to it): the
-    // registry keeps such a node when a flood makes room.
-    bool nodeInUse(const NodeId& node) const;
+    // Whether a fixture of a patch is linked to the node, or it routes a universe fixtures of
+    // a patch are on: the registry keeps such a node when a flood makes room. Not what was
+    // sent: a blackout of all or a refresh sends every routed universe, made-up nodes' too.
+    DiscoveredNodesNotifier::NodeUse nodeUse(const NodeId& node) const;
     void updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,
                             const QHostAddress& sender);
     void handleShowPlayback(const Mac& mac, const QByteArray& bytes, TransportType transport);
@@ -206,6 +210,7 @@ private:
 
     std::shared_ptr<EngineIsolateController> _controller;
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
+    std::shared_ptr<PatchedFixtureLinks> _links;
     std::shared_ptr<ArtnetEngineError> _error;
     std::function<EnginePreferences()> _readPreferences;
     std::function<void(const QString&, const EnginePreferences&)> _storeFallback;

@@ -179,7 +179,7 @@ bool DiscoveredNodesNotifier::dropStalestUdp() {
     const std::size_t count = std::max<std::size_t>(1, kMaxUdpNodes / 8);
     for (auto it = _udpByAge.begin(); drop.size() < count && it != _udpByAge.end();) {
         const NodeId id = *it++;
-        if (_inUse && _inUse(id)) continue;
+        if (useOf(id) != NodeUse::none) continue;
         forgetUdp(id);
         _lastSeen.erase(id);
         drop.insert(id);
@@ -231,10 +231,13 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
 
     if (!existing) {
         if (transport == TransportType::udp) {
-            // Every node is in use: a new one nothing uses waits for room (one in use, such
-            // as a patched node answering again, is taken past the bound).
-            if (_udpByAge.size() >= kMaxUdpNodes && !dropStalestUdp() && !(_inUse && _inUse(id))) {
+            // Every node is in use: a new one waits for room unless a fixture is linked to it
+            // (the patched node answering again after it aged out). What the engine made of
+            // its reply goes with it, or its routes would send to a node the registry lacks.
+            if (_udpByAge.size() >= kMaxUdpNodes && !dropStalestUdp() &&
+                useOf(id) != NodeUse::linked) {
                 _lastSeen.erase(id);
+                if (onUdpNodesGone) onUdpNodesGone({id});
                 return;
             }
             touchUdp(id);

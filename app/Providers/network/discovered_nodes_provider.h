@@ -9,10 +9,13 @@
 //
 // A flood of made-up nodes must not take the machine's memory: the registry keeps at most
 // kMaxUdpNodes UDP nodes, and a new one past that drops the stalest (least recently heard)
-// first, with one log line per flood. A node something uses (the in-use query: the output
-// drives a universe it routes) is never dropped to make room, only aged out as any node is:
-// a flood cannot take the patched node and its routes. When every node is in use, a new node
-// nothing uses is not taken. Inside a batch (beginBatch .. endBatch: the engine's
+// first, with one log line per flood. A node something uses (the use query: a fixture of a
+// patch is linked to it, or it routes a universe the patches' fixtures are on) is never
+// dropped to make room, only aged out as any node is: a flood cannot take the patched node
+// and its routes. When every node is in use, a new node is taken past the bound only when a
+// fixture is linked to it (there are no more of those than fixtures); any other waits for
+// room, so made-up nodes that claim the patch's universes cannot grow the registry without
+// end. Inside a batch (beginBatch .. endBatch: the engine's
 // slice of received datagrams) the changes are made on one copy and published once, at the
 // end; a reader in between still sees every change made so far.
 
@@ -108,14 +111,19 @@ public:
     // connection manager; without one every link counts as down.
     using LinkUpQuery = std::function<bool(const Mac&)>;
     void setLinkUpQuery(LinkUpQuery query) { _linkUp = std::move(query); }
-    // Whether something uses a UDP node, so that making room passes it by. Set by the Art-Net
-    // engine; without one no node counts as used.
-    using InUseQuery = std::function<bool(const NodeId&)>;
-    void setInUseQuery(InUseQuery query) { _inUse = std::move(query); }
+    // What uses a UDP node, so that making room passes it by. Set by the Art-Net engine;
+    // without one no node counts as used.
+    enum class NodeUse {
+        none,
+        routesPatch, // it routes a universe that fixtures of a patch are on
+        linked,      // a fixture of a patch is linked to it
+    };
+    using UseQuery = std::function<NodeUse(const NodeId&)>;
+    void setUseQuery(UseQuery query) { _use = std::move(query); }
 
     // Told of the UDP nodes that aged out, were made room for or removed, all of one prune
-    // tick at once (the engine drops their routes); not of the registry emptied at once,
-    // which a restart of the engine follows.
+    // tick at once (the engine drops their routes), and of a new node not taken for want of
+    // room; not of the registry emptied at once, which a restart of the engine follows.
     std::function<void(const std::vector<NodeId>&)> onUdpNodesGone;
 
     // Stops the timers (the provider's disposal).
@@ -135,6 +143,7 @@ private:
     // The UDP nodes by when they were last heard, the stalest first.
     void touchUdp(const NodeId& id);
     void forgetUdp(const NodeId& id);
+    NodeUse useOf(const NodeId& id) const { return _use ? _use(id) : NodeUse::none; }
     // Drops the stalest UDP nodes nothing uses; false when every node is in use.
     bool dropStalestUdp();
     void scheduleBleFlush();
@@ -156,7 +165,7 @@ private:
     Timer _bleFlushTimer;
     std::map<NodeId, WallTime> _lastSeen;
     LinkUpQuery _linkUp;
-    InUseQuery _inUse;
+    UseQuery _use;
 };
 
 using DiscoveredNodes = DiscoveredNodesNotifier;

@@ -4,6 +4,7 @@
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/dmx_output_provider.h"
+#include "Providers/network/patched_fixture_links.h"
 #include "Providers/network/wake_lock_coordinator.h"
 
 #include <QCoreApplication>
@@ -101,10 +102,12 @@ protected:
 
     EnginePreferences prefs = loopbackPrefs();
     std::shared_ptr<DiscoveredNodesNotifier> registry;
+    std::shared_ptr<PatchedFixtureLinks> links;
     std::shared_ptr<ArtnetEngineError> error = std::make_shared<ArtnetEngineError>();
     void make() {
         ArtnetEngine::Deps deps;
         deps.registry = registry;
+        deps.links = links;
         deps.error = error;
         deps.controller = std::make_shared<EngineIsolateController>(
             [this](const QString& n, SendPort m, SendPort e, SendPort r) {
@@ -583,13 +586,20 @@ TEST_F(EngineTest, ANodeThatAgedOutTakesItsRoutesWithIt) {
     EXPECT_EQ(engine->controller()->routesFor(1).size(), 1u);
 }
 
-// A flood of made-up nodes past the registry's bound, beside the node the patch sends to,
-// all over the worker's real socket: the patched node is the stalest entry, yet it keeps its
-// place and its routes, and its ArtDmx keeps arriving at every flush of a change.
+// A flood of made-up nodes past the registry's bound, beside the node the patch sends to and
+// a node a fixture is linked to that nothing is sent to, all over the worker's real socket:
+// they are the stalest entries, yet they keep their places and their routes, and the patched
+// node's ArtDmx keeps arriving at every flush of a change. A blackout of all midway sends
+// every routed universe, the made-up nodes' too: that makes none of them used, and the flood
+// still makes room for new nodes.
 TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
-    FakeNode patched("127.0.0.2"), flood("127.0.0.4"), bcast("127.0.0.3");
-    ASSERT_TRUE(patched.bound && flood.bound && bcast.bound);
+    FakeNode patched("127.0.0.2"), flood("127.0.0.4"), bcast("127.0.0.3"), linked("127.0.0.5");
+    ASSERT_TRUE(patched.bound && flood.bound && bcast.bound && linked.bound);
     registry = std::make_shared<DiscoveredNodesNotifier>();
+    links = std::make_shared<PatchedFixtureLinks>();
+    const Mac linkedMac{0x0A, 0x77, 0, 0, 0, 1};
+    // The patch's fixtures are on universe 5, and one is linked to the second node.
+    links->set({.nodes = {linkedMac}, .universes = {5}});
     make();
     pump(std::chrono::milliseconds(100));
     ASSERT_TRUE(engine->isIsolateAlive());
@@ -600,6 +610,14 @@ TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
         Mac{mine.mac[0], mine.mac[1], mine.mac[2], mine.mac[3], mine.mac[4], mine.mac[5]}};
     patched.send(kltest::artPollReply(mine), "127.0.0.1");
     ASSERT_TRUE(kltest::waitFor([&] { return registry->node(id) != nullptr; }));
+    kltest::ReplyFields other;
+    other.ip = {127, 0, 0, 5};
+    other.bindIp = other.ip;
+    other.mac = {0x0A, 0x77, 0, 0, 0, 1};
+    other.sub = 12;
+    const NodeId linkedId{linkedMac};
+    linked.send(kltest::artPollReply(other), "127.0.0.1");
+    ASSERT_TRUE(kltest::waitFor([&] { return registry->node(linkedId) != nullptr; }));
     engine->controller()->setValue(5, 1, 1);
     engine->controller()->flush();
     ASSERT_TRUE(patched.waitFor(1));
@@ -626,6 +644,14 @@ TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
         ASSERT_LE(registry->count(), bound + 1);
         ASSERT_NE(registry->node(id), nullptr) << "after " << made << " made-up nodes";
         ASSERT_EQ(engine->controller()->routesFor(5).size(), 1u) << "after " << made;
+        ASSERT_NE(registry->node(linkedId), nullptr) << "after " << made << " made-up nodes";
+        ASSERT_EQ(engine->controller()->routesFor(12 << 4).size(), 1u) << "after " << made;
+        if (round == 4) {
+            engine->controller()->blackoutAll();
+            engine->controller()->flush();
+            frames += 4; // universes 5 to 8
+            ASSERT_TRUE(patched.waitFor(std::size_t(frames)));
+        }
         // The patch's next value reaches the node.
         engine->controller()->setValue(5, 1, 2 + round);
         engine->controller()->flush();

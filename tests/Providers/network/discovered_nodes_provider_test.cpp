@@ -221,18 +221,26 @@ TEST(DiscoveredNodes, AFloodOfNodesIsBoundedStalestFirstWithOneLogLine) {
     EXPECT_NE(nodes.node(kBle), nullptr);
 }
 
-// A node something uses (the patch sends to it) is never what makes room: a flood three times
-// the bound passes it by, whatever its age, and it goes only when it ages out. With every node
-// in use, a new node nothing uses is not taken; a used one is.
+// A node something uses (a fixture is linked to it, or it routes the patch's universes) is
+// never what makes room: a flood three times the bound passes it by, whatever its age, and it
+// goes only when it ages out. With every node in use, a new node is taken past the bound only
+// when a fixture is linked to it: made-up nodes claiming the patch's universes wait for room,
+// and the engine is told of each so that their routes go.
 TEST(DiscoveredNodes, ANodeInUseOutlastsAFloodAndOnlyAgesOut) {
+    using Use = DiscoveredNodes::NodeUse;
     ScopedVirtualClock vc;
     DiscoveredNodes nodes;
     const int bound = int(DiscoveredNodes::kMaxUdpNodes);
     bool everyNode = false;
-    nodes.setInUseQuery([&](const NodeId& id) {
-        return id.mac == macOf(0) || id.mac == macOf(5) ||
-               (everyNode && id.mac != macOf(9 * bound));
+    nodes.setUseQuery([&](const NodeId& id) {
+        if (id.mac == macOf(0) || id.mac == macOf(9 * bound + 2)) return Use::linked;
+        if (id.mac == macOf(5)) return Use::routesPatch;
+        return everyNode && id.mac != macOf(9 * bound) ? Use::routesPatch : Use::none;
     });
+    std::vector<NodeId> gone;
+    nodes.onUdpNodesGone = [&](const std::vector<NodeId>& ids) {
+        gone.insert(gone.end(), ids.begin(), ids.end());
+    };
     nodes.beginBatch();
     for (int n = 0; n < 3 * bound; ++n) {
         nodes.handlePollReply(macOf(n), replyOf(n));
@@ -246,11 +254,18 @@ TEST(DiscoveredNodes, ANodeInUseOutlastsAFloodAndOnlyAgesOut) {
 
     everyNode = true;
     const int full = nodes.count();
-    nodes.handlePollReply(macOf(9 * bound), replyOf(9 * bound));
-    EXPECT_EQ(nodes.node(NodeId{macOf(9 * bound), TransportType::udp}), nullptr);
-    EXPECT_EQ(nodes.count(), full);
-    nodes.handlePollReply(macOf(9 * bound + 1), replyOf(9 * bound + 1));
-    EXPECT_NE(nodes.node(NodeId{macOf(9 * bound + 1), TransportType::udp}), nullptr);
+    gone.clear();
+    // Nothing uses it; then it claims the patch's universes; then a fixture is linked to it.
+    for (int n : {9 * bound, 9 * bound + 1}) {
+        nodes.handlePollReply(macOf(n), replyOf(n));
+        EXPECT_EQ(nodes.node(NodeId{macOf(n), TransportType::udp}), nullptr) << n - 9 * bound;
+        EXPECT_EQ(nodes.count(), full);
+    }
+    EXPECT_EQ(gone, (std::vector<NodeId>{NodeId{macOf(9 * bound), TransportType::udp},
+                                         NodeId{macOf(9 * bound + 1), TransportType::udp}}));
+    nodes.handlePollReply(macOf(9 * bound + 2), replyOf(9 * bound + 2));
+    EXPECT_NE(nodes.node(NodeId{macOf(9 * bound + 2), TransportType::udp}), nullptr);
+    EXPECT_EQ(nodes.count(), full + 1);
     EXPECT_EQ(nodes.udpCount(), std::size_t(nodes.count()));
 
     // Silent, the used nodes age out on the usual clock.

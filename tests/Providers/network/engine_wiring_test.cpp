@@ -10,6 +10,7 @@
 #include "Providers/network/fixture_universe_sync.h"
 #include "Providers/network/loopback_engine_test.h"
 #include "Providers/network/node_command_provider.h"
+#include "Providers/network/patched_fixture_links.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -171,6 +172,48 @@ TEST_F(AppWiring, APortsNewUniverseMovesItsFixturesAndKeepsAnEditMadeMeanwhile) 
     EXPECT_EQ(pending.back().entityLocalId, onPort0);
     EXPECT_EQ(payload["name"], "Renamed");
     EXPECT_EQ(payload["universe"], 4);
+}
+
+// A fixture of the patch is linked to a node, and nothing has been sent to it yet. A flood of
+// made-up nodes past the registry's bound makes the node the stalest entry; it keeps its place
+// and its routes all the same, and only made-up nodes make room.
+TEST_F(AppWiring, AFloodKeepsANodeAFixtureIsLinkedToThoughNothingWasSentToIt) {
+    fixtureOnPort(0, 0);
+    FakeNode node("127.0.0.2"), flood("127.0.0.4");
+    ASSERT_TRUE(node.bound && flood.bound);
+    auto engine = startEngine();
+    auto registry = container->read(discoveredNodesProvider);
+    const NodeId id{kMac, TransportType::udp};
+    kltest::ReplyFields mine;
+    mine.mac = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    node.send(kltest::artPollReply(mine), kWorker);
+    auto links = container->read(patchedFixtureLinksProvider);
+    ASSERT_TRUE(kltest::waitFor([&] { return registry->node(id) && links->linksNode(kMac); }));
+
+    const int bound = int(DiscoveredNodesNotifier::kMaxUdpNodes);
+    int made = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 256; ++i, ++made) {
+            kltest::ReplyFields f;
+            f.ip = {127, 0, 0, 4};
+            f.mac = {0x0A, 0x66, 0, quint8(made >> 16), quint8(made >> 8), quint8(made)};
+            f.net = 1 + (made >> 8) % 100;
+            f.numPorts = 1;
+            flood.send(kltest::artPollReply(f), kWorker);
+        }
+        const NodeId last{Mac{0x0A, 0x66, 0, quint8((made - 1) >> 16), quint8((made - 1) >> 8),
+                              quint8(made - 1)}};
+        ASSERT_TRUE(kltest::waitFor([&] { return registry->node(last) != nullptr; }, 5000))
+            << "round " << round;
+        pump(100ms);
+        ASSERT_LE(registry->count(), bound);
+        ASSERT_NE(registry->node(id), nullptr) << "after " << made << " made-up nodes";
+        ASSERT_EQ(engine->controller()->routesFor(0).size(), 1u) << "after " << made;
+    }
+    EXPECT_GT(made, bound);
+    // Nothing was sent to it: the link alone kept it.
+    for (const auto& d : node.received)
+        EXPECT_NE(artnetGetOpCode(d.data()), toInt(ArtnetOpCode::dmx));
 }
 
 TEST_F(AppWiring, AConfigurationRequestSucceedsOnlyWhenTheNodeShowsTheChange) {

@@ -21,6 +21,8 @@ public:
     watchByPatchId(std::int64_t patchLocalId) const = 0;
     // Top-level fixtures of no patch that are not retired: the library.
     virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchParentFixtures() const = 0;
+    // The fixtures of every patch (those with a patch id), library fixtures left out.
+    virtual sql::WatchStream<std::vector<FixtureSnapshot>> watchPatched() const = 0;
     // The node sync's write, in one transaction: each listed fixture still patched to the
     // node port (MAC text, node-wide port index) and on another universe gets the universe
     // in its current row, nothing else changing; each is one write of the source (a user
@@ -56,6 +58,9 @@ public:
         return watchWhere(Where::isNull(QStringLiteral("parent_fixture_id")) &&
                               Where::eq(QStringLiteral("is_deprecated"), qint64(0)),
                           {});
+    }
+    sql::WatchStream<std::vector<FixtureSnapshot>> watchPatched() const override {
+        return watchWhere(Where::isNotNull(QStringLiteral("patch_id")), {});
     }
     QFuture<std::vector<int>>
     setUniverseOnNodePort(std::vector<int> localIds, QString deviceMac, int portIndex, int universe,
