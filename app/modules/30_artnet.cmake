@@ -48,6 +48,7 @@ kl_add_module(artnet
     Controllers/Network/requests/artnet_config_request_helper.h
     Controllers/Network/requests/artnet_config_request_helper.cpp
     Providers/network/discovered_nodes_provider.h
+    Providers/network/node_use.h
     Providers/network/discovered_nodes_provider.cpp
     Providers/network/node_by_mac_provider.h
     Providers/network/node_by_mac_provider.cpp

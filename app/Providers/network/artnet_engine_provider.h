@@ -15,7 +15,7 @@
 #include "Controllers/Network/udp_artnet_transport.h"
 #include "Models/Data/artnet/artnet_datagram.h"
 #include "Providers/core/state_container.h"
-#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/node_use.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -28,6 +28,7 @@
 
 namespace kl {
 
+class DiscoveredNodesNotifier;
 class PatchedFixtureLinks;
 class ArtTimeCodePacket;
 class ArtnetPollReplyPacket;
@@ -199,7 +200,7 @@ private:
     // Whether a fixture of a patch is linked to the node, or it routes a universe fixtures of
     // a patch are on: the registry keeps such a node when a flood makes room. Not what was
     // sent: a blackout of all or a refresh sends every routed universe, made-up nodes' too.
-    DiscoveredNodesNotifier::NodeUse nodeUse(const NodeId& node) const;
+    NodeUse nodeUse(const NodeId& node) const;
     void updateEngineRoutes(const Mac& mac, const ArtnetPollReplyPacket& reply,
                             const QHostAddress& sender);
     void handleShowPlayback(const Mac& mac, const QByteArray& bytes, TransportType transport);

@@ -22,6 +22,7 @@
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/node_use.h"
 
 #include <QObject>
 #include <functional>
@@ -113,11 +114,7 @@ public:
     void setLinkUpQuery(LinkUpQuery query) { _linkUp = std::move(query); }
     // What uses a UDP node, so that making room passes it by. Set by the Art-Net engine;
     // without one no node counts as used.
-    enum class NodeUse {
-        none,
-        routesPatch, // it routes a universe that fixtures of a patch are on
-        linked,      // a fixture of a patch is linked to it
-    };
+    using NodeUse = kl::NodeUse;
     using UseQuery = std::function<NodeUse(const NodeId&)>;
     void setUseQuery(UseQuery query) { _use = std::move(query); }
 
