@@ -441,7 +441,7 @@ void BM_PacingWhileNodesAnswer(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PacingWhileUploading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PacingWhileUploading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PacingWhileNodesAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 int main(int argc, char** argv) {
