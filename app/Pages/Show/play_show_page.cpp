@@ -249,7 +249,10 @@ void PlayShowPageState::refreshWaveform() {
         for (const auto& sample : waveformFor(count).samples)
             list.append(QVariantMap{{QStringLiteral("intensity"), sample.intensity},
                                     {QStringLiteral("color"), sample.color}});
-    if (list.isEmpty() && _waveformList.isEmpty()) return;
+    // The show comes again on every stored change of its records, most of them leaving its
+    // looks as they were (a save giving its scenes their server ids): the bars are redrawn only
+    // when they differ, since building them holds the UI thread past a playing show's frame.
+    if (list == _waveformList) return;
     _waveformList = std::move(list);
     emit waveformChanged();
 }

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <algorithm>
 #include <deque>
 
@@ -62,6 +63,17 @@ constexpr TableRow kTables[] = {
 constexpr const char* kLinkRoutes[] = {"fixture_group_fixture", "effects_panel_show"};
 
 enum class Failure { missing, staleFk, alreadyCreated, targetMissing, state, other };
+
+// Finishes on a later turn of the event loop of context's thread: what awaits it lets the
+// timers and events that fell due meanwhile (a playing show's next frame) run first.
+QFuture<void> nextTurn(QObject* context) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> turn = promise->future();
+    QMetaObject::invokeMethod(
+        context, [promise] { promise->finish(); }, Qt::QueuedConnection);
+    return turn;
+}
 
 } // namespace
 
@@ -267,6 +279,9 @@ QFuture<MutationUploadResult> MutationUploadNotifier::runPasses(
                 ++_state.processedMutations;
                 publish();
             }
+            // One row per turn of the event loop: when the answers of a whole window are in,
+            // landing them back to back would hold the UI thread past a show's frame.
+            co_await nextTurn(this);
         }
         auto passFlushed = flushSynced(cache);
         co_await passFlushed;

@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -177,6 +178,29 @@ TEST_F(PlayShowPageTest, PreparesPlaysAndStopsWhenCovered) {
     EXPECT_TRUE(lockout.engage("1234", false));
     EXPECT_EQ(text("lockLabel"), "Locked");
     grab("kelvora_play_show_locked.png");
+}
+
+// A save gives the show's scenes their server ids one by one, and the page gets the show again
+// after each: the bars stay as they are unless the looks changed.
+TEST_F(PlayShowPageTest, AReloadThatLeavesTheLooksKeepsTheWaveformsBars) {
+    state->showLoaded(show);
+    ASSERT_TRUE(kltest::waitFor([&] { return state->body() == "player"; }));
+    if (state->waveformWidth() <= 0) state->setWaveformWidth(700);
+    ASSERT_FALSE(state->waveformSamples().isEmpty());
+    QSignalSpy redrawn(state.get(), &PlayShowPageState::waveformChanged);
+    ShowPtr saved = show->copyWithMap({});
+    for (const RowPtr& row : saved->timelineRows) {
+        row->id += 100;
+        for (const FramePtr& frame : row->frames)
+            frame->id += 1000;
+    }
+    state->showLoaded(saved);
+    EXPECT_EQ(redrawn.count(), 0);
+
+    ShowPtr edited = saved->copyWithMap({});
+    edited->timelineRows[0]->frames[0]->duration = 6000;
+    state->showLoaded(edited);
+    EXPECT_EQ(redrawn.count(), 1);
 }
 
 TEST_F(PlayShowPageTest, ErrorsOfferRetryAndTheTextsFollowTheRules) {

@@ -5,6 +5,7 @@
 
 #include "Controllers/Database/sync/client_uuid.h"
 #include "Controllers/Database/sync/mutation_upload_service.h"
+#include "Controllers/Helpers/clock.h"
 #include "Models/Data/cloud/awaitable.h"
 
 #include <QCoreApplication>
@@ -852,6 +853,47 @@ TEST_F(ScriptedUpload, AnswersThatComeBackOutOfOrderLandInOutboxOrder) {
     EXPECT_EQ(left[0].syncAttempts, 1);
     for (size_t i = 1; i < patches.size(); ++i)
         EXPECT_TRUE(await(c.patchRepo->getServerId(patches[i])).has_value()) << i;
+}
+
+QFuture<GraphqlResponse> heldThenAnswered(QFuture<GraphqlResponse> answer, QFuture<void> gate) {
+    co_await gate;
+    co_return co_await answer;
+}
+
+// A show's frame timer is always due while the rows land: the run hands the event loop back
+// after each row, so the timer fires between every two, even when the answers of a whole
+// window come in together (the first row's held until the three behind it are answered).
+TEST_F(ScriptedUpload, RowsLandOnePerTurnSoADueTimerRunsBetweenThem) {
+    auto& c = db->c();
+    for (int i = 0; i < 8; ++i)
+        await(c.patchRepo->upsert(PatchSnapshot{.name = QStringLiteral("P%1").arg(i)},
+                                  WriteSource::user, user.uid));
+    QPromise<void> gate;
+    gate.start();
+    int answered = 0;
+    scripted->script = [&](const GraphqlRequest& r) -> std::optional<QFuture<GraphqlResponse>> {
+        if (r.operationName != QLatin1String("CreatePatch")) return std::nullopt;
+        if (createdName(r) == QLatin1String("P0"))
+            return heldThenAnswered(scripted->forward(r), gate.future());
+        return counted(scripted->forward(r), &answered, &gate);
+    };
+    auto uploader = makeScriptedUploader();
+    // The frame timer, armed again each time it fires: what the run had landed by then.
+    std::vector<int> landedAtFrame;
+    Timer frame;
+    std::function<void()> tick = [&] {
+        landedAtFrame.push_back(uploader->state().processedMutations);
+        frame = kl::clock().singleShot(Micros(0), tick);
+    };
+    frame = kl::clock().singleShot(Micros(0), tick);
+    const MutationUploadResult r = upload(*uploader);
+    frame.cancel();
+    EXPECT_EQ(r.uploaded, 8);
+    ASSERT_GE(landedAtFrame.size(), 2u);
+    int most = 0;
+    for (std::size_t i = 1; i < landedAtFrame.size(); ++i)
+        most = std::max(most, landedAtFrame[i] - landedAtFrame[i - 1]);
+    EXPECT_EQ(most, 1) << "rows landed between two turns of the event loop";
 }
 
 // The row is deleted here after its create was read for sending, before the server has it.

@@ -1,0 +1,461 @@
+// The pacing of a playing show while the UI thread is busy: a fading show on 8 universes,
+// played by the show player on the UI thread into the merge buffer and out through the
+// network worker to a node of our own on loopback, which notes when each ArtDmx arrives.
+// Meanwhile the UI thread does one long task a user starts:
+//   - BM_PacingWhileUploading: the save of 500 queued edits (20 patches, 480 fixtures) to the
+//     local cloud over HTTP, with every fixture row followed live as the DMX output's channel
+//     ranges follow it in the application;
+//   - BM_PacingWhileNodesAnswer: a round of 1,000 new nodes answering a poll at once, taken
+//     into the node registry as the application takes them.
+// Figures: the gap between two frames of one universe (every universe changes at every
+// frame), over all universes while the task runs, as a ratio to the flush interval: its
+// median, 99th percentile and worst. The plain way, a flush timer with nothing else to do,
+// gives 1 for all three; the targets are 1.5 at the 99th percentile and 3 at the worst. Also
+// the UI thread's longest stretch without an event-loop turn (ui_hold_ms, from a 1 ms probe
+// timer), which says where a gap comes from.
+//
+// Run it inside a network namespace of its own (scripts/bench.sh does):
+//   unshare -n sh -c 'ip link set lo up; ./bench_pacing'
+#include "Controllers/Database/sql/repos/repositories.h"
+#include "Controllers/Database/sql/sql_cache.h"
+#include "Controllers/Helpers/future_helpers.h"
+#include "Controllers/Helpers/logs.h"
+#include "Controllers/Network/dmx_merge_buffer.h"
+#include "Controllers/Network/engine_isolate_controller.h"
+#include "Controllers/Network/graphql_client_service.h"
+#include "Controllers/Network/transport_aware_sink.h"
+#include "Controllers/ShowPlayback/show_player_service.h"
+#include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/sync/mutation_upload_provider.h"
+#include "support/local_cloud.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_ratio.h"
+
+using namespace kl;
+using namespace std::chrono;
+
+namespace {
+
+constexpr int kFlushMs = 25;
+constexpr int kUniverses = 8;
+kltest::LocalCloud* g_cloud = nullptr;
+
+double nowMs() {
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+template <class T> T wait(QFuture<T> f) {
+    if (!f.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(f);
+        if (!f.isFinished()) loop.exec();
+    }
+    if constexpr (!std::is_void_v<T>)
+        return f.result();
+    else
+        f.waitForFinished();
+}
+
+int udpSocket(const char* address, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    int size = 8 * 1024 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &sa.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+sockaddr_in engineAddress() {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(6454);
+    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    return sa;
+}
+
+// An ArtPollReply of one bind index naming up to four output universes (Art-Net 4 offsets).
+QByteArray pollReply(int node, const std::vector<int>& swOut, int bindIndex = 1) {
+    QByteArray d(239, 0);
+    std::memcpy(d.data(), "Art-Net", 8);
+    d[9] = 0x21;
+    d[10] = 127;
+    d[13] = char(1 + node % 250);
+    d[173] = char(swOut.size());
+    for (std::size_t i = 0; i < swOut.size(); ++i) {
+        d[174 + int(i)] = char(0x80); // an output port
+        d[190 + int(i)] = char(swOut[i]);
+    }
+    std::snprintf(d.data() + 26, 17, "Node %d", node);
+    d[201] = 0x0A;
+    d[203] = char((node >> 16) & 0xFF);
+    d[204] = char((node >> 8) & 0xFF);
+    d[205] = char(node & 0xFF);
+    d[206] = 1;
+    d[211] = char(bindIndex);
+    return d;
+}
+
+// A fade on every universe: channels 1..16 of each step one level at every 25 ms frame.
+ShowPlaybackBuffer fadingShow(int seconds) {
+    ShowPlaybackBuffer b;
+    for (int u = 0; u < kUniverses; ++u) {
+        b.universes.push_back(u);
+        b.initial[u] = QByteArray(512, '\0');
+    }
+    const int frames = seconds * 1000 / kFlushMs;
+    for (int i = 0; i < frames; ++i) {
+        ShowFrame f{kFlushMs, {}};
+        for (int u = 0; u < kUniverses; ++u)
+            for (int ch = 1; ch <= 16; ++ch)
+                f.diffs.push_back({u, ch, 1 + (i + ch) % 255});
+        b.frames.push_back(std::move(f));
+    }
+    b.totalMs = frames * kFlushMs;
+    return b;
+}
+
+// The application's engine and registry, a node of our own that routes the show's universes
+// through its reply and notes every ArtDmx it receives, the show player and the UI probe.
+struct Rig {
+    std::shared_ptr<DiscoveredNodesNotifier> registry = std::make_shared<DiscoveredNodesNotifier>();
+    std::shared_ptr<ArtnetEngine> engine;
+    std::unique_ptr<TransportAwareSink> sink;
+    std::unique_ptr<DmxMergeBuffer> merge;
+    std::unique_ptr<DmxWriteBatch> batch;
+    ShowPlayerService player;
+    int nodeFd = -1;
+    std::thread receiver;
+    std::atomic<bool> receiving{true};
+    std::atomic<bool> recording{false};
+    std::mutex mutex;
+    std::map<int, std::vector<double>> arrivals; // universe -> receive times (ms)
+    QTimer probe;
+    double lastTurn = 0, worstHold = 0;
+
+    struct Net : NetworkInfo {
+        std::optional<QString> wifiIp() override { return QStringLiteral("127.0.0.1"); }
+        std::optional<QString> wifiName() override { return std::nullopt; }
+        std::vector<NetworkInterfaceInfo> interfaces() override {
+            return {{"lo", {{"127.0.0.1", "255.0.0.0"}}}};
+        }
+    };
+
+    bool start(QString* error) {
+        nodeFd = udpSocket("127.0.0.9", 6454);
+        if (nodeFd < 0) {
+            *error = QStringLiteral("cannot bind 127.0.0.9 (run in a network namespace)");
+            return false;
+        }
+        ArtnetEngine::Deps deps;
+        deps.registry = registry;
+        deps.controller = std::make_shared<EngineIsolateController>(spawnEngineThread);
+        deps.networkInfo = std::make_shared<Net>();
+        deps.preferences = [] {
+            EnginePreferences p;
+            p.bindAddress = QStringLiteral("127.0.0.1");
+            p.broadcastOverride = QStringLiteral("127.255.255.255");
+            p.flushIntervalMs = kFlushMs;
+            return p;
+        };
+        engine = std::make_shared<ArtnetEngine>(deps);
+        engine->build();
+        if (!spin([&] { return engine->isIsolateAlive(); }, 5000)) {
+            *error = QStringLiteral("the engine did not start");
+            return false;
+        }
+        // Our node answers as two nodes of four ports each on one address: the show's 8
+        // universes route to it. It answers again until they do, as a node answers every poll.
+        const auto to = engineAddress();
+        const auto answer = [&] {
+            for (int page = 0; page < 2; ++page) {
+                const QByteArray reply = pollReply(
+                    0x7FFFFE + page, {4 * page, 4 * page + 1, 4 * page + 2, 4 * page + 3});
+                ::sendto(nodeFd, reply.constData(), std::size_t(reply.size()), 0,
+                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            }
+        };
+        const auto routed = [&] {
+            for (int u = 0; u < kUniverses; ++u)
+                if (engine->controller()->routesFor(u).empty()) return false;
+            return true;
+        };
+        for (int attempt = 0; attempt < 20 && !routed(); ++attempt) {
+            answer();
+            spin(routed, 250);
+        }
+        if (!routed()) {
+            *error = QStringLiteral("the node's universes were not routed");
+            return false;
+        }
+        receiver = std::thread([this] {
+            timeval tv{0, 20000};
+            ::setsockopt(nodeFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            unsigned char buf[1024];
+            while (receiving) {
+                const ssize_t r = ::recv(nodeFd, buf, sizeof buf, 0);
+                if (r < 18 || std::memcmp(buf, "Art-Net", 8) != 0 || buf[9] != 0x50) continue;
+                const double t = nowMs();
+                if (!recording) continue;
+                std::lock_guard lock(mutex);
+                arrivals[buf[14] | (buf[15] << 8)].push_back(t);
+            }
+        });
+        sink = std::make_unique<TransportAwareSink>(engine->controller(), nullptr);
+        merge = std::make_unique<DmxMergeBuffer>(*sink);
+        player.onFrame = [this](int u, const QByteArray& d, const QByteArray& m) {
+            if (!batch) batch = std::make_unique<DmxWriteBatch>(*merge);
+            merge->setFrameSource(u, d, m);
+        };
+        player.onFlush = [this] {
+            merge->flush();
+            batch.reset();
+        };
+        player.setPlayMode(ShowPlayMode::loop);
+        player.loadBuffer(fadingShow(20));
+        player.play();
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, [this] {
+            const double t = nowMs();
+            if (lastTurn > 0) worstHold = std::max(worstHold, t - lastTurn);
+            lastTurn = t;
+        });
+        probe.start(1);
+        run(500);
+        return true;
+    }
+    template <class F> bool spin(F done, int ms) {
+        const double end = nowMs() + ms;
+        while (!done() && nowMs() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
+        return done();
+    }
+    void run(int ms) {
+        spin([] { return false; }, ms);
+    }
+    void beginRecording() {
+        {
+            std::lock_guard lock(mutex);
+            arrivals.clear();
+        }
+        lastTurn = 0;
+        worstHold = 0;
+        recording = true;
+    }
+    // The frame gaps of every universe, in ms, since beginRecording.
+    std::vector<double> endRecording() {
+        recording = false;
+        std::lock_guard lock(mutex);
+        std::vector<double> gaps;
+        for (const auto& [u, times] : arrivals)
+            for (std::size_t i = 1; i < times.size(); ++i)
+                gaps.push_back(times[i] - times[i - 1]);
+        return gaps;
+    }
+    void stop() {
+        probe.stop();
+        player.dispose();
+        receiving = false;
+        if (receiver.joinable()) receiver.join();
+        engine->dispose();
+        ::close(nodeFd);
+    }
+};
+
+void report(benchmark::State& state, std::vector<double> gaps, double hold) {
+    if (gaps.empty()) {
+        state.SkipWithError("no frame reached the node");
+        return;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const auto at = [&](double p) { return gaps[std::size_t(p * double(gaps.size() - 1))]; };
+    state.counters["gap_p50_vs_flush"] = at(0.5) / kFlushMs;
+    state.counters["gap_p99_vs_flush"] = at(0.99) / kFlushMs;
+    state.counters["gap_max_vs_flush"] = gaps.back() / kFlushMs;
+    state.counters["frames"] = double(gaps.size());
+    state.counters["ui_hold_ms"] = hold;
+    klbench::atMost(state, "gap_p99_vs_flush", 1.5);
+    klbench::atMost(state, "gap_max_vs_flush", 3);
+}
+
+// A device of the user's: its database with the queued edits and the upload run.
+struct Device {
+    QTemporaryDir dir;
+    std::unique_ptr<SqlCache> cache;
+    std::unique_ptr<MutationUploadNotifier> uploader;
+    sql::Subscription following;
+    QString uid;
+    int followed = 0;
+
+    bool open(const QString& email) {
+        registerRepositories();
+        cache = std::make_unique<SqlCache>(DatabaseOptions{.path = dir.filePath("kelvora.db")});
+        cache->init();
+        const QJsonObject j = g_cloud->signUp(email, QStringLiteral("secret1"));
+        uid = j.value("localId").toString();
+        if (uid.isEmpty()) return false;
+        auto client = std::make_shared<HttpGraphqlClient>(
+            QUrl(g_cloud->graphqlUrl()), j.value("idToken").toString(),
+            std::make_shared<QNetworkAccessManager>());
+        wait(cache->setCurrentUserId(uid));
+        MutationUploadNotifier::Services s;
+        s.client = [client] { return readyFuture(std::shared_ptr<GraphqlClient>(client)); };
+        SqlCache* raw = cache.get();
+        s.cache = [raw] { return raw; };
+        const QString u = uid;
+        s.userId = [u] { return std::optional<QString>(u); };
+        uploader = std::make_unique<MutationUploadNotifier>(std::move(s));
+        return true;
+    }
+    void write(int patches, int fixtures) {
+        std::vector<std::int64_t> patchIds;
+        for (int i = 0; i < patches; ++i)
+            patchIds.push_back(wait(cache->patchRepo->upsert(
+                PatchSnapshot{.name = QStringLiteral("Patch %1").arg(i)}, WriteSource::user, uid)));
+        for (int i = 0; i < fixtures; ++i)
+            wait(cache->fixtureRepo->upsert(
+                FixtureSnapshot{.name = QStringLiteral("Fixture %1").arg(i),
+                                .startingDmxAddress = 1 + (i % 500),
+                                .patchId = patchIds[std::size_t(i) % patchIds.size()],
+                                .universe = i % kUniverses},
+                WriteSource::user, uid));
+        // Every fixture row followed live, as the output's channel ranges follow them.
+        following = cache->fixtureRepo->watchAll().listen(
+            [this](const std::vector<FixtureSnapshot>& rows) { followed += int(rows.size()); },
+            [](const sql::SqlError&) {});
+    }
+    ~Device() {
+        following.cancel();
+        if (cache) wait(cache->db().close());
+    }
+};
+
+void BM_PacingWhileUploading(benchmark::State& state) {
+    Rig rig;
+    QString error;
+    if (!rig.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    std::vector<double> gaps;
+    double hold = 0;
+    int round = 0;
+    for (auto _ : state) {
+        Device device;
+        if (!device.open(QStringLiteral("pacing%1@example.com").arg(round++))) {
+            state.SkipWithError("sign-up failed");
+            break;
+        }
+        device.write(20, 480);
+        rig.run(200);
+        rig.beginRecording();
+        const MutationUploadResult r = wait(device.uploader->uploadAll());
+        const auto g = rig.endRecording();
+        gaps.insert(gaps.end(), g.begin(), g.end());
+        hold = std::max(hold, rig.worstHold);
+        if (r.uploaded != 500) {
+            state.SkipWithError("not every row was uploaded");
+            break;
+        }
+    }
+    rig.stop();
+    report(state, std::move(gaps), hold);
+}
+
+void BM_PacingWhileNodesAnswer(benchmark::State& state) {
+    Rig rig;
+    QString error;
+    if (!rig.start(&error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    std::vector<int> from;
+    for (int i = 0; i < 100; ++i)
+        from.push_back(udpSocket(("127.0.1." + std::to_string(1 + i)).c_str(), 0));
+    std::vector<double> gaps;
+    double hold = 0;
+    int round = 0;
+    for (auto _ : state) {
+        constexpr int kNodes = 1000;
+        const int base = 1 + round++ * kNodes;
+        rig.beginRecording();
+        std::atomic<bool> sent{false};
+        // The round arrives at once (as 1,000 nodes answer one poll), from a thread of its own.
+        std::thread peer([&] {
+            const auto to = engineAddress();
+            for (int i = 0; i < kNodes; ++i) {
+                const int n = base + i;
+                const QByteArray d = pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16});
+                ::sendto(from[std::size_t(i) % from.size()], d.constData(), std::size_t(d.size()),
+                         0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                if (i % 20 == 19) std::this_thread::sleep_for(microseconds(1000));
+            }
+            sent = true;
+        });
+        rig.spin([&] { return sent.load(); }, 20000);
+        peer.join();
+        rig.spin([&] { return int(rig.registry->udpCount()) > base + kNodes - 2; }, 3000);
+        rig.run(300);
+        const auto g = rig.endRecording();
+        gaps.insert(gaps.end(), g.begin(), g.end());
+        hold = std::max(hold, rig.worstHold);
+    }
+    for (int fd : from)
+        ::close(fd);
+    rig.stop();
+    report(state, std::move(gaps), hold);
+}
+
+} // namespace
+
+BENCHMARK(BM_PacingWhileUploading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PacingWhileNodesAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    kl::Logs::setMinVerbosity(kl::LogLevel::warn);
+    kltest::LocalCloud cloud;
+    if (!cloud.start()) {
+        std::fprintf(stderr, "local cloud: %s\n", qPrintable(cloud.error()));
+        return 1;
+    }
+    g_cloud = &cloud;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_cloud = nullptr;
+    return 0;
+}
