@@ -19,6 +19,8 @@ Item {
     property Component trailingOf
     property Component leadingWidgetBuilder
     property bool isLoading: false
+    // What an empty list says once loaded; empty: the list's own "No Results".
+    property string emptyText: ""
     property BoolValueNotifier multiSelectModeNotifier: null
     property var selectedList: []
     property color listItemColor: KLColors.blackBackground
@@ -57,7 +59,7 @@ Item {
             anchors.centerIn: parent
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: listState.emptyText
+            text: root.emptyText !== "" ? root.emptyText : listState.emptyText
             color: "white"
             font: KLTextStyles.boldWhite.font
             fontSizeMode: Text.HorizontalFit

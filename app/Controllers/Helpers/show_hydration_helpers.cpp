@@ -62,10 +62,26 @@ QString sharedLookName(const QString& text) {
     return names.share(text);
 }
 
-EffectPtr flatEffect(const EffectSnapshot& s) {
+// Whether a stored look that gave no values holds none (no text, blank, an empty list) rather
+// than text that no longer reads; asked only of looks without values, so a long show's read
+// does not parse its looks twice.
+bool lookReads(const std::optional<QString>& text) {
+    if (!text || text->trimmed().isEmpty()) return true;
+    try {
+        const auto doc = json::tryParseText(text->toStdString());
+        if (!doc) return false;
+        buildChannelUpdateListFromDatabase(*doc);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+EffectPtr flatEffect(const EffectSnapshot& s, bool* unreadable) {
     // A stored "generic" effect opens as the editor that can show it: colour when it sets a
     // "color" channel, sliders otherwise.
     ChannelUpdates updates = decodeChannelUpdates(s.channelUpdates);
+    if (updates.empty() && unreadable && !lookReads(s.channelUpdates)) *unreadable = true;
     const QString type = sharedKind(Effect::resolveType(s.type, updates));
     auto e = Effect::make(s.localId, sharedLookName(s.name), type, std::move(updates), s.duration);
     e->localId = s.localId;
@@ -73,22 +89,24 @@ EffectPtr flatEffect(const EffectSnapshot& s) {
 }
 
 // `path` holds the sequences being built above this one: a stored cycle ends there.
-EffectPtr hydrate(const EffectSnapshot& s, const EffectIndex& index, std::set<int>& path) {
-    auto e = flatEffect(s);
+EffectPtr hydrate(const EffectSnapshot& s, const EffectIndex& index, std::set<int>& path,
+                  bool* unreadable) {
+    auto e = flatEffect(s, unreadable);
     e->sequenceIndex = s.sequenceIndex;
     if (s.type == kSequence) {
         std::vector<EffectPtr> children;
         if (path.insert(s.localId).second) {
             for (const auto* child : index.childrenOf(s.localId))
-                children.push_back(hydrate(*child, index, path));
+                children.push_back(hydrate(*child, index, path, unreadable));
             path.erase(s.localId);
         }
         e->sequenceList = std::move(children);
     }
     if (s.fadeFromLocalId)
-        if (const auto* f = index.byId(*s.fadeFromLocalId)) e->fadeFrom = flatEffect(*f);
+        if (const auto* f = index.byId(*s.fadeFromLocalId))
+            e->fadeFrom = flatEffect(*f, unreadable);
     if (s.fadeToLocalId)
-        if (const auto* f = index.byId(*s.fadeToLocalId)) e->fadeTo = flatEffect(*f);
+        if (const auto* f = index.byId(*s.fadeToLocalId)) e->fadeTo = flatEffect(*f, unreadable);
     return e;
 }
 
@@ -130,9 +148,26 @@ FixturePtr hydrateFixture(const FixtureSnapshot& s, const std::unordered_map<int
 
 } // namespace
 
-EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects) {
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects,
+                                     bool* unreadable) {
     std::set<int> path;
-    return hydrate(snapshot, effects, path);
+    return hydrate(snapshot, effects, path, unreadable);
+}
+
+QString unreadableLookMessage() {
+    return QStringLiteral("Its look can no longer be read.");
+}
+
+QString unreadableSceneIn(const ShowData& show) {
+    for (const auto& row : show.timelineRows) {
+        if (!row) continue;
+        for (const auto& f : row->frames)
+            if (f && !f->isPlaceholder && f->errorMessage)
+                return QStringLiteral("The scene \"%1\" in the row \"%2\" has a look that can "
+                                      "no longer be read, so it would play as darkness.")
+                    .arg(f->name, row->name);
+    }
+    return {};
 }
 
 EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot,
@@ -297,13 +332,22 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         for (std::size_t i = from; i < to; ++i) {
             const TimelineFrameSnapshot& f = *scenes[i];
             const auto* e = effects.byId(f.effectLocalId);
-            EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects)
+            bool unreadable = false;
+            EffectPtr effect = e ? hydrateEffectFromSnapshots(*e, effects, &unreadable)
                                  : Effect::generatePlaceholder(f.duration);
             auto frame = std::make_shared<TimelineFrameData>(
                 f.localId, f.name, effect, false, f.layoutIndex, f.duration, std::nullopt,
                 std::nullopt, f.localId, f.timelineRowLocalId,
                 options.presetLinks ? f.sourcePresetLocalId : std::nullopt);
             frame->updatedOn = f.updatedOn ? *f.updatedOn : now;
+            // Loaded all the same, so that it can be edited or deleted; what plays it says so.
+            if (unreadable) {
+                frame->errorMessage = unreadableLookMessage();
+                Logs::warn.print(QStringLiteral("Scene %1 of show %2 has an unreadable look")
+                                     .arg(f.localId)
+                                     .arg(showLocalId),
+                                 {.name = QStringLiteral("ShowHydration")});
+            }
             built[i] = std::move(frame);
         }
     });

@@ -73,7 +73,10 @@ private:
 
 // The stored channel-updates text as values; unreadable text gives none (never fails).
 ChannelUpdates decodeChannelUpdates(const std::optional<QString>& text);
-EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects);
+// `unreadable`, when given, is set when a stored look of the effect (its own, a step's or a
+// fade end's) holds text that no longer reads: that part comes without its values.
+EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot, const EffectIndex& effects,
+                                     bool* unreadable = nullptr);
 EffectPtr hydrateEffectFromSnapshots(const EffectSnapshot& snapshot,
                                      const std::vector<EffectSnapshot>& all);
 
@@ -84,6 +87,13 @@ PatchPtr loadPatchIn(const ShowStore& store, int patchLocalId);
 struct HydrateOptions {
     bool presetLinks = false; // frames keep their source preset (the timeline editor's load)
 };
+// What a scene whose stored look no longer reads carries as its errorMessage: it would play
+// as darkness, so the pages that play it say so (see unreadableSceneIn).
+QString unreadableLookMessage();
+// The first scene of the show whose look no longer reads, as a sentence for the user naming
+// the scene and its row; empty when there is none.
+QString unreadableSceneIn(const ShowData& show);
+
 // The show with its rows linked to `patch`, balanced; null when the show is not stored.
 ShowPtr hydrateShowIn(const ShowStore& store, const PatchPtr& patch, int showLocalId,
                       HydrateOptions options = {});

@@ -262,24 +262,34 @@ SinglePatchPageState* makeSinglePatchState(ProviderContainer& c, int patchId, co
                      pushRoute(QStringLiteral("single-effects-panel"), {{"panelId", id}});
                  }},
             st));
+    // A stream that another page keeps (the patch page this one replaces, still going as the
+    // menu opens this one) has its rows already and tells of no change until the next write:
+    // each list takes what its stream holds now, and then each change.
+    const auto follow = [st](SnapshotStreamNotifier* stream, auto take) {
+        QObject::connect(stream, &SnapshotStreamNotifier::changed, st, take);
+        take();
+    };
     auto* shows = watchFor(st, c, showSnapshotsForPatchProvider(patchId));
-    QObject::connect(shows, &SnapshotStreamNotifier::changed, st, [st, shows] {
+    follow(shows, [st, shows] {
+        if (!shows->value()) return; // still loading: its first rows come as a change
         QVariantList rows;
-        for (const auto& sh : shows->value().value_or(std::vector<ShowSnapshot>{}))
+        for (const auto& sh : *shows->value())
             rows.push_back(QVariantMap{{"id", qint64(sh.localId)}, {"name", sh.name}});
         st->setShows(rows);
     });
     auto* panels = watchFor(st, c, queuePlaybackPanelsByPatchStreamProvider(patchId));
-    QObject::connect(panels, &SnapshotStreamNotifier::changed, st, [st, panels] {
+    follow(panels, [st, panels] {
+        if (!panels->value()) return;
         QVariantList rows;
-        for (const auto& p : panels->value().value_or(std::vector<QueuePlaybackPanelSnapshot>{}))
+        for (const auto& p : *panels->value())
             rows.push_back(QVariantMap{{"id", qint64(p.localId)}, {"name", p.name}});
         st->setPanels(rows);
     });
     auto* queues = watchFor(st, c, effectsPanelsByPatchStreamProvider(patchId));
-    QObject::connect(queues, &SnapshotStreamNotifier::changed, st, [st, queues] {
+    follow(queues, [st, queues] {
+        if (!queues->value()) return;
         QVariantList rows;
-        for (const auto& q : queues->value().value_or(std::vector<EffectsPanelSnapshot>{}))
+        for (const auto& q : *queues->value())
             if (q.type == QLatin1String("show-queue"))
                 rows.push_back(QVariantMap{{"id", qint64(q.localId)}, {"name", q.name}});
         st->setQueues(rows);

@@ -1,6 +1,7 @@
 #include "Pages/Show/play_show_page.h"
 
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/show_hydration_helpers.h"
 #include "Controllers/ShowPlayback/playback_lockout.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Providers/views/show_player_provider.h"
@@ -34,6 +35,15 @@ PlayShowPageState::~PlayShowPageState() {
 }
 
 void PlayShowPageState::showLoaded(ShowPtr show) {
+    // A scene whose look no longer reads would play as darkness: the page says which, and its
+    // Retry reads the show again once it has been mended or the scene deleted.
+    if (show)
+        if (const QString damaged = unreadableSceneIn(*show); !damaged.isEmpty()) {
+            _show.reset();
+            _waveform.reset();
+            showFailed(damaged);
+            return;
+        }
     _loaded = true;
     _missing = !show;
     _loadError.reset();

@@ -611,8 +611,23 @@ void TimelinePageState::rebuildRows() {
 FramePtr TimelinePageState::findFrame(int frameId, int rowId) const {
     const RowPtr r = findRow(rowId);
     if (!r) return nullptr;
+    // A scene made in this visit is drawn with its provisional id and takes its stored id in
+    // place once stored, without the rows being drawn again: its card still names the first.
+    const TimelineEditorNotifier* ed = editor();
+    const int now = ed ? ed->currentFrameId(frameId) : frameId;
     for (const auto& f : r->frames)
-        if (f->id == frameId && !f->isPlaceholder) return f;
+        if ((f->id == frameId || f->id == now) && !f->isPlaceholder) return f;
+    return nullptr;
+}
+
+FramePtr TimelinePageState::draggedFrame(int frameId, int rowId) const {
+    if (FramePtr f = findFrame(frameId, rowId)) return f;
+    // A drop that finds no scene must not look as if it had been taken.
+    Logs::warn.print(
+        QStringLiteral("Dropped scene %1 of row %2 is not on the timeline").arg(frameId).arg(rowId),
+        {.name = QStringLiteral("Timeline")});
+    if (_s.toast)
+        _s.toast(QStringLiteral("This scene is no longer on the timeline."), QColor(Qt::black));
     return nullptr;
 }
 
@@ -778,6 +793,7 @@ bool TimelinePageState::trashAccepts(int dragFrameId, int dragRowId) const {
 
 void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, int rowId,
                                    const QString& label) {
+    if (!draggedFrame(dragFrameId, dragRowId)) return;
     if (!cardAccepts(dragFrameId, dragRowId, frameId, rowId)) return;
     const FramePtr dragged = findFrame(dragFrameId, dragRowId);
     const RowPtr row = findRow(rowId);
@@ -797,7 +813,7 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
 }
 
 void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId) {
-    const FramePtr dragged = findFrame(dragFrameId, dragRowId);
+    const FramePtr dragged = draggedFrame(dragFrameId, dragRowId);
     const RowPtr row = findRow(rowId);
     if (!dragged || !row) return;
     const int n = int(std::count_if(row->frames.begin(), row->frames.end(),
@@ -814,11 +830,13 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
 }
 
 void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
-    if (!trashAccepts(dragFrameId, dragRowId)) return;
+    const FramePtr dragged = draggedFrame(dragFrameId, dragRowId);
+    if (!dragged || !trashAccepts(dragFrameId, dragRowId)) return;
+    // By the id the scene holds now: the card may name the one it had before it was stored.
     if (_sequence)
-        _sequence->removeFrame(dragFrameId, dragRowId);
+        _sequence->removeFrame(dragged->id, dragRowId);
     else
-        _editor->removeFrame(dragFrameId, dragRowId);
+        _editor->removeFrame(dragged->id, dragRowId);
 }
 
 void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,

@@ -267,6 +267,8 @@ private:
     void settleZoom();
     timeline::Window displayedWindow() const;
     FramePtr findFrame(int frameId, int rowId) const;
+    // The scene a drop names; none (and the user is told) when it is not on the timeline.
+    FramePtr draggedFrame(int frameId, int rowId) const;
     // A scene built from a preset card goes into the row (the show's, or the sequence's).
     void addPresetScene(const FramePtr& scene, int position, int rowId);
     RowPtr findRow(int rowId) const;

@@ -115,6 +115,10 @@ public:
     Q_INVOKABLE void removeRow(int rowId) { deleteRow(rowId); }
     Q_INVOKABLE void emptyRow(int rowId) { clearRow(rowId); }
 
+    // A frame id as the held show names it now: a scene drawn (or dragged) before its first
+    // step had stored it still carries its provisional id, and has its stored id since.
+    int currentFrameId(int frameId) const { return currentId(frameId); }
+
     // Equal channel values ignoring name case and order (addresses and animations ignored).
     static bool channelValuesEqual(const ChannelUpdates& a, const ChannelUpdates& b);
 

@@ -99,6 +99,66 @@ TEST(PatchShowsTab, OpensCreatesAndDeletesShowsThroughTheShowList) {
     AppNavigator::setInstance(nullptr);
 }
 
+// Menu -> Stage from the play-show page: the menu pops to the first page and opens the patch
+// page anew while the one it replaces (and its show list) still goes. The new page's Shows tab
+// shows the show's row with its Shows/Queues bar, and never the empty list's text beside it.
+TEST(PatchShowsTab, APatchPageOpenedFromTheMenuOverItsOwnShowsShowsThemOnce) {
+    kltest::ShowDb db;
+    auto user = std::make_shared<CurrentUserIdNotifier>();
+    user->setUserId("user-1");
+    ProviderContainer container;
+    container.overrideValue(sqlCacheProvider,
+                            std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {}));
+    container.overrideValue(currentUserIdProvider, user);
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    const int alpha = int(db.show(db.patchId, "Alpha", 77));
+
+    auto* first = makeSinglePatchState(container, db.patchId, "Stage", nullptr);
+    {
+        kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", first);
+        ASSERT_NE(view.page, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return first->patch() && first->hasFixtures(); }));
+        first->selectTab(1);
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return findVisible(view.page, QStringLiteral("showButtons-%1").arg(alpha)) != nullptr;
+        }));
+    }
+    // The row's play button opened the play-show page (a page this suite does not build).
+    nav.push("play-show", QUrl(), RouteKind::slideLeft);
+    // Menu -> Stage: back to the first page, and the patch page pushed again; the page it
+    // replaces goes once the stack's transition is over.
+    nav.popToFirst();
+    first->deleteLater();
+    auto* again = makeSinglePatchState(container, db.patchId, "Stage", nullptr);
+    const QSize sizes[] = {{1280, 720}, {1900, 1060}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        kltest::PageView view("qrc:/Pages/Patch/SinglePatchPage.qml", again);
+        ASSERT_NE(view.page, nullptr);
+        view.window.resize(size);
+        view.page->setSize(size);
+        ASSERT_TRUE(kltest::waitFor([&] { return again->patch() && again->hasFixtures(); }));
+        again->selectTab(1);
+        ASSERT_TRUE(kltest::waitFor([&] {
+            return findVisible(view.page, QStringLiteral("showButtons-%1").arg(alpha)) != nullptr;
+        }));
+        kltest::waitFor([] { return false; }, 200);
+        view.grab(QStringLiteral("kelvora_patch_shows_from_menu_%1x%2.png")
+                      .arg(size.width())
+                      .arg(size.height()));
+        EXPECT_EQ(again->shows().size(), 2); // the store's first show and Alpha
+        auto* bar = findVisible(view.page, "showsSubTabBar");
+        ASSERT_NE(bar, nullptr) << "the Shows/Queues bar is hidden";
+        EXPECT_GT(bar->height(), 0);
+        for (auto* label : view.page->findChildren<QQuickItem*>())
+            if (label->isVisible() && label->property("text").toString().contains("any shows yet"))
+                ADD_FAILURE() << "the empty list's text shows beside the show's row";
+    }
+    delete again;
+    AppNavigator::setInstance(nullptr);
+}
+
 // A show list that cannot be read says so, where an empty list would tell the user that the
 // patch has no shows.
 TEST(PatchShowsTab, AShowListThatCannotBeReadSaysSoInPlaceOfTheEmptyText) {

@@ -464,3 +464,63 @@ TEST_F(PlayShowPageTest, RetryLoadsTheShowAgainAndThePageFollowsItsEdits) {
     grab("kelvora_play_show_after_retry.png");
     route.reset();
 }
+
+// A scene whose stored look no longer reads (a cut text in the file) does not play as
+// darkness without a word: the page names the scene and its row in its error, the file keeps
+// what it holds, and Retry plays the show once the look has been mended.
+TEST_F(PlayShowPageTest, AShowWithAnUnreadableSceneSaysWhichInsteadOfPlayingDarkness) {
+    useStore();
+    container->overrideValue(showBufferCacheProvider,
+                             std::static_pointer_cast<ShowBufferCache>(cache));
+    const QString look = db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
+                                   "drift_timeline_frames f ON f.effect_local_id = e.local_id "
+                                   "WHERE f.name = 'S2'");
+    ASSERT_FALSE(look.isEmpty());
+    const QString cut = look.left(look.size() / 2);
+    const QString damage = QStringLiteral("UPDATE drift_effects SET channel_updates = '%1' WHERE "
+                                          "local_id = (SELECT effect_local_id FROM "
+                                          "drift_timeline_frames WHERE name = 'S2')");
+    kltest::RawDb(db.path).exec(damage.arg(cut));
+    useContainerFor(engine, *container);
+    delete page;
+    page = nullptr;
+    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+    ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+    std::unique_ptr<QObject> route(c.createWithInitialProperties(
+        {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
+    auto* routeItem = qobject_cast<QQuickItem*>(route.get());
+    ASSERT_NE(routeItem, nullptr) << c.errorString().toStdString();
+    routeItem->setParentItem(window.contentItem());
+    routeItem->setSize(QSizeF(1280, 720));
+    auto* session = route->findChild<PlayShowSession*>();
+    ASSERT_NE(session, nullptr);
+    PlayShowPageState* opened = session->pageState();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "error"; }))
+        << opened->body().toStdString();
+    EXPECT_EQ(opened->errorMessage(),
+              "Could not load this show.\nThe scene \"S2\" in the row \"Front\" has a look "
+              "that can no longer be read, so it would play as darkness.");
+    grab("kelvora_play_show_unreadable_scene.png");
+    // Nothing was baked or sent, and the file holds the look as it was.
+    EXPECT_EQ(opened->show(), nullptr);
+    EXPECT_LE(slot(1, 1), 0) << "the show played";
+    EXPECT_EQ(db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
+                        "drift_timeline_frames f ON f.effect_local_id = e.local_id "
+                        "WHERE f.name = 'S2'"),
+              cut);
+
+    // Mended: Retry reads the show again and it plays.
+    kltest::RawDb(db.path).exec(damage.arg(look));
+    QQuickItem* retry = findItem(window.contentItem(), "retryButton");
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(
+        &window, Qt::LeftButton, {},
+        retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
+        << opened->body().toStdString() << " " << opened->errorMessage().toStdString();
+    opened->togglePlay();
+    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+    opened->stop();
+    route.reset();
+}

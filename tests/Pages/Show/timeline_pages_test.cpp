@@ -9,6 +9,7 @@
 #include "Controllers/Timeline/timeline_playback_service.h"
 #include "Pages/Show/Timeline/timeline_strip_parts.h"
 #include "Pages/Show/configure_show.h"
+#include "Pages/Show/editor_requests.h"
 #include "Pages/Show/show_list.h"
 #include "Pages/Show/single_show_page.h"
 #include "Pages/Show/timeline_sessions.h"
@@ -280,10 +281,87 @@ protected:
         s.blackoutUniverse = [this](int u) {
             container->read(dmxOutputServiceProvider)->blackoutUniverse(u);
         };
+        // The scene editors: the test answers their requests as an editor's Save does.
+        s.routeExists = [](const QString&) { return true; };
+        s.openEditor = [this](const QString&, const QString&, FrameEditorRequest* request) {
+            request->setParent(page.get());
+            editorRequests.push_back(request);
+        };
         page = std::make_unique<TimelinePageState>(*container, db.showId, "Show", s);
         ASSERT_TRUE(kltest::waitFor([&] { return page->body() != "loading"; }));
     }
     std::vector<std::string> stored() { return db.storedFrames(row); }
+    std::vector<QPointer<FrameEditorRequest>> editorRequests;
+
+    // A real tap on the entry of the open scene sheet labelled so.
+    void tapSheetEntry(kltest::PageView& view, const QString& label) {
+        ASSERT_NE(page->sceneSheet(), nullptr);
+        const QVariantList entries = page->sceneSheet()->entries();
+        int at = -1;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].toMap().value("label").toString() == label) at = i;
+        ASSERT_GE(at, 0) << label.toStdString();
+        kltest::waitFor([] { return false; }, 100); // the sheet slides in
+        auto* entry = item(view, QStringLiteral("sceneSheetEntry-%1").arg(at));
+        ASSERT_NE(entry, nullptr) << label.toStdString();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(entry));
+        QCoreApplication::processEvents();
+    }
+    // A colour scene made by hand: a tap on `on` (a row's empty time or a card), the sheet's
+    // entries, and the colour editor's Save; the page shows it at once.
+    void makeScene(kltest::PageView& view, QQuickItem* on, const QString& name, QColor color,
+                   bool after = false) {
+        ASSERT_NE(on, nullptr);
+        const std::size_t asked = editorRequests.size();
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(on));
+        QCoreApplication::processEvents();
+        if (after) tapSheetEntry(view, "Add Scene After");
+        tapSheetEntry(view, "Add Color Scene");
+        ASSERT_EQ(editorRequests.size(), asked + 1);
+        ASSERT_TRUE(editorRequests.back());
+        editorRequests.back()->finish(*TimelineFrameData::createColorItem(color, name, 0));
+        kltest::waitFor([] { return false; }, 100);
+    }
+    // The scene card named so, as the page draws it now (its item may still carry the id the
+    // scene had when it was drawn).
+    static QQuickItem* cardIn(QQuickItem* root, const QString& name) {
+        if (!root || !root->isVisible()) return nullptr;
+        if (root->property("kind").toString() == QLatin1String("card") &&
+            root->property("entry").toMap().value("name").toString() == name)
+            return root;
+        for (QQuickItem* c : root->childItems())
+            if (QQuickItem* f = cardIn(c, name)) return f;
+        return nullptr;
+    }
+    QQuickItem* cardNamed(kltest::PageView& view, const QString& name) {
+        return cardIn(view.page, name);
+    }
+    QStringList shownNames(int rowIndex) {
+        QStringList out;
+        for (const auto& c : page->rows()[rowIndex].toMap().value("frames").toList())
+            if (!c.toMap().value("placeholder").toBool()) out << c.toMap().value("name").toString();
+        return out;
+    }
+    // A card dragged by the mouse onto the trash can, which opens once the drag has begun.
+    void dragOntoTrash(kltest::PageView& view, QQuickItem* card) {
+        ASSERT_NE(card, nullptr);
+        const QPoint vs = centre(card);
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, vs);
+        for (int i = 1; i <= 6; ++i) {
+            QTest::mouseMove(&view.window, vs + QPoint(0, 4 * i));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(page->dragging());
+        kltest::waitFor([] { return false; }, 350);
+        auto* trash = item(view, "trash");
+        ASSERT_NE(trash, nullptr);
+        const QPoint tc = centre(trash);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(&view.window, vs + (tc - vs) * i / 8);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, tc);
+    }
 
     // One notch of a real wheel over `at`; the area reads the notches' pace from their times.
     ulong wheelStamp = 1000;
@@ -792,6 +870,108 @@ TEST_F(TimelinePageTest, AMoveWithinARowLandsWhereItWasDropped) {
     for (std::size_t i = before; i < ops.size(); ++i)
         EXPECT_EQ(ops[i].rfind("timeline_frame:", 0), 0u)
             << ops[i] << " of " << ops.size() - before;
+}
+
+// From a fresh show: scenes made by hand on the page are dragged like stored ones, once they
+// have been stored too (their cards were drawn before they had their stored ids): a move within
+// their row, a drop on the last row's card at its foot above the slider, and the trash can, on
+// screen and in the file, at two window sizes.
+TEST_F(TimelinePageTest, ScenesMadeOnThePageAreDraggedMovedAndDeleted) {
+    row = db.addRow(0, "Front");
+    const int back = db.addRow(1, "Back");
+    open();
+    ASSERT_EQ(page->body(), "rows");
+    const QSize sizes[] = {{1280, 720}, {1900, 1060}};
+    int round = 0;
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        const QString a = QStringLiteral("A%1").arg(round), b = QStringLiteral("B%1").arg(round),
+                      c = QStringLiteral("C%1").arg(round), d = QStringLiteral("D%1").arg(round);
+        ++round;
+        kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(),
+                              container.get());
+        ASSERT_NE(view.page, nullptr);
+        view.window.resize(size);
+        view.page->setSize(size);
+        kltest::waitFor([] { return false; }, 200);
+        // Three scenes in the first row, one in the last, each made on this page.
+        const std::vector<std::string> frontBefore = stored();
+        if (frontBefore.empty())
+            makeScene(view, item(view, QStringLiteral("placeholder-%1").arg(row)), a, Qt::red);
+        else
+            makeScene(view, cardNamed(view, shownNames(0).back()), a, Qt::red, true);
+        makeScene(view, cardNamed(view, a), b, Qt::green, true);
+        makeScene(view, cardNamed(view, b), c, Qt::blue, true);
+        if (db.storedFrames(back).empty())
+            makeScene(view, item(view, QStringLiteral("placeholder-%1").arg(back)), d, Qt::white);
+        else
+            makeScene(view, cardNamed(view, shownNames(1).back()), d, Qt::white, true);
+        ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+        ASSERT_EQ(stored().size(), frontBefore.size() + 3);
+        kltest::waitFor([] { return false; }, 100);
+
+        // A onto the "after" zone of B: B A C.
+        dragOntoAfterZone(view, cardNamed(view, a), cardNamed(view, b));
+        ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+        QStringList front = shownNames(0);
+        ASSERT_GE(front.size(), 3);
+        EXPECT_EQ(front.mid(front.size() - 3), (QStringList{b, a, c}));
+        auto inFile = stored();
+        ASSERT_GE(inFile.size(), 3u);
+        EXPECT_EQ(inFile[inFile.size() - 3].substr(0, inFile[inFile.size() - 3].find(':')),
+                  b.toStdString());
+        EXPECT_EQ(inFile[inFile.size() - 2].substr(0, inFile[inFile.size() - 2].find(':')),
+                  a.toStdString());
+        kltest::waitFor([] { return false; }, 100);
+
+        // C onto the last row's card D, low on its first third just above the slider: C goes
+        // before D, in that row.
+        QQuickItem* from = cardNamed(view, c);
+        QQuickItem* target = cardNamed(view, d);
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(target, nullptr);
+        const QPoint start = centre(from);
+        const QPoint aim =
+            target->mapToScene(QPointF(target->width() / 6, target->height() - 6)).toPoint();
+        const std::size_t backBefore = db.storedFrames(back).size();
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 12; ++i) {
+            QTest::mouseMove(&view.window, start + (aim - start) * i / 12);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(page->dragging());
+        kltest::waitFor([] { return false; }, 350); // the trash can opens
+        QTest::mouseMove(&view.window, aim + QPoint(1, 0));
+        QCoreApplication::processEvents();
+        if (round == 1) view.grab("kelvora_timeline_new_scene_dragging.png", 0);
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, aim + QPoint(1, 0));
+        ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+        const QStringList last = shownNames(1);
+        ASSERT_GE(last.size(), 2);
+        EXPECT_EQ(last.mid(last.size() - 2), (QStringList{c, d}));
+        EXPECT_FALSE(shownNames(0).contains(c));
+        const auto backNow = db.storedFrames(back);
+        ASSERT_EQ(backNow.size(), backBefore + 1);
+        EXPECT_EQ(backNow[backNow.size() - 2],
+                  c.toStdString() + ":" + std::to_string(backNow.size() - 2));
+        kltest::waitFor([] { return false; }, 100);
+
+        // B onto the trash can: gone from the screen and the file.
+        const int total = db.storedCount("drift_timeline_frames");
+        dragOntoTrash(view, cardNamed(view, b));
+        ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+        EXPECT_FALSE(shownNames(0).contains(b));
+        EXPECT_EQ(db.storedCount("drift_timeline_frames"), total - 1);
+        EXPECT_EQ(cardNamed(view, b), nullptr);
+        EXPECT_FALSE(page->dragging());
+        kltest::waitFor([] { return false; }, 100);
+        view.grab(QStringLiteral("kelvora_timeline_new_scenes_%1x%2.png")
+                      .arg(size.width())
+                      .arg(size.height()),
+                  0);
+    }
+    for (const auto& t : toasts)
+        ADD_FAILURE() << "toast: " << t.text.toStdString();
 }
 
 // The trash can opens while a card is dragged without taking the rows' room: a drop on the

@@ -432,8 +432,10 @@ TEST_F(TimelineSheets, TheCategoryPageSearchesSelectsAndSavesAPreset) {
     for (const auto& r : select.rows())
         names << r.toMap().value("name").toString();
     EXPECT_EQ(names, (QStringList{"Washes", "Color"}));
+    // Nothing matches: the list says so, and the spinner is for loading only.
     select.setSearchText("nothing like it");
-    EXPECT_TRUE(select.showProgress());
+    EXPECT_FALSE(select.showProgress());
+    EXPECT_EQ(select.emptyText(), "No presets match \"nothing like it\"");
     select.setSearchText("");
     select.selectCategory("Gobos");
     EXPECT_TRUE(closed);
@@ -488,6 +490,61 @@ TEST_F(TimelineSheets, TheCategoryPageSearchesSelectsAndSavesAPreset) {
                             .arg((*answer)->id)),
               "1500");
     EXPECT_TRUE(has(outbox(), "effect_preset:create"));
+}
+
+// On an account without presets the strip's search opens "All Categories" with a spinner only
+// while the categories are read; then the list says there are none, whatever is typed, at two
+// window sizes (a search that matches nothing among presets says so: see above).
+TEST_F(TimelineSheets, TheCategoryPageOfAnAccountWithoutPresetsSaysItIsEmpty) {
+    twoRows();
+    auto page = openPage();
+    kltest::PageView timeline("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(),
+                              container.get());
+    ASSERT_NE(timeline.page, nullptr);
+    kltest::waitFor([] { return false; }, 200);
+    auto* search = find(timeline.page, "presetSearchButton");
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(&timeline.window, Qt::LeftButton, {}, centre(search));
+    ASSERT_FALSE(pushed.empty());
+    ASSERT_EQ(pushed.back().first, "select-preset-category");
+    QObject* request = pushed.back().second;
+    pushed.pop_back(); // the page adopts it
+    TimelinePresetsCategoryListState state(*container, request, [] {});
+    ASSERT_TRUE(kltest::waitFor([&] { return !state.showProgress(); }));
+    EXPECT_TRUE(state.rows().isEmpty());
+    EXPECT_EQ(state.emptyText(), "No presets yet");
+
+    const QSize sizes[] = {{1280, 720}, {1900, 1060}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        state.setSearchText("");
+        kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePresetsCategoryList.qml", &state,
+                              container.get());
+        ASSERT_NE(view.page, nullptr);
+        view.window.resize(size);
+        view.page->setSize(size);
+        kltest::waitFor([] { return false; }, 200);
+        const auto visible = [&](const QString& name) {
+            auto* i = find(view.page, name);
+            return i && i->isVisible();
+        };
+        EXPECT_FALSE(visible("list-spinner"));
+        ASSERT_TRUE(visible("list-empty"));
+        EXPECT_EQ(find(view.page, "list-empty")->property("text").toString(), "No presets yet");
+        view.grab(QStringLiteral("kelvora_preset_categories_none_%1x%2.png")
+                      .arg(size.width())
+                      .arg(size.height()));
+        // Typed into the search field by hand: still none at all, and no spinner.
+        auto* field = find(view.page, "searchField");
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(field));
+        for (const char k : std::string("wash"))
+            QTest::keyClick(&view.window, k);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state.searchText(), "wash");
+        EXPECT_FALSE(visible("list-spinner"));
+        EXPECT_EQ(find(view.page, "list-empty")->property("text").toString(), "No presets yet");
+    }
 }
 
 // ---- multiple selection ----

@@ -261,8 +261,10 @@ Item {
                                         } else if (at.kind === "placeholder") {
                                             page.pageState.tapPlaceholder(rowItem.rowId)
                                         } else {
+                                            // 0: no part; a scene not stored yet has a
+                                            // provisional id below 0.
                                             const id = at.partAt(mouse.x - at.x)
-                                            if (id > 0)
+                                            if (id !== 0)
                                                 page.pageState.tapScene(id, rowItem.rowId)
                                         }
                                     }

@@ -67,8 +67,8 @@ Rectangle {
             id: body
             width: parent.width
             spacing: 12
-            // The shared list: its spinner while nothing matches (or nothing is read yet); a
-            // tap on a row or on its arrow chooses the category.
+            // The shared list: its spinner while the categories are read, then what an empty
+            // list means; a tap on a row or on its arrow chooses the category.
             ModifiedList {
                 id: categories
                 objectName: "categoryList"
@@ -76,6 +76,7 @@ Rectangle {
                 height: page.pageState.saveMode ? Math.max(1, items.length) * 81 + 60 : scroller.height
                 items: page.pageState.rows
                 isLoading: page.pageState.showProgress
+                emptyText: page.pageState.emptyText
                 titleOf: function(row) { return row.name }
                 subtitleOf: function(row) { return row.subtitle }
                 onItemTapped: (row) => page.pageState.selectCategory(row.name)

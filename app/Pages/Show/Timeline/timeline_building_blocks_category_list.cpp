@@ -36,9 +36,16 @@ TimelinePresetsCategoryListState::~TimelinePresetsCategoryListState() = default;
 
 // A change that keeps the number of categories does not reach an open page.
 void TimelinePresetsCategoryListState::takeCategories() {
-    if (!_list->hasData()) return;
+    if (!_list->hasData()) {
+        // Loading, or failed: the list stays as it is, and a failure before the first read
+        // takes the spinner's place.
+        if (!_loaded) emit changed();
+        return;
+    }
     const auto& data = _list->categories();
-    if (!_categories.empty() && _categories.size() == data.size()) return;
+    const bool first = !_loaded;
+    _loaded = true;
+    if (!first && !_categories.empty() && _categories.size() == data.size()) return;
     _categories = data;
     _filtered = _search.isEmpty() ? _categories : search(_categories, _search);
     emit changed();
@@ -57,6 +64,17 @@ TimelinePresetsCategoryListState::search(const std::vector<PresetCategoryPtr>& a
         if (hit) out.push_back(c);
     }
     return out;
+}
+
+bool TimelinePresetsCategoryListState::showProgress() const {
+    return !_loaded && !_list->hasError();
+}
+
+QString TimelinePresetsCategoryListState::emptyText() const {
+    if (!_loaded && _list->hasError())
+        return QStringLiteral("Could not load the presets.\n") + _list->error();
+    if (_categories.empty()) return QStringLiteral("No presets yet");
+    return QStringLiteral("No presets match \"") + _search + QStringLiteral("\"");
 }
 
 QVariantList TimelinePresetsCategoryListState::rows() const {

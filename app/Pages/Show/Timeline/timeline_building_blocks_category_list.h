@@ -28,7 +28,10 @@ class TimelinePresetsCategoryListState : public QObject {
     Q_PROPERTY(bool saveMode READ saveMode CONSTANT)
     // {name, subtitle}
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The spinner while the categories load; once they have, an empty list says why it is
+    // empty (emptyText).
     Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(QString presetName READ presetName WRITE setPresetName NOTIFY changed)
     Q_PROPERTY(QString frameTime READ frameTime WRITE setFrameTime NOTIFY changed)
@@ -46,7 +49,9 @@ public:
 
     bool saveMode() const { return _create != nullptr; }
     QVariantList rows() const;
-    bool showProgress() const { return _filtered.empty(); }
+    bool showProgress() const;
+    // "No presets yet", that nothing matches the search, or that the presets could not be read.
+    QString emptyText() const;
     QString searchText() const { return _search; }
     void setSearchText(const QString& text);
     QString presetName() const { return _presetName; }
@@ -85,6 +90,7 @@ private:
     Watch<EffectPresetCategoryListNotifier> _list;
     std::vector<PresetCategoryPtr> _categories;
     std::vector<PresetCategoryPtr> _filtered;
+    bool _loaded = false; // the categories have been read once
     QString _search, _presetName, _frameTime, _category;
     bool _setFrameTime = false;
     QString _nameError, _categoryError;
