@@ -25,7 +25,7 @@ it. The JSON of every run is kept in $BUILD_DIR/bench-results/.
                   earlier results are replaced and the other programs' kept
   --no-build      run an existing build
   --report        build and run nothing: print the figures of the last run's results
-  --markdown      print the figures that have a target as a Markdown table (the README's)
+  --markdown      print the figures that have a target as a Markdown table (bench/RESULTS.md's)
   --help          print this and exit
 
 Environment: BUILD_DIR (build folder), JOBS (compile jobs).

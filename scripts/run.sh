@@ -76,6 +76,11 @@ while (($#)); do
       case "$INSTANCE" in
         ""|.*|*[!A-Za-z0-9._-]*) echo "--instance: a name of letters, digits, '.', '_' and '-'" >&2; exit 2 ;;
       esac
+      # The name becomes a folder: refuse one no file system takes now, not after the build.
+      if [ "${#INSTANCE}" -gt 255 ]; then
+        echo "--instance: a name of at most 255 characters (a folder's longest name), not ${#INSTANCE}" >&2
+        exit 2
+      fi
       ;;
     --cloud-settings)
       [ $# -ge 2 ] || { echo "--cloud-settings needs a file" >&2; exit 2; }

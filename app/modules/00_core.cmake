@@ -9,6 +9,8 @@ kl_add_module(core
     Controllers/Helpers/clock.cpp
     Controllers/Helpers/cloud_url.h
     Controllers/Helpers/cloud_url.cpp
+    Controllers/Helpers/cpu_count.h
+    Controllers/Helpers/cpu_count.cpp
     Controllers/Helpers/future_guard.h
     Controllers/Helpers/future_guard.cpp
     Controllers/Helpers/future_helpers.h

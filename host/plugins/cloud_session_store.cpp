@@ -1,5 +1,7 @@
 #include "cloud_session_store.h"
 
+#include "kl_replace_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,31 +9,11 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSession, "kelvora.cloud.session")
 
 namespace kl::host::cloud {
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 SessionStore::SessionStore(QString path) : _path(std::move(path)) {}
 
@@ -86,24 +68,14 @@ bool SessionStore::save(const StoredSession& s) const {
     o[QStringLiteral("refreshToken")] = s.refreshToken;
     const QByteArray data = QJsonDocument(o).toJson(QJsonDocument::Compact);
 
-    // The temporary file is made 0600 from its first byte; a file or link left at its name
-    // is removed first, so the open cannot follow a link elsewhere.
-    const QByteArray tmp = QFile::encodeName(file + QStringLiteral(".tmp"));
-    ::unlink(tmp.constData());
-    const int fd =
-        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        qCWarning(lcSession) << "the session file cannot be written in" << dir;
+    // Made 0600 from its first byte; a link in place of the file is replaced, never written
+    // through, as the preferences are.
+    QString why;
+    if (!replaceFileWith(file, data, S_IRUSR | S_IWUSR, &why)) {
+        qCWarning(lcSession) << "the session file cannot be written in" << dir << ":" << why;
         return false;
     }
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.constData(), QFile::encodeName(file).constData()) == 0;
-    if (!ok) {
-        ::unlink(tmp.constData());
-        qCWarning(lcSession) << "the session file cannot be written in" << dir;
-    }
-    return ok;
+    return true;
 }
 
 void SessionStore::remove() const {

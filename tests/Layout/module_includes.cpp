@@ -55,14 +55,56 @@ std::string ownerOf(const ModuleManifest& m, const std::string& rel) {
     return {};
 }
 
-std::vector<std::string> includesOf(const fs::path& file) {
-    static const std::regex re(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<std::string> out;
+struct Include {
+    std::string name;
+    bool angled = false;
+};
+
+std::vector<Include> includesOf(const fs::path& file) {
+    static const std::regex re(R"re(^\s*#\s*include\s*([<"])([^">]+)[">])re");
+    std::vector<Include> out;
     std::ifstream in(file);
     std::string line;
     std::smatch match;
     while (std::getline(in, line))
-        if (std::regex_search(line, match, re)) out.push_back(match[1]);
+        if (std::regex_search(line, match, re)) out.push_back({match[2], match[1] == "<"});
+    return out;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+// The Qt module ("Quick", "Qml", "QuickControls2") whose header an include names, or empty for
+// any other. Qt's include root comes with Qt Core, so <QtQuick/QQuickItem> and <QQuickItem>
+// compile in a module that does not link Qt Quick once anything above links it: only the
+// module's own declaration can say whether it may.
+std::string qtUiModuleOf(const std::string& include) {
+    const auto slash = include.find('/');
+    const std::string dir = slash == std::string::npos ? "" : include.substr(0, slash);
+    const std::string name = slash == std::string::npos ? include : include.substr(slash + 1);
+    for (const std::string& part : {dir, name}) {
+        if (startsWith(part, "QtQuickControls2") || startsWith(part, "QQuickStyle") ||
+            startsWith(part, "qquickstyle"))
+            return "QuickControls2";
+        if (startsWith(part, "QtQuick") || startsWith(part, "QQuick") || startsWith(part, "qquick"))
+            return "Quick";
+        if (startsWith(part, "QtQml") || startsWith(part, "QQml") || startsWith(part, "QJS") ||
+            startsWith(part, "qqml") || startsWith(part, "qjs"))
+            return "Qml";
+    }
+    return {};
+}
+
+// The Qt modules a module may include: those it and its dependencies declare, with what each
+// brings (Qt Quick Controls brings Qt Quick, which brings Qt Qml).
+std::set<std::string> qtReachable(const ModuleManifest& m, const std::set<std::string>& modules) {
+    std::set<std::string> out;
+    for (const auto& module : modules)
+        if (auto q = m.qt.find(module); q != m.qt.end())
+            out.insert(q->second.begin(), q->second.end());
+    if (out.count("QuickControls2")) out.insert("Quick");
+    if (out.count("Quick")) out.insert("Qml");
     return out;
 }
 
@@ -96,7 +138,16 @@ std::vector<std::string> checkIncludes(const fs::path& appRoot, const ModuleMani
             continue;
         }
         const auto allowed = reachable(m, module);
-        for (const auto& inc : includesOf(entry.path())) {
+        const auto qtAllowed = qtReachable(m, allowed);
+        for (const auto& [inc, angled] : includesOf(entry.path())) {
+            if (const std::string qt = qtUiModuleOf(inc); !qt.empty()) {
+                if (!qtAllowed.count(qt))
+                    problems.push_back(rel + " (" + module + ") includes " +
+                                       (angled ? "<" + inc + ">" : "\"" + inc + "\"") + " of Qt " +
+                                       qt + ", which " + module + " does not link");
+                continue;
+            }
+            if (angled) continue; // a system or library header, never the application's
             fs::path target;
             for (const fs::path& base : {root, entry.path().parent_path()}) {
                 if (fs::exists(base / inc)) {

@@ -25,8 +25,10 @@ struct ModuleManifest {
 // folder).
 ModuleManifest parseManifest(const std::string& text);
 
-// One line per include that crosses into an undeclared module, and per source file under
-// appRoot that no module owns (appRoot/entry is the shared library's own and exempt).
+// One line per include that crosses into an undeclared module, per include of a Qt Quick or
+// Qt Qml header (<QtQuick/QQuickItem>, <QQmlEngine>, "QtQml") in a module that neither links
+// that Qt module nor depends on one that does, and per source file under appRoot that no module
+// owns (appRoot/entry is the shared library's own and exempt).
 std::vector<std::string> checkIncludes(const std::filesystem::path& appRoot,
                                        const ModuleManifest& manifest);
 

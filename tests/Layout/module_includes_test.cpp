@@ -178,3 +178,50 @@ TEST(ModuleIncludes, AWrongIncludeIsReported) {
     EXPECT_EQ(checkIncludes(root, parseManifest(base)).size(), 2u);
     fs::remove_all(root);
 }
+
+// Qt's include root comes with Qt Core, so a Qt Quick or Qt Qml header compiles anywhere once
+// a module above links it: an engine-side module that names one, in any spelling, is reported,
+// and a module that links Qt Quick, or uses one that does, may name it.
+TEST(ModuleIncludes, AQtQuickIncludeBelowThePagesIsReported) {
+    const fs::path root = fs::temp_directory_path() / "kl_layout_qt";
+    const std::string manifest = "module engine\nqt Network\nsrc Engine/engine.cpp\n"
+                                 "module view\nqt Quick\nsrc View/view.cpp\n"
+                                 "module page\ndep view\nsrc Page/page.cpp\n";
+    const struct {
+        std::string include;
+        std::string qt; // the Qt module named, or empty when the include is fine everywhere
+    } cases[] = {
+        {"<QtQuick/QQuickItem>", "Quick"},
+        {"<QQuickWindow>", "Quick"},
+        {"<QtQuick>", "Quick"},
+        {"\"QtQuick/QQuickItem\"", "Quick"},
+        {"<QtQml/qqml.h>", "Qml"},
+        {"<QQmlEngine>", "Qml"},
+        {"<QtQml>", "Qml"},
+        {"<QJSValue>", "Qml"},
+        {"<QQuickStyle>", "QuickControls2"},
+        {"<QtNetwork/QUdpSocket>", ""},
+        {"<QQueue>", ""},
+        {"<QtCore/QJsonObject>", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        const std::string line = "#include " + c.include + "\n";
+        writeFile(root / "Engine/engine.cpp", line);
+        writeFile(root / "View/view.cpp", c.qt == "QuickControls2" ? "" : line);
+        writeFile(root / "Page/page.cpp", c.qt == "QuickControls2" ? "" : line);
+        const std::string problems = lines(checkIncludes(root, parseManifest(manifest)));
+        if (c.qt.empty()) {
+            EXPECT_EQ(problems, "") << c.include;
+            continue;
+        }
+        EXPECT_NE(problems.find("Engine/engine.cpp (engine) includes " + c.include + " of Qt " +
+                                c.qt + ", which engine does not link"),
+                  std::string::npos)
+            << c.include << ":\n"
+            << problems;
+        EXPECT_EQ(problems.find("View/"), std::string::npos) << c.include << ":\n" << problems;
+        EXPECT_EQ(problems.find("Page/"), std::string::npos) << c.include << ":\n" << problems;
+    }
+    fs::remove_all(root);
+}

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -829,3 +830,35 @@ TEST(CloudDocumentValues, RoundTripOfEveryKind) {
 }
 
 } // namespace
+
+// The stored session follows the preferences' rule: a link in place of the file is replaced
+// by the file, and the link's target (or a missing one) is never written through.
+TEST(SessionStoreFile, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cloud_session.json");
+    const QString other = dir.filePath("elsewhere.json");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+    }
+    StoredSession s;
+    s.uid = "u1";
+    s.refreshToken = "refresh-1";
+    for (const QString& target : {other, dir.filePath("missing.json")}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        ASSERT_TRUE(SessionStore(path).save(s));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        ASSERT_TRUE(SessionStore(path).load().has_value());
+        EXPECT_EQ(SessionStore(path).load()->refreshToken, "refresh-1");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.json")));
+}

@@ -2,6 +2,7 @@ kl_add_test(core
   SOURCES
     Controllers/Helpers/atomic_file_test.cpp
     Controllers/Helpers/clock_test.cpp
+    Controllers/Helpers/cpu_count_test.cpp
     Controllers/Helpers/future_guard_test.cpp
     Controllers/Helpers/logs_test.cpp
     Controllers/Helpers/preferences_test.cpp

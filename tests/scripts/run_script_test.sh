@@ -25,7 +25,7 @@ fail() {
 }
 
 mkdir -p "$tmp/bin" "$tmp/build/out" "$tmp/home"
-printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/cmake"
+printf '#!/bin/sh\necho "$*" >>"%s/cmake.calls"\nexit 0\n' "$tmp" >"$tmp/bin/cmake"
 chmod +x "$tmp/bin/cmake"
 cp "$ROOT/tests/scripts/fake_app.py" "$tmp/build/out/kelvora"
 export PATH="$tmp/bin:$PATH" BUILD_DIR="$tmp/build" HOME="$tmp/home"
@@ -56,6 +56,20 @@ start_run() {
   wait_for "$tmp/$name.log" '^ready' || return 1
 }
 ctrl_c() { kill -INT -- "-$1"; }
+
+# 0. A name no folder can take is refused with the other bad names, before anything is built.
+long_name="$(printf 'a%.0s' $(seq 1 256))"
+for args in "--instance $long_name" "--instance=$long_name" "--instance .hidden" "--instance a/b"; do
+  rm -f "$tmp/cmake.calls"
+  rc=0
+  # shellcheck disable=SC2086 # each case is a word list on purpose
+  bash "$ROOT/scripts/run.sh" $args >"$tmp/bad.out" 2>&1 || rc=$?
+  [ "$rc" -eq 2 ] || fail "run.sh ${args:0:30}... ended with $rc, not 2: $(cat "$tmp/bad.out")"
+  grep -q -- "^--instance: a name of" "$tmp/bad.out" || fail "run.sh ${args:0:30}... gave no reason: $(cat "$tmp/bad.out")"
+  [ -e "$tmp/cmake.calls" ] && fail "run.sh ${args:0:30}... built before refusing the name"
+  [ -e "$tmp/home/.local/share/kelvora/instances" ] && fail "run.sh ${args:0:30}... made a folder"
+done
+rm -f "$tmp/cmake.calls"
 
 # 1. --isolated: the pid is printed, and one Ctrl-C is one clean shutdown.
 if start_run iso --isolated; then

@@ -1,7 +1,7 @@
 #include "Controllers/Helpers/preferences.h"
 
-#include "Controllers/Helpers/atomic_file.h"
 #include "Controllers/Helpers/logs.h"
+#include "kl_replace_file.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -10,15 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUtf8StringView>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kl {
 namespace {
-
-constexpr QFileDevice::Permissions kOwnerOnlyFile =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // "a//b/" and "/a/b" are the key "a/b", as QSettings reads them.
 QString normalKey(const QString& key) {
@@ -217,6 +215,7 @@ QByteArray PreferenceStore::stampLocked() const {
 void PreferenceStore::loadLocked() {
     _stamp = stampLocked();
     _unreadable = false;
+    _notText = false;
     QVariantMap read;
     QSettings::Status status = QSettings::NoError;
     if (QFileInfo::exists(_path)) {
@@ -225,7 +224,21 @@ void PreferenceStore::loadLocked() {
             status = QSettings::AccessError;
             _error = probe.errorString();
             _unreadable = true;
+        } else if (!QUtf8StringView(probe.readAll()).isValidUtf8()) {
+            // QSettings reads such bytes as U+FFFD, and a save would then write every key and
+            // value that held one under another name. What it can read is used; the file stays
+            // as the user (or another program) wrote it until it is text again.
+            _notText = true;
+            _error = QStringLiteral("%1 is not UTF-8 text, so it is not written over: saving would "
+                                    "rename the settings whose bytes it cannot read")
+                         .arg(_path);
+            probe.close();
+            QSettings reader(_path, QSettings::IniFormat);
+            for (const QString& key : reader.allKeys())
+                read.insert(key, reader.value(key));
+            status = QSettings::FormatError;
         } else {
+            probe.close();
             QSettings reader(_path, QSettings::IniFormat);
             for (const QString& key : reader.allKeys())
                 read.insert(key, reader.value(key));
@@ -286,16 +299,19 @@ bool PreferenceStore::saveLocked(QString& why) {
         why = QStringLiteral("the file cannot be read, so it is not written over (%1)").arg(_path);
         return false;
     }
+    if (_notText) {
+        why = _error;
+        return false;
+    }
     const QString folder = QFileInfo(_path).absolutePath();
     if (!QDir().mkpath(folder)) {
         why = QStringLiteral("cannot make the folder %1").arg(folder);
         return false;
     }
     keepFolderPrivate(folder);
-    if (!writeFileAtomically(_path, iniText(_values), &why, kOwnerOnlyFile)) {
-        // A short write on a full disk leaves the file device without a message of its own.
-        if (why.isEmpty() || why == QLatin1String("Unknown error"))
-            why = QStringLiteral("the disk is full or the file cannot be written");
+    // A link in place of the file is replaced by the file, as the session's writer does: the
+    // link's target (another user's file, a missing one) is never written through.
+    if (!replaceFileWith(_path, iniText(_values), S_IRUSR | S_IWUSR, &why)) {
         why = QStringLiteral("%1 (%2)").arg(why, _path);
         return false;
     }
@@ -374,7 +390,7 @@ bool PreferenceStore::sync() {
         std::lock_guard lock(_mutex);
         _savePosted = false;
         // A change of the file's rights alone leaves its stamp: an unreadable one is tried again.
-        if (_unreadable || stampLocked() != _stamp) loadLocked();
+        if (_unreadable || _notText || stampLocked() != _stamp) loadLocked();
         if (_dirty) {
             QString why;
             if (saveLocked(why)) {

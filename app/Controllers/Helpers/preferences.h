@@ -5,12 +5,15 @@
 //   kl::preferences().value("engine-flush-interval-ms", 25).toInt();
 //
 // The file is read once (and again by sync() when something else changed it) and written as a
-// whole through writeFileAtomically: on a full disk the old file stays as it was, sync() reports
-// the failure (status() is AccessError, errorString() says why, saveFailed is emitted) and the
-// values stay in memory for the next save. QSettings' own save cannot promise that: it renames
+// whole through replaceFileWith (kl_replace_file.h), which replaces a link standing at the
+// file's name rather than writing through it: on a full disk the old file stays as it was, sync()
+// reports the failure (status() is AccessError, errorString() says why, saveFailed is emitted) and
+// the values stay in memory for the next save. QSettings' own save cannot promise that: it renames
 // its temporary over the old file even when flushing it failed, and reports no error. The file
 // holds the user id and the lock-out code's digest, so it is written owner-only (0600) in a
-// folder of the owner's (0700), on every save.
+// folder of the owner's (0700), on every save. A file that cannot be read, or is not UTF-8
+// text (whose keys QSettings would read under other names), is never written over: status()
+// says why and the changes wait in memory.
 //
 // The INI text is the one QSettings reads and writes, so files of earlier versions and of the
 // project's tools stay readable both ways. Changes are saved at the next turn of the event loop
@@ -73,6 +76,7 @@ private:
     std::set<QString> _removedSinceSave;
     bool _dirty = false;
     bool _unreadable = false; // the file is there but could not be read: never written over
+    bool _notText = false;    // the file is not UTF-8: never written over
     bool _savePosted = false;
     QByteArray _stamp; // the file as last read or written (size, time, inode)
     QSettings::Status _status = QSettings::NoError;

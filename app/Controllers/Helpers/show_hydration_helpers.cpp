@@ -1,10 +1,10 @@
 #include "Controllers/Helpers/show_hydration_helpers.h"
 
+#include "Controllers/Helpers/cpu_count.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/show_data_helpers.h"
 #include "Models/Data/common/recent_texts.h"
 
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <exception>
@@ -263,8 +263,8 @@ constexpr std::size_t kScenesPerPart = 2048;
 // first: a long show's scenes are built from its looks one by one, and that is most of its
 // read after the rows come. A short one is built here alone.
 void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
-    const std::size_t parts = std::clamp<std::size_t>(
-        n / kScenesPerPart, 1, std::min<std::size_t>(4, std::max(1, QThread::idealThreadCount())));
+    const std::size_t parts =
+        std::clamp<std::size_t>(n / kScenesPerPart, 1, std::min<std::size_t>(4, allowedCpuCount()));
     std::vector<std::exception_ptr> errors(parts);
     std::vector<std::thread> helpers;
     const auto part = [&](std::size_t k) {

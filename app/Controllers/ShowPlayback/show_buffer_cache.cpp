@@ -1,6 +1,7 @@
 #include "Controllers/ShowPlayback/show_buffer_cache.h"
 
 #include "Controllers/Helpers/clock.h"
+#include "Controllers/Helpers/cpu_count.h"
 #include "Controllers/Helpers/logs.h"
 #include "Models/Data/show_playback_buffer_codec.h"
 
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <unistd.h>
 
 namespace kl {
@@ -62,47 +62,18 @@ qint64 readFully(QFile& f, char* into, qint64 n) {
     return have;
 }
 
-// Reads n bytes from offset `at` into `into`; fewer only at the end of the file, -1 on an
-// error. A large file is read in a few parts side by side: copying tens of megabytes out of
-// the page cache is most of a load's time, and it is shared by as many cores.
-qint64 readRest(QFile& f, char* into, qint64 at, qint64 n) {
-    constexpr qint64 kBytesPerThread = qint64(8) << 20;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = int(std::clamp<qint64>(n / kBytesPerThread, 1, std::min(4u, cores)));
-    if (parts == 1) return readFully(f, into, n);
-    const int fd = f.handle();
-    // Each part reads its own range with pread, so that no part moves the file's offset.
-    auto readPart = [fd, into, at](qint64 from, qint64 len) -> qint64 {
-        qint64 have = 0;
-        while (have < len) {
-            const ssize_t got =
-                ::pread(fd, into + from + have, std::size_t(len - have), off_t(at + from + have));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return -1;
-            if (got == 0) break;
-            have += got;
-        }
-        return have;
-    };
-    const qint64 step = n / parts;
-    std::vector<qint64> got(std::size_t(parts), 0);
-    std::vector<std::thread> helpers;
-    for (int k = 1; k < parts; ++k) {
-        const qint64 from = k * step, len = k + 1 == parts ? n - from : step;
-        helpers.emplace_back([&got, &readPart, k, from, len] { got[k] = readPart(from, len); });
+// Reads n bytes at `at` with pread, which moves no shared offset: the parts of a large file are
+// read side by side.
+qint64 readAt(int fd, char* into, qint64 at, qint64 n) {
+    qint64 have = 0;
+    while (have < n) {
+        const ssize_t got = ::pread(fd, into + have, std::size_t(n - have), off_t(at + have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        have += got;
     }
-    got[0] = readPart(0, step);
-    for (auto& t : helpers)
-        t.join();
-    // A short part (the file shrank meanwhile) ends what was read.
-    qint64 total = 0;
-    for (int k = 0; k < parts; ++k) {
-        if (got[k] < 0) return -1;
-        const qint64 len = k + 1 == parts ? n - k * step : step;
-        total += got[k];
-        if (got[k] < len) break;
-    }
-    return total;
+    return have;
 }
 
 bool currentVersions(const SpbHeader& h) {
@@ -157,15 +128,19 @@ std::optional<ShowPlaybackBuffer> FileShowBufferCache::load(const ShowBufferCach
             safeDelete(path);
             return std::nullopt;
         }
-        if (size > have) {
-            bytes.resize(size);
-            const qint64 rest = readRest(f, bytes.data() + have, have, size - have);
-            if (rest < 0) throw IoError(f.errorString().toStdString());
-            bytes.truncate(have + rest);
-        }
-        f.close();
         try {
-            return decodeSpb(bytes);
+            if (size <= have) return decodeSpb(bytes);
+            // The rest is read in parts on as many of the cores this process may use, each
+            // part decoded as soon as it is in: copying tens of megabytes out of the page cache
+            // and building their diffs are most of a load, and they overlap.
+            bytes.resize(size);
+            const int fd = f.handle();
+            return readAndDecodeSpb(
+                bytes, have,
+                [fd](char* into, qint64 at, qint64 n) { return readAt(fd, into, at, n); },
+                allowedCpuCount());
+        } catch (const SpbReadError& e) {
+            throw IoError(e.what());
         } catch (const SpbCorruptError& e) {
             warn("Corrupt cache (show " + id + "): " + e.toString());
             safeDelete(path);

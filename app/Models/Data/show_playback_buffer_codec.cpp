@@ -1,10 +1,16 @@
 #include "Models/Data/show_playback_buffer_codec.h"
 
+#include "Controllers/Helpers/cpu_count.h"
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kl {
@@ -91,7 +97,10 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : _b(bytes) {}
+    // With `arrived`, bytes are read only once arrived(end) returned: the file is still being
+    // read in behind the reader (it throws when the bytes cannot come).
+    explicit Reader(const QByteArray& bytes, std::function<void(qint64)> arrived = {})
+        : _b(bytes), _arrived(std::move(arrived)) {}
 
     void need(qint64 n) const {
         if (n < 0 || _pos + n > _b.size())
@@ -99,6 +108,15 @@ public:
                                       .arg(n)
                                       .arg(_pos)
                                       .arg(_b.size()));
+        if (_arrived && _pos + n > _arrivedEnd) {
+            _arrived(_pos + n);
+            _arrivedEnd = _pos + n;
+        }
+    }
+    // Steps over n bytes that are within the file, whether they have arrived yet or not.
+    void skip(qint64 n) {
+        if (n < 0 || _pos + n > _b.size()) need(n);
+        _pos += n;
     }
     std::uint32_t u8() {
         need(1);
@@ -135,11 +153,6 @@ public:
         _pos += n;
         return out;
     }
-    // Steps over n bytes that were checked to be there.
-    void skip(qint64 n) {
-        need(n);
-        _pos += n;
-    }
     void expectMagic(const QByteArray& magic, const char* label) {
         need(magic.size());
         const qint64 at = _pos;
@@ -164,6 +177,8 @@ public:
 private:
     const QByteArray& _b;
     qint64 _pos = 0;
+    std::function<void(qint64)> _arrived;
+    mutable qint64 _arrivedEnd = 0;
 };
 
 // The diff records of one frame as a random-access range, so that a frame's vector is
@@ -247,7 +262,7 @@ void fillDiffs(const QByteArray& bytes, const std::vector<FrameRecords>& records
         }
     };
     constexpr qint64 kBytesPerThread = qint64(8) << 20;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = allowedCpuCount();
     const unsigned parts =
         unsigned(std::clamp<qint64>(diffBytes / kBytesPerThread, 1, std::min(4u, cores)));
     if (parts <= 1) {
@@ -355,8 +370,18 @@ SpbHeader readSpbHeader(const QByteArray& firstBytes) {
     return h;
 }
 
-ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
-    Reader r(bytes);
+namespace {
+
+// A file's buffer, the record of where each frame's diffs are, and the bytes they take.
+struct WalkedSpb {
+    ShowPlaybackBuffer out;
+    std::vector<FrameRecords> records;
+    qint64 diffBytes = 0;
+};
+
+// Every field and count of the file in file order, the diffs only located: what is damaged
+// fails with the first fault the file holds, before a single diff is built.
+WalkedSpb walkSpb(Reader& r) {
     r.expectMagic(kHead, "head");
     const std::uint32_t format = r.u16();
     if (format != ShowPlaybackBufferCodec::formatVersion)
@@ -411,8 +436,165 @@ ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
     if (!r.atEnd())
         throw SpbCorruptError(
             QStringLiteral("trailing garbage (%1 bytes after tail)").arg(r.remaining()));
-    fillDiffs(bytes, records, out.frames, diffBytes);
-    return out;
+    return {std::move(out), std::move(records), diffBytes};
+}
+
+// The parts of a file read side by side, and the waits on them: the walk waits for the bytes
+// it reads, and each part's builder for the walk and for the bytes of its frames.
+class ArrivingParts {
+public:
+    enum State { pending, whole, cut, failed };
+    struct Abandoned {};
+
+    explicit ArrivingParts(std::vector<qint64> ends)
+        : _ends(std::move(ends)), _state(_ends.size()) {}
+
+    void arrived(std::size_t k, State state) {
+        std::lock_guard l(_m);
+        _state[k] = state;
+        _cv.notify_all();
+    }
+    // Returns once bytes [0, upTo) are in; throws when they cannot come, Abandoned when the
+    // load was given up meanwhile.
+    void waitFor(qint64 upTo) {
+        std::unique_lock l(_m);
+        for (std::size_t k = 0; k < _ends.size() && (k == 0 || _ends[k - 1] < upTo); ++k) {
+            _cv.wait(l, [&] { return _state[k] != pending || _abandoned; });
+            if (_abandoned) throw Abandoned{};
+            if (_state[k] == failed) throw SpbReadError("the file could not be read");
+            if (_state[k] == cut)
+                throw SpbCorruptError(QStringLiteral("unexpected EOF (the file was cut at %1)")
+                                          .arg(k ? _ends[k - 1] : 0));
+        }
+    }
+    void walked() {
+        std::lock_guard l(_m);
+        _walked = true;
+        _cv.notify_all();
+    }
+    void waitForWalk() {
+        std::unique_lock l(_m);
+        _cv.wait(l, [&] { return _walked || _abandoned; });
+        if (!_walked) throw Abandoned{};
+    }
+    void abandon() {
+        std::lock_guard l(_m);
+        _abandoned = true;
+        _cv.notify_all();
+    }
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+    const std::vector<qint64> _ends;
+    std::vector<State> _state;
+    bool _walked = false;
+    bool _abandoned = false;
+};
+
+} // namespace
+
+ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
+    Reader r(bytes);
+    WalkedSpb w = walkSpb(r);
+    fillDiffs(bytes, w.records, w.out.frames, w.diffBytes);
+    return std::move(w.out);
+}
+
+ShowPlaybackBuffer readAndDecodeSpb(QByteArray& bytes, qint64 have, const SpbReadAt& readAt,
+                                    unsigned threads) {
+    const qint64 size = bytes.size();
+    constexpr qint64 kBytesPerPart = qint64(8) << 20;
+    const auto parts =
+        std::size_t(std::clamp<qint64>((size - have) / kBytesPerPart, 1, std::max(1u, threads)));
+    // Part 0 is what the caller read already; parts 1.. split the rest.
+    std::vector<qint64> ends{have};
+    for (std::size_t k = 1; k <= parts; ++k)
+        ends.push_back(have + (size - have) * qint64(k) / qint64(parts));
+    auto readPart = [&](std::size_t k) {
+        const qint64 from = ends[k - 1], len = ends[k] - from;
+        const qint64 got = len > 0 ? readAt(bytes.data() + from, from, len) : 0;
+        return got < 0     ? ArrivingParts::failed
+               : got < len ? ArrivingParts::cut
+                           : ArrivingParts::whole;
+    };
+    if (parts == 1) {
+        const auto state = readPart(1);
+        if (state == ArrivingParts::failed) throw SpbReadError("the file could not be read");
+        if (state == ArrivingParts::cut)
+            throw SpbCorruptError(QStringLiteral("unexpected EOF (the file was cut short)"));
+        return decodeSpb(bytes);
+    }
+
+    ArrivingParts arriving(ends);
+    arriving.arrived(0, ArrivingParts::whole);
+    WalkedSpb w;
+    // The frames whose diffs start in parts [first, last], built once the walk located them.
+    auto build = [&](std::size_t first, std::size_t last) {
+        arriving.waitForWalk();
+        const auto at = [&](qint64 pos) {
+            return std::size_t(
+                std::partition_point(w.records.begin(), w.records.end(),
+                                     [pos](const FrameRecords& f) { return f.at < pos; }) -
+                w.records.begin());
+        };
+        const std::size_t from = first == 0 ? 0 : at(ends[first - 1]);
+        const std::size_t to = at(ends[last]);
+        if (from == to) return;
+        const FrameRecords& end = w.records[to - 1];
+        arriving.waitFor(end.at + qint64(end.count) * kDiffStride);
+        const auto* base = reinterpret_cast<const unsigned char*>(bytes.constData());
+        for (std::size_t i = from; i < to; ++i) {
+            const DiffRecordIterator d(base + w.records[i].at);
+            w.out.frames[i].diffs.assign(d, d + w.records[i].count);
+        }
+    };
+    // Each helper reads its part, then builds its frames while the others still read or
+    // build: the reading and the building overlap, and no core waits for the slowest read.
+    std::vector<std::exception_ptr> errors(parts + 1);
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 2; k <= parts; ++k) {
+        try {
+            helpers.emplace_back([&, k] {
+                try {
+                    arriving.arrived(k, readPart(k));
+                    build(k, k);
+                } catch (const ArrivingParts::Abandoned&) {
+                } catch (...) {
+                    errors[k] = std::current_exception();
+                    arriving.abandon();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: this one reads and builds the parts left
+        }
+    }
+    const std::size_t firstMine = helpers.size() + 2; // parts from here on are this thread's
+    for (std::size_t k = firstMine; k <= parts; ++k)
+        arriving.arrived(k, readPart(k));
+    auto joinAll = [&] {
+        for (auto& t : helpers)
+            t.join();
+    };
+    try {
+        arriving.arrived(1, readPart(1));
+        Reader r(bytes, [&](qint64 upTo) { arriving.waitFor(upTo); });
+        w = walkSpb(r);
+        arriving.walked();
+        build(0, 1);
+        for (std::size_t k = firstMine; k <= parts; ++k)
+            build(k, k);
+    } catch (const ArrivingParts::Abandoned&) {
+        // A helper failed: its error is the one to give.
+    } catch (...) {
+        arriving.abandon();
+        joinAll();
+        throw;
+    }
+    joinAll();
+    for (const auto& e : errors)
+        if (e) std::rethrow_exception(e);
+    return std::move(w.out);
 }
 
 } // namespace kl

@@ -62,4 +62,20 @@ SpbHeader readSpbHeader(const QByteArray& firstBytes);
 // fingerprint without judging them (the caller accepted the header first).
 ShowPlaybackBuffer decodeSpb(const QByteArray& bytes);
 
+// A read of the file that failed (not a damaged file: the file stays).
+struct SpbReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Reads n bytes at offset `at` into `into`, as pread does from any thread: the bytes read
+// (fewer only at the end of the file) or -1.
+using SpbReadAt = std::function<qint64(char* into, qint64 at, qint64 n)>;
+// Reads the rest of a file and decodes it as decodeSpb does, the reading and the decoding side
+// by side on up to `threads` threads (this one among them). `bytes` is sized to the whole file
+// and holds its first `have` bytes. A large file is read in parts: each part's thread reads it,
+// then builds the diffs of the frames that start in it, while this thread judges every field in
+// file order as the bytes come. Throws SpbCorruptError for a damaged file or one cut short
+// while it was read, SpbReadError when a read failed; never a partial buffer.
+ShowPlaybackBuffer readAndDecodeSpb(QByteArray& bytes, qint64 have, const SpbReadAt& readAt,
+                                    unsigned threads);
+
 } // namespace kl

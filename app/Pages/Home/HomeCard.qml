@@ -109,6 +109,7 @@ Rectangle {
     }
     MouseArea {
         id: area
+        objectName: "homeCardArea"
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: tile.card.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor

@@ -27,9 +27,18 @@ Item {
 
     visible: !tour.hidden
 
-    // Where a highlight step's dialog stands: at the bottom, unless the framed item is there
-    // (a window of 720 rows puts the lower menu items under it), then at the top; when neither
-    // end leaves the item clear, just above it, or else just below it.
+    // Where the dialog stands. A user steps through the tour by clicking the forward arrow
+    // where it was, so in a window wide enough to hold the dialog beside the open menu it keeps
+    // one place for every step, text and highlight alike: at the bottom, clear of the menu's
+    // frames, centred when that leaves them clear. Its arrows sit at a fixed height above its
+    // bottom edge, so they stay under the pointer whatever the step's text.
+    readonly property real dialogWidth: Math.min(overlay.width - 32, 520)
+    readonly property real besideMenuX: Math.max((overlay.width - dialogWidth) / 2, MenuItemKeys.frameReach(overlay.width) + 16)
+    readonly property bool besideMenu: besideMenuX + dialogWidth + 16 <= overlay.width
+
+    // A narrow window (a phone's) has no room beside the menu: a highlight step's dialog stands
+    // at the bottom, unless the framed item is there, then at the top; when neither end leaves
+    // the item clear, just above it, or else just below it.
     function highlightDialogY(dialogHeight) {
         const bottom = overlay.height - dialogHeight - 16;
         if (overlay.frameRect.width <= 0)
@@ -45,7 +54,8 @@ Item {
         return Math.min(bottom, frameBottom + 8);
     }
 
-    // The surface: dimmed for text steps, clear for highlight steps; taps go nowhere.
+    // The surface: dimmed for text steps, clear for highlight steps; taps go nowhere, and the
+    // pointer's hover stops here too, so no card beneath shows its tooltip over the dialog.
     Rectangle {
         anchors.fill: parent
         color: overlay.tour.isHighlight ? "transparent" : Qt.rgba(0, 0, 0, 0.5)
@@ -55,7 +65,9 @@ Item {
             }
         }
         MouseArea {
+            objectName: "onboardingSurface"
             anchors.fill: parent
+            hoverEnabled: true
         }
     }
 
@@ -75,10 +87,10 @@ Item {
     Rectangle {
         id: dialog
         objectName: "onboardingDialog"
-        width: overlay.tour.isHighlight ? overlay.width - 32 : Math.min(overlay.width - 32, 520)
+        width: overlay.besideMenu || !overlay.tour.isHighlight ? overlay.dialogWidth : overlay.width - 32
         height: content.height + 32
-        x: overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
-        y: overlay.tour.isHighlight ? overlay.highlightDialogY(height) : (overlay.height - height) / 2
+        x: overlay.besideMenu ? overlay.besideMenuX : overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
+        y: overlay.besideMenu ? overlay.height - height - 16 : overlay.tour.isHighlight ? overlay.highlightDialogY(height) : (overlay.height - height) / 2
         radius: 16
         color: overlay.tour.color
 
@@ -137,44 +149,55 @@ Item {
                 lineHeightMode: Text.ProportionalHeight
                 lineHeight: 1.5
             }
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 16
-                ToolButton {
-                    objectName: "onboardingBack"
-                    enabled: overlay.tour.currentIndex > 0
-                    opacity: enabled ? 1 : 0.35
-                    contentItem: HomeIcon {
-                        name: "back"
+            // The arrows, and on the last step "Got it!" beside them where the width allows
+            // (below them where it does not), so the arrows keep their place on the last step.
+            Item {
+                id: actions
+                readonly property bool gotItBeside: width >= progressRow.width + 2 * (gotIt.implicitWidth + 8)
+                width: parent.width
+                height: !gotIt.visible || gotItBeside ? progressRow.height : progressRow.height + 12 + gotIt.height
+                Row {
+                    id: progressRow
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 16
+                    ToolButton {
+                        objectName: "onboardingBack"
+                        enabled: overlay.tour.currentIndex > 0
+                        opacity: enabled ? 1 : 0.35
+                        contentItem: HomeIcon {
+                            name: "back"
+                        }
+                        onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex - 1)
                     }
-                    onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex - 1)
-                }
-                Text {
-                    objectName: "onboardingProgress"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: overlay.tour.progressText
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 16
-                }
-                ToolButton {
-                    objectName: "onboardingForward"
-                    enabled: !overlay.tour.isLast
-                    opacity: enabled ? 1 : 0.35
-                    contentItem: HomeIcon {
-                        name: "chevron_right"
+                    Text {
+                        objectName: "onboardingProgress"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: overlay.tour.progressText
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 16
                     }
-                    onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex + 1)
+                    ToolButton {
+                        objectName: "onboardingForward"
+                        enabled: !overlay.tour.isLast
+                        opacity: enabled ? 1 : 0.35
+                        contentItem: HomeIcon {
+                            name: "chevron_right"
+                        }
+                        onClicked: overlay.tour.navigateTo(overlay.tour.currentIndex + 1)
+                    }
                 }
-            }
-            Button {
-                objectName: "onboardingGotIt"
-                visible: overlay.tour.isLast
-                anchors.right: parent.right
-                text: "Got it!"
-                flat: true
-                Material.foreground: "white"
-                onClicked: overlay.tour.dismiss()
+                Button {
+                    id: gotIt
+                    objectName: "onboardingGotIt"
+                    visible: overlay.tour.isLast
+                    anchors.right: parent.right
+                    y: actions.gotItBeside ? (progressRow.height - height) / 2 : progressRow.height + 12
+                    text: "Got it!"
+                    flat: true
+                    Material.foreground: "white"
+                    onClicked: overlay.tour.dismiss()
+                }
             }
         }
     }

@@ -14,7 +14,7 @@ Item {
     signal close
 
     property MainMenuState menuState: MainMenuState {}
-    readonly property real menuWidth: Math.max(width * 0.3, 250)
+    readonly property real menuWidth: MenuItemKeys.columnWidth(width)
 
     onCurrentRouteChanged: menuState.currentRoute = currentRoute
     Component.onCompleted: {

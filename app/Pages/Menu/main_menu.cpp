@@ -8,6 +8,8 @@
 #include "Providers/core/state_container.h"
 #include "Providers/network/dmx_output_provider.h"
 
+#include <algorithm>
+
 namespace kl {
 
 MainMenuState::MainMenuState(MainMenuServices services, QObject* parent)
@@ -233,6 +235,15 @@ QRectF MenuItemKeys::highlightRect(const QString& name) const {
     const QRectF blackout = rectOf(QStringLiteral("blackout"));
     const double width = blackout.isEmpty() ? r.width() : blackout.width();
     return QRectF(r.x() - 16, r.y() - 4, width + 32, r.height() + 8);
+}
+
+double MenuItemKeys::columnWidth(double windowWidth) {
+    return std::max(windowWidth * 0.3, 250.0);
+}
+
+double MenuItemKeys::frameReach(double windowWidth) {
+    // The column stands 16 from the window's left edge; a frame reaches 16 past its item.
+    return 16 + columnWidth(windowWidth) + 16;
 }
 
 } // namespace kl

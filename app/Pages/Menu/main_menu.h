@@ -100,6 +100,11 @@ public:
     Q_INVOKABLE QRectF rectOf(const QString& name) const;
     // The frame drawn around an item in the tour: as wide as the blackout item, plus 32 by 8.
     Q_INVOKABLE QRectF highlightRect(const QString& name) const;
+    // The width of the menu's column in a window this wide, and how far from the window's left
+    // edge a tour frame around one of its items reaches. The tour places its dialog from the
+    // window's width alone, so the dialog stands still while the menu opens and closes.
+    Q_INVOKABLE static double columnWidth(double windowWidth);
+    Q_INVOKABLE static double frameReach(double windowWidth);
 
 private:
     std::map<QString, QPointer<QQuickItem>> _items;

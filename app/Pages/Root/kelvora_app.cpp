@@ -12,12 +12,14 @@
 #include "Controllers/Helpers/atomic_file.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/cloud_options.h"
+#include "Controllers/Helpers/cloud_url.h"
 #include "Controllers/Helpers/connection_status.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/page_tracker.h"
 #include "Controllers/Helpers/platform_channels.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/swipe_back_gesture.h"
 #include "Controllers/Midi/channel_midi_library.h"
@@ -382,6 +384,53 @@ QFuture<void> showMigration(ProviderContainer& container) {
                               [] { return QtFuture::makeReadyFuture(true); });
 }
 
+namespace {
+
+// The first refused cloud address of the preferences' [cloud] group, as the sentence that
+// names its setting; empty when every one may carry the account's token.
+QString refusedCloudAddress(const CloudOptions& o) {
+    for (const auto& [key, url] :
+         {std::pair{"authUrl", &o.authUrl}, std::pair{"secureTokenUrl", &o.secureTokenUrl},
+          std::pair{"firestoreUrl", &o.firestoreUrl}, std::pair{"storageUrl", &o.storageUrl}}) {
+        if (url->isEmpty()) continue; // the built-in https address
+        const QString problem =
+            cloudUrlProblem(QStringLiteral("cloud/") + QLatin1String(key), *url);
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+// Without its cloud the application cannot start; the window says why and what to change,
+// instead of staying black with the reason in a log line only.
+void showStartupError(engine::AppHost* host, const QString& why) {
+    Logs::error.print(why, {.name = QStringLiteral("Startup")});
+    QQmlEngine* qml = host ? host->qmlEngine() : nullptr;
+    QQuickWindow* window = host ? host->window() : nullptr;
+    if (!qml || !window) return;
+    const QString text =
+        QStringLiteral("Kelvora cannot start.\n\n%1.\n\nChange or remove the setting in %2 and "
+                       "start Kelvora again.")
+            .arg(why, preferencesPath());
+    QQmlComponent component(qml, QUrl(QStringLiteral("qrc:/Pages/Root/ErrorPage.qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{QStringLiteral("text"), text},
+         {QStringLiteral("objectName"), QStringLiteral("startupError")}},
+        qml->rootContext()));
+    if (!item) {
+        std::fprintf(stderr, "%s\n", component.errorString().toLocal8Bit().constData());
+        return;
+    }
+    item->setParent(window->contentItem());
+    item->setParentItem(window->contentItem());
+    item->setSize(window->contentItem()->size());
+    QObject::connect(window->contentItem(), &QQuickItem::widthChanged, item,
+                     [item, window] { item->setWidth(window->contentItem()->width()); });
+    QObject::connect(window->contentItem(), &QQuickItem::heightChanged, item,
+                     [item, window] { item->setHeight(window->contentItem()->height()); });
+}
+
+} // namespace
+
 Kelvora* runningApplication() {
     return appSlot().get();
 }
@@ -416,10 +465,13 @@ void runApplication(engine::AppHost* host) {
         setApplicationFontFamily();
         runQmlRegistrations();
 
-        // 2. The cloud app; the rest of the body waits for it.
-        auto init =
-            invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
-                           QStringLiteral("initializeApp"), CloudOptions::fromSettings().toMap());
+        // 2. The cloud app; the rest of the body waits for it. An address the https rule
+        // refuses stops the start here, with the setting named in the window.
+        const CloudOptions cloud = CloudOptions::fromSettings();
+        if (const QString refused = refusedCloudAddress(cloud); !refused.isEmpty())
+            return showStartupError(host, refused);
+        auto init = invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
+                                   QStringLiteral("initializeApp"), cloud.toMap());
         init.then(host->messenger(),
                   [host, started](const QVariant&) {
                       guarded([host, started] {
@@ -455,8 +507,10 @@ void runApplication(engine::AppHost* host) {
                           });
                       });
                   })
-            .onFailed(host->messenger(), [](const std::exception& e) {
+            .onFailed(host->messenger(), [host](const std::exception& e) {
                 reportError(std::make_exception_ptr(std::runtime_error(e.what())));
+                showStartupError(host, QStringLiteral("The cloud could not be set up: ") +
+                                           QString::fromUtf8(e.what()));
             });
     });
 }

@@ -361,3 +361,75 @@ TEST(Preferences, ItSavesOnTheNextTurnAndTakesInWhatAnotherWriterChanged) {
     EXPECT_FALSE(p.contains("cloud/a"));
     EXPECT_FALSE(p.contains("cloud/b/c"));
 }
+
+// A link in place of the file (to another file, to nothing) is replaced by the file: the
+// link's target is never written through, nor made where it is missing.
+TEST(Preferences, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs/preferences.ini");
+    QDir().mkpath(dir.filePath("prefs"));
+    const QString other = dir.filePath("elsewhere.ini");
+    const QString missing = dir.filePath("missing/nothing.ini");
+    QFile::remove(other);
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nuserId=someone-else\n");
+    }
+    for (const QString& target : {other, missing}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path);
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+            0);
+        StoreAt at(path);
+        preferences().setValue("last-patch-id", 7);
+        EXPECT_TRUE(preferences().sync()) << preferences().errorString().toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("last-patch-id").toInt(), 7);
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(QDir(dir.filePath("prefs")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"preferences.ini"});
+    }
+    EXPECT_EQ(readAll(other), "[General]\nuserId=someone-else\n");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+// A file that is not UTF-8 text keeps every byte: QSettings reads "k\xffey" as "k\uFFFDey",
+// and writing that back would rename the user's setting. The store says why it does not save,
+// keeps the change in memory and saves it once the file is text again.
+TEST(Preferences, AFileThatIsNotTextIsNotWrittenOver) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.ini");
+    const QByteArray old = "[General]\nk\xff"
+                           "ey=1\nuserId=u-1\n\n[cloud]\nurl=caf\xe9\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    StoreAt at(path);
+    auto& p = preferences();
+    EXPECT_EQ(p.status(), QSettings::FormatError);
+    EXPECT_EQ(p.value("userId").toString(), "u-1");
+    int failures = 0;
+    QObject::connect(&p, &kl::PreferenceStore::saveFailed, [&] { ++failures; });
+    p.setValue("last-patch-id", 7);
+    EXPECT_FALSE(p.sync());
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(p.errorString().contains("not UTF-8")) << p.errorString().toStdString();
+    EXPECT_TRUE(p.errorString().contains(path)) << p.errorString().toStdString();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(p.value("last-patch-id").toInt(), 7);
+
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[General]\nkey=1\nuserId=u-1\n");
+    }
+    EXPECT_TRUE(p.sync()) << p.errorString().toStdString();
+    const QSettings disk(path, QSettings::IniFormat);
+    EXPECT_EQ(disk.value("key").toInt(), 1);
+    EXPECT_EQ(disk.value("last-patch-id").toInt(), 7);
+}

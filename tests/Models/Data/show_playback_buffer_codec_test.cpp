@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
 using namespace kl;
 
 namespace {
@@ -187,4 +193,78 @@ TEST(SpbCodecTest, ALargeShowStreamsAndDecodesInPartsUnchanged) {
     QByteArray cut = whole;
     cut.chop(9);
     EXPECT_THROW(decodeSpb(cut), SpbCorruptError);
+}
+
+// A large file read in parts while it is decoded: on any number of threads the buffer is the
+// one decodeSpb gives, no more threads read than were allowed, and a file cut short, a failed
+// read or a damaged count deep inside fail as they should, with every thread joined.
+TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
+    ShowPlaybackBuffer b = sample();
+    b.frames.clear();
+    for (int i = 0; i < 70000; ++i) {
+        ShowFrame f{25, {}};
+        for (int k = 0; k < 90 + i % 23; ++k)
+            f.diffs.push_back({(i + k) % 9, 1 + (i * 31 + k) % 512, (i + k * 3) % 256});
+        b.frames.push_back(std::move(f));
+    }
+    const QByteArray whole = encodeSpb(b, kPrint, 3);
+    ASSERT_GT(whole.size(), 32 << 20); // four parts of at least 8 MB
+    const qint64 have = 1024;
+
+    struct Case {
+        unsigned threads;
+        qint64 cutAt = -1;  // the file ends here while it is read
+        qint64 failAt = -1; // a read that covers this offset fails
+        qint64 damageAt = -1;
+        const char* error = nullptr; // none: it decodes
+    };
+    const qint64 size = whole.size();
+    const Case cases[] = {
+        {1},
+        {2},
+        {3},
+        {4},
+        {15},
+        {4, size * 3 / 4},
+        {4, size - 3},
+        {1, size / 2},
+        {4, -1, size / 3},
+        {1, -1, size / 3},
+        {4, -1, -1, kFrameCountAt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.threads << " threads, cut at " << c.cutAt << ", failing at " << c.failAt);
+        QByteArray source = whole;
+        if (c.damageAt >= 0) source[c.damageAt] = char(0xFF), source[c.damageAt + 3] = char(0x7F);
+        QByteArray bytes(size, Qt::Uninitialized);
+        std::memcpy(bytes.data(), source.constData(), std::size_t(have));
+        std::mutex m;
+        std::set<std::thread::id> readers;
+        const qint64 end = c.cutAt >= 0 ? c.cutAt : size;
+        const SpbReadAt readAt = [&](char* into, qint64 at, qint64 n) -> qint64 {
+            {
+                std::lock_guard l(m);
+                readers.insert(std::this_thread::get_id());
+            }
+            if (c.failAt >= at && c.failAt < at + n) return -1;
+            const qint64 got = std::clamp<qint64>(end - at, 0, n);
+            std::memcpy(into, source.constData() + at, std::size_t(got));
+            return got;
+        };
+        if (c.cutAt >= 0 || c.damageAt >= 0) {
+            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbCorruptError);
+        } else if (c.failAt >= 0) {
+            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbReadError);
+        } else {
+            const auto back = readAndDecodeSpb(bytes, have, readAt, c.threads);
+            EXPECT_EQ(back.frames, b.frames);
+            EXPECT_EQ(back.initial, b.initial);
+            EXPECT_EQ(back.totalMs, b.totalMs);
+            if (c.threads > 1) {
+                EXPECT_GT(readers.size(), 1u); // the parts were read side by side
+            }
+        }
+        EXPECT_LE(readers.size(), std::max(1u, c.threads));
+    }
 }

@@ -210,6 +210,111 @@ TEST_F(Grab, TheToursDialogLeavesTheFramedItemInSight) {
     }
 }
 
+// A user steps through the tour by clicking where the forward arrow was: at every step the
+// arrow stands under that same point, so clicks at one spot go from the welcome to the last
+// step, whose "Got it!" ends the tour. Each step is grabbed ("home_tour_click_step<n>_...").
+TEST_F(Grab, ClicksAtOnePlaceStepThroughTheWholeTour) {
+    kl::ScopedVirtualClock vc;
+    kl::homeShell().pageUrl = [](const QString&) { return QUrl("qrc:/x.qml"); };
+    for (const QSize size : {QSize(1280, 720), QSize(1900, 1060)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QObject owner;
+        kltest::QmlWindow w(size);
+        auto* menuState = new kl::MainMenuState(menuServices(true), &owner);
+        QQuickItem* menu = w.load(QUrl("qrc:/Pages/Menu/MainMenu.qml"),
+                                  {{"menuState", QVariant::fromValue<QObject*>(menuState)}});
+        ASSERT_NE(menu, nullptr);
+        menu->setSize(size);
+        QQuickItem* overlay = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
+        ASSERT_NE(overlay, nullptr);
+        overlay->setSize(size);
+        auto* tour = overlay->property("tour").value<kl::HomeOnboardingOverlayState*>();
+        ASSERT_NE(tour, nullptr);
+        int dismissed = 0;
+        QObject::connect(tour, &kl::HomeOnboardingOverlayState::dismissed, [&] { ++dismissed; });
+        kltest::settle(20);
+        auto centreOf = [&](const char* name) {
+            QQuickItem* item = w.find(name);
+            return item && kltest::isShown(item)
+                       ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2))
+                       : QPointF(-1, -1);
+        };
+        const QPointF spot = centreOf("onboardingForward");
+        ASSERT_GE(spot.x(), 0);
+        const int steps = tour->stepCount();
+        ASSERT_EQ(steps, 7);
+        for (int i = 1; i < steps; ++i) {
+            SCOPED_TRACE(testing::Message() << "click " << i);
+            w.clickAt(spot);
+            vc->advance(std::chrono::milliseconds(350));
+            kltest::settle(20);
+            EXPECT_EQ(tour->currentIndex(), i);
+            EXPECT_EQ(centreOf("onboardingForward"), spot);
+            w.window->grabWindow().save(
+                shotName(QStringLiteral("tour_click_step%1").arg(i + 1), size));
+        }
+        EXPECT_TRUE(tour->isLast());
+        w.clickAt(spot); // the disabled arrow of the last step: nothing happens
+        EXPECT_EQ(tour->currentIndex(), steps - 1);
+        EXPECT_EQ(dismissed, 0);
+        ASSERT_TRUE(w.click("onboardingGotIt"));
+        EXPECT_EQ(dismissed, 1);
+    }
+}
+
+// The tour's surface takes the pointer's hover: a card beneath it neither sees the pointer nor
+// shows its tooltip over the dialog, on a dimmed step or a clear one.
+TEST_F(Grab, CardsBeneathTheTourShowNoTooltip) {
+    kl::ScopedVirtualClock vc;
+    const QSize size(1280, 720);
+    QObject owner;
+    kltest::QmlWindow w(size);
+    auto* state = new kl::HomePageState(homeServices(true), &owner);
+    QQuickItem* page = w.load(QUrl("qrc:/Pages/Home/HomePage.qml"),
+                              {{"pageState", QVariant::fromValue<QObject*>(state)}});
+    ASSERT_NE(page, nullptr);
+    page->setSize(size);
+    kltest::settle(20);
+    QList<QQuickItem*> areas;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "homeCardArea" && kltest::isShown(item)) areas << item;
+        for (QQuickItem* c : item->childItems())
+            collect(c);
+    };
+    collect(page);
+    ASSERT_FALSE(areas.isEmpty());
+    // A dialog the page opens on its own (the launch prompt) would take the hover first.
+    for (auto* dialog : w.host->openDialogs())
+        dialog->close();
+    kltest::settle(20);
+    auto hover = [&](QQuickItem* area) {
+        const QPointF p = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        QTest::mouseMove(w.window.get(), p.toPoint() + QPoint(1, 1));
+        QTest::mouseMove(w.window.get(), p.toPoint());
+        kltest::settle(5);
+        return area->property("containsMouse").toBool();
+    };
+    // Without the tour the pointer reaches the cards: the check below means something.
+    QList<QQuickItem*> reached;
+    for (QQuickItem* area : areas)
+        if (hover(area)) reached << area;
+    if (reached.isEmpty()) w.window->grabWindow().save(shotName("tour_hover_unreached", size));
+    ASSERT_FALSE(reached.isEmpty()) << areas.size() << " cards";
+    QQuickItem* overlay = w.load(QUrl("qrc:/Pages/Home/HomeOnboardingOverlay.qml"));
+    ASSERT_NE(overlay, nullptr);
+    overlay->setSize(size);
+    auto* tour = overlay->property("tour").value<kl::HomeOnboardingOverlayState*>();
+    ASSERT_NE(tour, nullptr);
+    kltest::settle(20);
+    for (int step : {0, 1, tour->stepCount() - 1}) {
+        tour->navigateTo(step);
+        vc->advance(std::chrono::milliseconds(350));
+        kltest::settle(20);
+        for (QQuickItem* area : reached)
+            EXPECT_FALSE(hover(area)) << "step " << step + 1 << ", card at " << area->x();
+    }
+}
+
 TEST_F(Grab, InformationPages) {
     shoot("faq", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {}, [](kltest::QmlWindow& w, QQuickItem*) {
         auto* list = w.find("faqList");

@@ -327,3 +327,36 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     EXPECT_FALSE(kl::StoreHelpers::hooks().legacyShowPlayerState);
     kl::Logs::setMinVerbosity(level);
 }
+
+// A cloud address the https rule refuses (a plain-http address on the LAN in the [cloud]
+// group) stops the start with the reason in the window, naming the setting and the file, not
+// a black window and a log line.
+TEST(KelvoraApp, ARefusedCloudAddressIsShownInTheWindow) {
+    QTemporaryDir prefs;
+    kl::setPreferencesPath(prefs.filePath("prefs.ini"));
+    kl::preferences().setValue("cloud/authUrl", "http://192.168.1.20:9099/identitytoolkit");
+    TestHost host;
+    host.win.show();
+    struct Teardown {
+        TestHost& h;
+        ~Teardown() {
+            if (h.teardown) h.teardown();
+        }
+    } teardownGuard{host};
+    kl::runApplication(&host);
+    QQuickItem* error = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        error = host.win.contentItem()->findChild<QQuickItem*>("startupError");
+        return error != nullptr;
+    }));
+    const QString text = error->property("text").toString();
+    EXPECT_TRUE(text.contains("cloud/authUrl")) << text.toStdString();
+    EXPECT_TRUE(text.contains("https")) << text.toStdString();
+    EXPECT_TRUE(text.contains(prefs.filePath("prefs.ini"))) << text.toStdString();
+    EXPECT_TRUE(host.initCalls.isEmpty());
+    EXPECT_EQ(kl::runningApplication(), nullptr);
+    EXPECT_EQ(error->size(), host.win.contentItem()->size());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.win));
+    host.win.grabWindow().save(QDir::temp().filePath("kl_startup_error.png"));
+    kl::setPreferencesPath(QString());
+}

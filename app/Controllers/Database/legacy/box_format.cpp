@@ -1,7 +1,8 @@
 #include "Controllers/Database/legacy/box_format.h"
 
+#include "Controllers/Helpers/cpu_count.h"
+
 #include <QStringDecoder>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -505,8 +506,8 @@ FileScan scanFrames(const QByteArray& file) {
     // side and the parts joined in file order, so frames, damage and the first failure come
     // out as one pass in order would give them.
     constexpr std::size_t kFramesPerPart = 4096;
-    const std::size_t parts = std::clamp<std::size_t>(
-        spans.size() / kFramesPerPart, 1, std::size_t(std::max(1, QThread::idealThreadCount())));
+    const std::size_t parts =
+        std::clamp<std::size_t>(spans.size() / kFramesPerPart, 1, std::size_t(allowedCpuCount()));
     if (parts == 1) {
         decodeSpans(data, spans, 0, spans.size(), scan.frames, scan.damaged);
     } else {

@@ -1,8 +1,9 @@
 #include "Controllers/Database/legacy/box_store.h"
 
+#include "Controllers/Helpers/cpu_count.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -217,9 +218,7 @@ void CacheBoxStore::openBoxesForReading(const QStringList& names) {
             }
         }
     };
-    // QThread's count is of the cores this process may run on, not of the machine's.
-    const std::size_t threadCount =
-        std::min<std::size_t>(loads.size(), std::max(1, QThread::idealThreadCount()));
+    const std::size_t threadCount = std::min<std::size_t>(loads.size(), allowedCpuCount());
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < threadCount; ++t) {
         try {
