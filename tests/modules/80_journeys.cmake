@@ -13,6 +13,7 @@ if(NOT KL_SKIP_PAGE_TESTS AND TARGET kl_host_plugins)
       support/whole_app.h
       support/whole_app.cpp
       support/whole_app_test.cpp
+      Journeys/wire_journeys_test.cpp
     DEPS kl_host_plugins PkgConfig::SQLITE3 Qt6::Network Qt6::Quick Qt6::Test)
   target_include_directories(test_journeys PRIVATE ${CMAKE_SOURCE_DIR}/host/plugins)
   target_link_libraries(test_journeys PRIVATE
