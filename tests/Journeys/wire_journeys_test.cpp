@@ -249,7 +249,6 @@ TEST_F(WireJourney, ARepeatingShowQueueNeverBlinksBetweenShows) {
     EXPECT_GE(changes, kPlays - 1);
     EXPECT_TRUE(seen(r, 1, 1, 120) && seen(r, 1, 1, 200));
     EXPECT_THAT(blackBetweenLooks(r, 1), IsEmpty());
-    std::cout << "queue, universe 1: " << describe(frameGaps(r, kFlush)) << "\n";
 }
 
 // A panel's Fader cue over a fixture of four colours, dragged with the mouse from 0 to full in
