@@ -1,0 +1,92 @@
+#pragma once
+// The whole application as a user has it, for journeys through it: the root page on a window
+// of 1280x720, the real providers over a real SQLite file in a home folder of the test's own,
+// signed in to the local cloud through the host's cloud plugins, and the Art-Net engine (its
+// network worker on a thread of its own) on 127.0.0.1:6454, polling 127.0.0.2 where the test's
+// node (wire_node.h) answers and records every ArtDmx, as `scripts/run.sh --isolated` runs it.
+// It is driven with real pointer events on the window.
+//
+//   class MyJourney : public kltest::WholeAppTest {};
+//   TEST_F(MyJourney, ...) {
+//       ASSERT_TRUE(startApp()) << startError();
+//       app().navigator()->currentName();      // "home"
+//       drag(item, from, to, 20);               // mouse press, moves, release
+//       node().frames();                        // what the rig received
+//   }
+//
+// The engine binds the fixed Art-Net port, so a suite of these takes ctest's loopback lock and
+// runs in a network namespace of its own. The clock is the real one: the worker flushes on its
+// own thread, so journeys assert values and order, which cannot race, not timing. UI thread.
+#include "support/local_cloud.h"
+#include "support/wire_node.h"
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kl {
+class Kelvora;
+class ProviderContainer;
+} // namespace kl
+
+namespace kltest {
+
+class WholeAppHost;
+
+class WholeAppTest : public LocalCloudTest {
+protected:
+    static constexpr auto kFlush = std::chrono::milliseconds(25); // the engine's default
+
+    WholeAppTest();
+    ~WholeAppTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The node the engine polls; its options may be changed before startApp().
+    WireNodeOptions nodeOptions;
+    WireNode& node() { return *_node; }
+
+    // Starts the node, signs the user in on a fresh database, runs the application and waits
+    // for the home page and for the engine's first poll to reach the node. False with
+    // startError() otherwise.
+    bool startApp();
+    QString startError() const { return _error; }
+
+    kl::Kelvora& app();
+    kl::ProviderContainer& container();
+    QQuickWindow& window();
+    QString uid() const { return _uid; }
+    QString homePath() const { return _home.path(); }
+
+    // A visible item by object name under the root page (or under `root`).
+    QQuickItem* findVisible(const QString& name, QQuickItem* root = nullptr);
+    // Waits (spinning events) for a visible item by object name.
+    QQuickItem* waitForItem(const QString& name, int timeoutMs = 10000);
+    // Real pointer input on the window, at points of an item's own coordinates.
+    void click(QQuickItem* item, QPointF at = {-1, -1});
+    void drag(QQuickItem* item, QPointF from, QPointF to, int steps, int msPerStep = 16);
+    // Presses at `from`, then moves through the given points (each held for msPerStep of real
+    // time, events spinning), then releases at the last; calls `after` after each move.
+    void dragThrough(QQuickItem* item, QPointF from, const std::vector<QPointF>& points,
+                     int msPerStep, const std::function<void(std::size_t)>& after = {});
+    // Spins the event loop for a span of real time.
+    static void spin(int ms);
+    // Waits for the node to have received frames that satisfy `ok`.
+    bool waitForFrames(const std::function<bool(const WireRecording&)>& ok, int timeoutMs);
+
+private:
+    QTemporaryDir _home;
+    std::vector<std::pair<const char*, QByteArray>> _savedEnv;
+    std::unique_ptr<WireNode> _node;
+    std::unique_ptr<WholeAppHost> _host;
+    QString _uid, _error;
+};
+
+} // namespace kltest
