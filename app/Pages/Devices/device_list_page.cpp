@@ -105,14 +105,11 @@ QVariantMap nodeRow(ProviderContainer& c, const NodeMap& nodes, const ArtnetNode
     const bool rdm = node.profile->supportsRDM(*reply);
     row[QStringLiteral("rdm")] = rdm;
     if (rdm) {
-        // A node the page follows has its controller; one it has not come to yet (a round of
-        // new nodes is followed a slice at a time) has no devices to show either.
-        auto controller = c.peek(rdmControllerProvider(node.nodeId));
+        auto controller = c.read(rdmControllerProvider(node.nodeId));
         QVariantList devices;
         std::vector<const RdmPortState*> ports;
-        if (controller)
-            for (const auto& [_, port] : *controller->state())
-                if (!port.devices.empty()) ports.push_back(&port);
+        for (const auto& [_, port] : *controller->state())
+            if (!port.devices.empty()) ports.push_back(&port);
         std::sort(ports.begin(), ports.end(), [](auto* a, auto* b) { return a->port < b->port; });
         QVariantList entries;
         for (const RdmAreaEntry& e : rdmAreaEntries(ports)) {
@@ -590,25 +587,15 @@ void DeviceListPageState::rebuild() {
     _lastRebuild = clock().now();
     auto radio = _s.container->read(bleRadioStatusProvider);
     const auto nodes = _registry->state();
-    // Each node with RDM is followed through its controller, so new devices show at once. A
-    // round of many new nodes is followed a slice per rebuild, the next slice a frame later:
-    // making a thousand controllers at once would hold the window past a frame.
-    std::size_t made = 0;
-    bool more = false;
+    // Each node with RDM is followed through its controller, so new devices show at once.
     for (const auto& [id, node] : *nodes) {
         auto reply = node.primaryReply();
         if (!reply || !node.profile->supportsRDM(*reply) || _rdmWatches.count(id.mac)) continue;
-        if (made == kNewNodesPerRebuild) {
-            more = true;
-            break;
-        }
-        ++made;
         auto controller = _s.container->read(rdmControllerProvider(node.nodeId));
         auto holder = std::make_shared<QObject>();
         connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
         _rdmWatches[id.mac] = holder;
     }
-    if (more) _rebuildTimer = clock().singleShot(kNextSliceDelay, [this] { rebuild(); });
     // A node that has gone is followed no longer: a rig that aged out leaves no watch behind.
     if (!_rdmWatches.empty()) {
         std::set<Mac> present;

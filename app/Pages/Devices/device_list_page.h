@@ -138,10 +138,6 @@ public:
     // The registry's changes are shown at most this often: a round of a thousand replies
     // makes a few rebuilds, not one per slice of them.
     static constexpr auto kRebuildSpacing = std::chrono::milliseconds(100);
-    // New nodes with RDM followed per rebuild, and the wait before the next slice of them (a
-    // frame's time).
-    static constexpr std::size_t kNewNodesPerRebuild = 128;
-    static constexpr auto kNextSliceDelay = std::chrono::milliseconds(16);
 
     DeviceListPageState(DeviceListServices services, QObject* parent = nullptr);
     ~DeviceListPageState() override;

@@ -17,7 +17,6 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
-#include "Providers/network/rdm_controller_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
@@ -930,59 +929,4 @@ TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholder
     EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
     delete view.page;
     view.page = nullptr;
-}
-
-// A first round of many new nodes with RDM: every tile shows at once, but the nodes are followed
-// through their RDM controllers a slice per rebuild, the next slice a frame later, so that no
-// rebuild makes hundreds of controllers at once; once the nodes have aged out the list is empty.
-TEST_F(DevicePagesTest, ARoundOfManyNewRdmNodesIsFollowedASliceAFrame) {
-    constexpr int kNodes = 300;
-    const std::size_t slice = DeviceListPageState::kNewNodesPerRebuild;
-    ASSERT_LT(2 * slice, std::size_t(kNodes)); // three slices
-    auto registry = container->read(discoveredNodesProvider);
-    auto* state = new DeviceListPageState(listServices());
-    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
-    ASSERT_TRUE(view.page);
-    std::vector<NodeId> ids;
-    registry->beginBatch();
-    for (int n = 0; n < kNodes; ++n) {
-        kltest::ReplySpec spec;
-        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
-        spec.shortName = QByteArray("Node ") + QByteArray::number(n);
-        QByteArray bytes = kltest::pollReplyBytes(spec);
-        bytes[23] = 0x02; // RDM capable
-        registry->handlePollReply(spec.mac, std::make_shared<const ArtnetPollReplyPacket>(bytes));
-        ids.push_back(NodeId{spec.mac, TransportType::udp});
-    }
-    registry->endBatch();
-    vc->advance(DeviceListPageState::kRebuildSpacing); // the rebuild after the round
-    const auto followed = [&] {
-        std::size_t n = 0;
-        for (const auto& id : ids)
-            n += container->peek(rdmControllerProvider(id)) ? 1 : 0;
-        return n;
-    };
-    const auto tiles = [&] {
-        int n = 0;
-        for (const QVariant& v : state->rows())
-            n += v.toMap().value("kind") == "node" ? 1 : 0;
-        return n;
-    };
-    EXPECT_EQ(tiles(), kNodes);
-    ASSERT_TRUE(rowOf(state->rows(), "node", ids[0].mac.toString()).value("rdm").toBool());
-    EXPECT_EQ(followed(), slice);
-    vc->advance(DeviceListPageState::kNextSliceDelay);
-    EXPECT_EQ(followed(), 2 * slice);
-    vc->advance(DeviceListPageState::kNextSliceDelay);
-    EXPECT_EQ(followed(), std::size_t(kNodes));
-    vc->advance(DeviceListPageState::kNextSliceDelay);
-    EXPECT_EQ(followed(), std::size_t(kNodes)); // and no further slice is asked for
-
-    // Silent from now: the nodes age out and their tiles go.
-    for (int tick = 0; tick < 20 && tiles() > 0; ++tick) {
-        vc->advance(DiscoveredNodesNotifier::kPruneInterval);
-        vc->advance(DeviceListPageState::kRebuildSpacing);
-    }
-    EXPECT_EQ(tiles(), 0);
-    EXPECT_EQ(registry->count(), 0);
 }
