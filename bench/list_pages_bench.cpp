@@ -412,6 +412,13 @@ void BM_RdmDevices(benchmark::State& state) {
 }
 BENCHMARK(BM_RdmDevices)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A node of a real rig: it says it can carry RDM, so the list follows its responders.
+PollReplyPtr rdmNodeReply(const kltest::ReplySpec& spec) {
+    QByteArray bytes = kltest::pollReplyBytes(spec);
+    bytes[23] = 0x02; // Status1: RDM capable
+    return std::make_shared<const ArtnetPollReplyPacket>(bytes);
+}
+
 double rssMb() {
     std::ifstream f("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -464,7 +471,7 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
         spec.mac = replies[n].first;
         spec.ip = QByteArray::fromHex("7F000002");
         spec.shortName = QByteArray("Renamed ") + QByteArray::number(int(n + 1));
-        renamed[n] = kltest::pollReply(spec);
+        renamed[n] = rdmNodeReply(spec);
     }
     QElapsedTimer wall;
     wall.start();
@@ -619,7 +626,7 @@ int deviceListRound(int nodes) {
         spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
         spec.ip = QByteArray::fromHex("7F000002");
         spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
-        replies.emplace_back(spec.mac, kltest::pollReply(spec));
+        replies.emplace_back(spec.mac, rdmNodeReply(spec));
     }
     const auto round = [&] {
         const int slice = int(EngineIsolateController::kEventSlice);
@@ -633,7 +640,46 @@ int deviceListRound(int nodes) {
         }
         vc->advance(DeviceListPageState::kRebuildSpacing);
     };
-    const double shown = klbench::frameAfter(page.window, round);
+    // The first round, of nodes the list has never seen, as the engine hands it over: the
+    // replies arrive over 50 ms, a slice of the engine's size each turn of the loop; the window
+    // asks for a frame every turn, as a running animation does. Figures: the longest the
+    // window went without a frame from the first reply until every node shows (the plain
+    // way: the same loop with nothing arriving), and the time to that frame.
+    const auto pacedRound = [&](bool feed) {
+        QElapsedTimer wall;
+        wall.start();
+        const auto ms = [&] { return double(wall.nsecsElapsed()) / 1e6; };
+        double lastFrame = 0, longest = 0, allAt = -1;
+        qint64 lastNs = 0;
+        auto swap = QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] {
+            const double t = ms();
+            longest = std::max(longest, t - lastFrame);
+            lastFrame = t;
+            if (allAt < 0 && (!feed || state->rows().size() > nodes)) allAt = t;
+        });
+        const int slice = int(EngineIsolateController::kEventSlice);
+        int next = 0;
+        while ((allAt < 0 || ms() < 60) && ms() < 10000) {
+            const qint64 ns = wall.nsecsElapsed();
+            vc->advance(std::chrono::microseconds((ns - lastNs) / 1000));
+            lastNs = ns;
+            const int due = feed ? std::min(nodes, int(ms() / 50.0 * nodes) + 1) : 0;
+            if (next < due) {
+                registry->beginBatch();
+                for (const int until = std::min(due, next + slice); next < until; ++next)
+                    registry->handlePollReply(replies[std::size_t(next)].first,
+                                              replies[std::size_t(next)].second);
+                registry->endBatch();
+            }
+            page.window.update();
+            klbench::turn(1);
+        }
+        QObject::disconnect(swap);
+        return std::pair{longest, allAt};
+    };
+    const auto [idleLongest, idleShown] = pacedRound(false);
+    (void)idleShown;
+    const auto [roundLongest, shown] = pacedRound(true);
     const bool all = state->rows().size() > nodes;
     const double open = rssMb();
     // The plain way to the same picture: a frame with nothing to do (the median of five).
@@ -655,6 +701,8 @@ int deviceListRound(int nodes) {
     delete item;
     delete state;
     std::printf("figure round_shown_ms %.3f\n", shown);
+    std::printf("figure round_longest_without_frame_ms %.3f\n", roundLongest);
+    std::printf("figure idle_longest_without_frame_ms %.3f\n", idleLongest);
     std::printf("figure all_shown %d\n", all ? 1 : 0);
     std::printf("figure unchanged_round_ms %.3f\n", unchanged);
     std::printf("figure idle_frame_ms %.3f\n", idleFrame);
@@ -685,6 +733,8 @@ void BM_DeviceListRound(benchmark::State& state) {
             return;
     }
     klbench::atMost(state, "round_shown_ms", 1000);
+    // A first round of new nodes comes in slices that each fit in a frame.
+    klbench::atMost(state, "round_longest_without_frame_ms", 50);
     // A round in which nothing changed: its frame within 50 ms, and the UI thread's cost of
     // the whole round against a frame with nothing to do.
     klbench::atMost(state, "unchanged_round_ms", 50);
@@ -699,7 +749,7 @@ void BM_DeviceListRound(benchmark::State& state) {
     klbench::atLeast(state, "clicks_answered", 16);
     klbench::atLeast(state, "node_pages_opened", 8);
 }
-BENCHMARK(BM_DeviceListRound)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceListRound)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,6 +16,8 @@ kl_add_module(core
     Controllers/Helpers/future_helpers.h
     Controllers/Helpers/guarded_zone.cpp
     Controllers/Helpers/logs.cpp
+    Controllers/Helpers/memory_trim.h
+    Controllers/Helpers/memory_trim.cpp
     Controllers/Helpers/user_error.h
     Controllers/Helpers/user_error.cpp
     Controllers/Helpers/qml_registry.cpp

@@ -11,5 +11,6 @@ kl_add_test(network
     Providers/network/dmx_output_provider_test.cpp
     Providers/network/wake_lock_coordinator_test.cpp
     Providers/network/engine_wiring_test.cpp
+    Providers/network/fixture_universe_sync_test.cpp
   DEPS kl_network kl_artnet kl_repos kl_database kl_shell_helpers kl_model_show kl_model
        PkgConfig::SQLITE3)

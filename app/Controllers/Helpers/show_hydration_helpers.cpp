@@ -290,6 +290,42 @@ void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size
         if (e) std::rethrow_exception(e);
 }
 
+RowPtr rowOf(const TimelineRowSnapshot& r, const std::unordered_map<int, FixturePtr>& fixtures,
+             const std::unordered_map<int, FixtureGroupPtr>& groups, std::vector<FramePtr> frames) {
+    FixturePtr fixture;
+    FixtureGroupPtr group;
+    if (r.fixtureLocalId) {
+        if (auto it = fixtures.find(*r.fixtureLocalId); it != fixtures.end()) fixture = it->second;
+    } else if (r.fixtureGroupLocalId) {
+        if (auto it = groups.find(*r.fixtureGroupLocalId); it != groups.end()) group = it->second;
+    }
+    QString name = r.name;
+    if (name.isEmpty()) name = fixture ? fixture->name : group ? group->name : QString();
+    if (name.isEmpty()) name = QStringLiteral("Row");
+    return std::make_shared<TimelineRowData>(r.localId, group, fixture, std::move(frames), name,
+                                             r.layoutIndex, r.localId);
+}
+
+ShowPtr showOf(const ShowSnapshot& show, const PatchPtr& patch, std::vector<RowPtr> rows) {
+    auto out = std::make_shared<ShowData>(
+        show.localId, show.name, patch, std::move(rows), show.bpmMode, show.defaultUniverse,
+        show.defaultFrameTime, show.totalTime, show.playbackRate, false, false, show.localId);
+    out->updatedOn = show.updatedOn ? *show.updatedOn : DateTime::nowUtc();
+    return out;
+}
+
+// The rows without their scenes: not balanced, so the stored total time stands.
+ShowPtr outlineOf(const ShowSnapshot& show, const PatchPtr& patch,
+                  const std::vector<TimelineRowSnapshot>& rowSnaps,
+                  const std::unordered_map<int, FixturePtr>& fixtures,
+                  const std::unordered_map<int, FixtureGroupPtr>& groups) {
+    std::vector<RowPtr> rows;
+    rows.reserve(rowSnaps.size());
+    for (const auto& r : rowSnaps)
+        rows.push_back(rowOf(r, fixtures, groups, {}));
+    return showOf(show, patch, std::move(rows));
+}
+
 ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
                           const std::optional<ShowSnapshot>& show, HydrateOptions options) {
     if (!show) return nullptr;
@@ -306,11 +342,17 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     // file holds every show's effects), read on the second connection while this one reads
     // its rows and frames; on a long show the two take about as long. Frames come by row,
     // then layout index.
+    const auto rowsInOrder = [&] {
+        auto rows = onWorker(st.rows->getRowsForShow(showLocalId));
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.layoutIndex < b.layoutIndex;
+        });
+        return rows;
+    };
+    if (!options.scenes) return outlineOf(*show, patch, rowsInOrder(), fixtures, groups);
     HeapRoomWhileReading room;
     auto effectsRead = st.effects->getReachableFromShow(showLocalId);
-    auto rowSnaps = onWorker(st.rows->getRowsForShow(showLocalId));
-    std::stable_sort(rowSnaps.begin(), rowSnaps.end(),
-                     [](const auto& a, const auto& b) { return a.layoutIndex < b.layoutIndex; });
+    const auto rowSnaps = rowsInOrder();
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
     for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
@@ -352,29 +394,12 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         }
     });
     std::vector<RowPtr> rows;
-    for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri) {
-        const auto& r = rowSnaps[ri];
-        FixturePtr fixture;
-        FixtureGroupPtr group;
-        if (r.fixtureLocalId) {
-            if (auto it = fixtures.find(*r.fixtureLocalId); it != fixtures.end())
-                fixture = it->second;
-        } else if (r.fixtureGroupLocalId) {
-            if (auto it = groups.find(*r.fixtureGroupLocalId); it != groups.end())
-                group = it->second;
-        }
-        std::vector<FramePtr> frames(std::make_move_iterator(built.begin() + rowStart[ri]),
-                                     std::make_move_iterator(built.begin() + rowStart[ri + 1]));
-        QString name = r.name;
-        if (name.isEmpty()) name = fixture ? fixture->name : group ? group->name : QString();
-        if (name.isEmpty()) name = QStringLiteral("Row");
-        rows.push_back(std::make_shared<TimelineRowData>(
-            r.localId, group, fixture, std::move(frames), name, r.layoutIndex, r.localId));
-    }
-    auto out = std::make_shared<ShowData>(
-        show->localId, show->name, patch, std::move(rows), show->bpmMode, show->defaultUniverse,
-        show->defaultFrameTime, show->totalTime, show->playbackRate, false, false, show->localId);
-    out->updatedOn = show->updatedOn ? *show->updatedOn : DateTime::nowUtc();
+    for (std::size_t ri = 0; ri < rowSnaps.size(); ++ri)
+        rows.push_back(rowOf(
+            rowSnaps[ri], fixtures, groups,
+            std::vector<FramePtr>(std::make_move_iterator(built.begin() + rowStart[ri]),
+                                  std::make_move_iterator(built.begin() + rowStart[ri + 1]))));
+    auto out = showOf(*show, patch, std::move(rows));
     ShowDataHelpers::balanceBuffers(*out);
     room.end();
     // A long show's records are tens of thousands of blocks: they are freed beside, not

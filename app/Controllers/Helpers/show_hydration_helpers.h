@@ -86,6 +86,10 @@ PatchPtr loadPatchIn(const ShowStore& store, int patchLocalId);
 
 struct HydrateOptions {
     bool presetLinks = false; // frames keep their source preset (the timeline editor's load)
+    // False: the show's record and its rows with their fixture or group, without a scene or a
+    // look, and the stored total time as it stands. For a page that picks rows (the configure
+    // page): a long show's scenes are hundreds of megabytes it never shows.
+    bool scenes = true;
 };
 // What a scene whose stored look no longer reads carries as its errorMessage: it would play
 // as darkness, so the pages that play it say so (see unreadableSceneIn).

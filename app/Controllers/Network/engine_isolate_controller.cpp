@@ -1,12 +1,10 @@
 #include "Controllers/Network/engine_isolate_controller.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/memory_trim.h"
 #include "Models/Data/artnet/artnet_poll_packet.h"
 
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kl {
 
@@ -139,9 +137,7 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
 // thread's and the worker's heaps) unless told; a trim is a fraction of a millisecond.
 void EngineIsolateController::giveBackFreedMemory() {
     _eventsSinceTrim = 0;
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
+    kl::giveBackFreedMemory();
 }
 
 void EngineIsolateController::failStart(const std::shared_ptr<StartSignal>& start,

@@ -586,14 +586,22 @@ void DeviceListPageState::rebuild() {
     _rebuildTimer.cancel();
     _lastRebuild = clock().now();
     auto radio = _s.container->read(bleRadioStatusProvider);
+    const auto nodes = _registry->state();
     // Each node with RDM is followed through its controller, so new devices show at once.
-    for (const auto& [id, node] : *_registry->state()) {
+    for (const auto& [id, node] : *nodes) {
         auto reply = node.primaryReply();
         if (!reply || !node.profile->supportsRDM(*reply) || _rdmWatches.count(id.mac)) continue;
         auto controller = _s.container->read(rdmControllerProvider(node.nodeId));
         auto holder = std::make_shared<QObject>();
         connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
         _rdmWatches[id.mac] = holder;
+    }
+    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind.
+    if (!_rdmWatches.empty()) {
+        std::set<Mac> present;
+        for (const auto& [id, node] : *nodes)
+            present.insert(id.mac);
+        std::erase_if(_rdmWatches, [&](const auto& w) { return !present.count(w.first); });
     }
     QVariantList rows =
         deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,

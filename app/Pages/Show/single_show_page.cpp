@@ -1,6 +1,7 @@
 #include "Pages/Show/single_show_page.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/memory_trim.h"
 #include "Controllers/Helpers/show_store.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Pages/Show/Timeline/timeline_strip_parts.h"
@@ -15,9 +16,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kl {
 
@@ -28,12 +26,9 @@ const QColor kRed(0xF4, 0x43, 0x36);
 // A long show's page reads, prepares and frees many small blocks that the allocator would keep
 // for the process. A moment after the show has loaded, after its preview is prepared and after
 // the page has gone (its show goes on a later turn, and on the editor's thread), they go back
-// to the system. One pending trim stands for all the reasons given in that moment.
+// to the system.
 void trimSoon() {
-#if defined(__GLIBC__)
-    static Timer pending;
-    pending = clock().singleShot(Millis(300), [] { malloc_trim(0); });
-#endif
+    giveBackFreedMemorySoon();
 }
 
 const ChannelValueUpdateData* exactUpdate(const Effect* e, const QString& name) {

@@ -1,17 +1,14 @@
 #include "Providers/network/discovered_nodes_provider.h"
 
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/memory_trim.h"
 #include "Models/Data/artnet/profiles/profile_registry.h"
 
 #include <algorithm>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kl {
 
 namespace {
-constexpr std::size_t kTrimAfterExpired = 256;
 const LogArgs kLog{.name = QStringLiteral("DiscoveredNodes")};
 
 bool sameReplyBytes(const ArtnetPollReplyPacket& a, const ArtnetPollReplyPacket& b) {
@@ -409,11 +406,13 @@ void DiscoveredNodesNotifier::pruneExpired() {
     if (_udpByAge.size() < kMaxUdpNodes * 3 / 4) _floodLogged = false;
     if (anyStale) publish(std::move(next));
     if (!gone.empty() && onUdpNodesGone) onUdpNodesGone(gone);
-#if defined(__GLIBC__)
-    // What a flood of nodes took is given back to the system once they have gone: the
-    // allocator keeps freed memory of its own accord.
-    if (expired >= kTrimAfterExpired) ::malloc_trim(0);
-#endif
+    if (expired == 0) return;
+    // The index of the nodes by age keeps its buckets when emptied: a storm's go with it.
+    if (_udpAgePlace.empty()) decltype(_udpAgePlace)().swap(_udpAgePlace);
+    // What the nodes took is given back to the system once they have gone: the allocator
+    // keeps freed memory of its own accord. Not at once: the list's rows and the worker's
+    // routes of the nodes go on later turns of the loops, and are gone by the trim.
+    giveBackFreedMemorySoon();
 }
 
 void DiscoveredNodesNotifier::removeUnpairedBle() {

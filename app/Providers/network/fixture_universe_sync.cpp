@@ -5,6 +5,7 @@
 
 #include <QFutureWatcher>
 #include <exception>
+#include <set>
 #include <stdexcept>
 
 namespace kl {
@@ -48,8 +49,9 @@ FixtureUniverseSyncNotifier::FixtureUniverseSyncNotifier(
 }
 
 void FixtureUniverseSyncNotifier::rebuild() {
-    bool any = false;
-    for (const auto& [id, node] : *_registry->state()) {
+    const auto nodes = _registry->state();
+    std::vector<Move> moves;
+    for (const auto& [id, node] : *nodes) {
         if (node.portReplies.empty()) continue;
         const QString mac = id.mac.toString();
         for (const auto& [port, universe] : node.portUniverses()) {
@@ -57,24 +59,37 @@ void FixtureUniverseSyncNotifier::rebuild() {
             auto it = _state.find(key);
             if (it != _state.end() && it->second == universe) continue;
             _state[key] = universe;
-            any = true;
-            syncFixtures(mac, port, universe);
+            moves.push_back({mac, port, universe});
         }
     }
-    if (any) emit changed();
+    // The ports of nodes that have gone are forgotten (a storm of made-up nodes leaves none);
+    // a node that comes back is synced as one that appeared.
+    if (nodes->size() < _nodesSeen) {
+        std::set<QString> present;
+        for (const auto& [id, node] : *nodes)
+            present.insert(id.mac.toString());
+        std::erase_if(_state, [&](const auto& e) { return !present.count(e.first.first); });
+    }
+    _nodesSeen = nodes->size();
+    if (moves.empty()) return;
+    syncFixtures(std::move(moves));
+    emit changed();
 }
 
-void FixtureUniverseSyncNotifier::syncFixtures(const QString& mac, int port, int universe) {
+void FixtureUniverseSyncNotifier::syncFixtures(std::vector<Move> moves) {
     if (!_store) return;
+    // One read of the fixture list for every port that changed in this change of the
+    // registry: a first round of a thousand new nodes is one read, not one per port.
     try {
         whenDone(this, _store->currentFixtures(),
-                 [this, mac, port, universe](QFuture<std::vector<FixtureSnapshot>> f) {
+                 [this, moves = std::move(moves)](QFuture<std::vector<FixtureSnapshot>> f) {
                      try {
                          // results() rethrows the read's error; a cancelled read has none.
                          const auto lists = f.results();
                          if (lists.isEmpty())
                              throw std::runtime_error("the fixture list was not read");
-                         writeFixtures(lists.first(), mac, port, universe);
+                         for (const Move& m : moves)
+                             writeFixtures(lists.first(), m.mac, m.port, m.universe);
                      } catch (...) {
                          logFailure(describe(std::current_exception()));
                      }

@@ -41,7 +41,7 @@ public:
     FixtureUniverseSyncNotifier(std::shared_ptr<DiscoveredNodesNotifier> registry,
                                 std::shared_ptr<FixtureUniverseStore> store);
 
-    // The universe last seen per node port; only grows.
+    // The universe last seen per port of the nodes in the registry.
     const std::map<PortKey, int>& state() const { return _state; }
 
 signals:
@@ -49,13 +49,19 @@ signals:
 
 private:
     void rebuild();
-    void syncFixtures(const QString& mac, int port, int universe);
+    struct Move {
+        QString mac;
+        int port;
+        int universe;
+    };
+    void syncFixtures(std::vector<Move> moves);
     void writeFixtures(const std::vector<FixtureSnapshot>& all, const QString& mac, int port,
                        int universe);
 
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<FixtureUniverseStore> _store;
     std::map<PortKey, int> _state;
+    std::size_t _nodesSeen = 0; // the registry's size at the last rebuild
 };
 
 // The store the sync uses: the fixture repository of the local database. Tests override it.

@@ -9,7 +9,6 @@
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
 #include "Providers/snapshots/show_snapshot_provider.h"
 
-#include <QPointer>
 #include <QPromise>
 #include <algorithm>
 #include <stdexcept>
@@ -269,22 +268,15 @@ Family<ShowFormNotifier, std::optional<int>> showFormProvider{
     "showFormProvider",
     [](Ref& ref, const std::optional<int>& showId) -> std::shared_ptr<ShowFormNotifier> {
         if (!showId) return std::make_shared<ShowFormNotifier>();
-        // Listened to, not depended on: a later change of the stored show never replaces the
-        // working copy, and the form lets go of the show once it has its copy.
-        auto stored = std::make_shared<Watch<ShowWithRelationsNotifier>>(
-            ref.listen(showWithRelationsProvider(*showId)));
-        QFuture<ShowPtr> first = (*stored)->firstLoad();
-        auto form = std::make_shared<ShowFormNotifier>(first);
-        QPointer<ShowFormNotifier> context(form.get());
-        QObject::connect(stored->get(), &ShowWithRelationsNotifier::changed, form.get(),
-                         [context, stored] {
-                             // From the event loop: the show's holder must not go inside its
-                             // own signal.
-                             QMetaObject::invokeMethod(
-                                 context, [stored] { stored->reset(); }, Qt::QueuedConnection);
-                         });
-        ref.onDispose([stored] { stored->reset(); });
-        return form;
+        // Read once, not followed: a later change of the stored show never replaces the
+        // working copy. The form picks rows and never shows a scene, so the show comes
+        // without its scenes and looks (a long show's are hundreds of megabytes), and the
+        // page costs what its form does whatever the show's length.
+        const ShowStore store = ShowStore::of(*ref.read(databaseProvider));
+        const int id = *showId;
+        return std::make_shared<ShowFormNotifier>(store.reading([store, id](SqlSession&) {
+            return loadShowIn(store, id, /*patchRequired=*/true, {.scenes = false});
+        }));
     },
     /*autoDispose=*/true};
 

@@ -260,6 +260,47 @@ TEST_F(TimelinePages, AFailedSaveSaysSoAndStaysOnThePage) {
     EXPECT_EQ(db.scalar("SELECT count(*) FROM drift_shows"), "1");
 }
 
+// Editing a stored show: the form starts from its name, scene length and rows, and holds none
+// of its scenes or looks (a long show's would be hundreds of megabytes on a page that shows
+// none of them); saving a new name keeps every stored scene and the show's length.
+TEST_F(TimelinePages, EditingAStoredShowTakesItsRowsWithoutTheirScenes) {
+    fourScenes();
+    kltest::RawDb(db.path).exec(
+        QString("UPDATE drift_shows SET name = 'Gala', default_frame_time = 2500, total_time = "
+                "4000 WHERE local_id = %1")
+            .arg(db.showId));
+    QVariantMap opened;
+    ConfigureShowServices s;
+    s.toast = toastSink();
+    s.clearToasts = [this] { toasts.clear(); };
+    s.openTimeline = [&](const QVariantMap& show) { opened = show; };
+    ConfigureShowState state(*container, ShowPreviewData{db.showId, "Gala", 4000, {}}, 0, s);
+    ASSERT_TRUE(kltest::waitFor([&] { return state.hasDraft(); }));
+    state.firstFrameShown();
+    ASSERT_TRUE(kltest::waitFor([&] { return state.patchLoaded().isFinished(); }));
+    EXPECT_EQ(state.name(), "Gala");
+    EXPECT_EQ(state.lengthText(), "2.5");
+    EXPECT_EQ(state.lengthSuffix(), "seconds");
+    const auto draft = state.draft();
+    ASSERT_EQ(draft->timelineRows.size(), 1u);
+    EXPECT_EQ(draft->timelineRows[0]->id, row);
+    ASSERT_TRUE(draft->timelineRows[0]->fixture);
+    EXPECT_EQ(draft->timelineRows[0]->fixture->id, db.fixtureId);
+    EXPECT_TRUE(draft->timelineRows[0]->frames.empty()) << "the form holds no scene";
+    const QVariantMap line = state.sections()[0].toMap().value("items").toList()[0].toMap();
+    EXPECT_TRUE(line.value("checked").toBool());
+
+    state.setName("Gala II");
+    state.submit();
+    ASSERT_TRUE(kltest::waitFor([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened.value("name").toString(), "Gala II");
+    EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"S0:0", "S1:1", "S2:2", "S3:3"}));
+    EXPECT_EQ(
+        db.scalar(QString("SELECT total_time FROM drift_shows WHERE local_id = %1").arg(db.showId)),
+        "4000");
+    EXPECT_TRUE(toasts.empty());
+}
+
 // ---- the timeline page ----
 
 class TimelinePageTest : public TimelinePages {
