@@ -237,8 +237,7 @@ TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
                      << c.threads << " threads, cut at " << c.cutAt << ", failing at " << c.failAt);
         QByteArray source = whole;
         if (c.damageAt >= 0) source[c.damageAt] = char(0xFF), source[c.damageAt + 3] = char(0x7F);
-        QByteArray bytes(size, Qt::Uninitialized);
-        std::memcpy(bytes.data(), source.constData(), std::size_t(have));
+        const QByteArray head = source.left(have);
         std::mutex m;
         std::set<std::thread::id> readers;
         const qint64 end = c.cutAt >= 0 ? c.cutAt : size;
@@ -253,11 +252,11 @@ TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
             return got;
         };
         if (c.cutAt >= 0 || c.damageAt >= 0) {
-            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbCorruptError);
+            EXPECT_THROW(readAndDecodeSpb(head, size, readAt, c.threads), SpbCorruptError);
         } else if (c.failAt >= 0) {
-            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbReadError);
+            EXPECT_THROW(readAndDecodeSpb(head, size, readAt, c.threads), SpbReadError);
         } else {
-            const auto back = readAndDecodeSpb(bytes, have, readAt, c.threads);
+            const auto back = readAndDecodeSpb(head, size, readAt, c.threads);
             EXPECT_EQ(back.frames, b.frames);
             EXPECT_EQ(back.initial, b.initial);
             EXPECT_EQ(back.totalMs, b.totalMs);
