@@ -549,11 +549,6 @@ public:
         _abandoned = true;
         _cv.notify_all();
     }
-    void abandon() {
-        std::lock_guard l(_m);
-        _abandoned = true;
-        _cv.notify_all();
-    }
     // The helpers' first error in file order (helpers only ever work behind the walk, so it
     // comes before any error of the walk's own).
     std::exception_ptr error() {
@@ -687,7 +682,8 @@ ShowPlaybackBuffer readAndDecodeSpb(const QByteArray& head, qint64 size, const S
     } catch (const BatchQueue::Abandoned&) {
         // A helper failed: its error is the one to give.
     } catch (...) {
-        queue.abandon();
+        // The batches handed out lie before this fault: they are still built, so that a read
+        // of theirs that fails is the error given, in file order.
         joinAll();
         if (const auto e = queue.error()) std::rethrow_exception(e);
         throw;
