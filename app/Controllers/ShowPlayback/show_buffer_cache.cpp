@@ -130,13 +130,12 @@ std::optional<ShowPlaybackBuffer> FileShowBufferCache::load(const ShowBufferCach
         }
         try {
             if (size <= have) return decodeSpb(bytes);
-            // The rest is read in parts on as many of the cores this process may use, each
-            // part decoded as soon as it is in: copying tens of megabytes out of the page cache
-            // and building their diffs are most of a load, and they overlap.
-            bytes.resize(size);
+            // The rest is read through a small window and decoded as it comes, the frames'
+            // building shared with helpers on the cores this process may use: the file is
+            // never held whole, and building its diffs is most of a load.
             const int fd = f.handle();
             return readAndDecodeSpb(
-                bytes, have,
+                bytes, size,
                 [fd](char* into, qint64 at, qint64 n) { return readAt(fd, into, at, n); },
                 allowedCpuCount());
         } catch (const SpbReadError& e) {

@@ -2,14 +2,17 @@
 
 #include "Controllers/Helpers/cpu_count.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -95,45 +98,57 @@ private:
     bool _ok = true;
 };
 
+// Reads the fields of a file in file order, with the bounds of the whole file checked on each.
+// The file is either whole in memory or read through a window as the reader goes: the window
+// stays in the processor's cache, so a file of tens of megabytes is never held, and the bytes
+// it copies in are decoded while they are still hot.
 class Reader {
 public:
-    // With `arrived`, bytes are read only once arrived(end) returned: the file is still being
-    // read in behind the reader (it throws when the bytes cannot come).
-    explicit Reader(const QByteArray& bytes, std::function<void(qint64)> arrived = {})
-        : _b(bytes), _arrived(std::move(arrived)) {}
+    static constexpr qint64 kWindow = qint64(256) << 10;
 
-    void need(qint64 n) const {
-        if (n < 0 || _pos + n > _b.size())
+    // The whole file, in memory.
+    explicit Reader(const QByteArray& bytes)
+        : _data(reinterpret_cast<const unsigned char*>(bytes.constData())), _size(bytes.size()),
+          _winEnd(bytes.size()), _readEnd(bytes.size()) {}
+    // A file of `size` bytes read through readAt from `from` on, no further than `to` ahead of
+    // what is asked for; `head` holds the file's first bytes when from is 0 (read already).
+    Reader(const SpbReadAt& readAt, qint64 size, qint64 from, qint64 to,
+           const QByteArray& head = {})
+        : _size(size), _pos(from), _winStart(from), _winEnd(from), _readEnd(to), _readAt(&readAt),
+          _cap(std::max<qint64>(kWindow, head.size())), _own(new unsigned char[std::size_t(_cap)]) {
+        _data = _own.get();
+        if (from == 0 && !head.isEmpty()) {
+            std::memcpy(_own.get(), head.constData(), std::size_t(head.size()));
+            _winEnd = head.size();
+        }
+    }
+
+    void need(qint64 n) {
+        if (n < 0 || _pos + n > _size)
             throw SpbCorruptError(QStringLiteral("unexpected EOF (need %1 at %2, len %3)")
                                       .arg(n)
                                       .arg(_pos)
-                                      .arg(_b.size()));
-        if (_arrived && _pos + n > _arrivedEnd) {
-            _arrived(_pos + n);
-            _arrivedEnd = _pos + n;
-        }
+                                      .arg(_size));
+        if (_pos + n > _winEnd) refill(n);
     }
-    // Steps over n bytes that are within the file, whether they have arrived yet or not.
+    // Steps over n bytes that are within the file, whether they were read or not.
     void skip(qint64 n) {
-        if (n < 0 || _pos + n > _b.size()) need(n);
+        if (n < 0 || _pos + n > _size) need(n);
         _pos += n;
     }
     std::uint32_t u8() {
         need(1);
-        return std::uint8_t(_b[_pos++]);
+        return *at();
     }
     std::uint32_t u16() {
         need(2);
-        const std::uint32_t v =
-            std::uint8_t(_b[_pos]) | (std::uint32_t(std::uint8_t(_b[_pos + 1])) << 8);
+        const std::uint32_t v = qFromLittleEndian<quint16>(at());
         _pos += 2;
         return v;
     }
     std::uint32_t u32() {
         need(4);
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | std::uint8_t(_b[_pos + i]);
+        const std::uint32_t v = qFromLittleEndian<quint32>(at());
         _pos += 4;
         return v;
     }
@@ -148,18 +163,16 @@ public:
     }
     QByteArray bytes(qint64 n) {
         need(n);
-        // A copy, never a share: the bytes may be a mapped file that is gone after decoding.
-        QByteArray out(_b.constData() + _pos, n);
+        // A copy, never a share: the window is reused as the reader goes.
+        QByteArray out(reinterpret_cast<const char*>(at()), n);
         _pos += n;
         return out;
     }
     void expectMagic(const QByteArray& magic, const char* label) {
         need(magic.size());
-        const qint64 at = _pos;
-        for (qsizetype i = 0; i < magic.size(); ++i)
-            if (_b[at + i] != magic[i])
-                throw SpbCorruptError(
-                    QStringLiteral("bad %1 magic at %2").arg(QLatin1String(label)).arg(at));
+        if (std::memcmp(at(), magic.constData(), std::size_t(magic.size())) != 0)
+            throw SpbCorruptError(
+                QStringLiteral("bad %1 magic at %2").arg(QLatin1String(label)).arg(_pos));
         _pos += magic.size();
     }
     void guardCount(qint64 count, qint64 stride) const {
@@ -170,15 +183,49 @@ public:
                     .arg(stride)
                     .arg(remaining()));
     }
+    // The bytes from here to the end of the window, after a need().
+    const unsigned char* at() const { return _data + (_pos - _winStart); }
+    qint64 inWindow() const { return _winEnd - _pos; }
     qint64 pos() const { return _pos; }
-    qint64 remaining() const { return _b.size() - _pos; }
-    bool atEnd() const { return _pos == _b.size(); }
+    qint64 remaining() const { return _size - _pos; }
+    bool atEnd() const { return _pos == _size; }
 
 private:
-    const QByteArray& _b;
+    // Moves what is left of the window to its start and reads on behind it: at least n bytes
+    // from pos, as many as fit when the file has them.
+    void refill(qint64 n) {
+        const qint64 keep = std::max<qint64>(0, _winEnd - _pos);
+        if (n > _cap) {
+            _cap = n;
+            std::unique_ptr<unsigned char[]> grown(new unsigned char[std::size_t(_cap)]);
+            if (keep > 0) std::memcpy(grown.get(), at(), std::size_t(keep));
+            _own = std::move(grown);
+        } else if (keep > 0) {
+            std::memmove(_own.get(), at(), std::size_t(keep));
+        }
+        _data = _own.get();
+        _winStart = _pos;
+        const qint64 from = _pos + keep;
+        const qint64 upTo = std::min(_size, std::max(_readEnd, _pos + n));
+        const qint64 want = std::min(_cap - keep, upTo - from);
+        const qint64 got =
+            want > 0 ? (*_readAt)(reinterpret_cast<char*>(_own.get()) + keep, from, want) : 0;
+        if (got < 0) throw SpbReadError("the file could not be read");
+        _winEnd = from + std::min(got, want);
+        if (_winEnd < _pos + n)
+            throw SpbCorruptError(
+                QStringLiteral("unexpected EOF (the file was cut at %1)").arg(_winEnd));
+    }
+
+    const unsigned char* _data = nullptr; // the byte at _winStart
+    qint64 _size = 0;
     qint64 _pos = 0;
-    std::function<void(qint64)> _arrived;
-    mutable qint64 _arrivedEnd = 0;
+    qint64 _winStart = 0;
+    qint64 _winEnd = 0;
+    qint64 _readEnd = 0;
+    const SpbReadAt* _readAt = nullptr;
+    qint64 _cap = 0;
+    std::unique_ptr<unsigned char[]> _own;
 };
 
 // The diff records of one frame as a random-access range, so that a frame's vector is
@@ -372,16 +419,11 @@ SpbHeader readSpbHeader(const QByteArray& firstBytes) {
 
 namespace {
 
-// A file's buffer, the record of where each frame's diffs are, and the bytes they take.
-struct WalkedSpb {
-    ShowPlaybackBuffer out;
-    std::vector<FrameRecords> records;
-    qint64 diffBytes = 0;
-};
-
-// Every field and count of the file in file order, the diffs only located: what is damaged
-// fails with the first fault the file holds, before a single diff is built.
-WalkedSpb walkSpb(Reader& r) {
+// Every field and count of the file in file order: what is damaged fails with the first fault
+// the file holds. Each frame's diff records are handed to `frames.frame(r, frame, count)` with
+// the reader at them, which decodes or steps over them; out.frames is sized from the frame
+// count first, so a frame's diffs are built in place.
+template <class Frames> void walkSpb(Reader& r, ShowPlaybackBuffer& out, Frames& frames) {
     r.expectMagic(kHead, "head");
     const std::uint32_t format = r.u16();
     if (format != ShowPlaybackBufferCodec::formatVersion)
@@ -390,7 +432,6 @@ WalkedSpb walkSpb(Reader& r) {
     r.u32(); // show id
     r.skip(r.u16());
 
-    ShowPlaybackBuffer out;
     out.totalMs = r.milliseconds("total time");
     out.tickMs = int(r.u16());
     out.leadInMs = r.milliseconds("lead-in");
@@ -411,190 +452,245 @@ WalkedSpb walkSpb(Reader& r) {
         out.initial[u] = r.bytes(ShowPlaybackBuffer::kChannels);
     }
 
-    // The frames' headers first: every count and time is judged, in file order, before a
-    // single diff is built, so a damaged file still fails with the first fault it holds.
     const std::uint32_t frameCount = r.u32();
     r.guardCount(frameCount, 8);
-    std::vector<FrameRecords> records(frameCount);
     out.frames.resize(frameCount);
+    frames.begin(frameCount);
     // Where the frames end; the player schedules each frame's start as an int too.
     qint64 endMs = out.leadInMs;
-    qint64 diffBytes = 0;
     for (std::uint32_t i = 0; i < frameCount; ++i) {
-        out.frames[i].durationMs = r.milliseconds("frame duration");
-        endMs += out.frames[i].durationMs;
+        ShowFrame& f = out.frames[i];
+        f.durationMs = r.milliseconds("frame duration");
+        endMs += f.durationMs;
         if (endMs > std::numeric_limits<int>::max())
             throw SpbCorruptError(QStringLiteral("frames end at %1 ms, out of range").arg(endMs));
         const std::uint32_t diffCount = r.u32();
         r.guardCount(diffCount, kDiffStride);
-        records[i] = {r.pos(), diffCount};
-        r.skip(qint64(diffCount) * kDiffStride);
-        diffBytes += qint64(diffCount) * kDiffStride;
+        frames.frame(r, i, diffCount);
     }
+    frames.end();
 
     r.expectMagic(kTail, "tail");
     if (!r.atEnd())
         throw SpbCorruptError(
             QStringLiteral("trailing garbage (%1 bytes after tail)").arg(r.remaining()));
-    return {std::move(out), std::move(records), diffBytes};
 }
 
-// The parts of a file read side by side, and the waits on them: the walk waits for the bytes
-// it reads, and each part's builder for the walk and for the bytes of its frames.
-class ArrivingParts {
+// Builds a frame's diffs from the `count` records at the reader, whose bounds were checked:
+// allocated once, each diff built in place from its five bytes, a window's worth at a time.
+void decodeDiffs(Reader& r, std::vector<ShowDiff>& diffs, std::uint32_t count) {
+    diffs.reserve(count);
+    qint64 left = count;
+    while (left > 0) {
+        r.need(kDiffStride);
+        const qint64 run = std::min(left, r.inWindow() / kDiffStride);
+        const DiffRecordIterator first(r.at());
+        diffs.insert(diffs.end(), first, first + run);
+        r.skip(run * kDiffStride);
+        left -= run;
+    }
+}
+
+// For a file in memory: where each frame's records are, built afterwards (in parts).
+struct LocateFrames {
+    std::vector<FrameRecords> records;
+    qint64 diffBytes = 0;
+
+    void begin(std::uint32_t frames) { records.resize(frames); }
+    void frame(Reader& r, std::uint32_t i, std::uint32_t count) {
+        records[i] = {r.pos(), count};
+        r.skip(qint64(count) * kDiffStride);
+        diffBytes += qint64(count) * kDiffStride;
+    }
+    void end() {}
+};
+
+// A run of whole frames whose diffs a helper builds, reading their bytes itself.
+struct FrameBatch {
+    std::uint32_t first = 0, end = 0;
+    qint64 from = 0, to = 0; // the bytes of their records
+};
+
+// The batches the walk hands to helpers, and the errors met on the way. The walk never takes a
+// batch back: one it handed out is read and built by a helper, however late that one starts.
+class BatchQueue {
 public:
-    enum State { pending, whole, cut, failed };
     struct Abandoned {};
 
-    explicit ArrivingParts(std::vector<qint64> ends)
-        : _ends(std::move(ends)), _state(_ends.size()) {}
-
-    void arrived(std::size_t k, State state) {
+    bool empty() {
         std::lock_guard l(_m);
-        _state[k] = state;
+        if (_abandoned) throw Abandoned{};
+        return _queue.empty();
+    }
+    void post(const FrameBatch& b) {
+        std::lock_guard l(_m);
+        _queue.push_back(b);
+        _cv.notify_one();
+    }
+    // The next batch, or none once the walk is done and nothing is left (or the load was given
+    // up).
+    std::optional<FrameBatch> take() {
+        std::unique_lock l(_m);
+        _cv.wait(l, [&] { return !_queue.empty() || _done || _abandoned; });
+        if (_abandoned || _queue.empty()) return std::nullopt;
+        const FrameBatch b = _queue.front();
+        _queue.pop_front();
+        return b;
+    }
+    void done() {
+        std::lock_guard l(_m);
+        _done = true;
         _cv.notify_all();
     }
-    // Returns once bytes [0, upTo) are in; throws when they cannot come, Abandoned when the
-    // load was given up meanwhile.
-    void waitFor(qint64 upTo) {
-        std::unique_lock l(_m);
-        for (std::size_t k = 0; k < _ends.size() && (k == 0 || _ends[k - 1] < upTo); ++k) {
-            _cv.wait(l, [&] { return _state[k] != pending || _abandoned; });
-            if (_abandoned) throw Abandoned{};
-            if (_state[k] == failed) throw SpbReadError("the file could not be read");
-            if (_state[k] == cut)
-                throw SpbCorruptError(QStringLiteral("unexpected EOF (the file was cut at %1)")
-                                          .arg(k ? _ends[k - 1] : 0));
-        }
-    }
-    void walked() {
+    // A helper's error, with where its batch starts; the load is given up.
+    void fail(qint64 at, std::exception_ptr e) {
         std::lock_guard l(_m);
-        _walked = true;
-        _cv.notify_all();
-    }
-    void waitForWalk() {
-        std::unique_lock l(_m);
-        _cv.wait(l, [&] { return _walked || _abandoned; });
-        if (!_walked) throw Abandoned{};
-    }
-    void abandon() {
-        std::lock_guard l(_m);
+        if (!_error || at < _errorAt) _error = std::move(e), _errorAt = at;
         _abandoned = true;
         _cv.notify_all();
+    }
+    // The helpers' first error in file order (helpers only ever work behind the walk, so it
+    // comes before any error of the walk's own).
+    std::exception_ptr error() {
+        std::lock_guard l(_m);
+        return _error;
     }
 
 private:
     std::mutex _m;
     std::condition_variable _cv;
-    const std::vector<qint64> _ends;
-    std::vector<State> _state;
-    bool _walked = false;
+    std::deque<FrameBatch> _queue;
+    bool _done = false;
     bool _abandoned = false;
+    std::exception_ptr _error;
+    qint64 _errorAt = 0;
 };
+
+// For a file read as it is walked: the walk builds the frames of a batch itself while its
+// bytes are in the window, or, when no helper has a batch waiting, steps over them and hands
+// them to one, which reads them again from the page cache. Every core stays busy and no
+// more than one batch waits.
+struct ShareFrames {
+    static constexpr qint64 kBatchBytes = qint64(512) << 10;
+
+    ShowPlaybackBuffer& out;
+    BatchQueue& queue;
+    bool helpers;
+    std::vector<FrameRecords> records; // of the frames handed to helpers
+    FrameBatch batch;
+    bool handOut = false;
+
+    void begin(std::uint32_t frames) {
+        if (helpers) records.resize(frames);
+    }
+    void frame(Reader& r, std::uint32_t i, std::uint32_t count) {
+        const qint64 bytes = qint64(count) * kDiffStride;
+        if (batch.first == batch.end) {
+            batch = {i, i, r.pos(), r.pos()};
+            handOut = helpers && queue.empty();
+        }
+        if (handOut) {
+            records[i] = {r.pos(), count};
+            r.skip(bytes);
+        } else {
+            decodeDiffs(r, out.frames[i].diffs, count);
+        }
+        batch.end = i + 1;
+        batch.to = r.pos();
+        if (batch.to - batch.from >= kBatchBytes) end();
+    }
+    void end() {
+        if (handOut && batch.first != batch.end) queue.post(batch);
+        batch.first = batch.end;
+    }
+};
+
+// A helper: builds the frames of each batch it is given, reading their bytes through a
+// window of its own.
+void buildBatches(BatchQueue& queue, const SpbReadAt& readAt, qint64 size,
+                  const std::vector<FrameRecords>& records, ShowFrame* frames) {
+    while (const auto b = queue.take()) {
+        try {
+            Reader r(readAt, size, b->from, b->to);
+            for (std::uint32_t i = b->first; i < b->end; ++i) {
+                r.skip(records[i].at - r.pos());
+                decodeDiffs(r, frames[i].diffs, records[i].count);
+            }
+        } catch (...) {
+            queue.fail(b->from, std::current_exception());
+            return;
+        }
+    }
+}
 
 } // namespace
 
 ShowPlaybackBuffer decodeSpb(const QByteArray& bytes) {
     Reader r(bytes);
-    WalkedSpb w = walkSpb(r);
-    fillDiffs(bytes, w.records, w.out.frames, w.diffBytes);
-    return std::move(w.out);
+    ShowPlaybackBuffer out;
+    LocateFrames located;
+    walkSpb(r, out, located);
+    fillDiffs(bytes, located.records, out.frames, located.diffBytes);
+    return out;
 }
 
-ShowPlaybackBuffer readAndDecodeSpb(QByteArray& bytes, qint64 have, const SpbReadAt& readAt,
+ShowPlaybackBuffer readAndDecodeSpb(const QByteArray& head, qint64 size, const SpbReadAt& readAt,
                                     unsigned threads) {
-    const qint64 size = bytes.size();
-    constexpr qint64 kBytesPerPart = qint64(8) << 20;
-    const auto parts =
-        std::size_t(std::clamp<qint64>((size - have) / kBytesPerPart, 1, std::max(1u, threads)));
-    // Part 0 is what the caller read already; parts 1.. split the rest.
-    std::vector<qint64> ends{have};
-    for (std::size_t k = 1; k <= parts; ++k)
-        ends.push_back(have + (size - have) * qint64(k) / qint64(parts));
-    auto readPart = [&](std::size_t k) {
-        const qint64 from = ends[k - 1], len = ends[k] - from;
-        const qint64 got = len > 0 ? readAt(bytes.data() + from, from, len) : 0;
-        return got < 0     ? ArrivingParts::failed
-               : got < len ? ArrivingParts::cut
-                           : ArrivingParts::whole;
-    };
-    if (parts == 1) {
-        const auto state = readPart(1);
-        if (state == ArrivingParts::failed) throw SpbReadError("the file could not be read");
-        if (state == ArrivingParts::cut)
-            throw SpbCorruptError(QStringLiteral("unexpected EOF (the file was cut short)"));
-        return decodeSpb(bytes);
-    }
-
-    ArrivingParts arriving(ends);
-    arriving.arrived(0, ArrivingParts::whole);
-    WalkedSpb w;
-    // The frames whose diffs start in parts [first, last], built once the walk located them.
-    auto build = [&](std::size_t first, std::size_t last) {
-        arriving.waitForWalk();
-        const auto at = [&](qint64 pos) {
-            return std::size_t(
-                std::partition_point(w.records.begin(), w.records.end(),
-                                     [pos](const FrameRecords& f) { return f.at < pos; }) -
-                w.records.begin());
-        };
-        const std::size_t from = first == 0 ? 0 : at(ends[first - 1]);
-        const std::size_t to = at(ends[last]);
-        if (from == to) return;
-        const FrameRecords& end = w.records[to - 1];
-        arriving.waitFor(end.at + qint64(end.count) * kDiffStride);
-        const auto* base = reinterpret_cast<const unsigned char*>(bytes.constData());
-        for (std::size_t i = from; i < to; ++i) {
-            const DiffRecordIterator d(base + w.records[i].at);
-            w.out.frames[i].diffs.assign(d, d + w.records[i].count);
-        }
-    };
-    // Each helper reads its part, then builds its frames while the others still read or
-    // build: the reading and the building overlap, and no core waits for the slowest read.
-    std::vector<std::exception_ptr> errors(parts + 1);
+    // A helper pays for a thread's start and for reading its batches a second time: worth it
+    // from some megabytes of frames on, one per allowed core.
+    constexpr qint64 kBytesPerThread = qint64(8) << 20;
+    const auto wanted =
+        std::size_t(std::clamp<qint64>(size / kBytesPerThread, 1, std::max(1u, threads)) - 1);
+    ShowPlaybackBuffer out;
+    BatchQueue queue;
+    ShareFrames share{out, queue, wanted > 0, {}, {}, false};
     std::vector<std::thread> helpers;
-    for (std::size_t k = 2; k <= parts; ++k) {
-        try {
-            helpers.emplace_back([&, k] {
-                try {
-                    arriving.arrived(k, readPart(k));
-                    build(k, k);
-                } catch (const ArrivingParts::Abandoned&) {
-                } catch (...) {
-                    errors[k] = std::current_exception();
-                    arriving.abandon();
-                }
-            });
-        } catch (const std::system_error&) {
-            break; // no thread to be had: this one reads and builds the parts left
-        }
-    }
-    const std::size_t firstMine = helpers.size() + 2; // parts from here on are this thread's
-    for (std::size_t k = firstMine; k <= parts; ++k)
-        arriving.arrived(k, readPart(k));
     auto joinAll = [&] {
+        queue.done();
         for (auto& t : helpers)
             t.join();
     };
     try {
-        arriving.arrived(1, readPart(1));
-        Reader r(bytes, [&](qint64 upTo) { arriving.waitFor(upTo); });
-        w = walkSpb(r);
-        arriving.walked();
-        build(0, 1);
-        for (std::size_t k = firstMine; k <= parts; ++k)
-            build(k, k);
-    } catch (const ArrivingParts::Abandoned&) {
+        Reader r(readAt, size, 0, size, head);
+        // The helpers start once the frames are sized: what they build goes in place.
+        struct StartHelpers {
+            ShareFrames& share;
+            std::vector<std::thread>& helpers;
+            std::size_t wanted;
+            BatchQueue& queue;
+            const SpbReadAt& readAt;
+            qint64 size;
+            ShowPlaybackBuffer& out;
+            void begin(std::uint32_t frames) {
+                share.begin(frames);
+                for (std::size_t k = 0; k < wanted; ++k) {
+                    try {
+                        helpers.emplace_back(buildBatches, std::ref(queue), std::cref(readAt), size,
+                                             std::cref(share.records), out.frames.data());
+                    } catch (const std::system_error&) {
+                        break; // no thread to be had: the walk builds what is left itself
+                    }
+                }
+                share.helpers = !helpers.empty();
+            }
+            void frame(Reader& r, std::uint32_t i, std::uint32_t count) {
+                share.frame(r, i, count);
+            }
+            void end() { share.end(); }
+        } frames{share, helpers, wanted, queue, readAt, size, out};
+        walkSpb(r, out, frames);
+    } catch (const BatchQueue::Abandoned&) {
         // A helper failed: its error is the one to give.
     } catch (...) {
-        arriving.abandon();
+        // The batches handed out lie before this fault: they are still built, so that a read
+        // of theirs that fails is the error given, in file order.
         joinAll();
+        if (const auto e = queue.error()) std::rethrow_exception(e);
         throw;
     }
     joinAll();
-    for (const auto& e : errors)
-        if (e) std::rethrow_exception(e);
-    return std::move(w.out);
+    if (const auto e = queue.error()) std::rethrow_exception(e);
+    return out;
 }
 
 } // namespace kl

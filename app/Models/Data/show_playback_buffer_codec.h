@@ -8,11 +8,12 @@
 //   u32 N | N x (u32 durationMs | u32 D | D x (u16 universe, u16 channel, u8 value))
 //   "ENDSPBUF"
 //
-// Works on byte arrays and byte sinks only; the buffer cache owns the files. Errors: decodeSpb and
-// readSpbHeader throw SpbCorruptError for anything damaged or foreign, never a partial buffer.
-// Every count is checked against the bytes that remain before anything is reserved for it, so
-// a forged count cannot make the reader allocate more than the file could hold. A large file's
-// diffs are built on a few short-lived threads of the decoder's own once every count is judged.
+// Works on byte arrays, byte sinks and read callbacks only; the buffer cache owns the files.
+// Errors: decodeSpb and readSpbHeader throw SpbCorruptError for anything damaged or foreign, never
+// a partial buffer. Every count is checked against the bytes that remain before anything is
+// reserved for it, so a forged count cannot make the reader allocate more than the file could hold.
+// A large file's diffs are built on a few short-lived threads of the decoder's own, in place, as
+// soon as their frames are judged.
 
 #include "Models/Data/show_playback_buffer.h"
 
@@ -69,13 +70,13 @@ struct SpbReadError : std::runtime_error {
 // Reads n bytes at offset `at` into `into`, as pread does from any thread: the bytes read
 // (fewer only at the end of the file) or -1.
 using SpbReadAt = std::function<qint64(char* into, qint64 at, qint64 n)>;
-// Reads the rest of a file and decodes it as decodeSpb does, the reading and the decoding side
-// by side on up to `threads` threads (this one among them). `bytes` is sized to the whole file
-// and holds its first `have` bytes. A large file is read in parts: each part's thread reads it,
-// then builds the diffs of the frames that start in it, while this thread judges every field in
-// file order as the bytes come. Throws SpbCorruptError for a damaged file or one cut short
-// while it was read, SpbReadError when a read failed; never a partial buffer.
-ShowPlaybackBuffer readAndDecodeSpb(QByteArray& bytes, qint64 have, const SpbReadAt& readAt,
+// Reads a file of `size` bytes whose first bytes are `head` and decodes it as decodeSpb does,
+// never holding it whole: this thread reads it in file order through a window that stays in
+// the processor's cache, judging every field as it comes and building the frames' diffs from
+// the window. Up to `threads - 1` helpers (a large file only) build the frames of the runs the
+// walk hands them, reading those bytes again themselves, so the building is shared across the
+// allowed cores. Throws SpbCorruptError for a damaged file or one cut short while it was
+// read, SpbReadError when a read failed (the first in file order); never a partial buffer.
+ShowPlaybackBuffer readAndDecodeSpb(const QByteArray& head, qint64 size, const SpbReadAt& readAt,
                                     unsigned threads);
-
 } // namespace kl

@@ -201,9 +201,12 @@ TEST(SpbCodecTest, ALargeShowStreamsAndDecodesInPartsUnchanged) {
 TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
     ShowPlaybackBuffer b = sample();
     b.frames.clear();
+    // One frame in the middle is larger than the reader's window: its bytes are stepped over
+    // or built a window at a time.
+    constexpr int kLargeFrame = 35000;
     for (int i = 0; i < 70000; ++i) {
         ShowFrame f{25, {}};
-        for (int k = 0; k < 90 + i % 23; ++k)
+        for (int k = 0; k < (i == kLargeFrame ? 150000 : 90 + i % 23); ++k)
             f.diffs.push_back({(i + k) % 9, 1 + (i * 31 + k) % 512, (i + k * 3) % 256});
         b.frames.push_back(std::move(f));
     }
@@ -219,6 +222,20 @@ TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
         const char* error = nullptr; // none: it decodes
     };
     const qint64 size = whole.size();
+    // Where frame i starts, and the diff count of the first frame that starts past `at`.
+    auto frameAt = [&](std::size_t i) {
+        qint64 pos = kFrameCountAt + 4;
+        for (std::size_t k = 0; k < i; ++k)
+            pos += 8 + 5 * qint64(b.frames[k].diffs.size());
+        return pos;
+    };
+    auto countPast = [&](qint64 at) {
+        std::size_t i = 0;
+        while (frameAt(i) <= at)
+            ++i;
+        return frameAt(i) + 4;
+    };
+    const qint64 insideLarge = frameAt(kLargeFrame) + 8 + 5 * 100000;
     const Case cases[] = {
         {1},
         {2},
@@ -231,14 +248,20 @@ TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
         {4, -1, size / 3},
         {1, -1, size / 3},
         {4, -1, -1, kFrameCountAt},
+        // Of a failing read and a damaged count, the first in the file is the error given.
+        {4, -1, size / 3, countPast(size * 2 / 3)},
+        {4, -1, insideLarge, countPast(insideLarge + 1000)},
+        {2, -1, insideLarge, countPast(insideLarge + 1000)},
+        {1, -1, size / 3, countPast(size * 2 / 3)},
+        {4, -1, size * 2 / 3, countPast(size / 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.threads << " threads, cut at " << c.cutAt << ", failing at " << c.failAt);
+                     << c.threads << " threads, cut at " << c.cutAt << ", failing at " << c.failAt
+                     << ", damaged at " << c.damageAt);
         QByteArray source = whole;
         if (c.damageAt >= 0) source[c.damageAt] = char(0xFF), source[c.damageAt + 3] = char(0x7F);
-        QByteArray bytes(size, Qt::Uninitialized);
-        std::memcpy(bytes.data(), source.constData(), std::size_t(have));
+        const QByteArray head = source.left(have);
         std::mutex m;
         std::set<std::thread::id> readers;
         const qint64 end = c.cutAt >= 0 ? c.cutAt : size;
@@ -252,12 +275,12 @@ TEST(SpbCodecTest, AFileReadInPartsDecodesAsAWholeOne) {
             std::memcpy(into, source.constData() + at, std::size_t(got));
             return got;
         };
-        if (c.cutAt >= 0 || c.damageAt >= 0) {
-            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbCorruptError);
-        } else if (c.failAt >= 0) {
-            EXPECT_THROW(readAndDecodeSpb(bytes, have, readAt, c.threads), SpbReadError);
+        if (c.failAt >= 0 && (c.damageAt < 0 || c.failAt < c.damageAt)) {
+            EXPECT_THROW(readAndDecodeSpb(head, size, readAt, c.threads), SpbReadError);
+        } else if (c.cutAt >= 0 || c.damageAt >= 0) {
+            EXPECT_THROW(readAndDecodeSpb(head, size, readAt, c.threads), SpbCorruptError);
         } else {
-            const auto back = readAndDecodeSpb(bytes, have, readAt, c.threads);
+            const auto back = readAndDecodeSpb(head, size, readAt, c.threads);
             EXPECT_EQ(back.frames, b.frames);
             EXPECT_EQ(back.initial, b.initial);
             EXPECT_EQ(back.totalMs, b.totalMs);
