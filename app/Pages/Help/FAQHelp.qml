@@ -95,6 +95,7 @@ Rectangle {
 
     Text {
         id: attribution
+        objectName: "faqAttribution"
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10
         width: parent.width
