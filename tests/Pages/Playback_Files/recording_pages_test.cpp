@@ -532,6 +532,26 @@ TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
     EXPECT_EQ(view.text("showPlayerMessage"), "Currently playing: Storm");
     ASSERT_TRUE(view.item("viewRecordings"));
     view.grab("device_config_legacy_tools.png");
+    // The bottom bar's floating disc covers no text of the tab ("Dravo Recordings" and its
+    // description lay under it).
+    // The same on the Miniconsole tab, whose side fader shows its value at the bottom.
+    for (const int tab : {2, 3}) {
+        SCOPED_TRACE(tab);
+        if (tab == 3) {
+            view.click("nav-icon-3");
+            run(500ms);
+            kltest::waitFor([] { return false; }, 400);
+            ASSERT_EQ(page.currentTab(), 3);
+            ASSERT_TRUE(view.item("newMiniconsolePage"));
+            view.grab("device_config_legacy_miniconsole.png");
+        }
+        QQuickItem* disc = view.item("nav-active-disc");
+        ASSERT_TRUE(disc);
+        const QStringList covered = kltest::textsDrawnUnder(
+            view.item("configScroller"),
+            disc->mapRectToScene(QRectF(-5, -5, disc->width() + 10, disc->height() + 10)));
+        EXPECT_TRUE(covered.isEmpty()) << covered.join(" | ").toStdString();
+    }
     // The tab ends at its last card: no screen of empty space below it.
     auto* scroller = view.item("configScroller");
     ASSERT_TRUE(scroller);
