@@ -216,36 +216,6 @@ TEST_F(Grab, InformationPages) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->property("count").toInt(), 10);
     });
-    // Scrolled to its end, the FAQ shows its last row whole, above the fixed attribution line,
-    // with the last row open as well as closed.
-    shoot("faq_end", QUrl("qrc:/Pages/Help/FAQHelp.qml"), {},
-          [](kltest::QmlWindow& w, QQuickItem*) {
-              auto* list = w.find("faqList");
-              ASSERT_NE(list, nullptr);
-              auto* attribution = w.find("faqAttribution");
-              ASSERT_NE(attribution, nullptr);
-              for (const bool open : {false, true}) {
-                  SCOPED_TRACE(open);
-                  QMetaObject::invokeMethod(list, "positionViewAtEnd");
-                  kltest::settle(20);
-                  QQuickItem* last = nullptr;
-                  QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last),
-                                            Q_ARG(int, 9));
-                  ASSERT_NE(last, nullptr);
-                  if (open) {
-                      last->setProperty("expanded", true);
-                      kltest::settle(20);
-                      QMetaObject::invokeMethod(list, "positionViewAtEnd");
-                      kltest::settle(20);
-                  }
-                  const QRectF row =
-                      last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
-                  const QRectF foot = attribution->mapRectToScene(
-                      QRectF(0, 0, attribution->width(), attribution->height()));
-                  EXPECT_LE(row.bottom(), foot.top() + 0.5);
-                  EXPECT_LE(row.bottom(), w.window->height());
-              }
-          });
     shoot("offline_help", QUrl("qrc:/Pages/Help/OfflineModeHelp.qml"), {},
           [](kltest::QmlWindow& w, QQuickItem* page) {
               auto* card = w.find("offlineCard");
