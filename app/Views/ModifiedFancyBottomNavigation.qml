@@ -14,6 +14,9 @@ Item {
     function setPage(index) { navState.setPage(index) }
 
     implicitHeight: 60 + 21
+    // How far the floating disc stands above the bar's top edge: what lies above the bar
+    // keeps this much clear, or the disc covers it.
+    readonly property real overhang: 35
     implicitWidth: 400
 
     ModifiedFancyBottomNavigationState {

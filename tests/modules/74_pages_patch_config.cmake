@@ -2,7 +2,7 @@ kl_add_test(pages_patch_config
   SOURCES
     Pages/PatchConfig/patch_config_pages_test.cpp
   DEPS PkgConfig::SQLITE3
-       Qt6::Quick Qt6::QuickControls2 Qt6::Network)
+       Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Test)
 # The application's QML types register themselves from static initialisers, as in app.so.
 target_link_libraries(test_pages_patch_config PRIVATE
   "-Wl,--whole-archive" $<TARGET_FILE:kl_widgets> $<TARGET_FILE:kl_shell_helpers>

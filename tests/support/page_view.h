@@ -84,6 +84,32 @@ inline QStringList textsUnderMenuBubble(QQuickItem* root, const QRectF& bubble =
     return out;
 }
 
+// The texts of root's tree drawn where `area` (scene coordinates) lies: what a floating item
+// over that area would cover. A text clipped away by a scrolling view is not drawn.
+inline QStringList textsDrawnUnder(QQuickItem* root, const QRectF& area,
+                                   QRectF clip = QRectF(-1e6, -1e6, 2e6, 2e6)) {
+    QStringList out;
+    if (!root || !root->isVisible() || root->opacity() == 0) return out;
+    const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+    if (root->clip()) clip = clip.intersected(r);
+    const bool drawsText = root->inherits("QQuickText") || root->inherits("QQuickTextInput") ||
+                           root->inherits("QQuickTextEdit");
+    const QString text = root->property("text").toString();
+    if (drawsText && !text.trimmed().isEmpty()) {
+        const qreal cw = root->property("contentWidth").toReal();
+        const qreal w = cw > 0 ? std::min<qreal>(r.width(), cw) : r.width();
+        const int align = root->property("effectiveHorizontalAlignment").toInt();
+        const qreal dx = align == Qt::AlignRight     ? r.width() - w
+                         : align == Qt::AlignHCenter ? (r.width() - w) / 2
+                                                     : 0;
+        const QRectF drawn = QRectF(r.x() + dx, r.y(), w, r.height()).intersected(clip);
+        if (!drawn.isEmpty() && drawn.intersects(area)) out << text;
+    }
+    for (QQuickItem* c : root->childItems())
+        out << textsDrawnUnder(c, area, clip);
+    return out;
+}
+
 inline void expectClearOfMenuBubble(QQuickWindow& window) {
     const QStringList under = textsUnderMenuBubble(window.contentItem());
     EXPECT_TRUE(under.isEmpty()) << "under the menu bubble: "

@@ -299,14 +299,22 @@ void OldMiniconsole::release(const QString& key) {
 // ---- fader ----
 
 void OldMiniconsole::measureLayout(const QVariantList& positions) {
-    if (_layoutReady || positions.size() != displayScreen + 1) return;
+    if (positions.size() != displayScreen + 1) return;
+    std::vector<PositionData> measured;
     for (const QVariant& v : positions) {
         const QVariantMap m = v.toMap();
-        _layoutPositions.push_back({m.value(QStringLiteral("width")).toDouble(),
-                                    m.value(QStringLiteral("height")).toDouble(),
-                                    m.value(QStringLiteral("x")).toDouble(),
-                                    m.value(QStringLiteral("y")).toDouble()});
+        measured.push_back({m.value(QStringLiteral("width")).toDouble(),
+                            m.value(QStringLiteral("height")).toDouble(),
+                            m.value(QStringLiteral("x")).toDouble(),
+                            m.value(QStringLiteral("y")).toDouble()});
     }
+    const auto same = [](const PositionData& a, const PositionData& b) {
+        return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y;
+    };
+    if (_layoutReady && std::equal(measured.begin(), measured.end(), _layoutPositions.begin(),
+                                   _layoutPositions.end(), same))
+        return;
+    _layoutPositions = std::move(measured);
     _layoutReady = true;
     emit changed();
 }
@@ -322,7 +330,10 @@ QVariantList OldMiniconsole::layoutPositionsVariant() const {
 }
 
 void OldMiniconsole::moveFader(double value) {
-    if (_closed || _s.state < 3) return;
+    if (_closed || _s.state == 0) return;
+    // With a channel typed, the fader reads as "@" and the level: a hand on the fader means
+    // to set what is selected, and it would otherwise spring back with nothing done.
+    if (_s.state < 3) atPressed();
     _level = std::clamp(int(value), 0, 255);
     if (_s.state == 4) refreshGrid();
     emit changed();

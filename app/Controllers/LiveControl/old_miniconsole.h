@@ -82,9 +82,13 @@ public:
     Q_INVOKABLE void release(const QString& key);
     // The key a keyboard key stands for ("" for none).
     Q_INVOKABLE static QString keyForKeyboard(int qtKey, const QString& text);
+    // The fader moved to value: nothing while idle; with a channel typed (states 1 and 2) it
+    // acts as "@" first. Sets the level and sends nothing itself (GO BABY GO, BUMP or STROBE
+    // do, or the running repetition while live).
     Q_INVOKABLE void moveFader(double value);
-    // The six elements of LayoutElement measured after the first frame, each {width, height,
-    // x, y}. Taken once; later calls, and a list of another length, change nothing.
+    // The six elements of LayoutElement, each {width, height, x, y} in the page's coordinates,
+    // measured after the first frame and again once the page's size changed (the fader's
+    // length and the connectors follow). A list of another length changes nothing.
     Q_INVOKABLE void measureLayout(const QVariantList& positions);
     // The pager settled on a screen (0 DMX grid, 1 display, 2 universe).
     Q_INVOKABLE void setPage(int page);

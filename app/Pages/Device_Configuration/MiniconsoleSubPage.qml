@@ -50,19 +50,27 @@ Item {
     Rectangle { anchors.fill: parent; color: "#212121" }
 
     // After the first frame the keypad area, the AND and EXCEPT boxes and markers and the
-    // display screen are measured once; the fader and the connectors are drawn from then on.
-    function globalRect(item) {
-        const p = item.mapToItem(null, 0, 0);
+    // display screen are measured; the fader and the connectors are drawn from then on. A
+    // new size of the page (a resized window) or of its parts measures them again after the
+    // next frame, so the fader keeps the keypad's length and the connectors their boxes.
+    // Positions are taken in the page's own coordinates: a page that slides in or scales with
+    // the menu measures the same.
+    property bool layoutStale: true
+    onWidthChanged: layoutStale = true
+    onHeightChanged: layoutStale = true
+    function pageRect(item) {
+        const p = item.mapToItem(page, 0, 0);
         return { width: item.width, height: item.height, x: p.x, y: p.y };
     }
     function measureLayout() {
-        if (!page.mc || page.mc.layoutReady || keypadArea.height <= 0) return;
-        page.mc.measureLayout([globalRect(keypadArea), globalRect(andBox), globalRect(andMarker),
-                               globalRect(exceptBox), globalRect(exceptMarker), globalRect(display)]);
+        if (!page.mc || keypadArea.height <= 0) return;
+        page.layoutStale = false;
+        page.mc.measureLayout([pageRect(keypadArea), pageRect(andBox), pageRect(andMarker),
+                               pageRect(exceptBox), pageRect(exceptMarker), pageRect(display)]);
     }
     Connections {
         target: page.Window.window
-        enabled: page.mc !== null && !page.mc.layoutReady
+        enabled: page.mc !== null && page.layoutStale
         function onFrameSwapped() { page.measureLayout() }
     }
 
@@ -139,6 +147,8 @@ Item {
             Rectangle {
                 id: display
                 objectName: "display"
+                onWidthChanged: page.layoutStale = true
+                onHeightChanged: page.layoutStale = true
                 color: "transparent"
                 border.color: Qt.rgba(0.56, 0.79, 0.98, 0.4); radius: 12
                 RowLayout {
@@ -252,18 +262,22 @@ Item {
         }
 
         // The keypad area: a 5-unit gap, the key grid (4 parts of the width), the fader (1).
-        RowLayout {
+        // The parts are placed by their own bindings, not by a row layout: a layout takes a
+        // share bound to its own width only from the pass after, so the first layout gave the
+        // grid everything and the fader no room, past the window's right edge.
+        Item {
             id: keypadArea
             objectName: "keypadArea"
+            onHeightChanged: page.layoutStale = true
+            onWidthChanged: page.layoutStale = true
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: column.shared * 8 / 13
             Layout.leftMargin: 5
-            spacing: 0
             GridLayout {
                 objectName: "keypad"
-                Layout.preferredWidth: keypadArea.width * 4 / 5
-                Layout.fillHeight: true
+                width: keypadArea.width * 4 / 5
+                height: keypadArea.height
                 columns: 4
                 rowSpacing: 4; columnSpacing: 4
                 Repeater {
@@ -286,8 +300,11 @@ Item {
                             : modelData === "GO BABY GO" ? "#4CAF50"
                             : ["-", "+", "FULL"].indexOf(modelData) >= 0 ? "#2196F3"
                             : /^[0-9]$/.test(modelData) ? "#616161" : "#E65100"
+                        // Four equal columns and six equal rows, whatever the key texts.
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        Layout.preferredWidth: Layout.columnSpan
+                        Layout.preferredHeight: 1
                         Layout.columnSpan: modelData === "GO BABY GO" ? 2 : 1
                         text: modelData
                         objectName: "key-" + modelData
@@ -327,8 +344,10 @@ Item {
             // The fader, as long as the measured keypad area: the level 0..255 on a cyan track
             // that brightens with it.
             Item {
-                Layout.preferredWidth: keypadArea.width / 5
-                Layout.fillHeight: true
+                objectName: "faderColumn"
+                x: keypadArea.width * 4 / 5
+                width: keypadArea.width / 5
+                height: keypadArea.height
                 Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 60.5

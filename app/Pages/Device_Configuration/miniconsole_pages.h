@@ -8,6 +8,7 @@
 // UI thread only.
 
 #include "Controllers/Helpers/help_controller.h"
+#include "Controllers/Helpers/page_container.h"
 #include "Controllers/LiveControl/new_miniconsole.h"
 #include "Controllers/LiveControl/old_miniconsole.h"
 #include "Providers/core/state_container.h"
@@ -31,7 +32,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
     void setConsole(std::unique_ptr<NewMiniconsole> console);
-    // The container to drive (the application's unless set; tests).
+    // The container to drive (the page engine's unless set; tests).
     void setContainer(ProviderContainer* container) { _container = container; }
     NewMiniconsole* console() const { return _console.get(); }
     Q_INVOKABLE void back();
@@ -40,7 +41,8 @@ signals:
     void consoleChanged();
 
 private:
-    ProviderContainer& container() const { return _container ? *_container : appContainer(); }
+    // The given container, else the one of the QML engine that made the host (the run's).
+    ProviderContainer& container() const { return _container ? *_container : containerOf(this); }
     ProviderContainer* _container = nullptr;
     QString _mac;
     std::unique_ptr<NewMiniconsole> _console;
@@ -60,7 +62,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
     void setConsole(std::unique_ptr<OldMiniconsole> console);
-    // The container to drive (the application's unless set; tests).
+    // The container to drive (the page engine's unless set; tests).
     void setContainer(ProviderContainer* container) { _container = container; }
     OldMiniconsole* console() const { return _console.get(); }
     HelpKeyHighlight* keyHighlight() const { return _keyHighlight.data(); }
@@ -77,7 +79,8 @@ signals:
     void frameSent(const QByteArray& dmxSlots);
 
 private:
-    ProviderContainer& container() const { return _container ? *_container : appContainer(); }
+    // The given container, else the one of the QML engine that made the host (the run's).
+    ProviderContainer& container() const { return _container ? *_container : containerOf(this); }
     ProviderContainer* _container = nullptr;
     QString _mac;
     bool _showPercent = false;

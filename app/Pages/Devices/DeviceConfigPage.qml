@@ -90,7 +90,9 @@ Rectangle {
     Flickable {
         objectName: "configScroller"
         visible: !page.pageState.disconnected
+        // The cards end above the bar's floating disc, which would cover what passes under it.
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: tabBar.top }
+        anchors.bottomMargin: tabBar.visible ? tabBar.overhang : 0
         contentHeight: column.implicitHeight + 40
         clip: true
         // Tabs change only through the tab bar.
@@ -156,7 +158,7 @@ Rectangle {
                 // last card.
                 visible: active
                 Layout.fillWidth: true
-                Layout.preferredHeight: active ? page.height - bar.height - tabBar.height - 40 : 0
+                Layout.preferredHeight: active ? page.height - bar.height - tabBar.height - tabBar.overhang - 40 : 0
                 Component.onCompleted: setSource("qrc:/Pages/Device_Configuration/MiniconsoleNewSubPage.qml",
                                                  { mac: page.pageState.broadcast ? "" : page.pageState.mac })
             }

@@ -25,7 +25,7 @@ Rectangle {
         id: list
         objectName: "faqList"
         anchors.top: header.bottom
-        anchors.bottom: attribution.top
+        anchors.bottom: footer.top
         width: parent.width
         clip: true
         model: page.entries
@@ -93,16 +93,32 @@ Rectangle {
         }
     }
 
-    Text {
-        id: attribution
+    // The attribution stands in a footer of its own below the list, set off by a rule and a
+    // margin: a row cut by the list's end then reads as going on under the list's edge, not
+    // as text the footer's line lies over.
+    Rectangle {
+        id: footer
+        objectName: "faqFooter"
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
         width: parent.width
-        horizontalAlignment: Text.AlignHCenter
-        text: "Art-Net\u2122 is a trademark of its owner; the protocol is used under its published licence."
-        textFormat: Text.PlainText
-        color: "#88FFFFFF"
-        font.pixelSize: 11
-        elide: Text.ElideRight
+        height: 36
+        color: KLColors.darkerBlackBackground
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: KLColors.greyListItem
+        }
+        Text {
+            id: attribution
+            objectName: "faqAttribution"
+            anchors.centerIn: parent
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Art-Net\u2122 is a trademark of its owner; the protocol is used under its published licence."
+            textFormat: Text.PlainText
+            color: "#88FFFFFF"
+            font.pixelSize: 11
+            elide: Text.ElideRight
+        }
     }
 }

@@ -90,10 +90,22 @@ Rectangle {
                                 font.pixelSize: 13
                             }
                             ComboBox {
+                                id: deviceBox
                                 objectName: "deviceBox"
                                 Layout.fillWidth: true
                                 Material.foreground: "black"
                                 Material.background: "#eeeeee"
+                                // The list opens in the light field's colours: the page's dark theme would
+                                // lay the field's black item texts on its dark grey popup.
+                                popup.background: Rectangle { color: "#eeeeee"; radius: 2 }
+                                delegate: MenuItem {
+                                    required property int index
+                                    required property string modelData
+                                    width: ListView.view.width
+                                    text: modelData
+                                    highlighted: deviceBox.highlightedIndex === index
+                                    Material.foreground: deviceBox.currentIndex === index ? deviceBox.Material.accent : "black"
+                                }
                                 model: column.st.deviceLabels
                                 currentIndex: column.st.deviceIndex
                                 enabled: !column.st.saving

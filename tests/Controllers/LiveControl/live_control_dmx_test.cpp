@@ -471,6 +471,38 @@ TEST_F(LiveDmx, OldConsoleBumpAndStrobeRevertOnlyTheirOwnSnapshot) {
     EXPECT_TRUE(artDmx(node).empty());
 }
 
+// The old console's fader by the command line's state: idle it does nothing; with a channel
+// (and a THRU end) typed it reads as "@" and the level, fields fixed up as "@" does; at level
+// entry and live it sets the level. It never sends by itself.
+TEST_F(LiveDmx, OldConsoleFaderActsAsAtOnceAChannelIsTyped) {
+    registerNode();
+    struct Case {
+        const char* keys;
+        int state;   // after the move
+        int level;   // after the move
+        int thruEnd; // the THRU end after the move
+    } cases[] = {
+        {"", 0, 0, 0},           // nothing typed: nothing to set
+        {"7", 3, 120, 0},        // first channel
+        {"1 THRU", 3, 120, 1},   // a THRU without its end: fixed up to 1
+        {"1 THRU 4", 3, 120, 4}, // modifier field
+        {"1 @", 3, 120, 0},      // level entry
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        OldMiniconsole console(*container, kNodeMac, false, {});
+        for (const QString& k : keysOf(c.keys))
+            console.press(k);
+        console.moveFader(120.7);
+        EXPECT_EQ(console.state(), c.state);
+        EXPECT_EQ(console.level(), c.level);
+        EXPECT_EQ(console.thruEndText().toInt(), c.thruEnd);
+    }
+    pump(50ms);
+    settle();
+    EXPECT_TRUE(artDmx(node).empty());
+}
+
 TEST_F(LiveDmx, OldConsoleSendsNothingAfterClose) {
     registerNode();
     auto console =

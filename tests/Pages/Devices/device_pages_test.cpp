@@ -641,6 +641,25 @@ TEST_F(DevicePagesTest, TheConfigurationPageChoosesItsCardsAndClosesOnceWhenTheN
         if (t.index == 3) {
             EXPECT_TRUE(kltest::findItem(view.window.contentItem(), "miniconsole"));
         }
+        // The bar's floating disc, once it has slid over the tab, covers no text of the tab,
+        // at rest or scrolled to the end (the console's side fader value included).
+        pump(400ms);
+        QQuickItem* scroller = kltest::findItem(view.window.contentItem(), "configScroller");
+        QQuickItem* disc = kltest::findItem(bar, "nav-active-disc");
+        ASSERT_TRUE(scroller && disc);
+        const QRectF discArea =
+            disc->mapRectToScene(QRectF(-5, -5, disc->width() + 10, disc->height() + 10));
+        for (const bool atEnd : {false, true}) {
+            if (atEnd)
+                scroller->setProperty("contentY",
+                                      std::max(0.0, scroller->property("contentHeight").toDouble() -
+                                                        scroller->height()));
+            kltest::waitFor([] { return false; }, 50);
+            const QStringList covered = kltest::textsDrawnUnder(scroller, discArea);
+            EXPECT_TRUE(covered.isEmpty())
+                << t.title << (atEnd ? " at the end: " : ": ") << covered.join(" | ").toStdString();
+        }
+        scroller->setProperty("contentY", 0);
     }
     EXPECT_EQ(state->header().value("name").toString(), "Rack");
     // The cards keep to the desktop width, centred.

@@ -716,10 +716,22 @@ TEST_F(LivePages, OldConsoleFaderDraggedSendsTheLevelAndTheConnectorsJoinTheirBo
         EXPECT_EQ(l[1].p2(), l[2].p2());
         EXPECT_EQ(l[1].p1().x(), l[1].p2().x()); // the middle one is vertical
     }
-    // Measured once: a second measurement changes nothing.
-    console->measureLayout(QVariantList(6, QVariantMap{{"width", 1}, {"height", 1}}));
-    EXPECT_EQ(console->layoutPositions()[OldMiniconsole::keypadArea].height, keypad->height());
     view.grab("kelvora_old_miniconsole_fader_connectors.png");
+    // A list of another length is no measurement.
+    console->measureLayout(QVariantList(5, QVariantMap{{"width", 1}, {"height", 1}}));
+    EXPECT_EQ(console->layoutPositions()[OldMiniconsole::keypadArea].height, keypad->height());
+    // A resized window is measured again: the fader keeps the keypad's length and the
+    // connectors their boxes.
+    view.window.resize(1900, 1060);
+    view.page->setSize(QSizeF(1900, 1060));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        return console->layoutPositions()[OldMiniconsole::keypadArea].height == keypad->height() &&
+               fader->height() == keypad->height();
+    }));
+    QQuickItem* andBox = view.item("andBox");
+    ASSERT_TRUE(andBox);
+    const auto& again = console->layoutPositions()[OldMiniconsole::andBox];
+    EXPECT_EQ(QPointF(again.x, again.y), andBox->mapToItem(view.page, QPointF(0, 0)));
 }
 
 TEST(ConsoleRouteMac, EmptyIsEveryNodeAndGarbageIsNone) {

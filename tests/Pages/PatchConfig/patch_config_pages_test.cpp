@@ -27,6 +27,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+#include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -247,6 +249,46 @@ TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFi
     EXPECT_TRUE(state->countError().isEmpty());
     state->chooseDevice(2);
     view.grab("kelvora_configure_fixture_new.png");
+
+    // The link list, opened by a click, is read in its own colours: each item's text stands
+    // out from the list it lies on.
+    QQuickItem* box = kltest::findItem(view.page, "deviceBox");
+    ASSERT_TRUE(box);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+    auto* popup = box->property("popup").value<QObject*>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(until([&] { return popup->property("opened").toBool(); }));
+    auto* popupBackground = popup->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(popupBackground);
+    const QColor under = popupBackground->property("color").value<QColor>();
+    int items = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->inherits("QQuickMenuItem")) {
+            auto* label = i->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(label);
+            const QColor text = label->property("color").value<QColor>();
+            ++items;
+            // The contrast ratio of the two colours (as text on a background is rated).
+            const auto luminance = [](const QColor& c) {
+                const auto lin = [](double v) {
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+            };
+            const double a = luminance(text), b = luminance(under);
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5)
+                << i->property("text").toString().toStdString() << ": " << text.name().toStdString()
+                << " on " << under.name().toStdString();
+        }
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(popup->property("contentItem").value<QQuickItem*>());
+    EXPECT_EQ(items, 5);
+    view.grab("kelvora_configure_fixture_links.png");
+    QTest::keyClick(&view.window, Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return !popup->property("visible").toBool(); }));
 
     state->save();
     ASSERT_TRUE(until([&] { return !closes.empty(); }));

@@ -6,6 +6,7 @@
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/LiveControl/console_recording.h"
+#include "Controllers/LiveControl/old_miniconsole.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Models/Data/recording_readers.h"
 #include "Pages/Devices/device_pages.h"
@@ -56,6 +57,9 @@ QByteArray legacyReply() {
 
 struct View : kltest::PageView {
     View(const char* url, QObject* state) : kltest::PageView(QString::fromUtf8(url), state) {}
+    // The page's sessions (the console the record page shows) read the given container.
+    View(const char* url, QObject* state, ProviderContainer& c)
+        : kltest::PageView(QString::fromUtf8(url), state, &c) {}
     QList<QQuickItem*> items() {
         QList<QQuickItem*> out;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
@@ -255,6 +259,84 @@ TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
     EXPECT_EQ(names, QStringList({"MyShow2.opf", "MyShow2_2.opf"}));
 }
 
+// The console of a recording as a user meets it: the record page started with a click, keys
+// clicked, the fader's thumb dragged by the mouse in the window, at two window sizes. The
+// whole fader is in the window; a drag with a channel typed sets that channel's level (as
+// "@" and the level), which GO BABY GO sends to the node and into the recording; after the
+// window is resized the fader keeps the keypad's length and the connectors their boxes.
+TEST_F(RecordingPages, TheConsoleFaderFollowsAMouseDragInTheRecordingWindow) {
+    registerNode();
+    for (const QSize size : {QSize(1280, 720), QSize(1900, 1060)}) {
+        SCOPED_TRACE(size.width());
+        node.received.clear();
+        RecordPlaybackFileState state(services());
+        View view("qrc:/Pages/Playback_Files/RecordNewPlaybackFilePage.qml", &state, *container);
+        ASSERT_TRUE(view.page);
+        view.window.resize(size);
+        view.page->setSize(size);
+        run(50ms);
+        view.click("startButton");
+        ASSERT_EQ(state.view(), "recording");
+        QQuickItem* fader = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (fader = view.item("fader")) != nullptr; }));
+        QQuickItem* consolePage = view.item("oldMiniconsolePage");
+        ASSERT_TRUE(consolePage);
+        auto* console = consolePage->property("mc").value<OldMiniconsole*>();
+        ASSERT_TRUE(console);
+        QQuickItem* keypad = view.item("keypadArea");
+        ASSERT_TRUE(keypad);
+        EXPECT_EQ(fader->height(), keypad->height());
+        const QRectF faderRect =
+            fader->mapRectToScene(QRectF(0, 0, fader->width(), fader->height()));
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(faderRect))
+            << faderRect.x() << "," << faderRect.y() << " " << faderRect.width() << "x"
+            << faderRect.height();
+
+        // Channel 2 typed, then the thumb dragged up by half the fader.
+        view.click("key-2");
+        ASSERT_EQ(console->state(), 1);
+        QQuickItem* thumb = view.item("fluid-thumb");
+        ASSERT_TRUE(thumb);
+        const QPoint from = thumb->mapToScene({thumb->width() / 2, thumb->height() / 2}).toPoint();
+        const QPoint to = from - QPoint(0, int(fader->height() / 2));
+        QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 12; ++i) {
+            QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+            run(5ms);
+        }
+        QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, to);
+        run(50ms);
+        const int level = int(console->level());
+        EXPECT_GT(level, 90);
+        EXPECT_LT(level, 170);
+        EXPECT_EQ(console->state(), 3); // as "2 @" and the level
+        EXPECT_EQ(fader->property("value").toDouble(), console->level());
+        if (size.width() == 1280) view.grab("recording_console_fader.png");
+
+        view.click("key-GO BABY GO");
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& d : node.received)
+                if (d.data().startsWith(QByteArray("Art-Net\0\x00\x50", 10)) &&
+                    d.data().size() >= 20 && uchar(d.data()[19]) == level)
+                    return true;
+            return false;
+        })) << "channel 2 at the fader's level reaches the node";
+        EXPECT_GT(state.frameCount(), 0) << "and the recording";
+
+        // Resized: the measured layout follows the window.
+        const QSize other = size.width() == 1280 ? QSize(1900, 1060) : QSize(1280, 720);
+        view.window.resize(other);
+        view.page->setSize(other);
+        ASSERT_TRUE(waitUntil([&] { return fader->height() == keypad->height(); }, 3000));
+        const auto& at = console->layoutPositions();
+        QQuickItem* andBox = view.item("andBox");
+        ASSERT_TRUE(andBox);
+        const QPointF boxAt = andBox->mapToItem(consolePage, QPointF(0, 0));
+        EXPECT_EQ(QPointF(at[OldMiniconsole::andBox].x, at[OldMiniconsole::andBox].y), boxAt);
+        view.click("stopRecording");
+    }
+}
+
 TEST_F(RecordingPages, StartWithoutANodeSaysSoAndABlankTitleTakesTheDate) {
     RecordPlaybackFileState state(services());
     View view("qrc:/Pages/Playback_Files/RecordNewPlaybackFilePage.qml", &state);
@@ -450,6 +532,26 @@ TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
     EXPECT_EQ(view.text("showPlayerMessage"), "Currently playing: Storm");
     ASSERT_TRUE(view.item("viewRecordings"));
     view.grab("device_config_legacy_tools.png");
+    // The bottom bar's floating disc covers no text of the tab ("Dravo Recordings" and its
+    // description lay under it).
+    // The same on the Miniconsole tab, whose side fader shows its value at the bottom.
+    for (const int tab : {2, 3}) {
+        SCOPED_TRACE(tab);
+        if (tab == 3) {
+            view.click("nav-icon-3");
+            run(500ms);
+            kltest::waitFor([] { return false; }, 400);
+            ASSERT_EQ(page.currentTab(), 3);
+            ASSERT_TRUE(view.item("newMiniconsolePage"));
+            view.grab("device_config_legacy_miniconsole.png");
+        }
+        QQuickItem* disc = view.item("nav-active-disc");
+        ASSERT_TRUE(disc);
+        const QStringList covered = kltest::textsDrawnUnder(
+            view.item("configScroller"),
+            disc->mapRectToScene(QRectF(-5, -5, disc->width() + 10, disc->height() + 10)));
+        EXPECT_TRUE(covered.isEmpty()) << covered.join(" | ").toStdString();
+    }
     // The tab ends at its last card: no screen of empty space below it.
     auto* scroller = view.item("configScroller");
     ASSERT_TRUE(scroller);
@@ -463,11 +565,12 @@ TEST_F(RecordingPages, ALegacyNodesToolsTabHostsItsShowPlayerAndRecordings) {
     EXPECT_LT(scroller->property("contentHeight").toDouble(), bottom + 200);
 }
 
-// "View Recordings" on a legacy node's Tools tab and back, through the application's navigator
-// and a page stack that moves as the window's does: every card of the tab is there again, in
-// its order and at its full height, down to the last (Admin Tools), also when the node's entry
-// changed while the list covered the tab (its cards are made again then).
-TEST_F(RecordingPages, TheToolsTabKeepsEveryCardAfterTheRecordingsList) {
+// Each sub-page of a legacy node's Tools tab and back ("View Recordings" to "Your Recordings",
+// "Monitor DMX" to the device monitor), through the application's navigator and a page stack
+// that moves as the window's does: every card of the tab is there again, in its order and at
+// its full height, down to the last (Admin Tools), also when the node's entry changed while
+// the sub-page covered the tab (another port count; the recorder now monitoring).
+TEST_F(RecordingPages, TheToolsTabKeepsEveryCardAfterEachSubPage) {
     kltest::prepareAppQml();
     runContainerSetups(*container);
     registerNode();
@@ -483,19 +586,23 @@ TEST_F(RecordingPages, TheToolsTabKeepsEveryCardAfterTheRecordingsList) {
             resetAppContainer();
         }
     } reset;
-    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
-        for (const bool entryChanges : {false, true}) {
-            SCOPED_TRACE(testing::Message() << size.width() << (entryChanges ? " changed" : ""));
-            registerNode();
-            DevicePageServices s;
-            s.container = container.get();
-            auto* page = new DeviceConfigPageState(kNode, 2, s);
-            kltest::PageView view(QString(), QVariantMap{});
-            view.window.resize(size);
-            QQmlComponent c(&view.engine);
-            // The window's stack: the page below stays while the new one slides in, and is
-            // hidden under it; a pop slides the top page out.
-            c.setData(R"(import QtQuick
+    const std::pair<const char*, const char*> subPages[] = {
+        {"viewRecordings", "playback-file-list"}, {"option_Monitor DMX", "dravo-monitor"}};
+    for (const auto& [opener, subPage] : subPages)
+        for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+            for (const bool entryChanges : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << subPage << " " << size.width() << (entryChanges ? " changed" : ""));
+                registerNode();
+                DevicePageServices s;
+                s.container = container.get();
+                auto* page = new DeviceConfigPageState(kNode, 2, s);
+                kltest::PageView view(QString(), QVariantMap{});
+                view.window.resize(size);
+                QQmlComponent c(&view.engine);
+                // The window's stack: the page below stays while the new one slides in, and is
+                // hidden under it; a pop slides the top page out.
+                c.setData(R"(import QtQuick
 import QtQuick.Controls
 StackView {
     id: stack
@@ -516,97 +623,121 @@ StackView {
     }
 }
 )",
-                      QUrl("qrc:/Pages/Devices/test_stack.qml"));
-            auto* stack = qobject_cast<QQuickItem*>(c.createWithInitialProperties(
-                {{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
-            ASSERT_TRUE(stack) << c.errorString().toStdString();
-            stack->setParentItem(view.window.contentItem());
-            stack->setSize(size);
-            nav.push("device-config", QUrl("qrc:/Pages/Devices/DeviceConfigPage.qml"),
-                     RouteKind::swipeable, {{"pageState", QVariant::fromValue<QObject*>(page)}});
-            run(50ms);
-            kltest::waitFor([] { return false; }, 400);
-            QQuickItem* scroller = kltest::findItem(view.window.contentItem(), "configScroller");
-            ASSERT_TRUE(scroller);
-            // The hosted cards as laid out: each one's kind and height, top to bottom.
-            auto cards = [&] {
-                QQuickItem* column = kltest::findItem(scroller, "configCards");
-                if (!column) return std::vector<std::pair<QString, double>>{};
-                std::vector<std::pair<QString, double>> out;
-                for (QQuickItem* child : column->childItems()) {
-                    const QString kind =
-                        child->property("modelData").toMap().value("kind").toString();
-                    if (!kind.isEmpty()) out.emplace_back(kind, child->height());
-                }
-                return out;
-            };
-            const auto before = cards();
-            ASSERT_GE(before.size(), 5u);
-            EXPECT_EQ(before.back().first, "DravoAdminCard");
-            for (const auto& [name, height] : before)
-                EXPECT_GT(height, 0) << name.toStdString();
-            const double contentBefore = scroller->property("contentHeight").toDouble();
-
-            // The card's own button, scrolled into view and clicked.
-            QQuickItem* button = kltest::findItem(view.window.contentItem(), "viewRecordings");
-            ASSERT_TRUE(button);
-            scroller->setProperty(
-                "contentY",
-                std::clamp(button->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
-                                             QPointF(0, 0))
-                                   .y() -
-                               100,
-                           0.0, contentBefore - scroller->height()));
-            kltest::waitFor([] { return false; }, 50);
-            QTest::mouseClick(
-                &view.window, Qt::LeftButton, {},
-                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-            run(50ms);
-            kltest::waitFor([] { return false; }, 500);
-            ASSERT_EQ(nav.currentName(), "playback-file-list");
-            if (entryChanges) {
-                // The node answers with another port count while its list is open.
-                QByteArray r = legacyReply();
-                r[173] = 2;
-                container->read(discoveredNodesProvider)
-                    ->handlePollReply(
-                        kNode, std::make_shared<const ArtnetPollReplyPacket>(QByteArrayView(r)));
+                          QUrl("qrc:/Pages/Devices/test_stack.qml"));
+                auto* stack = qobject_cast<QQuickItem*>(c.createWithInitialProperties(
+                    {{"navigator", QVariant::fromValue<QObject*>(&nav)}}));
+                ASSERT_TRUE(stack) << c.errorString().toStdString();
+                stack->setParentItem(view.window.contentItem());
+                stack->setSize(size);
+                nav.push("device-config", QUrl("qrc:/Pages/Devices/DeviceConfigPage.qml"),
+                         RouteKind::swipeable,
+                         {{"pageState", QVariant::fromValue<QObject*>(page)}});
                 run(50ms);
+                kltest::waitFor([] { return false; }, 400);
+                QQuickItem* scroller =
+                    kltest::findItem(view.window.contentItem(), "configScroller");
+                ASSERT_TRUE(scroller);
+                // The hosted cards as laid out: each one's kind and height, top to bottom.
+                auto cards = [&] {
+                    QQuickItem* column = kltest::findItem(scroller, "configCards");
+                    if (!column) return std::vector<std::pair<QString, double>>{};
+                    std::vector<std::pair<QString, double>> out;
+                    for (QQuickItem* child : column->childItems()) {
+                        const QString kind =
+                            child->property("modelData").toMap().value("kind").toString();
+                        if (!kind.isEmpty()) out.emplace_back(kind, child->height());
+                    }
+                    return out;
+                };
+                const auto before = cards();
+                ASSERT_GE(before.size(), 5u);
+                EXPECT_EQ(before.back().first, "DravoAdminCard");
+                for (const auto& [name, height] : before)
+                    EXPECT_GT(height, 0) << name.toStdString();
+                const double contentBefore = scroller->property("contentHeight").toDouble();
+
+                // The card's own button, scrolled into view and clicked.
+                QQuickItem* button = kltest::findItem(view.window.contentItem(), opener);
+                ASSERT_TRUE(button);
+                scroller->setProperty(
+                    "contentY",
+                    std::clamp(
+                        button->mapToItem(scroller->property("contentItem").value<QQuickItem*>(),
+                                          QPointF(0, 0))
+                                .y() -
+                            100,
+                        0.0, contentBefore - scroller->height()));
+                kltest::waitFor([] { return false; }, 50);
+                QTest::mouseClick(
+                    &view.window, Qt::LeftButton, {},
+                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2))
+                        .toPoint());
+                run(50ms);
+                kltest::waitFor([] { return false; }, 500);
+                ASSERT_EQ(nav.currentName(), subPage);
+                if (entryChanges) {
+                    // The node answers with another port count while its list is open, or with
+                    // its recorder monitoring while the monitor is.
+                    QByteArray r = legacyReply();
+                    if (QString(subPage) == "dravo-monitor")
+                        r[197] = 21;
+                    else
+                        r[173] = 2;
+                    container->read(discoveredNodesProvider)
+                        ->handlePollReply(kNode, std::make_shared<const ArtnetPollReplyPacket>(
+                                                     QByteArrayView(r)));
+                    run(50ms);
+                }
+                nav.pop();
+                run(50ms);
+                kltest::waitFor([] { return false; }, 500);
+                ASSERT_EQ(nav.currentName(), "device-config");
+                const auto after = cards();
+                ASSERT_EQ(after.size(), before.size());
+                for (std::size_t i = 0; i < after.size(); ++i) {
+                    EXPECT_EQ(after[i].first, before[i].first) << i;
+                    EXPECT_GT(after[i].second, 0) << after[i].first.toStdString();
+                }
+                // Each card at the height its content asks for now, not the one it had before.
+                QQuickItem* cardColumn = kltest::findItem(scroller, "configCards");
+                ASSERT_TRUE(cardColumn);
+                for (QQuickItem* child : cardColumn->childItems()) {
+                    auto* card = child->property("item").value<QQuickItem*>();
+                    if (!card || child->property("modelData").toMap().isEmpty()) continue;
+                    EXPECT_NEAR(child->height(), card->implicitHeight(), 1.0)
+                        << child->property("modelData")
+                               .toMap()
+                               .value("kind")
+                               .toString()
+                               .toStdString();
+                }
+                // Scrolled to its end, the tab shows its last card whole.
+                const double contentAfter = scroller->property("contentHeight").toDouble();
+                if (QString(subPage) == "playback-file-list") // no card's content changed
+                    EXPECT_NEAR(contentAfter, contentBefore, 1.0);
+                scroller->setProperty("contentY", std::max(0.0, contentAfter - scroller->height()));
+                kltest::waitFor([] { return false; }, 100);
+                auto* content = scroller->property("contentItem").value<QQuickItem*>();
+                QQuickItem* column = kltest::findItem(scroller, "configCards");
+                ASSERT_TRUE(column);
+                double bottom = 0;
+                for (QQuickItem* child : column->childItems())
+                    if (child->objectName() != "miniconsole" && child->height() > 0)
+                        bottom = std::max(bottom, child->y() + child->height());
+                EXPECT_LE(column->mapToItem(content, QPointF(0, 0)).y() + bottom, contentAfter);
+                if (entryChanges) {
+                    kltest::waitFor([] { return false; }, 300);
+                    view.window.grabWindow().save(
+                        QDir::current().filePath(QStringLiteral("tools_tab_after_%1_%2.png")
+                                                     .arg(subPage)
+                                                     .arg(size.width())));
+                }
+                nav.pop();
+                run(50ms);
+                kltest::waitFor([] { return false; }, 400);
+                delete stack;
             }
-            nav.pop();
-            run(50ms);
-            kltest::waitFor([] { return false; }, 500);
-            ASSERT_EQ(nav.currentName(), "device-config");
-            const auto after = cards();
-            ASSERT_EQ(after.size(), before.size());
-            for (std::size_t i = 0; i < after.size(); ++i) {
-                EXPECT_EQ(after[i].first, before[i].first) << i;
-                EXPECT_GT(after[i].second, 0) << after[i].first.toStdString();
-            }
-            // Scrolled to its end, the tab shows its last card whole.
-            const double contentAfter = scroller->property("contentHeight").toDouble();
-            EXPECT_NEAR(contentAfter, contentBefore, 1.0);
-            scroller->setProperty("contentY", std::max(0.0, contentAfter - scroller->height()));
-            kltest::waitFor([] { return false; }, 100);
-            auto* content = scroller->property("contentItem").value<QQuickItem*>();
-            QQuickItem* column = kltest::findItem(scroller, "configCards");
-            ASSERT_TRUE(column);
-            double bottom = 0;
-            for (QQuickItem* child : column->childItems())
-                if (child->objectName() != "miniconsole" && child->height() > 0)
-                    bottom = std::max(bottom, child->y() + child->height());
-            EXPECT_LE(column->mapToItem(content, QPointF(0, 0)).y() + bottom, contentAfter);
-            if (entryChanges) {
-                kltest::waitFor([] { return false; }, 300);
-                view.window.grabWindow().save(QDir::current().filePath(
-                    QStringLiteral("tools_tab_after_recordings_%1.png").arg(size.width())));
-            }
-            nav.pop();
-            run(50ms);
-            kltest::waitFor([] { return false; }, 400);
-            delete stack;
         }
-    }
 }
 
 TEST_F(RecordingPages, NodeCardsShowTheNodesShowAndOpenTheList) {

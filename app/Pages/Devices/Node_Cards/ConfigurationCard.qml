@@ -17,8 +17,12 @@ Pane {
     readonly property color subtitleColor: "#9aa0ac"
 
     Material.theme: Material.Dark
-    visible: cardState && cardState.shown
-    implicitHeight: visible ? column.implicitHeight + topPadding + bottomPadding : 0
+    // Whether the card wants to show, apart from whether its page is in view: `visible` reads
+    // false while another page covers this one, and a height or a wrapper's visibility bound
+    // to it would stay collapsed once the page is back.
+    readonly property bool shown: !!(cardState && cardState.shown)
+    visible: shown
+    implicitHeight: shown ? column.implicitHeight + topPadding + bottomPadding : 0
     padding: 0
     background: Rectangle { color: card.secondaryColor; radius: 6 }
 

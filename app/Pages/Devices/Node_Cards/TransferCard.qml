@@ -12,7 +12,7 @@ Item {
     id: root
     property var cardState
     implicitHeight: card.implicitHeight
-    visible: card.visible
+    visible: card.shown
 
     ConfigurationCard {
         id: card

@@ -57,6 +57,11 @@ bool RecordingControlsCardState::hasRecorderInfo() const {
     return n && n->proprietaryInfo && std::holds_alternative<DravoNodeInfo>(*n->proprietaryInfo);
 }
 
+bool RecordingControlsCardState::holdsRecording() const {
+    // The node's player has a file loaded (what its show player card names).
+    return hasRecorderInfo() && std::get<DravoNodeInfo>(*node()->proprietaryInfo).playerMode == 2;
+}
+
 int RecordingControlsCardState::reported() const {
     if (!hasRecorderInfo()) return 0;
     return std::get<DravoNodeInfo>(*node()->proprietaryInfo).uiState; // byte 197
@@ -82,6 +87,11 @@ void RecordingControlsCardState::evaluate() {
         if (_s == 256)
             settle(d);
         else if (idle(d) && (_s == 18 || _s == 21 || _s == 257 || _s == 259))
+            settle(d);
+        else if ((d == 18 || d == 21) && idle(_s))
+            // No command of ours is waiting, yet the node records or monitors (started on the
+            // node, from another device, or seen late): show what it reports at once rather
+            // than "Ready to Record" until the give-up timeout.
             settle(d);
         if (idle(_s) && idle(d)) {
             stopPolling();
@@ -163,15 +173,22 @@ void RecordingControlsCardState::onChoose(int index) {
     if (index < 0 || index >= int(_buttons.size())) return;
     const QString b = _buttons[index];
     if (b == QLatin1String("Record")) {
+        const auto record = [this] {
+            sendSignal(81);
+            if (!_onMonitorPage) emit monitorRequested();
+        };
+        // Overwriting is asked about only when there is a file to overwrite: a node without
+        // one ("No recording file set!") starts at once.
+        if (!holdsRecording()) {
+            record();
+            return;
+        }
         askFirst(QStringLiteral("Overwrite Recording?"),
                  QStringLiteral("This Dravo is only big enough for one of us.\n\nBy making a new "
                                 "one, you'll overwrite the current playback file. If you'd like "
                                 "to keep your existing recording, save it to your account "
                                 "first."),
-                 QStringLiteral("RECORD"), [this] {
-                     sendSignal(81);
-                     if (!_onMonitorPage) emit monitorRequested();
-                 });
+                 QStringLiteral("RECORD"), record);
     } else if (b == QLatin1String("Monitor DMX")) {
         sendSignal(208);
         if (!_onMonitorPage) emit monitorRequested();

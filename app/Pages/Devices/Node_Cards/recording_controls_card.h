@@ -65,6 +65,7 @@ protected:
 private:
     int reported() const; // D: the recorder state of the node's report, 0 without one
     bool hasRecorderInfo() const;
+    bool holdsRecording() const; // the node reports a loaded playback file
     void evaluate();
     void settle(int d);
     void sendSignal(int action, bool setState = true);

@@ -594,6 +594,67 @@ TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
     }
 }
 
+// "Record" asks about overwriting only when the node holds a playback file to overwrite; a
+// node without one ("No recording file set!" on its player card) starts recording at once.
+TEST(RecordingControlsCard, RecordAsksFirstOnlyOverAFileTheNodeHolds) {
+    for (const bool holdsFile : {false, true}) {
+        SCOPED_TRACE(holdsFile);
+        FakeNodeRig rig;
+        QByteArray r = dravoReply();
+        r[197] = 13;                      // ready to record
+        r[120] = char(holdsFile ? 2 : 0); // the player's file
+        rig.announce(r);
+        RecordingControlsCardState card(rig.services(), kNodeMac, false, nullptr);
+        int monitorOpened = 0;
+        QObject::connect(&card, &RecordingControlsCardState::monitorRequested,
+                         [&] { ++monitorOpened; });
+        ASSERT_EQ(card.statusLine(), "Ready to Record");
+        card.choose(0); // Record
+        EXPECT_EQ(card.confirmation().value("open").toBool(), holdsFile);
+        if (holdsFile) {
+            EXPECT_EQ(card.confirmation().value("title").toString(), "Overwrite Recording?");
+            EXPECT_EQ(card.buttonState(), 13);
+            rig.run(300ms, 50ms);
+            EXPECT_TRUE(rig.receivedWithOpcode(0x2400).empty()) << "nothing before RECORD";
+            card.confirmAccept();
+        }
+        EXPECT_EQ(card.buttonState(), 17);
+        EXPECT_EQ(monitorOpened, 1);
+        ASSERT_TRUE(rig.waitReceived(5));
+        const auto commands = rig.receivedWithOpcode(0x2400);
+        ASSERT_EQ(commands.size(), 5u);
+        EXPECT_EQ(commandData(commands.front()), "{\"Action\":81}");
+    }
+}
+
+// The card follows what the node reports at once when no command of its own waits: a node
+// that starts recording or monitoring by itself is shown so on its next reply, not "Ready to
+// Record" until the give-up timeout; and it is shown ready again once it stops.
+TEST(RecordingControlsCard, ANodeThatRecordsByItselfIsShownRecordingAtOnce) {
+    for (const int state : {18, 21}) {
+        SCOPED_TRACE(state);
+        FakeNodeRig rig;
+        auto reply = [&](int recorder) {
+            QByteArray r = dravoReply();
+            r[197] = char(recorder);
+            return r;
+        };
+        rig.announce(reply(13));
+        RecordingControlsCardState card(rig.services(), kNodeMac, false, nullptr);
+        ASSERT_EQ(card.statusLine(), "Ready to Record");
+        rig.announce(reply(state)); // the node's next reply
+        EXPECT_EQ(card.buttonState(), state);
+        EXPECT_EQ(card.statusLine(), RecordingControlsCardState::statusText(state));
+        ASSERT_FALSE(card.options().isEmpty());
+        EXPECT_EQ(card.options().front().toMap().value("label").toString(), "Stop");
+        EXPECT_FALSE(card.waiting());
+        rig.announce(reply(13));
+        EXPECT_EQ(card.buttonState(), 13);
+        EXPECT_EQ(card.statusLine(), "Ready to Record");
+        EXPECT_TRUE(rig.receivedWithOpcode(0x2400).empty()) << "following sends no command";
+    }
+}
+
 // A node log line is filed under the MAC it names only when it came from that node: over UDP
 // from the address the registry holds for the MAC, or over that MAC's own Bluetooth link.
 TEST(NodeLogAttribution, OnlyTheNamedNodesOwnLinesCount) {
