@@ -713,8 +713,9 @@ StackView {
                 }
                 // Scrolled to its end, the tab shows its last card whole.
                 const double contentAfter = scroller->property("contentHeight").toDouble();
-                if (QString(subPage) == "playback-file-list") // no card's content changed
+                if (QString(subPage) == "playback-file-list") { // no card's content changed
                     EXPECT_NEAR(contentAfter, contentBefore, 1.0);
+                }
                 scroller->setProperty("contentY", std::max(0.0, contentAfter - scroller->height()));
                 kltest::waitFor([] { return false; }, 100);
                 auto* content = scroller->property("contentItem").value<QQuickItem*>();
