@@ -6,7 +6,12 @@
 //     local cloud over HTTP, with every fixture row followed live as the DMX output's channel
 //     ranges follow it in the application;
 //   - BM_PacingWhileNodesAnswer: a round of 1,000 new nodes answering a poll at once, taken
-//     into the node registry as the application takes them.
+//     into the node registry as the application takes them;
+//   - BM_PacingWhileTimelineZooms: the 20,000-scene timeline (20 rows of 1,000 scenes, each
+//     row a fixture with its profile) opened on a fresh start with its preview playing, then
+//     its first zoom-in (whole show to 1 % in ten steps, scenes turning into cards) and thirty
+//     wheel notches along the rows. Here the frames are the preview's own (the live timeline
+//     player, fading on every row); each round is a process of its own, as a fresh start is.
 // Figures: the gap between two frames of one universe (every universe changes at every
 // frame), over all universes while the task runs, as a ratio to the flush interval: its
 // median, 99th percentile and worst. The plain way, a flush timer with nothing else to do,
@@ -20,11 +25,14 @@
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/logs.h"
+#include "Controllers/Helpers/preferences.h"
 #include "Controllers/Network/dmx_merge_buffer.h"
 #include "Controllers/Network/engine_isolate_controller.h"
 #include "Controllers/Network/graphql_client_service.h"
 #include "Controllers/Network/transport_aware_sink.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
+#include "Controllers/Timeline/timeline_playback_service.h"
+#include "Pages/Show/single_show_page.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
@@ -33,10 +41,15 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -52,6 +65,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "page_bench_support.h"
 
 using namespace kl;
 using namespace std::chrono;
@@ -173,7 +187,8 @@ struct Rig {
         }
     };
 
-    bool start(QString* error) {
+    // `playShow` false: the rig only carries what another player sends (the timeline's preview).
+    bool start(QString* error, bool playShow = true) {
         nodeFd = udpSocket("127.0.0.9", 6454);
         if (nodeFd < 0) {
             *error = QStringLiteral("cannot bind 127.0.0.9 (run in a network namespace)");
@@ -243,9 +258,11 @@ struct Rig {
             merge->flush();
             batch.reset();
         };
-        player.setPlayMode(ShowPlayMode::loop);
-        player.loadBuffer(fadingShow(20));
-        player.play();
+        if (playShow) {
+            player.setPlayMode(ShowPlayMode::loop);
+            player.loadBuffer(fadingShow(20));
+            player.play();
+        }
         probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [this] {
             const double t = nowMs();
@@ -439,12 +456,190 @@ void BM_PacingWhileNodesAnswer(benchmark::State& state) {
     report(state, std::move(gaps), hold);
 }
 
+// The 20,000-scene show: 20 rows of `perRow` scenes, each row its own fixture on universe 1
+// with a four-channel profile. Scenes alternate a fade (on every channel) and a still look of
+// 0 or full, one row a scene ahead of the next, so at every moment half the rows fade and the
+// universe changes at every frame.
+void writeTimelineShow(const QString& path, int perRow) {
+    registerRepositories();
+    SqlCache cache(DatabaseOptions{.path = path});
+    cache.init();
+    const auto s = WriteSource::server;
+    const auto patch = klbench::wait(cache.patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
+    const int showId = int(klbench::wait(cache.showRepo->upsert(
+        ShowSnapshot{.name = "Bench", .defaultFrameTime = 1000, .patchLocalId = patch}, s)));
+    const QString channels =
+        QStringLiteral(R"([{"name":"Dimmer","channelNumber":1},{"name":"Red","channelNumber":2},)"
+                       R"({"name":"Green","channelNumber":3},{"name":"Blue","channelNumber":4}])");
+    const auto look = [](int v) {
+        return QStringLiteral(R"([{"channelName":"Dimmer","value":%1},)"
+                              R"({"channelName":"Red","value":%1},)"
+                              R"({"channelName":"Green","value":%1},)"
+                              R"({"channelName":"Blue","value":%1}])")
+            .arg(v);
+    };
+    const auto still0 = klbench::wait(cache.effectRepo->upsert(
+        EffectSnapshot{
+            .name = "Off", .type = "sliders", .channelUpdates = look(0), .duration = 1000},
+        s));
+    const auto still255 = klbench::wait(cache.effectRepo->upsert(
+        EffectSnapshot{
+            .name = "Full", .type = "sliders", .channelUpdates = look(255), .duration = 1000},
+        s));
+    const auto fade = klbench::wait(cache.effectRepo->upsert(
+        EffectSnapshot{.name = "Fade",
+                       .type = "fade",
+                       .channelUpdates = QStringLiteral(R"([{"channelName":"all","value":0}])"),
+                       .duration = 1000},
+        s));
+    for (int r = 0; r < 20; ++r) {
+        FixtureSnapshot f{.name = QStringLiteral("Par %1").arg(r),
+                          .startingDmxAddress = 1 + 4 * r,
+                          .patchId = patch,
+                          .universe = 1};
+        f.localId = klbench::wait(cache.fixtureRepo->upsert(f, s));
+        f.activeProfileId = klbench::wait(cache.fixtureProfileRepo->upsert(
+            FixtureProfileSnapshot{
+                .channelsJson = channels, .fixtureLocalId = f.localId, .name = "4ch"},
+            s));
+        klbench::wait(cache.fixtureRepo->upsert(f, s));
+        const auto row = klbench::wait(cache.timelineRowRepo->upsert(
+            TimelineRowSnapshot{.showLocalId = showId,
+                                .fixtureLocalId = f.localId,
+                                .layoutIndex = r,
+                                .name = QStringLiteral("Row %1").arg(r)},
+            s));
+        for (int i = 0; i < perRow; ++i) {
+            const int k = i + r % 2; // odd rows a scene ahead
+            const auto effect = k % 2 == 0 ? fade : (k / 2) % 2 == 0 ? still255 : still0;
+            klbench::wait(cache.timelineFrameRepo->upsert(
+                TimelineFrameSnapshot{.effectLocalId = effect,
+                                      .timelineRowLocalId = row,
+                                      .name = QStringLiteral("Scene %1").arg(i),
+                                      .layoutIndex = i,
+                                      .duration = 1000},
+                s));
+        }
+    }
+    klbench::wait(cache.db().close());
+}
+
+// One fresh start: the page opened over the show, its preview played, then the first zoom and
+// the wheel scrolls while the wire is recorded. Prints "gap=<ms>" lines and "hold=<ms>".
+int timelineRound(const QString& path) {
+    QTemporaryDir prefs;
+    setPreferencesPath(prefs.filePath("prefs.ini"));
+    Rig rig;
+    QString error;
+    if (!rig.start(&error, false)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    registerRepositories();
+    auto cache = std::make_unique<SqlCache>(DatabaseOptions{.path = path});
+    cache->init();
+    auto container = std::make_unique<ProviderContainer>();
+    klbench::serveStore(*container, cache.get());
+    // The application's output path (the preview's layer of the DMX output, then the engine)
+    // ends at the rig's engine, whose routes reach the node.
+    container->overrideValue(artnetEngineProvider, rig.engine);
+    container->overrideValue(discoveredNodesProvider, rig.registry);
+    klbench::PageWindow pageWindow;
+    QQuickWindow& window = pageWindow.window;
+    TimelinePageServices services;
+    const auto controller = rig.engine->controller();
+    services.makePlaybackService = [controller] {
+        return std::make_shared<TimelinePlaybackService>(controller, true);
+    };
+    auto page = std::make_unique<TimelinePageState>(*container, 1, "Bench", services);
+    QQmlComponent c(&pageWindow.engine, QUrl("qrc:/Pages/Show/Timeline/TimelinePage.qml"));
+    auto* item = qobject_cast<QQuickItem*>(
+        c.createWithInitialProperties({{"pageState", QVariant::fromValue(page.get())}}));
+    if (!item) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
+        return 1;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(1280, 720));
+    rig.spin([&] { return page->buffered(); }, 60000);
+    page->togglePlay();
+    rig.spin([&] { return page->playing(); }, 60000);
+    rig.run(1500);
+    if (!page->playing()) {
+        std::fprintf(stderr, "the preview did not play\n");
+        return 1;
+    }
+    QQuickItem* rows = item->findChild<QQuickItem*>("rowArea");
+    const double length = page->sliderMax();
+    rig.beginRecording();
+    for (int k = 1; k <= 10; ++k)
+        klbench::frameAfter(window,
+                            [&] { page->sliderMoved(0, length * std::pow(0.01, k / 10.0)); });
+    // Wheel notches along the rows, as a hand scrolls a trackpad sideways.
+    const QPointF at = rows->mapToScene(QPointF(rows->width() / 2, rows->height() / 2));
+    for (int i = 0; i < 30; ++i)
+        klbench::frameAfter(window, [&] {
+            QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&window, &wheel);
+        });
+    rig.run(300);
+    const auto gaps = rig.endRecording();
+    for (double g : gaps)
+        std::printf("gap=%f\n", g);
+    std::printf("hold=%f\n", rig.worstHold);
+    std::printf("scrolled=%f\n", rows->property("contentX").toDouble());
+    std::fflush(stdout);
+    delete item;
+    page.reset();
+    rig.stop();
+    container.reset();
+    setPreferencesPath(QString());
+    return 0;
+}
+
+void BM_PacingWhileTimelineZooms(benchmark::State& state) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("timeline.db");
+    if (!QFile::exists(path)) writeTimelineShow(path, 1000);
+    std::vector<double> gaps;
+    double hold = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--timeline-round"), path});
+        child.waitForFinished(180000);
+        bool scrolled = false;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("gap=")) gaps.push_back(line.mid(4).toDouble());
+            if (line.startsWith("hold=")) hold = std::max(hold, line.mid(5).toDouble());
+            if (line.startsWith("scrolled=")) scrolled = line.mid(9).toDouble() > 0;
+        }
+        if (child.exitCode() != 0 || !scrolled) {
+            state.SkipWithError("a round failed or its wheel did not scroll");
+            return;
+        }
+    }
+    report(state, std::move(gaps), hold);
+}
+
 } // namespace
 
 BENCHMARK(BM_PacingWhileUploading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PacingWhileNodesAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PacingWhileTimelineZooms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
+    // A timeline round draws the page offscreen, in a process of its own.
+    if (argc == 3 && QByteArray(argv[1]) == "--timeline-round") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+        QGuiApplication app(argc, argv);
+        kl::Logs::setMinVerbosity(kl::LogLevel::warn);
+        klbench::prepareAppQml();
+        return timelineRound(QString::fromLocal8Bit(argv[2]));
+    }
     QCoreApplication app(argc, argv);
     kl::Logs::setMinVerbosity(kl::LogLevel::warn);
     kltest::LocalCloud cloud;

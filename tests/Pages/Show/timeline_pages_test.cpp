@@ -659,6 +659,62 @@ TEST_F(TimelinePageTest, ScenesTooNarrowForCardsAreOneStripThatStillOpensEachSce
     page->closeSceneSheet();
 }
 
+// A zoom that turns a strip into cards draws them over the frames that follow, a share of a
+// frame each, so the UI thread (and a playing preview) never waits for every new picture at
+// once; and every card in view is drawn a few frames later, none left blank or stretched.
+TEST_F(TimelinePageTest, AZoomDrawsItsNewCardsOverTheNextFramesAndEveryOneLands) {
+    row = db.addRow(0, "Front");
+    for (int i = 0; i < 400; ++i)
+        frames.push_back(db.addFrame(row, i, QStringLiteral("S%1").arg(i), 1000));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return item(view, "sceneStrip") != nullptr; }));
+    kltest::waitFor([] { return false; }, 100);
+
+    container->read(timelineZoomProvider)->setZoom(0.02);
+    QQuickItem* area = item(view, "rowArea");
+    ASSERT_NE(area, nullptr);
+    const QRectF seen = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+    // The cards wholly in view, and how many of them show their face in a picture.
+    const auto cardsInView = [&] {
+        std::vector<QQuickItem*> out;
+        for (int id : frames)
+            if (QQuickItem* c = item(view, QStringLiteral("scene-%1").arg(id)))
+                if (c->isVisible() &&
+                    seen.contains(c->mapRectToScene(QRectF(0, 0, c->width(), c->height()))))
+                    out.push_back(c);
+        return out;
+    };
+    const auto faced = [&](const QImage& shot, const std::vector<QQuickItem*>& cards) {
+        int n = 0;
+        for (QQuickItem* c : cards)
+            n += shot.pixelColor(c->mapToScene(QPointF(8, c->height() / 2)).toPoint()).rgb() ==
+                 QColor(0x19, 0x27, 0x32).rgb();
+        return n;
+    };
+    QImage first;
+    {
+        // The next frame, as on a slow machine: its share is spent as it begins.
+        ScopedVirtualClock vc;
+        const auto slow = QObject::connect(
+            &view.window, &QQuickWindow::beforeSynchronizing, &view.window,
+            [&] { vc->advance(5ms); }, Qt::DirectConnection);
+        first = view.window.grabWindow();
+        QObject::disconnect(slow);
+    }
+    const std::vector<QQuickItem*> cards = cardsInView();
+    ASSERT_GE(cards.size(), 4u);
+    EXPECT_LT(faced(first, cards), int(cards.size()));
+
+    QImage later;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        later = view.window.grabWindow();
+        return faced(later, cards) == int(cards.size());
+    })) << faced(later, cards)
+        << " of " << cards.size() << " cards drawn";
+}
+
 // An hour-long show of short steps, 20 rows of 1,000 scenes: it opens with no card made; the
 // slider zooms in until scenes are cards; the pan handle takes the window to the show's end and
 // the wheel down to the last row, whose last card opens on a tap and whose cards drag into

@@ -1,5 +1,6 @@
 #include "Pages/Show/Timeline/timeline_card_paint.h"
 
+#include "Controllers/Helpers/clock.h"
 #include "Pages/Show/Timeline/timeline_row_cards.h"
 
 #include <QFontMetricsF>
@@ -53,6 +54,37 @@ public:
 private:
     std::unique_ptr<QSGTexture> _texture;
 };
+
+// What one frame's synchronisation has spent drawing cards. A zoom that turns every row's
+// strips into cards makes a hundred new pictures at once, and the first time each look, label
+// and font is drawn it is slow: drawn in one frame they would hold the UI thread (and with it
+// a playing preview's frames) for several flushes. So a frame draws cards until its share is
+// spent and leaves the rest, each keeping what it showed, to the frames after it. The sync runs
+// on the render thread (the UI thread with the basic loop), one window at a time on each.
+struct PaintShare {
+    Monotonic start{};
+    int painted = 0;
+};
+thread_local PaintShare t_share;
+constexpr Micros kFrameShare{4000};
+
+void countFrames(QQuickWindow* window) {
+    static const char* const kWatched = "_klCardFrames";
+    if (window->property(kWatched).toBool()) return;
+    window->setProperty(kWatched, true);
+    t_share = {clock().monotonic(), 0};
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [] {
+            t_share = {clock().monotonic(), 0};
+        },
+        Qt::DirectConnection);
+}
+
+// At least one card a frame, so every card is drawn within a few frames.
+bool mayDrawNow() {
+    return t_share.painted == 0 || clock().monotonic() - t_share.start < kFrameShare;
+}
 
 } // namespace
 
@@ -188,6 +220,13 @@ QSGNode* TimelineCardPaint::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) 
         delete node;
         return nullptr;
     }
+    countFrames(window());
+    if (!mayDrawNow()) {
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+        return node;
+    }
+    ++t_share.painted;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
