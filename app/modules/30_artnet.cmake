@@ -56,5 +56,7 @@ kl_add_module(artnet
     Providers/network/node_queries.cpp
     Providers/network/node_command.h
     Providers/network/node_command.cpp
+    Providers/network/universe_hold.h
+    Providers/network/universe_hold.cpp
   DEPS kl_model kl_core Qt6::Network Qt6::Gui
 )

@@ -39,9 +39,21 @@ NodeCommandResult ConsoleLink::send(const ArtnetDataPacket& packet, const QStrin
     }
     const QByteArray bytes = packet.udpPacket();
     auto command = _container.read(nodeCommandProvider);
+    if (!overBle) holdAt(packet.universe(), *t.ip, command);
     NodeCommandOptions o{description, t.ip, t.node};
     _last = burst ? command->sendBurst(1, bytes, o) : command->sendPacket(bytes, o);
     return *_last;
+}
+
+void ConsoleLink::holdAt(int universe, const QHostAddress& ip,
+                         const std::shared_ptr<NodeCommandNotifier>& command) {
+    // The link may outlive the container's command service (a page torn down with the
+    // application): a release then has nothing left to tell.
+    if (!_hold.holding())
+        _hold.setClaim([weak = std::weak_ptr(command)](int u, const QHostAddress& at, bool on) {
+            if (auto c = weak.lock()) c->holdUniverse(u, at, on);
+        });
+    _hold.drive(universe, ip);
 }
 
 NodeCommandResult ConsoleLink::probe() const {

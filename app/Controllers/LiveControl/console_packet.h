@@ -1,13 +1,17 @@
 #pragma once
 // What the keypad consoles share: their console universe limit, the reach status of their
 // node, and how a whole ArtDmx packet of theirs goes to the node through the node command
-// service. UI thread only.
+// service. A console is its universe's one writer at the node: from its first packet over UDP
+// the link holds that universe at the node's address (UniverseHold), moves the hold when the
+// console switches universe or the node its address, and gives it back on release() or when
+// the link goes with its console. UI thread only.
 
 #include "Models/Data/artnet/artnet_data_packet.h"
 #include "Models/Data/artnet/artnet_node_state.h"
 #include "Models/Data/mac.h"
 #include "Models/Data/node_id.h"
 #include "Providers/network/node_command.h"
+#include "Providers/network/universe_hold.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -43,12 +47,18 @@ public:
     bool reaching() const { return reachText().isEmpty(); }
     QString reachText() const;
     void refresh() { _last = probe(); }
+    // The console stopped driving its universe: the engine's own values reach the node again.
+    void release() { _hold.release(); }
+    bool holding() const { return _hold.holding(); }
 
 private:
     NodeCommandResult probe() const;
+    void holdAt(int universe, const QHostAddress& ip,
+                const std::shared_ptr<NodeCommandNotifier>& command);
     ProviderContainer& _container;
     Mac _mac;
     std::optional<NodeCommandResult> _last;
+    UniverseHold _hold;
 };
 
 QString reachTextOf(NodeCommandResult result);

@@ -129,6 +129,7 @@ void NewMiniconsole::close() {
     _closed = true;
     _repeatTimer.cancel();
     _keepAliveTimer.cancel();
+    _link.release();
     if (!_isBleOnly) return;
     // Give back only what this console wrote: other pages' manual values stay on stage.
     auto output = _container.read(dmxOutputProvider);

@@ -55,6 +55,8 @@ void OldMiniconsole::close() {
     stopRepeatPacket();
     _startTimer.cancel();
     _errorTimer.cancel();
+    // The universe is the engine's again: its values reach the node at the next flush.
+    _link.release();
 }
 
 const std::vector<QStringList>& OldMiniconsole::keypadRows() {

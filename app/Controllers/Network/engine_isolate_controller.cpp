@@ -80,6 +80,7 @@ void EngineIsolateController::start(const QString& broadcastAddress, int fullRef
                     // The worker starts with the setting in force: its first flush (the
                     // stage sent again, with no routes yet) must not broadcast against it.
                     _commandPort.send(EngineMessages::setBroadcastFallback(_broadcastFallback));
+                    handOverHolds();
                     _commandPort.send(EngineMessages::start(params));
                     return;
                 }
@@ -337,6 +338,26 @@ void EngineIsolateController::sendRawPacket(const QByteArray& bytes,
 void EngineIsolateController::sendBurst(int count, const QByteArray& bytes,
                                         const std::optional<QHostAddress>& address) {
     sendOrHandle(EngineMessages::sendBurst(count, bytes, destinationText(address)));
+}
+
+void EngineIsolateController::holdUniverse(int universe, const QHostAddress& address, bool hold) {
+    const std::pair<int, QString> key{universe, address.toString()};
+    if (hold) {
+        if (++_holds[key] == 1) send(EngineMessages::holdUniverse(universe, key.second, true));
+        return;
+    }
+    const auto it = _holds.find(key);
+    if (it == _holds.end()) return; // a release of nothing held changes nothing
+    if (--it->second > 0) return;
+    _holds.erase(it);
+    send(EngineMessages::holdUniverse(universe, key.second, false));
+}
+
+// A console or a recording that drives a universe across a restart keeps it: the new worker's
+// first flush (the stage sent again) must not write over its frame.
+void EngineIsolateController::handOverHolds() {
+    for (const auto& [key, count] : _holds)
+        _commandPort.send(EngineMessages::holdUniverse(key.first, key.second, true));
 }
 
 void EngineIsolateController::flush() {

@@ -65,6 +65,12 @@ public:
     void blackoutAll();
     void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);
     void sendBurst(int count, const QByteArray& bytes, const std::optional<QHostAddress>& address);
+    // A sender of raw ArtDmx (a keypad console, the recording player) holds the universe at the
+    // address while it drives it, so that nothing of the worker's own output reaches that
+    // address for it; each hold is released once. Holds are counted per universe and address
+    // (two senders on one universe of one node keep it held until both let go) and kept for
+    // the next worker too.
+    void holdUniverse(int universe, const QHostAddress& address, bool hold);
     void flush();
     void setBroadcastFallback(bool value);
     // Sends every route (the worker's whole table is replaced).
@@ -128,6 +134,8 @@ private:
     };
 
     void send(EngineMessage message);
+    // Tells a new worker, before its start, the universes senders hold.
+    void handOverHolds();
     // A write or a flush: the worker's engine may handle it on this thread when it is idle
     // (a lone universe's write goes out without waiting for the worker's wake-up).
     void sendOrHandle(EngineMessage message);
@@ -158,6 +166,9 @@ private:
     bool _running = false;
     bool _stopping = false;
     bool _broadcastFallback = true; // told to every worker before its start
+    // The universes held at an address, with how many senders hold each (told to every worker
+    // before its start).
+    std::map<std::pair<int, QString>, int> _holds;
 
     // What the workers sent, written by them at each flush (see EngineSentBuffers).
     std::shared_ptr<EngineSentBuffers> _sent = std::make_shared<EngineSentBuffers>();

@@ -256,6 +256,7 @@ const std::vector<IsolateEngine::CommandEntry>& IsolateEngine::commandTable() {
         {EngineCommand::flush, &IsolateEngine::onFlush},
         {EngineCommand::setBroadcastFallback, &IsolateEngine::onSetBroadcastFallback},
         {EngineCommand::updateNodeRoutes, &IsolateEngine::onUpdateNodeRoutes},
+        {EngineCommand::holdUniverse, &IsolateEngine::onHoldUniverse},
     };
     return table;
 }
@@ -416,6 +417,28 @@ void IsolateEngine::onUpdateRoutes(const EngineMessage& m) {
 void IsolateEngine::onUpdateNodeRoutes(const EngineMessage& m) {
     if (auto node = EngineMessages::decodeNodeRoutes(m))
         replaceNodeRoutes(node->first, node->second);
+}
+
+// [16, universe 0..32767, IPv4 text, hold]: the sender of a raw stream holds the universe at
+// the address until it releases it; a release gives the address back at the next flush.
+void IsolateEngine::onHoldUniverse(const EngineMessage& m) {
+    int universe;
+    quint32 ip;
+    if (!intField(m, 1, &universe) || universe < 0 || universe > 0x7FFF) return;
+    if (m.size() < 4 || m[2].typeId() != QMetaType::QString || !parseIpv4(m[2].toString(), &ip) ||
+        m[3].typeId() != QMetaType::Bool)
+        return; // senders never produce these; drop quietly
+    const quint32 at = holdAddressOf(ip);
+    if (m[3].toBool()) {
+        rawStream(universe, at).untilReleased = true;
+        return;
+    }
+    // The stream's own datagrams of the universe there end with it: no timed window is left.
+    const auto gone = std::erase_if(
+        _rawStreams, [&](const RawStream& s) { return s.universe == universe && s.ipv4 == at; });
+    // What the worker holds for the universe reaches the address again now, not at the next
+    // change or keep-alive.
+    if (Universe* u = findUniverse(universe); gone && u && u->hasBuffer()) markDirty(*u);
 }
 
 // [6, bytes, destination]
@@ -1071,28 +1094,31 @@ void IsolateEngine::noteRawStream(const QByteArray& bytes, quint32 ipv4) {
         artnetGetOpCode(bytes) != toInt(ArtnetOpCode::dmx))
         return;
     const int universe = (uchar(bytes[14]) | (uchar(bytes[15]) << 8)) & 0x7FFF;
-    const quint32 at = ipv4 == _broadcastIpv4 || ipv4 == 0xFFFFFFFFu ? 0 : ipv4;
-    const Monotonic until = _clock->monotonic() + kRawStreamHold;
+    rawStream(universe, holdAddressOf(ipv4)).until = _clock->monotonic() + kRawStreamHold;
+}
+
+quint32 IsolateEngine::holdAddressOf(quint32 ipv4) const {
+    return ipv4 == _broadcastIpv4 || ipv4 == 0xFFFFFFFFu ? 0 : ipv4;
+}
+
+IsolateEngine::RawStream& IsolateEngine::rawStream(int universe, quint32 at) {
     for (auto& s : _rawStreams)
-        if (s.universe == universe && s.ipv4 == at) {
-            s.until = until;
-            return;
-        }
-    _rawStreams.push_back(RawStream{universe, at, until});
+        if (s.universe == universe && s.ipv4 == at) return s;
+    return _rawStreams.emplace_back(RawStream{universe, at, _clock->monotonic(), false});
 }
 
 bool IsolateEngine::heldByRawStream(int universe, quint32 ipv4) const {
     const Monotonic now = _clock->monotonic();
     return std::any_of(_rawStreams.begin(), _rawStreams.end(), [&](const RawStream& s) {
         return s.universe == universe && (s.ipv4 == 0 || ipv4 == 0 || s.ipv4 == ipv4) &&
-               now < s.until;
+               (s.untilReleased || now < s.until);
     });
 }
 
 void IsolateEngine::releaseEndedStreams() {
     const Monotonic now = _clock->monotonic();
     std::erase_if(_rawStreams, [&](const RawStream& s) {
-        if (now < s.until) return false;
+        if (s.untilReleased || now < s.until) return false;
         // What the worker holds for the universe reaches the address again: the stream's last
         // frame would otherwise stay there until the next change or keep-alive.
         if (Universe* u = findUniverse(s.universe); u && u->hasBuffer()) markDirty(*u);

@@ -118,9 +118,12 @@ public:
     // One writer per universe: a raw ArtDmx stream (the old keypad console, a recording played
     // to a node) that drives a universe of an address holds it there, and no flush, refresh or
     // keep-alive of the worker sends that address its own values for the universe while the
-    // stream runs. The stream has ended once none of its datagrams came for this long; the
-    // worker's values then go to the address again at the next flush. A stream sent to the
-    // broadcast address holds the universe at every address.
+    // stream runs. Its sender says so (command 16, hold): the universe is then held until the
+    // same command releases it, however long the sender's last frame stands (a paused or slow
+    // recording, a stepped frame, a console's still look); the worker's values go to the
+    // address again at the next flush after the release. A stream whose sender never says so
+    // is held while its datagrams keep coming: it has ended once none came for this long. A
+    // stream sent to the broadcast address holds the universe at every address.
     static constexpr auto kRawStreamHold = std::chrono::seconds(2);
     // Whether a raw stream holds the universe at the address now (0: at any address; tests
     // and diagnostics).
@@ -199,6 +202,7 @@ private:
     void onFlush(const EngineMessage& m);
     void onSetBroadcastFallback(const EngineMessage& m);
     void onUpdateNodeRoutes(const EngineMessage& m);
+    void onHoldUniverse(const EngineMessage& m);
 
     // What the handlers do, with their fields decoded and checked.
     void setChannel(int universe, int channel, int value);
@@ -229,6 +233,10 @@ private:
     void sendRawTo(const QByteArray& bytes, const QVariant& destination);
     // A raw datagram to the address: an ArtDmx among them holds its universe there.
     void noteRawStream(const QByteArray& bytes, quint32 ipv4);
+    // The address as a hold keys it: 0 for the broadcast address (every address).
+    quint32 holdAddressOf(quint32 ipv4) const;
+    struct RawStream;
+    RawStream& rawStream(int universe, quint32 at);
     // Drops the holds whose stream ended; their universes go out again at this flush.
     void releaseEndedStreams();
     void reportSendError(int osErrno, const QString& text);
@@ -304,11 +312,13 @@ private:
     qint64 _lastErrorReportMs = 0;
 
     // The universes raw streams hold, with the address (0: every address) and the time the
-    // hold ends unless another datagram of the stream comes. A handful at most.
+    // hold ends unless another datagram of the stream comes, or, for a hold its sender asked
+    // for, until it releases it. A handful at most.
     struct RawStream {
         int universe = 0;
         quint32 ipv4 = 0;
         Monotonic until;
+        bool untilReleased = false;
     };
     std::vector<RawStream> _rawStreams;
 

@@ -192,6 +192,10 @@ EngineMessage EngineMessages::sendBurst(int count, const QByteArray& bytes,
             address ? QVariant(*address) : QVariant()};
 }
 
+EngineMessage EngineMessages::holdUniverse(int universe, const QString& address, bool hold) {
+    return {code(EngineCommand::holdUniverse), universe, address, hold};
+}
+
 EngineMessage EngineMessages::start(const EngineStartParams& p) {
     EngineMessage m{code(EngineCommand::start),
                     p.flushIntervalMs,

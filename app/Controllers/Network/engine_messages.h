@@ -40,6 +40,10 @@ enum class EngineCommand : int {
     // [15, node key, route entries of that node]: the node's routes replace only its own, so a
     // node that changed costs its own routes and not every node's.
     updateNodeRoutes = 15,
+    // [16, universe, IPv4 text, hold]: a sender that streams the universe's ArtDmx to the
+    // address itself (a keypad console, the recording player) holds it there while it drives
+    // it, and releases it when it stops (see IsolateEngine::kRawStreamHold).
+    holdUniverse = 16,
 };
 
 enum class EngineEvent : int {
@@ -259,6 +263,7 @@ public:
     static EngineMessage sendRaw(const QByteArray& bytes, const std::optional<QString>& address);
     static EngineMessage sendBurst(int count, const QByteArray& bytes,
                                    const std::optional<QString>& address);
+    static EngineMessage holdUniverse(int universe, const QString& address, bool hold);
     static EngineMessage start(const EngineStartParams& params);
     static EngineMessage stop();
     static EngineMessage disposeEngine();

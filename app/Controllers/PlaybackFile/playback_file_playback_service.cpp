@@ -11,7 +11,7 @@ const QString kLogger = QStringLiteral("PlaybackNotifier");
 }
 
 PlaybackFilePlaybackService::PlaybackFilePlaybackService(PlaybackServices services, QObject* parent)
-    : QObject(parent), _services(std::move(services)) {}
+    : QObject(parent), _services(std::move(services)), _hold(_services.hold) {}
 
 PlaybackFilePlaybackService::~PlaybackFilePlaybackService() {
     dispose();
@@ -100,8 +100,10 @@ void PlaybackFilePlaybackService::setFullFrame(const QByteArray& values) {
     // A universe the lookup could not find (a negative one) goes to universe 0.
     _packet.setUniverse(std::max(universe, 0));
     const auto ip = _services.addressOf ? _services.addressOf(_state.device.mac) : std::nullopt;
-    if (ip && _services.send)
-        _services.send(1, _packet.udpPacket(), *ip, QStringLiteral("DMX Data"));
+    if (!ip || !_services.send) return;
+    // Held before its first frame: no flush of the engine comes between the two.
+    _hold.drive(_packet.universe(), *ip);
+    _services.send(1, _packet.udpPacket(), *ip, QStringLiteral("DMX Data"));
 }
 
 void PlaybackFilePlaybackService::startPreview() {
@@ -146,6 +148,7 @@ void PlaybackFilePlaybackService::play() {
 
 void PlaybackFilePlaybackService::stop() {
     _frameTimer.cancel();
+    _hold.release();
     _index = 0;
     _state.isPlaying = false;
     _state.currentFrame = 0;
@@ -184,6 +187,8 @@ void PlaybackFilePlaybackService::toggleRepeat() {
 }
 
 void PlaybackFilePlaybackService::switchDevice(const DeviceModel& device) {
+    // The node left behind is the engine's again; the next frame holds the new one.
+    if (device.mac != _state.device.mac) _hold.release();
     _state.device = device;
     emitState();
 }
@@ -194,6 +199,7 @@ void PlaybackFilePlaybackService::resetDevice() {
 
 void PlaybackFilePlaybackService::clear() {
     _frameTimer.cancel();
+    _hold.release();
     _index = 0;
     const DeviceModel device = _state.device;
     _state = ZazezevuPlaybackFilePlayer{};
@@ -224,6 +230,7 @@ std::optional<ShowPlaybackFileInfo> PlaybackFilePlaybackService::extractShowInfo
 
 void PlaybackFilePlaybackService::dispose() {
     _frameTimer.cancel();
+    _hold.release();
     ++_generation;
     _listener = nullptr;
 }

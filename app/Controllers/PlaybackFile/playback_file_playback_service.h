@@ -7,6 +7,11 @@
 // dropped. It offers play, stop, a step to the next or previous frame ("scene"), repeat, the
 // target node, and the recording's information for the upload to the node.
 //
+// The player is its universe's one writer at the node: from the first frame it sends (playing,
+// or a step while stopped) it holds that universe at the node's address, however long a frame
+// stands, and gives it back when it stops, is cleared, switches node or goes (dispose, or the
+// page that owns it closing); the engine's own values then reach the node at its next flush.
+//
 // ZazezevuPlaybackFilePlayer is the player state; PlaybackFilePlaybackNotifier
 // (playbackFilePlaybackProvider) publishes it. A recording file that cannot be used puts its
 // CorruptRecording message in the state's `error`, which the player bar shows; nothing plays.
@@ -22,6 +27,7 @@
 #include "Models/Data/show_playback_file_info.h"
 #include "Models/Data/zazezevu_playback_recording.h"
 #include "Providers/core/state_container.h"
+#include "Providers/network/universe_hold.h"
 
 #include <QFuture>
 #include <QHostAddress>
@@ -55,6 +61,9 @@ struct PlaybackServices {
         send;
     // The recording file's bytes (empty when unreadable).
     std::function<QFuture<QByteArray>(const QString& fileName)> readFile;
+    // Holds (true) or gives back (false) the universe at the node's address (UniverseHold's
+    // claim); none holds nothing.
+    UniverseHold::Claim hold;
 };
 
 class PlaybackFilePlaybackService : public QObject {
@@ -97,6 +106,7 @@ private:
     qint64 nowMs() const;
 
     PlaybackServices _services;
+    UniverseHold _hold;
     ArtnetDataPacket _packet;
     ZazezevuPlaybackFilePlayer _state;
     int _index = 0;

@@ -288,6 +288,11 @@ void PlaybackFileListState::start() {
         c->read(nodeCommandProvider)
             ->sendBurst(count, bytes, {.description = description, .ip = ip, .targetNode = {}});
     };
+    // The universe the recording drives at the node is its alone while it plays or stands.
+    p.hold = [command = std::weak_ptr(c->read(nodeCommandProvider))](
+                 int universe, const QHostAddress& ip, bool hold) {
+        if (auto cmd = command.lock()) cmd->holdUniverse(universe, ip, hold);
+    };
     p.readFile = [](const QString& name) { return readRecordingFileInto8Bit(name); };
     _player->fetchMissing = _s.fetchMissing;
     _player->setService(std::make_unique<PlaybackFilePlaybackService>(std::move(p)));

@@ -29,6 +29,9 @@ public:
                            const std::optional<QHostAddress>& ip) = 0;
     // The last address a node answered from, for commands addressed by node identity only.
     virtual std::optional<QHostAddress> nodeAddress(const NodeId&) const { return std::nullopt; }
+    // A sender of whole ArtDmx packets holds the universe at the address while it drives it
+    // (see UniverseHold); a transport without an output of its own has nothing to hold back.
+    virtual void holdUniverse(int /*universe*/, const QHostAddress& /*ip*/, bool /*hold*/) {}
 };
 
 class BleCommandTransport {
@@ -64,6 +67,10 @@ public:
     NodeCommandResult sendPacket(const QByteArray& bytes, const NodeCommandOptions& options = {});
     NodeCommandResult sendBurst(int count, const QByteArray& bytes,
                                 const NodeCommandOptions& options = {});
+    // Holds (or releases) the universe at the address on the UDP side: see UniverseHold.
+    void holdUniverse(int universe, const QHostAddress& ip, bool hold) {
+        if (_udp) _udp->holdUniverse(universe, ip, hold);
+    }
 
 private:
     NodeCommandResult send(bool burst, int count, const QByteArray& bytes,

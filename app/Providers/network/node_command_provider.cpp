@@ -20,6 +20,10 @@ void EngineCommandTransport::sendBurst(int count, const QByteArray& bytes,
     if (auto c = _controller.lock()) c->sendBurst(count, bytes, ip);
 }
 
+void EngineCommandTransport::holdUniverse(int universe, const QHostAddress& ip, bool hold) {
+    if (auto c = _controller.lock()) c->holdUniverse(universe, ip, hold);
+}
+
 std::optional<QHostAddress> EngineCommandTransport::nodeAddress(const NodeId& node) const {
     auto c = _controller.lock();
     return c ? c->nodeAddress(node) : std::nullopt;

@@ -28,6 +28,7 @@ public:
     void sendBurst(int count, const QByteArray& bytes,
                    const std::optional<QHostAddress>& ip) override;
     std::optional<QHostAddress> nodeAddress(const NodeId& node) const override;
+    void holdUniverse(int universe, const QHostAddress& ip, bool hold) override;
 
 private:
     std::weak_ptr<EngineIsolateController> _controller;

@@ -541,6 +541,37 @@ TEST_F(LiveDmx, OldConsoleSendsNothingAfterClose) {
     EXPECT_EQ(pct.universe(), 0);
 }
 
+// The console's last look stands after REDRUM stopped its repeat, for as long as the user
+// leaves it: the engine's own values for that universe stay off the node (here its broadcast,
+// which reaches the node too) however long it stands, and come back once the console closes.
+TEST_F(LiveDmx, OldConsoleKeepsItsUniverseWhileItsLookStandsAndGivesItBackOnClose) {
+    registerNode();
+    auto output = container->read(dmxOutputProvider);
+    auto engineLookSeen = [&](int level) {
+        settle();
+        bool seen = false;
+        for (const QByteArray& d : artDmx(broadcast))
+            seen = seen || (kltest::universeOf(d) == 0 && kltest::slotOf(d, 2) == level);
+        broadcast.received.clear();
+        return seen;
+    };
+    auto console =
+        std::make_unique<OldMiniconsole>(*container, kNodeMac, false, OldMiniconsole::FrameSink{});
+    for (const QString& k : keysOf("1 @ FULL GO_BABY_GO"))
+        console->press(k);
+    pump(100ms);
+    console->press("REDRUM");
+    ASSERT_FALSE(console->repeating());
+    pump(IsolateEngine::kRawStreamHold + 500ms, 5ms);
+    output->setValue(DmxSource::manual, 0, 2, 30);
+    output->flush();
+    pump(IsolateEngine::kRawStreamHold, 5ms);
+    EXPECT_FALSE(engineLookSeen(30)) << "the engine wrote over the console's look";
+    console.reset(); // the page went
+    pump(50ms);
+    EXPECT_TRUE(engineLookSeen(30)) << "the closed console kept the universe";
+}
+
 // ---- the patch interaction tabs ----
 
 TEST_F(LiveDmx, SliderWritesInBothDisplayModesAndStayAfterClose) {

@@ -990,3 +990,62 @@ TEST_F(WorkerTest, ARawStreamIsTheOnlyWriterOfItsUniverseAtItsNode) {
     });
     EXPECT_EQ(sevens, 1);
 }
+
+// A recording paused on a frame, or a console's still look, stands longer than the window a
+// stream's datagrams keep the universe: its sender holds the universe at the node itself.
+// However long the frame stands, no refresh, keep-alive or change of the worker reaches the
+// node for it; the release gives the node the worker's values at the next flush. A hold that
+// does not decode holds nothing.
+TEST_F(WorkerTest, AHeldUniverseIsTheSendersUntilItReleasesIt) {
+    FakeNode node("127.0.0.2");
+    ASSERT_TRUE(node.bound);
+    start(40);
+    route({{0, "AA", 0, "127.0.0.2"}});
+    set(0, 5, 50);
+    engine->tick();
+    ASSERT_TRUE(node.waitFor(1));
+    auto pump = [&](std::chrono::milliseconds total) {
+        for (auto t = 0ms; t < total; t += 25ms) {
+            vc->advance(25ms);
+            QCoreApplication::processEvents();
+        }
+    };
+
+    int bads = 0;
+    for (const EngineMessage& bad :
+         {EngineMessage{16, 0, QStringLiteral("127.0.0.2")},            // no hold flag
+          EngineMessage{16, 0, QStringLiteral("not an address"), true}, // no address
+          EngineMessage{16, 32768, QStringLiteral("127.0.0.2"), true},  // past 15 bits
+          EngineMessage{16, -1, QStringLiteral("127.0.0.2"), true},
+          EngineMessage{16, 0, QVariant(), true}}) {
+        engine->handle(bad);
+        EXPECT_FALSE(engine->heldByRawStream(0, 0x7F000002)) << "hold " << bads;
+        ++bads;
+    }
+
+    QByteArray frame(512, '\0');
+    frame[0] = char(200);
+    engine->handle(EngineMessages::holdUniverse(0, QStringLiteral("127.0.0.2"), true));
+    engine->handle(
+        EngineMessages::sendRaw(buildArtDmxPacket(0, frame, 1), QStringLiteral("127.0.0.2")));
+    pump(100ms);
+    node.settle();
+    node.received.clear();
+    // Three windows long: refreshes, keep-alives and a fader's change of the same universe.
+    pump(IsolateEngine::kRawStreamHold);
+    set(0, 6, 60);
+    pump(2 * IsolateEngine::kRawStreamHold);
+    node.settle();
+    EXPECT_TRUE(node.received.empty()) << node.received.size() << " datagrams of the worker";
+    EXPECT_TRUE(engine->heldByRawStream(0, 0x7F000002));
+
+    engine->handle(EngineMessages::holdUniverse(0, QStringLiteral("127.0.0.2"), false));
+    EXPECT_FALSE(engine->heldByRawStream(0, 0x7F000002));
+    engine->tick();
+    ASSERT_TRUE(node.waitFor(1)) << "the worker's values did not come back at the next flush";
+    const QByteArray back = node.data(0);
+    EXPECT_EQ(kltest::universeOf(back), 0);
+    EXPECT_EQ(kltest::slotOf(back, 1), 0);
+    EXPECT_EQ(kltest::slotOf(back, 5), 50);
+    EXPECT_EQ(kltest::slotOf(back, 6), 60);
+}

@@ -13,6 +13,7 @@
 #include "Pages/Playback_Files/playback_file_pages.h"
 #include "Pages/Playback_Files/recording_page_stores.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/dmx_output_provider.h"
 #include "Providers/network/loopback_engine_test.h"
 #include "Providers/repos/database_provider.h"
 #include "Providers/snapshots/playback_file_snapshot_provider.h"
@@ -836,4 +837,87 @@ TEST_F(RecordingPages, TheBarEndsPlayAfterTheRecordingsLengthAcrossWallClockStep
     run(700ms);
     EXPECT_FALSE(state.isPlaying()) << "a clock stepped back held the bar";
     EXPECT_DOUBLE_EQ(state.progress(), 0.0);
+}
+
+// A recording that stands on one frame for longer than a stream's datagrams keep the universe
+// (a slow recording, a frame stepped to while stopped) is still the only writer of its
+// universe at the node: the engine's own values for that universe (a look set on it before,
+// then changed) reach the node only once the player stops, or once the page is closed without
+// a stop, each time at the engine's next flush.
+TEST_F(RecordingPages, AStandingFrameKeepsItsUniverseUntilStopOrThePageCloses) {
+    // The node answers for real, so the engine routes its universe 2 to it.
+    node.send(legacyReply(), kltest::kEngineAddress);
+    ASSERT_TRUE(waitUntil([&] {
+        return !container->read(artnetEngineProvider)->controller()->routesFor(2).empty();
+    }));
+    auto output = container->read(dmxOutputProvider);
+    output->setValue(DmxSource::manual, 2, 2, 30);
+    output->flush();
+    run(100ms);
+
+    PlaybackFileRecording r;
+    r.filename = "Slow.opf";
+    r.startingDMX = QByteArray(512, 0);
+    for (const int hold : {5000, 5000}) {
+        PlaybackFileRecordingFrame f;
+        f.holdTime = hold;
+        f.dmxValues = QByteArray(512, 0);
+        f.dmxValues[0] = char(20 * (int(r.frames.size()) + 1));
+        f.frameDifferences = {{1, f.dmxValues[0]}};
+        f.diffCount = 1;
+        r.frames.push_back(f);
+    }
+    r.frameCount = 2;
+    r.totalTime = 10000;
+    ASSERT_TRUE(writeRecordingFileAtomically(r.filename, r.toZazezevuPlaybackFile()));
+    ShowPlaybackFileInfo info(r.filename);
+    info.title = "Slow";
+    info.frameCount = 2;
+    info.recordingLength = 10000;
+    auto stored = storeRecordingInfo(*container, info);
+    ASSERT_TRUE(kltest::waitFor([&] { return stored.isFinished(); }, 5000));
+
+    // Whether the node heard the engine's look for universe 2 (its slot 2) since the last look.
+    auto engineLookSince = [&](int level) {
+        node.settle(10);
+        bool seen = false;
+        for (const auto& d : node.received)
+            if (d.data().size() == 530 && kltest::universeOf(d.data()) == 2 &&
+                kltest::slotOf(d.data(), 2) == level)
+                seen = true;
+        node.received.clear();
+        return seen;
+    };
+    {
+        PlaybackFileListState state(kNode, services());
+        View view("qrc:/Pages/Playback_Files/PlaybackFileListPage.qml", &state);
+        ASSERT_TRUE(waitUntil([&] { return state.rows().size() == 1; }));
+        view.click("rowPlay-0");
+        ASSERT_TRUE(waitUntil([&] { return state.isPlaying(); }));
+        engineLookSince(30);
+        // The first frame stands for 5 s; the engine's look changes meanwhile.
+        run(2500ms, 25ms);
+        output->setValue(DmxSource::manual, 2, 2, 31);
+        output->flush();
+        run(1500ms, 25ms);
+        ASSERT_TRUE(state.isPlaying());
+        EXPECT_FALSE(engineLookSince(31)) << "the engine wrote over the recording's frame";
+
+        state.togglePlay(); // stop
+        run(50ms, 25ms);
+        EXPECT_TRUE(engineLookSince(31)) << "a stop did not give the universe back";
+
+        // A step while stopped sends the next frame, which stands as long as the user wants.
+        state.next();
+        run(100ms, 25ms);
+        ASSERT_FALSE(state.isPlaying());
+        engineLookSince(31);
+        output->setValue(DmxSource::manual, 2, 2, 32);
+        output->flush();
+        run(4000ms, 25ms);
+        EXPECT_FALSE(engineLookSince(32)) << "the engine wrote over the stepped frame";
+    }
+    // The page closed without a stop.
+    run(50ms, 25ms);
+    EXPECT_TRUE(engineLookSince(32)) << "the closed page kept the universe";
 }
