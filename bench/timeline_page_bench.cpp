@@ -6,9 +6,14 @@
 // dragged by the mouse, and the page is left. Each round is a fresh
 // process (its memory is its own), on the software renderer, offscreen, at 1280x720.
 //
+// A round makes the Material controls the page uses before it opens the page, as the shell has
+// them made (its bars, buttons and fields) when a user opens a show: the first frame is then the
+// page's own cost. Each iteration also runs both shows without them (the "_bare" figures), where
+// the small show's first frame carries the controls' first making too.
+//
 // Targets at 20,000 scenes: the first frame with every row in view drawn within 1.5x the
-// 200-scene show's; each step's frame a median within 16.7 ms and none over 33 ms; the page
-// adds at most 40 MB at 1 s after its first frame and 60 MB after the steps, and leaving it
+// 200-scene show's, both ways; each step's frame a median within 16.7 ms and none over 33 ms; the
+// page adds at most 40 MB at 1 s after its first frame and 60 MB after the steps, and leaving it
 // gives that back; while a card or the thumb is dragged no frame is skipped, the first one
 // within a frame of the press. Counters: medians over the rounds; cards_alive when the window
 // is 1 %. Run it inside a private network namespace (the page's preview reaches the DMX output):
@@ -209,8 +214,41 @@ struct Steps {
     double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
+// The controls the page is built of, made and drawn once in the page's engine and then hidden,
+// as the shell's own bars and buttons have them made before a page opens.
+bool makeControlsFirst(klbench::PageWindow& w) {
+    QQmlComponent c(&w.engine);
+    c.setData(R"(import QtQuick
+import QtQuick.Controls
+Item {
+    width: 1280; height: 720
+    Column {
+        Button { text: "B" }
+        ToolButton { text: "T" }
+        RoundButton { text: "R" }
+        Label { text: "L" }
+        TextField { text: "F" }
+        Switch {}
+        ComboBox { model: ["a", "b"] }
+        RangeSlider { from: 0; to: 1 }
+        BusyIndicator { running: false }
+    }
+})",
+              QUrl());
+    auto* item = qobject_cast<QQuickItem*>(c.create());
+    if (!item) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
+        return false;
+    }
+    item->setParentItem(w.window.contentItem());
+    klbench::frameAfter(w.window, [] {});
+    item->setVisible(false);
+    klbench::frameAfter(w.window, [] {});
+    return true;
+}
+
 // One round in this process: the figures as "name=value" lines on stdout.
-int childRound(const QString& path, int scenesPerRow) {
+int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
     QTemporaryDir prefs;
     setPreferencesPath(prefs.filePath("prefs.ini"));
     auto& p = preferences();
@@ -235,6 +273,7 @@ int childRound(const QString& path, int scenesPerRow) {
         klbench::turn(10);
     klbench::PageWindow pageWindow;
     QQuickWindow& window = pageWindow.window;
+    if (controlsFirst && !makeControlsFirst(pageWindow)) return 1;
     for (int i = 0; i < 20; ++i)
         klbench::turn(5);
     const double rssBefore = residentMb();
@@ -360,11 +399,12 @@ int childRound(const QString& path, int scenesPerRow) {
 }
 
 // A round in a fresh process of this program.
-std::map<std::string, double> round(const QString& path, int scenesPerRow) {
+std::map<std::string, double> round(const QString& path, int scenesPerRow, bool controlsFirst) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--round"), path, QString::number(scenesPerRow)});
+                {QStringLiteral("--round"), path, QString::number(scenesPerRow),
+                 controlsFirst ? QStringLiteral("controls") : QStringLiteral("bare")});
     child.waitForFinished(120000);
     std::map<std::string, double> out;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -385,16 +425,22 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
             files[n] = dir.filePath(QStringLiteral("show-%1.db").arg(n));
             Store(files[n], 20, n);
         }
-    std::vector<std::map<std::string, double>> big, small;
+    std::vector<std::map<std::string, double>> big, small, bigBare, smallBare;
     for (auto _ : state) {
-        small.push_back(round(files[10], 10));
-        big.push_back(round(files[perRow], perRow));
+        small.push_back(round(files[10], 10, true));
+        big.push_back(round(files[perRow], perRow, true));
+        smallBare.push_back(round(files[10], 10, false));
+        bigBare.push_back(round(files[perRow], perRow, false));
         state.SetIterationTime(big.back()["first_frame_ms"] / 1000);
         // Each round's figures, for the minimum and maximum over the rounds.
         std::fprintf(stderr, "round %zu:", big.size());
         for (const auto& [k, v] : big.back())
             std::fprintf(stderr, " %s=%.1f", k.c_str(), v);
-        std::fprintf(stderr, "\n");
+        std::fprintf(stderr,
+                     " first_frame_baseline_ms=%.1f bare: first_frame_ms=%.1f"
+                     " first_frame_baseline_ms=%.1f\n",
+                     small.back()["first_frame_ms"], bigBare.back()["first_frame_ms"],
+                     smallBare.back()["first_frame_ms"]);
     }
     if (big.empty() || big.back().empty()) {
         state.SkipWithError("a round gave no figures");
@@ -435,8 +481,14 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
     const double base = med(small, "first_frame_ms");
     state.counters["first_frame_baseline_ms"] = base;
     state.counters["first_frame_ratio"] = base > 0 ? med(big, "first_frame_ms") / base : 0;
+    const double bareBase = med(smallBare, "first_frame_ms");
+    state.counters["first_frame_bare_ms"] = med(bigBare, "first_frame_ms");
+    state.counters["first_frame_baseline_bare_ms"] = bareBase;
+    state.counters["first_frame_ratio_bare"] =
+        bareBase > 0 ? med(bigBare, "first_frame_ms") / bareBase : 0;
     if (perRow >= 1000) {
         klbench::atMost(state, "first_frame_ratio", 1.5);
+        klbench::atMost(state, "first_frame_ratio_bare", 1.5);
         for (const char* step : {"zoom_ms", "scroll1_ms", "scroll10_ms", "down_ms"})
             klbench::atMost(state, step, 16.7);
         for (const char* step :
@@ -463,8 +515,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     klbench::prepareAppQml();
-    if (argc == 4 && QByteArray(argv[1]) == "--round")
-        return childRound(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--round")
+        return childRound(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                          QByteArray(argv[4]) == "controls");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
