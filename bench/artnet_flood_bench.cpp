@@ -39,6 +39,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "artnet_peer.h"
 #include "bench_ratio.h"
 
 using namespace kl;
@@ -73,54 +74,13 @@ bool ownNetworkNamespace() {
     return ok;
 }
 
-int udpSocket(const char* address, quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    int size = 8 * 1024 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) perror("bind");
-    return fd;
-}
-
-sockaddr_in engineAddress() {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(6454);
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    return sa;
-}
-
-QByteArray pollReply(int node, const std::vector<int>& swOut, int bindIndex = 1) {
-    QByteArray d(239, 0);
-    std::memcpy(d.data(), "Art-Net", 8);
-    d[9] = 0x21;
-    d[10] = 127;
-    d[13] = char(1 + node % 250);
-    d[173] = char(swOut.size());
-    for (std::size_t i = 0; i < swOut.size(); ++i)
-        d[190 + int(i)] = char(swOut[i]);
-    std::snprintf(d.data() + 26, 17, "Node %d", node);
-    d[201] = 0x0A;
-    d[203] = char((node >> 16) & 0xFF);
-    d[204] = char((node >> 8) & 0xFF);
-    d[205] = char(node & 0xFF);
-    d[206] = 1;
-    d[211] = char(bindIndex);
-    return d;
-}
-
 // Sends datagrams from `sources` sockets at `perSecond`, at most `limit` of them and for at
 // most `maxSeconds`, then stops by itself.
 // Each datagram is made as it is sent (on the peer's thread).
 void sendPaced(const std::vector<int>& sources, std::size_t count,
                const std::function<QByteArray(std::size_t)>& make, double perSecond,
                double maxSeconds) {
-    const auto to = engineAddress();
+    const auto to = klbench::engineAddress();
     const double start = nowMs();
     std::size_t sent = 0;
     while (sent < count && nowMs() - start < maxSeconds * 1000) {
@@ -171,11 +131,11 @@ struct Rig {
         };
         engine = std::make_shared<ArtnetEngine>(deps);
         engine->build();
-        patchedFd = udpSocket("127.0.0.9", 6454);
+        patchedFd = klbench::udpSocket("127.0.0.9", 6454);
         if (!spin([&] { return engine->isIsolateAlive(); }, 5000)) return false;
         // The patched node answers once: universe 0 is routed to it.
-        const auto to = engineAddress();
-        const QByteArray reply = pollReply(0x7FFFFF, {0});
+        const auto to = klbench::engineAddress();
+        const QByteArray reply = klbench::pollReply(0x7FFFFF, {0});
         ::sendto(patchedFd, reply.constData(), std::size_t(reply.size()), 0,
                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
         if (!spin([&] { return !engine->controller()->routesFor(0).empty(); }, 2000)) return false;
@@ -249,7 +209,7 @@ std::vector<int> sources(int count) {
     std::vector<int> out;
     for (int i = 0; i < count; ++i) {
         const std::string a = "127.0.1." + std::to_string(1 + i);
-        out.push_back(udpSocket(a.c_str(), 0));
+        out.push_back(klbench::udpSocket(a.c_str(), 0));
     }
     return out;
 }
@@ -261,7 +221,7 @@ Figures burst(Rig& rig, int nodes) {
     auto from = sources(100);
     const auto reply = [](std::size_t i) {
         const int n = int(i);
-        return pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16, (n + 3) % 16});
+        return klbench::pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16, (n + 3) % 16});
     };
     for (int r = 1; r <= 2; ++r) {
         rig.resetProbes();
@@ -285,7 +245,9 @@ Figures burst(Rig& rig, int nodes) {
 Figures storm(Rig& rig) {
     Figures f;
     auto from = sources(100);
-    const auto reply = [](std::size_t i) { return pollReply(1 + int(i % 10000), {int(i % 16)}); };
+    const auto reply = [](std::size_t i) {
+        return klbench::pollReply(1 + int(i % 10000), {int(i % 16)});
+    };
     double peak = 0;
     QTimer rss;
     QObject::connect(&rss, &QTimer::timeout, [&] { peak = std::max(peak, rssMb()); });
@@ -297,8 +259,8 @@ Figures storm(Rig& rig) {
     f["registry_peak"] = double(rig.registry->udpCount());
     // The made-up nodes age out 30 to 35 s after their last reply; the patched node too, so
     // it answers again now and then as a real one would.
-    const auto to = engineAddress();
-    const QByteArray patched = pollReply(0x7FFFFF, {0});
+    const auto to = klbench::engineAddress();
+    const QByteArray patched = klbench::pollReply(0x7FFFFF, {0});
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         ::sendto(rig.patchedFd, patched.constData(), std::size_t(patched.size()), 0,
@@ -320,7 +282,7 @@ Figures storm(Rig& rig) {
 Figures garbage(Rig& rig) {
     Figures f;
     auto from = sources(100);
-    const auto to = engineAddress();
+    const auto to = klbench::engineAddress();
     // Made as they are sent, on the peer's thread, so that the rig's own threads and memory
     // carry only the engine's work.
     rig.under(
@@ -330,7 +292,7 @@ Figures garbage(Rig& rig) {
             const double start = nowMs();
             for (int i = 0; i < 100000 && nowMs() - start < 20000; ++i) {
                 if (i % 100 == 0) {
-                    d = pollReply(100 + (i / 100) % 100, {1});
+                    d = klbench::pollReply(100 + (i / 100) % 100, {1});
                 } else {
                     const int kind = int(rng() % 4);
                     const int size = kind == 0   ? int(rng() % 12)
@@ -372,7 +334,7 @@ Figures garbage(Rig& rig) {
 Figures dmxInput(Rig& rig, int hz) {
     Figures f;
     auto from = sources(16);
-    const auto to = engineAddress();
+    const auto to = klbench::engineAddress();
     QByteArray dmx(530, 0);
     std::memcpy(dmx.data(), "Art-Net", 8);
     dmx[9] = 0x50;

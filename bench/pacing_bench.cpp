@@ -64,6 +64,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "artnet_peer.h"
 #include "bench_ratio.h"
 #include "page_bench_support.h"
 
@@ -92,54 +93,6 @@ template <class T> T wait(QFuture<T> f) {
         return f.result();
     else
         f.waitForFinished();
-}
-
-int udpSocket(const char* address, quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    int size = 8 * 1024 * 1024;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-sockaddr_in engineAddress() {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(6454);
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    return sa;
-}
-
-// An ArtPollReply of one bind index naming up to four output universes (Art-Net 4 offsets).
-QByteArray pollReply(int node, const std::vector<int>& swOut, int bindIndex = 1) {
-    QByteArray d(239, 0);
-    std::memcpy(d.data(), "Art-Net", 8);
-    d[9] = 0x21;
-    d[10] = 127;
-    d[13] = char(1 + node % 250);
-    d[173] = char(swOut.size());
-    for (std::size_t i = 0; i < swOut.size(); ++i) {
-        d[174 + int(i)] = char(0x80); // an output port
-        d[190 + int(i)] = char(swOut[i]);
-    }
-    std::snprintf(d.data() + 26, 17, "Node %d", node);
-    d[201] = 0x0A;
-    d[203] = char((node >> 16) & 0xFF);
-    d[204] = char((node >> 8) & 0xFF);
-    d[205] = char(node & 0xFF);
-    d[206] = 1;
-    d[211] = char(bindIndex);
-    return d;
 }
 
 // A fade on every universe: channels 1..16 of each step one level at every 25 ms frame.
@@ -189,7 +142,7 @@ struct Rig {
 
     // `playShow` false: the rig only carries what another player sends (the timeline's preview).
     bool start(QString* error, bool playShow = true) {
-        nodeFd = udpSocket("127.0.0.9", 6454);
+        nodeFd = klbench::udpSocket("127.0.0.9", 6454);
         if (nodeFd < 0) {
             *error = QStringLiteral("cannot bind 127.0.0.9 (run in a network namespace)");
             return false;
@@ -213,11 +166,11 @@ struct Rig {
         }
         // Our node answers as two nodes of four ports each on one address: the show's 8
         // universes route to it. It answers again until they do, as a node answers every poll.
-        const auto to = engineAddress();
+        const auto to = klbench::engineAddress();
         const auto answer = [&] {
             for (int page = 0; page < 2; ++page) {
-                const QByteArray reply = pollReply(
-                    0x7FFFFE + page, {4 * page, 4 * page + 1, 4 * page + 2, 4 * page + 3});
+                const QByteArray reply = klbench::pollReply(
+                    0x7FFFFE + page, {4 * page, 4 * page + 1, 4 * page + 2, 4 * page + 3}, 1, true);
                 ::sendto(nodeFd, reply.constData(), std::size_t(reply.size()), 0,
                          reinterpret_cast<const sockaddr*>(&to), sizeof to);
             }
@@ -421,7 +374,7 @@ void BM_PacingWhileNodesAnswer(benchmark::State& state) {
     }
     std::vector<int> from;
     for (int i = 0; i < 100; ++i)
-        from.push_back(udpSocket(("127.0.1." + std::to_string(1 + i)).c_str(), 0));
+        from.push_back(klbench::udpSocket(("127.0.1." + std::to_string(1 + i)).c_str(), 0));
     std::vector<double> gaps;
     double hold = 0;
     int round = 0;
@@ -432,10 +385,11 @@ void BM_PacingWhileNodesAnswer(benchmark::State& state) {
         std::atomic<bool> sent{false};
         // The round arrives at once (as 1,000 nodes answer one poll), from a thread of its own.
         std::thread peer([&] {
-            const auto to = engineAddress();
+            const auto to = klbench::engineAddress();
             for (int i = 0; i < kNodes; ++i) {
                 const int n = base + i;
-                const QByteArray d = pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16});
+                const QByteArray d =
+                    klbench::pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16}, 1, true);
                 ::sendto(from[std::size_t(i) % from.size()], d.constData(), std::size_t(d.size()),
                          0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
                 if (i % 20 == 19) std::this_thread::sleep_for(microseconds(1000));
