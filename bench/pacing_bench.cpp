@@ -66,6 +66,7 @@
 
 #include "artnet_peer.h"
 #include "bench_ratio.h"
+#include "local_cloud_runs.h"
 #include "page_bench_support.h"
 
 using namespace kl;
@@ -596,15 +597,5 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     kl::Logs::setMinVerbosity(kl::LogLevel::warn);
-    kltest::LocalCloud cloud;
-    if (!cloud.start()) {
-        std::fprintf(stderr, "local cloud: %s\n", qPrintable(cloud.error()));
-        return 1;
-    }
-    g_cloud = &cloud;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_cloud = nullptr;
-    return 0;
+    return klbench::runWithLocalCloud(argc, argv, g_cloud);
 }

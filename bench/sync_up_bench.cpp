@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include "bench_ratio.h"
+#include "local_cloud_runs.h"
 
 using namespace kl;
 
@@ -481,15 +482,5 @@ BENCHMARK(BM_RemoteChangeCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     kl::Logs::setMinVerbosity(kl::LogLevel::warn);
-    kltest::LocalCloud cloud;
-    if (!cloud.start()) {
-        std::fprintf(stderr, "local cloud: %s\n", qPrintable(cloud.error()));
-        return 1;
-    }
-    g_cloud = &cloud;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_cloud = nullptr;
-    return 0;
+    return klbench::runWithLocalCloud(argc, argv, g_cloud);
 }
