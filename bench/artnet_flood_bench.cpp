@@ -41,6 +41,7 @@
 
 #include "artnet_peer.h"
 #include "bench_ratio.h"
+#include "loopback_worker.h"
 
 using namespace kl;
 
@@ -109,28 +110,8 @@ struct Rig {
     double idleRss = 0;
     int value = 0;
 
-    struct Net : NetworkInfo {
-        std::optional<QString> wifiIp() override { return QStringLiteral("127.0.0.1"); }
-        std::optional<QString> wifiName() override { return std::nullopt; }
-        std::vector<NetworkInterfaceInfo> interfaces() override {
-            return {{"lo", {{"127.0.0.1", "255.0.0.0"}}}};
-        }
-    };
-
     bool start() {
-        ArtnetEngine::Deps deps;
-        deps.registry = registry;
-        deps.controller = std::make_shared<EngineIsolateController>(spawnEngineThread);
-        deps.networkInfo = std::make_shared<Net>();
-        deps.preferences = [] {
-            EnginePreferences p;
-            p.bindAddress = QStringLiteral("127.0.0.1");
-            p.broadcastOverride = QStringLiteral("127.255.255.255");
-            p.flushIntervalMs = kFlushMs;
-            return p;
-        };
-        engine = std::make_shared<ArtnetEngine>(deps);
-        engine->build();
+        engine = klbench::buildLoopbackEngine(registry, kFlushMs);
         patchedFd = klbench::udpSocket("127.0.0.9", 6454);
         if (!spin([&] { return engine->isIsolateAlive(); }, 5000)) return false;
         // The patched node answers once: universe 0 is routed to it.

@@ -66,7 +66,9 @@
 
 #include "artnet_peer.h"
 #include "bench_ratio.h"
+#include "event_loop_wait.h"
 #include "local_cloud_runs.h"
+#include "loopback_worker.h"
 #include "page_bench_support.h"
 
 using namespace kl;
@@ -83,17 +85,7 @@ double nowMs() {
 }
 
 template <class T> T wait(QFuture<T> f) {
-    if (!f.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(f);
-        if (!f.isFinished()) loop.exec();
-    }
-    if constexpr (!std::is_void_v<T>)
-        return f.result();
-    else
-        f.waitForFinished();
+    return klbench::waitInLoop(std::move(f));
 }
 
 // A fade on every universe: channels 1..16 of each step one level at every 25 ms frame.
@@ -133,14 +125,6 @@ struct Rig {
     QTimer probe;
     double lastTurn = 0, worstHold = 0;
 
-    struct Net : NetworkInfo {
-        std::optional<QString> wifiIp() override { return QStringLiteral("127.0.0.1"); }
-        std::optional<QString> wifiName() override { return std::nullopt; }
-        std::vector<NetworkInterfaceInfo> interfaces() override {
-            return {{"lo", {{"127.0.0.1", "255.0.0.0"}}}};
-        }
-    };
-
     // `playShow` false: the rig only carries what another player sends (the timeline's preview).
     bool start(QString* error, bool playShow = true) {
         nodeFd = klbench::udpSocket("127.0.0.9", 6454);
@@ -148,19 +132,7 @@ struct Rig {
             *error = QStringLiteral("cannot bind 127.0.0.9 (run in a network namespace)");
             return false;
         }
-        ArtnetEngine::Deps deps;
-        deps.registry = registry;
-        deps.controller = std::make_shared<EngineIsolateController>(spawnEngineThread);
-        deps.networkInfo = std::make_shared<Net>();
-        deps.preferences = [] {
-            EnginePreferences p;
-            p.bindAddress = QStringLiteral("127.0.0.1");
-            p.broadcastOverride = QStringLiteral("127.255.255.255");
-            p.flushIntervalMs = kFlushMs;
-            return p;
-        };
-        engine = std::make_shared<ArtnetEngine>(deps);
-        engine->build();
+        engine = klbench::buildLoopbackEngine(registry, kFlushMs);
         if (!spin([&] { return engine->isIsolateAlive(); }, 5000)) {
             *error = QStringLiteral("the engine did not start");
             return false;

@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include "bench_ratio.h"
+#include "event_loop_wait.h"
 #include "local_cloud_runs.h"
 
 using namespace kl;
@@ -49,20 +50,8 @@ namespace {
 
 kltest::LocalCloud* g_cloud = nullptr;
 
-// Blocks in the event loop until the future finishes, as the application's loop does: a loop
-// that spins on processEvents takes a core from the server and the database worker.
 template <class T> T wait(QFuture<T> f) {
-    if (!f.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(f);
-        if (!f.isFinished()) loop.exec();
-    }
-    if constexpr (!std::is_void_v<T>)
-        return f.result();
-    else
-        f.waitForFinished();
+    return klbench::waitInLoop(std::move(f));
 }
 
 // The plain client: HTTP/1.1 over one kept-alive loopback socket, each request written whole
