@@ -351,10 +351,20 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     };
     if (!options.scenes) return outlineOf(*show, patch, rowsInOrder(), fixtures, groups);
     HeapRoomWhileReading room;
-    auto effectsRead = st.effects->getReachableFromShow(showLocalId);
-    const auto rowSnaps = rowsInOrder();
+    // The first rows alone: their ids are needed before their scenes can be asked for.
+    std::optional<std::vector<TimelineRowSnapshot>> firstRowsRead;
+    std::vector<std::int64_t> firstIds;
+    if (options.firstRows) {
+        firstRowsRead = rowsInOrder();
+        for (const auto& r : *firstRowsRead)
+            if (int(firstIds.size()) < *options.firstRows) firstIds.push_back(r.localId);
+    }
+    auto effectsRead = options.firstRows ? st.effects->getReachableFromRows(firstIds)
+                                         : st.effects->getReachableFromShow(showLocalId);
+    const auto rowSnaps = firstRowsRead ? std::move(*firstRowsRead) : rowsInOrder();
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
-    for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
+    for (auto& f : onWorker(options.firstRows ? st.frames->getFramesForRows(firstIds)
+                                              : st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
     EffectIndex effects(onWorker(std::move(effectsRead)));
     // Every scene in row order, so that each can be built on its own.
@@ -400,7 +410,16 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
             std::vector<FramePtr>(std::make_move_iterator(built.begin() + rowStart[ri]),
                                   std::make_move_iterator(built.begin() + rowStart[ri + 1]))));
     auto out = showOf(*show, patch, std::move(rows));
-    ShowDataHelpers::balanceBuffers(*out);
+    if (options.firstRows) {
+        // The rows not read yet may hold the longest: the stored length stands for them, so the
+        // rows read first are laid out as the whole show lays them out.
+        const int frameTime = out->defaultFrameTime;
+        out->defaultFrameTime = std::max(frameTime, out->totalTime);
+        ShowDataHelpers::balanceBuffers(*out);
+        out->defaultFrameTime = frameTime;
+    } else {
+        ShowDataHelpers::balanceBuffers(*out);
+    }
     room.end();
     // A long show's records are tens of thousands of blocks: they are freed beside, not
     // before the show is handed on.

@@ -28,7 +28,13 @@ Item {
 
     onWidthChanged: pageState.setViewport(width, height)
     onHeightChanged: pageState.setViewport(width, height)
-    Component.onCompleted: pageState.setViewport(width, height)
+    Component.onCompleted: {
+        pageState.setViewport(width, height)
+        pageState.shownIn(Window.window)
+    }
+    // The window it is drawn in: the rows in view are read first, the rest behind their frame.
+    readonly property var shownWindow: Window.window
+    onShownWindowChanged: pageState.shownIn(shownWindow)
 
     Connections {
         target: page.pageState
