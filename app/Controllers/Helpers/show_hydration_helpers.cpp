@@ -258,13 +258,17 @@ private:
 
 // From this many scenes a show is long: it is built in parts, and its records freed beside.
 constexpr std::size_t kScenesPerPart = 2048;
+// The rows a page waits on are built in parts from this many scenes: the page has nothing else
+// to do on the other cores meanwhile.
+constexpr std::size_t kWaitedScenesPerPart = 512;
 
-// Runs work(from, to) over [0, n) in up to four parts side by side, this thread taking the
-// first: a long show's scenes are built from its looks one by one, and that is most of its
-// read after the rows come. A short one is built here alone.
-void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
+// Runs work(from, to) over [0, n) in up to four parts of at least `perPart` side by side, this
+// thread taking the first: a long show's scenes are built from its looks one by one, and that is
+// most of its read after the rows come. A short one is built here alone.
+void buildInParts(std::size_t n, std::size_t perPart,
+                  const std::function<void(std::size_t, std::size_t)>& work) {
     const std::size_t parts =
-        std::clamp<std::size_t>(n / kScenesPerPart, 1, std::min<std::size_t>(4, allowedCpuCount()));
+        std::clamp<std::size_t>(n / perPart, 1, std::min<std::size_t>(4, allowedCpuCount()));
     std::vector<std::exception_ptr> errors(parts);
     std::vector<std::thread> helpers;
     const auto part = [&](std::size_t k) {
@@ -380,7 +384,8 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     rowStart.push_back(scenes.size());
     const DateTime now = DateTime::nowUtc();
     std::vector<FramePtr> built(scenes.size());
-    buildInParts(scenes.size(), [&](std::size_t from, std::size_t to) {
+    const std::size_t perPart = options.firstRows ? kWaitedScenesPerPart : kScenesPerPart;
+    buildInParts(scenes.size(), perPart, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const TimelineFrameSnapshot& f = *scenes[i];
             const auto* e = effects.byId(f.effectLocalId);

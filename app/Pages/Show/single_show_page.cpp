@@ -248,8 +248,16 @@ bool TimelinePageState::waitsForWhole(std::function<void()> action) {
 
 void TimelinePageState::askRowsFirst() {
     if (!_editor || !_window) return;
-    // The rows a page of this height can show, and the one the row list makes ahead of them.
-    _editor->readRowsFirst(int(std::ceil(_height / timeline::kRowHeight)) + 1);
+    // The rows in view, the last one perhaps in part. The one the row list makes ahead of them
+    // is out of sight: it is drawn empty until the rest comes.
+    const double shown = _rowsHeight > 0 ? _rowsHeight : _height;
+    _editor->readRowsFirst(int(std::ceil(shown / timeline::kRowHeight)));
+}
+
+void TimelinePageState::setRowsHeight(double height) {
+    if (!(height > 0) || height == _rowsHeight) return;
+    _rowsHeight = height;
+    askRowsFirst();
 }
 
 void TimelinePageState::shownIn(QObject* window) {

@@ -187,6 +187,8 @@ public:
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
+    // The height the rows will have in the page's column (before it is laid out).
+    Q_INVOKABLE void setRowsHeight(double height);
     // The window the page is drawn in (a QQuickWindow; null: none yet). Its frames tell when
     // the rows read first have been drawn, and the rest of the show may be read.
     Q_INVOKABLE void shownIn(QObject* window);
@@ -328,6 +330,7 @@ private:
     KeyedListModel* _rowsModel = new KeyedListModel(QStringLiteral("key"), this);
     double _width = 1280;
     double _height = 720;
+    double _rowsHeight = 0;
     double _scrollPixels = 0;
     double _scrollMax = 0;
     double _scrollViewport = 0;
