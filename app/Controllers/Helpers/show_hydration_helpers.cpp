@@ -258,13 +258,17 @@ private:
 
 // From this many scenes a show is long: it is built in parts, and its records freed beside.
 constexpr std::size_t kScenesPerPart = 2048;
+// The rows a page waits on are built in parts from this many scenes: the page has nothing else
+// to do on the other cores meanwhile.
+constexpr std::size_t kWaitedScenesPerPart = 512;
 
-// Runs work(from, to) over [0, n) in up to four parts side by side, this thread taking the
-// first: a long show's scenes are built from its looks one by one, and that is most of its
-// read after the rows come. A short one is built here alone.
-void buildInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& work) {
+// Runs work(from, to) over [0, n) in up to four parts of at least `perPart` side by side, this
+// thread taking the first: a long show's scenes are built from its looks one by one, and that is
+// most of its read after the rows come. A short one is built here alone.
+void buildInParts(std::size_t n, std::size_t perPart,
+                  const std::function<void(std::size_t, std::size_t)>& work) {
     const std::size_t parts =
-        std::clamp<std::size_t>(n / kScenesPerPart, 1, std::min<std::size_t>(4, allowedCpuCount()));
+        std::clamp<std::size_t>(n / perPart, 1, std::min<std::size_t>(4, allowedCpuCount()));
     std::vector<std::exception_ptr> errors(parts);
     std::vector<std::thread> helpers;
     const auto part = [&](std::size_t k) {
@@ -351,10 +355,20 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     };
     if (!options.scenes) return outlineOf(*show, patch, rowsInOrder(), fixtures, groups);
     HeapRoomWhileReading room;
-    auto effectsRead = st.effects->getReachableFromShow(showLocalId);
-    const auto rowSnaps = rowsInOrder();
+    // The first rows alone: their ids are needed before their scenes can be asked for.
+    std::optional<std::vector<TimelineRowSnapshot>> firstRowsRead;
+    std::vector<std::int64_t> firstIds;
+    if (options.firstRows) {
+        firstRowsRead = rowsInOrder();
+        for (const auto& r : *firstRowsRead)
+            if (int(firstIds.size()) < *options.firstRows) firstIds.push_back(r.localId);
+    }
+    auto effectsRead = options.firstRows ? st.effects->getReachableFromRows(firstIds)
+                                         : st.effects->getReachableFromShow(showLocalId);
+    const auto rowSnaps = firstRowsRead ? std::move(*firstRowsRead) : rowsInOrder();
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
-    for (auto& f : onWorker(st.frames->getFramesForShow(showLocalId)))
+    for (auto& f : onWorker(options.firstRows ? st.frames->getFramesForRows(firstIds)
+                                              : st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
     EffectIndex effects(onWorker(std::move(effectsRead)));
     // Every scene in row order, so that each can be built on its own.
@@ -370,7 +384,8 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     rowStart.push_back(scenes.size());
     const DateTime now = DateTime::nowUtc();
     std::vector<FramePtr> built(scenes.size());
-    buildInParts(scenes.size(), [&](std::size_t from, std::size_t to) {
+    const std::size_t perPart = options.firstRows ? kWaitedScenesPerPart : kScenesPerPart;
+    buildInParts(scenes.size(), perPart, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const TimelineFrameSnapshot& f = *scenes[i];
             const auto* e = effects.byId(f.effectLocalId);
@@ -400,7 +415,16 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
             std::vector<FramePtr>(std::make_move_iterator(built.begin() + rowStart[ri]),
                                   std::make_move_iterator(built.begin() + rowStart[ri + 1]))));
     auto out = showOf(*show, patch, std::move(rows));
-    ShowDataHelpers::balanceBuffers(*out);
+    if (options.firstRows) {
+        // The rows not read yet may hold the longest: the stored length stands for them, so the
+        // rows read first are laid out as the whole show lays them out.
+        const int frameTime = out->defaultFrameTime;
+        out->defaultFrameTime = std::max(frameTime, out->totalTime);
+        ShowDataHelpers::balanceBuffers(*out);
+        out->defaultFrameTime = frameTime;
+    } else {
+        ShowDataHelpers::balanceBuffers(*out);
+    }
     room.end();
     // A long show's records are tens of thousands of blocks: they are freed beside, not
     // before the show is handed on.

@@ -90,6 +90,10 @@ struct HydrateOptions {
     // look, and the stored total time as it stands. For a page that picks rows (the configure
     // page): a long show's scenes are hundreds of megabytes it never shows.
     bool scenes = true;
+    // Set: only the first this many rows (in layout order) come with their scenes and looks; the
+    // others come without any, and every row is balanced to the stored total time, as the whole
+    // show is. What a page shows before the rest of a long show is read: never edited or played.
+    std::optional<int> firstRows;
 };
 // What a scene whose stored look no longer reads carries as its errorMessage: it would play
 // as darkness, so the pages that play it say so (see unreadableSceneIn).

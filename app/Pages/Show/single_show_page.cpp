@@ -14,6 +14,7 @@
 
 #include <QJSEngine>
 #include <QPointer>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -205,6 +206,7 @@ void TimelinePageState::connectParts() {
 }
 
 TimelinePageState::~TimelinePageState() {
+    stopWatchingFrames();
     _ticker.cancel();
     if (_onShowPage) leave();
     trimSoon();
@@ -219,11 +221,72 @@ SequenceEditorNotifier* TimelinePageState::sequenceEditor() const {
 }
 
 ShowPtr TimelinePageState::show() const {
+    if (_sequence) return _sequence->show();
+    if (ShowPtr s = _editor->show()) return s;
+    return _editor->firstRows();
+}
+
+ShowPtr TimelinePageState::wholeShow() const {
     return _sequence ? _sequence->show() : _editor->show();
 }
 
 bool TimelinePageState::loading() const {
-    return _editor && _editor->loading();
+    return _editor && _editor->loading() && !_editor->firstRows();
+}
+
+bool TimelinePageState::partial() const {
+    return _editor && _editor->loading() && _editor->firstRows();
+}
+
+bool TimelinePageState::waitsForWhole(std::function<void()> action) {
+    if (!partial()) return false;
+    _afterWhole.push_back(std::move(action));
+    // Someone waits on it: the rest is read now.
+    _editor->readRest();
+    return true;
+}
+
+void TimelinePageState::askRowsFirst() {
+    if (!_editor || !_window) return;
+    // The rows in view, the last one perhaps in part. The one the row list makes ahead of them
+    // is out of sight: it is drawn empty until the rest comes.
+    const double shown = _rowsHeight > 0 ? _rowsHeight : _height;
+    _editor->readRowsFirst(int(std::ceil(shown / timeline::kRowHeight)));
+}
+
+void TimelinePageState::setRowsHeight(double height) {
+    if (!(height > 0) || height == _rowsHeight) return;
+    _rowsHeight = height;
+    askRowsFirst();
+}
+
+void TimelinePageState::shownIn(QObject* window) {
+    if (window == _window) return;
+    stopWatchingFrames();
+    _window = window;
+    auto* w = qobject_cast<QQuickWindow*>(window);
+    if (!w || !_editor || !_editor->loading()) return;
+    askRowsFirst();
+    // A frame prepared while the rows read first are up draws them; once it has been shown, the
+    // rest of the show is read (before, it would compete with that frame for the cores).
+    _animated = connect(w, &QQuickWindow::afterAnimating, this, [this] {
+        if (partial()) _rowsFrame = true;
+    });
+    _swapped = connect(w, &QQuickWindow::frameSwapped, this, &TimelinePageState::onFrameDrawn,
+                       Qt::QueuedConnection);
+}
+
+void TimelinePageState::stopWatchingFrames() {
+    disconnect(_animated);
+    disconnect(_swapped);
+    _rowsFrame = false;
+}
+
+void TimelinePageState::onFrameDrawn() {
+    if (!_editor || !_editor->loading()) return stopWatchingFrames();
+    if (!_rowsFrame) return;
+    stopWatchingFrames();
+    _editor->readRest();
 }
 
 QString TimelinePageState::loadError() const {
@@ -322,6 +385,7 @@ void TimelinePageState::setViewport(double width, double height) {
     if (width <= 0 || height <= 0 || (width == _width && height == _height)) return;
     _width = width;
     _height = height;
+    askRowsFirst();
     rebuildRows();
     emit zoomChanged();
     emit sliderChanged();
@@ -440,6 +504,7 @@ void TimelinePageState::panBy(double dx) {
 
 void TimelinePageState::onEditor() {
     const ShowPtr s = show();
+    const bool whole = !partial();
     if (_editor && !loading() && !s && loadError().isEmpty() && _missingReason.isEmpty()) {
         const ShowStore st = ShowStore::of(*_container.read(databaseProvider));
         _guard.on(showUnavailableReason(st, _showId)).then([this](QFuture<QString> f) {
@@ -451,7 +516,9 @@ void TimelinePageState::onEditor() {
             emit changed();
         });
     }
-    if (s) {
+    // The rows read first know the show's stored length: the slider takes it at once.
+    if (s && !whole) _slider.showChanged(s->totalTime);
+    if (s && whole) {
         if (!_loaded) trimSoon();
         _loaded = true;
         _slider.showChanged(s->totalTime);
@@ -470,6 +537,13 @@ void TimelinePageState::onEditor() {
     emit changed();
     emit sliderChanged();
     emit progressChanged(); // the bar's length follows the edited show
+    // What the user did meanwhile, now on the whole show (dropped with a show that failed).
+    if (!_afterWhole.empty() && whole && !loading()) {
+        const auto actions = std::exchange(_afterWhole, {});
+        if (wholeShow())
+            for (const auto& action : actions)
+                action();
+    }
 }
 
 TimelineRowCards::Source TimelinePageState::sourceOf(const RowPtr& row) const {
@@ -657,6 +731,7 @@ void TimelinePageState::currentPageChanged(const QString& name) {
 }
 
 void TimelinePageState::tapScene(int frameId, int rowId) {
+    if (waitsForWhole([this, frameId, rowId] { tapScene(frameId, rowId); })) return;
     if (multiSelect()) {
         if (const FramePtr f = findFrame(frameId, rowId)) {
             if (_selections->contains(*f))
@@ -671,6 +746,7 @@ void TimelinePageState::tapScene(int frameId, int rowId) {
 }
 
 void TimelinePageState::tapPlaceholder(int rowId) {
+    if (waitsForWhole([this, rowId] { tapPlaceholder(rowId); })) return;
     if (multiSelect()) return;
     if (const RowPtr r = findRow(rowId))
         openSheet(TimelineFrameData::generatePlaceholder(0, 0), r, true);
@@ -788,6 +864,8 @@ bool TimelinePageState::trashAccepts(int dragFrameId, int dragRowId) const {
 
 void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, int rowId,
                                    const QString& label) {
+    if (waitsForWhole([=, this] { dropOnCard(dragFrameId, dragRowId, frameId, rowId, label); }))
+        return;
     if (!draggedFrame(dragFrameId, dragRowId)) return;
     if (!cardAccepts(dragFrameId, dragRowId, frameId, rowId)) return;
     const FramePtr dragged = findFrame(dragFrameId, dragRowId);
@@ -808,6 +886,7 @@ void TimelinePageState::dropOnCard(int dragFrameId, int dragRowId, int frameId, 
 }
 
 void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int rowId) {
+    if (waitsForWhole([=, this] { dropOnPlaceholder(dragFrameId, dragRowId, rowId); })) return;
     const FramePtr dragged = draggedFrame(dragFrameId, dragRowId);
     const RowPtr row = findRow(rowId);
     if (!dragged || !row) return;
@@ -825,6 +904,7 @@ void TimelinePageState::dropOnPlaceholder(int dragFrameId, int dragRowId, int ro
 }
 
 void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
+    if (waitsForWhole([=, this] { dropOnTrash(dragFrameId, dragRowId); })) return;
     const FramePtr dragged = draggedFrame(dragFrameId, dragRowId);
     if (!dragged || !trashAccepts(dragFrameId, dragRowId)) return;
     // By the id the scene holds now: the card may name the one it had before it was stored.
@@ -836,6 +916,7 @@ void TimelinePageState::dropOnTrash(int dragFrameId, int dragRowId) {
 
 void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,
                                          const QString& label) {
+    if (waitsForWhole([=, this] { dropPresetOnCard(presetId, frameId, rowId, label); })) return;
     const RowPtr row = findRow(rowId);
     const FramePtr target = findFrame(frameId, rowId);
     const FramePtr scene = _presets ? _presets->payload(presetId) : nullptr;
@@ -846,6 +927,7 @@ void TimelinePageState::dropPresetOnCard(int presetId, int frameId, int rowId,
 }
 
 void TimelinePageState::dropPresetOnPlaceholder(int presetId, int rowId) {
+    if (waitsForWhole([=, this] { dropPresetOnPlaceholder(presetId, rowId); })) return;
     const RowPtr row = findRow(rowId);
     const FramePtr scene = _presets ? _presets->payload(presetId) : nullptr;
     if (!row || !scene) return;
@@ -877,7 +959,7 @@ void TimelinePageState::setUpPreview() {
     if (!service) return;
     _previewSetUp = true;
     _playback->setService(std::move(service));
-    if (const ShowPtr s = show()) {
+    if (const ShowPtr s = wholeShow()) {
         _previewShow = s;
         _playback->initiate(s, false);
     }
@@ -947,12 +1029,13 @@ void TimelinePageState::tick() {
 }
 
 void TimelinePageState::togglePlay() {
+    if (waitsForWhole([this] { togglePlay(); })) return;
     if (playing()) {
         _playback->stop();
         resetProgress();
         return;
     }
-    if (const ShowPtr s = show()) {
+    if (const ShowPtr s = wholeShow()) {
         _previewShow = s;
         _playback->initiate(s, true);
     } else {

@@ -19,6 +19,11 @@
 // state of their own are children of this state: the multiple-selection options, the show and
 // row sheets, and the presets strip, whose cards dropped on a row become scenes there (in
 // sequence mode only the presets strip, whose cards go into the sequence). UI thread only.
+//
+// A page drawn in a window (shownIn) has the rows in view read first: it draws them while the
+// editor reads the rest of the show behind its first frame, and swaps the whole show in where it
+// stands (scroll, window, selection). Until then a tap, a drop or Play waits, and is done on the
+// whole show once it is in; the preview is only ever given the whole show.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
@@ -182,6 +187,13 @@ public:
 
     // The page's size in px.
     Q_INVOKABLE void setViewport(double width, double height);
+    // The height the rows will have in the page's column (before it is laid out).
+    Q_INVOKABLE void setRowsHeight(double height);
+    // The window the page is drawn in (a QQuickWindow; null: none yet). Its frames tell when
+    // the rows read first have been drawn, and the rest of the show may be read.
+    Q_INVOKABLE void shownIn(QObject* window);
+    // The rows read first are drawn; the rest of the show is being read (edits wait for it).
+    bool partial() const;
     // The row area's horizontal scroll: position, maximum position and visible width.
     Q_INVOKABLE void scrolled(double pixels, double maxExtent, double viewport);
     // The cards of a row that lie in view (and a quarter screen either side), for the row's
@@ -255,6 +267,15 @@ private:
     bool loading() const;
     QString loadError() const;
     void onEditor();
+    // While only the rows read first are drawn, `action` waits for the whole show (true);
+    // otherwise it is for the caller to do now (false).
+    bool waitsForWhole(std::function<void()> action);
+    // The show as the editor holds it: never the rows read first (what edits and the preview take).
+    ShowPtr wholeShow() const;
+    // The editor reads the rows in view first when the page is shown in a window.
+    void askRowsFirst();
+    void onFrameDrawn();
+    void stopWatchingFrames();
     void rebuildRows();
     // A row as its cards' model holds it: each scene's share, and the makers of its entries.
     TimelineRowCards::Source sourceOf(const RowPtr& row) const;
@@ -299,9 +320,17 @@ private:
     Watch<TimelineProgressNotifier> _progress = _container.watch(timelineProgressProvider);
     Watch<TimelinePlaybackNotifier> _playback = _container.watch(timelinePlaybackProvider);
     QString _missingReason;
+    // What the user did while only the rows read first were drawn, in order.
+    std::vector<std::function<void()>> _afterWhole;
+    // The window's frames, watched until the rows read first are drawn.
+    QPointer<QObject> _window;
+    QMetaObject::Connection _animated, _swapped;
+    bool _rowsFrame = false;
+    bool _rowsFirstAsked = false;
     KeyedListModel* _rowsModel = new KeyedListModel(QStringLiteral("key"), this);
     double _width = 1280;
     double _height = 720;
+    double _rowsHeight = 0;
     double _scrollPixels = 0;
     double _scrollMax = 0;
     double _scrollViewport = 0;

@@ -96,21 +96,74 @@ void TimelineEditorNotifier::take(Loaded loaded) {
     publish(std::move(loaded.show));
 }
 
+QFuture<ShowPtr> TimelineEditorNotifier::loadFirstRows(int rows) const {
+    const ShowStore st = _store;
+    const int id = _showId;
+    return st.reading([st, id, rows](SqlSession&) {
+        return loadShowIn(st, id, true, {.presetLinks = true, .firstRows = rows});
+    });
+}
+
 QFuture<void> TimelineEditorNotifier::build() {
     _loading = true;
+    _readBegun = false;
     emit stateChanged();
-    return _guard.on(load())
-        .then([this](Loaded loaded) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QPointer<TimelineEditorNotifier> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, done] {
+            if (self) self->startBuild(done);
+        },
+        Qt::QueuedConnection);
+    return done->future();
+}
+
+void TimelineEditorNotifier::readRowsFirst(int rows) {
+    if (_readBegun || rows <= 0) return;
+    _rowsFirst = rows;
+}
+
+void TimelineEditorNotifier::startBuild(std::shared_ptr<QPromise<void>> done) {
+    _readBegun = true;
+    if (_rowsFirst <= 0) return buildWhole(done);
+    // The rows in view first; the whole show is read after them (and is all that is ever
+    // edited). A first read that fails changes nothing: the whole read says what is wrong.
+    _guard.on(loadFirstRows(_rowsFirst))
+        .then([this, done](ShowPtr first) {
+            if (!first) return buildWhole(done);
+            _first = std::move(first);
+            _restWaits = done;
+            _restTimer = clock().singleShot(kRestAfter, [this] { readRest(); });
+            emit stateChanged();
+        })
+        .onFailed([this, done](const std::exception&) { buildWhole(done); });
+}
+
+void TimelineEditorNotifier::readRest() {
+    if (!_restWaits) return;
+    _restTimer.cancel();
+    buildWhole(std::exchange(_restWaits, nullptr));
+}
+
+void TimelineEditorNotifier::buildWhole(std::shared_ptr<QPromise<void>> done) {
+    _guard.on(load())
+        .then([this, done](Loaded loaded) {
             _error.clear();
             _loading = false;
+            _first.reset();
             take(std::move(loaded));
+            done->finish();
         })
-        .onFailed([this](const std::exception& e) {
+        .onFailed([this, done](const std::exception& e) {
             _show.reset();
+            _first.reset();
             _presetLooks.clear();
             _error = QString::fromUtf8(e.what());
             _loading = false;
             emit stateChanged();
+            done->finish();
         });
 }
 

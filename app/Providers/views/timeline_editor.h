@@ -16,9 +16,15 @@
 // screen never keeps an edit that was not stored) and emits persistFailed with the error text for
 // the page to show.
 //
+// A page may have the rows it shows read first (readRowsFirst, in the turn that built the editor):
+// the editor then reads those rows' scenes alone, offers them as firstRows() while it is still
+// loading, and reads the whole show once the page asks (readRest) or kRestAfter has passed. Only
+// the whole show is ever held, edited, stored or played; firstRows() is for drawing.
+//
 // UI thread only. QML reaches the id-based edits through Q_INVOKABLE; frame objects are
 // passed from C++.
 
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/effect_persistence.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Controllers/Helpers/show_store.h"
@@ -88,8 +94,20 @@ public:
     int rowCount() const { return _show ? int(_show->timelineRows.size()) : 0; }
     bool busy() const { return _queue.processing() || _queue.pending() > 0; }
 
-    // Loads the show; completes when the state is loaded (or failed).
+    // Loads the show; completes when the state is loaded (or failed). The read begins on the
+    // next turn of the event loop, so that the page the editor was made for may first ask for
+    // the rows it shows.
     QFuture<void> build();
+    // The first `rows` rows (in layout order) are read before the rest; asked once the read has
+    // begun, or with no rows, it changes nothing.
+    void readRowsFirst(int rows);
+    // The show with only the first rows' scenes (the other rows empty), while the whole show is
+    // still read; null otherwise. For drawing only: edits wait for the whole show.
+    ShowPtr firstRows() const { return _first; }
+    // Reads the rest now, once the first rows are in (a page's first frame is drawn).
+    void readRest();
+    // Until then the rest is read this long after the first rows arrived, whatever the page does.
+    static constexpr auto kRestAfter = std::chrono::milliseconds(250);
     // Replaces the held show by a fresh load, read once every edit queued so far is stored; a
     // failed load leaves the state as it was.
     QFuture<void> refreshFromDb();
@@ -137,6 +155,10 @@ private:
         std::map<int, ChannelUpdates> presetLooks;
     };
     QFuture<Loaded> load() const;
+    QFuture<ShowPtr> loadFirstRows(int rows) const;
+    // The read that build() begins: the first rows when asked for, then the whole show.
+    void startBuild(std::shared_ptr<QPromise<void>> done);
+    void buildWhole(std::shared_ptr<QPromise<void>> done);
     void take(Loaded loaded);
     ShowPtr copyHeld() const;
     void onStepFailed(std::exception_ptr e);
@@ -154,6 +176,13 @@ private:
     ShowPtr _show;
     std::map<int, ChannelUpdates> _presetLooks; // as of the last load
     bool _loading = true;
+    // The read of the first rows: asked for (rows), begun, and what it gave while the rest is
+    // read; the rest waits for readRest or its timer.
+    int _rowsFirst = 0;
+    bool _readBegun = false;
+    ShowPtr _first;
+    std::shared_ptr<QPromise<void>> _restWaits;
+    Timer _restTimer;
     QString _error;
     bool _reloadWhenIdle = false;
     int _nextProvisionalId = -1;

@@ -309,7 +309,8 @@ protected:
     QVariantMap closedWith;
     bool closed = false;
 
-    void open() {
+    // `untilLoaded` false: the page is made and drawn in the same turn, as its route does.
+    void open(bool untilLoaded = true) {
         TimelinePageServices s;
         s.toast = toastSink();
         s.close = [this](const QVariantMap& r) {
@@ -329,6 +330,7 @@ protected:
             editorRequests.push_back(request);
         };
         page = std::make_unique<TimelinePageState>(*container, db.showId, "Show", s);
+        if (!untilLoaded) return;
         ASSERT_TRUE(kltest::waitFor([&] { return page->body() != "loading"; }));
     }
     std::vector<std::string> stored() { return db.storedFrames(row); }
@@ -850,6 +852,97 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
     EXPECT_GT(shownAt, view.window.width() / 2);
     EXPECT_LT(shownAt, view.window.width());
     EXPECT_LT(cardsAlive(view.page), 400);
+}
+
+// Opened in a window, a long show draws the rows in view before the rest is read. A drag and
+// drop made by the mouse meanwhile waits for the whole show and is stored as dropped; a zoom, a
+// scroll down and a selection made meanwhile stay as they were when the whole show comes in.
+TEST_F(TimelinePageTest, TheRowsInViewComeFirstAndWhatIsDoneMeanwhileLandsOnTheWholeShow) {
+    constexpr int kRows = 12, kScenes = 30;
+    std::vector<int> rows;
+    for (int r = 0; r < kRows; ++r) {
+        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
+        for (int i = 0; i < kScenes; ++i)
+            db.addFrame(rows.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
+    }
+    // As the editor keeps it: the longest row's length.
+    kltest::RawDb(db.path).exec(
+        QStringLiteral("UPDATE drift_shows SET total_time = %1 WHERE local_id = %2")
+            .arg(kScenes * 1000)
+            .arg(db.showId));
+    const auto rowFrames = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(rows[0]));
+    const auto second = kltest::await(db.cache->timelineFrameRepo->getFramesForRow(rows[1]));
+    open(false);
+    // The moment the rows in view are in, the database's worker is held: the rest of the show
+    // is read behind it, so everything below happens before it arrives.
+    QSemaphore gate;
+    // A failed check below must not leave the worker held for the fixture's teardown.
+    const std::shared_ptr<void> letGo(nullptr, [&gate](void*) { gate.release(); });
+    QFuture<int> held;
+    bool holding = false;
+    QObject::connect(page->editor(), &TimelineEditorNotifier::stateChanged, page.get(), [&] {
+        if (holding || !page->editor()->firstRows()) return;
+        holding = true;
+        held = db.store.reading([&gate](SqlSession&) {
+            gate.acquire();
+            return 0;
+        });
+    });
+    kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
+    ASSERT_NE(view.page, nullptr);
+    ASSERT_TRUE(kltest::waitFor([&] { return page->partial(); }));
+    const ShowPtr first = page->editor()->firstRows();
+    ASSERT_EQ(int(first->timelineRows.size()), kRows);
+    EXPECT_EQ(int(first->timelineRows[0]->frames.size()), kScenes);
+    EXPECT_EQ(first->timelineRows.back()->frames.size(), 1u) << "every row was read first";
+    EXPECT_EQ(page->body(), "rows");
+    EXPECT_EQ(page->title(), "Show");
+    EXPECT_DOUBLE_EQ(page->sliderMax(), kScenes * 1000.0);
+    EXPECT_FALSE(page->editor()->hasShow());
+
+    // A quarter of the show in view, the first row's R0S0 dragged after its R0S2.
+    page->sliderMoved(0, kScenes * 250.0);
+    const auto card = [&](int i) {
+        return item(view, QStringLiteral("scene-%1").arg(rowFrames[std::size_t(i)].localId));
+    };
+    ASSERT_TRUE(kltest::waitFor([&] { return card(0) && card(2); }));
+    grab(view, "kelvora_timeline_rows_first.png");
+    dragOntoAfterZone(view, card(0), card(2));
+    EXPECT_FALSE(page->dragging());
+    // Down a row and a little along, and a scene of the second row selected.
+    auto* area = item(view, "rowArea");
+    ASSERT_NE(area, nullptr);
+    area->setProperty("contentY", 150.0);
+    area->setProperty("contentX", 400.0);
+    for (const auto& f : first->timelineRows[1]->frames)
+        if (f->id == second[1].localId) container->read(timelineSelectionsProvider)->addFrame(f);
+    kltest::waitFor([] { return false; }, 50);
+    ASSERT_TRUE(page->partial()) << "the rest came before the test was done with the first rows";
+    const double x = area->property("contentX").toDouble();
+    const double y = area->property("contentY").toDouble();
+    const double start = page->sliderStart(), end = page->sliderEnd();
+    EXPECT_GT(x, 0);
+    EXPECT_DOUBLE_EQ(y, 150);
+
+    gate.release();
+    ASSERT_TRUE(kltest::waitFor([&] { return page->editor()->hasShow(); }));
+    EXPECT_FALSE(page->partial());
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    const auto after = db.storedFrames(rows[0]);
+    ASSERT_EQ(int(after.size()), kScenes);
+    EXPECT_EQ(after[0], "R0S1:0");
+    EXPECT_EQ(after[1], "R0S2:1");
+    EXPECT_EQ(after[2], "R0S0:2");
+    EXPECT_EQ(int(page->editor()->show()->timelineRows.back()->frames.size()), kScenes);
+    kltest::waitFor([] { return false; }, 50);
+    EXPECT_DOUBLE_EQ(area->property("contentX").toDouble(), x);
+    EXPECT_DOUBLE_EQ(area->property("contentY").toDouble(), y);
+    EXPECT_DOUBLE_EQ(page->sliderStart(), start);
+    EXPECT_DOUBLE_EQ(page->sliderEnd(), end);
+    const auto selected = container->read(timelineSelectionsProvider)->frames();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0]->id, second[1].localId);
+    EXPECT_TRUE(item(view, QStringLiteral("row-container-%1").arg(rows[1])) != nullptr);
 }
 
 TEST_F(TimelinePageTest, ARefusedEditSaysSoInPlainWordsAndTheSceneComesBack) {

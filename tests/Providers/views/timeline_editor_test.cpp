@@ -68,6 +68,53 @@ TEST_F(EditorTest, LoadsAndEditsBeforeLoadingDoNothing) {
     EXPECT_FALSE(missing.loading());
 }
 
+// A page's rows in view first: the first rows' scenes alone, laid out to the show's stored
+// length (the row not read yet is the longest), while the editor holds no show and takes no
+// edit; the whole show follows when the rest is asked for, here by the timer that reads it
+// whatever the page does.
+TEST_F(EditorTest, TheRowsAskedForFirstComeAloneAndOnlyTheWholeShowIsHeld) {
+    ScopedVirtualClock vc;
+    const int rowC = db.addRow(2, "C row");
+    for (int i = 0; i < 5; ++i)
+        db.addFrame(rowC, i, QStringLiteral("C%1").arg(i));
+    RawDb(db.path).exec(
+        QStringLiteral("UPDATE drift_shows SET total_time = 5000 WHERE local_id = %1")
+            .arg(db.showId));
+    TimelineEditorNotifier fresh(db.store, db.showId, std::nullopt);
+    auto built = fresh.build();
+    fresh.readRowsFirst(1); // in the turn that built it, as a page asks
+    ASSERT_TRUE(waitFor([&] { return fresh.firstRows() != nullptr; }));
+    const auto names = [](const RowPtr& r) {
+        std::string out;
+        for (const auto& f : r->frames)
+            out += f->isPlaceholder ? "_" : f->name.toStdString();
+        return out;
+    };
+    const ShowPtr first = fresh.firstRows();
+    ASSERT_EQ(first->timelineRows.size(), 3u);
+    EXPECT_EQ(names(first->timelineRows[0]), "ABCD_");
+    EXPECT_EQ(first->timelineRows[0]->frames.back()->duration, 1000);
+    EXPECT_EQ(names(first->timelineRows[1]), "_");
+    EXPECT_EQ(names(first->timelineRows[2]), "_") << "a row beyond the first was read";
+    EXPECT_EQ(first->totalTime, 5000);
+    EXPECT_TRUE(fresh.loading());
+    EXPECT_FALSE(fresh.hasShow());
+    await(fresh.deleteRow(rowA)); // no show held: nothing to edit, nothing stored
+    EXPECT_EQ(db.storedCount("drift_timeline_rows"), 3);
+
+    // The rest waits for the page (or the timer) and comes whole.
+    waitFor([] { return false; }, 50);
+    EXPECT_FALSE(fresh.hasShow());
+    vc->advance(TimelineEditorNotifier::kRestAfter);
+    await(built);
+    ASSERT_TRUE(fresh.hasShow());
+    EXPECT_FALSE(fresh.loading());
+    EXPECT_EQ(fresh.firstRows(), nullptr);
+    EXPECT_EQ(names(fresh.show()->timelineRows[0]), "ABCD_");
+    EXPECT_EQ(names(fresh.show()->timelineRows[2]), "C0C1C2C3C4");
+    EXPECT_EQ(fresh.totalTime(), 5000);
+}
+
 TEST_F(EditorTest, AddFrameShowsAtOnceAndTakesItsStoredIds) {
     auto f = newFrame("N", 77);
     f->effect->fadeFrom = Effect::make(0, "src", "sliders", ChannelUpdates{}, 0);

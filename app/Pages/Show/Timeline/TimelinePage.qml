@@ -28,7 +28,18 @@ Item {
 
     onWidthChanged: pageState.setViewport(width, height)
     onHeightChanged: pageState.setViewport(width, height)
-    Component.onCompleted: pageState.setViewport(width, height)
+    Component.onCompleted: {
+        pageState.setViewport(width, height)
+        pageState.setRowsHeight(rowsHeight)
+        pageState.shownIn(Window.window)
+    }
+    // What the column leaves the rows once laid out, known before its first layout: the rows
+    // in view are read first from it.
+    readonly property real rowsHeight: body.height - presetsStrip.implicitHeight - sliderStrip.Layout.preferredHeight
+    onRowsHeightChanged: pageState.setRowsHeight(rowsHeight)
+    // The window it is drawn in: the rows in view are read first, the rest behind their frame.
+    readonly property var shownWindow: Window.window
+    onShownWindowChanged: pageState.shownIn(shownWindow)
 
     Connections {
         target: page.pageState
@@ -138,6 +149,7 @@ Item {
             visible: page.pageState.body === "rows"
 
             TimelinePresets {
+                id: presetsStrip
                 Layout.fillWidth: true
                 Layout.preferredHeight: implicitHeight
                 presets: page.pageState.presets

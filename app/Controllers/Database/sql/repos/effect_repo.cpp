@@ -152,6 +152,32 @@ DriftEffectRepo::getReachableFromShow(std::int64_t showLocalId) const {
     });
 }
 
+QFuture<std::vector<EffectSnapshot>>
+DriftEffectRepo::getReachableFromRows(std::vector<std::int64_t> rowLocalIds) const {
+    return _db->readBeside([rowLocalIds = std::move(rowLocalIds)](SqlSession& s) {
+        std::vector<EffectSnapshot> found;
+        // The same join as a show's, from its frames: only the placeholders of the bound ids are
+        // written into the statement.
+        for (std::size_t at = 0; at < rowLocalIds.size(); at += repo::kInChunk) {
+            const std::size_t end = std::min(rowLocalIds.size(), at + repo::kInChunk);
+            sql::SqlArgs args;
+            QStringList marks;
+            for (std::size_t i = at; i < end; ++i) {
+                args.push_back(qint64(rowLocalIds[i]));
+                marks << QStringLiteral("?");
+            }
+            const QString from = QStringLiteral("FROM \"%1\" AS f JOIN \"%2\" AS e ON "
+                                                "e.\"local_id\" = f.\"effect_local_id\" WHERE "
+                                                "f.\"timeline_row_local_id\" IN (%3)")
+                                     .arg(DriftTimelineFramesTable::info().name,
+                                          DriftEffectsTable::info().name, marks.join(u','));
+            s.selectRawFrom(DriftEffectsTable::info(), QStringLiteral("e"), from, args,
+                            [&](const sql::RawRow& r) { found.push_back(effectOfRow(r)); });
+        }
+        return withReachable(s, std::move(found));
+    });
+}
+
 QFuture<int> DriftEffectRepo::deleteById(std::int64_t localId, WriteSource source,
                                          std::optional<QString> userId) const {
     return _db->transaction([=](SqlSession& s) -> int {

@@ -31,6 +31,10 @@ public:
     // Inside a job it is read on the database's second connection, beside the job.
     virtual QFuture<std::vector<EffectSnapshot>>
     getReachableFromShow(std::int64_t showLocalId) const = 0;
+    // The same with the effects of the given rows' scenes as the roots (the rows a page shows
+    // first), read beside a job as the show's are.
+    virtual QFuture<std::vector<EffectSnapshot>>
+    getReachableFromRows(std::vector<std::int64_t> rowLocalIds) const = 0;
 };
 
 class DriftEffectRepo final : public DriftRepoBase<EffectTraits, EffectRepository> {
@@ -57,6 +61,8 @@ public:
     getReachableFrom(std::vector<std::int64_t> roots) const override;
     QFuture<std::vector<EffectSnapshot>>
     getReachableFromShow(std::int64_t showLocalId) const override;
+    QFuture<std::vector<EffectSnapshot>>
+    getReachableFromRows(std::vector<std::int64_t> rowLocalIds) const override;
 
 private:
     static Where stepsOf(std::int64_t sequenceLocalId) {

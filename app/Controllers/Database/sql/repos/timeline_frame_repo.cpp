@@ -1,4 +1,5 @@
 #include "Controllers/Database/sql/repos/timeline_frame_repo.h"
+#include "Controllers/Database/sql/repos/repo_support.h"
 
 #include <algorithm>
 #include <tuple>
@@ -62,6 +63,29 @@ DriftTimelineFrameRepo::getFramesForShow(std::int64_t showLocalId) const {
         std::vector<TimelineFrameSnapshot> frames;
         s.selectRaw(DriftTimelineFramesTable::info(), rows,
                     [&](const sql::RawRow& r) { frames.push_back(frameOfRow(r)); });
+        const auto before = [](const auto& a, const auto& b) {
+            return std::tie(a.timelineRowLocalId, a.layoutIndex) <
+                   std::tie(b.timelineRowLocalId, b.layoutIndex);
+        };
+        if (!std::is_sorted(frames.begin(), frames.end(), before))
+            std::stable_sort(frames.begin(), frames.end(), before);
+        return frames;
+    });
+}
+
+QFuture<std::vector<TimelineFrameSnapshot>>
+DriftTimelineFrameRepo::getFramesForRows(std::vector<std::int64_t> rowLocalIds) const {
+    return _db->run([rowLocalIds = std::move(rowLocalIds)](SqlSession& s) {
+        std::vector<TimelineFrameSnapshot> frames;
+        std::vector<qint64> chunk;
+        for (std::size_t at = 0; at < rowLocalIds.size(); at += repo::kInChunk) {
+            chunk.assign(rowLocalIds.begin() + std::ptrdiff_t(at),
+                         rowLocalIds.begin() +
+                             std::ptrdiff_t(std::min(rowLocalIds.size(), at + repo::kInChunk)));
+            s.selectRaw(DriftTimelineFramesTable::info(),
+                        sql::Where::in(QStringLiteral("timeline_row_local_id"), chunk),
+                        [&](const sql::RawRow& r) { frames.push_back(frameOfRow(r)); });
+        }
         const auto before = [](const auto& a, const auto& b) {
             return std::tie(a.timelineRowLocalId, a.layoutIndex) <
                    std::tie(b.timelineRowLocalId, b.layoutIndex);

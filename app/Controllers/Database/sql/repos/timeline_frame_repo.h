@@ -21,6 +21,10 @@ public:
     // Every frame of every row of a show in one read, by row and then layout index.
     virtual QFuture<std::vector<TimelineFrameSnapshot>>
     getFramesForShow(std::int64_t showLocalId) const = 0;
+    // The frames of the given rows only (the rows a page shows first), in one job, by row and
+    // then layout index; an empty list gives none.
+    virtual QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForRows(std::vector<std::int64_t> rowLocalIds) const = 0;
     // Set one column and updated_on (now, UTC) of one frame; a user write queues an "update".
     // The other frames of the row are left as they are.
     virtual QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex,
@@ -55,6 +59,8 @@ public:
     }
     QFuture<std::vector<TimelineFrameSnapshot>>
     getFramesForShow(std::int64_t showLocalId) const override;
+    QFuture<std::vector<TimelineFrameSnapshot>>
+    getFramesForRows(std::vector<std::int64_t> rowLocalIds) const override;
     QFuture<int> updateLayoutIndex(std::int64_t localId, int layoutIndex, WriteSource source,
                                    std::optional<QString> userId = std::nullopt) const override;
     QFuture<int> updateDuration(std::int64_t localId, int duration, WriteSource source,

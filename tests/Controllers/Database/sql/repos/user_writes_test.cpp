@@ -343,6 +343,16 @@ TEST(EffectTreeRead, TheScenesReachTheirStepsAndFadesAndNothingElse) {
     for (const auto& f : await(db.c().timelineFrameRepo->getFramesForShow(1)))
         names << f.name;
     EXPECT_EQ(names, (QStringList{"a", "c", "b"}));
+    // The same of some rows only, as a page reads the rows in view first.
+    names.clear();
+    for (const auto& f : await(db.c().timelineFrameRepo->getFramesForRows({3, 2})))
+        names << f.name;
+    EXPECT_EQ(names, (QStringList{"d", "c", "b"}));
+    EXPECT_TRUE(await(db.c().timelineFrameRepo->getFramesForRows({})).empty());
+    EXPECT_EQ(idsOf(await(db.c().effectRepo->getReachableFromRows({3}))),
+              idsOf(await(db.c().effectRepo->getReachableFrom({root}))));
+    EXPECT_EQ(idsOf(await(db.c().effectRepo->getReachableFromRows({1, 3}))), ids);
+    EXPECT_TRUE(await(db.c().effectRepo->getReachableFromRows({})).empty());
 }
 
 // A show's frames and its scenes' effects, read in one pass each, are what the typed reads of
