@@ -57,6 +57,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace kl {
 
@@ -349,6 +351,26 @@ std::unique_ptr<Kelvora>& appSlot() {
     return *k;
 }
 
+// The root's and the first page's QML, loading ahead on the QML engine's loader thread (see
+// runApplication). Emptied by the host's teardown, before the engine goes. Never destroyed
+// itself, for the same reason as the slot above.
+std::vector<std::unique_ptr<QQmlComponent>>& preloadedScreens() {
+    static auto* screens = new std::vector<std::unique_ptr<QQmlComponent>>();
+    return *screens;
+}
+
+// Starts loading the screens of the first frame, with every import and file under them, on
+// the loader thread. Building them later finds them loaded, or waits only for what is left;
+// an error shows there, as it would have without this.
+void preloadFirstScreens(QQmlEngine* qml) {
+    if (!qml) return;
+    for (const QUrl& url : {QUrl(QStringLiteral("qrc:/Pages/Root/KelvoraRoot.qml")),
+                            Kelvora::pageUrl(QStringLiteral("/"))})
+        if (!url.isEmpty())
+            preloadedScreens().push_back(
+                std::make_unique<QQmlComponent>(qml, url, QQmlComponent::Asynchronous));
+}
+
 void uiMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
     // The framework's own errors go to the console in its standard text form.
     const QString line = qFormatLogMessage(type, context, msg);
@@ -450,6 +472,7 @@ void runApplication(engine::AppHost* host) {
         setPlatformMessenger(host->messenger());
         host->setTeardownHandler([] {
             appSlot().reset();
+            preloadedScreens().clear();
             resetAppContainer();
             setPlatformMessenger(nullptr);
             engine::setUncaughtErrorHandler(nullptr);
@@ -470,6 +493,9 @@ void runApplication(engine::AppHost* host) {
         const CloudOptions cloud = CloudOptions::fromSettings();
         if (const QString refused = refusedCloudAddress(cloud); !refused.isEmpty())
             return showStartupError(host, refused);
+        // While the cloud app is set up and the state is built here, the loader thread loads
+        // the QML of the first frame: building the root then waits only for what is left.
+        preloadFirstScreens(host->qmlEngine());
         auto init = invokePlatform(pluginChannel(QStringLiteral("firebase_core")),
                                    QStringLiteral("initializeApp"), cloud.toMap());
         init.then(host->messenger(),
