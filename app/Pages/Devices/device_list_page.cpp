@@ -1,6 +1,7 @@
 #include "Pages/Devices/device_list_page.h"
 
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/memory_trim.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/Network/ota/legacy_ota.h"
@@ -596,12 +597,20 @@ void DeviceListPageState::rebuild() {
         connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
         _rdmWatches[id.mac] = holder;
     }
-    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind.
+    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind,
+    // and no controller either once nothing else holds it (a node page that shows it keeps
+    // it). A node that answers again starts with a controller of its own.
     if (!_rdmWatches.empty()) {
         std::set<Mac> present;
         for (const auto& [id, node] : *nodes)
             present.insert(id.mac);
-        std::erase_if(_rdmWatches, [&](const auto& w) { return !present.count(w.first); });
+        std::erase_if(_rdmWatches, [&](const auto& w) {
+            if (present.count(w.first)) return false;
+            for (const TransportType t : {TransportType::udp, TransportType::zazezevuBle})
+                if (const auto* p = rdmControllerProvider.find(NodeId{w.first, t}))
+                    _s.container->disposeIfUnused(*p);
+            return true;
+        });
     }
     QVariantList rows =
         deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
@@ -639,9 +648,16 @@ void DeviceListPageState::rebuild() {
     followPending(anyPending);
     // A round in which nothing changed changes nothing on screen.
     if (rows == _rows) return;
+    const qsizetype before = _rows.size();
     _rows = std::move(rows);
     _itemModel->set(items());
     emit rowsChanged();
+    // A rig that aged out (or a refresh) took many tiles at once: the script memory their
+    // bindings made is collected, and what that frees goes back with the trim after it.
+    if (before - _rows.size() >= kManyRowsGone) {
+        emit manyRowsGone();
+        giveBackFreedMemorySoon();
+    }
 }
 
 QVariantList DeviceListPageState::items() const {

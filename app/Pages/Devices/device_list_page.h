@@ -138,6 +138,9 @@ public:
     // The registry's changes are shown at most this often: a round of a thousand replies
     // makes a few rebuilds, not one per slice of them.
     static constexpr auto kRebuildSpacing = std::chrono::milliseconds(100);
+    // So many rows gone in one rebuild that the page collects the script memory of their
+    // tiles (manyRowsGone) and the freed memory is given back.
+    static constexpr qsizetype kManyRowsGone = 64;
 
     DeviceListPageState(DeviceListServices services, QObject* parent = nullptr);
     ~DeviceListPageState() override;
@@ -207,6 +210,8 @@ signals:
     void progressChanged();
     void consoleChanged();
     void nowChanged();
+    // At least kManyRowsGone rows went in one rebuild; the page collects its script garbage.
+    void manyRowsGone();
 
 private:
     void rebuild();

@@ -108,6 +108,15 @@ void ProviderContainer::release(const ProviderBase& p) {
     if (*it->second.watches == 0 && it->second.value.use_count() <= 1) dispose(p);
 }
 
+bool ProviderContainer::disposeIfUnused(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end() || *it->second.watches > 0 || !it->second.dependants.empty() ||
+        it->second.value.use_count() > 1)
+        return false;
+    dispose(p);
+    return true;
+}
+
 namespace {
 // Emptied by the host's teardown (resetAppContainer). The slot itself is never destroyed: when
 // the process ends through exit() without that teardown (Qt ends it so when the X server goes

@@ -114,6 +114,11 @@ public:
         }
         return *it->second;
     }
+    // The member of `arg` if it was asked for before, else null (never adds one).
+    const Provider<T>* find(const Arg& arg) const {
+        auto it = _members.find(arg);
+        return it == _members.end() ? nullptr : it->second.get();
+    }
     const std::string& name() const { return _name; }
     // Every member asked for so far, built in a container or not: fn(arg, provider).
     template <class F> void forEachMember(F fn) const {
@@ -157,6 +162,10 @@ public:
     void dispose(const ProviderBase& p);
     // For autoDispose providers: drops the holder when nobody else holds it.
     void release(const ProviderBase& p);
+    // Any provider: disposes the holder when nothing holds it but the container (no watch, no
+    // holder built from it, no shared pointer held elsewhere). True when it went. For holders
+    // of a family whose argument has gone (a node that aged out), so that they do not pile up.
+    bool disposeIfUnused(const ProviderBase& p);
     // Disposes and rebuilds the holder at the next read (same as dispose).
     void invalidate(const ProviderBase& p) { dispose(p); }
     // A hold on the holder (built on first use) until the watch is destroyed.

@@ -17,6 +17,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
+#include "Providers/network/rdm_controller_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
@@ -948,4 +949,38 @@ TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholder
     EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
     delete view.page;
     view.page = nullptr;
+}
+
+// The list follows every node that carries RDM through its controller. A rig that aged out
+// takes those controllers with it, but not one that an open page still holds, and asks for
+// none of a transport the node never used.
+TEST_F(DevicePagesTest, ARigThatAgedOutLeavesNoRdmControllersBehindButOneAPageHolds) {
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    std::vector<NodeId> ids;
+    for (int n = 0; n < 3; ++n) {
+        kltest::ReplySpec spec;
+        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, quint8(n)};
+        spec.ip = QByteArray::fromHex("7F000002");
+        QByteArray bytes = kltest::pollReplyBytes(spec);
+        bytes[23] = 0x02; // Status1: RDM capable
+        registry->handlePollReply(spec.mac, std::make_shared<const ArtnetPollReplyPacket>(bytes));
+        ids.push_back(NodeId{spec.mac, TransportType::udp});
+    }
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    ASSERT_EQ(state->rows().size(), 4); // the broadcast card and three tiles
+    for (const NodeId& id : ids)
+        ASSERT_TRUE(container->contains(rdmControllerProvider(id))) << id.toString().toStdString();
+    auto held = container->read(rdmControllerProvider(ids[0]));
+
+    for (int tick = 0; tick < 8 && registry->count() > 0; ++tick)
+        vc->advance(DiscoveredNodesNotifier::kPruneInterval);
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    ASSERT_EQ(registry->count(), 0);
+    EXPECT_EQ(state->rows().size(), 1);
+    EXPECT_TRUE(container->contains(rdmControllerProvider(ids[0])));
+    EXPECT_FALSE(container->contains(rdmControllerProvider(ids[1])));
+    EXPECT_FALSE(container->contains(rdmControllerProvider(ids[2])));
+    EXPECT_EQ(rdmControllerProvider.find(NodeId{ids[1].mac, TransportType::zazezevuBle}), nullptr);
+    delete state;
 }
