@@ -599,7 +599,8 @@ void DeviceListPageState::rebuild() {
     }
     // A node that has gone is followed no longer: a rig that aged out leaves no watch behind,
     // and no controller either once nothing else holds it (a node page that shows it keeps
-    // it). A node that answers again starts with a controller of its own.
+    // it), nor the controller's slot in its family. A node that answers again starts with a
+    // controller of its own.
     if (!_rdmWatches.empty()) {
         std::set<Mac> present;
         for (const auto& [id, node] : *nodes)
@@ -608,7 +609,8 @@ void DeviceListPageState::rebuild() {
             if (present.count(w.first)) return false;
             for (const TransportType t : {TransportType::udp, TransportType::zazezevuBle})
                 if (const auto* p = rdmControllerProvider.find(NodeId{w.first, t}))
-                    _s.container->disposeIfUnused(*p);
+                    if (_s.container->disposeIfUnused(*p))
+                        rdmControllerProvider.forget(NodeId{w.first, t});
             return true;
         });
     }

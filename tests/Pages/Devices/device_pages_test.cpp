@@ -978,9 +978,10 @@ TEST_F(DevicePagesTest, ARigThatAgedOutLeavesNoRdmControllersBehindButOneAPageHo
     vc->advance(DeviceListPageState::kRebuildSpacing);
     ASSERT_EQ(registry->count(), 0);
     EXPECT_EQ(state->rows().size(), 1);
+    // Gone from the container and from the family (asking for it again would make a new one).
+    EXPECT_EQ(rdmControllerProvider.find(ids[1]), nullptr);
+    EXPECT_EQ(rdmControllerProvider.find(ids[2]), nullptr);
     EXPECT_TRUE(container->contains(rdmControllerProvider(ids[0])));
-    EXPECT_FALSE(container->contains(rdmControllerProvider(ids[1])));
-    EXPECT_FALSE(container->contains(rdmControllerProvider(ids[2])));
     EXPECT_EQ(rdmControllerProvider.find(NodeId{ids[1].mac, TransportType::zazezevuBle}), nullptr);
     delete state;
 }

@@ -80,6 +80,28 @@ TEST(StateContainer, DisposeIfUnusedDropsOnlyAHolderNothingHolds) {
     EXPECT_TRUE(c.contains(fromPlain(4)));
 }
 
+// A family lets go of a member only when no container holds or overrides it.
+TEST(StateContainer, AFamilyForgetsAMemberNoContainerHolds) {
+    kl::Family<int, int> fam{"fam",
+                             [](kl::Ref&, const int& n) { return std::make_shared<int>(n); }};
+    EXPECT_FALSE(fam.forget(1)); // never asked for
+    {
+        kl::ProviderContainer a, b;
+        a.read(fam(1));
+        b.read(fam(1));
+        b.overrideValue(fam(2), std::make_shared<int>(20));
+        a.dispose(fam(1));
+        EXPECT_FALSE(fam.forget(1)); // b still holds it
+        b.dispose(fam(1));
+        EXPECT_TRUE(fam.forget(1));
+        EXPECT_EQ(fam.find(1), nullptr);
+        EXPECT_EQ(*b.read(fam(1)), 1); // a new member, built anew
+        EXPECT_FALSE(fam.forget(2));   // b overrides it
+    }
+    EXPECT_TRUE(fam.forget(1)); // both containers gone
+    EXPECT_TRUE(fam.forget(2));
+}
+
 namespace {
 kl::Family<Counter, int> watchedFamily{
     "watchedFamily", [](kl::Ref&, const int& n) { return std::make_shared<Counter>(Counter{n}); },
