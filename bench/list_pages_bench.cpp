@@ -590,8 +590,8 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
 // frame that shows them all after the round (handed over in slices of the engine's size), a
 // second, identical round, a scroll, clicks on a tile and on the back arrow while further rounds
 // arrive, and memory before, open and after the nodes aged out
-// (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds), against the page open
-// before any node answered. Figures on stdout.
+// (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds), against the page
+// open before any node answered. Figures on stdout.
 int deviceListRound(int nodes) {
     ScopedVirtualClock vc;
     const double before = rssMb();
