@@ -356,24 +356,30 @@ Rectangle {
                             bars: tile.row.signalBars === undefined ? 4 : tile.row.signalBars
                             tint: "white"
                         }
-                        Column {
+                        // A Bluetooth-only node's signal, made only for such a node.
+                        Loader {
                             anchors.centerIn: parent
-                            visible: tile.row.bluetoothOnly === true
-                            spacing: 2
-                            Label {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: "BT"
-                                font.pixelSize: 11; font.bold: true
-                                color: tile.row.linkState === 2 ? "#2196F3" : tile.row.linkState === 1 ? "#FF9800" : "#9E9E9E"
-                            }
-                            SignalBars {
-                                objectName: "nodeBleSignal"
-                                bars: tile.row.bleBars === undefined ? -1 : tile.row.bleBars
-                                tint: tile.row.bleColor || "#9E9E9E"
-                                barWidth: 3
-                                HoverHandler { id: bleHover }
-                                ToolTip.visible: bleHover.hovered
-                                ToolTip.text: tile.row.bleTooltip || ""
+                            active: tile.row.bluetoothOnly === true
+                            visible: active
+                            sourceComponent: Component {
+                                Column {
+                                    spacing: 2
+                                    Label {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        text: "BT"
+                                        font.pixelSize: 11; font.bold: true
+                                        color: tile.row.linkState === 2 ? "#2196F3" : tile.row.linkState === 1 ? "#FF9800" : "#9E9E9E"
+                                    }
+                                    SignalBars {
+                                        objectName: "nodeBleSignal"
+                                        bars: tile.row.bleBars === undefined ? -1 : tile.row.bleBars
+                                        tint: tile.row.bleColor || "#9E9E9E"
+                                        barWidth: 3
+                                        HoverHandler { id: bleHover }
+                                        ToolTip.visible: bleHover.hovered
+                                        ToolTip.text: tile.row.bleTooltip || ""
+                                    }
+                                }
                             }
                         }
                     }
