@@ -21,8 +21,10 @@
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "Controllers/Network/ble/fake_ble_adapter.h"
 #include "Controllers/Network/network_test_support.h"
@@ -984,4 +986,79 @@ TEST_F(DevicePagesTest, ARigThatAgedOutLeavesNoRdmControllersBehindButOneAPageHo
     EXPECT_TRUE(container->contains(rdmControllerProvider(ids[0])));
     EXPECT_EQ(rdmControllerProvider.find(NodeId{ids[1].mac, TransportType::zazezevuBle}), nullptr);
     delete state;
+}
+
+// A round of hundreds of new nodes is built over several turns of the loop, so frames come
+// between them: until the last slice the list keeps its old rows (no half list), then shows
+// every node once; a node that answered meanwhile follows with the next rebuild, and a round
+// that brings nothing new changes nothing.
+TEST_F(DevicePagesTest, ALargeRoundIsBuiltOverSeveralTurnsAndShownWhole) {
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(view.page);
+    const auto* model = qobject_cast<QAbstractItemModel*>(state->itemModel());
+    ASSERT_NE(model, nullptr);
+    const auto answer = [&](int from, int until) {
+        registry->beginBatch();
+        for (int n = from; n < until; ++n) {
+            kltest::ReplySpec spec;
+            spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
+            spec.ip = QByteArray::fromHex("7F000002");
+            spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
+            registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+        }
+        registry->endBatch();
+    };
+    constexpr int kNodes = int(DeviceListPageState::kRebuildSlice) * 2 + 100;
+    // The window's activation first: the application coming to the front reads the list
+    // again at once, which would cut in on the slices below.
+    QCoreApplication::processEvents();
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    answer(0, kNodes);
+    ASSERT_TRUE(state->rebuilding());
+    EXPECT_EQ(state->rows().size(), 1) << "the first slice shows nothing yet";
+
+    QSignalSpy shown(state, &DeviceListPageState::rowsChanged);
+    int turns = 0;
+    bool answeredMeanwhile = false;
+    while (state->rebuilding() && turns < 20) {
+        QCoreApplication::processEvents();
+        ++turns;
+        ASSERT_TRUE(state->rows().size() == 1 || state->rows().size() == kNodes + 1)
+            << "a half list after " << turns << " turns: " << state->rows().size();
+        if (!answeredMeanwhile) {
+            answer(kNodes, kNodes + 1); // comes while the slices run on the older map
+            answeredMeanwhile = true;
+        }
+    }
+    EXPECT_GE(turns, 2);
+    ASSERT_FALSE(state->rebuilding());
+    ASSERT_EQ(shown.count(), 1);
+    ASSERT_EQ(state->rows().size(), kNodes + 1);
+    EXPECT_EQ(model->rowCount(), kNodes + 1);
+    std::set<QString> macs;
+    for (const QVariant& v : state->rows())
+        if (v.toMap().value("kind") == "node") macs.insert(v.toMap().value("mac").toString());
+    EXPECT_EQ(int(macs.size()), kNodes);
+
+    // The node that answered during the slices shows with the next rebuild.
+    for (int i = 0; i < 20 && state->rows().size() != kNodes + 2; ++i) {
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(state->rows().size(), kNodes + 2);
+
+    // The same replies again: nothing on screen changes.
+    shown.clear();
+    answer(0, kNodes + 1);
+    for (int i = 0; i < 5 || state->rebuilding(); ++i) {
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+        QCoreApplication::processEvents();
+        if (i > 20) break;
+    }
+    EXPECT_FALSE(state->rebuilding());
+    EXPECT_EQ(shown.count(), 0);
+    delete view.page;
+    view.page = nullptr;
 }
