@@ -4,7 +4,8 @@
 // the refresh, the Bluetooth commands, the firmware update button and its flows, and the RDM
 // devices under each node. The page keeps no network state of its own: it follows the node
 // registry, the RDM controllers and the shared firmware progress, and rebuilds its rows from
-// them. UI thread only; timers on kl::clock().
+// them. UI thread only; timers on kl::clock(); a large rebuild goes on over the next turns of
+// the loop (posted calls, not timers: a count of turns, not a time).
 //
 // A firmware transfer outlives everything on this page: a refresh is refused while it runs
 // (the registry would drop the rebooting node and the engine restart would cut its replies),
@@ -290,6 +291,7 @@ private:
     // The rebuild under way (between slices), and its count: a slice queued for a rebuild
     // that was cancelled or replaced finds another count and does nothing.
     std::shared_ptr<DeviceListRowBuilder> _building;
+    // Whether an RDM device of the rebuild's rows so far still waits for its reply.
     bool _buildingPending = false;
     std::uint64_t _buildGeneration = 0;
     // The registry changed while a rebuild in slices ran on an older map.
