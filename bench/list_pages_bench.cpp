@@ -590,8 +590,8 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
 // frame that shows them all after the round (handed over in slices of the engine's size), a
 // second, identical round, a scroll, clicks on a tile and on the back arrow while further rounds
 // arrive, and memory before, open and after the nodes aged out
-// (the registry's clock is virtual: their 30 to 35 s pass at once), against the page open
-// before any node answered. Figures on stdout.
+// (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds), against the page
+// open before any node answered. Figures on stdout.
 int deviceListRound(int nodes) {
     ScopedVirtualClock vc;
     const double before = rssMb();
@@ -691,9 +691,12 @@ int deviceListRound(int nodes) {
     scrollSteps(page.window, list, t);
     const Clicks clicks =
         clicksWhileRounds(page, container, item, list, replies, *vc, onPush, onPop);
-    for (int s = 0; s < 8; ++s) {
-        vc->advance(std::chrono::seconds(5));
-        klbench::turn(5);
+    // In steps of a quarter of a second with the loop turning between them, as the 40 s pass
+    // in the application: what a step's timers free on later turns of the loop (the tiles the
+    // list lets go of) is gone before the trim that follows them.
+    for (int s = 0; s < 160; ++s) {
+        vc->advance(std::chrono::milliseconds(250));
+        klbench::turn(1);
     }
     klbench::frameAfter(page.window, [] {});
     const double aged = rssMb();
@@ -719,6 +722,7 @@ int deviceListRound(int nodes) {
     std::printf("figure rss_open_over_before_mb %.3f\n", open - before);
     std::printf("figure rss_open_empty_mb %.3f\n", emptyOpen);
     std::printf("figure rss_after_ageing_vs_open_empty %.3f\n", aged / emptyOpen);
+    std::printf("figure rss_after_ageing_over_open_empty_mb %.3f\n", aged - emptyOpen);
     std::printf("figure aged_out %d\n", empty ? 1 : 0);
     std::fflush(stdout);
     return 0;
@@ -742,6 +746,9 @@ void BM_DeviceListRound(benchmark::State& state) {
     klbench::atMost(state, "scroll_worst_ms", 50);
     klbench::atMost(state, "rss_open_over_before_mb", 100);
     klbench::atMost(state, "rss_after_ageing_vs_open_empty", 1.5);
+    // What the rig took goes back once its nodes aged out: within 3 MB of the list open
+    // before any node answered.
+    klbench::atMost(state, "rss_after_ageing_over_open_empty_mb", 3);
     klbench::atLeast(state, "all_shown", 1);
     // Every click, on a tile or on the back arrow, shows its effect within 100 ms.
     klbench::atMost(state, "tile_click_worst_ms", 100);

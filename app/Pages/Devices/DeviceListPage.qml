@@ -88,6 +88,13 @@ Rectangle {
         }
     }
 
+    // The tiles of a rig that aged out leave their bindings' script objects behind until the
+    // engine collects them; collected at once, their memory goes back with the trim after it.
+    Connections {
+        target: page.pageState
+        function onManyRowsGone() { gc() }
+    }
+
     ListView {
         id: list
         objectName: "deviceList"
@@ -349,82 +356,99 @@ Rectangle {
                             bars: tile.row.signalBars === undefined ? 4 : tile.row.signalBars
                             tint: "white"
                         }
-                        Column {
+                        // A Bluetooth-only node's signal, made only for such a node.
+                        Loader {
                             anchors.centerIn: parent
-                            visible: tile.row.bluetoothOnly === true
-                            spacing: 2
-                            Label {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: "BT"
-                                font.pixelSize: 11; font.bold: true
-                                color: tile.row.linkState === 2 ? "#2196F3" : tile.row.linkState === 1 ? "#FF9800" : "#9E9E9E"
-                            }
-                            SignalBars {
-                                objectName: "nodeBleSignal"
-                                bars: tile.row.bleBars === undefined ? -1 : tile.row.bleBars
-                                tint: tile.row.bleColor || "#9E9E9E"
-                                barWidth: 3
-                                HoverHandler { id: bleHover }
-                                ToolTip.visible: bleHover.hovered
-                                ToolTip.text: tile.row.bleTooltip || ""
+                            active: tile.row.bluetoothOnly === true
+                            visible: active
+                            sourceComponent: Component {
+                                Column {
+                                    spacing: 2
+                                    Label {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        text: "BT"
+                                        font.pixelSize: 11; font.bold: true
+                                        color: tile.row.linkState === 2 ? "#2196F3" : tile.row.linkState === 1 ? "#FF9800" : "#9E9E9E"
+                                    }
+                                    SignalBars {
+                                        objectName: "nodeBleSignal"
+                                        bars: tile.row.bleBars === undefined ? -1 : tile.row.bleBars
+                                        tint: tile.row.bleColor || "#9E9E9E"
+                                        barWidth: 3
+                                        HoverHandler { id: bleHover }
+                                        ToolTip.visible: bleHover.hovered
+                                        ToolTip.text: tile.row.bleTooltip || ""
+                                    }
+                                }
                             }
                         }
                     }
                 }
-                Button {
-                    objectName: "pairButton"
-                    visible: tile.row.showPair === true
-                    implicitWidth: 80
-                    implicitHeight: 32
-                    text: tile.row.pair ? tile.row.pair.text : "Pair"
-                    font.pixelSize: 12
-                    font.capitalization: Font.MixedCase
-                    Material.foreground: "white"
-                    Material.background: page.pairColor(tile.row.pair)
-                    onClicked: page.pageState.blePair(tile.row.mac)
+                // Made only where shown: a rig's tiles over the network make none of these controls.
+                Loader {
+                    active: tile.row.showPair === true
+                    visible: active
+                    sourceComponent: Component {
+                        Button {
+                            objectName: "pairButton"
+                            implicitWidth: 80
+                            implicitHeight: 32
+                            text: tile.row.pair ? tile.row.pair.text : "Pair"
+                            font.pixelSize: 12
+                            font.capitalization: Font.MixedCase
+                            Material.foreground: "white"
+                            Material.background: page.pairColor(tile.row.pair)
+                            onClicked: page.pageState.blePair(tile.row.mac)
+                        }
+                    }
                 }
                 // The commands of a connected Bluetooth link; each asks before it is sent.
-                ToolButton {
-                    objectName: "bleCommandMenuButton"
-                    visible: tile.row.showCommands === true
-                    text: "\u22EE"
-                    font.pixelSize: 20
-                    Material.foreground: "white"
-                    onClicked: commandMenu.open()
-                    Menu {
-                        id: commandMenu
-                        objectName: "bleCommandMenu"
-                        font.capitalization: Font.MixedCase
-                        background: Rectangle {
-                            implicitWidth: 160
-                            color: KLColors.blackBackground
-                        }
-                        MenuItem {
-                            objectName: "bleCommand_blackout"
-                            contentItem: Text {
-                                text: "Blackout"
-                                color: "white"
-                                verticalAlignment: Text.AlignVCenter
+                Loader {
+                    active: tile.row.showCommands === true
+                    visible: active
+                    sourceComponent: Component {
+                        ToolButton {
+                            objectName: "bleCommandMenuButton"
+                            text: "\u22EE"
+                            font.pixelSize: 20
+                            Material.foreground: "white"
+                            onClicked: commandMenu.open()
+                            Menu {
+                                id: commandMenu
+                                objectName: "bleCommandMenu"
+                                font.capitalization: Font.MixedCase
+                                background: Rectangle {
+                                    implicitWidth: 160
+                                    color: KLColors.blackBackground
+                                }
+                                MenuItem {
+                                    objectName: "bleCommand_blackout"
+                                    contentItem: Text {
+                                        text: "Blackout"
+                                        color: "white"
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                    onTriggered: page.pageState.bleCommand(tile.row.mac, "blackout")
+                                }
+                                MenuItem {
+                                    objectName: "bleCommand_whiteout"
+                                    contentItem: Text {
+                                        text: "White Out"
+                                        color: "white"
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                    onTriggered: page.pageState.bleCommand(tile.row.mac, "whiteout")
+                                }
+                                MenuItem {
+                                    objectName: "bleCommand_reboot"
+                                    contentItem: Text {
+                                        text: "Reboot"
+                                        color: KLColors.orange
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                    onTriggered: page.pageState.bleCommand(tile.row.mac, "reboot")
+                                }
                             }
-                            onTriggered: page.pageState.bleCommand(tile.row.mac, "blackout")
-                        }
-                        MenuItem {
-                            objectName: "bleCommand_whiteout"
-                            contentItem: Text {
-                                text: "White Out"
-                                color: "white"
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            onTriggered: page.pageState.bleCommand(tile.row.mac, "whiteout")
-                        }
-                        MenuItem {
-                            objectName: "bleCommand_reboot"
-                            contentItem: Text {
-                                text: "Reboot"
-                                color: KLColors.orange
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            onTriggered: page.pageState.bleCommand(tile.row.mac, "reboot")
                         }
                     }
                 }
@@ -435,12 +459,17 @@ Rectangle {
                     Material.background: KLColors.orange
                     onClicked: page.pageState.openNode(tile.row.mac)
                 }
-                RoundButton {
-                    objectName: "updateButton"
-                    visible: tile.row.hasUpdate === true
-                    text: "\u2B07"
-                    Material.background: KLColors.red
-                    onClicked: page.pageState.checkUpdate(tile.row.mac)
+                Loader {
+                    active: tile.row.hasUpdate === true
+                    visible: active
+                    sourceComponent: Component {
+                        RoundButton {
+                            objectName: "updateButton"
+                            text: "\u2B07"
+                            Material.background: KLColors.red
+                            onClicked: page.pageState.checkUpdate(tile.row.mac)
+                        }
+                    }
                 }
                 Item { width: 8 }
             }

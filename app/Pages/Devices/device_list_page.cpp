@@ -1,6 +1,7 @@
 #include "Pages/Devices/device_list_page.h"
 
 #include "Controllers/Helpers/app_navigator.h"
+#include "Controllers/Helpers/memory_trim.h"
 #include "Controllers/Helpers/text_helpers.h"
 #include "Controllers/Helpers/toast.h"
 #include "Controllers/Network/ota/legacy_ota.h"
@@ -24,6 +25,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <algorithm>
+#include <limits>
 
 namespace kl {
 
@@ -333,30 +335,41 @@ QVariantMap keyed(QVariantMap row) {
 }
 } // namespace
 
-QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
-                            const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
-                            const std::function<bool(const ArtnetNodeState&)>& hasUpdate) {
-    QVariantList rows;
+DeviceListRowBuilder::DeviceListRowBuilder(ProviderContainer& container,
+                                           std::shared_ptr<const NodeMap> nodes,
+                                           bool bluetoothRadioOff, std::map<Mac, bool> rdmExpanded,
+                                           bool rdmDebug,
+                                           std::function<bool(const ArtnetNodeState&)> hasUpdate)
+    : _c(container), _nodes(std::move(nodes)), _rdmExpanded(std::move(rdmExpanded)),
+      _rdmDebug(rdmDebug), _hasUpdate(std::move(hasUpdate)) {
+    _rows.reserve(qsizetype(_nodes->size()) + 4);
     if (bluetoothRadioOff)
-        rows << keyed({{QStringLiteral("kind"), QStringLiteral("banner")},
-                       {QStringLiteral("title"), QStringLiteral("Bluetooth Is Off")},
-                       {QStringLiteral("text"),
-                        QStringLiteral("Turn Bluetooth on from Quick Settings to discover "
-                                       "nearby fixtures over BLE.")}});
-    rows << keyed({{QStringLiteral("kind"), QStringLiteral("broadcast")}});
-    auto registry = c.read(discoveredNodesProvider);
-    const auto map = registry->state();
-    std::set<Mac> shown;
-    for (const auto& [id, node] : *map) {
-        if (node.portReplies.empty() || shown.count(id.mac)) continue;
-        shown.insert(id.mac);
+        _rows << keyed({{QStringLiteral("kind"), QStringLiteral("banner")},
+                        {QStringLiteral("title"), QStringLiteral("Bluetooth Is Off")},
+                        {QStringLiteral("text"),
+                         QStringLiteral("Turn Bluetooth on from Quick Settings to discover "
+                                        "nearby fixtures over BLE.")}});
+    _rows << keyed({{QStringLiteral("kind"), QStringLiteral("broadcast")}});
+}
+
+bool DeviceListRowBuilder::step(std::size_t count) {
+    const auto& entries = _nodes->entries();
+    const std::size_t until = std::min(entries.size(), _next + std::min(count, entries.size()));
+    for (; _next < until; ++_next) {
+        const auto& [id, node] = entries[_next];
+        if (node.portReplies.empty() || _shown.count(id.mac)) continue;
+        _shown.insert(id.mac);
         // A MAC heard over both transports shows its UDP entry, as the node pages do.
-        const ArtnetNodeState* udp = map->find(NodeId{id.mac, TransportType::udp});
+        const ArtnetNodeState* udp = _nodes->find(NodeId{id.mac, TransportType::udp});
         const ArtnetNodeState& best = udp && !udp->portReplies.empty() ? *udp : node;
-        rows << keyed(nodeRow(c, *map, best, rdmExpanded, rdmDebug, hasUpdate));
+        _rows << keyed(nodeRow(_c, *_nodes, best, _rdmExpanded, _rdmDebug, _hasUpdate));
     }
+    return _next == entries.size();
+}
+
+QVariantList DeviceListRowBuilder::finish() {
     QVariantList unpaired;
-    for (const auto& [id, node] : *map) {
+    for (const auto& [id, node] : *_nodes) {
         if (id.transport != TransportType::zazezevuBle || !node.profile->supportsBle() ||
             !node.portReplies.empty())
             continue;
@@ -366,13 +379,22 @@ QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
              {QStringLiteral("name"), node.bleAdvertisedName.value_or(node.profile->name())},
              {QStringLiteral("family"), node.profile->name()},
              {QStringLiteral("rssi"), node.rssi.value_or(0)},
-             {QStringLiteral("pair"), pairButtonRow(c, id.mac, true)}});
+             {QStringLiteral("pair"), pairButtonRow(_c, id.mac, true)}});
     }
     if (!unpaired.isEmpty())
-        rows << keyed({{QStringLiteral("kind"), QStringLiteral("bleHeader")},
-                       {QStringLiteral("title"), QStringLiteral("Nearby BLE Devices")}});
-    rows << unpaired;
-    return rows;
+        _rows << keyed({{QStringLiteral("kind"), QStringLiteral("bleHeader")},
+                        {QStringLiteral("title"), QStringLiteral("Nearby BLE Devices")}});
+    _rows << unpaired;
+    return std::move(_rows);
+}
+
+QVariantList deviceListRows(ProviderContainer& c, bool bluetoothRadioOff,
+                            const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
+                            const std::function<bool(const ArtnetNodeState&)>& hasUpdate) {
+    DeviceListRowBuilder builder(c, c.read(discoveredNodesProvider)->state(), bluetoothRadioOff,
+                                 rdmExpanded, rdmDebug, hasUpdate);
+    builder.step(std::numeric_limits<std::size_t>::max());
+    return builder.finish();
 }
 
 DeviceListServices defaultDeviceListServices(ProviderContainer& container) {
@@ -567,15 +589,19 @@ bool DeviceListPageState::updateRunning() const {
 }
 
 void DeviceListPageState::registryChanged() {
+    if (_building) {
+        _changedWhileBuilding = true;
+        return;
+    }
     if (_rebuildTimer.active()) return;
     const WallTime now = clock().now();
     const auto since = _lastRebuild ? now - *_lastRebuild : Micros::max();
     if (since >= kRebuildSpacing) {
-        rebuild();
+        rebuildInSlices();
         return;
     }
     _rebuildTimer = clock().singleShot(std::chrono::duration_cast<Micros>(kRebuildSpacing - since),
-                                       [this] { rebuild(); });
+                                       [this] { rebuildInSlices(); });
 }
 
 QObject* DeviceListPageState::itemModel() const {
@@ -583,12 +609,53 @@ QObject* DeviceListPageState::itemModel() const {
 }
 
 void DeviceListPageState::rebuild() {
+    startRebuild();
+    stepRebuild(std::numeric_limits<std::size_t>::max());
+}
+
+void DeviceListPageState::rebuildInSlices() {
+    startRebuild();
+    if (stepRebuild(kRebuildSlice)) return;
+    continueRebuild(_buildGeneration);
+}
+
+// The next slice goes on the next turn of the loop, after the events and the frame that
+// wait: a count of turns, not a time, so it runs on no timer.
+void DeviceListPageState::continueRebuild(std::uint64_t generation) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (!_building || generation != _buildGeneration) return;
+            if (!stepRebuild(kRebuildSlice)) continueRebuild(generation);
+        },
+        Qt::QueuedConnection);
+}
+
+// A rebuild started now replaces one under way: it reads the newer map.
+void DeviceListPageState::startRebuild() {
     _rebuildTimer.cancel();
     _lastRebuild = clock().now();
+    ++_buildGeneration;
+    _changedWhileBuilding = false;
+    _buildingPending = false;
     auto radio = _s.container->read(bleRadioStatusProvider);
-    const auto nodes = _registry->state();
+    _building = std::make_shared<DeviceListRowBuilder>(
+        *_s.container, _registry->state(), radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
+        [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
+}
+
+bool DeviceListPageState::stepRebuild(std::size_t count) {
+    // Held here: what a step reads could start a rebuild of its own, which replaces this one.
+    const std::shared_ptr<DeviceListRowBuilder> held = _building;
+    DeviceListRowBuilder& b = *held;
+    const auto& entries = b.nodes().entries();
+    const std::size_t from = b.position();
+    const qsizetype firstRow = b.rows().size();
+    const bool done = b.step(count);
+    if (_building != held) return true;
     // Each node with RDM is followed through its controller, so new devices show at once.
-    for (const auto& [id, node] : *nodes) {
+    for (std::size_t i = from; i < b.position(); ++i) {
+        const auto& [id, node] = entries[i];
         auto reply = node.primaryReply();
         if (!reply || !node.profile->supportsRDM(*reply) || _rdmWatches.count(id.mac)) continue;
         auto controller = _s.container->read(rdmControllerProvider(node.nodeId));
@@ -596,18 +663,9 @@ void DeviceListPageState::rebuild() {
         connect(controller.get(), &RdmController::changed, holder.get(), [this] { rebuild(); });
         _rdmWatches[id.mac] = holder;
     }
-    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind.
-    if (!_rdmWatches.empty()) {
-        std::set<Mac> present;
-        for (const auto& [id, node] : *nodes)
-            present.insert(id.mac);
-        std::erase_if(_rdmWatches, [&](const auto& w) { return !present.count(w.first); });
-    }
-    QVariantList rows =
-        deviceListRows(*_s.container, radio && radio->radioOff(), _rdmExpanded, _rdmDebugMode,
-                       [this](const ArtnetNodeState& n) { return hasCachedFirmwareUpdate(n); });
-    bool anyPending = false;
-    for (QVariant& v : rows) {
+    QVariantList& rows = b.rows();
+    for (qsizetype r = firstRow; r < rows.size(); ++r) {
+        QVariant& v = rows[r];
         QVariantMap row = v.toMap();
         // Only a node with RDM shows its scan and its devices; the other rows stay shared.
         if (row.value(QStringLiteral("kind")) != QLatin1String("node") ||
@@ -621,7 +679,7 @@ void DeviceListPageState::rebuild() {
             QVariantMap dm = d.toMap();
             dm[QStringLiteral("identifyOn")] =
                 identifyOn(RDMUid(dm.value(QStringLiteral("uid")).toLongLong()));
-            anyPending = anyPending || dm.value(QStringLiteral("pending")).toBool();
+            _buildingPending = _buildingPending || dm.value(QStringLiteral("pending")).toBool();
             d = dm;
         }
         row[QStringLiteral("rdmDevices")] = devices;
@@ -636,12 +694,52 @@ void DeviceListPageState::rebuild() {
         row[QStringLiteral("rdmEntries")] = entries;
         v = row;
     }
-    followPending(anyPending);
+    if (!done) return false;
+    finishRebuild();
+    return true;
+}
+
+void DeviceListPageState::finishRebuild() {
+    const std::shared_ptr<DeviceListRowBuilder> built = std::move(_building);
+    const bool changedMeanwhile = _changedWhileBuilding;
+    _changedWhileBuilding = false;
+    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind,
+    // and no controller either once nothing else holds it (a node page that shows it keeps
+    // it), nor the controller's slot in its family. A node that answers again starts with a
+    // controller of its own.
+    if (!_rdmWatches.empty()) {
+        std::set<Mac> present;
+        for (const auto& [id, node] : built->nodes())
+            present.insert(id.mac);
+        std::erase_if(_rdmWatches, [&](const auto& w) {
+            if (present.count(w.first)) return false;
+            for (const TransportType t : {TransportType::udp, TransportType::zazezevuBle})
+                if (const auto* p = rdmControllerProvider.find(NodeId{w.first, t}))
+                    if (_s.container->disposeIfUnused(*p))
+                        rdmControllerProvider.forget(NodeId{w.first, t});
+            return true;
+        });
+    }
+    QVariantList rows = built->finish();
+    followPending(_buildingPending);
+    showRows(std::move(rows));
+    // What came while the slices ran on an older map is shown by the next rebuild.
+    if (changedMeanwhile) registryChanged();
+}
+
+void DeviceListPageState::showRows(QVariantList rows) {
     // A round in which nothing changed changes nothing on screen.
     if (rows == _rows) return;
+    const qsizetype before = _rows.size();
     _rows = std::move(rows);
     _itemModel->set(items());
     emit rowsChanged();
+    // A rig that aged out (or a refresh) took many tiles at once: the script memory their
+    // bindings made is collected, and what that frees goes back with the trim after it.
+    if (before - _rows.size() >= kManyRowsGone) {
+        emit manyRowsGone();
+        giveBackFreedMemorySoon();
+    }
 }
 
 QVariantList DeviceListPageState::items() const {

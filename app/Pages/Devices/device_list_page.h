@@ -4,7 +4,8 @@
 // the refresh, the Bluetooth commands, the firmware update button and its flows, and the RDM
 // devices under each node. The page keeps no network state of its own: it follows the node
 // registry, the RDM controllers and the shared firmware progress, and rebuilds its rows from
-// them. UI thread only; timers on kl::clock().
+// them. UI thread only; timers on kl::clock(); a large rebuild goes on over the next turns of
+// the loop (posted calls, not timers: a count of turns, not a time).
 //
 // A firmware transfer outlives everything on this page: a refresh is refused while it runs
 // (the registry would drop the rebooting node and the engine restart would cut its replies),
@@ -34,6 +35,7 @@
 namespace kl {
 
 class DiscoveredNodesNotifier;
+class NodeMap;
 class OtaProgress;
 class ZazezevuOtaController;
 struct ArtnetNodeState;
@@ -110,6 +112,40 @@ QString rdmConsoleTimestamp(const QDateTime& time);
 
 // The rows of the list, in display order (banners, broadcast card, node tiles, the "Nearby
 // BLE Devices" header and the unpaired Bluetooth rows), as QML reads them.
+//
+// Made from one published map of the registry, a few nodes at a time: a round of a thousand
+// new nodes is built over several turns of the loop, each short enough to leave room for a
+// frame, and the rows are taken whole at the end.
+//   DeviceListRowBuilder b(container, registry->state(), radioOff, expanded, debug, hasUpdate);
+//   while (!b.step(250)) {}
+//   QVariantList rows = b.finish();
+class DeviceListRowBuilder {
+public:
+    DeviceListRowBuilder(ProviderContainer& container, std::shared_ptr<const NodeMap> nodes,
+                         bool bluetoothRadioOff, std::map<Mac, bool> rdmExpanded, bool rdmDebug,
+                         std::function<bool(const ArtnetNodeState&)> hasUpdate);
+    // Goes through up to `count` more entries of the map; true once every entry is through.
+    bool step(std::size_t count);
+    // The entry the next step starts at, of nodes().size().
+    std::size_t position() const { return _next; }
+    const NodeMap& nodes() const { return *_nodes; }
+    // The rows so far (the node tiles of the entries stepped through), to be amended in place.
+    QVariantList& rows() { return _rows; }
+    // The rows after the node tiles (the Bluetooth nodes that have not answered a poll), and
+    // the whole list. Once, after the last step.
+    QVariantList finish();
+
+private:
+    ProviderContainer& _c;
+    std::shared_ptr<const NodeMap> _nodes;
+    std::map<Mac, bool> _rdmExpanded;
+    bool _rdmDebug;
+    std::function<bool(const ArtnetNodeState&)> _hasUpdate;
+    std::set<Mac> _shown;
+    std::size_t _next = 0;
+    QVariantList _rows;
+};
+
 QVariantList deviceListRows(ProviderContainer& container, bool bluetoothRadioOff,
                             const std::map<Mac, bool>& rdmExpanded, bool rdmDebug,
                             const std::function<bool(const ArtnetNodeState&)>& hasUpdate);
@@ -138,6 +174,12 @@ public:
     // The registry's changes are shown at most this often: a round of a thousand replies
     // makes a few rebuilds, not one per slice of them.
     static constexpr auto kRebuildSpacing = std::chrono::milliseconds(100);
+    // So many rows gone in one rebuild that the page collects the script memory of their
+    // tiles (manyRowsGone) and the freed memory is given back.
+    static constexpr qsizetype kManyRowsGone = 64;
+    // The registry's nodes a rebuild takes in one turn of the loop: about 3 ms of work, so
+    // a frame fits between two slices. A registry of no more is rebuilt at once.
+    static constexpr std::size_t kRebuildSlice = 250;
 
     DeviceListPageState(DeviceListServices services, QObject* parent = nullptr);
     ~DeviceListPageState() override;
@@ -199,6 +241,8 @@ public:
     // Whether a node's tile offers an update (a newer version is known for its family).
     bool hasCachedFirmwareUpdate(const ArtnetNodeState& node) const;
     bool identifyOn(const RDMUid& uid) const;
+    // Whether a rebuild in slices is under way (for tests and diagnostics).
+    bool rebuilding() const { return _building != nullptr; }
 
 signals:
     void rowsChanged();
@@ -207,9 +251,21 @@ signals:
     void progressChanged();
     void consoleChanged();
     void nowChanged();
+    // At least kManyRowsGone rows went in one rebuild; the page collects its script garbage.
+    void manyRowsGone();
 
 private:
+    // The rows rebuilt now, in one piece: what the user just did shows at once.
     void rebuild();
+    // A rebuild of the registry's changes, a slice of kRebuildSlice nodes a turn of the
+    // loop; the list keeps its rows until the last slice, then takes the new ones whole.
+    void rebuildInSlices();
+    void startRebuild();
+    // Builds up to `count` more nodes' rows; true when the rebuild is done (and shown).
+    bool stepRebuild(std::size_t count);
+    void continueRebuild(std::uint64_t generation);
+    void finishRebuild();
+    void showRows(QVariantList rows);
     // A registry change: rebuilt now, or at the end of the spacing after the last rebuild.
     void registryChanged();
     void finishRefresh();
@@ -232,6 +288,14 @@ private:
     QVariantList _rows;
     KeyedListModel* _itemModel = nullptr;
     Timer _rebuildTimer;
+    // The rebuild under way (between slices), and its count: a slice queued for a rebuild
+    // that was cancelled or replaced finds another count and does nothing.
+    std::shared_ptr<DeviceListRowBuilder> _building;
+    // Whether an RDM device of the rebuild's rows so far still waits for its reply.
+    bool _buildingPending = false;
+    std::uint64_t _buildGeneration = 0;
+    // The registry changed while a rebuild in slices ran on an older map.
+    bool _changedWhileBuilding = false;
     std::optional<WallTime> _lastRebuild;
     Timer _refreshTimer;
     std::set<Mac> _keptBle;

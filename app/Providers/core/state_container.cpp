@@ -13,6 +13,15 @@ ProviderContainer::~ProviderContainer() {
     // Newest first, so a holder is disposed before those it was built from.
     while (!_order.empty())
         dispose(*_order.back());
+    for (const auto& [p, _] : _overrides)
+        --p->_heldBy;
+}
+
+void ProviderContainer::setOverride(const ProviderBase& p,
+                                    std::function<std::shared_ptr<void>(Ref&)> make) {
+    auto [it, added] = _overrides.insert_or_assign(&p, std::move(make));
+    (void)it;
+    if (added) ++p._heldBy;
 }
 
 std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
@@ -40,6 +49,7 @@ std::shared_ptr<void> ProviderContainer::readErased(const ProviderBase& p) {
             _pendingReads.erase(r);
         }
         it = _entries.emplace(&p, std::move(e)).first;
+        ++p._heldBy;
         _order.push_back(&p);
         emit providerBuilt(QString::fromStdString(p.name()));
     }
@@ -64,6 +74,7 @@ void ProviderContainer::dispose(const ProviderBase& p) {
     auto value = std::move(it->second.value);
     auto reads = std::move(it->second.reads);
     _entries.erase(it);
+    --p._heldBy;
     _order.erase(std::remove(_order.begin(), _order.end(), &p), _order.end());
     for (auto& cb : callbacks) {
         // One failing clean-up must not keep the others from running.
@@ -106,6 +117,15 @@ void ProviderContainer::release(const ProviderBase& p) {
     auto it = _entries.find(&p);
     if (it == _entries.end() || !p.autoDispose()) return;
     if (*it->second.watches == 0 && it->second.value.use_count() <= 1) dispose(p);
+}
+
+bool ProviderContainer::disposeIfUnused(const ProviderBase& p) {
+    auto it = _entries.find(&p);
+    if (it == _entries.end() || *it->second.watches > 0 || !it->second.dependants.empty() ||
+        it->second.value.use_count() > 1)
+        return false;
+    dispose(p);
+    return true;
 }
 
 namespace {

@@ -77,10 +77,14 @@ public:
     const std::string& name() const { return _name; }
     bool autoDispose() const { return _autoDispose; }
     virtual std::shared_ptr<void> createErased(Ref& ref) const = 0;
+    // How many containers hold a holder or an override of this provider (UI thread).
+    int heldByContainers() const { return _heldBy; }
 
 private:
+    friend class ProviderContainer;
     std::string _name;
     bool _autoDispose;
+    mutable int _heldBy = 0;
 };
 
 template <class T> class Provider : public ProviderBase {
@@ -114,6 +118,20 @@ public:
         }
         return *it->second;
     }
+    // The member of `arg` if it was asked for before, else null (never adds one).
+    const Provider<T>* find(const Arg& arg) const {
+        auto it = _members.find(arg);
+        return it == _members.end() ? nullptr : it->second.get();
+    }
+    // Lets go of the member of `arg` when no container holds (or overrides) it: a family keyed
+    // by something that comes and goes (a node) does not keep one member per key ever seen.
+    // True when it went; the next call with `arg` makes a new one.
+    bool forget(const Arg& arg) const {
+        auto it = _members.find(arg);
+        if (it == _members.end() || it->second->heldByContainers() > 0) return false;
+        _members.erase(it);
+        return true;
+    }
     const std::string& name() const { return _name; }
     // Every member asked for so far, built in a container or not: fn(arg, provider).
     template <class F> void forEachMember(F fn) const {
@@ -146,10 +164,10 @@ public:
     }
     template <class T>
     void overrideWith(const Provider<T>& p, std::function<std::shared_ptr<T>(Ref&)> create) {
-        _overrides[&p] = [create](Ref& ref) -> std::shared_ptr<void> { return create(ref); };
+        setOverride(p, [create](Ref& ref) -> std::shared_ptr<void> { return create(ref); });
     }
     template <class T> void overrideValue(const Provider<T>& p, std::shared_ptr<T> value) {
-        _overrides[&p] = [value](Ref&) -> std::shared_ptr<void> { return value; };
+        setOverride(p, [value](Ref&) -> std::shared_ptr<void> { return value; });
     }
 
     bool contains(const ProviderBase& p) const { return _entries.count(&p) != 0; }
@@ -157,6 +175,10 @@ public:
     void dispose(const ProviderBase& p);
     // For autoDispose providers: drops the holder when nobody else holds it.
     void release(const ProviderBase& p);
+    // Any provider: disposes the holder when nothing holds it but the container (no watch, no
+    // holder built from it, no shared pointer held elsewhere). True when it went. For holders
+    // of a family whose argument has gone (a node that aged out), so that they do not pile up.
+    bool disposeIfUnused(const ProviderBase& p);
     // Disposes and rebuilds the holder at the next read (same as dispose).
     void invalidate(const ProviderBase& p) { dispose(p); }
     // A hold on the holder (built on first use) until the watch is destroyed.
@@ -176,6 +198,7 @@ signals:
 private:
     template <class T> friend class Watch;
     std::shared_ptr<void> readErased(const ProviderBase& p);
+    void setOverride(const ProviderBase& p, std::function<std::shared_ptr<void>(Ref&)> make);
     std::shared_ptr<int> addWatch(const ProviderBase& p);
     // The last watch of the entry that `watches` counts went.
     void watchEnded(const ProviderBase& p, const std::shared_ptr<int>& watches);

@@ -17,11 +17,14 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/node_command_provider.h"
 #include "Providers/network/ota_progress.h"
+#include "Providers/network/rdm_controller_provider.h"
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "Controllers/Network/ble/fake_ble_adapter.h"
 #include "Controllers/Network/network_test_support.h"
@@ -946,6 +949,116 @@ TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholder
     drag(300);
     EXPECT_FALSE(state->refreshing());
     EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
+    delete view.page;
+    view.page = nullptr;
+}
+
+// The list follows every node that carries RDM through its controller. A rig that aged out
+// takes those controllers with it, but not one that an open page still holds, and asks for
+// none of a transport the node never used.
+TEST_F(DevicePagesTest, ARigThatAgedOutLeavesNoRdmControllersBehindButOneAPageHolds) {
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    std::vector<NodeId> ids;
+    for (int n = 0; n < 3; ++n) {
+        kltest::ReplySpec spec;
+        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, quint8(n)};
+        spec.ip = QByteArray::fromHex("7F000002");
+        QByteArray bytes = kltest::pollReplyBytes(spec);
+        bytes[23] = 0x02; // Status1: RDM capable
+        registry->handlePollReply(spec.mac, std::make_shared<const ArtnetPollReplyPacket>(bytes));
+        ids.push_back(NodeId{spec.mac, TransportType::udp});
+    }
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    ASSERT_EQ(state->rows().size(), 4); // the broadcast card and three tiles
+    for (const NodeId& id : ids)
+        ASSERT_TRUE(container->contains(rdmControllerProvider(id))) << id.toString().toStdString();
+    auto held = container->read(rdmControllerProvider(ids[0]));
+
+    for (int tick = 0; tick < 8 && registry->count() > 0; ++tick)
+        vc->advance(DiscoveredNodesNotifier::kPruneInterval);
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    ASSERT_EQ(registry->count(), 0);
+    EXPECT_EQ(state->rows().size(), 1);
+    // Gone from the container and from the family (asking for it again would make a new one).
+    EXPECT_EQ(rdmControllerProvider.find(ids[1]), nullptr);
+    EXPECT_EQ(rdmControllerProvider.find(ids[2]), nullptr);
+    EXPECT_TRUE(container->contains(rdmControllerProvider(ids[0])));
+    EXPECT_EQ(rdmControllerProvider.find(NodeId{ids[1].mac, TransportType::zazezevuBle}), nullptr);
+    delete state;
+}
+
+// A round of hundreds of new nodes is built over several turns of the loop, so frames come
+// between them: until the last slice the list keeps its old rows (no half list), then shows
+// every node once; a node that answered meanwhile follows with the next rebuild, and a round
+// that brings nothing new changes nothing.
+TEST_F(DevicePagesTest, ALargeRoundIsBuiltOverSeveralTurnsAndShownWhole) {
+    auto registry = container->read(discoveredNodesProvider);
+    auto* state = new DeviceListPageState(listServices());
+    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+    ASSERT_TRUE(view.page);
+    const auto* model = qobject_cast<QAbstractItemModel*>(state->itemModel());
+    ASSERT_NE(model, nullptr);
+    const auto answer = [&](int from, int until) {
+        registry->beginBatch();
+        for (int n = from; n < until; ++n) {
+            kltest::ReplySpec spec;
+            spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
+            spec.ip = QByteArray::fromHex("7F000002");
+            spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
+            registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+        }
+        registry->endBatch();
+    };
+    constexpr int kNodes = int(DeviceListPageState::kRebuildSlice) * 2 + 100;
+    // The window's activation first: the application coming to the front reads the list
+    // again at once, which would cut in on the slices below.
+    QCoreApplication::processEvents();
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    answer(0, kNodes);
+    ASSERT_TRUE(state->rebuilding());
+    EXPECT_EQ(state->rows().size(), 1) << "the first slice shows nothing yet";
+
+    QSignalSpy shown(state, &DeviceListPageState::rowsChanged);
+    int turns = 0;
+    bool answeredMeanwhile = false;
+    while (state->rebuilding() && turns < 20) {
+        QCoreApplication::processEvents();
+        ++turns;
+        ASSERT_TRUE(state->rows().size() == 1 || state->rows().size() == kNodes + 1)
+            << "a half list after " << turns << " turns: " << state->rows().size();
+        if (!answeredMeanwhile) {
+            answer(kNodes, kNodes + 1); // comes while the slices run on the older map
+            answeredMeanwhile = true;
+        }
+    }
+    EXPECT_GE(turns, 2);
+    ASSERT_FALSE(state->rebuilding());
+    ASSERT_EQ(shown.count(), 1);
+    ASSERT_EQ(state->rows().size(), kNodes + 1);
+    EXPECT_EQ(model->rowCount(), kNodes + 1);
+    std::set<QString> macs;
+    for (const QVariant& v : state->rows())
+        if (v.toMap().value("kind") == "node") macs.insert(v.toMap().value("mac").toString());
+    EXPECT_EQ(int(macs.size()), kNodes);
+
+    // The node that answered during the slices shows with the next rebuild.
+    for (int i = 0; i < 20 && state->rows().size() != kNodes + 2; ++i) {
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(state->rows().size(), kNodes + 2);
+
+    // The same replies again: nothing on screen changes.
+    shown.clear();
+    answer(0, kNodes + 1);
+    for (int i = 0; i < 5 || state->rebuilding(); ++i) {
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+        QCoreApplication::processEvents();
+        if (i > 20) break;
+    }
+    EXPECT_FALSE(state->rebuilding());
+    EXPECT_EQ(shown.count(), 0);
     delete view.page;
     view.page = nullptr;
 }

@@ -45,6 +45,63 @@ TEST(StateContainer, OverridesAndFamilies) {
     EXPECT_NE(c.read(squareFamily(3)), c.read(squareFamily(4)));
 }
 
+// A holder of a family whose argument has gone is dropped only when nothing holds it: not
+// while a watch, a holder built from it or a pointer held elsewhere keeps it.
+TEST(StateContainer, DisposeIfUnusedDropsOnlyAHolderNothingHolds) {
+    kl::Family<int, int> plain{"plain",
+                               [](kl::Ref&, const int& n) { return std::make_shared<int>(n); }};
+    kl::Family<int, int> fromPlain{"fromPlain", [&](kl::Ref& ref, const int& n) {
+                                       return std::make_shared<int>(*ref.read(plain(n)));
+                                   }};
+    kl::ProviderContainer c;
+    EXPECT_EQ(plain.find(1), nullptr);
+    EXPECT_FALSE(c.disposeIfUnused(plain(1))); // never built
+    EXPECT_NE(plain.find(1), nullptr);
+
+    c.read(plain(1));
+    EXPECT_TRUE(c.disposeIfUnused(plain(1)));
+    EXPECT_FALSE(c.contains(plain(1)));
+
+    auto held = c.read(plain(2));
+    EXPECT_FALSE(c.disposeIfUnused(plain(2)));
+    held.reset();
+    EXPECT_TRUE(c.disposeIfUnused(plain(2)));
+
+    {
+        auto w = c.watch(plain(3));
+        auto copy = w.shared();
+        copy.reset();
+        EXPECT_FALSE(c.disposeIfUnused(plain(3)));
+    }
+    EXPECT_TRUE(c.disposeIfUnused(plain(3)));
+
+    c.read(fromPlain(4));
+    EXPECT_FALSE(c.disposeIfUnused(plain(4)));
+    EXPECT_TRUE(c.contains(fromPlain(4)));
+}
+
+// A family lets go of a member only when no container holds or overrides it.
+TEST(StateContainer, AFamilyForgetsAMemberNoContainerHolds) {
+    kl::Family<int, int> fam{"fam",
+                             [](kl::Ref&, const int& n) { return std::make_shared<int>(n); }};
+    EXPECT_FALSE(fam.forget(1)); // never asked for
+    {
+        kl::ProviderContainer a, b;
+        a.read(fam(1));
+        b.read(fam(1));
+        b.overrideValue(fam(2), std::make_shared<int>(20));
+        a.dispose(fam(1));
+        EXPECT_FALSE(fam.forget(1)); // b still holds it
+        b.dispose(fam(1));
+        EXPECT_TRUE(fam.forget(1));
+        EXPECT_EQ(fam.find(1), nullptr);
+        EXPECT_EQ(*b.read(fam(1)), 1); // a new member, built anew
+        EXPECT_FALSE(fam.forget(2));   // b overrides it
+    }
+    EXPECT_TRUE(fam.forget(1)); // both containers gone
+    EXPECT_TRUE(fam.forget(2));
+}
+
 namespace {
 kl::Family<Counter, int> watchedFamily{
     "watchedFamily", [](kl::Ref&, const int& n) { return std::make_shared<Counter>(Counter{n}); },
