@@ -1169,14 +1169,19 @@ TEST_F(RdmToolsTest, AThousandNodesMakeOnlyTheTilesInViewAndARoundChangesOnlyWha
         const auto same = spec(n, "Truss ");
         nodes->handlePollReply(same.mac, kltest::pollReply(same));
     }
-    vc->advance(std::chrono::milliseconds(200));
-    QCoreApplication::processEvents();
+    // A rebuild of this many nodes runs a slice per turn of the loop: it is over before the
+    // model is looked at.
+    const auto rebuilt = [&] {
+        vc->advance(std::chrono::milliseconds(200));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(kltest::waitFor([&] { return !list->rebuilding(); }, 5000));
+    };
+    rebuilt();
     EXPECT_EQ(rows.count(), 0);
     EXPECT_EQ(resets.count() + changes.count() + inserted.count() + removed.count(), 0);
 
     round(1001); // node 3 renamed, node 1000 new
-    vc->advance(std::chrono::milliseconds(200));
-    QCoreApplication::processEvents();
+    rebuilt();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(inserted.count(), 1);

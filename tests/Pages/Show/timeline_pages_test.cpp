@@ -309,6 +309,17 @@ protected:
     QVariantMap closedWith;
     bool closed = false;
 
+    // `rows` rows named "Row r", each of `scenes` one-second scenes named "RrSi"; their ids.
+    std::vector<int> addRowsOfScenes(int rows, int scenes) {
+        std::vector<int> ids;
+        for (int r = 0; r < rows; ++r) {
+            ids.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
+            for (int i = 0; i < scenes; ++i)
+                db.addFrame(ids.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
+        }
+        return ids;
+    }
+
     // `untilLoaded` false: the page is made and drawn in the same turn, as its route does.
     void open(bool untilLoaded = true) {
         TimelinePageServices s;
@@ -549,12 +560,7 @@ TEST_F(TimelinePageTest, ADragWithTheMouseMovesASceneAndTheStoreFollows) {
 // last card opens its sheet on a tap and whose first card drags into place, in the store too.
 TEST_F(TimelinePageTest, ALongShowMakesOnlyTheRowsInViewAndTheLastRowWorksByHand) {
     constexpr int kRows = 12, kScenes = 30;
-    std::vector<int> rows;
-    for (int r = 0; r < kRows; ++r) {
-        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
-        for (int i = 0; i < kScenes; ++i)
-            db.addFrame(rows.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
-    }
+    const std::vector<int> rows = addRowsOfScenes(kRows, kScenes);
     open();
     kltest::PageView view("qrc:/Pages/Show/Timeline/TimelinePage.qml", page.get(), container.get());
     ASSERT_NE(view.page, nullptr);
@@ -859,12 +865,7 @@ TEST_F(TimelinePageTest, AShowOfTwentyThousandScenesWorksByHand) {
 // scroll down and a selection made meanwhile stay as they were when the whole show comes in.
 TEST_F(TimelinePageTest, TheRowsInViewComeFirstAndWhatIsDoneMeanwhileLandsOnTheWholeShow) {
     constexpr int kRows = 12, kScenes = 30;
-    std::vector<int> rows;
-    for (int r = 0; r < kRows; ++r) {
-        rows.push_back(db.addRow(r, QStringLiteral("Row %1").arg(r)));
-        for (int i = 0; i < kScenes; ++i)
-            db.addFrame(rows.back(), i, QStringLiteral("R%1S%2").arg(r).arg(i), 1000);
-    }
+    const std::vector<int> rows = addRowsOfScenes(kRows, kScenes);
     // As the editor keeps it: the longest row's length.
     kltest::RawDb(db.path).exec(
         QStringLiteral("UPDATE drift_shows SET total_time = %1 WHERE local_id = %2")
