@@ -57,28 +57,31 @@ inline void expectButtonsAsWorded(QQuickWindow& window) {
         << "drawn in capitals: " << capitals.join(QStringLiteral(" | ")).toStdString();
 }
 
+// Where a text item draws its text, in scene coordinates; empty for anything else or for a
+// blank text. The text's own extent, not its box: a wide label with short or centred text is
+// drawn in part of it.
+inline QRectF drawnTextRect(QQuickItem* item) {
+    const bool drawsText = item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+                           item->inherits("QQuickTextEdit");
+    if (!drawsText || item->property("text").toString().trimmed().isEmpty()) return {};
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal cw = item->property("contentWidth").toReal();
+    const qreal w = cw > 0 ? std::min<qreal>(r.width(), cw) : r.width();
+    const int align = item->property("effectiveHorizontalAlignment").toInt();
+    const qreal dx = align == Qt::AlignRight     ? r.width() - w
+                     : align == Qt::AlignHCenter ? (r.width() - w) / 2
+                                                 : 0;
+    return QRectF(r.x() + dx, r.y(), w, r.height());
+}
+
 // The texts drawn under the frame's menu bubble, which floats at (50, 16), 50x50, over every
 // page but home: a page's own labels and fields start past it or below it.
 inline QStringList textsUnderMenuBubble(QQuickItem* root, const QRectF& bubble = {50, 16, 50, 50}) {
     QStringList out;
     if (!root || !root->isVisible() || root->opacity() == 0 || root->inherits("QQuickOverlay"))
         return out;
-    const QString text = root->property("text").toString();
-    const bool drawsText = root->inherits("QQuickText") || root->inherits("QQuickTextInput") ||
-                           root->inherits("QQuickTextEdit");
-    if (drawsText && !text.trimmed().isEmpty()) {
-        const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
-        // The text's own extent, not its box: a wide label with short or centred text is
-        // drawn in part of it.
-        const qreal cw = root->property("contentWidth").toReal();
-        const qreal w = cw > 0 ? std::min<qreal>(r.width(), cw) : r.width();
-        const int align = root->property("effectiveHorizontalAlignment").toInt();
-        const qreal dx = align == Qt::AlignRight     ? r.width() - w
-                         : align == Qt::AlignHCenter ? (r.width() - w) / 2
-                                                     : 0;
-        const QRectF drawn(r.x() + dx, r.y(), w, r.height());
-        if (drawn.intersects(bubble)) out << text;
-    }
+    if (const QRectF drawn = drawnTextRect(root); !drawn.isEmpty() && drawn.intersects(bubble))
+        out << root->property("text").toString();
     for (QQuickItem* c : root->childItems())
         out << textsUnderMenuBubble(c, bubble);
     return out;
@@ -92,19 +95,9 @@ inline QStringList textsDrawnUnder(QQuickItem* root, const QRectF& area,
     if (!root || !root->isVisible() || root->opacity() == 0) return out;
     const QRectF r = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
     if (root->clip()) clip = clip.intersected(r);
-    const bool drawsText = root->inherits("QQuickText") || root->inherits("QQuickTextInput") ||
-                           root->inherits("QQuickTextEdit");
-    const QString text = root->property("text").toString();
-    if (drawsText && !text.trimmed().isEmpty()) {
-        const qreal cw = root->property("contentWidth").toReal();
-        const qreal w = cw > 0 ? std::min<qreal>(r.width(), cw) : r.width();
-        const int align = root->property("effectiveHorizontalAlignment").toInt();
-        const qreal dx = align == Qt::AlignRight     ? r.width() - w
-                         : align == Qt::AlignHCenter ? (r.width() - w) / 2
-                                                     : 0;
-        const QRectF drawn = QRectF(r.x() + dx, r.y(), w, r.height()).intersected(clip);
-        if (!drawn.isEmpty() && drawn.intersects(area)) out << text;
-    }
+    if (const QRectF drawn = drawnTextRect(root).intersected(clip);
+        !drawn.isEmpty() && drawn.intersects(area))
+        out << root->property("text").toString();
     for (QQuickItem* c : root->childItems())
         out << textsDrawnUnder(c, area, clip);
     return out;
