@@ -418,7 +418,7 @@ int main(int argc, char** argv) {
                                                                {"ageing_ui_stall_ms", 100},
                                                                {"ageing_output_gap_vs_flush", 3},
                                                                {"rss_over_idle_mb", 64},
-                                                               {"rss_after_ageing_vs_idle", 1.5},
+                                                               {"rss_after_ageing_vs_idle", 1.3},
                                                                {"aged_out_nodes_left", 0}},
                                  std::map<std::string, double>{})
         ->Iterations(1)

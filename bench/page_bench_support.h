@@ -12,13 +12,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 namespace klbench {
@@ -56,6 +61,14 @@ inline void serveStore(kl::ProviderContainer& container, kl::SqlCache* cache) {
     container.overrideValue(kl::currentUserIdProvider, user);
 }
 
+// The process's resident set, from the kernel's own count.
+inline double residentMb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // A page's engine and its window, shown at 1280x720.
 struct PageWindow {
     QQmlEngine engine;
@@ -79,6 +92,39 @@ inline double frameAfter(QQuickWindow& window, const std::function<void()>& chan
         turn(1);
     QObject::disconnect(c);
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The controls the page is built of, made and drawn once in the page's engine and then hidden,
+// as the shell's own bars and buttons have them made before a page opens.
+inline bool makeControlsFirst(klbench::PageWindow& w) {
+    QQmlComponent c(&w.engine);
+    c.setData(R"(import QtQuick
+import QtQuick.Controls
+Item {
+    width: 1280; height: 720
+    Column {
+        Button { text: "B" }
+        ToolButton { text: "T" }
+        RoundButton { text: "R" }
+        Label { text: "L" }
+        TextField { text: "F" }
+        Switch {}
+        ComboBox { model: ["a", "b"] }
+        RangeSlider { from: 0; to: 1 }
+        BusyIndicator { running: false }
+    }
+})",
+              QUrl());
+    auto* item = qobject_cast<QQuickItem*>(c.create());
+    if (!item) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
+        return false;
+    }
+    item->setParentItem(w.window.contentItem());
+    frameAfter(w.window, [] {});
+    item->setVisible(false);
+    frameAfter(w.window, [] {});
+    return true;
 }
 
 inline double median(std::vector<double> v) {

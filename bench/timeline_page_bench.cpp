@@ -44,21 +44,18 @@
 #include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "bench_show_rows.h"
 #include "page_bench_support.h"
 
 using namespace kl;
 
 namespace {
-
-// 2026-06-01 00:00 UTC, in seconds.
-constexpr qint64 kEdited = 1780272000;
 
 class LoopbackNetworkInfo : public NetworkInfo {
 public:
@@ -80,63 +77,11 @@ struct Store {
         registerRepositories();
         cache = std::make_unique<SqlCache>(DatabaseOptions{.path = path});
         cache->init();
-        const auto s = WriteSource::server;
-        const auto patch =
-            klbench::wait(cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, s));
-        showId = int(klbench::wait(cache->showRepo->upsert(
-            ShowSnapshot{.name = "Bench", .defaultFrameTime = 1000, .patchLocalId = patch}, s)));
-        for (int r = 0; r < rows; ++r) {
-            const auto fixture = klbench::wait(
-                cache->fixtureRepo->upsert(FixtureSnapshot{.name = QStringLiteral("Par %1").arg(r),
-                                                           .startingDmxAddress = 1 + 4 * r,
-                                                           .patchId = patch,
-                                                           .universe = 1},
-                                           s));
-            const auto row = klbench::wait(cache->timelineRowRepo->upsert(
-                TimelineRowSnapshot{.showLocalId = showId,
-                                    .fixtureLocalId = fixture,
-                                    .layoutIndex = r,
-                                    .name = QStringLiteral("Row %1").arg(r)},
-                s));
-            for (int i = 0; i < scenesPerRow; ++i) {
-                const auto effect = klbench::wait(cache->effectRepo->upsert(
-                    EffectSnapshot{.name = "S",
-                                   .type = "sliders",
-                                   .channelUpdates =
-                                       QStringLiteral(R"([{"channelName":"Dimmer","value":%1},)"
-                                                      R"({"channelName":"Red","value":%2},)"
-                                                      R"({"channelName":"Green","value":%3},)"
-                                                      R"({"channelName":"Blue","value":%4}])")
-                                           .arg(i % 256)
-                                           .arg((i * 37) % 256)
-                                           .arg((i * 11) % 256)
-                                           .arg((i * 5) % 256),
-                                   .duration = 500 + (i % 4) * 250},
-                    s));
-                // Each scene edited at a moment of its own, as a show built by hand is.
-                const qint64 edited = kEdited + (qint64(r) * scenesPerRow + i) * 37;
-                klbench::wait(cache->timelineFrameRepo->upsert(
-                    TimelineFrameSnapshot{
-                        .effectLocalId = effect,
-                        .timelineRowLocalId = row,
-                        .name = QStringLiteral("Scene %1").arg(i),
-                        .layoutIndex = i,
-                        .duration = 500 + (i % 4) * 250,
-                        .updatedOn = DateTime::fromMillisecondsSinceEpoch(edited * 1000, true)},
-                    s));
-            }
-        }
+        const auto patch = klbench::wait(
+            cache->patchRepo->upsert(PatchSnapshot{.name = "Venue"}, WriteSource::server));
+        showId = klbench::addShowOfRows(*cache, patch, "Bench", rows, scenesPerRow);
     }
 };
-
-// The process's resident set, from the kernel's own count.
-double residentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 int itemsNamed(QQuickItem* root, const char* prefix) {
     if (!root) return 0;
@@ -214,39 +159,6 @@ struct Steps {
     double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// The controls the page is built of, made and drawn once in the page's engine and then hidden,
-// as the shell's own bars and buttons have them made before a page opens.
-bool makeControlsFirst(klbench::PageWindow& w) {
-    QQmlComponent c(&w.engine);
-    c.setData(R"(import QtQuick
-import QtQuick.Controls
-Item {
-    width: 1280; height: 720
-    Column {
-        Button { text: "B" }
-        ToolButton { text: "T" }
-        RoundButton { text: "R" }
-        Label { text: "L" }
-        TextField { text: "F" }
-        Switch {}
-        ComboBox { model: ["a", "b"] }
-        RangeSlider { from: 0; to: 1 }
-        BusyIndicator { running: false }
-    }
-})",
-              QUrl());
-    auto* item = qobject_cast<QQuickItem*>(c.create());
-    if (!item) {
-        std::fprintf(stderr, "%s\n", qPrintable(c.errorString()));
-        return false;
-    }
-    item->setParentItem(w.window.contentItem());
-    klbench::frameAfter(w.window, [] {});
-    item->setVisible(false);
-    klbench::frameAfter(w.window, [] {});
-    return true;
-}
-
 // One round in this process: the figures as "name=value" lines on stdout.
 int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
     QTemporaryDir prefs;
@@ -273,10 +185,10 @@ int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
         klbench::turn(10);
     klbench::PageWindow pageWindow;
     QQuickWindow& window = pageWindow.window;
-    if (controlsFirst && !makeControlsFirst(pageWindow)) return 1;
+    if (controlsFirst && !klbench::makeControlsFirst(pageWindow)) return 1;
     for (int i = 0; i < 20; ++i)
         klbench::turn(5);
-    const double rssBefore = residentMb();
+    const double rssBefore = klbench::residentMb();
 
     TimelinePageServices services;
     services.makePlaybackService = [&] {
@@ -306,10 +218,10 @@ int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
         klbench::turn(1);
     }
     QObject::disconnect(swapped);
-    const double rssFirst = residentMb();
+    const double rssFirst = klbench::residentMb();
     while (clock.elapsed() < shown + 1000)
         klbench::turn(5);
-    const double rss1s = residentMb();
+    const double rss1s = klbench::residentMb();
 
     QQuickItem* rows = item->findChild<QQuickItem*>("rowArea");
     const double length = page->sliderMax();
@@ -336,7 +248,7 @@ int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
     const int cards10 = itemsNamed(item, "scene-");
     for (int i = 0; i < 20; ++i)
         klbench::turn(5);
-    const double rssSteps = residentMb();
+    const double rssSteps = klbench::residentMb();
 
     // Drags with real pointer events: a scene card along its row at a window of 1 %, and the
     // slider's end thumb (each move a zoom) from 10 % of the show.
@@ -375,7 +287,7 @@ int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
     left.start();
     while (left.elapsed() < 1000)
         klbench::turn(5);
-    const double rssLeft = residentMb();
+    const double rssLeft = klbench::residentMb();
 
     std::printf("scenes=%d\n", 20 * scenesPerRow);
     std::printf("preview=%d\n", engine->isIsolateAlive() ? 1 : 0);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark program, each in a network namespace of its own (only loopback), once
-# on all cores and once pinned to four, over interleaved rounds, and prints one line per
+# on all cores and once pinned to three, over interleaved rounds, and prints one line per
 # figure: its ratio's median and spread against its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,12 +10,14 @@ FILTER=""
 DO_BUILD=1
 DO_RUN=1
 MARKDOWN=0
+SIDES="unpinned pinned"
 usage() {
   cat <<'USAGE'
-usage: scripts/bench.sh [--rounds N] [--filter REGEX] [--no-build] [--report] [--markdown] [--help]
+usage: scripts/bench.sh [--rounds N] [--filter REGEX] [--pinned-only] [--no-build] [--report]
+                        [--markdown] [--help]
 
 Builds the benchmarks (Release, in $BUILD_DIR, default build-bench/), then runs every
-bench/bench_* program in a network namespace of its own, unpinned and pinned to cores 0-3
+bench/bench_* program in a network namespace of its own, unpinned and pinned to cores 0-2
 (taskset), for N interleaved rounds (default 3). Prints one line per figure: program, case,
 pinning, the median ratio with its spread (min-max), the target and whether the median meets
 it. The JSON of every run is kept in $BUILD_DIR/bench-results/.
@@ -23,6 +25,7 @@ it. The JSON of every run is kept in $BUILD_DIR/bench-results/.
   --rounds N      rounds of every program on both sides (default 3)
   --filter REGEX  only the programs whose name matches (for example "network|startup"); their
                   earlier results are replaced and the other programs' kept
+  --pinned-only   run the pinned side only (the unpinned figures of the last run are kept)
   --no-build      run an existing build
   --report        build and run nothing: print the figures of the last run's results
   --markdown      print the figures that have a target as a Markdown table (bench/RESULTS.md's)
@@ -37,6 +40,7 @@ while [ $# -gt 0 ]; do
     -h|--help) usage; exit 0 ;;
     --rounds) ROUNDS="${2:?--rounds needs a number}"; shift ;;
     --filter) FILTER="${2:?--filter needs a pattern}"; shift ;;
+    --pinned-only) SIDES="pinned" ;;
     --no-build) DO_BUILD=0 ;;
     --report) DO_BUILD=0; DO_RUN=0 ;;
     --markdown) MARKDOWN=1 ;;
@@ -60,7 +64,7 @@ fi
 OUT="$BUILD_DIR/bench-results"
 if [ "$DO_RUN" = 1 ]; then
   # A run of every program starts afresh; a --filter run replaces only its programs' results.
-  if [ -z "$FILTER" ]; then rm -rf "$OUT"; fi
+  if [ -z "$FILTER" ] && [ "$SIDES" != pinned ]; then rm -rf "$OUT"; fi
   mkdir -p "$OUT"
   # bench_bare_quick_window is no benchmark: it is the bare toolkit window bench_startup starts.
   mapfile -t PROGRAMS < <(find "$BUILD_DIR/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x \
@@ -69,7 +73,9 @@ if [ "$DO_RUN" = 1 ]; then
     echo "no benchmark programs in $BUILD_DIR/bench (match: ${FILTER:-any})" >&2
     exit 1
   fi
-  for prog in "${PROGRAMS[@]}"; do rm -f "$OUT/$(basename "$prog")".*; done
+  for prog in "${PROGRAMS[@]}"; do
+    for side in $SIDES; do rm -f "$OUT/$(basename "$prog").$side".*; done
+  done
 
   # The page and start-up benchmarks draw offscreen or on an Xvfb of their own.
   export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
@@ -83,12 +89,12 @@ if [ "$DO_RUN" = 1 ]; then
   }
 
   PIN=()
-  if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -gt 4 ]; then PIN=(taskset -c 0-3); fi
+  if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -gt 3 ]; then PIN=(taskset -c 0-2); fi
 
   for round in $(seq 1 "$ROUNDS"); do
     for prog in "${PROGRAMS[@]}"; do
       name="$(basename "$prog")"
-      for side in unpinned pinned; do
+      for side in $SIDES; do
         if [ "$side" = pinned ] && [ "${#PIN[@]}" = 0 ]; then continue; fi
         json="$OUT/$name.$side.$round.json"
         echo "round $round/$ROUNDS: $name ($side)" >&2
@@ -102,7 +108,7 @@ if [ "$DO_RUN" = 1 ]; then
   done
 
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
-    "$ROUNDS rounds; pinned: ${PIN[*]:-not run (4 cores or fewer)};" \
+    "$ROUNDS rounds; pinned: ${PIN[*]:-not run (3 cores or fewer)};" \
     "programs: ${FILTER:-all}" >>"$OUT/header.txt"
 fi
 
@@ -165,8 +171,8 @@ def num(v):
     return f"{v:,.0f}" if abs(v) >= 100 else f"{v:.2f}"
 
 if markdown:
-    # One row a figure that has a target: its median (spread) on all cores and pinned to four.
-    print("| benchmark | figure | target | all cores | four cores |")
+    # One row a figure that has a target: its median (spread) on all cores and pinned to three.
+    print("| benchmark | figure | target | all cores | three cores |")
     print("|---|---|---|---|---|")
     rows = sorted({(p, c, k) for (p, c, s, k) in figures if (p, c, s, k) in targets})
     for p, c, k in rows:
