@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -48,28 +49,40 @@ double rssMbOf(qint64 pid) {
                              : -1;
 }
 
-// An X server of our own for the run, if Xvfb is installed.
+// An X server of our own for the run, if Xvfb is installed. Benchmarks run side by side,
+// each in a network namespace of its own, and only the server's lock file (/tmp/.X<n>-lock) is
+// shared between them: a number is ours once the lock names our server and it answers there;
+// a server that lost the number to another one ends at once, and the next number is tried.
+// -noreset: by default the server rebuilds itself whenever its last client leaves, which is
+// after every start timed here, and refuses connections meanwhile. On busy cores the next
+// start's watch then came while it rebuilt, could not connect, and the start counted as one
+// without a first frame; the rebuild also ran beside the next program's start.
 class Display {
 public:
     Display() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) return;
         for (int n = 90 + int(getpid() % 40); n < 140; ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
-            _server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                                 QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
+            const QString name = QStringLiteral(":%1").arg(n);
+            _server.setStandardOutputFile(QProcess::nullDevice());
+            _server.setStandardErrorFile(QProcess::nullDevice());
+            _server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                 QStringLiteral("tcp"), QStringLiteral("-noreset")});
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < 5000 &&
-                   !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                QThread::msleep(10);
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                _name = QStringLiteral(":%1").arg(n);
-                return;
+            while (t.elapsed() < 10000 && _server.state() != QProcess::NotRunning) {
+                if (holdsLock(n) && answers(name)) {
+                    _name = name;
+                    return;
+                }
+                _server.waitForFinished(10);
             }
-            _server.kill();
-            _server.waitForFinished();
+            if (_server.state() != QProcess::NotRunning) {
+                _server.kill();
+                _server.waitForFinished();
+            }
         }
     }
     ~Display() {
@@ -82,6 +95,19 @@ public:
     const QString& name() const { return _name; }
 
 private:
+    // The lock file names the process that holds the number.
+    bool holdsLock(int n) const {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        return lock.open(QIODevice::ReadOnly) &&
+               lock.readAll().trimmed().toLongLong() == _server.processId();
+    }
+    static bool answers(const QString& name) {
+        xcb_connection_t* c = xcb_connect(name.toLatin1().constData(), nullptr);
+        const bool ok = c && !xcb_connection_has_error(c);
+        if (c) xcb_disconnect(c);
+        return ok;
+    }
+
     QProcess _server;
     QString _name;
 };
@@ -153,9 +179,19 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
+    // Nothing reads a pipe while the start is watched (no event loop runs here): a program
+    // that wrote more than a pipe holds would wait on its write and never show a frame. Its
+    // output goes to a file, which also says why when a start shows none.
+    const QString out = dir.filePath("output.txt");
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardOutputFile(out);
     std::optional<klbench::XFirstFrameWatch> watch;
     if (!display().name().isEmpty()) watch.emplace(display().name().toStdString());
-    if (watch && !watch->ok()) return std::nullopt;
+    if (watch && !watch->ok()) {
+        std::fprintf(stderr, "%s: the first-frame watch did not start: %s\n", program,
+                     watch->error().c_str());
+        return std::nullopt;
+    }
     QElapsedTimer t;
     t.start();
     const auto t0 = std::chrono::steady_clock::now();
@@ -179,7 +215,14 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     }
     if (watch && traced) xSideTimes(*watch, t0, s);
     if (s.mapMs < 0) {
+        const bool ended = p.state() == QProcess::NotRunning;
         stop(p);
+        QFile said(out), traceFile(trace);
+        said.open(QIODevice::ReadOnly);
+        traceFile.open(QIODevice::ReadOnly);
+        std::fprintf(stderr, "%s: no first frame (%s, exit %d); its trace:\n%s\nits output:\n%s\n",
+                     program, ended ? "it ended" : "it was still running", p.exitCode(),
+                     traceFile.readAll().constData(), said.readAll().right(4000).constData());
         return std::nullopt;
     }
     QThread::msleep(2000);

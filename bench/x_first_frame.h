@@ -37,18 +37,26 @@ public:
 
     explicit XFirstFrameWatch(const std::string& display) {
         _c = xcb_connect(display.c_str(), nullptr);
-        if (!_c || xcb_connection_has_error(_c)) return;
+        if (!_c || xcb_connection_has_error(_c)) {
+            _error = "cannot connect to " + display + " (error " +
+                     std::to_string(_c ? xcb_connection_has_error(_c) : -1) + ")";
+            return;
+        }
         _root = xcb_setup_roots_iterator(xcb_get_setup(_c)).data->root;
         xcb_query_extension_reply_t* ext =
             xcb_query_extension_reply(_c, xcb_query_extension(_c, 6, "DAMAGE"), nullptr);
         if (!ext || !ext->present) {
             std::free(ext);
+            _error = "the server has no DAMAGE extension";
             return;
         }
         _major = ext->major_opcode;
         _damageNotify = ext->first_event; // DamageNotify is the extension's event 0
         std::free(ext);
-        if (!queryVersion()) return;
+        if (!queryVersion()) {
+            _error = "the DAMAGE extension did not answer its version";
+            return;
+        }
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(_c, _root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(_c);
@@ -64,6 +72,8 @@ public:
     XFirstFrameWatch& operator=(const XFirstFrameWatch&) = delete;
 
     bool ok() const { return _ok; }
+    // Why the watch is not ok.
+    const std::string& error() const { return _error; }
 
     // When the first window was mapped, if one was.
     std::optional<TimePoint> mapped() const {
@@ -218,6 +228,7 @@ private:
     xcb_window_t _root = 0;
     std::uint8_t _major = 0, _damageNotify = 0;
     bool _ok = false;
+    std::string _error;
     std::vector<Watched> _watched;
     std::atomic<bool> _stop{false};
     std::thread _thread;
