@@ -31,7 +31,8 @@ it. The JSON of every run is kept in $BUILD_DIR/bench-results/.
   --markdown      print the figures that have a target as a Markdown table (bench/RESULTS.md's)
   --help          print this and exit
 
-Environment: BUILD_DIR (build folder), JOBS (compile jobs).
+Environment: BUILD_DIR (build folder), JOBS (compile jobs), CORES (the three cores of the pinned
+side, default 0-2).
 USAGE
 }
 
@@ -51,6 +52,7 @@ done
 case "$ROUNDS" in ''|*[!0-9]*) echo "--rounds: not a number: $ROUNDS" >&2; exit 2 ;; esac
 
 BUILD_DIR="${BUILD_DIR:-build-bench}"
+CORES="${CORES:-0-2}"
 if [ "$DO_BUILD" = 1 ]; then
   bash scripts/deps.sh
   CMAKE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DKELVORA_BUILD_BENCH=ON)
@@ -89,7 +91,7 @@ if [ "$DO_RUN" = 1 ]; then
   }
 
   PIN=()
-  if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -gt 3 ]; then PIN=(taskset -c 0-2); fi
+  if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -gt 3 ]; then PIN=(taskset -c "$CORES"); fi
 
   for round in $(seq 1 "$ROUNDS"); do
     for prog in "${PROGRAMS[@]}"; do
