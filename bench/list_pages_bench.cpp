@@ -638,13 +638,13 @@ int deviceListRound(int nodes) {
     QQuickItem* item = openPage(
         page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
         [&] { return !state->rows().isEmpty(); }, {}, clock, t, "deviceList", 1, &list);
-    // The time the registry's nodes take to age out (30 to 35 s), passed in steps of a quarter
-    // of a second with the loop turning between them, as the time passes in the application:
-    // what a step's timers free on later turns of the loop (the tiles the list lets go of) is
-    // gone before the trim that follows them.
+    // The time the registry's nodes take to age out (30 to 35 s), passed in steps of 50 ms
+    // with the loop turning between them, as the time passes in the application: what a
+    // step's timers free on later turns of the loop (the tiles the list lets go of) is gone
+    // before the collection and the trim that follow them.
     const auto ageOut = [&] {
-        for (int s = 0; s < 160; ++s) {
-            vc->advance(std::chrono::milliseconds(250));
+        for (int s = 0; s < 800; ++s) {
+            vc->advance(std::chrono::milliseconds(50));
             klbench::turn(1);
         }
         klbench::frameAfter(page.window, [] {});
