@@ -588,14 +588,22 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
 
 // The device list open while `nodes` nodes answer a poll round, in a process of its own: the
 // frame that shows them all after the round (handed over in slices of the engine's size), a
-// second, identical round, a scroll, clicks on a tile and on the back arrow while further rounds
-// arrive, and memory before, open and after the nodes aged out
-// (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds), against the page
-// open before any node answered. Figures on stdout.
+// second, identical round, a scroll, the rig aged out, then clicks on a tile and on the back
+// arrow while further rounds bring it back, and memory before, open and after the nodes aged
+// out, each time (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds),
+// against the page open before the rig, with the database open and one node come and gone, as
+// in the application. Figures on stdout.
 int deviceListRound(int nodes) {
     ScopedVirtualClock vc;
     const double before = rssMb();
     ProviderContainer container;
+    // The application has opened its database at start, long before a user opens the device
+    // list; so has this process, on a file of its own. Without it the first node's use query
+    // (the engine's patched fixtures) would open it in the middle of the rig's figures.
+    QTemporaryDir dbDir;
+    container.overrideValue(sqlCacheProvider, std::make_shared<SqlCache>(DatabaseOptions{
+                                                  .path = dbDir.filePath("kelvora.db")}));
+    container.read(databaseProvider);
     auto registry = container.read(discoveredNodesProvider);
     klbench::PageWindow page;
     DeviceListServices services;
@@ -609,6 +617,19 @@ int deviceListRound(int nodes) {
     services.pop = [&onPop] {
         if (onPop) onPop();
     };
+    // The replies as the engine hands them over, made beforehand on a thread of their own:
+    // the peer's work, as the engine's worker parses them in the application, so that they
+    // live in its heap and not among the UI thread's, where this process keeps them to the end.
+    std::vector<std::pair<Mac, PollReplyPtr>> replies;
+    std::thread([&] {
+        for (int n = 0; n < nodes; ++n) {
+            kltest::ReplySpec spec;
+            spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
+            spec.ip = QByteArray::fromHex("7F000002");
+            spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
+            replies.emplace_back(spec.mac, rdmNodeReply(spec));
+        }
+    }).join();
     auto* state = new DeviceListPageState(services);
     Times t;
     QElapsedTimer clock;
@@ -617,17 +638,26 @@ int deviceListRound(int nodes) {
     QQuickItem* item = openPage(
         page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
         [&] { return !state->rows().isEmpty(); }, {}, clock, t, "deviceList", 1, &list);
+    // The time the registry's nodes take to age out (30 to 35 s), passed in steps of 50 ms
+    // with the loop turning between them, as the time passes in the application: what a
+    // step's timers free on later turns of the loop (the tiles the list lets go of) is gone
+    // before the collection and the trim that follow them.
+    const auto ageOut = [&] {
+        for (int s = 0; s < 800; ++s) {
+            vc->advance(std::chrono::milliseconds(50));
+            klbench::turn(1);
+        }
+        klbench::frameAfter(page.window, [] {});
+    };
+    // One node answered and aged out before the rig, as on any day the list was open before
+    // one came: what the process's first node brings once and keeps (the patched fixtures'
+    // watch that the use query starts, the code its path runs, the tile's compiled QML) is in
+    // the figure before the rig, and the figure after ageing says what the rig itself kept.
+    registry->handlePollReply(replies[0].first, replies[0].second);
+    vc->advance(DeviceListPageState::kRebuildSpacing);
+    klbench::frameAfter(page.window, [] {});
+    ageOut();
     const double emptyOpen = rssMb();
-    // The replies as the engine hands them over (made beforehand: the peer's work, not the
-    // UI thread's).
-    std::vector<std::pair<Mac, PollReplyPtr>> replies;
-    for (int n = 0; n < nodes; ++n) {
-        kltest::ReplySpec spec;
-        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, quint8(n >> 8), quint8(n & 0xFF)};
-        spec.ip = QByteArray::fromHex("7F000002");
-        spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
-        replies.emplace_back(spec.mac, rdmNodeReply(spec));
-    }
     const auto round = [&] {
         const int slice = int(EngineIsolateController::kEventSlice);
         for (int i = 0; i < nodes; i += slice) {
@@ -689,18 +719,17 @@ int deviceListRound(int nodes) {
     const double unchanged = klbench::frameAfter(page.window, round);
     const double idleFrame = klbench::median(idle);
     scrollSteps(page.window, list, t);
-    const Clicks clicks =
-        clicksWhileRounds(page, container, item, list, replies, *vc, onPush, onPop);
-    // In steps of a quarter of a second with the loop turning between them, as the 40 s pass
-    // in the application: what a step's timers free on later turns of the loop (the tiles the
-    // list lets go of) is gone before the trim that follows them.
-    for (int s = 0; s < 160; ++s) {
-        vc->advance(std::chrono::milliseconds(250));
-        klbench::turn(1);
-    }
-    klbench::frameAfter(page.window, [] {});
+    // The rig ages out with the list open: the user's own sequence, before the clicks below
+    // bring it back.
+    ageOut();
     const double aged = rssMb();
     const bool empty = registry->count() == 0;
+    const Clicks clicks =
+        clicksWhileRounds(page, container, item, list, replies, *vc, onPush, onPop);
+    // The rig of the clicks' rounds ages out too: what the node pages the clicks opened keep
+    // (their code and QML, loaded the first time) is in this figure, not in the one above.
+    ageOut();
+    const double agedAfterClicks = rssMb();
     delete item;
     delete state;
     std::printf("figure round_shown_ms %.3f\n", shown);
@@ -723,7 +752,9 @@ int deviceListRound(int nodes) {
     std::printf("figure rss_open_empty_mb %.3f\n", emptyOpen);
     std::printf("figure rss_after_ageing_vs_open_empty %.3f\n", aged / emptyOpen);
     std::printf("figure rss_after_ageing_over_open_empty_mb %.3f\n", aged - emptyOpen);
-    std::printf("figure aged_out %d\n", empty ? 1 : 0);
+    std::printf("figure rss_after_clicks_ageing_over_open_empty_mb %.3f\n",
+                agedAfterClicks - emptyOpen);
+    std::printf("figure aged_out %d\n", empty && registry->count() == 0 ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }

@@ -735,11 +735,13 @@ void DeviceListPageState::showRows(QVariantList rows) {
     _itemModel->set(items());
     emit rowsChanged();
     // A rig that aged out (or a refresh) took many tiles at once: the script memory their
-    // bindings made is collected, and what that frees goes back with the trim after it.
-    if (before - _rows.size() >= kManyRowsGone) {
-        emit manyRowsGone();
-        giveBackFreedMemorySoon();
-    }
+    // bindings made is collected once the tiles are gone, and what that frees goes back with
+    // the trim after it.
+    if (before - _rows.size() >= kManyRowsGone)
+        _collectTimer = clock().singleShot(kCollectDelay, [this] {
+            emit manyRowsGone();
+            giveBackFreedMemorySoon();
+        });
 }
 
 QVariantList DeviceListPageState::items() const {

@@ -177,6 +177,11 @@ public:
     // So many rows gone in one rebuild that the page collects the script memory of their
     // tiles (manyRowsGone) and the freed memory is given back.
     static constexpr qsizetype kManyRowsGone = 64;
+    // How long after such a rebuild the collection runs: the list destroys the tiles it let go
+    // of on later turns of the loop, and a collection while they stand finds their script
+    // objects still in use, so that what they hold stays until some later collection, long
+    // after the trim.
+    static constexpr auto kCollectDelay = std::chrono::milliseconds(100);
     // The registry's nodes a rebuild takes in one turn of the loop: about 3 ms of work, so
     // a frame fits between two slices. A registry of no more is rebuilt at once.
     static constexpr std::size_t kRebuildSlice = 250;
@@ -251,7 +256,8 @@ signals:
     void progressChanged();
     void consoleChanged();
     void nowChanged();
-    // At least kManyRowsGone rows went in one rebuild; the page collects its script garbage.
+    // At least kManyRowsGone rows went in one rebuild, kCollectDelay ago; the page collects
+    // its script garbage.
     void manyRowsGone();
 
 private:
@@ -288,6 +294,8 @@ private:
     QVariantList _rows;
     KeyedListModel* _itemModel = nullptr;
     Timer _rebuildTimer;
+    // The collection after many rows went (see kCollectDelay).
+    Timer _collectTimer;
     // The rebuild under way (between slices), and its count: a slice queued for a rebuild
     // that was cancelled or replaced finds another count and does nothing.
     std::shared_ptr<DeviceListRowBuilder> _building;
