@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -355,20 +356,26 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
     };
     if (!options.scenes) return outlineOf(*show, patch, rowsInOrder(), fixtures, groups);
     HeapRoomWhileReading room;
-    // The first rows alone: their ids are needed before their scenes can be asked for.
-    std::optional<std::vector<TimelineRowSnapshot>> firstRowsRead;
-    std::vector<std::int64_t> firstIds;
-    if (options.firstRows) {
-        firstRowsRead = rowsInOrder();
-        for (const auto& r : *firstRowsRead)
-            if (int(firstIds.size()) < *options.firstRows) firstIds.push_back(r.localId);
+    // Some rows alone (the first ones, or those the caller does not hold): their ids are needed
+    // before their scenes can be asked for.
+    const bool someRows = options.firstRows || !options.rowsHeld.empty();
+    std::optional<std::vector<TimelineRowSnapshot>> someRowsRead;
+    std::vector<std::int64_t> someIds;
+    if (someRows) {
+        someRowsRead = rowsInOrder();
+        const std::unordered_set<std::int64_t> held(options.rowsHeld.begin(),
+                                                    options.rowsHeld.end());
+        for (const auto& r : *someRowsRead) {
+            if (options.firstRows && int(someIds.size()) >= *options.firstRows) break;
+            if (!held.count(r.localId)) someIds.push_back(r.localId);
+        }
     }
-    auto effectsRead = options.firstRows ? st.effects->getReachableFromRows(firstIds)
-                                         : st.effects->getReachableFromShow(showLocalId);
-    const auto rowSnaps = firstRowsRead ? std::move(*firstRowsRead) : rowsInOrder();
+    auto effectsRead = someRows ? st.effects->getReachableFromRows(someIds)
+                                : st.effects->getReachableFromShow(showLocalId);
+    const auto rowSnaps = someRowsRead ? std::move(*someRowsRead) : rowsInOrder();
     std::unordered_map<std::int64_t, std::vector<TimelineFrameSnapshot>> framesByRow;
-    for (auto& f : onWorker(options.firstRows ? st.frames->getFramesForRows(firstIds)
-                                              : st.frames->getFramesForShow(showLocalId)))
+    for (auto& f : onWorker(someRows ? st.frames->getFramesForRows(someIds)
+                                     : st.frames->getFramesForShow(showLocalId)))
         framesByRow[f.timelineRowLocalId].push_back(std::move(f));
     EffectIndex effects(onWorker(std::move(effectsRead)));
     // Every scene in row order, so that each can be built on its own.
@@ -422,7 +429,7 @@ ShowPtr hydrateStoredShow(const ShowStore& st, const PatchPtr& patch,
         out->defaultFrameTime = std::max(frameTime, out->totalTime);
         ShowDataHelpers::balanceBuffers(*out);
         out->defaultFrameTime = frameTime;
-    } else {
+    } else if (options.rowsHeld.empty()) {
         ShowDataHelpers::balanceBuffers(*out);
     }
     room.end();

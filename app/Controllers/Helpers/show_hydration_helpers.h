@@ -94,6 +94,10 @@ struct HydrateOptions {
     // others come without any, and every row is balanced to the stored total time, as the whole
     // show is. What a page shows before the rest of a long show is read: never edited or played.
     std::optional<int> firstRows;
+    // The rows of these ids come without scenes or looks, and no row is balanced: the caller
+    // holds their scenes already (a page's rows read first) and joins them to the others, then
+    // balances the whole show. Each scene is then read and built once.
+    std::vector<std::int64_t> rowsHeld;
 };
 // What a scene whose stored look no longer reads carries as its errorMessage: it would play
 // as darkness, so the pages that play it say so (see unreadableSceneIn).

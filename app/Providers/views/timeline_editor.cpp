@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kl {
 
@@ -50,6 +51,32 @@ bool rescaleSteps(Effect& e, int durationMs) {
     return true;
 }
 
+// The rows a first read of `rows` rows gave their scenes: the first ones in layout order, as
+// they were read.
+std::vector<std::int64_t> rowsReadFirst(const ShowData& first, int rows) {
+    std::vector<std::int64_t> ids;
+    for (const auto& r : first.timelineRows)
+        if (r && int(ids.size()) < rows) ids.push_back(r->id);
+    return ids;
+}
+
+// The rows read first join the rest as read after them: each row of `rest` that `held` names
+// came without its scenes and takes those of the same row of `first` (the same objects, their
+// padding dropped), and the whole show is balanced as a whole read balances it. The rest's row
+// list stands: it is the later read. UI thread: the first rows' scenes are drawn from here.
+void joinRest(const ShowData& first, const std::vector<std::int64_t>& held, ShowData& rest) {
+    std::unordered_map<std::int64_t, const TimelineRowData*> firstRows;
+    for (const auto& r : first.timelineRows)
+        if (r && std::find(held.begin(), held.end(), r->id) != held.end())
+            firstRows.emplace(r->id, r.get());
+    for (auto& r : rest.timelineRows) {
+        if (!r) continue;
+        const auto it = firstRows.find(r->id);
+        if (it != firstRows.end()) r->frames = it->second->frames;
+    }
+    ShowDataHelpers::balanceBuffers(rest);
+}
+
 } // namespace
 
 TimelineEditorNotifier::TimelineEditorNotifier(ShowStore store, int showId,
@@ -87,6 +114,32 @@ QFuture<TimelineEditorNotifier::Loaded> TimelineEditorNotifier::load() const {
                 if (f->sourcePresetId && !out.presetLooks.count(*f->sourcePresetId))
                     if (auto look = presetLookIn(st, *f->sourcePresetId))
                         out.presetLooks.emplace(*f->sourcePresetId, std::move(*look));
+        return out;
+    });
+}
+
+QFuture<TimelineEditorNotifier::Loaded>
+TimelineEditorNotifier::loadRest(const ShowData& first, std::vector<std::int64_t> held) const {
+    // What the job needs of the first rows is taken here: their scenes are the page's, on this
+    // thread, and the job never touches them.
+    std::set<int> presets;
+    for (const auto& r : first.timelineRows)
+        if (r && std::find(held.begin(), held.end(), r->id) != held.end())
+            for (const auto& f : r->frames)
+                if (f && f->sourcePresetId) presets.insert(*f->sourcePresetId);
+    const ShowStore st = _store;
+    const int id = _showId;
+    return st.reading([st, id, held = std::move(held), presets = std::move(presets)](SqlSession&) {
+        Loaded out;
+        out.show = loadShowIn(st, id, true, {.presetLinks = true, .rowsHeld = held});
+        if (!out.show) return out;
+        auto wanted = presets;
+        for (const auto& r : out.show->timelineRows)
+            for (const auto& f : r->frames)
+                if (f->sourcePresetId) wanted.insert(*f->sourcePresetId);
+        for (const int preset : wanted)
+            if (auto look = presetLookIn(st, preset))
+                out.presetLooks.emplace(preset, std::move(*look));
         return out;
     });
 }
@@ -148,10 +201,17 @@ void TimelineEditorNotifier::readRest() {
 }
 
 void TimelineEditorNotifier::buildWhole(std::shared_ptr<QPromise<void>> done) {
-    _guard.on(load())
-        .then([this, done](Loaded loaded) {
+    // With the first rows in, only the others are read: their scenes join the first rows' own
+    // objects, so no scene is read, decoded and built twice.
+    std::vector<std::int64_t> held =
+        _first ? rowsReadFirst(*_first, _rowsFirst) : std::vector<std::int64_t>{};
+    _guard.on(_first ? loadRest(*_first, held) : load())
+        .then([this, done, held](Loaded loaded) {
             _error.clear();
             _loading = false;
+            // The first rows are held here alone (not by the read): the page lets go of them
+            // with the swap, and their memory with the whole show's.
+            if (_first && loaded.show) joinRest(*_first, held, *loaded.show);
             _first.reset();
             take(std::move(loaded));
             done->finish();

@@ -18,8 +18,9 @@
 //
 // A page may have the rows it shows read first (readRowsFirst, in the turn that built the editor):
 // the editor then reads those rows' scenes alone, offers them as firstRows() while it is still
-// loading, and reads the whole show once the page asks (readRest) or kRestAfter has passed. Only
-// the whole show is ever held, edited, stored or played; firstRows() is for drawing.
+// loading, and reads the other rows once the page asks (readRest) or kRestAfter has passed; the
+// first rows' scenes join them as they are, so that no scene is read or built twice. Only the
+// whole show is ever held, edited, stored or played; firstRows() is for drawing.
 //
 // UI thread only. QML reaches the id-based edits through Q_INVOKABLE; frame objects are
 // passed from C++.
@@ -155,6 +156,10 @@ private:
         std::map<int, ChannelUpdates> presetLooks;
     };
     QFuture<Loaded> load() const;
+    // The show without the scenes of the `held` rows of `first` (the rows read first), with the
+    // looks of every preset a scene comes from, the held rows' too; nothing is balanced: the held
+    // rows' scenes join it on this thread.
+    QFuture<Loaded> loadRest(const ShowData& first, std::vector<std::int64_t> held) const;
     QFuture<ShowPtr> loadFirstRows(int rows) const;
     // The read that build() begins: the first rows when asked for, then the whole show.
     void startBuild(std::shared_ptr<QPromise<void>> done);

@@ -115,6 +115,61 @@ TEST_F(EditorTest, TheRowsAskedForFirstComeAloneAndOnlyTheWholeShowIsHeld) {
     EXPECT_EQ(fresh.totalTime(), 5000);
 }
 
+// The rest of the show joins the rows read first: their scenes are the same objects, read once,
+// laid out again with the whole show, and a scene among them made from a preset keeps its link
+// when it takes the preset's look (the preset's look was read with the rest).
+TEST_F(EditorTest, TheRowsReadFirstJoinTheRestAsTheyWereRead) {
+    const int rowC = db.addRow(2, "C row");
+    for (int i = 0; i < 5; ++i)
+        db.addFrame(rowC, i, QStringLiteral("C%1").arg(i));
+    const int preset = await(db.cache->effectPresetRepo->upsert(
+        EffectPresetSnapshot{.effectLocalId = db.addEffect("P", 55), .name = "P"},
+        WriteSource::server));
+    RawDb(db.path).exec(QStringLiteral("UPDATE drift_timeline_frames SET source_preset_local_id "
+                                       "= %1 WHERE local_id = %2")
+                            .arg(preset)
+                            .arg(frameIds[0]));
+    TimelineEditorNotifier fresh(db.store, db.showId, std::nullopt);
+    auto built = fresh.build();
+    fresh.readRowsFirst(1);
+    ASSERT_TRUE(waitFor([&] { return fresh.firstRows() != nullptr; }));
+    std::vector<const TimelineFrameData*> firstScenes;
+    for (const auto& f : fresh.firstRows()->timelineRows[0]->frames)
+        firstScenes.push_back(f.get());
+    const std::weak_ptr<ShowData> first = fresh.firstRows();
+    fresh.readRest();
+    await(built);
+    ASSERT_TRUE(fresh.hasShow());
+    // What the page drew first goes with the swap, not whenever the read's last trace does.
+    EXPECT_TRUE(first.expired());
+    const auto& rows = fresh.show()->timelineRows;
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0]->frames.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[0]->frames[i].get(), firstScenes[i])
+            << "scene " << i << " of the row read first was read again";
+    std::string names;
+    for (const auto& r : rows) {
+        for (const auto& f : r->frames)
+            names += f->isPlaceholder ? "_" : f->name.toStdString();
+        names += '|';
+    }
+    EXPECT_EQ(names, "ABCD_|_|C0C1C2C3C4|");
+    EXPECT_EQ(rows[0]->frames[4]->duration, 1000);
+    EXPECT_EQ(fresh.totalTime(), 5000);
+
+    auto edited = rows[0]->frames[0]->copy();
+    ASSERT_EQ(edited->sourcePresetId, preset);
+    edited->effect = edited->effect->deepCopy();
+    edited->effect->channelUpdates = {{"Dimmer", 55}};
+    await(fresh.updateFrame(edited));
+    EXPECT_EQ(db.scalar("SELECT source_preset_local_id FROM drift_timeline_frames WHERE "
+                        "local_id = " +
+                        QString::number(frameIds[0]))
+                  .toInt(),
+              preset);
+}
+
 TEST_F(EditorTest, AddFrameShowsAtOnceAndTakesItsStoredIds) {
     auto f = newFrame("N", 77);
     f->effect->fadeFrom = Effect::make(0, "src", "sliders", ChannelUpdates{}, 0);
