@@ -1,7 +1,7 @@
 # Shared widgets and dialogs: colours, text styles, decorations, fonts and icons, the dialog
 # helpers and bottom sheets, the entry pads, the DMX fader, the animation configurator, the
-# fluid slider, the tab bar, the waveform view, the list, the colour palette grid and the
-# migration modal.
+# fluid slider, the tab bar, the waveform view, the list, the colour palette grid, the flat
+# background of wide lines and the migration modal.
 kl_add_module(widgets
   SOURCES
     Views/widgets_registration.h
@@ -76,6 +76,7 @@ qt_add_resources(kl_widgets "widgets_qml"
     Views/KLWhiteFormField.qml
     Views/KLThemedTextField.qml
     Views/KLAppBarTitle.qml
+    Views/KLLineBackground.qml
     Views/assets/images/thumb-fader-colorless.png
     Views/assets/icons/arrow_back.svg
     Views/assets/icons/arrow_drop_down.svg

@@ -8,6 +8,7 @@ kl_add_test(widgets
     Views/Widgets/small_widgets_test.cpp
     Views/Widgets/pads_touch_test.cpp
     Views/Widgets/software_style_test.cpp
+    Views/Widgets/line_background_test.cpp
     Views/qml_test_support.h
     Views/gallery_test.cpp
   DEPS kl_widgets kl_model_show Qt6::Quick Qt6::Qml Qt6::QuickControls2 Qt6::Svg Qt6::Test

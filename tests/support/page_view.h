@@ -9,6 +9,7 @@
 #include "Views/Widgets/software_style_fixes.h"
 #include "support/buttons_worded.h"
 #include "support/qt_wait.h"
+#include "support/wide_ripples.h"
 
 #include <QDir>
 #include <QFont>
@@ -110,9 +111,10 @@ inline void expectClearOfMenuBubble(QQuickWindow& window) {
 }
 
 // Saves the window as a PNG of 1280x720 in the working folder once animations had time to
-// settle.
+// settle, after checking that no wide line of the page keeps the style's ripple.
 inline void grabPage(QQuickWindow& window, const QString& file, int settleMs = 300) {
     waitFor([] { return false; }, settleMs);
+    expectNoWideRipple(window, file);
     const QImage image = window.grabWindow();
     EXPECT_EQ(image.size(), QSize(1280, 720));
     image.save(QDir::current().filePath(file));
@@ -181,9 +183,11 @@ struct PageView {
         host->setParentItem(window.contentItem());
     }
 
-    // Saves the window as a PNG in the working folder once animations had time to settle.
+    // Saves the window as a PNG in the working folder once animations had time to settle, after
+    // checking that no wide line of the page keeps the style's ripple.
     void grab(const QString& file, int settleMs = 400) {
         waitFor([] { return false; }, settleMs);
+        expectNoWideRipple(window, file);
         window.grabWindow().save(QDir::current().filePath(file));
     }
 

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -43,9 +44,27 @@ Rectangle {
             currentIndex: page.pageState.currentTab
             Material.background: KLColors.orange
             Material.accent: "white"
-            TabButton { objectName: "tabAudit"; text: "Audit"; onClicked: page.pageState.selectTab(0) }
-            TabButton { objectName: "tabManual"; text: "Manual Request"; onClicked: page.pageState.selectTab(1) }
-            TabButton { objectName: "tabParams"; text: "Params"; onClicked: page.pageState.selectTab(2) }
+            TabButton {
+                id: tabAudit
+                background: KLLineBackground { control: tabAudit }
+                objectName: "tabAudit"
+                text: "Audit"
+                onClicked: page.pageState.selectTab(0)
+            }
+            TabButton {
+                id: tabManual
+                background: KLLineBackground { control: tabManual }
+                objectName: "tabManual"
+                text: "Manual Request"
+                onClicked: page.pageState.selectTab(1)
+            }
+            TabButton {
+                id: tabParams
+                background: KLLineBackground { control: tabParams }
+                objectName: "tabParams"
+                text: "Params"
+                onClicked: page.pageState.selectTab(2)
+            }
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
 import "../Home"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -36,6 +37,8 @@ Rectangle {
             property bool expanded: false
             width: list.width
             ItemDelegate {
+                id: faqLine
+                background: KLLineBackground { control: faqLine }
                 width: parent.width
                 height: 76
                 onClicked: row.expanded = !row.expanded

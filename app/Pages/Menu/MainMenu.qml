@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Shapes
 import Kelvora 1.0
 import "../Home"
+import "../../Views"
 
 Item {
     id: menu
@@ -67,6 +68,7 @@ Item {
             Repeater {
                 model: menu.menuState.entries
                 delegate: ItemDelegate {
+                    background: KLLineBackground { control: entry }
                     id: entry
                     required property var modelData
                     objectName: "menuEntry-" + modelData.route

@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Page {
     id: page
@@ -73,6 +74,7 @@ Page {
         visible: page.pageState.hasForm
         model: page.pageState.rows
         delegate: CheckDelegate {
+            background: KLLineBackground { control: row }
             id: row
             required property var modelData
             width: ListView.view.width

@@ -70,6 +70,8 @@ Page {
                 Repeater {
                     model: ["Fixtures", "Shows", "Panels"]
                     TabButton {
+                        id: patchTab
+                        background: KLLineBackground { control: patchTab }
                         required property string modelData
                         required property int index
                         text: modelData

@@ -8,6 +8,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../Profiles"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -167,6 +168,8 @@ Rectangle {
                             // lay the field's black item texts on its dark grey popup.
                             popup.background: Rectangle { color: "#eeeeee"; radius: 2 }
                             delegate: MenuItem {
+                                id: deviceLine
+                                background: KLLineBackground { control: deviceLine; onLight: true }
                                 required property int index
                                 required property string modelData
                                 width: ListView.view.width

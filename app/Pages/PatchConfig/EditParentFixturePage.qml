@@ -8,6 +8,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../Profiles"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -187,6 +188,7 @@ Rectangle {
                                 anchors.fill: parent
                                 model: column.st.suggestions
                                 delegate: ItemDelegate {
+                                    background: KLLineBackground { control: suggestion; onLight: true }
                                     id: suggestion
                                     required property string modelData
                                     required property int index

@@ -7,6 +7,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../Profiles"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -99,6 +100,8 @@ Rectangle {
                                 // lay the field's black item texts on its dark grey popup.
                                 popup.background: Rectangle { color: "#eeeeee"; radius: 2 }
                                 delegate: MenuItem {
+                                    id: deviceLine
+                                    background: KLLineBackground { control: deviceLine; onLight: true }
                                     required property int index
                                     required property string modelData
                                     width: ListView.view.width
@@ -153,6 +156,8 @@ Rectangle {
                             objectName: "profileList"
                             model: column.st.profileRows
                             delegate: RadioDelegate {
+                                id: profileLine
+                                background: KLLineBackground { control: profileLine }
                                 required property var modelData
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 12

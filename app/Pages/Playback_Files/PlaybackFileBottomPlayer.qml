@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora 1.0
 import QtQuick.Controls.Material
+import "../../Views"
 
 Rectangle {
     id: bar
@@ -41,6 +42,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ToolButton {
+                id: playerRepeat
+                background: KLLineBackground { control: playerRepeat }
                 objectName: "playerRepeat"
                 Layout.fillWidth: true
                 text: RecordingStyle.repeatGlyph
@@ -51,6 +54,8 @@ Rectangle {
                 onClicked: bar.listState.toggleRepeat()
             }
             ToolButton {
+                id: playerPrevious
+                background: KLLineBackground { control: playerPrevious }
                 objectName: "playerPrevious"
                 Layout.fillWidth: true
                 text: RecordingStyle.previousGlyph
@@ -71,6 +76,8 @@ Rectangle {
                 onClicked: bar.listState.togglePlay()
             }
             ToolButton {
+                id: playerNext
+                background: KLLineBackground { control: playerNext }
                 objectName: "playerNext"
                 Layout.fillWidth: true
                 text: RecordingStyle.nextGlyph

@@ -4,9 +4,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora 1.0
+import "../../Views"
 
 ToolButton {
     id: button
+    // Laid across the player's bar beside its other buttons: a flat tint, not the ripple.
+    background: KLLineBackground { control: button }
     property PlaybackFileUploadState upload: null
     signal pressedUpload
     text: RecordingStyle.uploadGlyph

@@ -5,6 +5,7 @@ import QtQuick.Controls.Material
 import Kelvora 1.0
 import "../Home"
 import "../Help"
+import "../../Views"
 
 Rectangle {
     id: page
@@ -141,6 +142,8 @@ Rectangle {
                         Repeater {
                             model: page.product.manuals || []
                             delegate: ItemDelegate {
+                                id: manualLine
+                                background: KLLineBackground { control: manualLine }
                                 required property var modelData
                                 width: manuals.width
                                 height: 40

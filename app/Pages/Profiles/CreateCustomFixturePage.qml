@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -59,12 +60,18 @@ Rectangle {
                     }
                     onCurrentIndexChanged: page.pageState.setStep(currentIndex)
                     TabButton {
+                        id: generalTab
+                        background: KLLineBackground { control: generalTab }
                         text: "\u270E  General"
                     }
                     TabButton {
+                        id: templatesTab
+                        background: KLLineBackground { control: templatesTab }
                         text: "\u2630  Templates"
                     }
                     TabButton {
+                        id: channelsTab
+                        background: KLLineBackground { control: channelsTab }
                         text: "\u2699  Channels"
                     }
                 }
@@ -118,6 +125,8 @@ Rectangle {
                         Repeater {
                             model: brandField.activeFocus ? page.pageState.brandSuggestions(brandField.text) : []
                             delegate: ItemDelegate {
+                                id: brandLine
+                                background: KLLineBackground { control: brandLine; onLight: true }
                                 required property string modelData
                                 Layout.fillWidth: true
                                 text: modelData

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -59,9 +60,13 @@ Rectangle {
                     }
                     onCurrentIndexChanged: page.pageState.setStep(currentIndex)
                     TabButton {
+                        id: templatesTab
+                        background: KLLineBackground { control: templatesTab }
                         text: "\u2630  Templates"
                     }
                     TabButton {
+                        id: channelsTab
+                        background: KLLineBackground { control: channelsTab }
                         text: "\u2699  Channels"
                     }
                 }

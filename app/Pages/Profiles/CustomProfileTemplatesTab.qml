@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Flickable {
     id: root
@@ -24,6 +25,8 @@ Flickable {
         Repeater {
             model: root.templatesState.templates
             delegate: RadioDelegate {
+                id: templateLine
+                background: KLLineBackground { control: templateLine }
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true

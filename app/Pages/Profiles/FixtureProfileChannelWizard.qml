@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtQuick.Window
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: root
@@ -112,6 +113,8 @@ Rectangle {
                         clip: true
                         model: root.card.suggestionsFor(nameField.text)
                         delegate: ItemDelegate {
+                            id: nameSuggestion
+                            background: KLLineBackground { control: nameSuggestion }
                             required property string modelData
                             width: ListView.view.width
                             text: modelData
@@ -132,6 +135,7 @@ Rectangle {
                 }
             }
             ItemDelegate {
+                background: KLLineBackground { control: segmentsBar }
                 id: segmentsBar
                 objectName: "segmentsBar"
                 visible: root.card.segmentCount > 0

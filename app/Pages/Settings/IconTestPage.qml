@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Rectangle {
     id: page
@@ -27,6 +28,7 @@ Rectangle {
         model: rows
         delegate: Component {
             ItemDelegate {
+                background: KLLineBackground { control: tile }
                 id: tile
                 required property int index
                 readonly property var entry: page.entries[column.first + index]

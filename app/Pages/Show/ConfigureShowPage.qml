@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../Views"
 
 Item {
     id: page
@@ -178,11 +179,7 @@ Item {
                         objectName: "line-" + modelData.kind + "-" + modelData.id
                         width: section.width
                         height: 56
-                        // A flat tint, not the style's ripple: on the software renderer the
-                        // ripple keeps a square image as wide as the line (6 MB a line).
-                        background: Rectangle {
-                            color: line.down ? "#33FFFFFF" : line.hovered ? "#14FFFFFF" : "transparent"
-                        }
+                        background: KLLineBackground { control: line }
                         onClicked: line.modelData.kind === "group"
                                    ? page.pageState.toggleFixtureGroup(line.modelData.id)
                                    : page.pageState.toggleFixture(line.modelData.id)

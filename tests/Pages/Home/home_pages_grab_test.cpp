@@ -11,6 +11,7 @@
 #include "Pages/Home/home_page.h"
 #include "Pages/Menu/main_menu.h"
 #include "Pages/Product/products.h"
+#include "support/wide_ripples.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -99,6 +100,7 @@ struct Grab : ::testing::Test {
             kltest::settle(20);
             if (after) after(w, page);
             kltest::settle(20);
+            kltest::expectNoWideRipple(*w.window, name);
             QImage shot = w.window->grabWindow();
             ASSERT_FALSE(shot.isNull());
             EXPECT_TRUE(shot.save(shotName(name, size)));

@@ -94,6 +94,8 @@ Item {
                 { glyph: "\u2295", lit: page.pageState && page.pageState.hasPanChannel }
             ]
             TabButton {
+                id: interactionTab
+                background: KLLineBackground { control: interactionTab }
                 text: modelData.glyph
                 font.pixelSize: 26
                 Material.foreground: modelData.lit ? "white" : page.darkPurple

@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 ColumnLayout {
     id: body
@@ -24,6 +25,8 @@ ColumnLayout {
         clip: true
         model: body.pageState.channels
         delegate: SwitchDelegate {
+            id: channelLine
+            background: KLLineBackground { control: channelLine }
             required property var modelData
             objectName: "fadeChannel-" + modelData.name
             width: ListView.view.width

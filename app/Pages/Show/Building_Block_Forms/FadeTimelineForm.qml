@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 TimelineFormWrapper {
     id: page
@@ -43,6 +44,8 @@ TimelineFormWrapper {
                 ToolButton { text: "\u2715"; onClicked: options.close() }
             }
             ItemDelegate {
+                id: neighbourOption
+                background: KLLineBackground { control: neighbourOption }
                 objectName: "neighbourOption"
                 Layout.fillWidth: true
                 text: (options.start ? "\u23EE " : "\u23ED ") + (options.tile.neighbourOption || "")
@@ -52,6 +55,8 @@ TimelineFormWrapper {
                 }
             }
             ItemDelegate {
+                id: customValuesOption
+                background: KLLineBackground { control: customValuesOption }
                 objectName: "customValuesOption"
                 Layout.fillWidth: true
                 text: "Use Custom Values"
@@ -61,6 +66,8 @@ TimelineFormWrapper {
                 }
             }
             ItemDelegate {
+                id: customColorOption
+                background: KLLineBackground { control: customColorOption }
                 objectName: "customColorOption"
                 Layout.fillWidth: true
                 text: "Use Custom Color"

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: sheet
@@ -34,6 +35,7 @@ Rectangle {
         Repeater {
             model: sheet.sheetState.rows
             delegate: ItemDelegate {
+                background: KLLineBackground { control: entry }
                 id: entry
                 required property var modelData
                 objectName: modelData.key !== "" ? modelData.key : "add-" + modelData.action

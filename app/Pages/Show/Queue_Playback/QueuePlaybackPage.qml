@@ -1075,6 +1075,7 @@ LockoutShell {
                     bottomPadding: 8
                 }
                 ItemDelegate {
+                    background: KLLineBackground { control: precedenceRow }
                     id: precedenceRow
                     objectName: "drawerPrecedence"
                     width: parent.width - 16
@@ -1112,6 +1113,8 @@ LockoutShell {
                     }
                 }
                 ItemDelegate {
+                    id: blackoutRow
+                    background: KLLineBackground { control: blackoutRow }
                     width: parent.width - 16
                     text: "Blackout"
                     onClicked: page.pageState.blackout(true)
@@ -1172,6 +1175,8 @@ LockoutShell {
                     onToggled: page.pageState.setMidiLearn(checked)
                 }
                 ItemDelegate {
+                    id: midiMappingsRow
+                    background: KLLineBackground { control: midiMappingsRow }
                     objectName: "panel-midi-mappings-tile"
                     width: parent.width - 16
                     visible: page.pageState.midiControlEnabled && editing.item !== null
@@ -1219,6 +1224,8 @@ LockoutShell {
                     onToggled: page.pageState.setSequence(checked)
                 }
                 ItemDelegate {
+                    id: backgroundRow
+                    background: KLLineBackground { control: backgroundRow }
                     objectName: "panel-background-tile"
                     width: parent.width - 16
                     visible: editing.item !== null

@@ -23,6 +23,7 @@ Rectangle {
     Material.theme: Material.Dark
 
     component OptionRow: ItemDelegate {
+        background: KLLineBackground { control: optionRow }
         id: optionRow
         property string subtitle: ""
         property color tone: "white"

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: sheet
@@ -71,6 +72,7 @@ Rectangle {
             Layout.preferredHeight: contentHeight
             ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
+                background: KLLineBackground { control: row }
                 id: row
                 required property var modelData
                 objectName: "pickShow_" + modelData.name

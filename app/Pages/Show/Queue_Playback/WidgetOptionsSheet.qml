@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: sheet
@@ -117,6 +118,8 @@ Rectangle {
             }
         }
         ItemDelegate {
+            id: removeRow
+            background: KLLineBackground { control: removeRow }
             objectName: "widgetOptionsRemove"
             Layout.fillWidth: true
             leftPadding: 16

@@ -147,6 +147,8 @@ Item {
                             return -1
                         }
                         delegate: ItemDelegate {
+                            id: targetLine
+                            background: KLLineBackground { control: targetLine }
                             required property var modelData
                             width: ListView.view ? ListView.view.width : 320
                             text: (modelData.group ? "\u2630  " : "\u25C9  ") + modelData.label

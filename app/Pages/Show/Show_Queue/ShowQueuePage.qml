@@ -7,6 +7,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../../Common"
+import "../../../Views"
 
 Item {
     id: page
@@ -563,6 +564,8 @@ Item {
                 }
             }
             ItemDelegate {
+                id: addShowRow
+                background: KLLineBackground { control: addShowRow }
                 objectName: "newEffectAddShow"
                 width: parent.width
                 text: "\uFF0B  Add Show"
@@ -572,6 +575,8 @@ Item {
                 }
             }
             ItemDelegate {
+                id: addOverrideRow
+                background: KLLineBackground { control: addOverrideRow }
                 objectName: "newEffectAddOverride"
                 width: parent.width
                 text: "\u2726  Add Override"
@@ -613,6 +618,8 @@ Item {
                 }
             }
             ItemDelegate {
+                id: moveRemoveRow
+                background: KLLineBackground { control: moveRemoveRow }
                 objectName: "optionsMoveRemove"
                 width: parent.width
                 text: "\u270E  Move/Remove Items"
@@ -622,6 +629,8 @@ Item {
                 }
             }
             ItemDelegate {
+                id: statusRow
+                background: KLLineBackground { control: statusRow }
                 objectName: "optionsStatus"
                 width: parent.width
                 text: page.pageState.isOnline ? "\u25CE  Online" : "\u2298  Offline"
@@ -647,6 +656,8 @@ Item {
                 }
             }
             ItemDelegate {
+                id: blackoutRow
+                background: KLLineBackground { control: blackoutRow }
                 objectName: "optionsBlackout"
                 width: parent.width
                 text: "\u2620  Blackout All Fixtures"
