@@ -15,7 +15,6 @@
 #include "Pages/Show/configure_show.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -136,25 +135,15 @@ int childRound(const QString& path, int showId) {
 }
 
 // A round in a fresh process of this program.
-std::map<std::string, double> round(const QString& path, int showId) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--round"), path, QString::number(showId)});
-    child.waitForFinished(120000);
-    std::map<std::string, double> out;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const auto eq = line.indexOf('=');
-        if (eq > 0) out[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
-    }
-    return out;
+klbench::Figures round(const QString& path, int showId) {
+    return klbench::figuresOfRound({QStringLiteral("--round"), path, QString::number(showId)});
 }
 
 void BM_ConfigureShowBesideALongShow(benchmark::State& state) {
     static QTemporaryDir dir;
     static const QString full = dir.filePath("full.db"), alone = dir.filePath("alone.db");
     static const int fullId = writePatch(full, true), aloneId = writePatch(alone, false);
-    std::vector<std::map<std::string, double>> big, small;
+    std::vector<klbench::Figures> big, small;
     for (auto _ : state) {
         small.push_back(round(alone, aloneId));
         big.push_back(round(full, fullId));
@@ -169,13 +158,7 @@ void BM_ConfigureShowBesideALongShow(benchmark::State& state) {
         state.SkipWithError("a round gave no figures or never drew the form");
         return;
     }
-    const auto med = [](const std::vector<std::map<std::string, double>>& rounds,
-                        const std::string& k) {
-        std::vector<double> v;
-        for (const auto& r : rounds)
-            v.push_back(r.count(k) ? r.at(k) : 0);
-        return klbench::median(v);
-    };
+    const auto med = klbench::medianOf;
     for (const char* k : {"open_ms", "sections", "rss_peak_mb", "rss_open_mb", "rss_left_mb",
                           "first_open_ms", "first_rss_peak_mb", "first_rss_left_mb"})
         state.counters[k] = med(big, k);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -132,6 +135,30 @@ inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A round in a fresh process of this program, started with `args`: the figures it printed as
+// "name=value" lines on its standard output.
+using Figures = std::map<std::string, double>;
+inline Figures figuresOfRound(const QStringList& args) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(120000);
+    Figures out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const auto eq = line.indexOf('=');
+        if (eq > 0) out[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
+    }
+    return out;
+}
+
+// The median of one figure over rounds (a round without it counts as 0).
+inline double medianOf(const std::vector<Figures>& rounds, const std::string& k) {
+    std::vector<double> v;
+    for (const auto& r : rounds)
+        v.push_back(r.count(k) ? r.at(k) : 0);
+    return median(v);
 }
 
 // The median of one figure over the rounds of a benchmark.

@@ -34,7 +34,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -311,19 +310,10 @@ int childRound(const QString& path, int scenesPerRow, bool controlsFirst) {
 }
 
 // A round in a fresh process of this program.
-std::map<std::string, double> round(const QString& path, int scenesPerRow, bool controlsFirst) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--round"), path, QString::number(scenesPerRow),
-                 controlsFirst ? QStringLiteral("controls") : QStringLiteral("bare")});
-    child.waitForFinished(120000);
-    std::map<std::string, double> out;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const auto eq = line.indexOf('=');
-        if (eq > 0) out[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
-    }
-    return out;
+klbench::Figures round(const QString& path, int scenesPerRow, bool controlsFirst) {
+    return klbench::figuresOfRound(
+        {QStringLiteral("--round"), path, QString::number(scenesPerRow),
+         controlsFirst ? QStringLiteral("controls") : QStringLiteral("bare")});
 }
 
 // The argument is the scenes of each of the 20 rows; the baseline is the same 20 rows of 10
@@ -337,7 +327,7 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
             files[n] = dir.filePath(QStringLiteral("show-%1.db").arg(n));
             Store(files[n], 20, n);
         }
-    std::vector<std::map<std::string, double>> big, small, bigBare, smallBare;
+    std::vector<klbench::Figures> big, small, bigBare, smallBare;
     for (auto _ : state) {
         small.push_back(round(files[10], 10, true));
         big.push_back(round(files[perRow], perRow, true));
@@ -358,13 +348,7 @@ void BM_TimelinePageAsAUserWorksIt(benchmark::State& state) {
         state.SkipWithError("a round gave no figures");
         return;
     }
-    const auto med = [](const std::vector<std::map<std::string, double>>& rounds,
-                        const std::string& k) {
-        std::vector<double> v;
-        for (const auto& r : rounds)
-            v.push_back(r.count(k) ? r.at(k) : 0);
-        return klbench::median(v);
-    };
+    const auto med = klbench::medianOf;
     for (const char* k : {"scenes",
                           "preview",
                           "first_frame_ms",
