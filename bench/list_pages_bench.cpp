@@ -638,16 +638,18 @@ int deviceListRound(int nodes) {
     QQuickItem* item = openPage(
         page.engine, page.window, state, "qrc:/Pages/Devices/DeviceListPage.qml",
         [&] { return !state->rows().isEmpty(); }, {}, clock, t, "deviceList", 1, &list);
-    // The time the registry's nodes take to age out (30 to 35 s), passed in steps of 50 ms
-    // with the loop turning between them, as the time passes in the application: what a
-    // step's timers free on later turns of the loop (the tiles the list lets go of) is gone
-    // before the collection and the trim that follow them.
+    // The time the registry's nodes take to age out (30 to 35 s), passed in steps of 50 ms,
+    // each with a frame of the window's and the loop turning until it is drawn, as the time
+    // passes in the application (where 50 ms holds three frames): the list lets go of the
+    // tiles of rows that went in its next frame, and what a step's timers free on later
+    // turns of the loop is gone before the collection and the trim that follow them. With
+    // the loop turning alone, the clock's 40 s passed in a fraction of a second of the
+    // wall's, often without a frame, and the tiles stood until the figure.
     const auto ageOut = [&] {
         for (int s = 0; s < 800; ++s) {
             vc->advance(std::chrono::milliseconds(50));
-            klbench::turn(1);
+            klbench::frameAfter(page.window, [] {});
         }
-        klbench::frameAfter(page.window, [] {});
     };
     // One node answered and aged out before the rig, as on any day the list was open before
     // one came: what the process's first node brings once and keeps (the patched fixtures'

@@ -10,7 +10,8 @@
 
 namespace kl {
 
-// Trims at once. Any thread.
+// Trims at once. Any thread; the calling thread's cache of freed small blocks (which glibc
+// counts as in use, so that no trim can give their pages back) goes back to the heap first.
 void giveBackFreedMemory();
 
 // Trims once, 300 ms (on kl::clock()) after the last call: what goes on later turns of the

@@ -89,10 +89,30 @@ Rectangle {
     }
 
     // The tiles of a rig that aged out leave their bindings' script objects behind until the
-    // engine collects them; collected at once, their memory goes back with the trim after it.
+    // engine collects them; collected, their memory goes back with the trim after it. The list
+    // lets go of the tiles when it next lays itself out, in the window's next frame, and they
+    // are destroyed on the turn of the loop after it: a collection before then finds them in
+    // use, and what they hold stays until some later collection. So the collection waits for
+    // that frame, however long the window takes to draw one (hidden, or the loop busy).
+    property bool collectAfterFrame: false
     Connections {
         target: page.pageState
-        function onManyRowsGone() { gc() }
+        function onManyRowsGone() {
+            page.collectAfterFrame = true
+            if (page.Window.window)
+                page.Window.window.update()
+        }
+    }
+    Connections {
+        target: page.collectAfterFrame ? page.Window.window : null
+        function onFrameSwapped() {
+            page.collectAfterFrame = false
+            Qt.callLater(page.collectScript)
+        }
+    }
+    function collectScript() {
+        gc()
+        page.pageState.scriptCollected()
     }
 
     ListView {

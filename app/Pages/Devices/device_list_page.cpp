@@ -736,12 +736,14 @@ void DeviceListPageState::showRows(QVariantList rows) {
     emit rowsChanged();
     // A rig that aged out (or a refresh) took many tiles at once: the script memory their
     // bindings made is collected once the tiles are gone, and what that frees goes back with
-    // the trim after it.
+    // the trim after it (scriptCollected).
     if (before - _rows.size() >= kManyRowsGone)
-        _collectTimer = clock().singleShot(kCollectDelay, [this] {
-            emit manyRowsGone();
-            giveBackFreedMemorySoon();
-        });
+        _collectTimer = clock().singleShot(kCollectDelay, [this] { emit manyRowsGone(); });
+}
+
+void DeviceListPageState::scriptCollected() {
+    giveBackFreedMemorySoon();
+    emit scriptMemoryCollected();
 }
 
 QVariantList DeviceListPageState::items() const {

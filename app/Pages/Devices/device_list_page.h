@@ -216,6 +216,8 @@ public:
     // dropped, the engine stopped; after 3 s the engine restarts and polls again. Refused
     // while a firmware update runs.
     Q_INVOKABLE bool refresh();
+    // The page collected its script garbage after manyRowsGone: what that freed goes back.
+    Q_INVOKABLE void scriptCollected();
     Q_INVOKABLE void back();
     Q_INVOKABLE void openNode(const QString& mac);
     Q_INVOKABLE void openBroadcast();
@@ -257,8 +259,10 @@ signals:
     void consoleChanged();
     void nowChanged();
     // At least kManyRowsGone rows went in one rebuild, kCollectDelay ago; the page collects
-    // its script garbage.
+    // its script garbage once the list has let go of their tiles, and says scriptCollected.
     void manyRowsGone();
+    // After scriptCollected: the trim that gives the memory back is under way.
+    void scriptMemoryCollected();
 
 private:
     // The rows rebuilt now, in one piece: what the user just did shows at once.

@@ -21,6 +21,7 @@
 #include "Providers/network/wake_lock_coordinator.h"
 #include "Views/Decorations/kl_colors.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -1066,56 +1067,82 @@ TEST_F(DevicePagesTest, ALargeRoundIsBuiltOverSeveralTurnsAndShownWhole) {
 // A rig that aged out takes its tiles at once, and the list collects their script memory only
 // once the view has destroyed them (on the loop's next turns): a collection while they stand
 // finds their objects still in use, and what they hold stays past the trim that follows.
+// The collection of a rig's script memory waits for the frame in which the list lets go of
+// the tiles (they are destroyed on the turn after it): with the window drawing as the rows go,
+// and with it hidden while they go and shown again later (no frame meanwhile, as a minimised
+// window or a loop busy elsewhere has it).
 TEST_F(DevicePagesTest, ARigThatAgedOutIsCollectedOnceItsTilesAreGone) {
-    auto registry = container->read(discoveredNodesProvider);
-    auto* state = new DeviceListPageState(listServices());
-    kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
-    ASSERT_TRUE(view.page);
-    // The loop as the application's turns it: posted events, the frame that follows a change
-    // (where the view lets go of the tiles of rows that went), and the objects let go of.
-    bool changed = false;
-    QObject::connect(state, &DeviceListPageState::rowsChanged, [&] { changed = true; });
-    const auto turn = [&] {
-        QCoreApplication::processEvents();
-        if (std::exchange(changed, false)) view.window.grabWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    turn();
-    constexpr int kNodes = int(DeviceListPageState::kManyRowsGone) + 6;
-    registry->beginBatch();
-    for (int n = 0; n < kNodes; ++n) {
-        kltest::ReplySpec spec;
-        spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x00, quint8(n)};
-        spec.ip = QByteArray::fromHex("7F000002");
-        spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
-        registry->handlePollReply(spec.mac, kltest::pollReply(spec));
-    }
-    registry->endBatch();
-    vc->advance(DeviceListPageState::kRebuildSpacing);
-    turn();
-    ASSERT_EQ(state->rows().size(), kNodes + 1);
-    std::vector<QPointer<QQuickItem>> tiles;
-    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
-        if (at->objectName().startsWith("node-")) tiles.emplace_back(at);
-        for (QQuickItem* c : at->childItems())
-            collect(c);
-    };
-    collect(view.window.contentItem());
-    ASSERT_FALSE(tiles.empty());
-
-    int standingAtCollection = -1;
-    QObject::connect(state, &DeviceListPageState::manyRowsGone, [&] {
-        standingAtCollection = int(
-            std::count_if(tiles.begin(), tiles.end(), [](const auto& t) { return !t.isNull(); }));
-    });
-    // Time passes in small steps with the loop turning between them, as in the application.
-    for (int step = 0; step < 1200 && standingAtCollection < 0; ++step) {
-        vc->advance(std::chrono::milliseconds(50));
+    for (const bool hiddenWhileAgeing : {false, true}) {
+        SCOPED_TRACE(hiddenWhileAgeing ? "hidden while ageing" : "drawn while ageing");
+        auto registry = container->read(discoveredNodesProvider);
+        auto* state = new DeviceListPageState(listServices());
+        kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+        ASSERT_TRUE(view.page);
+        // The loop as the application's turns it: posted events, the frame that follows a
+        // change (where the view lets go of the tiles of rows that went), and the objects let
+        // go of.
+        bool changed = false;
+        QObject::connect(state, &DeviceListPageState::rowsChanged, [&] { changed = true; });
+        const auto turn = [&] {
+            QCoreApplication::processEvents();
+            if (std::exchange(changed, false) && view.window.isVisible()) view.window.grabWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
         turn();
+        constexpr int kNodes = int(DeviceListPageState::kManyRowsGone) + 6;
+        registry->beginBatch();
+        for (int n = 0; n < kNodes; ++n) {
+            kltest::ReplySpec spec;
+            spec.mac = Mac{0x0A, 0x1B, 0x2C, 0x3D, 0x00, quint8(n)};
+            spec.ip = QByteArray::fromHex("7F000002");
+            spec.shortName = QByteArray("Node ") + QByteArray::number(n + 1);
+            registry->handlePollReply(spec.mac, kltest::pollReply(spec));
+        }
+        registry->endBatch();
+        vc->advance(DeviceListPageState::kRebuildSpacing);
+        turn();
+        ASSERT_EQ(state->rows().size(), kNodes + 1);
+        std::vector<QPointer<QQuickItem>> tiles;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+            if (at->objectName().startsWith("node-")) tiles.emplace_back(at);
+            for (QQuickItem* c : at->childItems())
+                collect(c);
+        };
+        collect(view.window.contentItem());
+        ASSERT_FALSE(tiles.empty());
+
+        bool gone = false;
+        int standingAtCollection = -1;
+        QObject::connect(state, &DeviceListPageState::manyRowsGone, [&] { gone = true; });
+        QObject::connect(state, &DeviceListPageState::scriptMemoryCollected, [&] {
+            standingAtCollection = int(std::count_if(tiles.begin(), tiles.end(),
+                                                     [](const auto& t) { return !t.isNull(); }));
+        });
+        if (hiddenWhileAgeing) view.window.hide();
+        // Time passes in small steps with the loop turning between them, as in the application.
+        for (int step = 0; step < 1200 && !gone; ++step) {
+            vc->advance(std::chrono::milliseconds(50));
+            turn();
+        }
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(registry->count(), 0);
+        EXPECT_EQ(state->rows().size(), 1);
+        for (int step = 0; step < 20; ++step) {
+            vc->advance(std::chrono::milliseconds(50));
+            turn();
+        }
+        if (hiddenWhileAgeing) {
+            EXPECT_EQ(standingAtCollection, -1) << "collected before the list let go of its tiles";
+            view.window.show();
+        }
+        // The window draws its next frame when the platform asks for it, on the wall's time.
+        QElapsedTimer wall;
+        wall.start();
+        while (standingAtCollection < 0 && wall.elapsed() < 20000)
+            turn();
+        EXPECT_EQ(standingAtCollection, 0) << "collected while the tiles stood";
+        delete view.page;
+        view.page = nullptr;
+        delete state;
     }
-    EXPECT_EQ(registry->count(), 0);
-    EXPECT_EQ(state->rows().size(), 1);
-    EXPECT_EQ(standingAtCollection, 0) << "collected while the tiles stood";
-    delete view.page;
-    view.page = nullptr;
 }
