@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <set>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #define KL_GLIBC_HEAP 1
@@ -28,7 +28,8 @@ TEST(MemoryTrim, TheBlocksABurstFreedLastLeaveTheThreadsCache) {
         // A block is cached by its size: an allocation carved from a free block that leaves
         // too little behind takes the whole block, of another size. Only blocks of the size
         // asked for make the burst; the others are put aside.
-        const std::size_t usable = std::max<std::size_t>(32, (bytes + 8 + 15) & ~std::size_t(15)) - 8;
+        const std::size_t usable =
+            std::max<std::size_t>(32, (bytes + 8 + 15) & ~std::size_t(15)) - 8;
         std::vector<void*> aside;
         const auto ofTheSize = [&] {
             for (;;) {
