@@ -17,7 +17,7 @@ namespace {
 // thread's (seven of each of 64 sizes, up to 1,032 bytes) and counts them as in use, so a
 // trim cannot hand back the pages they sit on. After a burst, those are the burst's last
 // blocks, spread over as many pages as there are blocks: measured after a rig of 1,000
-// nodes aged out, more than a megabyte of the UI thread's heap. The cache has no call to
+// nodes aged out, nearly a megabyte of the UI thread's heap. The cache has no call to
 // empty it; what does is taking its blocks (an allocation of its size takes a cached block
 // first), putting fresh ones in their place (carved side by side from what the heap has
 // free), and freeing the taken ones once the cache is full, so that they go back to the

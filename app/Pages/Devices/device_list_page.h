@@ -177,10 +177,10 @@ public:
     // So many rows gone in one rebuild that the page collects the script memory of their
     // tiles (manyRowsGone) and the freed memory is given back.
     static constexpr qsizetype kManyRowsGone = 64;
-    // How long after such a rebuild the collection runs: the list destroys the tiles it let go
-    // of on later turns of the loop, and a collection while they stand finds their script
-    // objects still in use, so that what they hold stays until some later collection, long
-    // after the trim.
+    // How long after such a rebuild the page is told (manyRowsGone); it collects after the
+    // window's next frame, in which the list lets go of the tiles, which are destroyed on the
+    // turn after it. A collection while they stand finds their script objects still in use,
+    // so that what they hold stays until some later collection, long after the trim.
     static constexpr auto kCollectDelay = std::chrono::milliseconds(100);
     // The registry's nodes a rebuild takes in one turn of the loop: about 3 ms of work, so
     // a frame fits between two slices. A registry of no more is rebuilt at once.
