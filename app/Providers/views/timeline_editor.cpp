@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -49,6 +50,19 @@ bool rescaleSteps(Effect& e, int durationMs) {
     for (auto& c : *e.sequenceList)
         if (c) c->duration = int(c->duration * scale);
     return true;
+}
+
+// The looks of every preset a scene of `show` comes from, and of the presets in `more`.
+std::map<int, ChannelUpdates> presetLooksOf(const ShowStore& st, const ShowData& show,
+                                            std::set<int> more = {}) {
+    for (const auto& r : show.timelineRows)
+        if (r)
+            for (const auto& f : r->frames)
+                if (f && f->sourcePresetId) more.insert(*f->sourcePresetId);
+    std::map<int, ChannelUpdates> looks;
+    for (const int preset : more)
+        if (auto look = presetLookIn(st, preset)) looks.emplace(preset, std::move(*look));
+    return looks;
 }
 
 // The rows a first read of `rows` rows gave their scenes: the first ones in layout order, as
@@ -108,12 +122,7 @@ QFuture<TimelineEditorNotifier::Loaded> TimelineEditorNotifier::load() const {
     return st.reading([st, id](SqlSession&) {
         Loaded out;
         out.show = loadShowIn(st, id, true, {.presetLinks = true});
-        if (!out.show) return out;
-        for (const auto& r : out.show->timelineRows)
-            for (const auto& f : r->frames)
-                if (f->sourcePresetId && !out.presetLooks.count(*f->sourcePresetId))
-                    if (auto look = presetLookIn(st, *f->sourcePresetId))
-                        out.presetLooks.emplace(*f->sourcePresetId, std::move(*look));
+        if (out.show) out.presetLooks = presetLooksOf(st, *out.show);
         return out;
     });
 }
@@ -132,14 +141,7 @@ TimelineEditorNotifier::loadRest(const ShowData& first, std::vector<std::int64_t
     return st.reading([st, id, held = std::move(held), presets = std::move(presets)](SqlSession&) {
         Loaded out;
         out.show = loadShowIn(st, id, true, {.presetLinks = true, .rowsHeld = held});
-        if (!out.show) return out;
-        auto wanted = presets;
-        for (const auto& r : out.show->timelineRows)
-            for (const auto& f : r->frames)
-                if (f->sourcePresetId) wanted.insert(*f->sourcePresetId);
-        for (const int preset : wanted)
-            if (auto look = presetLookIn(st, preset))
-                out.presetLooks.emplace(preset, std::move(*look));
+        if (out.show) out.presetLooks = presetLooksOf(st, *out.show, presets);
         return out;
     });
 }
