@@ -862,3 +862,30 @@ TEST(SessionStoreFile, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough) {
     EXPECT_EQ(f.readAll(), "theirs");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.json")));
 }
+
+// A start saves the session it restored, unchanged: the file is left as it is. A changed
+// session, or the same bytes in a file others may read, is written anew, owner-only.
+TEST(SessionStoreFile, TheSameSessionIsNotWrittenAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cloud_session.json");
+    const QByteArray native = QFile::encodeName(path);
+    StoredSession s;
+    s.uid = "u1";
+    s.refreshToken = "refresh-1";
+    ASSERT_TRUE(SessionStore(path).save(s));
+    struct stat first {
+    }, st{};
+    ASSERT_EQ(::stat(native.constData(), &first), 0);
+    ASSERT_TRUE(SessionStore(path).save(s));
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_ino, first.st_ino) << "the unchanged session was written again";
+
+    ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+    ASSERT_TRUE(SessionStore(path).save(s));
+    ASSERT_EQ(::stat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    s.refreshToken = "refresh-2";
+    ASSERT_TRUE(SessionStore(path).save(s));
+    EXPECT_EQ(SessionStore(path).load()->refreshToken, "refresh-2");
+}

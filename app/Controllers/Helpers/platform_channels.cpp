@@ -22,28 +22,45 @@ QString pluginChannel(const QString& plugin) {
     return QStringLiteral("plugins.kelvora/") + plugin;
 }
 
+namespace {
+// One call's promise. A reply dropped without an answer (the engine went while the call was
+// pending, as a token refresh is when the window closes) settles the call with an error. Left
+// to itself, Qt 6.4 cancels a promise destroyed unfinished, and an onFailed continuation on
+// such a future reads the result that is not there and crashes the process.
+struct PendingCall {
+    QPromise<QVariant> promise;
+    PendingCall() { promise.start(); }
+    ~PendingCall() {
+        if (promise.future().isFinished()) return;
+        fail(QStringLiteral("no_answer"),
+             QStringLiteral("The platform call ended without an answer"));
+    }
+    void fail(const QString& code, const QString& message) {
+        promise.setException(std::make_exception_ptr(PlatformError(code, message)));
+        promise.finish();
+    }
+};
+} // namespace
+
 QFuture<QVariant> invokePlatform(const QString& channel, const QString& method,
                                  const QVariant& arguments) {
-    auto promise = std::make_shared<QPromise<QVariant>>();
-    promise->start();
-    auto future = promise->future();
+    auto call = std::make_shared<PendingCall>();
+    auto future = call->promise.future();
     auto* m = platformMessenger();
     if (!m) {
-        promise->setException(std::make_exception_ptr(
-            PlatformError(QStringLiteral("no_engine"), QStringLiteral("No platform channels"))));
-        promise->finish();
+        call->fail(QStringLiteral("no_engine"), QStringLiteral("No platform channels"));
         return future;
     }
-    m->invokeMethod(channel, method, arguments, [promise](const engine::MethodResult& r) {
+    m->invokeMethod(channel, method, arguments, [call](const engine::MethodResult& r) {
         if (r.ok()) {
-            promise->addResult(r.value);
+            call->promise.addResult(r.value);
+            call->promise.finish();
         } else {
-            const QString code = r.kind == engine::MethodResult::Kind::notImplemented
-                                     ? QStringLiteral("not_implemented")
-                                     : r.code;
-            promise->setException(std::make_exception_ptr(PlatformError(code, r.message)));
+            call->fail(r.kind == engine::MethodResult::Kind::notImplemented
+                           ? QStringLiteral("not_implemented")
+                           : r.code,
+                       r.message);
         }
-        promise->finish();
     });
     return future;
 }

@@ -19,7 +19,8 @@ void setPlatformMessenger(engine::BinaryMessenger* messenger);
 QString pluginChannel(const QString& plugin);
 
 // A method call as a future: the value on success; an exception of type PlatformError on an
-// error or a missing handler.
+// error, a missing handler ("not_implemented") or a reply dropped unanswered ("no_answer": the
+// engine went with the call pending).
 struct PlatformError : std::runtime_error {
     PlatformError(QString code, QString message)
         : std::runtime_error(message.toStdString()), code(std::move(code)),

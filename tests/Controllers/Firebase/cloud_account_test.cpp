@@ -87,6 +87,26 @@ TEST_F(CloudAppTest, SignUpSignInRestartAndSignOut) {
     ASSERT_TRUE(afterSignOutRun && *afterSignOutRun);
 }
 
+// The window closes while a sign-in is still on the wire: the host goes with the call unanswered.
+// The call ends as an error the caller can read; before, Qt's cancelled promise crashed the
+// process in the failure handler on the way out.
+TEST_F(CloudAppTest, ACallTheHostDropsUnansweredEndsAsAnError) {
+    ASSERT_FALSE(cloud().signUp("cy@example.com", kPassword).isEmpty());
+    ASSERT_TRUE(cloud().hangNext("/identitytoolkit"));
+    auto signIn = controller->auth().signInWithEmailAndPassword("cy@example.com", kPassword);
+    ASSERT_TRUE(drive([&] { return countRequests(cloud(), "/identitytoolkit") > 0; }));
+    ASSERT_FALSE(signIn.isFinished());
+    stopHost();
+    ASSERT_TRUE(signIn.isFinished());
+    try {
+        signIn.waitForFinished();
+        ADD_FAILURE() << "the dropped sign-in gave a user";
+    } catch (const FirebaseAuthException& e) {
+        EXPECT_EQ(e.code, "no_answer");
+    }
+    startHost();
+}
+
 TEST_F(CloudAppTest, ServiceErrorsBecomeTheirTexts) {
     ASSERT_FALSE(cloud().signUp("bo@example.com", kPassword).isEmpty());
     struct Case {

@@ -362,6 +362,46 @@ TEST(Preferences, ItSavesOnTheNextTurnAndTakesInWhatAnotherWriterChanged) {
     EXPECT_FALSE(p.contains("cloud/b/c"));
 }
 
+// A start states values the file already holds (the user's id, a flag set on an earlier run)
+// and removes keys it does not hold: the file is not written again. Once another writer changed the
+// file, the same call writes.
+TEST(Preferences, AValueTheFileHoldsIsNotWrittenAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    StoreAt at(path);
+    auto& p = preferences();
+    p.setValue("userId", "u1");
+    p.setValue("shown", true);
+    ASSERT_TRUE(p.sync());
+    // Read back as another run reads it: "shown" is the text "true" now.
+    kl::setPreferencesPath(path);
+    auto& again = preferences();
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    again.setValue("userId", "u1");
+    again.setValue("shown", true);
+    again.remove("never-set");
+    QCoreApplication::sendPostedEvents(&again);
+    ASSERT_TRUE(again.sync());
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(again.value("shown").typeId(), QMetaType::Bool);
+
+    QSettings(path, QSettings::IniFormat).setValue("userId", "u2");
+    again.setValue("userId", "u1");
+    ASSERT_TRUE(again.sync());
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("userId").toString(), "u1");
+    again.setValue("userId", "u3");
+    ASSERT_TRUE(again.sync());
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("userId").toString(), "u3");
+    // A key another writer added since is removed, though this store never saw it.
+    QSettings(path, QSettings::IniFormat).setValue("lock/code", "x");
+    again.remove("lock");
+    ASSERT_TRUE(again.sync());
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("lock/code"));
+}
+
 // A link in place of the file (to another file, to nothing) is replaced by the file: the
 // link's target is never written through, nor made where it is missing.
 TEST(Preferences, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough) {
