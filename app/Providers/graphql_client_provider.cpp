@@ -24,7 +24,9 @@ GraphqlClientNotifier::GraphqlClientNotifier(Parts parts, QObject* parent)
 GraphqlClientNotifier::~GraphqlClientNotifier() {
     cleanup();
     for (auto& p : _waiting) {
-        p->addResult(nullptr);
+        // An empty pointer, not nullptr: addResult(nullptr) takes the overload for a pointer to a
+        // result, stores none, and the reader of the future crashes.
+        p->addResult(GraphqlClientPtr());
         p->finish();
     }
 }

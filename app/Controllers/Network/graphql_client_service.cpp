@@ -183,7 +183,9 @@ QFuture<GraphqlClientPtr> GraphQLClientService::init(bool forceRefresh) {
     if (!_hasUser || !_hasUser()) {
         Logs::debug.print("No Firebase user \u2014 client is null", serviceLog());
         setClient(nullptr);
-        promise->addResult(nullptr);
+        // An empty pointer, not nullptr: addResult(nullptr) takes the overload for a pointer to a
+        // result, stores none, and the reader of the future crashes.
+        promise->addResult(GraphqlClientPtr());
         promise->finish();
         return future;
     }
@@ -191,7 +193,7 @@ QFuture<GraphqlClientPtr> GraphQLClientService::init(bool forceRefresh) {
         if (!token || token->isEmpty()) {
             Logs::warn.print("Token is null \u2014 client is null", serviceLog());
             setClient(nullptr);
-            promise->addResult(nullptr);
+            promise->addResult(GraphqlClientPtr());
             promise->finish();
             return;
         }

@@ -107,6 +107,39 @@ TEST_F(CloudAppTest, ACallTheHostDropsUnansweredEndsAsAnError) {
     startHost();
 }
 
+// No client can be had: no user, or the client's build still waits on the token when the app
+// closes. Each wait ends with an empty client, which a reader can take (an empty result once
+// crashed the reader).
+TEST_F(CloudAppTest, EveryWaitForAGraphqlClientEndsWithOneOrNone) {
+    GraphQLClientService signedOut(
+        QUrl(cloud().graphqlUrl()),
+        [](bool) { return QtFuture::makeReadyFuture(std::optional<QString>()); },
+        [] { return false; }, {});
+    auto none = signedOut.init();
+    ASSERT_TRUE(none.isFinished());
+    EXPECT_EQ(none.result(), nullptr);
+
+    // The next run restores the session without a token and asks for one, which never comes.
+    ErrorSink errors;
+    auto up = await(controller->emailSignUp("fay@example.com", kPassword, errors.fn()));
+    ASSERT_TRUE(up && *up);
+    ASSERT_TRUE(cloud().hangNext("/securetoken", -1));
+    restart();
+    container->overrideValue(databaseControllerInstanceProvider,
+                             std::make_shared<DatabaseController>());
+    auto holder = container->read(graphqlClientProvider);
+    ASSERT_TRUE(drive([&] { return holder->loading(); }));
+    auto had = holder->ready().then([](GraphqlClientPtr c) { return c != nullptr; });
+    ASSERT_TRUE(drive([&] { return countRequests(cloud(), "/securetoken") > 0; }));
+    EXPECT_FALSE(had.isFinished());
+    holder.reset();
+    stopHost();
+    ASSERT_TRUE(had.isFinished());
+    EXPECT_FALSE(had.result());
+    ASSERT_TRUE(cloud().admin("DELETE", "/__admin/faults").status == 200);
+    startHost();
+}
+
 TEST_F(CloudAppTest, ServiceErrorsBecomeTheirTexts) {
     ASSERT_FALSE(cloud().signUp("bo@example.com", kPassword).isEmpty());
     struct Case {

@@ -55,7 +55,9 @@ QFuture<std::shared_ptr<HttpGraphqlClient>> DatabaseController::buildClient(bool
     auto future = promise->future();
     FirebaseController* controller = _firebase;
     if (!controller || !_online || !controller->getUser()) {
-        promise->addResult(nullptr);
+        // An empty pointer, not nullptr: addResult(nullptr) takes the overload for a pointer to a
+        // result, stores none, and the reader of the future crashes.
+        promise->addResult(std::shared_ptr<HttpGraphqlClient>());
         promise->finish();
         return future;
     }
