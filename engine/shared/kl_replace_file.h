@@ -49,13 +49,26 @@ inline bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+inline bool holdsExactly(const QString& path, const QByteArray& bytes, mode_t mode) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 07777) != mode || st.st_size != bytes.size())
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
+}
+
 } // namespace replace_file_detail
 
 // Replaces the file at path with bytes, its rights exactly mode; false (with *error set) when
-// path was left as it was.
+// path was left as it was. A file that already is exactly that (a regular file, not a link,
+// with those rights and bytes) is left as it stands: a start saves the session and the
+// preferences it read, mostly unchanged, and each write flushes the file and its folder on the
+// caller's thread, which takes long while the disk is busy.
 inline bool replaceFileWith(const QString& path, const QByteArray& bytes, mode_t mode,
                             QString* error = nullptr) {
     namespace d = replace_file_detail;
+    if (d::holdsExactly(path, bytes, mode)) return true;
     auto fail = [&](int err, const char* step) {
         if (error) *error = d::reason(err) + QStringLiteral(" (") + QLatin1String(step) + u')';
         return false;

@@ -15,18 +15,6 @@ Q_LOGGING_CATEGORY(lcSession, "kelvora.cloud.session")
 
 namespace kl::host::cloud {
 
-namespace {
-// The file at path is a regular file (not a link), readable by its owner alone, with these bytes.
-bool holdsExactly(const QString& path, const QByteArray& bytes) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & 077) != 0 || st.st_size != bytes.size())
-        return false;
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
-}
-} // namespace
-
 SessionStore::SessionStore(QString path) : _path(std::move(path)) {}
 
 QString SessionStore::path() const {
@@ -79,10 +67,6 @@ bool SessionStore::save(const StoredSession& s) const {
     o[QStringLiteral("emailVerified")] = s.emailVerified;
     o[QStringLiteral("refreshToken")] = s.refreshToken;
     const QByteArray data = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    // Every signed-in start restores the session and saves it again unchanged; a file that
-    // already holds exactly these bytes, owner-only, is left as it is. A save flushes the file
-    // and its folder and runs on the UI thread, before the first frame.
-    if (holdsExactly(file, data)) return true;
 
     // Made 0600 from its first byte; a link in place of the file is replaced, never written
     // through, as the preferences are.

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUtf8StringView>
-#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,17 +355,6 @@ void PreferenceStore::setValue(const QString& key, const QVariant& value) {
     const QString k = normalKey(key);
     if (k.isEmpty()) return;
     std::lock_guard lock(_mutex);
-    // A value the file already holds, in a file nobody changed since, is not saved again: every
-    // signed-in start states the user's id once more, and each save flushes and renames the file
-    // on the caller's thread, before the first frame. The value itself is taken (a bool for the
-    // text "true" it was read as).
-    if (const auto it = _values.constFind(k); it != _values.cend() && !_unreadable && !_notText &&
-                                              valueText(it.value()) == valueText(value) &&
-                                              stampLocked() == _stamp) {
-        _values.insert(k, value);
-        if (_setSinceSave.contains(k)) _setSinceSave.insert(k, value);
-        return;
-    }
     _values.insert(k, value);
     _setSinceSave.insert(k, value);
     changedLocked();
@@ -375,13 +363,6 @@ void PreferenceStore::setValue(const QString& key, const QVariant& value) {
 void PreferenceStore::remove(const QString& key) {
     const QString k = normalKey(key);
     std::lock_guard lock(_mutex);
-    // Removing what is not there, from a file nobody changed since, saves nothing (each start
-    // clears the lock-out's keys, which are seldom set).
-    if (!_unreadable && !_notText && stampLocked() == _stamp &&
-        std::none_of(_values.keyBegin(), _values.keyEnd(), [&k](const QString& each) {
-            return k.isEmpty() || each == k || isUnder(each, k);
-        }))
-        return;
     if (k.isEmpty()) {
         for (const QString& each : _values.keys())
             _removedSinceSave.insert(each);

@@ -363,8 +363,8 @@ TEST(Preferences, ItSavesOnTheNextTurnAndTakesInWhatAnotherWriterChanged) {
 }
 
 // A start states values the file already holds (the user's id, a flag set on an earlier run)
-// and removes keys it does not hold: the file is not written again. Once another writer changed the
-// file, the same call writes.
+// and removes keys it does not hold: the file is not written again. Once another writer changed
+// the file, the same call writes.
 TEST(Preferences, AValueTheFileHoldsIsNotWrittenAgain) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.ini");
