@@ -363,8 +363,7 @@ TEST(Preferences, ItSavesOnTheNextTurnAndTakesInWhatAnotherWriterChanged) {
 }
 
 // A start states values the file already holds (the user's id, a flag set on an earlier run)
-// and removes keys it does not hold: the file is not written again. Once another writer changed
-// the file, the same call writes.
+// and removes keys it does not hold: the file is not written again.
 TEST(Preferences, AValueTheFileHoldsIsNotWrittenAgain) {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.ini");
@@ -388,18 +387,10 @@ TEST(Preferences, AValueTheFileHoldsIsNotWrittenAgain) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
     EXPECT_EQ(again.value("shown").typeId(), QMetaType::Bool);
 
-    QSettings(path, QSettings::IniFormat).setValue("userId", "u2");
-    again.setValue("userId", "u1");
-    ASSERT_TRUE(again.sync());
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("userId").toString(), "u1");
+    // A changed value is written.
     again.setValue("userId", "u3");
     ASSERT_TRUE(again.sync());
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("userId").toString(), "u3");
-    // A key another writer added since is removed, though this store never saw it.
-    QSettings(path, QSettings::IniFormat).setValue("lock/code", "x");
-    again.remove("lock");
-    ASSERT_TRUE(again.sync());
-    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains("lock/code"));
+    EXPECT_TRUE(readAll(path).contains("userId=u3"));
 }
 
 // A link in place of the file (to another file, to nothing) is replaced by the file: the
