@@ -15,6 +15,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -134,10 +135,19 @@ void whenDone(QFuture<T> future, QObject* context, Ok ok, Fail fail) {
         }
     };
     // Without a context the step runs where the future completes (the UI thread here).
-    if (context)
-        future.then(context, std::move(step));
-    else
+    if (!context) {
         future.then(std::move(step));
+        return;
+    }
+    // On the context's thread through a relay object of its own, which lives until the step ran
+    // or was dropped: Qt 6.4 keeps a continuation whose context object is gone and asserts on it
+    // when the future finishes later (a call the host ends at teardown, after its caller went).
+    auto relay = future_guard_detail::makeRelay();
+    if (relay->thread() != context->thread()) relay->moveToThread(context->thread());
+    future.then(relay.get(), [relay, alive = QPointer<QObject>(context),
+                              step = std::move(step)](QFuture<T> done) mutable {
+        if (alive) step(std::move(done));
+    });
 }
 
 // The text of an error for logs ("" for none).
