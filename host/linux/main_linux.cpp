@@ -8,8 +8,10 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <functional>
 #include <sys/socket.h>
@@ -52,9 +54,32 @@ bool watchStopSignals(QObject* context, std::function<void()> onStop) {
         sigaction(s, &sa, nullptr);
     return true;
 }
+
+// The application library, with the libraries it brings (SQLite, Bluetooth, SVG), loaded on
+// a thread of its own while the toolkit connects to the display: they are the largest part of
+// what this program loads beyond the toolkit's own window, and the engine's load of the library
+// then finds it loaded. Only libraries that register no start-up code with the toolkit may load
+// there (such code runs at once, on the loading thread, once the application object exists): the
+// Quick Controls libraries, which do, come with the program itself (CMakeLists.txt). The path is
+// the one the engine loads: the project's relative path in the executable's folder. The handle
+// stays open; the engine never unloads the library either. A library that does not load is left
+// to the engine, which says why.
+std::jthread preloadApplicationLibrary(const kl::EngineProject& project) {
+    char exe[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return {};
+    std::string path(exe, static_cast<std::size_t>(n));
+    path.erase(path.rfind('/') + 1);
+    for (const wchar_t c : project.applicationLibraryPath)
+        path += c == L'\\' ? '/' : static_cast<char>(c);
+    return std::jthread([path = std::move(path)] { (void)::dlopen(path.c_str(), RTLD_LAZY); });
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    kl::EngineProject project = kl::EngineProject::FromRoot(L"data");
+    // Joined before the engine loads it, on the only way there.
+    std::jthread appLibrary = preloadApplicationLibrary(project);
     // fontconfig reads its configuration and its caches of the installed fonts on first use,
     // which is the application's font loading, after the toolkit's and the application's own
     // start. Begun here on a thread of its own, it runs beside them. Its set-up is thread-safe:
@@ -82,7 +107,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        kl::EngineProject project = kl::EngineProject::FromRoot(L"data");
+        if (appLibrary.joinable()) appLibrary.join();
         project.entryPointArguments = std::move(arguments);
         EngineWindow window(std::move(project));
         if (!window.OpenWindow(QStringLiteral("Kelvora"), 10, 10, 1280, 720)) {
