@@ -3156,6 +3156,27 @@ TEST_F(PanelPageTest, AChangedShowButtonReachesItsRunningShowAndARefusedSaveLose
     EXPECT_EQ(slot(1, 11), 90) << "the running show still holds its end";
 }
 
+// The page closed while a show button's change is being saved: the change is stored, and the
+// future its caller holds ends (with the step the page would have run dropped) instead of
+// staying open for good.
+TEST_F(PanelPageTest, APageClosedWhileAShowButtonSavesEndsTheSavesFuture) {
+    const int intro = addShowButton("Intro", storeShow("Intro", 90, 500), "Shows");
+    open();
+    QueuePlaybackPanelItem item;
+    for (const auto& c : page->panel()->panelItems)
+        if (c->id == intro) item = *c;
+    ASSERT_EQ(item.id, intro);
+    auto saving = page->updateShowItem(item, {.endHold = true});
+    page.reset();
+    ASSERT_TRUE(kltest::waitFor([&] { return saving.isFinished(); }))
+        << "the save's future never ended";
+    EXPECT_THROW(saving.result(), std::exception);
+    ASSERT_TRUE(kltest::waitFor([&] {
+        auto row = kltest::await(db.cache->queuePlaybackPanelItemRepo->getById(intro));
+        return row && EffectsPanelUIData::fromStoredText(row->iconDataJson).endHold;
+    }));
+}
+
 // What a list row shows, from the cue's kind and live level alone.
 TEST(ListRow, ReadoutFillAndForegroundFollowTheLevel) {
     struct Case {

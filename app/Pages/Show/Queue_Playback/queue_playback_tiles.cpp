@@ -661,32 +661,36 @@ QueuePlaybackState::updateShowItem(const QueuePlaybackPanelItem& item, const Sho
     if (u.showId) next.showId = *u.showId;
     const bool wasPlaying = showPlaying(item.id);
     QPointer<QueuePlaybackState> self = this;
-    return saveItem(next).then(this, [self, next, wasPlaying](bool saved) {
-        if (!saved) return std::optional<QueuePlaybackPanelItem>();
-        if (self && !self->_disposed && self->_onPanelPage && wasPlaying && self->_player) {
-            // The running show takes the new settings at once; a gone show keeps the player's
-            // last step length.
-            const auto ui = next.iconData;
-            auto apply = [self, ui](std::optional<int> stepMs) {
-                if (!self || !self->_player) return;
-                self->_player->setPlayMode(playModeOf(ui.playMode), ui.stepJump, stepMs);
-                self->_player->setHoldAtEnd(ui.endHold);
-            };
-            if (ui.stepMs || !next.showId) {
-                apply(ui.stepMs);
-            } else {
-                const ShowStore store = ShowStore::of(*self->_container.read(databaseProvider));
-                self->_guard
-                    .on(store.reading([store, id = *next.showId](SqlSession&) {
-                        return onWorker(store.shows->getById(id));
-                    }))
-                    .then([apply](const std::optional<ShowSnapshot>& show) {
-                        apply(show ? std::optional<int>(show->defaultFrameTime) : std::nullopt);
-                    });
+    // Through the guard: a page gone before the save ends drops the step (a context-bound
+    // continuation whose context is gone asserts in the toolkit, or never ends its future).
+    return _guard.on(saveItem(next))
+        .then([self, next, wasPlaying](bool saved) {
+            if (!saved) return std::optional<QueuePlaybackPanelItem>();
+            if (self && !self->_disposed && self->_onPanelPage && wasPlaying && self->_player) {
+                // The running show takes the new settings at once; a gone show keeps the player's
+                // last step length.
+                const auto ui = next.iconData;
+                auto apply = [self, ui](std::optional<int> stepMs) {
+                    if (!self || !self->_player) return;
+                    self->_player->setPlayMode(playModeOf(ui.playMode), ui.stepJump, stepMs);
+                    self->_player->setHoldAtEnd(ui.endHold);
+                };
+                if (ui.stepMs || !next.showId) {
+                    apply(ui.stepMs);
+                } else {
+                    const ShowStore store = ShowStore::of(*self->_container.read(databaseProvider));
+                    self->_guard
+                        .on(store.reading([store, id = *next.showId](SqlSession&) {
+                            return onWorker(store.shows->getById(id));
+                        }))
+                        .then([apply](const std::optional<ShowSnapshot>& show) {
+                            apply(show ? std::optional<int>(show->defaultFrameTime) : std::nullopt);
+                        });
+                }
             }
-        }
-        return std::optional<QueuePlaybackPanelItem>(next);
-    });
+            return std::optional<QueuePlaybackPanelItem>(next);
+        })
+        .future();
 }
 
 } // namespace kl
