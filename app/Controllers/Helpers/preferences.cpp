@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUtf8StringView>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,17 +304,26 @@ bool PreferenceStore::saveLocked(QString& why) {
         why = _error;
         return false;
     }
-    const QString folder = QFileInfo(_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        why = QStringLiteral("cannot make the folder %1").arg(folder);
-        return false;
-    }
-    keepFolderPrivate(folder);
-    // A link in place of the file is replaced by the file, as the session's writer does: the
-    // link's target (another user's file, a missing one) is never written through.
-    if (!replaceFileWith(_path, iniText(_values), S_IRUSR | S_IWUSR, &why)) {
-        why = QStringLiteral("%1 (%2)").arg(why, _path);
-        return false;
+    // No file holds no settings. A store left with nothing to keep where nothing is at the path
+    // (a first start removing keys it never had) makes no empty file: that save would wait for
+    // the disk twice, on the UI thread, before the window's first frame.
+    struct stat st {};
+    const bool nothingToKeep = _values.isEmpty() &&
+                               ::lstat(QFile::encodeName(_path).constData(), &st) != 0 &&
+                               errno == ENOENT;
+    if (!nothingToKeep) {
+        const QString folder = QFileInfo(_path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            why = QStringLiteral("cannot make the folder %1").arg(folder);
+            return false;
+        }
+        keepFolderPrivate(folder);
+        // A link in place of the file is replaced by the file, as the session's writer does:
+        // the link's target (another user's file, a missing one) is never written through.
+        if (!replaceFileWith(_path, iniText(_values), S_IRUSR | S_IWUSR, &why)) {
+            why = QStringLiteral("%1 (%2)").arg(why, _path);
+            return false;
+        }
     }
     _stamp = stampLocked();
     _setSinceSave.clear();

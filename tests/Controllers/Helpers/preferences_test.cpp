@@ -393,6 +393,30 @@ TEST(Preferences, AValueTheFileHoldsIsNotWrittenAgain) {
     EXPECT_TRUE(readAll(path).contains("userId=u3"));
 }
 
+// A first start removes keys that no file holds: that makes no file (nor its folder). A store
+// emptied of what its file held writes the empty file.
+TEST(Preferences, RemovingWhatNoFileHoldsMakesNoFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs/preferences.ini");
+    StoreAt at(path);
+    auto& p = preferences();
+    p.remove("lockout/code");
+    p.remove("never-set");
+    QCoreApplication::sendPostedEvents(&p);
+    ASSERT_TRUE(p.sync());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("prefs"))) << "a file or folder was made";
+
+    p.setValue("userId", "u1");
+    ASSERT_TRUE(p.sync());
+    ASSERT_TRUE(readAll(path).contains("userId=u1"));
+    p.remove("userId");
+    ASSERT_TRUE(p.sync());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(readAll(path).contains("userId")) << "the removed key stayed in the file";
+    kl::setPreferencesPath(path);
+    EXPECT_FALSE(preferences().contains("userId"));
+}
+
 // A link in place of the file (to another file, to nothing) is replaced by the file: the
 // link's target is never written through, nor made where it is missing.
 TEST(Preferences, ALinkInPlaceOfTheFileIsReplacedNotWrittenThrough) {
