@@ -61,17 +61,20 @@ bool watchStopSignals(QObject* context, std::function<void()> onStop) {
 // then finds it loaded. Only libraries that register no start-up code with the toolkit may load
 // there (such code runs at once, on the loading thread, once the application object exists): the
 // Quick Controls libraries, which do, come with the program itself (CMakeLists.txt). The path is
-// the one the engine loads: the project's relative path in the executable's folder. The handle
-// stays open; the engine never unloads the library either. A library that does not load is left
-// to the engine, which says why.
+// the one the engine loads: the project's path, either separator, taken as it is when absolute
+// and in the executable's folder when not. The handle stays open; the engine never unloads the
+// library either. A library that does not load is left to the engine, which says why.
 std::jthread preloadApplicationLibrary(const kl::EngineProject& project) {
-    char exe[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    std::string path(exe, static_cast<std::size_t>(n));
-    path.erase(path.rfind('/') + 1);
+    std::string path;
     for (const wchar_t c : project.applicationLibraryPath)
         path += c == L'\\' ? '/' : static_cast<char>(c);
+    if (!path.starts_with('/')) {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return {};
+        std::string folder(exe, static_cast<std::size_t>(n));
+        path.insert(0, folder, 0, folder.rfind('/') + 1);
+    }
     return std::jthread([path = std::move(path)] { (void)::dlopen(path.c_str(), RTLD_LAZY); });
 }
 } // namespace
