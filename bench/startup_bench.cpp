@@ -202,6 +202,9 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
     const auto t0 = std::chrono::steady_clock::now();
     p.start(QString::fromUtf8(program), {});
     Start s;
+    // Under X the server's first frame is the clock: this process sleeps until the watch sees
+    // it instead of reading the trace beside the start it times, on the same pinned cores.
+    if (watch) watch->waitFirstFrame(std::chrono::seconds(20));
     // The program's own trace gives its memory at its first frame (and, offscreen, the time).
     bool traced = false;
     while (t.elapsed() < 20000 && p.state() != QProcess::NotRunning) {
@@ -216,7 +219,7 @@ std::optional<Start> startTraced(const char* program, bool forceOpenGl, bool set
                 break;
             }
         }
-        QThread::usleep(200);
+        QThread::usleep(watch ? 1000 : 200);
     }
     if (watch && traced) xSideTimes(*watch, t0, s);
     if (s.mapMs < 0) {
