@@ -8,12 +8,17 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <functional>
+#include <link.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -55,15 +60,40 @@ bool watchStopSignals(QObject* context, std::function<void()> onStop) {
     return true;
 }
 
+// Set once the application object exists (see preloadApplicationLibrary).
+std::atomic<bool> applicationObjectMade{false};
+
+// Whether a library whose file name holds `name` is mapped in the process. It takes the
+// dynamic loader's list lock only, which a load holds for a moment, not all along.
+bool libraryMapped(const char* name) {
+    struct Find {
+        const char* name;
+        bool found;
+    } find{name, false};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* f = static_cast<Find*>(data);
+            f->found = info->dlpi_name && std::strstr(info->dlpi_name, f->name);
+            return f->found ? 1 : 0;
+        },
+        &find);
+    return find.found;
+}
+
 // The application library, with the libraries it brings (SQLite, Bluetooth, SVG), loaded on
 // a thread of its own while the toolkit connects to the display: they are the largest part of
 // what this program loads beyond the toolkit's own window, and the engine's load of the library
-// then finds it loaded. Only libraries that register no start-up code with the toolkit may load
-// there (such code runs at once, on the loading thread, once the application object exists): the
-// Quick Controls libraries, which do, come with the program itself (CMakeLists.txt). The path is
-// the one the engine loads: the project's path, either separator, taken as it is when absolute
-// and in the executable's folder when not. The handle stays open; the engine never unloads the
-// library either. A library that does not load is left to the engine, which says why.
+// then finds it loaded. A load holds the dynamic loader's lock all along, and the application
+// object's set-up loads libraries of its own early on (the platform plugin, then the cursor
+// library), each waiting for that lock: so the load waits until the cursor library is mapped,
+// after which the set-up mostly talks to the display, or until the application object exists
+// (another platform, or no cursor library). Only libraries that register no start-up code with
+// the toolkit may load there (such code runs at once, on the loading thread, once the
+// application object exists): the Quick Controls libraries, which do, come with the program
+// itself (CMakeLists.txt). The path is the one the engine loads: the project's path, either
+// separator, taken as it is when absolute and in the executable's folder when not. The handle
+// stays open; the engine never unloads the library either. A library that does not load is left
+// to the engine, which says why.
 std::jthread preloadApplicationLibrary(const kl::EngineProject& project) {
     std::string path;
     for (const wchar_t c : project.applicationLibraryPath)
@@ -75,7 +105,14 @@ std::jthread preloadApplicationLibrary(const kl::EngineProject& project) {
         std::string folder(exe, static_cast<std::size_t>(n));
         path.insert(0, folder, 0, folder.rfind('/') + 1);
     }
-    return std::jthread([path = std::move(path)] { (void)::dlopen(path.c_str(), RTLD_LAZY); });
+    return std::jthread([path = std::move(path)] {
+        // At most about 0.1 s, so that a set-up that never signals costs a wait, not the start.
+        for (int polls = 0; polls < 500 && !applicationObjectMade.load(std::memory_order_acquire) &&
+                            !libraryMapped("/libXcursor.so");
+             ++polls)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        (void)::dlopen(path.c_str(), RTLD_LAZY);
+    });
 }
 } // namespace
 
@@ -90,6 +127,7 @@ int main(int argc, char** argv) {
     std::thread([] { FcInit(); }).detach();
     // Qt Quick only: the file dialog, which needs widgets, runs in a program of its own.
     kl::engine::GuardedApplication app(argc, argv);
+    applicationObjectMade.store(true, std::memory_order_release);
     // The toolkit connects to the session bus when the window first shows, and waits for it
     // on this thread: the bus's set-up (with no bus running, a failed start of one in a child
     // process) took 10 ms and more there. Begun here on a thread of its own, it runs beside the
