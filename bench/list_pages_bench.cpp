@@ -475,15 +475,18 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
     }
     QElapsedTimer wall;
     wall.start();
-    qint64 lastNs = 0;
+    qint64 lastUs = 0;
     double roundStart = -1e9;
     std::size_t next = 0;
     int roundNumber = 0;
     // The virtual clock follows the wall: the page's own spacing of rebuilds holds.
     const auto feed = [&] {
         const qint64 ns = wall.nsecsElapsed();
-        vc.advance(std::chrono::microseconds((ns - lastNs) / 1000));
-        lastNs = ns;
+        // In whole microseconds of the wall since the start: a turn shorter than one still
+        // counts towards the next, so the virtual clock keeps the wall's pace on a quiet machine.
+        const qint64 us = ns / 1000;
+        vc.advance(std::chrono::microseconds(us - lastUs));
+        lastUs = us;
         const double ms = double(ns) / 1e6;
         if (ms - roundStart >= 1000) {
             roundStart = ms;
@@ -682,7 +685,7 @@ int deviceListRound(int nodes) {
         wall.start();
         const auto ms = [&] { return double(wall.nsecsElapsed()) / 1e6; };
         double lastFrame = 0, longest = 0, allAt = -1;
-        qint64 lastNs = 0;
+        qint64 lastUs = 0;
         auto swap = QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] {
             const double t = ms();
             longest = std::max(longest, t - lastFrame);
@@ -692,9 +695,10 @@ int deviceListRound(int nodes) {
         const int slice = int(EngineIsolateController::kEventSlice);
         int next = 0;
         while ((allAt < 0 || ms() < 60) && ms() < 10000) {
-            const qint64 ns = wall.nsecsElapsed();
-            vc->advance(std::chrono::microseconds((ns - lastNs) / 1000));
-            lastNs = ns;
+            // Whole microseconds since the start, as in the feed above.
+            const qint64 us = wall.nsecsElapsed() / 1000;
+            vc->advance(std::chrono::microseconds(us - lastUs));
+            lastUs = us;
             const int due = feed ? std::min(nodes, int(ms() / 50.0 * nodes) + 1) : 0;
             if (next < due) {
                 registry->beginBatch();
