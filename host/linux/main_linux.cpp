@@ -4,6 +4,7 @@
 #include "engine_window.h"
 #include "kl_application.h"
 #include "renderer_choice.h"
+#include "session_bus.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -117,6 +118,9 @@ std::jthread preloadApplicationLibrary(const kl::EngineProject& project) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: where no session bus can be reached or launched, the bus's
+    // library would fork this process to try (session_bus.h).
+    kl::host::skipImpossibleSessionBusLaunch();
     kl::EngineProject project = kl::EngineProject::FromRoot(L"data");
     // Joined before the engine loads it, on the only way there.
     std::jthread appLibrary = preloadApplicationLibrary(project);
