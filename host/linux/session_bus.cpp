@@ -9,8 +9,8 @@ namespace kl::host {
 std::optional<std::string> unreachableSessionBusAddress(const SessionBusProbe& probe) {
     if (probe.env("DBUS_SESSION_BUS_ADDRESS")) return std::nullopt;
     const std::optional<std::string> runtime = probe.env("XDG_RUNTIME_DIR");
-    const std::string socket = (runtime ? *runtime : "/run/user/" + std::to_string(probe.uid)) +
-                               "/bus";
+    const std::string socket =
+        (runtime ? *runtime : "/run/user/" + std::to_string(probe.uid)) + "/bus";
     if (probe.exists(socket)) return std::nullopt;
     // libdbus runs the program from its own installation folder (/usr/bin on this system); a
     // build of it installed elsewhere finds its dbus-launch on the PATH, so any found there
