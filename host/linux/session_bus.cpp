@@ -1,5 +1,6 @@
 #include "session_bus.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
