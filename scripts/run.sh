@@ -47,7 +47,9 @@ $BUILD_DIR (default build/ in the checkout) and starts Kelvora with the local cl
   --instance NAME        a second installation: its own preferences, database and files
                          (~/.local/share/kelvora/instances/NAME), the same local cloud and
                          accounts; joins the local cloud another run has started
-  --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a [cloud] group);
+  --cloud-settings FILE  use the cloud endpoints of FILE (an INI file with a [cloud] group,
+                         and the reachability check's host and port when its [General] group
+                         names them: connectivity-check-host, connectivity-check-port);
                          no local cloud is started
   --help                 print this and exit
 

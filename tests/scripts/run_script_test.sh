@@ -71,6 +71,14 @@ for args in "--instance $long_name" "--instance=$long_name" "--instance .hidden"
 done
 rm -f "$tmp/cmake.calls"
 
+# 0b. --help says what --cloud-settings reads, as the script's header and the README do: the
+# [cloud] group and the [General] group's reachability host and port.
+bash "$ROOT/scripts/run.sh" --help >"$tmp/help.out" 2>&1 || fail "run.sh --help failed: $(cat "$tmp/help.out")"
+help_cloud="$(sed -n '/^  --cloud-settings FILE/,/no local cloud is started/p' "$tmp/help.out")"
+for word in '[cloud]' '[General]' 'connectivity-check-host' 'connectivity-check-port'; do
+  grep -qF -- "$word" <<<"$help_cloud" || fail "run.sh --help does not say --cloud-settings reads $word: $help_cloud"
+done
+
 # 1. --isolated: the pid is printed, and one Ctrl-C is one clean shutdown.
 if start_run iso --isolated; then
   app_pid="$(sed -n 's/^pid //p' "$tmp/iso.log")"
