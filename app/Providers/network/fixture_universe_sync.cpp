@@ -2,6 +2,7 @@
 
 #include "Controllers/Helpers/logs.h"
 #include "Providers/network/fixture_universe_store.h"
+#include "Providers/network/patched_fixture_links.h"
 
 #include <QFutureWatcher>
 #include <exception>
@@ -41,8 +42,9 @@ template <class T, class F> void whenDone(QObject* owner, QFuture<T> future, F f
 } // namespace
 
 FixtureUniverseSyncNotifier::FixtureUniverseSyncNotifier(
-    std::shared_ptr<DiscoveredNodesNotifier> registry, std::shared_ptr<FixtureUniverseStore> store)
-    : _registry(std::move(registry)), _store(std::move(store)) {
+    std::shared_ptr<DiscoveredNodesNotifier> registry, std::shared_ptr<FixtureUniverseStore> store,
+    LinkQuery linked)
+    : _registry(std::move(registry)), _store(std::move(store)), _linked(std::move(linked)) {
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
             &FixtureUniverseSyncNotifier::rebuild);
     rebuild();
@@ -62,13 +64,24 @@ void FixtureUniverseSyncNotifier::rebuild() {
             moves.push_back({mac, port, universe});
         }
     }
-    // The ports of nodes that have gone are forgotten (a storm of made-up nodes leaves none);
-    // a node that comes back is synced as one that appeared.
+    // A node that went keeps its ports while a fixture is linked to it: back with the same
+    // universes, it writes nothing. The ports of the others are forgotten (a storm of made-up
+    // nodes leaves none); such a node that comes back is synced as one that appeared.
     if (nodes->size() < _nodesSeen) {
         std::set<QString> present;
         for (const auto& [id, node] : *nodes)
             present.insert(id.mac.toString());
-        std::erase_if(_state, [&](const auto& e) { return !present.count(e.first.first); });
+        std::map<QString, bool> kept; // per MAC gone: a fixture is linked to it
+        std::erase_if(_state, [&](const auto& e) {
+            const QString& mac = e.first.first;
+            if (present.count(mac)) return false;
+            auto it = kept.find(mac);
+            if (it == kept.end()) {
+                const auto parsed = Mac::tryParse(mac);
+                it = kept.emplace(mac, _linked && parsed && _linked(*parsed)).first;
+            }
+            return !it->second;
+        });
     }
     _nodesSeen = nodes->size();
     if (moves.empty()) return;
@@ -130,8 +143,14 @@ Provider<FixtureUniverseStore> fixtureUniverseStoreProvider{
 
 Provider<FixtureUniverseSyncNotifier> fixtureUniverseSyncProvider{
     "fixtureUniverseSyncProvider", [](Ref& ref) {
-        return std::make_shared<FixtureUniverseSyncNotifier>(
-            ref.read(discoveredNodesProvider), ref.read(fixtureUniverseStoreProvider));
+        // The links the engine's registry asks about (the engine starts their watch).
+        std::weak_ptr<PatchedFixtureLinks> links = ref.read(patchedFixtureLinksProvider);
+        return std::make_shared<FixtureUniverseSyncNotifier>(ref.read(discoveredNodesProvider),
+                                                             ref.read(fixtureUniverseStoreProvider),
+                                                             [links](const Mac& mac) {
+                                                                 const auto l = links.lock();
+                                                                 return l && l->linksNode(mac);
+                                                             });
     }};
 
 } // namespace kl

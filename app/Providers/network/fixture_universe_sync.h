@@ -3,6 +3,11 @@
 // node answered an ArtAddress, or it appeared), every fixture patched to that node port gets
 // the port's new universe, stored as a user write (so it also goes to the cloud outbox).
 //
+// The universe last seen per node port is kept when the node goes, so that a node that comes
+// back with the same universes writes nothing: a fixture moved by hand since stays where the
+// user put it, and no cloud write is queued. Only the ports of nodes no fixture is linked to
+// are forgotten when their node goes, so that a flood of made-up nodes leaves nothing behind.
+//
 // The Art-Net engine's provider builds the sync with the engine and keeps it for the
 // engine's life, so it runs whether or not a page is open. The writes go through a
 // FixtureUniverseStore; the application's store writes the fixture repository
@@ -13,6 +18,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -38,10 +44,13 @@ class FixtureUniverseSyncNotifier : public QObject {
     Q_OBJECT
 public:
     using PortKey = std::pair<QString, int>; // MAC text, node-wide port index
+    // Whether a fixture is linked to the node; without it no node counts as linked.
+    using LinkQuery = std::function<bool(const Mac&)>;
     FixtureUniverseSyncNotifier(std::shared_ptr<DiscoveredNodesNotifier> registry,
-                                std::shared_ptr<FixtureUniverseStore> store);
+                                std::shared_ptr<FixtureUniverseStore> store, LinkQuery linked = {});
 
-    // The universe last seen per port of the nodes in the registry.
+    // The universe last seen per port of the nodes in the registry, and of the nodes gone
+    // that a fixture is linked to.
     const std::map<PortKey, int>& state() const { return _state; }
 
 signals:
@@ -60,6 +69,7 @@ private:
 
     std::shared_ptr<DiscoveredNodesNotifier> _registry;
     std::shared_ptr<FixtureUniverseStore> _store;
+    LinkQuery _linked;
     std::map<PortKey, int> _state;
     std::size_t _nodesSeen = 0; // the registry's size at the last rebuild
 };
