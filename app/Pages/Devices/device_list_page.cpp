@@ -47,6 +47,13 @@ QVariantMap pairButtonRow(ProviderContainer& c, const Mac& mac, bool unpairedRow
     return {{QStringLiteral("text"), b.text}, {QStringLiteral("color"), b.color}};
 }
 
+// Whether a scan found devices behind the node, on any of its ports.
+bool foundDevices(const RdmController& controller) {
+    const auto ports = controller.state();
+    return std::any_of(ports->begin(), ports->end(),
+                       [](const auto& p) { return !p.second.devices.empty(); });
+}
+
 bool registeredOver(const NodeMap& nodes, const Mac& mac, TransportType t) {
     return nodes.contains(NodeId{mac, t});
 }
@@ -703,20 +710,25 @@ void DeviceListPageState::finishRebuild() {
     const std::shared_ptr<DeviceListRowBuilder> built = std::move(_building);
     const bool changedMeanwhile = _changedWhileBuilding;
     _changedWhileBuilding = false;
-    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind,
-    // and no controller either once nothing else holds it (a node page that shows it keeps
-    // it), nor the controller's slot in its family. A node that answers again starts with a
-    // controller of its own.
+    // A node that has gone is followed no longer: a rig that aged out leaves no watch behind.
+    // Its controller stays when a scan found devices behind it: a node that blinks off and
+    // answers again shows them at once, as they were. A controller that found nothing goes
+    // once nothing else holds it (a node page that shows it keeps it), with its slot in the
+    // family, so that a flood of made-up nodes leaves none behind; such a node that answers
+    // again starts with a controller of its own.
     if (!_rdmWatches.empty()) {
         std::set<Mac> present;
         for (const auto& [id, node] : built->nodes())
             present.insert(id.mac);
         std::erase_if(_rdmWatches, [&](const auto& w) {
             if (present.count(w.first)) return false;
-            for (const TransportType t : {TransportType::udp, TransportType::zazezevuBle})
-                if (const auto* p = rdmControllerProvider.find(NodeId{w.first, t}))
-                    if (_s.container->disposeIfUnused(*p))
-                        rdmControllerProvider.forget(NodeId{w.first, t});
+            for (const TransportType t : {TransportType::udp, TransportType::zazezevuBle}) {
+                const NodeId id{w.first, t};
+                const auto* p = rdmControllerProvider.find(id);
+                if (!p) continue;
+                if (const auto c = _s.container->peek(*p); c && foundDevices(*c)) continue;
+                if (_s.container->disposeIfUnused(*p)) rdmControllerProvider.forget(id);
+            }
             return true;
         });
     }

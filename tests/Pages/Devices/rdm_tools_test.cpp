@@ -947,6 +947,55 @@ TEST_F(RdmToolsTest, AProxysDevicesShowUnderItOnScreen) {
     view.page = nullptr;
 }
 
+// A node whose scan found a device blinks off (gone from the registry, as when it ages out)
+// and answers again: the list kept its controller with what the scan found, so its tile lists
+// the device at once, without a new scan.
+TEST_F(RdmToolsTest, ANodeThatBlinksOffKeepsTheDevicesItsScanFound) {
+    node.todScript = [](const QByteArray&) {
+        return std::vector<QByteArray>{kltest::todData(0x0102, {kDevice})};
+    };
+    // Made and held by the container alone, as the family's own controllers are.
+    RdmController::Deps d;
+    d.node = kNode;
+    d.nodes = nodes;
+    d.requestManager = [this] { return node.manager.get(); };
+    d.controllerUid = RDMUid::fromParts(0x7FF3, 0x12345678);
+    d.maxAttempts = 1;
+    container.overrideWith<RdmController>(rdmControllerProvider(kNode),
+                                          [d](Ref&) { return RdmController::create(d); });
+    controller.reset();
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
+    DeviceListServices s;
+    s.container = &container;
+    auto list = std::make_unique<DeviceListPageState>(s);
+    const auto nodeRow = [&] {
+        for (const QVariant& v : list->rows())
+            if (v.toMap().value("kind") == "node") return v.toMap();
+        return QVariantMap();
+    };
+    list->scanRdm(kMac.toString());
+    runUntil([&] {
+        return nodeRow().value("rdmDevices").toList().size() == 1 &&
+               !nodeRow().value("rdmScanning").toBool();
+    });
+    node.run(*vc, 5s);
+    ASSERT_EQ(nodeRow().value("rdmDevices").toList().size(), 1);
+    const RdmController* scanned = container.peek(rdmControllerProvider(kNode)).get();
+    ASSERT_NE(scanned, nullptr);
+
+    nodes->removeNode(kNode);
+    node.run(*vc, 1s);
+    ASSERT_TRUE(nodeRow().isEmpty());
+    const std::size_t asked = node.seen.size();
+    nodes->handlePollReply(kMac, kltest::rdmNodePollReply(kMac));
+    node.run(*vc, 1s);
+    const QVariantList devices = nodeRow().value("rdmDevices").toList();
+    ASSERT_EQ(devices.size(), 1) << "the device the scan found shows again";
+    EXPECT_EQ(devices[0].toMap().value("uid").toString(), QString::number(kDevice.value()));
+    EXPECT_EQ(container.peek(rdmControllerProvider(kNode)).get(), scanned);
+    EXPECT_EQ(node.seen.size(), asked) << "no new scan";
+}
+
 TEST(RdmDeviceRow, PortsAndProxiesGroupTheRowsAsTheyAreWired) {
     auto uid = [](quint32 n) { return RDMUid::fromParts(0x4D50, n); };
     auto dev = [&](quint32 n, std::optional<quint32> proxy = std::nullopt,
