@@ -8,6 +8,7 @@ kl_add_test(cloud_app
     Controllers/Firebase/cloud_address_rule_test.cpp
     Controllers/Network/keep_alive_http_test.cpp
     Pages/Authorization/authorization_page_test.cpp
+    Pages/Welcome/welcome_page_cloud_test.cpp
   DEPS kl_shell kl_cloud kl_firmware kl_host_plugins Qt6::Quick)
 target_include_directories(test_cloud_app PRIVATE ${CMAKE_SOURCE_DIR}/host/plugins)
 target_link_libraries(test_cloud_app PRIVATE

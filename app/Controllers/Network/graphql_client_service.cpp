@@ -125,9 +125,12 @@ QFuture<GraphqlResponse> HttpGraphqlClient::send(const GraphqlRequest& request) 
     auto timedOut = std::make_shared<bool>(false);
     auto timer = std::make_shared<Timer>();
     const bool offThread = request.parseOffThread;
+    // The request holds its transport until it has ended: a client replaced while a request
+    // is on the way (a second token refresh while a resend waits) still gets that answer,
+    // its failure or its time-out, instead of taking the request down with it.
     const std::uint64_t id = _transport->post(
         QByteArray::fromStdString(body),
-        [promise, timer, timedOut, offThread](KeepAliveHttp::Answer answer) {
+        [promise, timer, timedOut, offThread, keep = _transport](KeepAliveHttp::Answer answer) {
             timer->cancel();
             const QByteArray& body = answer.body;
             const int status = answer.status;

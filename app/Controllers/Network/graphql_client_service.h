@@ -4,9 +4,10 @@
 // HttpGraphqlClient POSTs {"query", "operationName", "variables"} to the endpoint with
 // "Authorization: Bearer <ID token>", the token fixed when the client was built. Values only
 // ever travel as variables (GraphqlRequest), never pasted into a document. Every request
-// times out after 60 s (kl::clock()). A reply with GraphQL errors counts as failed: the
-// response carries the joined messages and no data is used. A transport failure fails the
-// future with GraphqlRequestError.
+// times out after 60 s (kl::clock()) and ends, answered, failed or timed out, also when its
+// client is dropped meanwhile (it holds its transport until then). A reply with GraphQL errors
+// counts as failed: the response carries the joined messages and no data is used. A transport
+// failure fails the future with GraphqlRequestError.
 //
 // GraphQLClientService builds the client from the current ID token, re-arms a 900 s refresh
 // timer, and is the client's error link: a reply (or transport error) that says "JWT" makes it

@@ -53,11 +53,21 @@ KeepAliveHttp::KeepAliveHttp(QUrl endpoint, QList<QByteArray> headers, QObject* 
 }
 
 KeepAliveHttp::~KeepAliveHttp() {
+    // Whoever waits on a request is told it ended: a caller whose answer never comes would
+    // wait for good, since its own time-out may go with the callback that holds it.
+    std::vector<Done> ended;
     for (auto& c : _connections) {
         QObject::disconnect(c->socket, nullptr, this, nullptr);
         c->socket->abort();
         delete c->socket;
+        if (c->busy && c->current.done) ended.push_back(std::move(c->current.done));
     }
+    _connections.clear();
+    for (Request& r : _queue)
+        if (r.done) ended.push_back(std::move(r.done));
+    _queue.clear();
+    for (Done& done : ended)
+        done(Answer{.error = QStringLiteral("Operation canceled")});
 }
 
 int KeepAliveHttp::openConnections() const {

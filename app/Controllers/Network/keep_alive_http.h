@@ -47,7 +47,8 @@ public:
     KeepAliveHttp(QUrl endpoint, QList<QByteArray> headers, QObject* parent = nullptr);
     ~KeepAliveHttp() override;
 
-    // Posts `body`; `done` runs once, on this object's thread, and never inside post(). An
+    // Posts `body`; `done` runs once, on this object's thread, and never inside post(); a
+    // request still pending when this object goes ends then with "Operation canceled". An
     // endpoint other than https, or plain http to this computer, is refused before anything
     // is sent, and so is https without TLS support (never sent in the clear).
     // The id cancels it (abort()).

@@ -168,35 +168,10 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
         appOverlayNotifier().clear();
         nav->clear(QStringLiteral("login"), pageUrl(QStringLiteral("login")), RouteKind::fade);
     });
-    WelcomeServices services = defaultWelcomeServices();
+    WelcomeServices services = cloudWelcomeServices(_container, _firebase);
     auto* c = &_container;
-    std::weak_ptr<FirebaseController> firebase = _firebase;
-    services.firstAuthUser = [firebase]() -> QFuture<std::optional<QString>> {
-        auto f = firebase.lock();
-        if (!f) return QtFuture::makeReadyFuture(std::optional<QString>());
-        return f->auth().fetchCurrentUser().then([](std::optional<AuthUser> u) {
-            return u ? std::optional<QString>(u->uid) : std::nullopt;
-        });
-    };
     services.migrationCheckIfNeeded = [c] { return migrationCheck(*c); };
     services.showMigrationModal = [c] { return showMigration(*c); };
-    services.graphqlClientReady = [c] {
-        return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
-            return c != nullptr;
-        });
-    };
-    services.userRecordExists = [c, firebase]() -> QFuture<bool> {
-        auto f = firebase.lock();
-        const auto user = f ? f->getUser() : std::nullopt;
-        if (!user) return QtFuture::makeReadyFuture(false);
-        auto db = c->read(databaseControllerInstanceProvider);
-        return UserQueryController::getMyUserData(*db, user->uid)
-            .then([](std::optional<BasicUserData> r) { return r.has_value(); });
-    };
-    services.signOut = [firebase]() -> QFuture<void> {
-        if (auto f = firebase.lock()) return f->signOut();
-        return QtFuture::makeReadyFuture();
-    };
     services.clearUserData = [c] { StoreHelpers::clearUserData(*c); };
     services.hasConnection = [] { return ConnectionStatusSingleton::instance().hasConnection(); };
     services.replaceWith = [nav](const QString& route) {

@@ -1,12 +1,17 @@
 #include "Pages/Welcome/welcome_page.h"
 
+#include "Controllers/Database/legacy/database_controller.h"
+#include "Controllers/Firebase/firebase_controller.h"
 #include "Controllers/Helpers/app_navigator.h"
 #include "Controllers/Helpers/app_shutdown_hooks.h"
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_helpers.h"
 #include "Controllers/Helpers/guarded_zone.h"
 #include "Controllers/Helpers/logs.h"
+#include "Models/Data/user.h"
 #include "Providers/core/shell_providers.h"
+#include "Providers/core/state_container.h"
+#include "Providers/graphql_client_provider.h"
 
 #include <QPromise>
 #include <algorithm>
@@ -91,10 +96,29 @@ void WelcomePageState::afterClientReady(bool ready) {
         go(QStringLiteral("home"));
         return;
     }
+    _recordWaitOver = false;
+    _recordWait = clock().singleShot(Millis(recordWaitMs), [this] {
+        recordFailed(QStringLiteral("the user's record did not come within 60 s"));
+    });
     _guard.on(_s.userRecordExists())
-        .then([this](bool exists) { afterRecordCheck(exists); })
-        .onFailed([this](const std::exception& e) { offlineContinue(QString::fromUtf8(e.what())); })
-        .onFailed([this] { offlineContinue(QStringLiteral("query failed")); });
+        .then([this](bool exists) {
+            if (_recordWaitOver) return;
+            _recordWaitOver = true;
+            _recordWait.cancel();
+            afterRecordCheck(exists);
+        })
+        // Before the failure handlers: Qt 6.4 hands a cancellation on past onFailed without
+        // running a later onCanceled.
+        .onCanceled([this] { recordFailed(QStringLiteral("query cancelled")); })
+        .onFailed([this](const std::exception& e) { recordFailed(QString::fromUtf8(e.what())); })
+        .onFailed([this] { recordFailed(QStringLiteral("query failed")); });
+}
+
+void WelcomePageState::recordFailed(const QString& error) {
+    if (_recordWaitOver) return;
+    _recordWaitOver = true;
+    _recordWait.cancel();
+    offlineContinue(error);
 }
 
 void WelcomePageState::afterRecordCheck(bool exists) {
@@ -142,6 +166,42 @@ WelcomeServices defaultWelcomeServices() {
     s.userRecordExists = [] { return readyFuture(true); };
     s.signOut = [] { return QtFuture::makeReadyFuture(); };
     s.clearUserData = [] {};
+    return s;
+}
+
+WelcomeServices cloudWelcomeServices(ProviderContainer& container,
+                                     std::weak_ptr<FirebaseController> firebase) {
+    WelcomeServices s = defaultWelcomeServices();
+    auto* c = &container;
+    s.firstAuthUser = [firebase]() -> QFuture<std::optional<QString>> {
+        auto f = firebase.lock();
+        if (!f) return QtFuture::makeReadyFuture(std::optional<QString>());
+        return f->auth().fetchCurrentUser().then([](std::optional<AuthUser> u) {
+            return u ? std::optional<QString>(u->uid) : std::nullopt;
+        });
+    };
+    s.graphqlClientReady = [c] {
+        return c->read(graphqlClientProvider)->ready().then([](GraphqlClientPtr c) {
+            return c != nullptr;
+        });
+    };
+    s.userRecordExists = [c, firebase]() -> QFuture<bool> {
+        auto f = firebase.lock();
+        const auto user = f ? f->getUser() : std::nullopt;
+        if (!user) return QtFuture::makeReadyFuture(false);
+        auto db = c->read(databaseControllerInstanceProvider);
+        // The legacy layer answers "no record" when it holds no client; only the server may
+        // say so, since that answer signs the user out.
+        if (!db->graphqlClient())
+            return QtFuture::makeExceptionalFuture<bool>(std::make_exception_ptr(
+                GraphqlRequestError(QStringLiteral("no GraphQL client for the record query"))));
+        return UserQueryController::getMyUserData(*db, user->uid)
+            .then([](std::optional<BasicUserData> r) { return r.has_value(); });
+    };
+    s.signOut = [firebase]() -> QFuture<void> {
+        if (auto f = firebase.lock()) return f->signOut();
+        return QtFuture::makeReadyFuture();
+    };
     return s;
 }
 

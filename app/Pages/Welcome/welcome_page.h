@@ -9,11 +9,14 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kl {
 
 class AppNavigator;
+class FirebaseController;
+class ProviderContainer;
 
 // What the decision needs of the rest of the application; each part is replaceable in tests.
 struct WelcomeServices {
@@ -24,7 +27,8 @@ struct WelcomeServices {
     std::function<bool()> hasConnection;
     // Completes with true when the GraphQL client is there (the page waits at most 8 s).
     std::function<QFuture<bool>()> graphqlClientReady;
-    // true when the server holds the user's record; fails when the server cannot answer.
+    // true when the server holds the user's record; fails when the server cannot answer
+    // (the page waits at most 60 s, the time one request may take).
     std::function<QFuture<bool>()> userRecordExists;
     std::function<QFuture<void>()> signOut;
     std::function<void()> clearUserData;
@@ -37,6 +41,9 @@ class WelcomePageState : public QObject {
     Q_PROPERTY(bool deciding READ deciding NOTIFY decidingChanged)
 public:
     static constexpr int graphqlWaitMs = 8000;
+    // The record query is one request, which the client ends within 60 s; the page holds to
+    // the same bound whatever becomes of the request on the way (a token refresh and resend).
+    static constexpr int recordWaitMs = 60000;
 
     explicit WelcomePageState(WelcomeServices services, QObject* parent = nullptr);
 
@@ -63,6 +70,8 @@ private:
     void serverCheck();
     void afterClientReady(bool ready);
     void afterRecordCheck(bool exists);
+    // The record query ended without an answer (failed, cancelled or timed out); once only.
+    void recordFailed(const QString& error);
     void offlineContinue(const QString& error);
     void go(const QString& route);
 
@@ -72,11 +81,18 @@ private:
     Timer _logoGuard;
     Timer _graphqlWait;
     bool _graphqlWaitOver = false;
+    Timer _recordWait;
+    bool _recordWaitOver = false;
     // Last: pending continuations go before anything they touch.
     FutureGuard _guard;
 };
 
 // Services of the running application (placeholders where the cloud parts are not built).
 WelcomeServices defaultWelcomeServices();
+// The same with the cloud's parts of the running application: the authentication state, the
+// GraphQL client's readiness, the record query through the legacy controller of `container`,
+// and the sign-out.
+WelcomeServices cloudWelcomeServices(ProviderContainer& container,
+                                     std::weak_ptr<FirebaseController> firebase);
 
 } // namespace kl

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace kl;
 
@@ -143,6 +145,29 @@ TEST(KeepAliveHttp, AMalformedAnswerFailsAndAnAbortEndsTheRequest) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->status, 0);
     EXPECT_EQ(got->error, QStringLiteral("Operation canceled"));
+}
+
+// A transport that goes while requests wait (on the wire or in its queue, past its sockets)
+// ends every one of them: a caller waiting on one would otherwise wait for good.
+TEST(KeepAliveHttp, GoingEndsEveryRequestStillWaiting) {
+    ScriptedServer server;
+    server.reply = [](int) { return QByteArray(); }; // nothing is ever answered
+    auto http = std::make_unique<KeepAliveHttp>(server.url(), QList<QByteArray>{});
+    const int n = KeepAliveHttp::kMaxConnections + 2;
+    std::vector<std::vector<KeepAliveHttp::Answer>> got(n);
+    for (int i = 0; i < n; ++i)
+        http->post("x", [&got, i](KeepAliveHttp::Answer a) { got[i].push_back(std::move(a)); });
+    QElapsedTimer t;
+    t.start();
+    while (server.requests < KeepAliveHttp::kMaxConnections && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(server.requests, KeepAliveHttp::kMaxConnections);
+    http.reset();
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(got[i].size(), 1u) << "request " << i;
+        EXPECT_EQ(got[i][0].status, 0);
+        EXPECT_EQ(got[i][0].error, QStringLiteral("Operation canceled"));
+    }
 }
 
 // Lengths from the wire that no answer can have end the request as malformed, and the

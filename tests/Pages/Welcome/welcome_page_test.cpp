@@ -147,6 +147,48 @@ TEST_F(WelcomeFixture, FailedRecordQueryContinuesOffline) {
     EXPECT_EQ(logs.back().error, "unreachable");
 }
 
+// A record query that never ends, or ends cancelled (its request dropped on the way), is a
+// failed one: the user goes on offline, at the latest when the time one request may take is
+// over, and only once.
+TEST_F(WelcomeFixture, ARecordQueryThatNeverEndsIsBoundedAndACancelledOneFails) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        std::chrono::milliseconds earliest, latest; // after the start, on the 100 ms steps
+    } cases[] = {{"never answered", false, 60s, 60500ms}, {"cancelled", true, 0s, 500ms}};
+    for (const auto& c : cases) {
+        calls = {};
+        logs.clear();
+        auto pending = std::make_shared<QPromise<bool>>();
+        pending->start();
+        auto s = services(QString("u1"), true);
+        s.userRecordExists = [held = std::weak_ptr<QPromise<bool>>(pending)] {
+            return held.lock()->future();
+        };
+        kl::WelcomePageState page(std::move(s));
+        const auto start = kl::clock().monotonic();
+        if (c.cancel) {
+            page.logoFinished();
+            QCoreApplication::processEvents();
+            pending.reset(); // the promise goes unfinished: its future is cancelled
+        }
+        runUntilRouted(page, 70s);
+        EXPECT_EQ(calls.route, "home") << c.name;
+        const auto took = kl::clock().monotonic() - start;
+        EXPECT_GE(took, c.earliest) << c.name;
+        EXPECT_LE(took, c.latest) << c.name;
+        ASSERT_EQ(logs.size(), 1u) << c.name;
+        EXPECT_EQ(logs[0].message, "Server unreachable during startup, continuing offline");
+        // A late answer changes nothing.
+        if (pending) {
+            pending->addResult(false);
+            pending->finish();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls.signOut, 0) << c.name;
+    }
+}
+
 // The answer arrives after the page is gone: nothing of the page runs (a Debug build used to
 // abort on Qt's "context" assertion here).
 TEST_F(WelcomeFixture, AnswerAfterThePageIsGoneIsDropped) {
