@@ -50,6 +50,7 @@
 #include "kl_application.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -397,17 +398,42 @@ QString refusedCloudAddress(const CloudOptions& o) {
     return {};
 }
 
+// Why the preferences file cannot be read, empty when it can or is not there yet (a first
+// start). A folder, or a file this user may not read, at its place would otherwise start on
+// the built-in cloud addresses with every setting of the user's unread, and no word of it.
+QString unreadablePreferences() {
+    const QString path = preferencesPath();
+    const QFileInfo info(path);
+    if (!info.exists()) return {};
+    if (info.isDir()) return QStringLiteral("The preferences file %1 is a folder").arg(path);
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return QStringLiteral("The preferences file %1 cannot be read (%2)")
+            .arg(path, probe.errorString());
+    return {};
+}
+
+// Where a cloud setting is changed: the preferences file, or the file that scripts/run.sh
+// --cloud-settings copied its [cloud] group from, since the next such run copies it again.
+QString cloudSettingsAdvice() {
+    const QString from = qEnvironmentVariable("KELVORA_CLOUD_SETTINGS");
+    if (from.isEmpty())
+        return QStringLiteral("Change or remove the setting in %1 and start Kelvora again.")
+            .arg(preferencesPath());
+    return QStringLiteral("Change or remove the setting in %1 (given with --cloud-settings, whose "
+                          "[cloud] group was copied into %2) and start Kelvora again.")
+        .arg(from, preferencesPath());
+}
+
 // Without its cloud the application cannot start; the window says why and what to change,
 // instead of staying black with the reason in a log line only.
-void showStartupError(engine::AppHost* host, const QString& why) {
+void showStartupError(engine::AppHost* host, const QString& why,
+                      const QString& advice = cloudSettingsAdvice()) {
     Logs::error.print(why, {.name = QStringLiteral("Startup")});
     QQmlEngine* qml = host ? host->qmlEngine() : nullptr;
     QQuickWindow* window = host ? host->window() : nullptr;
     if (!qml || !window) return;
-    const QString text =
-        QStringLiteral("Kelvora cannot start.\n\n%1.\n\nChange or remove the setting in %2 and "
-                       "start Kelvora again.")
-            .arg(why, preferencesPath());
+    const QString text = QStringLiteral("Kelvora cannot start.\n\n%1.\n\n%2").arg(why, advice);
     QQmlComponent component(qml, QUrl(QStringLiteral("qrc:/Pages/Root/ErrorPage.qml")));
     auto* item = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{QStringLiteral("text"), text},
@@ -463,8 +489,13 @@ void runApplication(engine::AppHost* host) {
         setApplicationFontFamily();
         runQmlRegistrations();
 
-        // 2. The cloud app; the rest of the body waits for it. An address the https rule
-        // refuses stops the start here, with the setting named in the window.
+        // 2. The cloud app; the rest of the body waits for it. A preferences file that cannot
+        // be read, or an address the https rule refuses, stops the start here, with the file
+        // or the setting named in the window. The unread file is left as it is.
+        if (const QString unread = unreadablePreferences(); !unread.isEmpty())
+            return showStartupError(host, unread,
+                                    QStringLiteral("Move it away, or make it a file you can "
+                                                   "read, and start Kelvora again."));
         const CloudOptions cloud = CloudOptions::fromSettings();
         if (const QString refused = refusedCloudAddress(cloud); !refused.isEmpty())
             return showStartupError(host, refused);

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -28,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using kl::KLColors;
 
@@ -328,35 +330,97 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     kl::Logs::setMinVerbosity(level);
 }
 
-// A cloud address the https rule refuses (a plain-http address on the LAN in the [cloud]
-// group) stops the start with the reason in the window, naming the setting and the file, not
-// a black window and a log line.
-TEST(KelvoraApp, ARefusedCloudAddressIsShownInTheWindow) {
-    QTemporaryDir prefs;
-    kl::setPreferencesPath(prefs.filePath("prefs.ini"));
-    kl::preferences().setValue("cloud/authUrl", "http://192.168.1.20:9099/identitytoolkit");
-    TestHost host;
-    host.win.show();
-    struct Teardown {
-        TestHost& h;
-        ~Teardown() {
-            if (h.teardown) h.teardown();
+// What stops the start with the reason in the window, not a black window and a log line (nor a
+// start on the built-in cloud addresses with the user's settings unread): a cloud address the
+// https rule refuses (a plain-http address on the LAN in the [cloud] group), named with its
+// setting and the file to change (the one given to scripts/run.sh --cloud-settings when the
+// address came from there), and a preferences path that is a folder or a file that cannot be
+// read, which is left as it was.
+TEST(KelvoraApp, WhatStopsTheStartIsShownInTheWindow) {
+    struct Case {
+        const char* name;
+        enum { refusedAddress, fromCloudSettings, folder, unreadableFile } kind;
+        QStringList says; // "%p" stands for the preferences path, "%s" for the settings file
+    } cases[] = {
+        {"refused address", Case::refusedAddress, {"cloud/authUrl", "https", "%p"}},
+        {"refused address from --cloud-settings",
+         Case::fromCloudSettings,
+         {"cloud/authUrl", "https", "Change or remove the setting in %s", "--cloud-settings"}},
+        {"preferences path is a folder", Case::folder, {"%p is a folder", "Move it away"}},
+        {"preferences file cannot be read",
+         Case::unreadableFile,
+         {"%p cannot be read", "Move it away"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Case::unreadableFile && ::geteuid() == 0) continue; // root reads it anyway
+        QTemporaryDir dir;
+        const QString prefsPath = dir.filePath("prefs.ini");
+        const QString settingsFile = dir.filePath("cloud-settings.ini");
+        const QByteArray unreadable = "[General]\nuserId=someone\n";
+        switch (c.kind) {
+        case Case::refusedAddress:
+        case Case::fromCloudSettings:
+            kl::setPreferencesPath(prefsPath);
+            kl::preferences().setValue("cloud/authUrl", "http://192.168.1.20:9099/identitytoolkit");
+            if (c.kind == Case::fromCloudSettings)
+                qputenv("KELVORA_CLOUD_SETTINGS", settingsFile.toUtf8());
+            break;
+        case Case::folder:
+            ASSERT_TRUE(QDir().mkpath(prefsPath));
+            kl::setPreferencesPath(prefsPath);
+            break;
+        case Case::unreadableFile: {
+            QFile f(prefsPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(unreadable);
+            f.close();
+            ASSERT_TRUE(f.setPermissions({}));
+            kl::setPreferencesPath(prefsPath);
+            break;
         }
-    } teardownGuard{host};
-    kl::runApplication(&host);
-    QQuickItem* error = nullptr;
-    ASSERT_TRUE(kltest::waitFor([&] {
-        error = host.win.contentItem()->findChild<QQuickItem*>("startupError");
-        return error != nullptr;
-    }));
-    const QString text = error->property("text").toString();
-    EXPECT_TRUE(text.contains("cloud/authUrl")) << text.toStdString();
-    EXPECT_TRUE(text.contains("https")) << text.toStdString();
-    EXPECT_TRUE(text.contains(prefs.filePath("prefs.ini"))) << text.toStdString();
-    EXPECT_TRUE(host.initCalls.isEmpty());
-    EXPECT_EQ(kl::runningApplication(), nullptr);
-    EXPECT_EQ(error->size(), host.win.contentItem()->size());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.win));
-    host.win.grabWindow().save(QDir::temp().filePath("kl_startup_error.png"));
-    kl::setPreferencesPath(QString());
+        }
+        {
+            TestHost host;
+            host.win.show();
+            struct Teardown {
+                TestHost& h;
+                ~Teardown() {
+                    if (h.teardown) h.teardown();
+                }
+            } teardownGuard{host};
+            kl::runApplication(&host);
+            QQuickItem* error = nullptr;
+            ASSERT_TRUE(kltest::waitFor([&] {
+                error = host.win.contentItem()->findChild<QQuickItem*>("startupError");
+                return error != nullptr;
+            }));
+            const QString text = error->property("text").toString();
+            EXPECT_TRUE(text.startsWith("Kelvora cannot start.")) << text.toStdString();
+            for (QString part : c.says) {
+                part.replace("%p", prefsPath).replace("%s", settingsFile);
+                EXPECT_TRUE(text.contains(part)) << text.toStdString();
+            }
+            EXPECT_TRUE(host.initCalls.isEmpty());
+            EXPECT_EQ(kl::runningApplication(), nullptr);
+            EXPECT_EQ(error->size(), host.win.contentItem()->size());
+            if (c.kind == Case::refusedAddress) {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.win));
+                host.win.grabWindow().save(QDir::temp().filePath("kl_startup_error.png"));
+            }
+        }
+        qunsetenv("KELVORA_CLOUD_SETTINGS");
+        kl::preferences().sync();
+        kl::setPreferencesPath(QString());
+        // Nothing was written over what stands at the preferences path.
+        if (c.kind == Case::folder) {
+            EXPECT_TRUE(QFileInfo(prefsPath).isDir());
+            EXPECT_TRUE(QDir(prefsPath).isEmpty());
+        } else if (c.kind == Case::unreadableFile) {
+            QFile f(prefsPath);
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), unreadable);
+        }
+    }
 }
