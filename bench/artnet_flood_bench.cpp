@@ -1,5 +1,6 @@
 // The Art-Net engine under the loads of a real network and of a flood: N nodes answering a
-// poll round at once (twice, the second round identical), a storm of made-up nodes, garbage
+// poll round at once (twice, the second round identical; four times for more nodes than the
+// registry holds), a storm of made-up nodes, garbage
 // on port 6454, and ArtDmx input at ten times a console's rate. Each case runs in a fresh
 // process of its own (this program run again with --flood-case), in a network namespace that
 // process makes for itself (only loopback; nothing leaves it), with the engine, its worker
@@ -204,11 +205,15 @@ Figures burst(Rig& rig, int nodes) {
         const int n = int(i);
         return klbench::pollReply(n, {n % 16, (n + 1) % 16, (n + 2) % 16, (n + 3) % 16});
     };
-    for (int r = 1; r <= 2; ++r) {
+    // More nodes than the registry holds: the patched node and the first ones to answer are
+    // in, the others stay out, round after round (four rounds, to show that they keep out).
+    const int held = std::min(nodes + 1, int(DiscoveredNodesNotifier::kMaxUdpNodes));
+    const int rounds = nodes + 1 > held ? 4 : 2;
+    for (int r = 1; r <= rounds; ++r) {
         rig.resetProbes();
         const double t0 = nowMs();
         rig.under([&] { sendPaced(from, std::size_t(nodes), reply, 20000, 10); }, 0);
-        rig.spin([&] { return int(rig.registry->udpCount()) >= nodes + 1; }, 3000);
+        rig.spin([&] { return int(rig.registry->udpCount()) >= held; }, 3000);
         const double shown = nowMs() - t0;
         rig.run(500);
         const std::string p = "round" + std::to_string(r) + "_";
@@ -400,18 +405,25 @@ int main(int argc, char** argv) {
     char path[4096];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n > 0) self = std::string(path, std::size_t(n));
-    for (int nodes : {100, 300, 1000})
+    for (int nodes : {100, 300, 1000, 3000}) {
+        std::map<std::string, double> atMost{{"round1_ui_stall_ms", 50},
+                                             {"round2_ui_stall_ms", 50},
+                                             {"round1_output_gap_vs_flush", 3},
+                                             {"round2_output_gap_vs_flush", 3},
+                                             {"round1_registered_ms", 1000}};
+        // Past the registry's bound: the later rounds as quick as the first two.
+        if (nodes >= int(DiscoveredNodesNotifier::kMaxUdpNodes))
+            for (const char* k : {"round3_ui_stall_ms", "round4_ui_stall_ms"})
+                atMost[k] = 50;
         benchmark::RegisterBenchmark(
             ("BM_Burst/" + std::to_string(nodes)).c_str(), BM_Flood,
-            "burst" + std::to_string(nodes),
-            std::map<std::string, double>{{"round1_ui_stall_ms", 50},
-                                          {"round2_ui_stall_ms", 50},
-                                          {"round1_output_gap_vs_flush", 3},
-                                          {"round2_output_gap_vs_flush", 3},
-                                          {"round1_registered_ms", 1000}},
-            std::map<std::string, double>{{"registered", double(nodes)}})
+            "burst" + std::to_string(nodes), atMost,
+            std::map<std::string, double>{
+                {"registered",
+                 double(std::min(nodes, int(DiscoveredNodesNotifier::kMaxUdpNodes) - 1))}})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("BM_Storm", BM_Flood, "storm",
                                  std::map<std::string, double>{{"ui_stall_ms", 100},
                                                                {"output_gap_vs_flush", 3},

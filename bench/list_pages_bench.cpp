@@ -591,7 +591,8 @@ Clicks clicksWhileRounds(klbench::PageWindow& page, ProviderContainer& container
 
 // The device list open while `nodes` nodes answer a poll round, in a process of its own: the
 // frame that shows them all after the round (handed over in slices of the engine's size), a
-// second, identical round, a scroll, the rig aged out, then clicks on a tile and on the back
+// second, identical round, rounds of every poll for half a minute of the registry's clock, a
+// scroll, the rig aged out, then clicks on a tile and on the back
 // arrow while further rounds bring it back, and memory before, open and after the nodes aged
 // out, each time (the registry's clock is virtual: their 30 to 35 s pass in quarter seconds),
 // against the page open before the rig, with the database open and one node come and gone, as
@@ -634,6 +635,8 @@ int deviceListRound(int nodes) {
         }
     }).join();
     auto* state = new DeviceListPageState(services);
+    // The nodes the list shows: past the registry's bound, those that answered first.
+    const int held = std::min(nodes, int(DiscoveredNodesNotifier::kMaxUdpNodes));
     Times t;
     QElapsedTimer clock;
     clock.start();
@@ -690,7 +693,7 @@ int deviceListRound(int nodes) {
             const double t = ms();
             longest = std::max(longest, t - lastFrame);
             lastFrame = t;
-            if (allAt < 0 && (!feed || state->rows().size() > nodes)) allAt = t;
+            if (allAt < 0 && (!feed || state->rows().size() > held)) allAt = t;
         });
         const int slice = int(EngineIsolateController::kEventSlice);
         int next = 0;
@@ -716,7 +719,7 @@ int deviceListRound(int nodes) {
     const auto [idleLongest, idleShown] = pacedRound(false);
     (void)idleShown;
     const auto [roundLongest, shown] = pacedRound(true);
-    const bool all = state->rows().size() > nodes;
+    const bool all = state->rows().size() > held;
     const double open = rssMb();
     // The plain way to the same picture: a frame with nothing to do (the median of five).
     std::vector<double> idle;
@@ -724,6 +727,56 @@ int deviceListRound(int nodes) {
         idle.push_back(klbench::frameAfter(page.window, [] {}));
     const double unchanged = klbench::frameAfter(page.window, round);
     const double idleFrame = klbench::median(idle);
+    // Rounds of every node answering a poll, one each 5 s of the registry's clock: each round's
+    // replies over 50 ms of the wall, a slice of the engine's size each turn of the loop, and
+    // the window asked for a frame every turn, as a running animation does; a second of the
+    // wall later the clock passes the rest of the 5 s to the next poll at once (the prune's
+    // tick among it). Figures: the longest the window went without a frame over the rounds, and
+    // the rounds after which the list's rows differed from those after the first. More nodes
+    // than the registry holds (3,000) show whether the ones past its bound keep out.
+    const auto pollRounds = [&](int count) {
+        QElapsedTimer wall;
+        wall.start();
+        const auto ms = [&] { return double(wall.nsecsElapsed()) / 1e6; };
+        double lastFrame = 0, longest = 0;
+        qint64 lastUs = 0;
+        auto swap = QObject::connect(&page.window, &QQuickWindow::frameSwapped, [&] {
+            const double t = ms();
+            longest = std::max(longest, t - lastFrame);
+            lastFrame = t;
+        });
+        const int slice = int(EngineIsolateController::kEventSlice);
+        int changed = 0;
+        QVariantList firstRows;
+        for (int r = 0; r < count; ++r) {
+            const double start = ms();
+            int next = 0;
+            while (ms() - start < 1000) {
+                const qint64 us = wall.nsecsElapsed() / 1000;
+                vc->advance(std::chrono::microseconds(us - lastUs));
+                lastUs = us;
+                const int due = std::min(nodes, int((ms() - start) / 50.0 * nodes) + 1);
+                if (next < due) {
+                    registry->beginBatch();
+                    for (const int until = std::min(due, next + slice); next < until; ++next)
+                        registry->handlePollReply(replies[std::size_t(next)].first,
+                                                  replies[std::size_t(next)].second);
+                    registry->endBatch();
+                }
+                page.window.update();
+                klbench::turn(1);
+            }
+            if (r == 0)
+                firstRows = state->rows();
+            else if (state->rows() != firstRows)
+                ++changed;
+            lastFrame = ms(); // the comparison is the benchmark's, not the page's
+            vc->advance(DiscoveredNodesNotifier::kPruneInterval - std::chrono::seconds(1));
+        }
+        QObject::disconnect(swap);
+        return std::pair{longest, changed};
+    };
+    const auto [pollLongest, pollChanged] = pollRounds(6);
     scrollSteps(page.window, list, t);
     // The rig ages out with the list open: the user's own sequence, before the clicks below
     // bring it back.
@@ -745,6 +798,8 @@ int deviceListRound(int nodes) {
     std::printf("figure unchanged_round_ms %.3f\n", unchanged);
     std::printf("figure idle_frame_ms %.3f\n", idleFrame);
     std::printf("figure unchanged_round_vs_idle_frame %.3f\n", unchanged / idleFrame);
+    std::printf("figure poll_rounds_longest_without_frame_ms %.3f\n", pollLongest);
+    std::printf("figure poll_rounds_list_changed %d\n", pollChanged);
     std::printf("figure scroll_median_ms %.3f\n", t.scrollMedian);
     std::printf("figure scroll_worst_ms %.3f\n", t.scrollWorst);
     std::printf("figure tile_click_median_ms %.3f\n", klbench::median(clicks.tile));
@@ -780,6 +835,10 @@ void BM_DeviceListRound(benchmark::State& state) {
     // the whole round against a frame with nothing to do.
     klbench::atMost(state, "unchanged_round_ms", 50);
     klbench::atMost(state, "unchanged_round_vs_idle_frame", 2);
+    // Every node answering every poll, the list open: frames within 50 ms, and a list that
+    // stays as it is (past the registry's bound too).
+    klbench::atMost(state, "poll_rounds_longest_without_frame_ms", 50);
+    klbench::atMost(state, "poll_rounds_list_changed", 0);
     klbench::atMost(state, "scroll_worst_ms", 50);
     klbench::atMost(state, "rss_open_over_before_mb", 100);
     klbench::atMost(state, "rss_after_ageing_vs_open_empty", 1.5);
@@ -793,7 +852,12 @@ void BM_DeviceListRound(benchmark::State& state) {
     klbench::atLeast(state, "clicks_answered", 16);
     klbench::atLeast(state, "node_pages_opened", 8);
 }
-BENCHMARK(BM_DeviceListRound)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceListRound)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

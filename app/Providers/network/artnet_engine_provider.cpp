@@ -572,13 +572,17 @@ void ArtnetEngine::handlePacket(const EngineDatagram& d) {
         if (_links) _links->ensureStarted();
         auto reply = std::make_shared<ArtnetPollReplyPacket>(QByteArrayView(d.bytes));
         const Mac mac = registryMacOf(*reply, sender.toIPv4Address());
-        try {
-            updateEngineRoutes(mac, *reply, sender);
-        } catch (const std::exception& e) {
-            err(QStringLiteral("Failed to update engine routes"), QString::fromUtf8(e.what()));
-            return;
+        // A node a full registry leaves out gets no routes: they would go again at once, and
+        // the nodes past the bound answer every poll.
+        if (!_registry || _registry->admits(NodeId{mac, TransportType::udp})) {
+            try {
+                updateEngineRoutes(mac, *reply, sender);
+            } catch (const std::exception& e) {
+                err(QStringLiteral("Failed to update engine routes"), QString::fromUtf8(e.what()));
+                return;
+            }
+            if (_registry) _registry->handlePollReply(mac, reply);
         }
-        if (_registry) _registry->handlePollReply(mac, reply);
         if (_hooks.pollReplySeen) _hooks.pollReplySeen(mac, d.bytes);
         return;
     }

@@ -161,21 +161,52 @@ void DiscoveredNodesNotifier::forgetUdp(const NodeId& id) {
     }
 }
 
-// Makes room for a new UDP node: the stalest eighth of the nodes nothing uses goes at once, so
-// a flood of new nodes costs one pass over the map per eighth and not one per node. A node in
-// use stays where it is in the age order, and goes only when it ages out.
-bool DiscoveredNodesNotifier::dropStalestUdp() {
-    if (!_floodLogged) {
-        _floodLogged = true;
-        Logs::warn.print(QStringLiteral("More than %1 nodes answer: the least recently heard are "
-                                        "dropped to make room (a flood of replies?)")
-                             .arg(kMaxUdpNodes),
-                         kLog);
+WallTime DiscoveredNodesNotifier::lastHeard(const NodeId& id) const {
+    if (auto seen = _lastSeen.find(id); seen != _lastSeen.end()) return seen->second;
+    const ArtnetNodeState* e = current().find(id);
+    return e ? e->lastSeen : WallTime{};
+}
+
+// The age order is the order of the last replies, so the walk ends at the first node that
+// answers the polls: every node after it was heard later still.
+bool DiscoveredNodesNotifier::roomToMake(WallTime now) const {
+    // (A wall clock set back leaves a moment farther off than the window: walked again.)
+    if (_noRoomBefore && now < *_noRoomBefore && *_noRoomBefore - now <= kAnsweringWindow)
+        return false;
+    for (const NodeId& id : _udpByAge) {
+        const WallTime last = lastHeard(id);
+        if (now - last < kAnsweringWindow) {
+            _noRoomBefore = last + kAnsweringWindow;
+            return false;
+        }
+        if (useOf(id) == NodeUse::none) return true;
     }
+    // Every node has missed the polls and is in use: they age out within the prune's time.
+    _noRoomBefore = now + kPruneInterval;
+    return false;
+}
+
+void DiscoveredNodesNotifier::noteFlood() {
+    if (_floodLogged) return;
+    _floodLogged = true;
+    Logs::warn.print(QStringLiteral("More than %1 nodes answer: the ones past that are left out "
+                                    "until others fall silent (a flood of replies?)")
+                         .arg(kMaxUdpNodes),
+                     kLog);
+}
+
+// Makes room for a new UDP node: the stalest eighth of the nodes nothing uses that have missed
+// the polls goes at once, so a flood of new nodes costs one pass over the map per eighth and
+// not one per node. A node in use stays where it is in the age order, and goes only when it
+// ages out; a node that answers the polls stays, and the new one waits.
+bool DiscoveredNodesNotifier::dropStalestUdp(WallTime now) {
+    noteFlood();
+    if (!roomToMake(now)) return false;
     std::unordered_set<NodeId> drop;
     const std::size_t count = std::max<std::size_t>(1, kMaxUdpNodes / 8);
     for (auto it = _udpByAge.begin(); drop.size() < count && it != _udpByAge.end();) {
         const NodeId id = *it++;
+        if (now - lastHeard(id) < kAnsweringWindow) break;
         if (useOf(id) != NodeUse::none) continue;
         forgetUdp(id);
         _lastSeen.erase(id);
@@ -185,6 +216,14 @@ bool DiscoveredNodesNotifier::dropStalestUdp() {
     edit().removeAll(drop);
     if (onUdpNodesGone) onUdpNodesGone(std::vector<NodeId>(drop.begin(), drop.end()));
     return true;
+}
+
+bool DiscoveredNodesNotifier::admits(const NodeId& id) {
+    if (id.transport != TransportType::udp || _udpByAge.size() < kMaxUdpNodes ||
+        current().contains(id))
+        return true;
+    noteFlood();
+    return roomToMake(clock().now()) || useOf(id) == NodeUse::linked;
 }
 
 void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr& reply,
@@ -206,6 +245,15 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
             return;
         }
     }
+    const ArtnetNodeState* existing = current().find(id);
+    // A new node in a full registry: it waits unless a place has missed the polls or a fixture
+    // is linked to it (the patched node answering again after it aged out). What the engine
+    // made of its reply goes with it, or its routes would send to a node the registry lacks.
+    if (!existing && transport == TransportType::udp && _udpByAge.size() >= kMaxUdpNodes &&
+        !dropStalestUdp(now) && useOf(id) != NodeUse::linked) {
+        if (onUdpNodesGone) onUdpNodesGone({id});
+        return;
+    }
     const DeviceProfile& profile = identifyProfile(*reply);
     std::optional<QHostAddress> ip;
     {
@@ -213,7 +261,6 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
         if (parsed.setAddress(profile.readIpAddress(*reply))) ip = parsed;
     }
     _lastSeen[id] = now;
-    const ArtnetNodeState* existing = current().find(id);
     if (existing) {
         if (transport == TransportType::udp) touchUdp(id);
         // An identical reply at full strength costs only its freshness.
@@ -227,18 +274,7 @@ void DiscoveredNodesNotifier::handlePollReply(const Mac& mac, const PollReplyPtr
     auto proprietary = profile.parseProprietaryFields(*reply);
 
     if (!existing) {
-        if (transport == TransportType::udp) {
-            // Every node is in use: a new one waits for room unless a fixture is linked to it
-            // (the patched node answering again after it aged out). What the engine made of
-            // its reply goes with it, or its routes would send to a node the registry lacks.
-            if (_udpByAge.size() >= kMaxUdpNodes && !dropStalestUdp() &&
-                useOf(id) != NodeUse::linked) {
-                _lastSeen.erase(id);
-                if (onUdpNodesGone) onUdpNodesGone({id});
-                return;
-            }
-            touchUdp(id);
-        }
+        if (transport == TransportType::udp) touchUdp(id);
         ArtnetNodeState s;
         s.nodeId = id;
         s.profile = &profile;
@@ -429,6 +465,7 @@ std::set<Mac> DiscoveredNodesNotifier::removeAllExceptConnectedBle() {
     _udpByAge.clear();
     _udpAgePlace.clear();
     _floodLogged = false;
+    _noRoomBefore.reset();
     std::set<Mac> kept;
     if (current().empty()) return kept;
     auto next = std::make_shared<NodeMap>();

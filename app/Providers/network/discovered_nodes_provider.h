@@ -8,16 +8,21 @@
 // published at most once per 2 s.
 //
 // A flood of made-up nodes must not take the machine's memory: the registry keeps at most
-// kMaxUdpNodes UDP nodes, and a new one past that drops the stalest (least recently heard)
-// first, with one log line per flood. A node something uses (the use query: a fixture of a
-// patch is linked to it, or it routes a universe the patches' fixtures are on) is never
-// dropped to make room, only aged out as any node is: a flood cannot take the patched node
-// and its routes. When every node is in use, a new node is taken past the bound only when a
-// fixture is linked to it (there are no more of those than fixtures); any other waits for
-// room, so made-up nodes that claim the patch's universes cannot grow the registry without
-// end. Inside a batch (beginBatch .. endBatch: the engine's
-// slice of received datagrams) the changes are made on one copy and published once, at the
-// end; a reader in between still sees every change made so far.
+// kMaxUdpNodes UDP nodes, with one log line per flood. A new node past that takes the place
+// of the stalest (least recently heard) that has missed the polls (silent for
+// kAnsweringWindow); a node that answers the polls is never dropped for one that answers the
+// same polls, so when more nodes answer than the bound, the ones that came first stay and
+// the others stay out, round after round, until a place falls silent: the list does not
+// churn. A node something uses (the use query: a fixture of a patch is linked to it, or it
+// routes a universe the patches' fixtures are on) is never dropped to make room, only aged
+// out as any node is: a flood cannot take the patched node and its routes. When no node can
+// make room, a new node is taken past the bound only when a fixture is linked to it (there
+// are no more of those than fixtures); any other waits for room (admits() says so before the
+// engine routes it), so made-up nodes cannot grow the registry without end.
+//
+// Inside a batch (beginBatch .. endBatch: the engine's slice of received datagrams) the
+// changes are made on one copy and published once, at the end; a reader in between still
+// sees every change made so far.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/artnet/artnet_node_state.h"
@@ -28,6 +33,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,8 +79,11 @@ class DiscoveredNodesNotifier : public QObject {
 public:
     static constexpr Micros kPruneInterval = std::chrono::seconds(5);
     static constexpr Micros kBleFlushDelay = std::chrono::seconds(2);
-    // Twice the largest rig the system is made for; what a flood brings past it goes.
+    // Twice the largest rig the system is made for; what a flood brings past it stays out.
     static constexpr std::size_t kMaxUdpNodes = 2048;
+    // A node heard within this long answers the polls (one every 5 s; a reply may come late
+    // in one round and early in the next), and keeps its place in a full registry.
+    static constexpr Micros kAnsweringWindow = 2 * kPruneInterval;
 
     explicit DiscoveredNodesNotifier(QObject* parent = nullptr);
     ~DiscoveredNodesNotifier() override;
@@ -95,6 +104,10 @@ public:
 
     void handlePollReply(const Mac& mac, const PollReplyPtr& reply,
                          TransportType transport = TransportType::udp);
+    // Whether a UDP ArtPollReply of the node would be taken now: it is known, there is room
+    // or a place that has missed the polls, or a fixture is linked to it. Changes nothing
+    // but the flood's one log line.
+    bool admits(const NodeId& id);
     void handleBleDevice(const std::optional<QString>& advertisedName, const QString& deviceId,
                          const Mac& mac, const DeviceProfile& profile, int rssi);
     void handleIpProgReply(const Mac& mac, const QHostAddress& address,
@@ -141,8 +154,13 @@ private:
     void touchUdp(const NodeId& id);
     void forgetUdp(const NodeId& id);
     NodeUse useOf(const NodeId& id) const { return _use ? _use(id) : NodeUse::none; }
-    // Drops the stalest UDP nodes nothing uses; false when every node is in use.
-    bool dropStalestUdp();
+    // Drops the stalest UDP nodes nothing uses that have missed the polls; false when there
+    // is none.
+    bool dropStalestUdp(WallTime now);
+    // Whether dropStalestUdp would find a node to drop.
+    bool roomToMake(WallTime now) const;
+    void noteFlood();
+    WallTime lastHeard(const NodeId& id) const;
     void scheduleBleFlush();
     void flushBleUpdates();
     void pruneExpired();
@@ -157,6 +175,9 @@ private:
     std::list<NodeId> _udpByAge;
     std::unordered_map<NodeId, std::list<NodeId>::iterator> _udpAgePlace;
     bool _floodLogged = false;
+    // No node can make room before then: the stalest one that answers the polls misses them
+    // at the earliest then, so a flood of new nodes past the bound costs no walk each.
+    mutable std::optional<WallTime> _noRoomBefore;
     Timer _pruneTimer;
     std::vector<std::pair<NodeId, ArtnetNodeState>> _pendingBleUpdates;
     Timer _bleFlushTimer;

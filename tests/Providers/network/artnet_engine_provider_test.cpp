@@ -587,11 +587,12 @@ TEST_F(EngineTest, ANodeThatAgedOutTakesItsRoutesWithIt) {
 }
 
 // A flood of made-up nodes past the registry's bound, beside the node the patch sends to and
-// a node a fixture is linked to that nothing is sent to, all over the worker's real socket:
-// they are the stalest entries, yet they keep their places and their routes, and the patched
-// node's ArtDmx keeps arriving at every flush of a change. A blackout of all midway sends
-// every routed universe, the made-up nodes' too: that makes none of them used, and the flood
-// still makes room for new nodes.
+// a node a fixture is linked to that nothing is sent to, all over the worker's real socket,
+// a slice every 2 s: the made-up nodes of the slices that have missed the polls make room for
+// the next ones. The two nodes are the stalest entries, yet they keep their places and their
+// routes, and the patched node's ArtDmx keeps arriving at every flush of a change. A blackout
+// of all midway sends every routed universe, the made-up nodes' too: that makes none of them
+// used, and the flood still makes room for new nodes. A made-up node left out gets no route.
 TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
     FakeNode patched("127.0.0.2"), flood("127.0.0.4"), bcast("127.0.0.3"), linked("127.0.0.5");
     ASSERT_TRUE(patched.bound && flood.bound && bcast.bound && linked.bound);
@@ -640,7 +641,7 @@ TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
                                      quint8((made - 1) >> 8), quint8(made - 1)}};
         ASSERT_TRUE(kltest::waitFor([&] { return registry->node(last) != nullptr; }, 5000))
             << "round " << round;
-        pump(std::chrono::milliseconds(100));
+        pump(std::chrono::seconds(2));
         ASSERT_LE(registry->count(), bound + 1);
         ASSERT_NE(registry->node(id), nullptr) << "after " << made << " made-up nodes";
         ASSERT_EQ(engine->controller()->routesFor(5).size(), 1u) << "after " << made;
@@ -660,6 +661,45 @@ TEST_F(EngineTest, APatchedNodeKeepsItsRoutesAndItsDmxThroughAFlood) {
         EXPECT_EQ(kltest::slotOf(patched.data(std::size_t(frames - 1)), 1), 2 + round);
     }
     EXPECT_GT(made, bound);
+    // The made-up nodes in the registry answer again, then a slice more comes: every place
+    // has answered within the polls' time, so these stay out, and the engine routes none.
+    const auto madeUp = [](int m) {
+        kltest::ReplyFields f;
+        f.ip = {127, 0, 0, 4};
+        f.mac = {0x0A, 0x66, 0, quint8(m >> 16), quint8(m >> 8), quint8(m)};
+        f.net = 1 + (m >> 12) % 100;
+        f.sub = (m >> 4) & 0x0F;
+        f.swOut = {quint8(m & 0x0F), 0, 0, 0};
+        f.numPorts = 1;
+        return f;
+    };
+    for (int m = 0, sent = 0; m < made; ++m) {
+        const kltest::ReplyFields f = madeUp(m);
+        if (!registry->node(
+                NodeId{Mac{f.mac[0], f.mac[1], f.mac[2], f.mac[3], f.mac[4], f.mac[5]}}))
+            continue;
+        flood.send(kltest::artPollReply(f), "127.0.0.1");
+        if (++sent % 256 == 0) pump(std::chrono::milliseconds(50)); // a slice at a time
+    }
+    pump(std::chrono::milliseconds(500));
+    // They fill what room there is and the others stay out, unrouted.
+    const int from = made;
+    for (int i = 0; i < 300; ++i, ++made) {
+        kltest::ReplyFields f;
+        f.ip = {127, 0, 0, 4};
+        f.mac = {0x0A, 0x66, 0, quint8(made >> 16), quint8(made >> 8), quint8(made)};
+        f.net = 101;
+        f.numPorts = 1;
+        flood.send(kltest::artPollReply(f), "127.0.0.1");
+    }
+    pump(std::chrono::milliseconds(500));
+    std::size_t taken = 0;
+    for (int m = from; m < made; ++m)
+        taken += registry->node(NodeId{
+                     Mac{0x0A, 0x66, 0, quint8(m >> 16), quint8(m >> 8), quint8(m)}}) != nullptr;
+    EXPECT_EQ(registry->count(), bound);
+    EXPECT_LT(taken, 300u);
+    EXPECT_EQ(engine->controller()->routesFor(101 << 8).size(), taken);
     // Universe 5 was never broadcast: it kept its route throughout.
     for (const auto& d : bcast.received) {
         if (artnetGetOpCode(d.data()) == toInt(ArtnetOpCode::dmx)) {

@@ -8,7 +8,10 @@
 #include "Models/Data/artnet/profiles/tessik_profile.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 
 using namespace kl;
 using namespace std::chrono_literals;
@@ -186,46 +189,144 @@ TEST(DiscoveredNodes, ABatchPublishesOnceAndReadersSeeEveryChange) {
     EXPECT_EQ(spy.count(), 1);
 }
 
-// A flood of made-up nodes: the registry stays bounded, the node that keeps answering stays,
-// the least recently heard go first, and the flood is logged once.
-TEST(DiscoveredNodes, AFloodOfNodesIsBoundedStalestFirstWithOneLogLine) {
+// A flood of made-up nodes: the registry stays bounded and logs the flood once. The nodes in
+// it answer the polls, so the flood's newcomers stay out (admits() says so first); once the
+// first ones have missed the polls, newcomers take their places, the least recently heard
+// first, and the node that kept answering stays. A Bluetooth node is never what makes room.
+TEST(DiscoveredNodes, AFloodOfNodesIsBoundedAndWaitsForPlacesThatFellSilent) {
     ScopedVirtualClock vc;
     LogCapture logs;
     DiscoveredNodes nodes;
     const int bound = int(DiscoveredNodes::kMaxUdpNodes);
+    const auto present = [&](int n) {
+        return nodes.node(NodeId{macOf(n), TransportType::udp}) != nullptr;
+    };
     nodes.beginBatch();
     for (int n = 0; n < bound; ++n) {
         nodes.handlePollReply(macOf(n), replyOf(n));
         vc->advance(std::chrono::microseconds(100));
     }
-    nodes.handlePollReply(macOf(0), replyOf(0)); // node 0 answers again: the freshest now
-    for (int n = bound; n < 3 * bound; ++n) {
+    for (int n = bound; n < 2 * bound; ++n) {
         nodes.handlePollReply(macOf(n), replyOf(n));
-        if (n % 100 == 0) nodes.handlePollReply(macOf(0), replyOf(0));
         ASSERT_LE(nodes.count(), bound);
     }
     nodes.endBatch();
-    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
-    EXPECT_EQ(nodes.node(NodeId{macOf(1), TransportType::udp}), nullptr);
-    EXPECT_NE(nodes.node(NodeId{macOf(3 * bound - 1), TransportType::udp}), nullptr);
+    EXPECT_TRUE(present(1));
+    EXPECT_TRUE(present(bound - 1));
+    EXPECT_FALSE(present(bound));
+    EXPECT_FALSE(nodes.admits(NodeId{macOf(2 * bound), TransportType::udp}));
+    EXPECT_TRUE(nodes.admits(NodeId{macOf(5), TransportType::udp})) << "a node it holds";
+
+    // All but node 0 fall silent; once they have missed the polls, the flood takes their places.
+    for (int poll = 0; poll < 2; ++poll) {
+        vc->advance(DiscoveredNodes::kPruneInterval);
+        nodes.handlePollReply(macOf(0), replyOf(0));
+    }
+    EXPECT_TRUE(nodes.admits(NodeId{macOf(2 * bound), TransportType::udp}));
+    nodes.beginBatch();
+    for (int n = 2 * bound; n < 3 * bound - 1; ++n) {
+        nodes.handlePollReply(macOf(n), replyOf(n));
+        ASSERT_LE(nodes.count(), bound);
+    }
+    nodes.endBatch();
+    EXPECT_TRUE(present(0));
+    EXPECT_FALSE(present(1));
+    EXPECT_TRUE(present(3 * bound - 2));
+    EXPECT_EQ(nodes.count(), bound);
+    EXPECT_FALSE(nodes.admits(NodeId{macOf(3 * bound - 1), TransportType::udp}))
+        << "every place answers the polls again";
     EXPECT_EQ(nodes.udpCount(), std::size_t(nodes.count()));
     int floodLines = 0;
     for (const auto& r : logs.records)
-        floodLines += r.message.contains(QStringLiteral("least recently heard")) ? 1 : 0;
+        floodLines += r.message.contains(QStringLiteral("left out")) ? 1 : 0;
     EXPECT_EQ(floodLines, 1);
     // A Bluetooth node is never what makes room.
     nodes.handleBleDevice(QStringLiteral("ble"), QStringLiteral("dev"), kMac,
                           identifyProfileByOem(0), -50);
+    vc->advance(DiscoveredNodes::kAnsweringWindow);
     for (int n = 3 * bound; n < 3 * bound + bound / 4; ++n)
         nodes.handlePollReply(macOf(n), replyOf(n));
     EXPECT_NE(nodes.node(kBle), nullptr);
+    EXPECT_TRUE(present(3 * bound + bound / 4 - 1));
+}
+
+// More nodes answer every poll than the registry holds: 3,000, each round's replies in a new
+// order over the half second after the poll, in slices of the engine's size. The first 2,048
+// stay, in their order, and the others stay out round after round: nothing is published once
+// the first round is in, so the list has nothing to rebuild. When nodes of the registry fall
+// silent, as many of the others take their places once the silent ones have missed the polls,
+// every node that kept answering stays where it was, and the registry is stable again.
+TEST(DiscoveredNodes, NodesPastTheBoundStayOutWhileTheOthersAnswerEveryPoll) {
+    ScopedVirtualClock vc;
+    DiscoveredNodes nodes;
+    constexpr int kNodes = 3000;
+    constexpr int kSlice = 64;
+    const std::size_t bound = DiscoveredNodes::kMaxUdpNodes;
+    std::vector<PollReplyPtr> replies;
+    std::vector<int> order;
+    for (int n = 0; n < kNodes; ++n) {
+        replies.push_back(replyOf(n));
+        order.push_back(n);
+    }
+    std::mt19937 shuffle(7);
+    std::set<int> silent;
+    const auto round = [&] {
+        std::shuffle(order.begin(), order.end(), shuffle);
+        auto spent = std::chrono::milliseconds(0);
+        for (int i = 0; i < kNodes; i += kSlice) {
+            vc->advance(std::chrono::milliseconds(10));
+            spent += std::chrono::milliseconds(10);
+            nodes.beginBatch();
+            for (int k = i; k < std::min(kNodes, i + kSlice); ++k)
+                if (const int n = order[std::size_t(k)]; !silent.count(n))
+                    nodes.handlePollReply(macOf(n), replies[std::size_t(n)]);
+            nodes.endBatch();
+        }
+        vc->advance(DiscoveredNodes::kPruneInterval - spent); // to the next poll
+    };
+    const auto numberOf = [](const Mac& m) {
+        const auto& b = m.mac();
+        return (int(b[3]) << 16) | (int(b[4]) << 8) | int(b[5]);
+    };
+    const auto members = [&] {
+        std::vector<int> out;
+        for (const auto& [id, node] : *nodes.state())
+            out.push_back(numberOf(id.mac));
+        return out;
+    };
+    round();
+    const std::vector<int> first = members();
+    ASSERT_EQ(first.size(), bound);
+    QSignalSpy published(&nodes, &DiscoveredNodes::changed);
+    for (int r = 0; r < 6; ++r) {
+        round();
+        ASSERT_EQ(members(), first) << "round " << r;
+    }
+    EXPECT_EQ(published.count(), 0);
+
+    // 300 of the registry's nodes are unplugged.
+    for (std::size_t i = 0; i < 300; ++i)
+        silent.insert(first[i * 5]);
+    for (int r = 0; r < 4; ++r)
+        round();
+    const std::vector<int> after = members();
+    ASSERT_EQ(after.size(), bound);
+    std::vector<int> stayed;
+    for (int n : after)
+        if (std::find(first.begin(), first.end(), n) != first.end()) stayed.push_back(n);
+    std::vector<int> kept;
+    for (int n : first)
+        if (!silent.count(n)) kept.push_back(n);
+    EXPECT_EQ(stayed, kept) << "every node that kept answering stayed, in its place";
+    round();
+    EXPECT_EQ(members(), after);
 }
 
 // A node something uses (a fixture is linked to it, or it routes the patch's universes) is
-// never what makes room: a flood three times the bound passes it by, whatever its age, and it
-// goes only when it ages out. With every node in use, a new node is taken past the bound only
-// when a fixture is linked to it: made-up nodes claiming the patch's universes wait for room,
-// and the engine is told of each so that their routes go.
+// never what makes room: a flood passes it by, whatever its age, and it goes only when it ages
+// out. With every node in use, a new node is taken past the bound only when a fixture is linked
+// to it: made-up nodes claiming the patch's universes wait for room, and the engine is told of
+// each so that their routes go.
 TEST(DiscoveredNodes, ANodeInUseOutlastsAFloodAndOnlyAgesOut) {
     using Use = DiscoveredNodes::NodeUse;
     ScopedVirtualClock vc;
@@ -241,36 +342,49 @@ TEST(DiscoveredNodes, ANodeInUseOutlastsAFloodAndOnlyAgesOut) {
     nodes.onUdpNodesGone = [&](const std::vector<NodeId>& ids) {
         gone.insert(gone.end(), ids.begin(), ids.end());
     };
+    const auto present = [&](int n) {
+        return nodes.node(NodeId{macOf(n), TransportType::udp}) != nullptr;
+    };
     nodes.beginBatch();
-    for (int n = 0; n < 3 * bound; ++n) {
+    for (int n = 0; n < bound; ++n)
+        nodes.handlePollReply(macOf(n), replyOf(n));
+    nodes.endBatch();
+    // The first nodes have missed the polls when the flood comes: the stalest of them.
+    vc->advance(DiscoveredNodes::kAnsweringWindow + std::chrono::seconds(1));
+    nodes.beginBatch();
+    for (int n = bound; n < 3 * bound; ++n) {
         nodes.handlePollReply(macOf(n), replyOf(n));
         ASSERT_LE(nodes.count(), bound);
     }
     nodes.endBatch();
-    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
-    EXPECT_NE(nodes.node(NodeId{macOf(5), TransportType::udp}), nullptr);
-    EXPECT_EQ(nodes.node(NodeId{macOf(1), TransportType::udp}), nullptr);
-    EXPECT_NE(nodes.node(NodeId{macOf(3 * bound - 1), TransportType::udp}), nullptr);
+    EXPECT_TRUE(present(0));
+    EXPECT_TRUE(present(5));
+    EXPECT_FALSE(present(1));
+    EXPECT_TRUE(present(bound));
+    EXPECT_FALSE(present(3 * bound - 1)) << "the flood's own places answer the polls";
 
+    // Every node is in use and has missed the polls.
     everyNode = true;
+    vc->advance(DiscoveredNodes::kAnsweringWindow + std::chrono::seconds(1));
     const int full = nodes.count();
     gone.clear();
     // Nothing uses it; then it claims the patch's universes; then a fixture is linked to it.
     for (int n : {9 * bound, 9 * bound + 1}) {
         nodes.handlePollReply(macOf(n), replyOf(n));
-        EXPECT_EQ(nodes.node(NodeId{macOf(n), TransportType::udp}), nullptr) << n - 9 * bound;
+        EXPECT_FALSE(present(n)) << n - 9 * bound;
         EXPECT_EQ(nodes.count(), full);
     }
     EXPECT_EQ(gone, (std::vector<NodeId>{NodeId{macOf(9 * bound), TransportType::udp},
                                          NodeId{macOf(9 * bound + 1), TransportType::udp}}));
     nodes.handlePollReply(macOf(9 * bound + 2), replyOf(9 * bound + 2));
-    EXPECT_NE(nodes.node(NodeId{macOf(9 * bound + 2), TransportType::udp}), nullptr);
+    EXPECT_TRUE(present(9 * bound + 2));
     EXPECT_EQ(nodes.count(), full + 1);
     EXPECT_EQ(nodes.udpCount(), std::size_t(nodes.count()));
 
     // Silent, the used nodes age out on the usual clock.
+    nodes.handlePollReply(macOf(0), replyOf(0));
     vc->advance(std::chrono::seconds(29));
-    EXPECT_NE(nodes.node(NodeId{macOf(0), TransportType::udp}), nullptr);
+    EXPECT_TRUE(present(0));
     vc->advance(std::chrono::seconds(7));
     EXPECT_EQ(nodes.count(), 0);
     EXPECT_EQ(nodes.udpCount(), 0u);

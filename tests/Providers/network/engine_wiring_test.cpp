@@ -175,8 +175,9 @@ TEST_F(AppWiring, APortsNewUniverseMovesItsFixturesAndKeepsAnEditMadeMeanwhile) 
 }
 
 // A fixture of the patch is linked to a node, and nothing has been sent to it yet. A flood of
-// made-up nodes past the registry's bound makes the node the stalest entry; it keeps its place
-// and its routes all the same, and only made-up nodes make room.
+// made-up nodes past the registry's bound, a slice every 2 s, makes the node the stalest entry;
+// it keeps its place and its routes all the same, and only made-up nodes that have missed the
+// polls make room.
 TEST_F(AppWiring, AFloodKeepsANodeAFixtureIsLinkedToThoughNothingWasSentToIt) {
     fixtureOnPort(0, 0);
     FakeNode node("127.0.0.2"), flood("127.0.0.4");
@@ -205,7 +206,7 @@ TEST_F(AppWiring, AFloodKeepsANodeAFixtureIsLinkedToThoughNothingWasSentToIt) {
                               quint8(made - 1)}};
         ASSERT_TRUE(kltest::waitFor([&] { return registry->node(last) != nullptr; }, 5000))
             << "round " << round;
-        pump(100ms);
+        pump(2s);
         ASSERT_LE(registry->count(), bound);
         ASSERT_NE(registry->node(id), nullptr) << "after " << made << " made-up nodes";
         ASSERT_EQ(engine->controller()->routesFor(0).size(), 1u) << "after " << made;
