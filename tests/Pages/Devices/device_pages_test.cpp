@@ -955,8 +955,8 @@ TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholder
 }
 
 // The list follows every node that carries RDM through its controller. A rig that aged out
-// takes those controllers with it, but not one that an open page still holds, and asks for
-// none of a transport the node never used.
+// before any scan found a device takes those controllers with it (a flood leaves none), but
+// not one that an open page still holds, and asks for none of a transport the node never used.
 TEST_F(DevicePagesTest, ARigThatAgedOutLeavesNoRdmControllersBehindButOneAPageHolds) {
     auto registry = container->read(discoveredNodesProvider);
     auto* state = new DeviceListPageState(listServices());
