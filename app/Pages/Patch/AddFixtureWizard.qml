@@ -22,6 +22,9 @@ Page {
         color: "#1B1325"
     }
 
+    // The state goes with the page: each opening starts with an empty search and the full list.
+    Component.onCompleted: page.pageState.shownBy(page)
+
     header: ToolBar {
         background: Rectangle {
             color: "#4A148C"

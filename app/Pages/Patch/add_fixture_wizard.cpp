@@ -159,4 +159,15 @@ void AddFixtureWizardState::back() {
     closeWith({});
 }
 
+void AddFixtureWizardState::shownBy(QObject* page) {
+    // Its opener parents it to the navigator, which would keep it (and with it the filter's
+    // search and toggles) for the life of the window. Deleted later: the page is still being
+    // torn down when it tells of its end.
+    if (!page) return;
+    connect(page, &QObject::destroyed, this, [this] {
+        _closed = true;
+        deleteLater();
+    });
+}
+
 } // namespace kl

@@ -84,6 +84,11 @@ public:
     Q_INVOKABLE void redownload();
     Q_INVOKABLE void forceDownload() { startDownload(); }
     Q_INVOKABLE void back();
+    // The page that shows this state, called once it is built: when the page goes, however it
+    // closed (a result, the back arrow, a swipe, the menu), the state goes with it, and the
+    // library filter it holds with it, so the next opening starts with no search text and the
+    // full list.
+    Q_INVOKABLE void shownBy(QObject* page);
 
 signals:
     void changed();

@@ -12,6 +12,7 @@
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
 #include "Pages/Patch/patch_routes.h"
+#include "Pages/Patch/single_patch_page.h"
 #include "Pages/PatchConfig/configure_fixture_page.h"
 #include "Pages/PatchConfig/patch_config_routes.h"
 #include "Pages/Profiles/edit_profile_page.h"
@@ -22,6 +23,7 @@
 #include "Providers/repos/database_provider.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QPromise>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -821,6 +823,130 @@ TEST_F(PatchConfigPagesTest, APageOpenedByRouteNameAloneBuildsItsStateAndReports
         delete wizard;
         AppNavigator::setInstance(nullptr);
     }
+    resetAppContainer();
+}
+
+// The wizard as a user goes through it twice, in a stack that follows the navigator as the
+// window's does: "+" on the patch's fixtures tab, "spot" typed, the row tapped, "Patch!" on the
+// configure page; both pages close, and "+" again opens the library with no search text and
+// every fixture listed.
+TEST_F(PatchConfigPagesTest, EachOpeningOfTheWizardStartsWithNoSearchAndTheWholeLibrary) {
+    const auto spot = libraryFixture("Spot Moving Head", {4});
+    const auto par = libraryFixture("RGB Par", {3});
+    appContainer().overrideValue(sqlCacheProvider,
+                                 std::shared_ptr<SqlCache>(&db.c(), [](SqlCache*) {}));
+    appContainer().overrideValue(currentUserIdProvider, container->read(currentUserIdProvider));
+    AppNavigator nav;
+    AppNavigator::setInstance(&nav);
+    {
+        kltest::PageView view(QString(), QVariantMap{});
+        QQmlComponent stackComponent(&view.engine);
+        stackComponent.setData(R"(
+import QtQuick
+import QtQuick.Controls
+StackView {
+    id: stack
+    property var navigator
+    Connections {
+        target: stack.navigator
+        function onOperation(op, url, kind, properties) {
+            if (op === "push") stack.push(url, properties)
+            else if (op === "pop") stack.pop()
+        }
+    }
+}
+)",
+                               QUrl("qrc:/Pages/Patch/test_stack.qml"));
+        std::unique_ptr<QQuickItem> stack(
+            qobject_cast<QQuickItem*>(stackComponent.createWithInitialProperties(
+                {{"navigator", QVariant::fromValue<QObject*>(&nav)}})));
+        ASSERT_TRUE(stack) << stackComponent.errorString().toStdString();
+        stack->setParentItem(view.window.contentItem());
+        stack->setSize(QSizeF(1280, 720));
+        // Socket events, virtual time and the stack's transitions together.
+        const auto reach = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 1000; ++i) {
+                if (done()) return true;
+                vc->advance(10ms);
+                kltest::waitFor([] { return false; }, 10);
+            }
+            return done();
+        };
+        const auto item = [&](const QString& name) {
+            return kltest::findItem(view.window.contentItem(), name);
+        };
+        // A page is tapped once the stack's transition has brought it in.
+        const auto still = [&] { return !stack->property("busy").toBool(); };
+        const auto shown = [&](const QString& name) {
+            QQuickItem* i = item(name);
+            return i && i->isVisible() && i->width() > 0 && i->height() > 0 ? i : nullptr;
+        };
+        const auto click = [&](QQuickItem* i) {
+            ASSERT_TRUE(i);
+            QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                              i->mapToScene({i->width() / 2, i->height() / 2}).toPoint());
+        };
+        const auto wizardRows = [&]() -> QVariantList {
+            QQuickItem* page = item("addFixtureWizard");
+            QObject* st = page ? page->property("pageState").value<QObject*>() : nullptr;
+            return st ? st->property("rows").toList() : QVariantList{};
+        };
+
+        nav.push("single-patch", QUrl("qrc:/Pages/Patch/SinglePatchRoute.qml"),
+                 RouteKind::swipeable, {{"patchId", int(patchId)}, {"patchName", "Stage"}});
+        QQuickItem* route = nullptr;
+        ASSERT_TRUE(reach([&] { return (route = item("singlePatchRoute")) != nullptr; }));
+        auto* patchPage =
+            qobject_cast<SinglePatchPageState*>(route->property("state").value<QObject*>());
+        ASSERT_TRUE(patchPage);
+        ASSERT_TRUE(reach([&] { return patchPage->patch() && patchPage->canEdit(); }));
+
+        QPointer<QQuickItem> firstWizard;
+        QPointer<QObject> firstState;
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(again ? "the second opening" : "the first opening");
+            ASSERT_TRUE(reach([&] { return shown("mainButton") != nullptr && still(); }));
+            click(shown("mainButton"));
+            ASSERT_TRUE(reach([&] {
+                QQuickItem* page = shown("addFixtureWizard");
+                return page && page != firstWizard && still();
+            }));
+            QQuickItem* search = shown("searchField");
+            ASSERT_TRUE(search);
+            EXPECT_EQ(search->property("text").toString(), "");
+            reach([&] { return wizardRows().size() == 2; });
+            EXPECT_EQ(wizardRows().size(), 2) << "every library fixture is listed";
+            EXPECT_TRUE(shown(QString("goto-%1").arg(spot)));
+            EXPECT_TRUE(shown(QString("goto-%1").arg(par)));
+            if (again) {
+                view.grab("kelvora_add_fixture_wizard_reopened.png");
+                break;
+            }
+            firstWizard = shown("addFixtureWizard");
+            firstState = firstWizard->property("pageState").value<QObject*>();
+            click(search);
+            ASSERT_TRUE(reach([&] { return search->hasActiveFocus(); }));
+            for (const char c : {'s', 'p', 'o', 't'})
+                QTest::keyClick(&view.window, c);
+            ASSERT_TRUE(reach([&] { return wizardRows().size() == 1; }));
+            ASSERT_TRUE(reach([&] { return shown(QString("goto-%1").arg(spot)) != nullptr; }));
+            click(shown(QString("goto-%1").arg(spot)));
+            ASSERT_TRUE(reach([&] { return nav.depth() == 3; }));
+            QQuickItem* configure = nullptr;
+            ASSERT_TRUE(
+                reach([&] { return (configure = shown("configureFixturePage")) != nullptr; }));
+            auto* configureState = configure->findChild<ConfigureFixtureState*>();
+            ASSERT_TRUE(configureState);
+            ASSERT_TRUE(reach([&] { return configureState->hasProfile(); }));
+            ASSERT_TRUE(reach([&] { return shown("patchButton") != nullptr && still(); }));
+            click(shown("patchButton"));
+            ASSERT_TRUE(reach([&] { return nav.routeNames() == QStringList{"single-patch"}; }));
+            ASSERT_TRUE(reach([&] { return firstWizard.isNull(); }));
+            ASSERT_TRUE(reach([&] { return patchPage->fixtures().size() == 1; }));
+        }
+        EXPECT_TRUE(firstState.isNull()) << "the first wizard's state went with its page";
+    }
+    AppNavigator::setInstance(nullptr);
     resetAppContainer();
 }
 
