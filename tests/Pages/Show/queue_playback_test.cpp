@@ -36,9 +36,11 @@
 #include <QWheelEvent>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "Controllers/Database/sql/repos/repo_test_support.h"
 #include "Providers/views/show_playback_test_support.h"
@@ -760,6 +762,51 @@ TEST_F(PanelPageTest, MouseTouchAndKeysFireCuesAndArtDmxFollowsWithTheMinimumHol
     QTest::keyClick(&view.window, Qt::Key_2);
     settle();
     EXPECT_EQ(slot(1, 2), 0);
+}
+
+// A pad's name reads the same lit and unlit: a lit face shrinks as a whole (to 0.96 of its
+// size) and its name keeps the lines it had, at most two, cut with an ellipsis only past them.
+TEST_F(PanelPageTest, APadsNameIsLaidOutAlikeLitAndUnlit) {
+    const QStringList names{"Toggle Green", "Toggle Green Wash"};
+    for (const QString& name : names)
+        db.addCue(makeCue(0, "Button", {{db.a, {{"Red", 90}}}}, name));
+    open();
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    settle();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* pad = kltest::findItem(view.page, "cuePad_" + name);
+        ASSERT_TRUE(pad);
+        // The label that draws the name on the pad.
+        std::function<QQuickItem*(QQuickItem*)> named = [&](QQuickItem* i) -> QQuickItem* {
+            if (i->property("text").toString() == name) return i;
+            for (QQuickItem* c : i->childItems())
+                if (QQuickItem* f = named(c)) return f;
+            return nullptr;
+        };
+        QQuickItem* label = named(pad);
+        ASSERT_TRUE(label);
+        const auto layout = [&] {
+            return std::make_tuple(label->width(), label->property("lineCount").toInt(),
+                                   label->property("truncated").toBool());
+        };
+        const auto unlit = layout();
+        EXPECT_FALSE(std::get<2>(unlit)) << "the name fits in two lines";
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+        settle();
+        // Lit: the face shrinks to 0.96 over its animation.
+        kltest::waitFor([&] { return pad->scale() == qreal(0.96); });
+        EXPECT_EQ(pad->scale(), qreal(0.96));
+        EXPECT_EQ(layout(), unlit)
+            << "lit: " << std::get<0>(layout()) << " wide, " << std::get<1>(layout()) << " lines, "
+            << (std::get<2>(layout()) ? "cut" : "whole");
+        if (name == names.front()) view.grab("queue_playback_lit_pad_name.png");
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(pad));
+        settle();
+        ASSERT_TRUE(kltest::waitFor([&] { return pad->scale() == qreal(1.0); }));
+        EXPECT_EQ(layout(), unlit);
+    }
 }
 
 TEST_F(PanelPageTest, AFlashFollowsEveryFingerOnItAndASecondFingerFiresAnotherCue) {

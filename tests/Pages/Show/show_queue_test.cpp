@@ -910,6 +910,69 @@ TEST_F(ShowQueuePageTest, TheNewEffectSheetStepsAsideForTheOverrideEditorAndWait
         [&] { return findVisible(view.window.contentItem(), "newEffectAddOverride") != nullptr; }));
 }
 
+// "Add Show" in the "New Effect" sheet: the show list opens over the queue, and once it has
+// answered (a show, or nothing when the user went back) the user is back on the queue itself,
+// the sheet closed; a chosen show is at the end of the queue.
+TEST_F(ShowQueuePageTest, AddingAShowFromTheNewEffectSheetReturnsToTheQueueWithTheSheetClosed) {
+    const int third = int(db.show(db.patchId, "S2"));
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "a show chosen" : "back from the list");
+        std::function<void(std::optional<QVariantMap>)> answer;
+        ShowQueuePageServices s;
+        s.chooseShow = [&](int, std::function<void(std::optional<QVariantMap>)> done) {
+            answer = std::move(done);
+            nav.push("add-show-to-panel", QUrl("qrc:/none.qml"), RouteKind::slideUp);
+        };
+        s.popToQueue = [&] {
+            while (nav.depth() > 1 && nav.routeNames().last() != "single-effects-panel")
+                nav.pop();
+        };
+        nav.push("single-effects-panel", QUrl("qrc:/none.qml"), RouteKind::slideLeft);
+        open(std::move(s));
+        const std::size_t before = page->queue()->shows.size();
+        {
+            kltest::PageView view("qrc:/Pages/Show/Show_Queue/ShowQueuePage.qml", page.get());
+            ASSERT_NE(view.page, nullptr);
+            QQuickItem* add = nullptr;
+            ASSERT_TRUE(
+                kltest::waitFor([&] { return (add = findVisible(view.page, "showQueueAdd")); }));
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(add));
+            QQuickItem* addShow = nullptr;
+            ASSERT_TRUE(kltest::waitFor([&] {
+                addShow = findVisible(view.window.contentItem(), "newEffectAddShow");
+                return addShow && addShow->width() > 0;
+            }));
+            kltest::waitFor([] { return false; }, 300); // the sheet has opened
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(addShow));
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(nav.routeNames().last(), "add-show-to-panel");
+            // The list is on top: the sheet is not in its way.
+            EXPECT_TRUE(kltest::waitFor(
+                [&] { return !findVisible(view.window.contentItem(), "newEffectAddShow"); }));
+            if (chosen)
+                answer(QVariantMap{{"id", third}, {"name", "S2"}});
+            else
+                answer(std::nullopt);
+            // The show is read from the store first: then the routes above the queue close.
+            ASSERT_TRUE(
+                kltest::waitFor([&] { return nav.routeNames().last() == "single-effects-panel"; }));
+            if (chosen)
+                ASSERT_TRUE(
+                    kltest::waitFor([&] { return page->queue()->shows.size() == before + 1; }));
+            // Long enough for the sheet to have come back, had it been going to.
+            kltest::waitFor([] { return false; }, 500);
+            EXPECT_EQ(findVisible(view.window.contentItem(), "newEffectAddShow"), nullptr);
+            EXPECT_EQ(page->queue()->shows.size(), chosen ? before + 1 : before);
+            if (chosen) {
+                EXPECT_EQ(page->queue()->shows.back()->id, third);
+                view.grab("kelvora_show_queue_show_added.png");
+            }
+        }
+        page.reset();
+        nav.popToFirst();
+    }
+}
+
 TEST_F(ShowQueuePageTest, TheDeviceCheckListsThePatchsFixturesWithOrWithoutAShow) {
     std::vector<std::pair<int, std::size_t>> asked;
     ShowQueuePageServices s;

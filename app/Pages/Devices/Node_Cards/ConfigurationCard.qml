@@ -404,8 +404,13 @@ Pane {
         title: card.cardState ? card.cardState.title : ""
         Material.theme: Material.Dark
         Material.background: card.secondaryColor
+        // As wide as the application's other dialogs: a long text wraps instead of widening
+        // the dialog to the window's edges. The text's width comes from the window's, not from
+        // the dialog's, whose height follows the text.
+        readonly property real fullWidth: parent ? Math.min(560, parent.width - 80) : 0
+        width: fullWidth
         Label {
-            width: 500
+            width: Math.max(0, infoDialog.fullWidth - infoDialog.leftPadding - infoDialog.rightPadding)
             text: card.cardState ? card.cardState.description : ""
             wrapMode: Text.Wrap
         }
@@ -466,8 +471,13 @@ Pane {
         title: card.cardState ? (card.cardState.confirmation.title || "") : ""
         Material.theme: Material.Dark
         Material.background: card.secondaryColor
+        // As wide as the application's other dialogs, whatever the text: the firmware offer's
+        // warning would otherwise stretch it to the window's edges.
+        readonly property real fullWidth: parent ? Math.min(560, parent.width - 80) : 0
+        width: fullWidth
         Label {
-            width: 500
+            objectName: "confirmText"
+            width: Math.max(0, confirmDialog.fullWidth - confirmDialog.leftPadding - confirmDialog.rightPadding)
             text: card.cardState ? (card.cardState.confirmation.text || "") : ""
             wrapMode: Text.Wrap
         }

@@ -28,16 +28,17 @@ Item {
         id: pad
         objectName: "cuePad_" + tile.cue.name
         visible: !tile.cue.fader
-        property int margin: tile.lit ? 6 : 3
-        x: margin
-        y: margin
-        width: parent.width - 2 * margin
-        height: parent.height - 26 - 2 * margin
+        x: 3
+        y: 3
+        width: parent.width - 6
+        height: parent.height - 26 - 6
         radius: 14
         color: tile.lit ? tile.cue.color : "#2C2C2C"
         border.width: 2
         border.color: tile.lit ? Qt.lighter(tile.cue.color, 1.3) : "#3A3A3A"
-        Behavior on margin { NumberAnimation { duration: 60 } }
+        // A lit face shrinks as a whole: its name is laid out as when unlit, never cut shorter.
+        scale: tile.lit ? 0.96 : 1.0
+        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         Column {
             anchors.centerIn: parent
             width: parent.width - 12
@@ -50,8 +51,11 @@ Item {
                 color: tile.lit && tile.cue.dark ? "#121212" : "white"
             }
             Label {
+                objectName: "cueName_" + tile.cue.name
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 text: tile.cue.name
                 font.pixelSize: 14

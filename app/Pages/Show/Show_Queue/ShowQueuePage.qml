@@ -517,9 +517,14 @@ Item {
 
     // ---- the "New Effect" sheet ----
     // The sheet stays open under the override editor: it hides while that page is on top
-    // (a popup would otherwise cover it) and shows again when the editor returns.
+    // (a popup would otherwise cover it) and shows again when the editor returns. The add-show
+    // flow closes it at its end, so the user comes back to the queue itself.
     Connections {
         target: page.pageState
+        function onAddShowFlowEnded() {
+            newEffectSheet.reopen = false
+            newEffectSheet.close()
+        }
         function onOnTopChanged() {
             if (!page.pageState.onTop && newEffectSheet.visible) {
                 newEffectSheet.reopen = true
@@ -569,10 +574,7 @@ Item {
                 objectName: "newEffectAddShow"
                 width: parent.width
                 text: "\uFF0B  Add Show"
-                onClicked: {
-                    newEffectSheet.close()
-                    page.pageState.addShowFlow()
-                }
+                onClicked: page.pageState.addShowFlow()
             }
             ItemDelegate {
                 id: addOverrideRow

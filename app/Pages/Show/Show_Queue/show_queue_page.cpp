@@ -461,8 +461,11 @@ void EffectsPanelState::addShowFlow() {
     auto repo = _container.read(showRepoProvider);
     _s.chooseShow(q->patch ? q->patch->id : 0, [self, patch, repo](std::optional<QVariantMap> c) {
         if (!self) return;
+        // The flow's end closes the sheet it was started from, before the queue is on top again.
         auto pop = [self] {
-            if (self && self->_s.popToQueue) self->_s.popToQueue();
+            if (!self) return;
+            emit self->addShowFlowEnded();
+            if (self->_s.popToQueue) self->_s.popToQueue();
         };
         const int id = c ? c->value(QStringLiteral("id")).toInt() : 0;
         if (id <= 0) {

@@ -138,7 +138,8 @@ public:
     Q_INVOKABLE void playPressed();
     Q_INVOKABLE void repeatPressed();
 
-    // The add flows and the options sheet.
+    // The add flows and the options sheet. The add-show flow ends (addShowFlowEnded) once the
+    // show list answered, the show added or not, just before the routes above this page close.
     Q_INVOKABLE void addShowFlow();
     Q_INVOKABLE void addOverrideFlow(bool stopFirst = true);
     Q_INVOKABLE void openDeviceSync();
@@ -154,6 +155,7 @@ signals:
     void coverageChanged();
     void onlineChanged();
     void onTopChanged();
+    void addShowFlowEnded();
 
 private:
     void onQueueChanged();

@@ -492,6 +492,55 @@ TEST(NodeCardsPage, LegacyToolsTabTransferDialogAndAnimationEntryByMouse) {
     EXPECT_EQ(rig.receivedWithOpcode(0x2000).size(), 3u);
 }
 
+// The firmware offer of a first-generation node, opened by mouse at 1280x720: its long warning
+// wraps inside a dialog as wide as the application's others, clear of the window's edges.
+TEST(NodeCardsPage, TheFirmwareOfferWrapsItsWarningInsideTheWindow) {
+    QTemporaryDir prefs;
+    setPreferencesPath(prefs.filePath(QStringLiteral("prefs.ini"))); // no newest version stored
+    FakeNodeRig rig;
+    rig.announce(legacyNodeReply());
+    NodeCardServices s = rig.services();
+    s.ota = std::make_shared<OtaProgress>();
+    s.runLegacyTransfer = [](std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions) {};
+    QObject owner;
+    const auto cards =
+        nodeCardsFor(s, NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
+                     NodeCardTab::tools, &owner);
+    PageView view(
+        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+        QVariantMap{{"cards", nodeCardsToQml(cards)},
+                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ASSERT_TRUE(view.page);
+    waitFor([] { return false; }, 200);
+    auto item = [&](const QString& name) { return findItem(view.window.contentItem(), name); };
+    QQuickItem* update = item(QStringLiteral("option_Update"));
+    ASSERT_TRUE(update);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(update));
+    QQuickItem* text = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            text = item(QStringLiteral("confirmText"));
+            return text && text->isVisible() && text->width() > 0;
+        },
+        2000));
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(text->property("text").toString().contains("WARNING: We have detected"));
+    // The dialog is the popup item that holds the text.
+    QQuickItem* dialog = text;
+    while (dialog->parentItem() && !dialog->inherits("QQuickPopupItem"))
+        dialog = dialog->parentItem();
+    ASSERT_TRUE(dialog->inherits("QQuickPopupItem"));
+    const QRectF box = dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()));
+    EXPECT_LE(box.width(), 560) << box.x() << " + " << box.width();
+    EXPECT_GE(box.left(), 40);
+    EXPECT_LE(box.right(), 1280 - 40);
+    EXPECT_GT(text->property("lineCount").toInt(), 2) << "the warning wraps";
+    const QRectF words = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    EXPECT_TRUE(box.contains(words));
+    view.grab(QStringLiteral("kelvora_legacy_firmware_offer.png"));
+    setPreferencesPath(QString());
+}
+
 // The port behaviour cards' buttons by mouse: each tap sends its ArtAddress to the node at
 // once, with the port's bind index; "Cancel Merge" adds three blank ArtDmx frames on the
 // port's universe. The failsafe card at the end of the tab sends node-wide commands.
