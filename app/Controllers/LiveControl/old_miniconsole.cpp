@@ -332,10 +332,9 @@ QVariantList OldMiniconsole::layoutPositionsVariant() const {
 }
 
 void OldMiniconsole::moveFader(double value) {
-    if (_closed || _s.state == 0) return;
-    // With a channel typed, the fader reads as "@" and the level: a hand on the fader means
-    // to set what is selected, and it would otherwise spring back with nothing done.
-    if (_s.state < 3) atPressed();
+    // Only a level being entered (after "@") or live takes the fader: before that the command
+    // line has no level to set, and the fader stays where the level is.
+    if (_closed || _s.state < 3) return;
     _level = std::clamp(int(value), 0, 255);
     if (_s.state == 4) refreshGrid();
     emit changed();

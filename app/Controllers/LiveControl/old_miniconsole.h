@@ -82,9 +82,9 @@ public:
     Q_INVOKABLE void release(const QString& key);
     // The key a keyboard key stands for ("" for none).
     Q_INVOKABLE static QString keyForKeyboard(int qtKey, const QString& text);
-    // The fader moved to value: nothing while idle; with a channel typed (states 1 and 2) it
-    // acts as "@" first. Sets the level and sends nothing itself (GO BABY GO, BUMP or STROBE
-    // do, or the running repetition while live).
+    // The fader moved to value: nothing before a level is entered (states 0 to 2: neither the
+    // level nor the command line changes); at level entry and live it sets the level. It sends
+    // nothing itself (GO BABY GO, BUMP or STROBE do, or the running repetition while live).
     Q_INVOKABLE void moveFader(double value);
     // The six elements of LayoutElement, each {width, height, x, y} in the page's coordinates,
     // measured after the first frame and again once the page's size changed (the fader's

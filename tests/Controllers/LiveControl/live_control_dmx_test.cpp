@@ -471,28 +471,32 @@ TEST_F(LiveDmx, OldConsoleBumpAndStrobeRevertOnlyTheirOwnSnapshot) {
     EXPECT_TRUE(artDmx(node).empty());
 }
 
-// The old console's fader by the command line's state: idle it does nothing; with a channel
-// (and a THRU end) typed it reads as "@" and the level, fields fixed up as "@" does; at level
-// entry and live it sets the level. It never sends by itself.
-TEST_F(LiveDmx, OldConsoleFaderActsAsAtOnceAChannelIsTyped) {
+// The old console's fader by the command line's state: nothing happens while the state is
+// below 3 (idle, a channel typed, a THRU or EXCEPT field typed): neither the level nor the
+// command line changes. At level entry it sets the level, truncated. It never sends by itself.
+TEST_F(LiveDmx, OldConsoleFaderSetsTheLevelOnlyOnceALevelIsEntered) {
     registerNode();
     struct Case {
         const char* keys;
-        int state;   // after the move
+        int state;   // before and after the move
         int level;   // after the move
         int thruEnd; // the THRU end after the move
     } cases[] = {
-        {"", 0, 0, 0},           // nothing typed: nothing to set
-        {"7", 3, 120, 0},        // first channel
-        {"1 THRU", 3, 120, 1},   // a THRU without its end: fixed up to 1
-        {"1 THRU 4", 3, 120, 4}, // modifier field
-        {"1 @", 3, 120, 0},      // level entry
+        {"", 0, 0, 0},                  // idle
+        {"7", 1, 0, 0},                 // first channel
+        {"1 THRU", 2, 0, 0},            // a THRU without its end stays without it
+        {"1 THRU 4", 2, 0, 4},          // modifier field
+        {"1 THRU 5 EXCEPT 3", 2, 0, 5}, // modifier field
+        {"1 AND 3", 2, 0, 0},           // modifier field
+        {"1 @", 3, 120, 0},             // level entry
+        {"1 THRU 4 @", 3, 120, 4}       // level entry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         OldMiniconsole console(*container, kNodeMac, false, {});
         for (const QString& k : keysOf(c.keys))
             console.press(k);
+        ASSERT_EQ(console.state(), c.state);
         console.moveFader(120.7);
         EXPECT_EQ(console.state(), c.state);
         EXPECT_EQ(console.level(), c.level);

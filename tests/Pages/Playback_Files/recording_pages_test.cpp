@@ -262,9 +262,10 @@ TEST_F(RecordingPages, RecordSaveAndTheRowKeepsTheStartDate) {
 
 // The console of a recording as a user meets it: the record page started with a click, keys
 // clicked, the fader's thumb dragged by the mouse in the window, at two window sizes. The
-// whole fader is in the window; a drag with a channel typed sets that channel's level (as
-// "@" and the level), which GO BABY GO sends to the node and into the recording; after the
-// window is resized the fader keeps the keypad's length and the connectors their boxes.
+// whole fader is in the window; with only a channel typed a drag does nothing (no level, no
+// "@", nothing sent); after "@" a drag sets the level, which GO BABY GO sends to the node and
+// into the recording; after the window is resized the fader keeps the keypad's length and the
+// connectors their boxes.
 TEST_F(RecordingPages, TheConsoleFaderFollowsAMouseDragInTheRecordingWindow) {
     registerNode();
     for (const QSize size : {QSize(1280, 720), QSize(1900, 1060)}) {
@@ -293,24 +294,38 @@ TEST_F(RecordingPages, TheConsoleFaderFollowsAMouseDragInTheRecordingWindow) {
             << faderRect.x() << "," << faderRect.y() << " " << faderRect.width() << "x"
             << faderRect.height();
 
-        // Channel 2 typed, then the thumb dragged up by half the fader.
-        view.click("key-2");
-        ASSERT_EQ(console->state(), 1);
+        // The thumb dragged up by half the fader: with channel 2 typed, then after "@".
         QQuickItem* thumb = view.item("fluid-thumb");
         ASSERT_TRUE(thumb);
-        const QPoint from = thumb->mapToScene({thumb->width() / 2, thumb->height() / 2}).toPoint();
-        const QPoint to = from - QPoint(0, int(fader->height() / 2));
-        QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
-        for (int i = 1; i <= 12; ++i) {
-            QTest::mouseMove(&view.window, from + (to - from) * i / 12);
-            run(5ms);
-        }
-        QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, to);
-        run(50ms);
+        const auto dragUp = [&] {
+            const QPoint from =
+                thumb->mapToScene({thumb->width() / 2, thumb->height() / 2}).toPoint();
+            const QPoint to = from - QPoint(0, int(fader->height() / 2));
+            QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, from);
+            for (int i = 1; i <= 12; ++i) {
+                QTest::mouseMove(&view.window, from + (to - from) * i / 12);
+                run(5ms);
+            }
+            QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, to);
+            run(50ms);
+        };
+        view.click("key-2");
+        ASSERT_EQ(console->state(), 1);
+        dragUp();
+        EXPECT_EQ(console->state(), 1) << "a channel typed: the fader changes nothing";
+        EXPECT_EQ(console->level(), 0);
+        EXPECT_EQ(fader->property("value").toDouble(), 0);
+        EXPECT_EQ(state.frameCount(), 0);
+        for (const auto& d : node.received)
+            EXPECT_FALSE(d.data().startsWith(QByteArray("Art-Net\0\x00\x50", 10)))
+                << "nothing goes to the wire";
+        view.click("key-@");
+        ASSERT_EQ(console->state(), 3);
+        dragUp();
         const int level = int(console->level());
         EXPECT_GT(level, 90);
         EXPECT_LT(level, 170);
-        EXPECT_EQ(console->state(), 3); // as "2 @" and the level
+        EXPECT_EQ(console->state(), 3);
         EXPECT_EQ(fader->property("value").toDouble(), console->level());
         if (size.width() == 1280) view.grab("recording_console_fader.png");
 
