@@ -27,18 +27,10 @@ Item {
 
     visible: !tour.hidden
 
-    // Where the dialog stands. A user steps through the tour by clicking the forward arrow
-    // where it was, so in a window wide enough to hold the dialog beside the open menu it keeps
-    // one place for every step, text and highlight alike: at the bottom, clear of the menu's
-    // frames, centred when that leaves them clear. Its arrows sit at a fixed height above its
-    // bottom edge, so they stay under the pointer whatever the step's text.
-    readonly property real dialogWidth: Math.min(overlay.width - 32, 520)
-    readonly property real besideMenuX: Math.max((overlay.width - dialogWidth) / 2, MenuItemKeys.frameReach(overlay.width) + 16)
-    readonly property bool besideMenu: besideMenuX + dialogWidth + 16 <= overlay.width
-
-    // A narrow window (a phone's) has no room beside the menu: a highlight step's dialog stands
-    // at the bottom, unless the framed item is there, then at the top; when neither end leaves
-    // the item clear, just above it, or else just below it.
+    // A highlight step's dialog stands at the bottom, 16 from the left, right and bottom edges.
+    // Where that would cover the very item the step frames (the lower menu items of a window
+    // of 720 rows), it stands clear of the frame: at the top, or when that covers it too, just
+    // above it, or else just below it.
     function highlightDialogY(dialogHeight) {
         const bottom = overlay.height - dialogHeight - 16;
         if (overlay.frameRect.width <= 0)
@@ -87,10 +79,11 @@ Item {
     Rectangle {
         id: dialog
         objectName: "onboardingDialog"
-        width: overlay.besideMenu || !overlay.tour.isHighlight ? overlay.dialogWidth : overlay.width - 32
+        // A text step's stands in the middle of the window.
+        width: overlay.tour.isHighlight ? overlay.width - 32 : Math.min(overlay.width - 32, 520)
         height: content.height + 32
-        x: overlay.besideMenu ? overlay.besideMenuX : overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
-        y: overlay.besideMenu ? overlay.height - height - 16 : overlay.tour.isHighlight ? overlay.highlightDialogY(height) : (overlay.height - height) / 2
+        x: overlay.tour.isHighlight ? 16 : (overlay.width - width) / 2
+        y: overlay.tour.isHighlight ? overlay.highlightDialogY(height) : (overlay.height - height) / 2
         radius: 16
         color: overlay.tour.color
 

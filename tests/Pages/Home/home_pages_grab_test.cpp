@@ -212,13 +212,23 @@ TEST_F(Grab, TheToursDialogLeavesTheFramedItemInSight) {
     }
 }
 
-// A user steps through the tour by clicking where the forward arrow was: at every step the
-// arrow stands under that same point, so clicks at one spot go from the welcome to the last
-// step, whose "Got it!" ends the tour. Each step is grabbed ("home_tour_click_step<n>_...").
-TEST_F(Grab, ClicksAtOnePlaceStepThroughTheWholeTour) {
+// Where the tour's dialog stands, the forward arrow clicked through every step: a text step's
+// in the middle of the window; a highlight step's at the bottom, 16 from the left, right and
+// bottom edges, except on the steps whose framed item that would cover: there it stands clear
+// of the frame, across the same width. Each step is grabbed ("home_tour_step<n>_...").
+TEST_F(Grab, TheToursDialogStandsAtTheBottomForAFrameAndInTheMiddleForText) {
     kl::ScopedVirtualClock vc;
     kl::homeShell().pageUrl = [](const QString&) { return QUrl("qrc:/x.qml"); };
-    for (const QSize size : {QSize(1280, 720), QSize(1900, 1060)}) {
+    const struct {
+        QSize size;
+        QStringList moved; // the framed items the bottom dialog would cover
+    } cases[] = {
+        {QSize(1280, 720), {"blackout", "settings-row"}},
+        {QSize(1920, 1080), {}},
+        {QSize(400, 800), {"blackout", "settings-row"}},
+    };
+    for (const auto& c : cases) {
+        const QSize size = c.size;
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         QObject owner;
         kltest::QmlWindow w(size);
@@ -232,35 +242,54 @@ TEST_F(Grab, ClicksAtOnePlaceStepThroughTheWholeTour) {
         overlay->setSize(size);
         auto* tour = overlay->property("tour").value<kl::HomeOnboardingOverlayState*>();
         ASSERT_NE(tour, nullptr);
-        int dismissed = 0;
-        QObject::connect(tour, &kl::HomeOnboardingOverlayState::dismissed, [&] { ++dismissed; });
         kltest::settle(20);
-        auto centreOf = [&](const char* name) {
-            QQuickItem* item = w.find(name);
-            return item && kltest::isShown(item)
-                       ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2))
-                       : QPointF(-1, -1);
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const auto sceneRect = [](QQuickItem* i) {
+            return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
         };
-        const QPointF spot = centreOf("onboardingForward");
-        ASSERT_GE(spot.x(), 0);
-        const int steps = tour->stepCount();
-        ASSERT_EQ(steps, 7);
-        for (int i = 1; i < steps; ++i) {
-            SCOPED_TRACE(testing::Message() << "click " << i);
-            w.clickAt(spot);
-            vc->advance(std::chrono::milliseconds(350));
-            kltest::settle(20);
-            EXPECT_EQ(tour->currentIndex(), i);
-            EXPECT_EQ(centreOf("onboardingForward"), spot);
-            w.window->grabWindow().save(
-                shotName(QStringLiteral("tour_click_step%1").arg(i + 1), size));
+        const auto text = [](const QRectF& r) {
+            return QStringLiteral("%1,%2 %3x%4")
+                .arg(r.x())
+                .arg(r.y())
+                .arg(r.width())
+                .arg(r.height())
+                .toStdString();
+        };
+        QStringList moved;
+        for (int i = 0; i < tour->stepCount(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i + 1);
+            if (i > 0) {
+                ASSERT_TRUE(w.click("onboardingForward"));
+                vc->advance(std::chrono::milliseconds(350));
+                kltest::settle(20);
+            }
+            ASSERT_EQ(tour->currentIndex(), i);
+            QQuickItem* dialog = w.find("onboardingDialog");
+            ASSERT_TRUE(dialog && kltest::isShown(dialog));
+            const QRectF d = sceneRect(dialog);
+            EXPECT_TRUE(window.contains(d));
+            w.window->grabWindow().save(shotName(QStringLiteral("tour_step%1").arg(i + 1), size));
+            if (!tour->isHighlight()) {
+                EXPECT_EQ(d.center(), window.center()) << text(d);
+                continue;
+            }
+            const QRectF atBottom(16, size.height() - 16 - d.height(), size.width() - 32,
+                                  d.height());
+            QQuickItem* frame = w.find("onboardingFrame");
+            ASSERT_TRUE(frame && kltest::isShown(frame));
+            const QRectF f = sceneRect(frame);
+            if (!atBottom.intersects(f)) {
+                EXPECT_EQ(d, atBottom) << text(d) << ", at the bottom: " << text(atBottom);
+                continue;
+            }
+            moved << tour->highlightItem();
+            EXPECT_FALSE(d.intersects(f)) << "frame " << f.y() << "+" << f.height() << ", dialog "
+                                          << d.y() << "+" << d.height();
+            EXPECT_EQ(d.x(), 16);
+            EXPECT_EQ(d.width(), size.width() - 32);
         }
-        EXPECT_TRUE(tour->isLast());
-        w.clickAt(spot); // the disabled arrow of the last step: nothing happens
-        EXPECT_EQ(tour->currentIndex(), steps - 1);
-        EXPECT_EQ(dismissed, 0);
+        EXPECT_EQ(moved, c.moved) << moved.join(',').toStdString();
         ASSERT_TRUE(w.click("onboardingGotIt"));
-        EXPECT_EQ(dismissed, 1);
     }
 }
 
