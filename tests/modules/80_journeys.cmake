@@ -14,7 +14,10 @@ if(NOT KL_SKIP_PAGE_TESTS AND TARGET kl_host_plugins)
       support/whole_app.cpp
       support/whole_app_test.cpp
       Journeys/wire_journeys_test.cpp
-    DEPS kl_host_plugins PkgConfig::SQLITE3 Qt6::Network Qt6::Quick Qt6::Test)
+      Journeys/node_page_buttons_test.cpp
+    DEPS kl_host_plugins PkgConfig::SQLITE3 Qt6::Network Qt6::Quick Qt6::Test
+    # A node page's buttons include requests that wait out the node's own time-outs.
+    TIMEOUT 300)
   target_include_directories(test_journeys PRIVATE ${CMAKE_SOURCE_DIR}/host/plugins)
   target_link_libraries(test_journeys PRIVATE
     "-Wl,--whole-archive" ${KL_APP_WHOLE_FOR_JOURNEYS} "-Wl,--no-whole-archive"

@@ -8,6 +8,7 @@
 #include "Pages/Root/kelvora_app.h"
 #include "Providers/core/state_container.h"
 #include "Providers/network/artnet_engine_provider.h"
+#include "Providers/network/discovered_nodes_provider.h"
 #include "cloud_plugins.h"
 #include "kl_application.h"
 #include "kl_channels.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace kltest {
@@ -86,6 +88,11 @@ void WholeAppTest::TearDown() {
     }
     if (_node) _node->stop();
     _node.reset();
+    if (_standIn) {
+        _standIn->kill();
+        _standIn->waitForFinished(5000);
+        _standIn.reset();
+    }
     kl::toastMessenger().clear();
     kl::setPreferencesPath(QString());
     for (const auto& [k, v] : _savedEnv)
@@ -97,11 +104,17 @@ void WholeAppTest::TearDown() {
 
 bool WholeAppTest::startApp() {
     kl::preferences().setValue("engine-broadcast-address", nodeOptions.address);
-    _node = std::make_unique<WireNode>(nodeOptions);
+    WireNodeOptions own = nodeOptions;
+    if (standInArguments) {
+        own.address = QStringLiteral("127.0.0.3");
+        own.answerPolls = false;
+    }
+    _node = std::make_unique<WireNode>(own);
     if (!_node->start()) {
         _error = "the node: " + _node->error();
         return false;
     }
+    if (standInArguments && !startStandIn()) return false;
     const QString email = QStringLiteral("journey@example.com");
     const QJsonObject user = cloud().signUp(email, QStringLiteral("secret1"));
     _uid = user.value("localId").toString();
@@ -148,11 +161,41 @@ bool WholeAppTest::startApp() {
         return false;
     }
     // The engine is on the node's network: its polls reach the node.
-    if (!waitFor([&] { return _node->polls() > 0; }, 15000)) {
+    if (standInArguments) {
+        if (!waitFor([&] { return container().read(kl::discoveredNodesProvider)->count() > 0; },
+                     15000)) {
+            _error = "the stand-in node never answered the engine: " + standInOutput();
+            return false;
+        }
+    } else if (!waitFor([&] { return _node->polls() > 0; }, 15000)) {
         _error = "the engine never polled the node";
         return false;
     }
     return true;
+}
+
+bool WholeAppTest::startStandIn() {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        _error = "no python3 for the stand-in node";
+        return false;
+    }
+    _standIn = std::make_unique<QProcess>();
+    _standIn->setProcessChannelMode(QProcess::MergedChannels);
+    _standIn->start(python, QStringList{LocalCloud::sourceDir() + "/scripts/fake-node.py",
+                                        "--address", nodeOptions.address} +
+                                *standInArguments);
+    // It says so once it answers.
+    if (!waitFor([&] { return standInOutput().contains("fake node"); }, 10000)) {
+        _error = "the stand-in node did not start: " + standInOutput();
+        return false;
+    }
+    return true;
+}
+
+QString WholeAppTest::standInOutput() {
+    if (_standIn) _standInOutput += QString::fromUtf8(_standIn->readAll());
+    return _standInOutput;
 }
 
 kl::Kelvora& WholeAppTest::app() {

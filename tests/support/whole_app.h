@@ -21,6 +21,7 @@
 #include "support/wire_node.h"
 
 #include <QPointF>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace kl {
 class Kelvora;
@@ -52,6 +54,12 @@ protected:
     // The node the engine polls; its options may be changed before startApp().
     WireNodeOptions nodeOptions;
     WireNode& node() { return *_node; }
+    // When set before startApp(), the stand-in node a user runs (scripts/fake-node.py, with
+    // these arguments) answers on nodeOptions.address, where the engine polls, in place of the
+    // test's node; the test's node then listens, unpolled and silent, on 127.0.0.3.
+    std::optional<QStringList> standInArguments;
+    // What the stand-in printed so far (its output and errors).
+    QString standInOutput();
 
     // Starts the node, signs the user in on a fresh database, runs the application and waits
     // for the home page and for the engine's first poll to reach the node. False with
@@ -82,9 +90,13 @@ protected:
     bool waitForFrames(const std::function<bool(const WireRecording&)>& ok, int timeoutMs);
 
 private:
+    bool startStandIn();
+
     QTemporaryDir _home;
     std::vector<std::pair<const char*, QByteArray>> _savedEnv;
     std::unique_ptr<WireNode> _node;
+    std::unique_ptr<QProcess> _standIn;
+    QString _standInOutput;
     std::unique_ptr<WholeAppHost> _host;
     QString _uid, _error;
 };

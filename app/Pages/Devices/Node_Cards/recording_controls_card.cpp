@@ -2,6 +2,8 @@
 
 #include "Models/Data/artnet/artnet_poll_packet.h"
 #include "Pages/Devices/Node_Cards/legacy_node_commands.h"
+#include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/node_by_mac_provider.h"
 
 namespace kl {
 
@@ -52,19 +54,18 @@ QString RecordingControlsCardState::statusText(int s) {
     }
 }
 
-bool RecordingControlsCardState::hasRecorderInfo() const {
-    const auto& n = node();
-    return n && n->proprietaryInfo && std::holds_alternative<DravoNodeInfo>(*n->proprietaryInfo);
-}
-
-bool RecordingControlsCardState::holdsRecording() const {
-    // The node's player has a file loaded (what its show player card names).
-    return hasRecorderInfo() && std::get<DravoNodeInfo>(*node()->proprietaryInfo).playerMode == 2;
+std::optional<DravoNodeInfo> RecordingControlsCardState::recorderInfo() const {
+    const std::optional<ArtnetNodeState> n =
+        services().registry ? NodeByMacNotifier::lookup(*services().registry->state(), mac())
+                            : node();
+    if (!n || !n->proprietaryInfo || !std::holds_alternative<DravoNodeInfo>(*n->proprietaryInfo))
+        return std::nullopt;
+    return std::get<DravoNodeInfo>(*n->proprietaryInfo);
 }
 
 int RecordingControlsCardState::reported() const {
-    if (!hasRecorderInfo()) return 0;
-    return std::get<DravoNodeInfo>(*node()->proprietaryInfo).uiState; // byte 197
+    const auto info = recorderInfo();
+    return info ? info->uiState : 0; // byte 197
 }
 
 void RecordingControlsCardState::settle(int d) {
@@ -76,9 +77,10 @@ void RecordingControlsCardState::evaluate() {
     _buttons.clear();
     // Settling changes S, which may settle again; a few rounds reach a fixed point.
     for (int round = 0; round < 4; ++round) {
-        const int d = reported();
+        const std::optional<DravoNodeInfo> info = recorderInfo();
+        const int d = info ? info->uiState : 0;
         const int before = _s;
-        if (hasRecorderInfo() && d == 0) {
+        if (info && d == 0) {
             _s = 0;
             stopPolling();
             return;
@@ -177,12 +179,7 @@ void RecordingControlsCardState::onChoose(int index) {
             sendSignal(81);
             if (!_onMonitorPage) emit monitorRequested();
         };
-        // Overwriting is asked about only when there is a file to overwrite: a node without
-        // one ("No recording file set!") starts at once.
-        if (!holdsRecording()) {
-            record();
-            return;
-        }
+        // Every recording overwrites the node's one playback file, so each is asked about.
         askFirst(QStringLiteral("Overwrite Recording?"),
                  QStringLiteral("This Dravo is only big enough for one of us.\n\nBy making a new "
                                 "one, you'll overwrite the current playback file. If you'd like "

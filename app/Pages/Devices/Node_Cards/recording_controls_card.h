@@ -10,21 +10,27 @@
 // node answers); and it gives up after 20 s, settling on what the node reports.
 
 #include "Controllers/Helpers/clock.h"
+#include "Models/Data/artnet/profiles/proprietary_node_info.h"
 #include "Pages/Devices/Node_Cards/node_card.h"
 
 namespace kl {
 
 // The recorder button state that the Tools tab's card and the monitor page's card share, so
-// the two always show the same state.
+// the two always show the same state. A card publishes what it settled on and the other
+// rebuilds; that rebuild reads the same value and the same report, so it settles on the same
+// state. Should it still land elsewhere, its publish while the first is being delivered only
+// records the value: the two cards never hand a change back and forth.
 class RecorderButtonState : public QObject {
     Q_OBJECT
 public:
     int value = 256; // not yet known
     void publish(int seen) {
-        if (seen != _published) {
-            _published = seen;
-            emit changed();
-        }
+        if (seen == _published) return;
+        _published = seen;
+        if (_delivering) return;
+        _delivering = true;
+        emit changed();
+        _delivering = false;
     }
 
 signals:
@@ -32,6 +38,7 @@ signals:
 
 private:
     int _published = 256;
+    bool _delivering = false;
 };
 
 class RecordingControlsCardState final : public NodeCardState {
@@ -63,9 +70,12 @@ protected:
     void onChoose(int index) override;
 
 private:
+    // The recorder's part of the node's report as the registry holds it now, none without one.
+    // Both cards of a pair read it there rather than from their own copies of the entry, which
+    // each takes in turn when a reply lands: one card would otherwise settle on the new report
+    // and the other, rebuilt by that change, on the old one.
+    std::optional<DravoNodeInfo> recorderInfo() const;
     int reported() const; // D: the recorder state of the node's report, 0 without one
-    bool hasRecorderInfo() const;
-    bool holdsRecording() const; // the node reports a loaded playback file
     void evaluate();
     void settle(int d);
     void sendSignal(int action, bool setState = true);

@@ -70,6 +70,53 @@ TEST(DeviceMonitorPage, RequestsSharesStateAndClosesWhenTheNodeGoes) {
     EXPECT_TRUE(closed);
 }
 
+// The Tools tab's card and the monitor page's card, each watching the node's entry itself,
+// settle together on what the node reports, whichever of them sees the reply first: each
+// press of either goes to the state its command brings, then to the node's.
+TEST(DeviceMonitorPage, BothRecorderCardsSettleTogetherOnTheNodesReply) {
+    FakeNodeRig rig;
+    auto reply = [](int recorder) {
+        QByteArray r = dravoReplyOnUniverse3();
+        r[197] = char(recorder);
+        return r;
+    };
+    rig.announce(reply(13));
+    RecordingControlsCardState tools(rig.services(), kNodeMac, false, nullptr);
+    DeviceMonitorPageState monitor(rig.services(), nullptr, kNodeMac, tools.sharedState());
+    RecordingControlsCardState& embedded = monitor.recorderCard();
+    auto both = [&](int s) {
+        EXPECT_EQ(tools.buttonState(), s);
+        EXPECT_EQ(embedded.buttonState(), s);
+        EXPECT_EQ(tools.statusLine(), RecordingControlsCardState::statusText(s));
+        EXPECT_EQ(embedded.statusLine(), RecordingControlsCardState::statusText(s));
+    };
+    auto label = [](const RecordingControlsCardState& card, int i) {
+        return card.options().value(i).toMap().value("label").toString();
+    };
+    both(13);
+    ASSERT_EQ(label(tools, 1), "Monitor DMX");
+    tools.choose(1);
+    both(258);
+    rig.announce(reply(21));
+    both(21);
+    EXPECT_EQ(label(tools, 1), "Observe");
+    EXPECT_EQ(label(embedded, 1), "Record");
+    embedded.choose(0); // Stop
+    both(259);
+    rig.announce(reply(13));
+    both(13);
+    tools.choose(0); // Record, asked first
+    tools.confirmAccept();
+    both(17);
+    rig.announce(reply(18));
+    both(18);
+    EXPECT_EQ(embedded.options().size(), 1); // "Stop" alone while recording
+    rig.announce(reply(13));                 // stopped on the node itself
+    both(13);
+    rig.announce(reply(21)); // and monitoring, started there too
+    both(21);
+}
+
 TEST(DeviceMonitorPage, ShowsItsOwnLoadingAndInformationDialogsAndContinueClosesThem) {
     FakeNodeRig rig;
     rig.announce(dravoReplyOnUniverse3());

@@ -594,9 +594,9 @@ TEST(RecordingControlsCard, PollAndCommandLoopIsRateLimited) {
     }
 }
 
-// "Record" asks about overwriting only when the node holds a playback file to overwrite; a
-// node without one ("No recording file set!" on its player card) starts recording at once.
-TEST(RecordingControlsCard, RecordAsksFirstOnlyOverAFileTheNodeHolds) {
+// "Record" asks first on every press, whether or not the node holds a playback file: nothing
+// goes out before "RECORD"; "Cancel" leaves the recorder as it was.
+TEST(RecordingControlsCard, RecordAsksAboutOverwritingEveryTime) {
     for (const bool holdsFile : {false, true}) {
         SCOPED_TRACE(holdsFile);
         FakeNodeRig rig;
@@ -609,13 +609,26 @@ TEST(RecordingControlsCard, RecordAsksFirstOnlyOverAFileTheNodeHolds) {
         QObject::connect(&card, &RecordingControlsCardState::monitorRequested,
                          [&] { ++monitorOpened; });
         ASSERT_EQ(card.statusLine(), "Ready to Record");
-        card.choose(0); // Record
-        EXPECT_EQ(card.confirmation().value("open").toBool(), holdsFile);
-        if (holdsFile) {
-            EXPECT_EQ(card.confirmation().value("title").toString(), "Overwrite Recording?");
-            EXPECT_EQ(card.buttonState(), 13);
+        for (const bool accept : {false, true}) {
+            card.choose(0); // Record
+            const QVariantMap asked = card.confirmation();
+            EXPECT_TRUE(asked.value("open").toBool());
+            EXPECT_EQ(asked.value("title").toString(), "Overwrite Recording?");
+            EXPECT_EQ(asked.value("text").toString(),
+                      "This Dravo is only big enough for one of us.\n\nBy making a new one, "
+                      "you'll overwrite the current playback file. If you'd like to keep your "
+                      "existing recording, save it to your account first.");
+            EXPECT_EQ(asked.value("action").toString(), "RECORD");
             rig.run(300ms, 50ms);
             EXPECT_TRUE(rig.receivedWithOpcode(0x2400).empty()) << "nothing before RECORD";
+            EXPECT_EQ(card.buttonState(), 13);
+            if (!accept) {
+                card.confirmCancel();
+                EXPECT_FALSE(card.confirmation().value("open").toBool());
+                EXPECT_EQ(card.statusLine(), "Ready to Record");
+                EXPECT_EQ(monitorOpened, 0);
+                continue;
+            }
             card.confirmAccept();
         }
         EXPECT_EQ(card.buttonState(), 17);
