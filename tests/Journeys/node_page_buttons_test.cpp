@@ -45,6 +45,10 @@ struct Case {
     const char* tab;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.kind.name << " on " << c.tab;
+}
+
 const QString kMac = QStringLiteral("02:00:00:00:00:01"); // the stand-in's default
 
 bool isButton(const QQuickItem* item) {
