@@ -1,10 +1,13 @@
 // The pacing of a playing show while the UI thread is busy: a fading show on 8 universes,
-// played by the show player on the UI thread into the merge buffer and out through the
-// network worker to a node of our own on loopback, which notes when each ArtDmx arrives.
+// played by the show player on the UI thread through the application's route (the DMX
+// output's timeline layer, its merge buffer and the network worker, which sends each frame at
+// its time) to a node of our own on loopback, which notes when each ArtDmx arrives.
 // Meanwhile the UI thread does one long task a user starts:
 //   - BM_PacingWhileUploading: the save of 500 queued edits (20 patches, 480 fixtures) to the
-//     local cloud over HTTP, with every fixture row followed live as the DMX output's channel
-//     ranges follow it in the application;
+//     local cloud over HTTP, started from the main menu drawn in a window of 1280x720 (the
+//     menu's own QML and state, its "Saving... (n/m)" line and bar following the run, the
+//     outbox's pending count followed as the application follows it), with every fixture row
+//     followed live as the DMX output's channel ranges follow it in the application;
 //   - BM_PacingWhileNodesAnswer: a round of 1,000 new nodes answering a poll at once, taken
 //     into the node registry as the application takes them;
 //   - BM_PacingWhileTimelineZooms: the 20,000-scene timeline (20 rows of 1,000 scenes, each
@@ -15,7 +18,9 @@
 // Figures: the gap between two frames of one universe (every universe changes at every
 // frame), over all universes while the task runs, as a ratio to the flush interval: its
 // median, 99th percentile and worst. The plain way, a flush timer with nothing else to do,
-// gives 1 for all three; the targets are 1.5 at the 99th percentile and 3 at the worst. Also
+// gives 1 for all three; the targets are 1.25 at the 99th percentile (31 ms) and 2 at the
+// worst (one frame late, never two) for the save and the timeline, 1.5 and 3 for the round of
+// nodes. Windows draw with the software renderer. Also
 // the UI thread's longest stretch without an event-loop turn (ui_hold_ms, from a 1 ms probe
 // timer), which says where a gap comes from.
 //
@@ -32,10 +37,14 @@
 #include "Controllers/Network/transport_aware_sink.h"
 #include "Controllers/ShowPlayback/show_player_service.h"
 #include "Controllers/Timeline/timeline_playback_service.h"
+#include "Pages/Menu/main_menu.h"
+#include "Pages/Root/sync_ports.h"
 #include "Pages/Show/single_show_page.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/dmx_output_provider.h"
 #include "Providers/sync/mutation_upload_provider.h"
+#include "Providers/views/timeline_layer_mixer.h"
 #include "support/local_cloud.h"
 
 #include <QCoreApplication>
@@ -112,9 +121,10 @@ ShowPlaybackBuffer fadingShow(int seconds) {
 struct Rig {
     std::shared_ptr<DiscoveredNodesNotifier> registry = std::make_shared<DiscoveredNodesNotifier>();
     std::shared_ptr<ArtnetEngine> engine;
-    std::unique_ptr<TransportAwareSink> sink;
-    std::unique_ptr<DmxMergeBuffer> merge;
-    std::unique_ptr<DmxWriteBatch> batch;
+    // The play-show page's road to the wire: the output's timeline layer.
+    std::shared_ptr<DmxOutput> output;
+    std::shared_ptr<TimelineLayerMixer> mixer;
+    std::unique_ptr<TimelineLayerClient> client;
     ShowPlayerService player;
     int nodeFd = -1;
     std::thread receiver;
@@ -164,27 +174,39 @@ struct Rig {
         receiver = std::thread([this] {
             timeval tv{0, 20000};
             ::setsockopt(nodeFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            // Each datagram's time is the kernel's, taken as it reaches the socket: what a node
+            // on the wire sees, not when this thread (on the same three busy cores as the
+            // application, as a node never is) got round to reading it.
+            const int on = 1;
+            ::setsockopt(nodeFd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
             unsigned char buf[1024];
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
             while (receiving) {
-                const ssize_t r = ::recv(nodeFd, buf, sizeof buf, 0);
+                iovec io{buf, sizeof buf};
+                msghdr msg{};
+                msg.msg_iov = &io;
+                msg.msg_iovlen = 1;
+                msg.msg_control = control;
+                msg.msg_controllen = sizeof control;
+                const ssize_t r = ::recvmsg(nodeFd, &msg, 0);
                 if (r < 18 || std::memcmp(buf, "Art-Net", 8) != 0 || buf[9] != 0x50) continue;
-                const double t = nowMs();
+                double t = nowMs();
+                for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) {
+                        timespec ts;
+                        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                        t = double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+                    }
                 if (!recording) continue;
                 std::lock_guard lock(mutex);
                 arrivals[buf[14] | (buf[15] << 8)].push_back(t);
             }
         });
-        sink = std::make_unique<TransportAwareSink>(engine->controller(), nullptr);
-        merge = std::make_unique<DmxMergeBuffer>(*sink);
-        player.onFrame = [this](int u, const QByteArray& d, const QByteArray& m) {
-            if (!batch) batch = std::make_unique<DmxWriteBatch>(*merge);
-            merge->setFrameSource(u, d, m);
-        };
-        player.onFlush = [this] {
-            merge->flush();
-            batch.reset();
-        };
         if (playShow) {
+            output = std::make_shared<DmxOutput>(engine->controller(), nullptr);
+            mixer = std::make_shared<TimelineLayerMixer>(output);
+            client = std::make_unique<TimelineLayerClient>(mixer);
+            client->attach(player);
             player.setPlayMode(ShowPlayMode::loop);
             player.loadBuffer(fadingShow(20));
             player.play();
@@ -231,6 +253,7 @@ struct Rig {
     void stop() {
         probe.stop();
         player.dispose();
+        if (client) client->release();
         receiving = false;
         if (receiver.joinable()) receiver.join();
         engine->dispose();
@@ -238,7 +261,9 @@ struct Rig {
     }
 };
 
-void report(benchmark::State& state, std::vector<double> gaps, double hold) {
+// Targets of the save and the timeline: 1.25 and 2; the round of new nodes keeps 1.5 and 3.
+void report(benchmark::State& state, std::vector<double> gaps, double hold, double p99Target = 1.25,
+            double maxTarget = 2) {
     if (gaps.empty()) {
         state.SkipWithError("no frame reached the node");
         return;
@@ -250,8 +275,8 @@ void report(benchmark::State& state, std::vector<double> gaps, double hold) {
     state.counters["gap_max_vs_flush"] = gaps.back() / kFlushMs;
     state.counters["frames"] = double(gaps.size());
     state.counters["ui_hold_ms"] = hold;
-    klbench::atMost(state, "gap_p99_vs_flush", 1.5);
-    klbench::atMost(state, "gap_max_vs_flush", 3);
+    klbench::atMost(state, "gap_p99_vs_flush", p99Target);
+    klbench::atMost(state, "gap_max_vs_flush", maxTarget);
 }
 
 // A device of the user's: its database with the queued edits and the upload run.
@@ -259,7 +284,8 @@ struct Device {
     QTemporaryDir dir;
     std::unique_ptr<SqlCache> cache;
     std::unique_ptr<MutationUploadNotifier> uploader;
-    sql::Subscription following;
+    PendingMutationCountNotifier pending;
+    sql::Subscription following, counting;
     QString uid;
     int followed = 0;
 
@@ -281,6 +307,9 @@ struct Device {
         const QString u = uid;
         s.userId = [u] { return std::optional<QString>(u); };
         uploader = std::make_unique<MutationUploadNotifier>(std::move(s));
+        // The outbox's count, as the menu's save block follows it.
+        counting = cache->mutationRepo->watchPendingCount().listen(
+            [this](const int& n) { pending.setCount(n); }, [](const sql::SqlError&) {});
         return true;
     }
     void write(int patches, int fixtures) {
@@ -302,8 +331,45 @@ struct Device {
     }
     ~Device() {
         following.cancel();
+        counting.cancel();
         if (cache) wait(cache->db().close());
     }
+};
+
+// The main menu in a window, open, its save run over the device's upload.
+struct MenuWindow {
+    klbench::PageWindow pageWindow;
+    std::unique_ptr<UploadSaveRunner> runner;
+    std::unique_ptr<MainMenuState> state;
+    QQuickItem* item = nullptr;
+
+    bool open(Device& device, QString* error) {
+        runner = std::make_unique<UploadSaveRunner>(device.uploader.get(), &device.pending);
+        MainMenuServices s;
+        s.saveRunner = [this]() -> SaveRunner* { return runner.get(); };
+        s.isOnline = [] { return true; };
+        s.routeExists = [](const QString& r) {
+            return r == QLatin1String("home") || r == QLatin1String("patches") ||
+                   r == QLatin1String("configuration") || r == QLatin1String("products");
+        };
+        state = std::make_unique<MainMenuState>(std::move(s));
+        QQmlComponent c(&pageWindow.engine, QUrl("qrc:/Pages/Menu/MainMenu.qml"));
+        item = qobject_cast<QQuickItem*>(
+            c.createWithInitialProperties({{"menuState", QVariant::fromValue(state.get())}}));
+        if (!item) {
+            *error = c.errorString();
+            return false;
+        }
+        item->setParentItem(pageWindow.window.contentItem());
+        item->setSize(QSizeF(1280, 720));
+        klbench::frameAfter(pageWindow.window, [] {});
+        if (!state->saveBlockVisible()) {
+            *error = QStringLiteral("the menu shows no save block");
+            return false;
+        }
+        return true;
+    }
+    ~MenuWindow() { delete item; }
 };
 
 void BM_PacingWhileUploading(benchmark::State& state) {
@@ -323,9 +389,17 @@ void BM_PacingWhileUploading(benchmark::State& state) {
             break;
         }
         device.write(20, 480);
+        MenuWindow menu;
+        rig.spin([&] { return device.pending.count() >= 500; }, 5000);
+        if (!menu.open(device, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
         rig.run(200);
         rig.beginRecording();
-        const MutationUploadResult r = wait(device.uploader->uploadAll());
+        // The menu's Save, then the run it started (a second call joins it).
+        menu.state->save();
+        const SaveRunResult r = wait(menu.runner->uploadAll());
         const auto g = rig.endRecording();
         gaps.insert(gaps.end(), g.begin(), g.end());
         hold = std::max(hold, rig.worstHold);
@@ -380,7 +454,7 @@ void BM_PacingWhileNodesAnswer(benchmark::State& state) {
     for (int fd : from)
         ::close(fd);
     rig.stop();
-    report(state, std::move(gaps), hold);
+    report(state, std::move(gaps), hold, 1.5, 3);
 }
 
 // The 20,000-scene show: 20 rows of `perRow` scenes, each row its own fixture on universe 1
@@ -567,7 +641,11 @@ int main(int argc, char** argv) {
         klbench::prepareAppQml();
         return timelineRound(QString::fromLocal8Bit(argv[2]));
     }
-    QCoreApplication app(argc, argv);
+    // The save draws the main menu in a window, as the timeline rounds draw their page.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
     kl::Logs::setMinVerbosity(kl::LogLevel::warn);
+    klbench::prepareAppQml();
     return klbench::runWithLocalCloud(argc, argv, g_cloud);
 }

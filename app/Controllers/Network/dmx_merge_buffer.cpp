@@ -323,6 +323,14 @@ void DmxMergeBuffer::flush() {
     _sink.flush();
 }
 
+void DmxMergeBuffer::flushAt(Monotonic due) {
+    _sink.flushAt(due);
+}
+
+void DmxMergeBuffer::holdUntil(Monotonic due) {
+    _sink.holdUntil(due);
+}
+
 void DmxMergeBuffer::beginBatch() {
     if (_batchDepth++ == 0) _sink.beginBatch();
 }

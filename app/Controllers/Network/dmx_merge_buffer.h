@@ -6,6 +6,8 @@
 // source) into a merged cache, and tells its sink about every merged value that changes.
 // UI thread only; every sink call happens synchronously inside the write that caused it.
 
+#include "Controllers/Helpers/clock.h"
+
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -28,6 +30,15 @@ public:
     virtual ~DmxSink() = default;
     virtual void setValue(int universe, int channel, int value) = 0; // channel 1..512
     virtual void flush() = 0;
+    // The flush of writes made ahead of their time: they reach the wire at `due` (a sink that
+    // cannot hold them sends them now).
+    virtual void flushAt(Monotonic due) {
+        (void)due;
+        flush();
+    }
+    // The writes of the current batch are for `due` and go with the output's next refresh
+    // tick after it (a sink that cannot hold them sends them as any other write).
+    virtual void holdUntil(Monotonic due) { (void)due; }
     virtual void blackout(int universe) = 0;
     virtual void blackoutAll() = 0;
     // Everything told between the two belongs together (one write of several channels) and
@@ -79,6 +90,8 @@ public:
     // The universes that have a merged cache, in no particular order.
     std::vector<int> mergedUniverses() const;
     void flush();
+    void flushAt(Monotonic due);
+    void holdUntil(Monotonic due);
 
     // Groups writes: what the sink is told between the outermost begin and end reaches it as
     // one batch. Nests; prefer DmxWriteBatch, which cannot be left open.

@@ -309,8 +309,8 @@ void EngineIsolateController::writeBatch(const EngineWriteBatch& batch) {
     send(EngineMessages::writeBatch(batch));
 }
 void EngineIsolateController::writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst,
-                                         bool flush) {
-    sendOrHandle(records.take(blackoutAllFirst, flush));
+                                         bool flush, std::optional<Monotonic> due) {
+    sendOrHandle(records.take(blackoutAllFirst, flush, due));
 }
 void EngineIsolateController::blackout(int u) {
     send(EngineMessages::blackout(u));

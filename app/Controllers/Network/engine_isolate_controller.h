@@ -59,8 +59,10 @@ public:
     void setUniverse(int universe, const QByteArray& data);
     // Writes that belong together, in one message: they land in one flush.
     void writeBatch(const EngineWriteBatch& batch);
-    // The same from records written in place (the writer is empty after it).
-    void writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst, bool flush);
+    // The same from records written in place (the writer is empty after it); with a due time
+    // the worker holds them until then (see EngineWriteBatch).
+    void writeBatch(EngineWriteBatchWriter& records, bool blackoutAllFirst, bool flush,
+                    std::optional<Monotonic> due = std::nullopt);
     void blackout(int universe);
     void blackoutAll();
     void sendRawPacket(const QByteArray& bytes, const std::optional<QHostAddress>& address);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #if defined(Q_OS_UNIX)
@@ -99,6 +100,7 @@ IsolateEngine::IsolateEngine(Post post, std::shared_ptr<Clock> clock, QObject* p
 IsolateEngine::~IsolateEngine() {
     _flushTimer.cancel();
     _pollTimer.cancel();
+    _heldTimer.cancel();
     if (_socket) {
         _closingSocket = true;
         _socket->close();
@@ -298,7 +300,8 @@ bool IsolateEngine::handleDirect(const EngineMessage& m) {
     }
     case EngineCommand::writeBatch: {
         const auto batch = EngineMessages::viewWriteBatch(m);
-        if (!batch || batch->blackoutAllFirst) return false;
+        // A batch held until its time waits on the worker's own timer.
+        if (!batch || batch->blackoutAllFirst || batch->due) return false;
         int records = 0;
         bool plain = true;
         batch->forEachUniverse(
@@ -396,7 +399,18 @@ void IsolateEngine::onSetUniverse(const EngineMessage& m) {
 }
 
 void IsolateEngine::onWriteBatch(const EngineMessage& m) {
-    if (auto batch = EngineMessages::viewWriteBatch(m)) applyWriteBatch(*batch);
+    auto batch = EngineMessages::viewWriteBatch(m);
+    if (!batch) return;
+    bool blacksOut = batch->blackoutAllFirst;
+    batch->forEachUniverse([&](int, bool blackoutFirst, const unsigned char*, int) {
+        blacksOut = blacksOut || blackoutFirst;
+    });
+    // Held until its time only while there is a socket to send it with; a batch that blacks
+    // out first goes at once, as any blackout does.
+    if (batch->due && _running && !blacksOut && *batch->due > _clock->monotonic())
+        hold(*batch);
+    else
+        applyWriteBatch(*batch);
 }
 
 // [3, universe]
@@ -489,6 +503,7 @@ void IsolateEngine::onSetBroadcastFallback(const EngineMessage& m) {
 // ---- the buffers ----
 
 void IsolateEngine::setChannel(int number, int channel, int value) {
+    if (!_held.empty()) replaceHeld(number, channel - 1);
     auto& b = ensureBuffer(number);
     if (b[channel - 1] != value) {
         b[channel - 1] = static_cast<std::uint8_t>(value);
@@ -502,6 +517,7 @@ void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
     bool changed = false;
     const int n = static_cast<int>(std::min<qsizetype>(data.size(), kSlots));
     for (int i = 0; i < n; ++i) {
+        if (!_held.empty()) replaceHeld(universe, i);
         const auto v = static_cast<std::uint8_t>(data[i]);
         if (b[i] != v) {
             b[i] = v;
@@ -515,6 +531,7 @@ void IsolateEngine::setUniverse(int universe, const QByteArray& data) {
 }
 
 void IsolateEngine::blackout(int universe) {
+    if (!_held.empty()) dropHeld(universe);
     auto* b = findBuffer(universe);
     if (!b) return;
     bool any = false;
@@ -531,6 +548,8 @@ void IsolateEngine::blackout(int universe) {
 
 // Every universe with a buffer or a route goes to zero and out at the next flush.
 void IsolateEngine::blackoutAll() {
+    _held.clear();
+    _heldTimer.cancel();
     std::vector<Universe*> all = _bufferOrder;
     for (auto* u : _routeOrder)
         if (!u->hasBuffer()) all.push_back(u);
@@ -574,6 +593,7 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
             for (const unsigned char* c = changes + std::ptrdiff_t(count) * 3; changes < c;
                  changes += 3) {
                 const int slot = ((changes[0] << 8) | changes[1]) - 1;
+                if (!_held.empty()) replaceHeld(number, slot);
                 if (b[slot] != changes[2]) {
                     b[slot] = changes[2];
                     from = std::min(from, slot);
@@ -586,6 +606,98 @@ void IsolateEngine::applyWriteBatch(const EngineWriteBatchView& batch) {
             }
         });
     if (batch.flush) tick();
+}
+
+// ---- writes held until their due time ----
+
+void IsolateEngine::hold(const EngineWriteBatchView& batch) {
+    HeldWrite w{*batch.due, batch.flush, {}};
+    batch.forEachUniverse([&](int number, bool, const unsigned char* c, int count) {
+        auto& [u, values] = w.universes.emplace_back();
+        u = number;
+        values.fill(-1);
+        for (const unsigned char* end = c + std::ptrdiff_t(count) * 3; c < end; c += 3)
+            values[std::size_t(((c[0] << 8) | c[1]) - 1)] = c[2];
+    });
+    // Held writes due after this one were made before it: on its channels it is the newer.
+    if (!_held.empty() && _held.back().due > w.due)
+        for (const auto& [u, values] : w.universes)
+            for (int slot = 0; slot < kSlots; ++slot)
+                if (values[std::size_t(slot)] >= 0) replaceHeld(u, slot, w.due);
+    const auto at = std::upper_bound(_held.begin(), _held.end(), w.due,
+                                     [](Monotonic due, const HeldWrite& h) { return due < h.due; });
+    const bool flush = w.flush;
+    _held.insert(at, std::move(w));
+    if (flush) armHeld();
+}
+
+void IsolateEngine::replaceHeld(int universe, int slot, std::optional<Monotonic> after) {
+    for (auto& h : _held) {
+        if (after && h.due <= *after) continue;
+        for (auto& [u, values] : h.universes)
+            if (u == universe) values[std::size_t(slot)] = -1;
+    }
+}
+
+void IsolateEngine::dropHeld(int universe) {
+    for (auto& h : _held)
+        std::erase_if(h.universes, [universe](const auto& p) { return p.first == universe; });
+}
+
+void IsolateEngine::armHeld() {
+    _heldTimer.cancel();
+    // Only writes with their flush have a timer; the others wait for the flush timer's tick.
+    const auto first =
+        std::find_if(_held.begin(), _held.end(), [](const HeldWrite& h) { return h.flush; });
+    if (first == _held.end()) return;
+    // The real clock's timers count in whole ms and never fire early: the timer is armed to the
+    // ms before the due time and the rest is waited out here, on the worker's own thread, so
+    // a frame leaves on its µs rather than up to a ms late. Virtual time is exact.
+    const bool real = dynamic_cast<const SystemClock*>(_clock.get()) != nullptr;
+    const auto left = std::max(Micros(0), first->due - _clock->monotonic());
+    const Micros delay(real ? left.count() / 1000 * 1000 : left.count());
+    const Monotonic due = first->due;
+    _heldTimer = _clock->singleShot(delay, [this, real, due] {
+        std::lock_guard work(*_work);
+        if (real) {
+            const auto rest = due - _clock->monotonic();
+            if (rest > Micros(0) && rest <= kHeldLanding) std::this_thread::sleep_for(rest);
+        }
+        if (applyHeld(_clock->monotonic(), true)) tick();
+        armHeld();
+    });
+}
+
+bool IsolateEngine::applyHeld(Monotonic until, bool flushed) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _held.size(); ++i) {
+        if (_held[i].due > until || _held[i].flush != flushed) {
+            if (kept != i) _held[kept] = std::move(_held[i]);
+            ++kept;
+            continue;
+        }
+        for (const auto& [number, values] : _held[i].universes) {
+            ensureBuffer(number);
+            Universe& u = *_lastUniverse;
+            Buffer& b = u.frame->data;
+            int from = kSlots, to = 0;
+            for (int slot = 0; slot < kSlots; ++slot) {
+                const int v = values[std::size_t(slot)];
+                if (v >= 0 && b[std::size_t(slot)] != v) {
+                    b[std::size_t(slot)] = static_cast<std::uint8_t>(v);
+                    from = std::min(from, slot);
+                    to = slot + 1;
+                }
+            }
+            if (from < to) {
+                noteChanged(u, from, to);
+                markDirty(u);
+            }
+        }
+    }
+    const bool applied = kept < _held.size();
+    _held.resize(kept);
+    return applied;
 }
 
 void IsolateEngine::resetRoutes(const QList<EngineRouteEntry>& entries) {
@@ -724,8 +836,18 @@ void IsolateEngine::doStart(const EngineMessage& m) {
     }
     _starting = false;
     _running = true;
-    _flushTimer = _clock->periodic(Millis(std::max(1, params->flushIntervalMs)), [this] {
+    const Micros period = Millis(std::max(1, params->flushIntervalMs));
+    _tickDue = _clock->monotonic();
+    _flushTimer = _clock->periodic(period, [this, period] {
         std::lock_guard work(*_work);
+        // Writes without a flush held for a time go out with the first tick due at or after
+        // it, counted on the ticks' own grid: steps 25 ms apart land in ticks 25 ms apart
+        // whether this tick runs a little early or late.
+        const Monotonic now = _clock->monotonic();
+        _tickDue += period;
+        while (_tickDue + period <= now)
+            _tickDue += period;
+        if (!_held.empty()) applyHeld(_tickDue, false);
         tick();
     });
     _pollTimer = _clock->periodic(kPollPeriod, [this] {
@@ -822,6 +944,9 @@ void IsolateEngine::bindDiagnostic(const QString& firstFinding, const QString& b
 void IsolateEngine::doStop() {
     _flushTimer.cancel();
     _pollTimer.cancel();
+    // What was held for later goes with the socket that would have sent it.
+    _held.clear();
+    _heldTimer.cancel();
     if (_socket) {
         _closingSocket = true;
         _socket->close();

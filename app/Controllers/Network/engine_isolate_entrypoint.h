@@ -114,6 +114,10 @@ public:
     int receiveBufferBytes() const;
     // The routes of a universe as (node key, IPv4) in send order.
     std::vector<std::pair<QString, quint32>> routesOf(int universe) const;
+    // Write batches held until their due time.
+    std::size_t heldWrites() const { return _held.size(); }
+    // The most the worker waits out itself, past its timer, for a held write's due time.
+    static constexpr Micros kHeldLanding{1500};
 
     // One writer per universe: a raw ArtDmx stream (the old keypad console, a recording played
     // to a node) that drives a universe of an address holds it there, and no flush, refresh or
@@ -247,6 +251,23 @@ private:
                          quint16 port);
     void applyWriteBatch(const EngineWriteBatchView& batch);
 
+    // ---- writes held until their due time (see EngineWriteBatch) ----
+    struct HeldWrite {
+        Monotonic due;
+        bool flush = false;
+        // Per universe, the value of each slot the write sets (-1: none, or replaced since).
+        std::vector<std::pair<int, std::array<std::int16_t, 512>>> universes;
+    };
+    void hold(const EngineWriteBatchView& batch);
+    // Applies the held writes with (flushed) or without their flush due by `until`.
+    bool applyHeld(Monotonic until, bool flushed);
+    // The timer of the next held write with its flush.
+    void armHeld();
+    // A newer write of one slot replaces what the held writes due after `after` set there.
+    void replaceHeld(int universe, int slot, std::optional<Monotonic> after = std::nullopt);
+    // A blackout of the universe drops what the held writes set there.
+    void dropHeld(int universe);
+
     // The datagrams a flush of the universe sends.
     int datagramsOf(const Universe* u) const;
     // Whether a flush now sends only this universe's few datagrams (changes: the write before
@@ -291,6 +312,9 @@ private:
     bool _sending = false;
     Timer _flushTimer;
     Timer _pollTimer;
+    std::vector<HeldWrite> _held; // in due order
+    Timer _heldTimer;
+    Monotonic _tickDue; // the flush timer's last tick on its own grid
     bool _running = false;
     bool _starting = false;
     bool _ended = false;

@@ -89,18 +89,20 @@ void EngineWriteBatchWriter::reserve(int universes, int changes) {
     if (_end - _at < need) grow(need);
 }
 
-EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush) {
+EngineMessage EngineWriteBatchWriter::take(bool blackoutAllFirst, bool flush,
+                                           std::optional<Monotonic> due) {
     endUniverse();
     _records.resize(written());
     _at = _end = nullptr;
     EngineMessage m;
-    m.reserve(4);
+    m.reserve(due ? 5 : 4);
     m.emplaceBack(static_cast<int>(EngineCommand::writeBatch));
     m.emplaceBack(blackoutAllFirst);
     // The records move into the message, with no count of references taken and dropped.
     m.emplaceBack(QMetaType::fromType<QByteArray>());
     static_cast<QByteArray*>(m.back().data())->swap(_records);
     m.emplaceBack(flush);
+    if (due) m.emplaceBack(qint64(due->time_since_epoch().count()));
     _records = QByteArray();
     _universes = 0;
     return m;
@@ -119,12 +121,13 @@ EngineMessage EngineMessages::writeBatch(const EngineWriteBatch& b) {
         for (const auto& [channel, value] : w.changes)
             writer.change(channel, value);
     }
-    return writer.take(b.blackoutAllFirst, b.flush);
+    return writer.take(b.blackoutAllFirst, b.flush, b.due);
 }
 
 std::optional<EngineWriteBatchView> EngineMessages::viewWriteBatch(const EngineMessage& m) {
     if (m.size() < 4 || typeOf(m) != code(EngineCommand::writeBatch) ||
-        m[1].typeId() != QMetaType::Bool || !isBytes(m[2]) || m[3].typeId() != QMetaType::Bool)
+        m[1].typeId() != QMetaType::Bool || !isBytes(m[2]) || m[3].typeId() != QMetaType::Bool ||
+        (m.size() > 4 && m[4].typeId() != QMetaType::LongLong))
         return std::nullopt;
     // The array inside the message itself: the view points into it.
     const auto* records = static_cast<const QByteArray*>(m[2].constData());
@@ -144,6 +147,7 @@ std::optional<EngineWriteBatchView> EngineMessages::viewWriteBatch(const EngineM
     EngineWriteBatchView view;
     view.blackoutAllFirst = m[1].toBool();
     view.flush = m[3].toBool();
+    if (m.size() > 4) view.due = Monotonic(Micros(m[4].toLongLong()));
     view._begin = begin;
     view._end = end;
     return view;
@@ -155,6 +159,7 @@ std::optional<EngineWriteBatch> EngineMessages::decodeWriteBatch(const EngineMes
     EngineWriteBatch b;
     b.blackoutAllFirst = view->blackoutAllFirst;
     b.flush = view->flush;
+    b.due = view->due;
     view->forEachUniverse(
         [&b](int universe, bool blackoutFirst, const unsigned char* changes, int count) {
             EngineUniverseWrite w{universe, blackoutFirst, {}};

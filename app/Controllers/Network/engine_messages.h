@@ -3,6 +3,7 @@
 // whose element 0 is an integer code; the receiver gets its own copy. Commands go to the
 // worker, events come back; the same numbers mean different things in the two directions.
 
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Network/message_port.h"
 
 #include <QByteArray>
@@ -23,8 +24,9 @@ namespace kl {
 enum class EngineCommand : int {
     setChannel = 1,
     setUniverse = 2,
-    // [14, blackout-all first, universe records, flush now]: writes that belong together,
-    // applied as a whole before any flush (see EngineWriteBatch).
+    // [14, blackout-all first, universe records, flush now(, due)]: writes that belong
+    // together, applied as a whole before any flush (see EngineWriteBatch); with a due time
+    // (µs of the clock's monotonic time, as a qint64) they are held until then.
     writeBatch = 14,
     blackout = 3,
     blackoutAll = 4,
@@ -137,10 +139,20 @@ struct EngineUniverseWrite {
 
 // Writes that belong together (a fixture's channels, a range, a scene, whole frames): the
 // worker applies all of them, or none when the message is malformed, before it flushes again.
+//
+// A batch with a due time (a show's frame made ahead of its time) waits in the worker until
+// then, however late the UI thread that made it was to its next turn: with flush it is applied
+// and sent at that moment; without, it goes out with the first tick of the flush timer due at
+// or after it (a preview's fade steps, which the flush timer carries). A write that reaches the
+// worker after it and changes the same channels replaces the held values there: it was merged with
+// the held frame already, so it is the newer word on them. A blackout drops the held values of its
+// universe (all of them for a blackout of every universe); a batch that blacks out first is never
+// held.
 struct EngineWriteBatch {
     bool blackoutAllFirst = false;
     std::vector<EngineUniverseWrite> universes;
     bool flush = false; // flush as soon as the batch is applied
+    std::optional<Monotonic> due;
     bool operator==(const EngineWriteBatch&) const = default;
 };
 
@@ -151,6 +163,7 @@ class EngineWriteBatchView {
 public:
     bool blackoutAllFirst = false;
     bool flush = false;
+    std::optional<Monotonic> due;
 
     // Calls f(universe, blackoutFirst, changes, count) for each universe's record, in order;
     // changes holds count changes of three bytes each (channel big-endian, 1..512, then value).
@@ -216,8 +229,10 @@ public:
         ++_count;
     }
     int universes() const { return _universes; }
-    // The message [14, blackout-all first, records, flush]; the writer is empty after it.
-    EngineMessage take(bool blackoutAllFirst, bool flush);
+    // The message [14, blackout-all first, records, flush(, due)]; the writer is empty after
+    // it.
+    EngineMessage take(bool blackoutAllFirst, bool flush,
+                       std::optional<Monotonic> due = std::nullopt);
 
 private:
     static void putInt(char* p, quint32 v) {
@@ -272,8 +287,8 @@ public:
     static EngineMessage setBroadcastFallback(bool value);
 
     // Command decoders used by the worker: none when the elements have the wrong types.
-    // A write batch is [14, blackout-all first, records, flush], its universes' records packed
-    // in one byte array (see EngineWriteBatchView); one bad record fails the whole batch.
+    // A write batch is [14, blackout-all first, records, flush(, due)], its universes' records
+    // packed in one byte array (see EngineWriteBatchView); one bad record fails the whole batch.
     static std::optional<EngineWriteBatchView> viewWriteBatch(const EngineMessage& m);
     static std::optional<EngineWriteBatch> decodeWriteBatch(const EngineMessage& m);
     static std::optional<QList<EngineRouteEntry>> decodeRoutes(const EngineMessage& m);

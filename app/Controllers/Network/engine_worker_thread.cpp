@@ -6,9 +6,44 @@
 #include <QThread>
 #include <mutex>
 
+#if defined(Q_OS_LINUX)
+#include <cstdint>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace kl {
 
 namespace {
+
+#if defined(Q_OS_LINUX)
+// The worker sends a show's frames at their time (see EngineWriteBatch): it asks the scheduler
+// for a short slice, which a kernel that takes a fair task's runtime as its slice (Linux 6.12
+// and later) gives it, so that a worker woken for a frame runs before the longer turns of the
+// other threads on a busy core. Its share of the core does not change; an older kernel, or
+// one that refuses, leaves it as it was.
+void askForAShortSlice() {
+#if defined(SYS_sched_setattr)
+    struct SchedAttr {
+        std::uint32_t size;
+        std::uint32_t policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime;
+        std::uint64_t deadline;
+        std::uint64_t period;
+    } attr{};
+    attr.size = sizeof attr;
+    attr.policy = SCHED_OTHER;
+    attr.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    attr.runtime = 500'000; // ns
+    ::syscall(SYS_sched_setattr, 0, &attr, 0);
+#endif
+}
+#endif
 
 // Received datagrams wait for the UI thread in a bounded queue: a node's newer reply replaces
 // its waiting one, and what comes on top of the bounds is dropped.
@@ -36,6 +71,9 @@ public:
 
 protected:
     void run() override {
+#if defined(Q_OS_LINUX)
+        askForAShortSlice();
+#endif
         {
             auto clock = std::make_shared<SystemClock>();
             IsolateEngine engine([main = _main](EngineMessage m) { main.send(std::move(m)); },

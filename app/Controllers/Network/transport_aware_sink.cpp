@@ -46,10 +46,27 @@ void TransportAwareSink::setValue(int universe, int channel, int value) {
 }
 
 void TransportAwareSink::flush() {
-    if (_batching)
+    if (_batching) {
+        // A flush asked for now sends the batch now.
         _pendingFlush = true;
-    else if (_engine)
+        _flushNow = true;
+        _pendingDue.reset();
+    } else if (_engine) {
         _engine->flush();
+    }
+}
+
+void TransportAwareSink::flushAt(Monotonic due) {
+    if (!_batching) {
+        flush();
+        return;
+    }
+    _pendingFlush = true;
+    if (!_flushNow) _pendingDue = due;
+}
+
+void TransportAwareSink::holdUntil(Monotonic due) {
+    if (_batching && !_flushNow) _pendingDue = due;
 }
 
 void TransportAwareSink::blackout(int universe) {
@@ -91,9 +108,11 @@ void TransportAwareSink::endBatch() {
     _pending.clear();
     const bool blackoutAllFirst = std::exchange(_pendingBlackoutAll, false);
     const bool flush = std::exchange(_pendingFlush, false);
+    const auto due = std::exchange(_pendingDue, std::nullopt);
+    _flushNow = false;
     // The worker is told first: the read-backs that follow the merged values (the pages'
     // rows) need not hold a fader's datagram back.
-    toEngine(pendingUniverses, blackoutAllFirst, flush);
+    toEngine(pendingUniverses, blackoutAllFirst, flush, due);
     if (onMergedChange) {
         if (blackoutAllFirst) onMergedChange(-1);
         for (const auto& p : pendingUniverses)
@@ -102,7 +121,7 @@ void TransportAwareSink::endBatch() {
 }
 
 void TransportAwareSink::toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst,
-                                  bool flush) {
+                                  bool flush, std::optional<Monotonic> due) {
     if (!_engine) return;
     const auto written = [](const Pending& p) { return p.blackoutFirst || !p.channels.empty(); };
     int universes = 0;
@@ -115,12 +134,13 @@ void TransportAwareSink::toEngine(std::vector<Pending>& pendingUniverses, bool b
         last = &p;
     }
     if (universes == 0 && !blackoutAllFirst) {
-        if (flush) _engine->flush();
+        // A frame ahead of its time that changes nothing has nothing to send then.
+        if (flush && !due) _engine->flush();
         return;
     }
     // A lone channel keeps the plain single-channel command, with its flush when one was
     // asked for (a fader's write: one message, one wake of the worker).
-    if (changes == 1 && universes == 1 && !last->blackoutFirst && !blackoutAllFirst) {
+    if (changes == 1 && universes == 1 && !last->blackoutFirst && !blackoutAllFirst && !due) {
         const int channel = last->channels[0];
         const int value = last->values[std::size_t(channel - 1)];
         if (flush)
@@ -139,7 +159,7 @@ void TransportAwareSink::toEngine(std::vector<Pending>& pendingUniverses, bool b
         for (int c : p.channels)
             records.change(c, p.values[std::size_t(c - 1)]);
     }
-    _engine->writeBatch(records, blackoutAllFirst, flush);
+    _engine->writeBatch(records, blackoutAllFirst, flush, due);
 }
 
 } // namespace kl

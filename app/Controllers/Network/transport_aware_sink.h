@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
 
     void setValue(int universe, int channel, int value) override;
     void flush() override;
+    // The flush of a batch made ahead of its time (a show's next frame): the network worker
+    // holds the batch's writes until `due` and sends them then. Outside a batch, a flush.
+    void flushAt(Monotonic due) override;
+    // The batch's writes are for `due` (a preview's fade step): the worker holds them until
+    // then and its flush timer carries them. Outside a batch, nothing.
+    void holdUntil(Monotonic due) override;
     void blackout(int universe) override;
     void blackoutAll() override;
     void beginBatch() override;
@@ -55,7 +62,8 @@ private:
     };
     Pending& pending(int universe);
     // A batch's writes to the network worker, as one message (or one channel's command).
-    void toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst, bool flush);
+    void toEngine(std::vector<Pending>& pendingUniverses, bool blackoutAllFirst, bool flush,
+                  std::optional<Monotonic> due);
     void markBle(int universe);
 
     std::shared_ptr<EngineIsolateController> _engine;
@@ -65,6 +73,8 @@ private:
     bool _batching = false;
     bool _pendingBlackoutAll = false;
     bool _pendingFlush = false;
+    bool _flushNow = false; // a plain flush was asked for in this batch: nothing is held
+    std::optional<Monotonic> _pendingDue;
     std::vector<Pending> _pending;
     std::map<int, std::array<std::uint8_t, DmxMergeBuffer::kSlots>> _told;
     int _toldUniverse = 0;

@@ -234,7 +234,15 @@ void ShowPlayerService::emitUniverses(const std::vector<int>& list) {
             onFrame(u, lookData ? *lookData : _zeroUniverse, mask);
         }
     }
-    if (onFlush) onFlush();
+    flushOut();
+}
+
+void ShowPlayerService::flushOut() {
+    if (!onFlush) return;
+    if (_emitDue && onFlushAt)
+        onFlushAt(*_emitDue);
+    else
+        onFlush();
 }
 
 void ShowPlayerService::internalBlackout() {
@@ -292,7 +300,10 @@ double ShowPlayerService::exactPositionMs() const {
     if (!_running) return _pausedAtMs;
     const double pos =
         double(_anchorPositionMs) + double(nowUs() - _anchorClockUs) / 1000.0 * _rate;
-    return std::clamp(pos, 0.0, double(totalMs()));
+    // A loop's next pass made ahead starts a little after now: until then the position is
+    // short of 0 (positionMs() shows 0), so its frames are timed from that start.
+    const double from = -double(lead.count()) / 1000.0 * std::max(_rate, 1.0);
+    return std::clamp(pos, std::min(0.0, from), double(totalMs()));
 }
 
 int ShowPlayerService::positionMs() const {
@@ -340,6 +351,18 @@ void ShowPlayerService::armNext() {
     _frameTimer.cancel();
     const bool frameDue = _buffer && _frameIndex < _buffer->frames.size();
     const int next = frameDue ? int(_frameStartMs[_frameIndex]) : totalMs();
+    const bool loopsOn = !frameDue && _playMode == ShowPlayMode::loop && totalMs() > 0;
+    if (leading() && !_stepTargetMs && (frameDue || loopsOn)) {
+        // Made ahead: the timer fires `lead` before the frame's time; the worker keeps the time.
+        const Micros wait = std::max(Micros(0), delayTo(next) - lead);
+        _frameTimer = clock().singleShot(wait, [this, frameDue, next] {
+            if (frameDue)
+                onLeadTick(next);
+            else
+                onLeadLoop();
+        });
+        return;
+    }
     if (!_stepTargetMs || *_stepTargetMs >= next) {
         _frameTimer = clock().singleShot(delayTo(next), [this, frameDue, next] {
             if (!land(next)) return;
@@ -369,7 +392,45 @@ void ShowPlayerService::onTick() {
     armNext();
 }
 
-void ShowPlayerService::startFromZero() {
+// The time from now until the show reaches `targetMs`, on the clock's monotonic time.
+namespace {
+Monotonic dueAt(double fromMs, int targetMs, double rate) {
+    const double us = std::max(0.0, (targetMs - fromMs) / rate * 1000.0);
+    return clock().monotonic() + Micros(std::int64_t(std::ceil(us)));
+}
+} // namespace
+
+void ShowPlayerService::onLeadTick(int targetMs) {
+    if (!_running) return;
+    const bool reprime = _reprimeNeeded;
+    _reprimeNeeded = false;
+    _emitDue = dueAt(exactPositionMs(), targetMs, _rate);
+    const auto changed = applyFramesThrough(targetMs);
+    if (reprime)
+        emitUniverses(_buffer->universes);
+    else if (!changed.empty())
+        emitUniverses(changed);
+    _emitDue.reset();
+    armNext();
+}
+
+void ShowPlayerService::onLeadLoop() {
+    if (!_running) return;
+    const double from = exactPositionMs();
+    _emitDue = dueAt(from, totalMs(), _rate);
+    if (_reprimeNeeded) {
+        _reprimeNeeded = false;
+        emitUniverses(_buffer->universes);
+    }
+    if (const auto changed = applyFramesThrough(totalMs()); !changed.empty())
+        emitUniverses(changed);
+    const Micros startIn(
+        std::int64_t(std::ceil(std::max(0.0, (totalMs() - from) / _rate * 1000.0))));
+    startFromZero(startIn);
+    _emitDue.reset();
+}
+
+void ShowPlayerService::startFromZero(Micros startIn) {
     if (!_buffer) return;
     _frameTimer.cancel();
     // A held end blackout travels with this first look: the universes only the last show lit
@@ -380,7 +441,7 @@ void ShowPlayerService::startFromZero() {
     _rateTrim = 0;
     _rate = wantedRate();
     _anchorPositionMs = 0;
-    _anchorClockUs = nowUs();
+    _anchorClockUs = nowUs() + startIn.count();
     _running = true;
     if (_playMode == ShowPlayMode::step) {
         if (!_stepTargetMs) _stepTargetMs = std::min(_stepMs, totalMs());
@@ -397,7 +458,7 @@ void ShowPlayerService::startFromZero() {
         emitUniverses(all);
         releaseStale(noted, all);
         onFlush = std::move(flush);
-        if (onFlush) onFlush();
+        flushOut();
     }
     setStatus(ShowPlaybackStatus::playing);
     armNext();

@@ -16,6 +16,13 @@
 // show end, rounded up to the next ms, so a late wake-up catches up in one tick and a long
 // show ends within a ms of its length. UI thread only; callbacks run synchronously and must
 // copy what they keep.
+//
+// Ahead of time: with a `lead` and onFlushAt set (the DMX output's timeline layer sets both),
+// each frame of a playing show, and the first look of a loop's next pass, is made `lead`
+// before its time and handed over with onFlushAt(its time): the network worker holds it and
+// sends it then, so a turn of the UI thread shorter than the lead (a page drawn, a save's rows
+// taken in) delays no frame. Steps, bounces, the end of a show played once and every transport
+// action are sent at once, as without a lead.
 
 #include "Controllers/Helpers/clock.h"
 #include "Models/Data/show_playback_buffer.h"
@@ -56,6 +63,11 @@ public:
 
     std::function<void(int universe, const QByteArray& data, const QByteArray& mask)> onFrame;
     std::function<void()> onFlush;
+    // The flush of a frame made ahead of its time: the output sends it at `due` (the clock's
+    // monotonic time). Used only with a lead, and only while onFlush is set.
+    std::function<void(Monotonic due)> onFlushAt;
+    static constexpr Micros kOutputLead = Millis(40);
+    Micros lead{0};
     std::function<void(ShowPlaybackStatus)> onStatus;
     std::function<void(ChaseLockState)> onChaseLock;
     std::function<std::optional<TimecodeReading>()> timecodeSource;
@@ -146,7 +158,14 @@ private:
     void setStatus(ShowPlaybackStatus s);
     void armNext();
     void onTick();
-    void startFromZero();
+    // A frame (or a loop's next pass) made ahead of its time `targetMs`.
+    bool leading() const { return lead > Micros(0) && onFlushAt && onFlush; }
+    void onLeadTick(int targetMs);
+    void onLeadLoop();
+    // The flush of what was just emitted: at its due time when it was made ahead of it.
+    void flushOut();
+    // startIn: the first look is due that much later (a loop's next pass made ahead).
+    void startFromZero(Micros startIn = Micros(0));
     void resume();
     void onComplete();
     void bounceSwap();
@@ -199,6 +218,7 @@ private:
     bool _endBlackoutDue = false;
     bool _endBlackoutHeld = false;
     std::optional<int> _stepTargetMs;
+    std::optional<Monotonic> _emitDue; // while a frame made ahead of its time is emitted
     std::optional<ShowPlaybackBuffer> _forwardBuffer;
     std::optional<ShowPlaybackBuffer> _reverseBuffer;
     bool _playingReverse = false;

@@ -243,6 +243,10 @@ void TimelinePlaybackService::setWriter(Writer writer, std::function<void()> flu
     _dmxGroup = std::move(group);
 }
 
+void TimelinePlaybackService::setStepTime(std::function<void(Monotonic)> stepTime) {
+    _dmxStepTime = std::move(stepTime);
+}
+
 void TimelinePlaybackService::setOnState(std::function<void(TimelinePlayerData)> onState) {
     _onState = std::move(onState);
 }
@@ -700,6 +704,9 @@ void TimelinePlaybackService::startFadeTimer(std::map<int, ChannelFadeMap> map,
             StepGroup step(*this);
             const int n = *last = tickNumber(start, *last);
             const bool done = duration <= 0 || kRepeatMs * std::int64_t(n + 1) >= duration;
+            // The step's own group only: writes of an enclosing step keep their time.
+            if (_dmxStepTime && _dmxGroup && _groupDepth == 1)
+                _dmxStepTime(start + Millis(kRepeatMs * std::int64_t(n + 1)));
             for (const auto& [a, f] : map)
                 setDMX(*fixture, f.address, fadeValueAt(f.fromValue, f.toValue, n, duration));
             if (done) _fadeTimers.erase(key); // the end value is written; this timer goes

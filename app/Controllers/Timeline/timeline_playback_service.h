@@ -159,6 +159,10 @@ public:
     // change and no frame carries half of a step.
     void setWriter(Writer writer, std::function<void()> flusher,
                    std::function<void(bool begin)> group = {});
+    // Called inside a fade step's group with the time the step's values are for (its tick's
+    // value is the fade's 25 ms later): the output holds them until then, so steps that a
+    // late turn of the UI thread made late or two at once still reach the wire 25 ms apart.
+    void setStepTime(std::function<void(Monotonic due)> stepTime);
     // Every emitted state, as a copy.
     void setOnState(std::function<void(TimelinePlayerData)> onState);
 
@@ -250,6 +254,7 @@ private:
     Writer _dmxWriter;
     std::function<void()> _dmxFlusher;
     std::function<void(bool)> _dmxGroup;
+    std::function<void(Monotonic)> _dmxStepTime;
     int _groupDepth = 0;
     // The writes of one step between group(true) and group(false), the outermost only.
     class StepGroup {

@@ -97,7 +97,7 @@ void MainMenuState::start() {
     if (_started) return;
     _started = true;
     _runner = _s.saveRunner ? _s.saveRunner() : nullptr;
-    if (_runner) connect(_runner, &SaveRunner::changed, this, &MainMenuState::changed);
+    if (_runner) connect(_runner, &SaveRunner::changed, this, &MainMenuState::onRunnerChanged);
     checkPatchId();
     QPointer<MainMenuState> self(this);
     if (_s.watchConnection)
@@ -111,6 +111,33 @@ void MainMenuState::start() {
         onStartup();
     }
     emit changed();
+    publishProgress();
+}
+
+void MainMenuState::onRunnerChanged() {
+    // A run that starts or ends shows at once; the rows in between at most once a frame, and
+    // the last of a burst a frame later at the latest.
+    if (saving() != _publishedSaving) {
+        publishProgress();
+        return;
+    }
+    if (_progressTimer.active()) return;
+    const Monotonic now = clock().monotonic();
+    const auto since = _lastProgress ? now - *_lastProgress : kProgressInterval;
+    if (since >= kProgressInterval) {
+        publishProgress();
+        return;
+    }
+    _progressTimer =
+        clock().singleShot(std::chrono::duration_cast<Micros>(kProgressInterval - since),
+                           [this] { publishProgress(); });
+}
+
+void MainMenuState::publishProgress() {
+    _progressTimer.cancel();
+    _lastProgress = clock().monotonic();
+    _publishedSaving = saving();
+    emit progressChanged();
 }
 
 void MainMenuState::onStartup() {
@@ -124,6 +151,7 @@ void MainMenuState::connectionEvent(bool online) {
     if (online == _online) return;
     _online = online;
     emit changed();
+    publishProgress();
 }
 
 void MainMenuState::menuOpening() {

@@ -3,7 +3,13 @@
 // entries (only those whose page this build has), the last patch used, blackout, and the
 // save run with its progress and result toast. MenuItemKeys finds menu items on screen for
 // the onboarding tour. Every outside call is a service; UI thread only.
+//
+// The save block (its visibility, the "Saving... (n/m)" line and the bar) has a signal of its
+// own, progressChanged, sent at most once a frame of the window (kProgressInterval) while a
+// run lands its rows one after another, and at once when a run starts or ends: a save of
+// hundreds of rows then redraws the block a frame at a time, never the entries.
 
+#include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
 #include "Pages/Home/home_page.h"
 #include "Pages/Home/home_ports.h"
@@ -40,11 +46,13 @@ class MainMenuState : public QObject {
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
     Q_PROPERTY(QVariantList settingsRow READ settingsRow NOTIFY changed)
     Q_PROPERTY(bool online READ online NOTIFY changed)
-    Q_PROPERTY(bool saveBlockVisible READ saveBlockVisible NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(QString savingText READ savingText NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(bool saveBlockVisible READ saveBlockVisible NOTIFY progressChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
+    Q_PROPERTY(QString savingText READ savingText NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 public:
+    static constexpr auto kProgressInterval = std::chrono::microseconds(16'667);
+
     explicit MainMenuState(MainMenuServices services, QObject* parent = nullptr);
     explicit MainMenuState(QObject* parent = nullptr);
 
@@ -72,10 +80,13 @@ public:
 
 signals:
     void changed();
+    void progressChanged();
 
 private:
     void checkPatchId();
     void onStartup();
+    void onRunnerChanged();
+    void publishProgress();
     MainMenuServices _s;
     QString _currentRoute;
     bool _online = true;
@@ -85,6 +96,9 @@ private:
     std::optional<HomePreview> _lastPatch;
     QPointer<SaveRunner> _runner;
     QPointer<StartupSync> _sync;
+    Timer _progressTimer;
+    std::optional<Monotonic> _lastProgress;
+    bool _publishedSaving = false;
     // Last: its continuations go before anything they touch.
     FutureGuard _guard;
 };

@@ -114,6 +114,9 @@ void DmxOutput::blackoutAll() {
 void DmxOutput::flush() {
     _buffer->flush();
 }
+void DmxOutput::flushAt(Monotonic due) {
+    _buffer->flushAt(due);
+}
 
 void DmxOutput::configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes) {
     if (_lastBleRoutes && *_lastBleRoutes == routes) return;

@@ -57,6 +57,9 @@ public:
     void blackout(int universe);
     void blackoutAll();
     void flush();
+    // The flush of writes made ahead of their time (a show's next frame, see
+    // EngineWriteBatch): the network worker sends them at `due`.
+    void flushAt(Monotonic due);
     void configureBle(std::shared_ptr<BleDmxTransport> transport, const BleRoutes& routes);
     bool hasBleFlushRoutes() const { return _bleFlush && _bleFlush->hasRoutes(); }
     bool isBleFlushRunning() const { return _bleFlush && _bleFlush->running(); }

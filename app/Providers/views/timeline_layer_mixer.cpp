@@ -93,6 +93,11 @@ void TimelineLayerMixer::flush() {
     _batch.reset();
 }
 
+void TimelineLayerMixer::flushAt(Monotonic due) {
+    _output->flushAt(due);
+    _batch.reset();
+}
+
 TimelineLayerClient::TimelineLayerClient(std::shared_ptr<TimelineLayerMixer> mixer)
     : _mixer(std::move(mixer)), _id(_mixer->addClient()) {}
 
@@ -110,6 +115,10 @@ void TimelineLayerClient::attach(ShowPlayerService& service) {
     service.onFlush = [weak] {
         if (auto m = weak.lock()) m->flush();
     };
+    service.onFlushAt = [weak](Monotonic due) {
+        if (auto m = weak.lock()) m->flushAt(due);
+    };
+    service.lead = ShowPlayerService::kOutputLead;
 }
 
 void TimelineLayerClient::writeChannel(int universe, int channel, int value) {
@@ -121,6 +130,10 @@ void TimelineLayerClient::group(bool begin) {
         _mixer->output().buffer().beginBatch();
     else
         _mixer->output().buffer().endBatch();
+}
+
+void TimelineLayerClient::holdUntil(Monotonic due) {
+    _mixer->output().buffer().holdUntil(due);
 }
 
 void TimelineLayerClient::flush() {

@@ -40,6 +40,8 @@ public:
     void release(int client);
     void beginBatch();
     void flush(); // sends and ends the batch begun by beginBatch, if any
+    // The same for a frame made ahead of its time: the network worker sends it at `due`.
+    void flushAt(Monotonic due);
     bool claims(int client) const;
     DmxOutput& output() { return *_output; }
 
@@ -66,12 +68,16 @@ public:
     TimelineLayerClient(const TimelineLayerClient&) = delete;
     TimelineLayerClient& operator=(const TimelineLayerClient&) = delete;
 
-    // Wires the service's frame writer and flush to the mixer (its status callback stays).
+    // Wires the service's frame writer and flush to the mixer (its status callback stays),
+    // and has it make its frames ahead of their time (ShowPlayerService::kOutputLead), for the
+    // network worker to send when they are due.
     void attach(ShowPlayerService& service);
     void writeChannel(int universe, int channel, int value);
     // Opens (true) or closes (false) one change around single-channel writes of a step, so
     // they reach the output together.
     void group(bool begin);
+    // Inside a group: its writes are for `due` (see DmxSink::holdUntil).
+    void holdUntil(Monotonic due);
     void flush();
     void release();
     int id() const { return _id; }

@@ -34,6 +34,7 @@ void TimelinePlaybackNotifier::setService(std::shared_ptr<TimelinePlaybackServic
     _service->setWriter([client](int u, int c, int v) { client->writeChannel(u, c, v); },
                         [client] { client->flush(); },
                         [client](bool begin) { client->group(begin); });
+    _service->setStepTime([client](Monotonic due) { client->holdUntil(due); });
 }
 
 QFuture<void> TimelinePlaybackNotifier::initiate(ShowPtr show, bool autoPlay) {

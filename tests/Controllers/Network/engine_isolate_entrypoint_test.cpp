@@ -1049,3 +1049,111 @@ TEST_F(WorkerTest, AHeldUniverseIsTheSendersUntilItReleasesIt) {
     EXPECT_EQ(kltest::slotOf(back, 5), 50);
     EXPECT_EQ(kltest::slotOf(back, 6), 60);
 }
+
+// A show's frame made ahead of its time waits in the worker and leaves at its due time with
+// its flush, whatever the sender does meanwhile; a write that comes after it to the same
+// channel is the newer word there, a blackout of its universe drops it, and a frame whose time
+// has passed goes at once.
+TEST_F(WorkerTest, AFrameMadeAheadLeavesAtItsTimeAndLaterWritesWinOverIt) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start(0);
+    route({{3, "AA", 0, "127.0.0.2"}, {4, "AA", 0, "127.0.0.2"}});
+    const auto frame = [&](int u, std::vector<std::pair<int, int>> changes, Micros in) {
+        EngineWriteBatch b;
+        b.universes = {{u, false, std::move(changes)}};
+        b.flush = true;
+        b.due = vc->monotonic() + in;
+        engine->handle(EngineMessages::writeBatch(b));
+    };
+    const auto last = [&](int u) {
+        for (auto it = a.received.rbegin(); it != a.received.rend(); ++it)
+            if (kltest::universeOf(it->data()) == u) return it->data();
+        return QByteArray();
+    };
+
+    frame(3, {{1, 10}, {2, 20}}, 30ms);
+    EXPECT_EQ(engine->heldWrites(), 1u);
+    vc->advance(29ms); // the flush timer's tick finds nothing changed
+    EXPECT_EQ(a.settle(), 0u);
+    EXPECT_EQ(engine->buffer(3), std::nullopt);
+    vc->advance(1ms);
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 10);
+    EXPECT_EQ(kltest::slotOf(a.data(0), 2), 20);
+    EXPECT_EQ(engine->heldWrites(), 0u);
+
+    // A fader's move after the frame was handed over goes at once and stays past its time.
+    frame(3, {{1, 11}, {2, 21}}, 10ms);
+    engine->handle(EngineMessages::setChannel(3, 2, 99, true));
+    ASSERT_TRUE(a.waitFor(2));
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 10);
+    EXPECT_EQ(kltest::slotOf(a.data(1), 2), 99);
+    vc->advance(10ms);
+    ASSERT_TRUE(a.waitFor(3));
+    EXPECT_EQ(kltest::slotOf(a.data(2), 1), 11);
+    EXPECT_EQ(kltest::slotOf(a.data(2), 2), 99);
+
+    // A later frame handed over with an earlier time (a show started again) wins over the
+    // earlier one on its channels.
+    frame(4, {{1, 1}, {2, 2}}, 20ms);
+    frame(4, {{1, 7}}, 5ms);
+    vc->advance(20ms);
+    a.settle();
+    EXPECT_EQ(kltest::slotOf(last(4), 1), 7);
+    EXPECT_EQ(kltest::slotOf(last(4), 2), 2);
+
+    // A blackout drops what is held for its universe only.
+    frame(3, {{1, 12}}, 10ms);
+    frame(4, {{1, 5}}, 10ms);
+    engine->handle(EngineMessages::blackout(3));
+    vc->advance(10ms);
+    a.settle();
+    EXPECT_EQ(kltest::slotOf(last(3), 1), 0);
+    EXPECT_EQ(kltest::slotOf(last(4), 1), 5);
+    EXPECT_EQ(engine->heldWrites(), 0u);
+
+    // Late: at once.
+    const auto before = a.settle();
+    frame(4, {{1, 6}}, 0us);
+    EXPECT_EQ(engine->heldWrites(), 0u);
+    ASSERT_TRUE(a.waitFor(before + 1));
+    EXPECT_EQ(kltest::slotOf(last(4), 1), 6);
+
+    // A stop drops what waits.
+    frame(4, {{1, 8}}, 10ms);
+    engine->handle(EngineMessages::stop());
+    EXPECT_EQ(engine->heldWrites(), 0u);
+}
+
+// Without its flush, a held write (a preview's fade step) goes with the first tick of the
+// flush timer due at or after its time: two steps made at once by a late UI thread, 25 ms
+// apart, each get a tick of their own.
+TEST_F(WorkerTest, AHeldWriteWithoutItsFlushGoesWithTheFirstTickAtOrAfterItsTime) {
+    FakeNode a("127.0.0.2");
+    ASSERT_TRUE(a.bound);
+    start(0);
+    route({{3, "AA", 0, "127.0.0.2"}});
+    const auto step = [&](int v, Micros in) {
+        EngineWriteBatch b;
+        b.universes = {{3, false, {{1, v}}}};
+        b.due = vc->monotonic() + in;
+        engine->handle(EngineMessages::writeBatch(b));
+    };
+    step(1, 10ms);
+    step(2, 35ms);
+    vc->advance(24ms);
+    EXPECT_EQ(a.settle(), 0u);
+    vc->advance(1ms);
+    ASSERT_TRUE(a.waitFor(1));
+    EXPECT_EQ(kltest::slotOf(a.data(0), 1), 1);
+    vc->advance(25ms);
+    ASSERT_TRUE(a.waitFor(2));
+    EXPECT_EQ(kltest::slotOf(a.data(1), 1), 2);
+    step(3, 25ms); // due on a tick's own time: with that tick
+    vc->advance(25ms);
+    ASSERT_TRUE(a.waitFor(3));
+    EXPECT_EQ(kltest::slotOf(a.data(2), 1), 3);
+    EXPECT_EQ(engine->heldWrites(), 0u);
+    EXPECT_EQ(a.settle(), 3u);
+}

@@ -192,6 +192,45 @@ TEST_F(PlayerTest, LoopBounceAndOnceAtTheEnd) {
     EXPECT_EQ(lastOf(1)->data.count('\0'), 512); // blacked out at the end
 }
 
+// With a lead, each frame is made that long before its time and handed over with its time
+// (the network worker sends it then), so a UI thread late by less than the lead delays none;
+// a loop's next pass is made ahead the same way, and a transport action still goes at once.
+TEST_F(PlayerTest, WithALeadFramesAreMadeAheadAndHandedOverWithTheirTime) {
+    const Monotonic m0 = vc->monotonic();
+    std::vector<std::pair<std::int64_t, std::int64_t>> timed; // made at, due (ms)
+    p.onFlushAt = [&](Monotonic due) {
+        timed.emplace_back(p.nowMs() - t0, (due - m0).count() / 1000);
+    };
+    p.lead = 40ms;
+    p.setLoop(true);
+    p.loadBuffer(ramp(3));
+    p.play();
+    EXPECT_EQ(flushes, 1); // the first look: at once
+    advance(959ms);
+    EXPECT_TRUE(timed.empty());
+    advance(1ms);
+    ASSERT_EQ(timed.size(), 1u);
+    EXPECT_EQ(timed[0], (std::pair<std::int64_t, std::int64_t>{960, 1000}));
+    EXPECT_EQ(lastOf(1)->value(1), 20);
+    EXPECT_EQ(p.positionMs(), 960);
+    advance(1000ms);
+    ASSERT_EQ(timed.size(), 2u);
+    EXPECT_EQ(timed[1], (std::pair<std::int64_t, std::int64_t>{1960, 2000}));
+    advance(1000ms); // the next pass's first look, due at the end of this one
+    ASSERT_EQ(timed.size(), 3u);
+    EXPECT_EQ(timed[2], (std::pair<std::int64_t, std::int64_t>{2960, 3000}));
+    EXPECT_EQ(lastOf(1)->value(1), 10);
+    EXPECT_EQ(p.status(), ShowPlaybackStatus::playing);
+    advance(1000ms);
+    ASSERT_EQ(timed.size(), 4u);
+    EXPECT_EQ(timed[3], (std::pair<std::int64_t, std::int64_t>{3960, 4000}));
+    EXPECT_EQ(lastOf(1)->value(1), 20);
+    EXPECT_EQ(flushes, 1);
+    p.stop();
+    EXPECT_EQ(flushes, 2);
+    EXPECT_EQ(timed.size(), 4u);
+}
+
 TEST_F(PlayerTest, StepsJumpOrPlayOneStepLength) {
     p.endHold = false;
     p.setStepMs(1000);

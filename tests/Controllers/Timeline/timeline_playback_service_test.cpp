@@ -163,6 +163,31 @@ TEST_F(TimelinePlayer, AFadeStepsFromTheFrameBeforeToTheFrameAfter) {
     }
 }
 
+// Each fade step tells the output, inside the step's group, the time its values are for (its
+// tick's value is the fade's 25 ms on), so the output can carry the steps 25 ms apart however
+// late the UI thread made them; a static frame's writes carry no time.
+TEST_F(TimelinePlayer, AFadeStepsValuesComeWithTheTimeTheyStandFor) {
+    svc = std::make_unique<TimelinePlaybackService>(nullptr, true);
+    bool open = false;
+    std::vector<std::pair<int, int>> steps; // made at, for (ms)
+    svc->setWriter([](int, int, int) {}, [] {}, [&](bool begin) { open = begin; });
+    svc->setStepTime([&](Monotonic due) {
+        EXPECT_TRUE(open);
+        steps.push_back({nowMs(), int(due.time_since_epoch() / 1ms)});
+    });
+    const int t0 = nowMs();
+    auto fade = frame(2, QStringLiteral("fade"), 1000, {{"Dimmer", 0}});
+    fade->effect->fadeTo = Effect::make(5, QStringLiteral("To"), QStringLiteral("sliders"),
+                                        ChannelUpdates{{"Dimmer", 200}}, 1000);
+    start(showOf({rowOf(1, fixtureAt(1, 1), {sliders(1, 500, {{"Dimmer", 50}}), fade})}));
+    vc->advance(2000ms);
+    ASSERT_EQ(steps.size(), 39u);
+    EXPECT_EQ(steps.front().first - t0, 525);
+    for (const auto& [made, due] : steps)
+        EXPECT_EQ(due - made, 25);
+    EXPECT_EQ(steps.back().second - t0, 1500);
+}
+
 // The fraction 25 (n + 1) / d is exact in whole numbers; as a real, 0.575 or 0.525 lies a
 // shade below itself, and the cut value came out one step short.
 TEST_F(TimelinePlayer, AFadeWritesTheExactFractionOfItsSpan) {

@@ -5,7 +5,9 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/toast.h"
 
+#include <QMetaProperty>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,8 +16,8 @@ class FakeRunner final : public kl::SaveRunner {
 public:
     int pendingCount() const override { return pending; }
     bool running() const override { return promise.has_value(); }
-    int processed() const override { return 1; }
-    int total() const override { return 4; }
+    int processed() const override { return done; }
+    int total() const override { return 4 + extra; }
     QFuture<kl::SaveRunResult> uploadAll() override {
         promise.emplace();
         promise->start();
@@ -29,6 +31,7 @@ public:
         emit changed();
     }
     int pending = 0;
+    int done = 1, extra = 0;
     std::optional<QPromise<kl::SaveRunResult>> promise;
 };
 
@@ -173,4 +176,40 @@ TEST_F(MenuFixture, LastPatchAfterStartupByItsCurrentName) {
     EXPECT_TRUE(menu.entries()[1].toMap().value("underlined").toBool());
     menu.openEntry("single-patch");
     EXPECT_TRUE(pushed.isEmpty());
+}
+
+// A save of hundreds of rows lands them one after another; the save block is told of them at
+// most once a frame (its last state a frame later at the latest), and the entries not at all.
+// The run's start and end show at once.
+TEST_F(MenuFixture, ASavesRowsRedrawTheSaveBlockAtMostOnceAFrame) {
+    kl::ScopedVirtualClock vc;
+    kl::MainMenuState menu(services());
+    menu.start();
+    const auto notifier = [&](const char* property) {
+        const QMetaObject* mo = menu.metaObject();
+        return mo->property(mo->indexOfProperty(property)).notifySignal();
+    };
+    QSignalSpy block(&menu, notifier("savingText"));
+    QSignalSpy entries(&menu, notifier("entries"));
+    runner.extra = 505;
+    menu.save();
+    EXPECT_EQ(block.count(), 1);
+    block.clear();
+    // 500 rows over 250 ms: a row every half a millisecond.
+    for (int row = 2; row <= 501; ++row) {
+        runner.done = row;
+        emit runner.changed();
+        vc->advance(std::chrono::microseconds(500));
+    }
+    EXPECT_LE(block.count(), 16); // 250 ms of frames of 16.7 ms, and the first row
+    EXPECT_GE(block.count(), 14);
+    EXPECT_EQ(entries.count(), 0);
+    vc->advance(kl::MainMenuState::kProgressInterval);
+    EXPECT_EQ(menu.savingText(), "Saving... (501/509)");
+    const int shown = block.count();
+    vc->advance(std::chrono::seconds(1)); // nothing more to tell
+    EXPECT_EQ(block.count(), shown);
+    runner.finish({.uploaded = 500});
+    EXPECT_EQ(block.count(), shown + 1); // the end: at once
+    EXPECT_FALSE(menu.saving());
 }
