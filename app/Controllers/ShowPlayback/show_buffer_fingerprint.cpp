@@ -43,6 +43,34 @@ template <class T> std::vector<T> sortedById(std::vector<T> v) {
     return v;
 }
 
+// Whether the bake may write a fade's end look for the show (bakeShow: a row whose last
+// frame is a fade ends on its target). Read from the records as the bake would play them, and
+// erring towards yes: per row, its last scene by layout index that plays (a length above 0, or
+// a sequence, whose steps play whatever its own length), and any scene sharing that index, is
+// a fade or a sequence (whose last step may be one).
+bool mayEndARowOnAFade(const ShowFingerprintInput& in) {
+    std::map<std::int64_t, const EffectSnapshot*> effects;
+    for (const auto& e : in.effects)
+        effects[e.localId] = &e;
+    auto typeOf = [&](const TimelineFrameSnapshot& f) -> QString {
+        const auto it = effects.find(f.effectLocalId);
+        return it == effects.end() ? QString() : it->second->type.toLower();
+    };
+    const QString fade = QStringLiteral("fade"), sequence = QStringLiteral("sequence");
+    std::map<std::int64_t, std::vector<const TimelineFrameSnapshot*>> byRow;
+    for (const auto& f : in.scenes)
+        if (f.duration > 0 || typeOf(f) == sequence) byRow[f.timelineRowLocalId].push_back(&f);
+    for (const auto& [row, scenes] : byRow) {
+        int last = scenes.front()->layoutIndex;
+        for (const auto* f : scenes)
+            last = std::max(last, f->layoutIndex);
+        for (const auto* f : scenes)
+            if (f->layoutIndex == last && (typeOf(*f) == fade || typeOf(*f) == sequence))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray showFingerprintStream(const ShowFingerprintInput& in) {
@@ -56,6 +84,10 @@ QByteArray showFingerprintStream(const ShowFingerprintInput& in) {
     // other setting must not be reused. Written only when on, so the stream of the usual
     // setting stays as it is.
     if (in.settings.standardRgb) s.byte(0xA5);
+    // Since a row that ends in a fade ends on the fade's target (tracking on), such a show
+    // bakes to another buffer than before: a file baked earlier must not be taken for it.
+    // Only these shows carry the mark, so every other show keeps its stream and its file.
+    if (in.settings.trackingEnabled && mayEndARowOnAFade(in)) s.byte(0xF4);
 
     const auto rows = sortedById(in.rows);
     s.u32(std::int64_t(rows.size()));

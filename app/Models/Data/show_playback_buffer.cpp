@@ -625,7 +625,10 @@ private:
             _newDriven.clear();
             newDriven = &_newDriven;
         }
-        if (current >= 0) applyFrame(row, std::size_t(current), t, newDriven);
+        if (current >= 0)
+            applyFrame(row, std::size_t(current), t, newDriven);
+        else if (endsOnFade(row, t))
+            applyFrame(row, frames.size() - 1, t, newDriven);
         if (!_settings.trackingEnabled && !holding) {
             std::sort(_newDriven.begin(), _newDriven.end());
             _newDriven.erase(std::unique(_newDriven.begin(), _newDriven.end()), _newDriven.end());
@@ -640,6 +643,17 @@ private:
             }
             row.driven.swap(_newDriven);
         }
+    }
+
+    // A row whose last frame is a fade has ended at the fade's end, where nothing would be
+    // written: the fade's last step (up to 25 ms short of its end) would then stay on stage,
+    // short of the target the fade was made for. With tracking on, where the levels a row
+    // leaves stay, the fade's end look is written there (x = 1). With tracking off the row's
+    // levels fall back to 0 as it ends, as every row's do.
+    bool endsOnFade(const WorkRow& row, int t) const {
+        if (!_settings.trackingEnabled || row.frames.empty()) return false;
+        const WorkFrame& f = row.frames.back();
+        return f.end == t && f.effect && f.effect->type == kFade;
     }
 
     void plan(WorkRow& row, std::size_t index) {
@@ -943,6 +957,14 @@ void writeFixture(QDataStream& s, const Fixture* f) {
     }
 }
 
+bool endsARowOnAFade(const ShowData& show) {
+    for (const auto& row : buildWorkRows(show))
+        if (!row.frames.empty() && row.frames.back().effect &&
+            row.frames.back().effect->type == kFade)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QByteArray showBakeFingerprint(const ShowData& show, const BakeSettings& settings) {
@@ -950,6 +972,7 @@ QByteArray showBakeFingerprint(const ShowData& show, const BakeSettings& setting
     {
         QDataStream s(&bytes, QIODevice::WriteOnly);
         s << quint8(1) << settings.trackingEnabled << settings.standardRgb;
+        if (settings.trackingEnabled && endsARowOnAFade(show)) s << quint8(0xF4);
         s << qint32(show.id) << qint32(show.defaultFrameTime) << qint32(show.maxFrameTime());
         s << quint32(show.timelineRows.size());
         for (const auto& row : show.timelineRows) {

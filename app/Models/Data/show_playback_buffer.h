@@ -82,14 +82,18 @@ struct BakeSettings {
     bool standardRgb = false;
 };
 
-// Bakes a hydrated show (rows with their fixtures or groups, frames with their effects).
+// Bakes a hydrated show (rows with their fixtures or groups, frames with their effects). With
+// tracking on, a row whose last frame is a fade ends on the fade's end look, written where
+// the fade ends (at the show's end, in a last frame of no length).
 ShowPlaybackBuffer bakeShow(const ShowData& show, const BakeSettings& settings);
 // The same show played backwards: at every time tau it shows the state that `forward` shows at
 // totalMs - tau. `forward` is not changed.
 ShowPlaybackBuffer reverseShowBuffer(const ShowPlaybackBuffer& forward);
 
 // 32 bytes (SHA-256) over everything the bake reads of the show and the settings: the value
-// the buffer cache keeps in a file's header to know whether the file is still valid.
+// the buffer cache keeps in a file's header to know whether the file is still valid. A show
+// whose bake writes a fade's end look (see bakeShow) carries a mark of its own, so that a
+// buffer baked before fades ended on their targets is not taken for it.
 QByteArray showBakeFingerprint(const ShowData& show, const BakeSettings& settings);
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include "Controllers/ShowPlayback/show_buffer_fingerprint.h"
 #include "Models/Data/show_playback_buffer_codec.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +336,47 @@ TEST_F(BakeOrLoadTest, MissThenHitAndAnEditBakesAgain) {
     EXPECT_EQ(hydrations, 2);
     EXPECT_NE(third.buffer.totalMs, first.buffer.totalMs);
     EXPECT_TRUE(run().fromCache); // the new file replaced the stale one
+}
+
+// A show that ends in a fade now ends on the fade's target, a frame its buffers cached before
+// lack. Such a show carries a mark in its fingerprint, so a file baked before under the
+// fingerprint as it was is not replayed with the old end; a show that does not end in a fade
+// keeps its fingerprint, and its file.
+TEST_F(BakeOrLoadTest, ABufferCachedBeforeAFadeEndedOnItsTargetIsBakedAgain) {
+    const BakeSettings settings;
+    auto stream = [&] {
+        return showFingerprintStream(await(db.store.reading([&](SqlSession&) {
+            return gatherShowFingerprintInputIn(db.store, db.showId, 1000, settings);
+        })));
+    };
+    db.addFrame(row, 1, "Full", 1000, db.addEffect("Full", 255));
+    // The rows' count straight after the tracking byte: the stream as it always was.
+    EXPECT_EQ(stream().mid(17, 4), u32(1));
+    const int out = await(db.cache->effectRepo->upsert(
+        EffectSnapshot{.name = "Out",
+                       .type = "fade",
+                       .channelUpdates = R"([{"channelName":"Dimmer","value":0}])",
+                       .duration = 2000},
+        WriteSource::server));
+    db.addFrame(row, 2, "Out", 2000, out);
+    QByteArray old = stream();
+    ASSERT_EQ(old.at(17), char(0xF4)) << "no mark";
+    old.remove(17, 1);
+    const QByteArray oldFingerprint = QCryptographicHash::hash(old, QCryptographicHash::Sha256);
+
+    const auto baked = run();
+    ASSERT_FALSE(baked.buffer.frames.empty());
+    EXPECT_EQ(baked.buffer.frames.back(), (ShowFrame{0, {{1, 1, 0}}}));
+    // What the bake made before: the same without the target's frame, saved under the
+    // fingerprint of then.
+    ShowPlaybackBuffer before = baked.buffer;
+    before.frames.pop_back();
+    cache->save({db.showId, oldFingerprint}, before);
+
+    const auto again = run();
+    EXPECT_FALSE(again.fromCache) << "the buffer of before was replayed";
+    EXPECT_EQ(again.buffer, baked.buffer);
+    EXPECT_TRUE(run().fromCache);
 }
 
 TEST_F(BakeOrLoadTest, AShowThatCannotBeHydratedFailsAndWritesNothing) {

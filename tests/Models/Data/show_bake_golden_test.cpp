@@ -172,14 +172,16 @@ TEST(ShowBakeGoldenTest, EveryByteOfFixedShowsStaysAsItWas) {
     };
     const ShowPtr mixed = mixedShow();
     const ShowPtr bench = benchShow();
+    // With tracking on, rows that end in a fade end on the fade's target (rows 0 and 4 of the
+    // mixed show, every row of the bench's): those hashes hold that last write.
     const Case cases[] = {
-        {"mixed, tracking", mixed, {.trackingEnabled = true}, "d218acf127e06e6b"},
+        {"mixed, tracking", mixed, {.trackingEnabled = true}, "257b10d6ed279121"},
         {"mixed, tracking off", mixed, {.trackingEnabled = false}, "4666e690c2d6c91e"},
         {"mixed, standard rgb",
          mixed,
          {.trackingEnabled = true, .standardRgb = true},
-         "50d436d0a8a58ed1"},
-        {"bench, tracking", bench, {.trackingEnabled = true}, "d1bf70aea3cd755e"},
+         "158ba48b23596111"},
+        {"bench, tracking", bench, {.trackingEnabled = true}, "0a8eb903fb5a2c96"},
         {"bench, tracking off", bench, {.trackingEnabled = false}, "6d1fbfe92a612b63"},
     };
     for (const auto& c : cases) {

@@ -154,6 +154,57 @@ TEST(ShowBakeTest, FadeEndsAtRowEdgesAndOwnEnds) {
     EXPECT_EQ(levelAt(b, 1, 4, 150), 0);   // blue is an emitter of both sides: black to red
 }
 
+// A fade that ends its row reaches its target where it ends: at the end of the show in a last
+// frame of no length, before it in a frame that holds until the show's end. Its steps fall all
+// the way, and the show ends on the target, not on the last step 25 ms short of it. A fade
+// followed by a scene is left to that scene (FadeStepsOf25msBetweenTwoScenes), and with
+// tracking off the row's levels fall to 0 as it ends, as any row's do.
+TEST(ShowBakeTest, AFadeThatEndsItsRowEndsOnItsTarget) {
+    auto fx = patched(1, 1, {"Dimmer", "Red"});
+    auto out = [] { return frame(2, QStringLiteral("fade"), 2000, {{"Dimmer", 0}}); };
+    // To an empty frame (no target: the end of the row), and to a target of its own.
+    auto own = out();
+    own->effect->fadeTo = Effect::make(0, "to", "sliders", ChannelUpdates{{"Dimmer", 100}}, 0);
+    struct Case {
+        const char* what;
+        FramePtr fade;
+        int target;
+    };
+    for (const auto& c : {Case{"to nothing", out(), 0}, Case{"to its own target", own, 100}}) {
+        SCOPED_TRACE(c.what);
+        const auto b = bakeShow(
+            *showOf({rowOf(1, fx, {sliders(1, 1000, {{"Dimmer", 255}, {"Red", 9}}), c.fade})}),
+            {.trackingEnabled = true});
+        EXPECT_EQ(b.totalMs, 3000);
+        EXPECT_EQ(sumOfTimes(b), 3000);
+        ASSERT_FALSE(b.frames.empty());
+        EXPECT_EQ(b.frames.back(), (ShowFrame{0, {{1, 1, c.target}}}));
+        EXPECT_EQ(levelAt(b, 1, 1, 3000), c.target);
+        EXPECT_EQ(levelAt(b, 1, 2, 3000), 9); // what the fade does not name stays
+        int last = 255;
+        for (const auto& f : b.frames)
+            for (const auto& d : f.diffs) {
+                EXPECT_LT(d.value, last) << d.toString().toStdString();
+                last = d.value;
+            }
+    }
+
+    // Ending its row before the show ends: the target from the fade's end on.
+    auto longer = showOf({rowOf(1, fx, {sliders(1, 1000, {{"Dimmer", 255}}), out()}),
+                          rowOf(2, fx, {sliders(3, 4000, {{"Red", 9}})})});
+    const auto b = bakeShow(*longer, {.trackingEnabled = true});
+    EXPECT_EQ(levelAt(b, 1, 1, 2990), 3); // the fade's last step
+    EXPECT_EQ(levelAt(b, 1, 1, 3000), 0);
+    EXPECT_EQ(levelAt(b, 1, 1, 4000), 0);
+    EXPECT_EQ(sumOfTimes(b), 4000);
+
+    // Tracking off: as before, the row's channels fall to 0 when it ends.
+    const auto off = bakeShow(*showOf({rowOf(1, fx, {sliders(1, 1000, {{"Dimmer", 255}}), own})}),
+                              {.trackingEnabled = false});
+    EXPECT_EQ(levelAt(off, 1, 1, 2990), 101); // the last step, at x = 79/80
+    EXPECT_EQ(levelAt(off, 1, 1, 3000), 0);
+}
+
 TEST(ShowBakeTest, FadeAllMovesEveryNamedChannel) {
     auto fx = patched(1, 1, {"Dimmer", "Red", "Green", "Blue", "Pan"});
     auto all = frame(2, QStringLiteral("fade"), 100, {{"all", 0}});
