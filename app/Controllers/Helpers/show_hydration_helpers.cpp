@@ -164,8 +164,8 @@ QString unreadableSceneIn(const ShowData& show) {
         if (!row) continue;
         for (const auto& f : row->frames)
             if (f && !f->isPlaceholder && f->errorMessage)
-                return QStringLiteral("The scene \"%1\" in the row \"%2\" has a look that can "
-                                      "no longer be read, so it would play as darkness.")
+                return QStringLiteral("The scene \"%1\" in the row \"%2\" could not be read, "
+                                      "so it plays without its look.")
                     .arg(f->name, row->name);
     }
     return {};

@@ -99,8 +99,9 @@ struct HydrateOptions {
     // balances the whole show. Each scene is then read and built once.
     std::vector<std::int64_t> rowsHeld;
 };
-// What a scene whose stored look no longer reads carries as its errorMessage: it would play
-// as darkness, so the pages that play it say so (see unreadableSceneIn).
+// What a scene whose stored look no longer reads carries as its errorMessage: it plays as a
+// scene without values (dark, unless tracking holds what came before), so the pages that play
+// it say so (see unreadableSceneIn).
 QString unreadableLookMessage();
 // The first scene of the show whose look no longer reads, as a sentence for the user naming
 // the scene and its row; empty when there is none.

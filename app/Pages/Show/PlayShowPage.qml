@@ -145,6 +145,16 @@ Item {
                     width: Math.min(playerView.width - 48, 820)
                     spacing: 20
 
+                    // The show plays, but not wholly as stored: which scene could not be read.
+                    Label {
+                        objectName: "noticeText"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: page.pageState.notice
+                        wrapMode: Text.Wrap
+                        color: "#F9A825"
+                    }
+
                     Rectangle {
                         Layout.fillWidth: true
                         Layout.preferredHeight: Math.max(120, Math.min(200, content.height * 0.3))

@@ -35,15 +35,10 @@ PlayShowPageState::~PlayShowPageState() {
 }
 
 void PlayShowPageState::showLoaded(ShowPtr show) {
-    // A scene whose look no longer reads would play as darkness: the page says which, and its
-    // Retry reads the show again once it has been mended or the scene deleted.
-    if (show)
-        if (const QString damaged = unreadableSceneIn(*show); !damaged.isEmpty()) {
-            _show.reset();
-            _waveform.reset();
-            showFailed(damaged);
-            return;
-        }
+    // A scene whose look no longer reads plays without it, as the rest of the show plays as
+    // stored; the page says which scene that is, so that the darkness is not taken for the
+    // show's own.
+    _notice = show ? unreadableSceneIn(*show) : QString();
     _loaded = true;
     _missing = !show;
     _loadError.reset();
@@ -59,6 +54,7 @@ void PlayShowPageState::showMissing() {
 }
 
 void PlayShowPageState::showFailed(const QString& error) {
+    _notice.clear();
     _loaded = false;
     _loadError = error;
     emit changed();

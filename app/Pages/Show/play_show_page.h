@@ -30,6 +30,9 @@ class PlayShowPageState : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString body READ body NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // A word on a show that plays but not wholly as stored (a scene that could not be read);
+    // empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
     Q_PROPERTY(bool complete READ complete NOTIFY changed)
@@ -72,6 +75,7 @@ public:
     ShowPtr show() const { return _show; }
     QString body() const;
     QString errorMessage() const;
+    QString notice() const { return _notice; }
     int displayedPositionMs() const;
     QString positionText() const { return formatMs(displayedPositionMs()); }
     QString totalText() const;
@@ -130,6 +134,7 @@ private:
     bool _loaded = false;
     bool _missing = false;
     std::optional<QString> _loadError;
+    QString _notice;
     bool _primed = false;
     int _positionMs = 0;
     QString _lastStatus;

@@ -465,10 +465,11 @@ TEST_F(PlayShowPageTest, RetryLoadsTheShowAgainAndThePageFollowsItsEdits) {
     route.reset();
 }
 
-// A scene whose stored look no longer reads (a cut text in the file) does not play as
-// darkness without a word: the page names the scene and its row in its error, the file keeps
-// what it holds, and Retry plays the show once the look has been mended.
-TEST_F(PlayShowPageTest, AShowWithAnUnreadableSceneSaysWhichInsteadOfPlayingDarkness) {
+// A scene whose stored look no longer reads (a cut text in the file) is read as a scene
+// without values: the show plays, that scene with nothing of its own (dark, or with tracking
+// on what came before it still standing) and every other scene as stored, and the page names
+// the scene and its row. The file keeps what it holds.
+TEST_F(PlayShowPageTest, AShowWithAnUnreadableScenePlaysItWithoutItsLookAndSaysWhich) {
     useStore();
     container->overrideValue(showBufferCacheProvider,
                              std::static_pointer_cast<ShowBufferCache>(cache));
@@ -477,50 +478,64 @@ TEST_F(PlayShowPageTest, AShowWithAnUnreadableSceneSaysWhichInsteadOfPlayingDark
                                    "WHERE f.name = 'S2'");
     ASSERT_FALSE(look.isEmpty());
     const QString cut = look.left(look.size() / 2);
-    const QString damage = QStringLiteral("UPDATE drift_effects SET channel_updates = '%1' WHERE "
-                                          "local_id = (SELECT effect_local_id FROM "
-                                          "drift_timeline_frames WHERE name = 'S2')");
-    kltest::RawDb(db.path).exec(damage.arg(cut));
+    kltest::RawDb(db.path).exec(QStringLiteral("UPDATE drift_effects SET channel_updates = '%1' "
+                                               "WHERE local_id = (SELECT effect_local_id FROM "
+                                               "drift_timeline_frames WHERE name = 'S2')")
+                                    .arg(cut));
     useContainerFor(engine, *container);
     delete page;
     page = nullptr;
-    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
-    ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
-    std::unique_ptr<QObject> route(c.createWithInitialProperties(
-        {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
-    auto* routeItem = qobject_cast<QQuickItem*>(route.get());
-    ASSERT_NE(routeItem, nullptr) << c.errorString().toStdString();
-    routeItem->setParentItem(window.contentItem());
-    routeItem->setSize(QSizeF(1280, 720));
-    auto* session = route->findChild<PlayShowSession*>();
-    ASSERT_NE(session, nullptr);
-    PlayShowPageState* opened = session->pageState();
-    ASSERT_NE(opened, nullptr);
-    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "error"; }))
-        << opened->body().toStdString();
-    EXPECT_EQ(opened->errorMessage(),
-              "Could not load this show.\nThe scene \"S2\" in the row \"Front\" has a look "
-              "that can no longer be read, so it would play as darkness.");
-    grab("kelvora_play_show_unreadable_scene.png");
-    // Nothing was baked or sent, and the file holds the look as it was.
-    EXPECT_EQ(opened->show(), nullptr);
-    EXPECT_LE(slot(1, 1), 0) << "the show played";
+    // S0..S5 hold 40, 80, ... for 2 s each; S2 (120 as stored) cannot be read.
+    struct Case {
+        bool tracking;
+        int duringS2;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 80}}) {
+        SCOPED_TRACE(c.tracking ? "tracking on" : "tracking off");
+        preferences().setValue("show-tracking-enabled", c.tracking);
+        QQmlComponent component(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        std::unique_ptr<QObject> route(component.createWithInitialProperties(
+            {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
+        auto* routeItem = qobject_cast<QQuickItem*>(route.get());
+        ASSERT_NE(routeItem, nullptr) << component.errorString().toStdString();
+        routeItem->setParentItem(window.contentItem());
+        routeItem->setSize(QSizeF(1280, 720));
+        auto* session = route->findChild<PlayShowSession*>();
+        ASSERT_NE(session, nullptr);
+        PlayShowPageState* opened = session->pageState();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
+            << opened->body().toStdString() << " " << opened->errorMessage().toStdString();
+        const QString said = "The scene \"S2\" in the row \"Front\" could not be read, so it "
+                             "plays without its look.";
+        EXPECT_EQ(opened->notice(), said);
+        auto* notice = findItem(window.contentItem(), "noticeText");
+        ASSERT_NE(notice, nullptr) << "the page does not show which scene";
+        EXPECT_EQ(notice->property("text").toString(), said);
+        if (!c.tracking) grab("kelvora_play_show_unreadable_scene.png");
+        // The scene comes marked, without values; its neighbours as stored.
+        ASSERT_NE(opened->show(), nullptr);
+        const auto& frames = opened->show()->timelineRows.at(0)->frames;
+        ASSERT_GE(frames.size(), 4u);
+        EXPECT_TRUE(frames[2]->errorMessage.has_value());
+        EXPECT_TRUE(frames[2]->effect->channelUpdates.empty());
+        EXPECT_FALSE(frames[3]->errorMessage.has_value());
+
+        opened->togglePlay();
+        EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
+        vc->advance(2500ms);
+        EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 80; })) << slot(1, 1);
+        vc->advance(2000ms); // 4.5 s: inside S2
+        EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == c.duringS2; })) << slot(1, 1);
+        vc->advance(2000ms); // 6.5 s: S3 as stored
+        EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 160; })) << slot(1, 1);
+        opened->stop();
+        route.reset();
+        EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 0; })) << slot(1, 1);
+    }
     EXPECT_EQ(db.scalar("SELECT e.channel_updates FROM drift_effects e JOIN "
                         "drift_timeline_frames f ON f.effect_local_id = e.local_id "
                         "WHERE f.name = 'S2'"),
               cut);
-
-    // Mended: Retry reads the show again and it plays.
-    kltest::RawDb(db.path).exec(damage.arg(look));
-    QQuickItem* retry = findItem(window.contentItem(), "retryButton");
-    ASSERT_NE(retry, nullptr);
-    QTest::mouseClick(
-        &window, Qt::LeftButton, {},
-        retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
-    ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
-        << opened->body().toStdString() << " " << opened->errorMessage().toStdString();
-    opened->togglePlay();
-    EXPECT_TRUE(kltest::waitFor([&] { return slot(1, 1) == 40; })) << slot(1, 1);
-    opened->stop();
-    route.reset();
 }
