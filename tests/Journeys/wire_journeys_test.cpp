@@ -87,8 +87,20 @@ protected:
                                     WriteSource::server));
         return r;
     }
+    // Waits for the page stack to end its transition: it takes no input while it slides.
+    void settleNavigation() {
+        auto* stack = app().rootItem()->findChild<QQuickItem*>("navigatorStack");
+        ASSERT_NE(stack, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !stack->property("busy").toBool(); }, 10000))
+            << "the page never settled";
+    }
     // A show of one scene holding the dimmer at `level` for `ms`.
     int oneSceneShow(const Rig& rig, const QString& name, int level, int ms) {
+        return sceneShow(rig, name, QString(R"([{"channelName":"Dimmer","value":%1}])").arg(level),
+                         ms);
+    }
+    // A show of one row on the rig's fixture, with one scene of the given values for `ms`.
+    int sceneShow(const Rig& rig, const QString& name, const QString& channelUpdates, int ms) {
         auto& c = db();
         const int show = int(await(c.showRepo->upsert(
             ShowSnapshot{.name = name, .patchLocalId = rig.patchId}, WriteSource::server)));
@@ -99,11 +111,8 @@ protected:
                                                                     .name = "Front"},
                                                 WriteSource::server)));
         const int effect = int(await(c.effectRepo->upsert(
-            EffectSnapshot{.name = name,
-                           .type = "sliders",
-                           .channelUpdates =
-                               QString(R"([{"channelName":"Dimmer","value":%1}])").arg(level),
-                           .duration = ms},
+            EffectSnapshot{
+                .name = name, .type = "sliders", .channelUpdates = channelUpdates, .duration = ms},
             WriteSource::server)));
         await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = effect,
                                                                 .timelineRowLocalId = row,
@@ -320,6 +329,161 @@ TEST_F(WireJourney, APanelsFaderCueDraggedEndToEndSendsEveryStepWhole) {
     EXPECT_GE(distinct, 20) << "the output did not follow the drag";
     EXPECT_THAT(outsideLooks(r, dark, full, 4), IsEmpty());
     EXPECT_THAT(offTheLine(r, dark, full, 4), IsEmpty());
+}
+
+// A panel's Fader cue raised to about half with the mouse, and a Show button of the same panel
+// for a show on the same fixture, pressed with the mouse: the queue show player's first use
+// takes the cues' layer off the output, and the page writes the cues again; the two reach the
+// wire as one, so the rig goes from the cue's look straight to the merge of cue and show (the
+// higher level of each channel), never through a dark frame or a look without the cue.
+TEST_F(WireJourney, AShowButtonOverARaisedFaderGoesFromTheCueToTheMergeInOneFrame) {
+    ASSERT_TRUE(startApp()) << startError().toStdString();
+    const Rig rig = patchFixture(
+        1, R"([{"name":"Dimmer","channelNumber":1},{"name":"Red","channelNumber":2}])");
+    auto& c = db();
+    const int show = sceneShow(rig, "Red",
+                               R"([{"channelName":"Dimmer","value":60},)"
+                               R"({"channelName":"Red","value":200}])",
+                               20000);
+    const int panel = int(await(c.queuePlaybackPanelRepo->upsert(
+        QueuePlaybackPanelSnapshot{.name = "Stage", .patchLocalId = rig.patchId},
+        WriteSource::server)));
+    await(c.queuePlaybackPanelItemRepo->upsert(
+        QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
+                                       .name = "Wash",
+                                       .type = "Fader",
+                                       .effectsJson =
+                                           QString(R"([{"fixture_id":"%1","effects":[)"
+                                                   R"({"channelName":"dimmer","value":255}]}])")
+                                               .arg(rig.fixtureId),
+                                       .orderIndex = 0},
+        WriteSource::server));
+    await(c.queuePlaybackPanelItemRepo->upsert(QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
+                                                                              .name = "Go",
+                                                                              .type = "Show",
+                                                                              .orderIndex = 1,
+                                                                              .showLocalId = show},
+                                               WriteSource::server));
+
+    app().navigator()->push("queue-playback-panel", Kelvora::pageUrl("queue-playback-panel"),
+                            RouteKind::slideLeft, QVariantMap{{"panelId", panel}});
+    QQuickItem* slider = waitForItem("cueSlider_Wash", 15000);
+    ASSERT_NE(slider, nullptr) << "no fader on the panel page";
+    QQuickItem* go = waitForItem("showPad_Go", 15000);
+    ASSERT_NE(go, nullptr) << "no show button on the panel page";
+    settleNavigation();
+    spin(500); // the page's entry has settled
+
+    // The fader up to about half.
+    const double x = slider->width() / 2;
+    const double bottom = slider->height() - 2, middle = slider->height() / 2;
+    std::vector<QPointF> up;
+    for (int i = 1; i <= 10; ++i)
+        up.emplace_back(x, bottom + (middle - bottom) * i / 10);
+    dragThrough(slider, {x, bottom}, up, 30);
+    ASSERT_TRUE(waitForFrames(
+        [&](const WireRecording& r) {
+            const auto u = onUniverse(r, 1);
+            return !u.empty() && u.back().slot(1) > 80 && u.back().slot(1) < 180;
+        },
+        3000))
+        << "the fader never reached half way on the wire";
+    spin(300);
+    const WireRecording raised = onUniverse(node().frames(), 1);
+    ASSERT_FALSE(raised.empty());
+    const Look cue{raised.back().slot(1), raised.back().slot(2)};
+    const Look merged{std::max(cue[0], 60), std::max(cue[1], 200)};
+
+    node().clearFrames();
+    click(go);
+    ASSERT_TRUE(waitForFrames(
+        [&](const WireRecording& r) {
+            const auto u = onUniverse(r, 1);
+            return !u.empty() && u.back().slot(2) == merged[1];
+        },
+        15000))
+        << "the show never reached the wire";
+    spin(500);
+    const WireRecording r = onUniverse(node().frames(), 1);
+    container().read(queueShowPlayerProvider)->stop();
+
+    std::vector<std::string> wrong;
+    bool merge = false;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const Look look{r[i].slot(1), r[i].slot(2)};
+        const bool isMerge = look == merged;
+        if (isMerge) merge = true;
+        if (!isMerge && (merge || look != cue))
+            wrong.push_back("frame " + std::to_string(i) + ": " + std::to_string(look[0]) + ", " +
+                            std::to_string(look[1]));
+    }
+    EXPECT_TRUE(merge);
+    EXPECT_THAT(wrong, IsEmpty()) << "frames neither the cue's look before the show's nor the "
+                                     "merge after it (cue "
+                                  << cue[0] << ", " << cue[1] << "; merge " << merged[0] << ", "
+                                  << merged[1] << ")";
+    EXPECT_THAT(blackBetweenLooks(r, 2), IsEmpty());
+}
+
+// A show whose last scene is a 2 s fade from full to an empty frame, played once from the
+// play-show page with the mouse: the fade falls frame by frame all the way to 0, and 0 is what
+// stays on the wire after "Show complete" (the page holds the last look), not the fade's last
+// step 25 ms short of its end.
+TEST_F(WireJourney, AShowThatEndsInAFadeEndsOnItsTargetAndStaysThere) {
+    ASSERT_TRUE(startApp()) << startError().toStdString();
+    const Rig rig = patchOneDimmer(1);
+    auto& c = db();
+    const int show = sceneShow(rig, "Full", R"([{"channelName":"Dimmer","value":255}])", 1000);
+    const int empty = int(await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "Empty", .type = "sliders", .channelUpdates = "[]", .duration = 0},
+        WriteSource::server)));
+    const int fade = int(await(c.effectRepo->upsert(
+        EffectSnapshot{.name = "Out",
+                       .type = "fade",
+                       .channelUpdates = R"([{"channelName":"Dimmer","value":0}])",
+                       .duration = 2000,
+                       .fadeToLocalId = empty},
+        WriteSource::server)));
+    const auto rows = await(c.timelineRowRepo->getRowsForShow(show));
+    ASSERT_EQ(rows.size(), 1u);
+    await(c.timelineFrameRepo->upsert(TimelineFrameSnapshot{.effectLocalId = fade,
+                                                            .timelineRowLocalId = rows[0].localId,
+                                                            .name = "Out",
+                                                            .layoutIndex = 1,
+                                                            .duration = 2000},
+                                      WriteSource::server));
+
+    app().navigator()->push("play-show", Kelvora::pageUrl("play-show"), RouteKind::slideLeft,
+                            QVariantMap{{"show", QVariantMap{{"id", show}, {"name", "Out"}}}});
+    QQuickItem* play = waitForItem("playButton", 20000);
+    ASSERT_NE(play, nullptr) << "no play button on the play-show page";
+    settleNavigation();
+    spin(300);
+    node().clearFrames();
+    click(play);
+    QQuickItem* label = waitForItem("playLabel", 5000);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return label->property("text").toString() != QLatin1String("Play"); }, 5000))
+        << "the click did not start the show";
+    QQuickItem* complete = waitForItem("completeText", 5000);
+    ASSERT_NE(complete, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] { return complete->property("text").toString() == QLatin1String("Show complete"); },
+        15000))
+        << "the show never completed";
+    // Long enough for the still look to be sent again.
+    spin(1500);
+    const WireRecording r = onUniverse(node().frames(), 1);
+
+    ASSERT_FALSE(r.empty());
+    EXPECT_TRUE(seen(r, 1, 1, 255));
+    EXPECT_EQ(r.back().slot(1), 0) << "the look left on the wire after the show";
+    EXPECT_THAT(turnsBack(r, {255}, {0}, 1), IsEmpty());
+    int falling = 0;
+    for (std::size_t i = 1; i < r.size(); ++i)
+        if (r[i].slot(1) < r[i - 1].slot(1)) ++falling;
+    EXPECT_GE(falling, 40) << "the fade did not reach the wire step by step";
 }
 
 // A recording played from "Your Recordings" to the node drives its universe 0 while the

@@ -598,13 +598,18 @@ void QueuePlaybackState::playShowItem(int cueId) {
                                  return hydrateFullShowFromRepos(store, patch, showId).result();
                              },
                              .showLocalId = showId};
-            auto played = _player->playIndex(cueId, std::move(ref));
             // The player's first use releases the effects layer: every cue channel goes out
-            // again in full, while the show is still being prepared.
+            // again in full, while the show is still being prepared. The release and the cues
+            // written again leave as one send, so the rig keeps the cues' look throughout
+            // instead of showing the layer's release (a dark frame) on its own.
+            std::optional<DmxWriteBatch> batch;
+            if (_dmx) batch.emplace(_dmx->buffer());
+            auto played = _player->playIndex(cueId, std::move(ref));
             const Monotonic recomposeStart = clock().monotonic();
             _engine.forgetWritten();
             _engine.recomposeAll();
             if (_dmx) _dmx->flush();
+            batch.reset();
             Logs::info.print(QStringLiteral("Go item %1: recompose %2ms (synchronous, while "
                                             "playIndex is still in flight)")
                                  .arg(cueId)
