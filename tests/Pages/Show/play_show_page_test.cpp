@@ -132,6 +132,21 @@ protected:
         player.reset();
         PlaybackOutput::TearDown();
     }
+    // The play-show route of the stored show, drawn in the window, and the page state it made.
+    void openRouteInWindow(std::unique_ptr<QObject>& route, PlayShowPageState*& opened) {
+        QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
+        ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
+        route.reset(c.createWithInitialProperties(
+            {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
+        auto* routeItem = qobject_cast<QQuickItem*>(route.get());
+        ASSERT_NE(routeItem, nullptr) << c.errorString().toStdString();
+        routeItem->setParentItem(window.contentItem());
+        routeItem->setSize(QSizeF(1280, 720));
+        auto* session = route->findChild<PlayShowSession*>();
+        ASSERT_NE(session, nullptr);
+        opened = session->pageState();
+        ASSERT_NE(opened, nullptr);
+    }
     // The application's store for the route: opened, and read by the repositories.
     void useStore() {
         auto shared = std::shared_ptr<SqlCache>(db.cache.get(), [](SqlCache*) {});
@@ -415,18 +430,9 @@ TEST_F(PlayShowPageTest, RetryLoadsTheShowAgainAndThePageFollowsItsEdits) {
     useContainerFor(engine, *container);
     delete page;
     page = nullptr;
-    QQmlComponent c(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
-    ASSERT_TRUE(c.isReady()) << c.errorString().toStdString();
-    std::unique_ptr<QObject> route(c.createWithInitialProperties(
-        {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
-    auto* routeItem = qobject_cast<QQuickItem*>(route.get());
-    ASSERT_NE(routeItem, nullptr) << c.errorString().toStdString();
-    routeItem->setParentItem(window.contentItem());
-    routeItem->setSize(QSizeF(1280, 720));
-    auto* session = route->findChild<PlayShowSession*>();
-    ASSERT_NE(session, nullptr);
-    PlayShowPageState* opened = session->pageState();
-    ASSERT_NE(opened, nullptr);
+    std::unique_ptr<QObject> route;
+    PlayShowPageState* opened = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openRouteInWindow(route, opened));
     ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "error"; }))
         << opened->body().toStdString();
     EXPECT_TRUE(opened->errorMessage().startsWith("Could not load this show.\n"))
@@ -493,18 +499,9 @@ TEST_F(PlayShowPageTest, AShowWithAnUnreadableScenePlaysItWithoutItsLookAndSaysW
     for (const Case c : {Case{false, 0}, Case{true, 80}}) {
         SCOPED_TRACE(c.tracking ? "tracking on" : "tracking off");
         preferences().setValue("show-tracking-enabled", c.tracking);
-        QQmlComponent component(&engine, QUrl("qrc:/Pages/Show/PlayShowRoute.qml"));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QObject> route(component.createWithInitialProperties(
-            {{"show", QVariantMap{{"id", db.showId}, {"name", "Saturday"}}}}));
-        auto* routeItem = qobject_cast<QQuickItem*>(route.get());
-        ASSERT_NE(routeItem, nullptr) << component.errorString().toStdString();
-        routeItem->setParentItem(window.contentItem());
-        routeItem->setSize(QSizeF(1280, 720));
-        auto* session = route->findChild<PlayShowSession*>();
-        ASSERT_NE(session, nullptr);
-        PlayShowPageState* opened = session->pageState();
-        ASSERT_NE(opened, nullptr);
+        std::unique_ptr<QObject> route;
+        PlayShowPageState* opened = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openRouteInWindow(route, opened));
         ASSERT_TRUE(kltest::waitFor([&] { return opened->body() == "player"; }))
             << opened->body().toStdString() << " " << opened->errorMessage().toStdString();
         const QString said = "The scene \"S2\" in the row \"Front\" could not be read, so it "

@@ -60,6 +60,21 @@ struct CardsPage {
     }
     QQuickItem* item(const QString& name) { return findItem(view->window.contentItem(), name); }
 };
+
+// The Tools tab of a rig's node, made with the test's own services, on its ConfigurationPage.
+struct ToolsTab {
+    QObject owner;
+    std::vector<NodeCardEntry> cards;
+    PageView view;
+
+    ToolsTab(FakeNodeRig& rig, const NodeCardServices& s)
+        : cards(nodeCardsFor(s, NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
+                             NodeCardTab::tools, &owner)),
+          view(QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+               QVariantMap{{"cards", nodeCardsToQml(cards)},
+                           {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}}) {
+    }
+};
 } // namespace
 
 TEST(NodeCardsPage, ProtocolsTabAndTheNumberPadByMouse) {
@@ -449,14 +464,9 @@ TEST(NodeCardsPage, LegacyToolsTabTransferDialogAndAnimationEntryByMouse) {
     s.push = [&](const QString& route, const QVariantMap& props) {
         pushed = route + " " + props.value("mac").toString();
     };
-    QObject owner;
-    const auto cards =
-        nodeCardsFor(s, NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
-                     NodeCardTab::tools, &owner);
-    PageView view(
-        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
-        QVariantMap{{"cards", nodeCardsToQml(cards)},
-                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ToolsTab tab(rig, s);
+    const auto& cards = tab.cards;
+    PageView& view = tab.view;
     ASSERT_TRUE(view.page);
     waitFor([] { return false; }, 200);
     auto item = [&](const QString& name) { return findItem(view.window.contentItem(), name); };
@@ -502,14 +512,8 @@ TEST(NodeCardsPage, TheFirmwareOfferWrapsItsWarningInsideTheWindow) {
     NodeCardServices s = rig.services();
     s.ota = std::make_shared<OtaProgress>();
     s.runLegacyTransfer = [](std::optional<QHostAddress>, LegacySendPacket, LegacyOtaOptions) {};
-    QObject owner;
-    const auto cards =
-        nodeCardsFor(s, NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})},
-                     NodeCardTab::tools, &owner);
-    PageView view(
-        QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
-        QVariantMap{{"cards", nodeCardsToQml(cards)},
-                    {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+    ToolsTab tab(rig, s);
+    PageView& view = tab.view;
     ASSERT_TRUE(view.page);
     waitFor([] { return false; }, 200);
     auto item = [&](const QString& name) { return findItem(view.window.contentItem(), name); };
