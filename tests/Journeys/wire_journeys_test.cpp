@@ -122,6 +122,25 @@ protected:
                                           WriteSource::server));
         return show;
     }
+    // A panel "Stage" on the rig's patch with one Fader cue "Wash" of the given effects on the
+    // rig's fixture (a JSON list of channel names and values), first in the panel's order.
+    int faderPanel(const Rig& rig, const QString& effects) {
+        auto& c = db();
+        const int panel = int(await(c.queuePlaybackPanelRepo->upsert(
+            QueuePlaybackPanelSnapshot{.name = "Stage", .patchLocalId = rig.patchId},
+            WriteSource::server)));
+        await(c.queuePlaybackPanelItemRepo->upsert(
+            QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
+                                           .name = "Wash",
+                                           .type = "Fader",
+                                           .effectsJson =
+                                               QString(R"([{"fixture_id":"%1","effects":%2}])")
+                                                   .arg(rig.fixtureId)
+                                                   .arg(effects),
+                                           .orderIndex = 0},
+            WriteSource::server));
+        return panel;
+    }
 };
 
 // A node of eight ports answers with two pages (bind index 1: universes 0..3, 2: 4..7). Its
@@ -270,22 +289,10 @@ TEST_F(WireJourney, APanelsFaderCueDraggedEndToEndSendsEveryStepWhole) {
                                     R"({"name":"Green","channelNumber":2},)"
                                     R"({"name":"Blue","channelNumber":3},)"
                                     R"({"name":"White","channelNumber":4}])");
-    auto& c = db();
-    const int panel = int(await(c.queuePlaybackPanelRepo->upsert(
-        QueuePlaybackPanelSnapshot{.name = "Stage", .patchLocalId = rig.patchId},
-        WriteSource::server)));
-    await(c.queuePlaybackPanelItemRepo->upsert(
-        QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
-                                       .name = "Wash",
-                                       .type = "Fader",
-                                       .effectsJson =
-                                           QString(R"([{"fixture_id":"%1","effects":[)"
-                                                   R"({"channelName":"red","value":255},)"
-                                                   R"({"channelName":"green","value":200},)"
-                                                   R"({"channelName":"blue","value":120},)"
-                                                   R"({"channelName":"white","value":60}]}])")
-                                               .arg(rig.fixtureId)},
-        WriteSource::server));
+    const int panel = faderPanel(rig, R"([{"channelName":"red","value":255},)"
+                                      R"({"channelName":"green","value":200},)"
+                                      R"({"channelName":"blue","value":120},)"
+                                      R"({"channelName":"white","value":60}])");
     const Look dark{0, 0, 0, 0}, full{255, 200, 120, 60};
 
     app().navigator()->push("queue-playback-panel", Kelvora::pageUrl("queue-playback-panel"),
@@ -345,19 +352,7 @@ TEST_F(WireJourney, AShowButtonOverARaisedFaderGoesFromTheCueToTheMergeInOneFram
                                R"([{"channelName":"Dimmer","value":60},)"
                                R"({"channelName":"Red","value":200}])",
                                20000);
-    const int panel = int(await(c.queuePlaybackPanelRepo->upsert(
-        QueuePlaybackPanelSnapshot{.name = "Stage", .patchLocalId = rig.patchId},
-        WriteSource::server)));
-    await(c.queuePlaybackPanelItemRepo->upsert(
-        QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
-                                       .name = "Wash",
-                                       .type = "Fader",
-                                       .effectsJson =
-                                           QString(R"([{"fixture_id":"%1","effects":[)"
-                                                   R"({"channelName":"dimmer","value":255}]}])")
-                                               .arg(rig.fixtureId),
-                                       .orderIndex = 0},
-        WriteSource::server));
+    const int panel = faderPanel(rig, R"([{"channelName":"dimmer","value":255}])");
     await(c.queuePlaybackPanelItemRepo->upsert(QueuePlaybackPanelItemSnapshot{.panelLocalId = panel,
                                                                               .name = "Go",
                                                                               .type = "Show",
