@@ -62,6 +62,15 @@ public:
     QStringList initCalls;
     QVariantMap options;
 };
+
+// The application lets go of the window's objects before the host goes, even when an
+// assertion ends the test early.
+struct TeardownGuard {
+    TestHost& h;
+    ~TeardownGuard() {
+        if (h.teardown) h.teardown();
+    }
+};
 } // namespace
 
 TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
@@ -77,14 +86,7 @@ TEST(KelvoraApp, StartsOnWelcomeThenLoginAndAnswersExit) {
     kl::preferences().setValue("engine-broadcast-address", "127.0.0.3");
     TestHost host;
     host.win.show();
-    // The application lets go of the window's objects before the host goes, even when an
-    // assertion ends the test early.
-    struct Teardown {
-        TestHost& h;
-        ~Teardown() {
-            if (h.teardown) h.teardown();
-        }
-    } teardownGuard{host};
+    const TeardownGuard teardownGuard{host};
     kl::runApplication(&host);
     ASSERT_TRUE(kltest::waitFor([] { return kl::runningApplication() != nullptr; }));
     EXPECT_EQ(host.initCalls, QStringList{"initializeApp"});
@@ -383,12 +385,7 @@ TEST(KelvoraApp, WhatStopsTheStartIsShownInTheWindow) {
         {
             TestHost host;
             host.win.show();
-            struct Teardown {
-                TestHost& h;
-                ~Teardown() {
-                    if (h.teardown) h.teardown();
-                }
-            } teardownGuard{host};
+            const TeardownGuard teardownGuard{host};
             kl::runApplication(&host);
             QQuickItem* error = nullptr;
             ASSERT_TRUE(kltest::waitFor([&] {
