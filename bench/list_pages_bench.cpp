@@ -678,6 +678,26 @@ int deviceListRound(int nodes) {
         }
         vc->advance(DeviceListPageState::kRebuildSpacing);
     };
+    // One turn of the loop in a paced round: the registry's clock follows the wall in whole
+    // microseconds since the round's start (as in the feed above), the replies due by then
+    // (`due()`, a count) go in a slice of the engine's size, and the window asks for a frame,
+    // as a running animation does.
+    const auto pacedTurn = [&](const QElapsedTimer& wall, qint64& lastUs, int& next,
+                               const auto& due) {
+        const qint64 us = wall.nsecsElapsed() / 1000;
+        vc->advance(std::chrono::microseconds(us - lastUs));
+        lastUs = us;
+        const int slice = int(EngineIsolateController::kEventSlice);
+        if (const int until = std::min(due(), next + slice); next < until) {
+            registry->beginBatch();
+            for (; next < until; ++next)
+                registry->handlePollReply(replies[std::size_t(next)].first,
+                                          replies[std::size_t(next)].second);
+            registry->endBatch();
+        }
+        page.window.update();
+        klbench::turn(1);
+    };
     // The first round, of nodes the list has never seen, as the engine hands it over: the
     // replies arrive over 50 ms, a slice of the engine's size each turn of the loop; the window
     // asks for a frame every turn, as a running animation does. Figures: the longest the
@@ -695,24 +715,10 @@ int deviceListRound(int nodes) {
             lastFrame = t;
             if (allAt < 0 && (!feed || state->rows().size() > held)) allAt = t;
         });
-        const int slice = int(EngineIsolateController::kEventSlice);
         int next = 0;
-        while ((allAt < 0 || ms() < 60) && ms() < 10000) {
-            // Whole microseconds since the start, as in the feed above.
-            const qint64 us = wall.nsecsElapsed() / 1000;
-            vc->advance(std::chrono::microseconds(us - lastUs));
-            lastUs = us;
-            const int due = feed ? std::min(nodes, int(ms() / 50.0 * nodes) + 1) : 0;
-            if (next < due) {
-                registry->beginBatch();
-                for (const int until = std::min(due, next + slice); next < until; ++next)
-                    registry->handlePollReply(replies[std::size_t(next)].first,
-                                              replies[std::size_t(next)].second);
-                registry->endBatch();
-            }
-            page.window.update();
-            klbench::turn(1);
-        }
+        while ((allAt < 0 || ms() < 60) && ms() < 10000)
+            pacedTurn(wall, lastUs, next,
+                      [&] { return feed ? std::min(nodes, int(ms() / 50.0 * nodes) + 1) : 0; });
         QObject::disconnect(swap);
         return std::pair{longest, allAt};
     };
@@ -745,27 +751,14 @@ int deviceListRound(int nodes) {
             longest = std::max(longest, t - lastFrame);
             lastFrame = t;
         });
-        const int slice = int(EngineIsolateController::kEventSlice);
         int changed = 0;
         QVariantList firstRows;
         for (int r = 0; r < count; ++r) {
             const double start = ms();
             int next = 0;
-            while (ms() - start < 1000) {
-                const qint64 us = wall.nsecsElapsed() / 1000;
-                vc->advance(std::chrono::microseconds(us - lastUs));
-                lastUs = us;
-                const int due = std::min(nodes, int((ms() - start) / 50.0 * nodes) + 1);
-                if (next < due) {
-                    registry->beginBatch();
-                    for (const int until = std::min(due, next + slice); next < until; ++next)
-                        registry->handlePollReply(replies[std::size_t(next)].first,
-                                                  replies[std::size_t(next)].second);
-                    registry->endBatch();
-                }
-                page.window.update();
-                klbench::turn(1);
-            }
+            while (ms() - start < 1000)
+                pacedTurn(wall, lastUs, next,
+                          [&] { return std::min(nodes, int((ms() - start) / 50.0 * nodes) + 1); });
             if (r == 0)
                 firstRows = state->rows();
             else if (state->rows() != firstRows)
