@@ -15,6 +15,7 @@
 
 #include <QQuickItem>
 #include <QtTest/QTest>
+#include <gmock/gmock.h>
 
 using namespace kl;
 using kltest::SettingsTest;
@@ -248,7 +249,7 @@ TEST_F(SettingsPageTest, TheLogOutQuestionNamesTheChangesTheCloudHasNotGot) {
         }));
         settle();
         EXPECT_EQ(item("dialogTitle")->property("text").toString(), "Log Out?");
-        return item("dialogBody")->property("text").toString();
+        return item("dialogBody")->property("text").toString().toStdString();
     };
     auto cancel = [&] {
         click(item("dialogCancel")->mapToScene(QPointF(10, 10)).toPoint());
@@ -268,9 +269,10 @@ TEST_F(SettingsPageTest, TheLogOutQuestionNamesTheChangesTheCloudHasNotGot) {
 
     kltest::await(outbox.add(MutationEntity(2, "fixture", "create", 2)));
     kltest::await(outbox.add(MutationEntity(3, "fixture", "create", 2)));
-    EXPECT_TRUE(ask().endsWith("\n\n3 changes have not reached the cloud yet and will be lost if "
-                               "you log out now. To keep them, cancel and save from the main "
-                               "menu first."));
+    EXPECT_THAT(
+        ask(), testing::EndsWith("\n\n3 changes have not reached the cloud yet and will be lost if "
+                                 "you log out now. To keep them, cancel and save from the main "
+                                 "menu first."));
     view->grab("settings_logout_changes.png");
     // Cancel: still signed in, nothing wiped, every change still waiting for its upload.
     cancel();
