@@ -15,6 +15,7 @@ if(NOT KL_SKIP_PAGE_TESTS AND TARGET kl_host_plugins)
       support/whole_app_test.cpp
       Journeys/wire_journeys_test.cpp
       Journeys/node_page_buttons_test.cpp
+      Journeys/settings_journeys_test.cpp
     DEPS kl_host_plugins PkgConfig::SQLITE3 Qt6::Network Qt6::Quick Qt6::Test
     # A node page's buttons include requests that wait out the node's own time-outs.
     TIMEOUT 300)

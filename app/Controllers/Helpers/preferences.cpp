@@ -314,7 +314,7 @@ bool PreferenceStore::saveLocked(QString& why) {
     if (!nothingToKeep) {
         const QString folder = QFileInfo(_path).absolutePath();
         if (!QDir().mkpath(folder)) {
-            why = QStringLiteral("cannot make the folder %1").arg(folder);
+            why = QStringLiteral("cannot make the folder %1 (%2)").arg(folder, _path);
             return false;
         }
         keepFolderPrivate(folder);

@@ -157,6 +157,9 @@ Kelvora::Kelvora(engine::AppHost* host, ProviderContainer& container, QObject* p
     });
     state->setLocked(lockout->locked());
     state->setOnLockedInteraction([l = lockout.get()] { l->requestUnlock(); });
+    // A settings save that fails keeps the change in memory only: the window says so, once.
+    connect(&preferences(), &PreferenceStore::saveFailed, this,
+            [this](const QString& why) { sayPreferencesUnsaved(why); });
     auto* nav = _navigator.get();
     installEngineStarters();
     _gate = std::make_unique<AuthGate>(_container, [this, nav] {
@@ -200,6 +203,22 @@ void Kelvora::installHomeShell(const std::shared_ptr<PendingMutationCountNotifie
         _container.read(mutationUploadProvider).get(), pending.get());
     shell.startupSync = std::make_shared<CloudStartupSync>(
         _container.read(appStartupProvider).get(), _container.read(launchSyncProvider).get());
+}
+
+void Kelvora::sayPreferencesUnsaved(const QString& why) {
+    // Before the window is built the failure waits: run() looks at the store's status.
+    if (_preferencesUnsavedSaid || !_rootItem) return;
+    _preferencesUnsavedSaid = true;
+    // The store's reason names the file; it stands as a sentence of its own, as the start's
+    // refusals do.
+    QString reason = why.trimmed();
+    if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+    if (!reason.endsWith(u'.')) reason += u'.';
+    KLDialogs::showInfo(_rootItem,
+                        QStringLiteral("Kelvora cannot save its settings.\n\n%1\n\nChanges to the "
+                                       "settings will not be kept after Kelvora closes.")
+                            .arg(reason),
+                        QStringLiteral("Settings Not Saved"));
 }
 
 Kelvora::~Kelvora() {
@@ -304,6 +323,10 @@ bool Kelvora::run() {
     _rootItem->setParentItem(window->contentItem());
     // The initial route "splash" names no page, so the first page opens under "/".
     _navigator->setFirstPage(QStringLiteral("splash"), pageUrl(QStringLiteral("/")));
+    // A save that failed before the window was there (the start's own writes to a file that
+    // cannot be written) is said now.
+    if (auto& p = preferences(); p.status() == QSettings::AccessError)
+        sayPreferencesUnsaved(p.errorString());
 
     // The gate starts the engines once the first frame is drawn.
     auto* gate = _gate.get();

@@ -42,6 +42,9 @@ public:
 
 private:
     void installHomeShell(const std::shared_ptr<PendingMutationCountNotifier>& pending);
+    // The window's word on a settings save that failed (the file named, and that changes will
+    // not be kept); said once in a run, however many saves fail after it.
+    void sayPreferencesUnsaved(const QString& why);
     engine::AppHost* _host;
     ProviderContainer& _container;
     std::unique_ptr<AppNavigator> _navigator;
@@ -52,6 +55,7 @@ private:
     std::shared_ptr<FirebaseController> _firebase;
     std::unique_ptr<ScopedStoreHelperHooks> _storeHooks;
     QPointer<QQuickItem> _rootItem;
+    bool _preferencesUnsavedSaid = false;
 };
 
 // The legacy migration check of the welcome and sign-in pages: true when the user has to

@@ -558,7 +558,7 @@ Rectangle {
                     objectName: "dialogBody"
                     width: parent.width
                     visible: !box.progress
-                    text: box.kind === "logout" ? "You will need to log back in to access the app."
+                    text: box.kind === "logout" ? page.pageState.logoutMessage
                         : box.kind === "delete" ? "This will delete ALL of your Kelvora data.\n\nThere is no recovering this data."
                         : box.kind === "unsaved" ? "You have " + page.pageState.unsavedCount + " unsaved changes. Would you like to upload them before clearing local data?"
                         : ""

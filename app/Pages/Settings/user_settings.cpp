@@ -201,6 +201,24 @@ double resyncProgressValue(const InitialDownloadState& s) {
     return std::min(1.0, double(completedCount(s)) / downloadEntityCount);
 }
 
+QString logoutMessage(int pending, const QString& countError) {
+    if (!countError.isEmpty())
+        return logoutBody +
+               QStringLiteral("\n\nKelvora could not check for changes that have not reached the "
+                              "cloud yet (%1); any such changes will be lost if you log out "
+                              "now.")
+                   .arg(countError);
+    if (pending < 1) return logoutBody;
+    const QString lost =
+        pending == 1
+            ? QStringLiteral("1 change has not reached the cloud yet and will be lost if you log "
+                             "out now. To keep it, cancel and save from the main menu first.")
+            : QStringLiteral("%1 changes have not reached the cloud yet and will be lost if you "
+                             "log out now. To keep them, cancel and save from the main menu first.")
+                  .arg(pending);
+    return logoutBody + QStringLiteral("\n\n") + lost;
+}
+
 } // namespace user_settings
 
 using namespace user_settings;
@@ -347,9 +365,28 @@ void UserSettingsState::cancelDialog() {
     setDialog({});
 }
 
+QString UserSettingsState::logoutMessage() const {
+    return user_settings::logoutMessage(_logoutPending, _logoutCountError);
+}
+
 void UserSettingsState::logout() {
-    if (_busy) return;
-    setDialog(QStringLiteral("logout"));
+    if (_busy || _countingForLogout) return;
+    // The sign-out wipes the outbox with the rest, so the question says first what it would
+    // lose. The count is a query on the database worker; the question opens with its answer.
+    _countingForLogout = true;
+    _guard.on(_s.pendingCount ? _s.pendingCount() : QtFuture::makeReadyFuture(0))
+        .then([this](QFuture<int> f) {
+            _countingForLogout = false;
+            std::optional<int> n;
+            _logoutCountError = errorText(f, n);
+            _logoutPending = n.value_or(0);
+            if (!_logoutCountError.isEmpty())
+                Logs::warn.print(
+                    QStringLiteral("Could not count the changes waiting for the cloud"),
+                    {.error = _logoutCountError, .name = settingsLog.name});
+            if (_busy || !_dialog.isEmpty()) return;
+            setDialog(QStringLiteral("logout"));
+        });
 }
 
 void UserSettingsState::confirmLogout() {

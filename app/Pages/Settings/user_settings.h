@@ -134,6 +134,12 @@ QString uploadProgressText(int processed, int total);
 double uploadProgressValue(int processed, int total);
 QString resyncProgressText(const InitialDownloadState& s);
 double resyncProgressValue(const InitialDownloadState& s);
+
+inline const QString logoutBody = QStringLiteral("You will need to log back in to access the app.");
+// The log-out question's body: the plain sentence when every change has reached the cloud,
+// else also how many have not and that logging out now loses them (the wipe takes the outbox
+// with the rest). A count that failed (countError set) says it could not be checked.
+QString logoutMessage(int pending, const QString& countError = {});
 } // namespace user_settings
 
 class UserSettingsState : public QObject {
@@ -150,6 +156,8 @@ class UserSettingsState : public QObject {
     // "", "logout", "delete", "unsaved", "upload", "resync"
     Q_PROPERTY(QString dialog READ dialog NOTIFY dialogChanged)
     Q_PROPERTY(int unsavedCount READ unsavedCount NOTIFY dialogChanged)
+    // The log-out question's body, with the changes it would lose.
+    Q_PROPERTY(QString logoutMessage READ logoutMessage NOTIFY dialogChanged)
     // Engine and display
     Q_PROPERTY(bool showPercent READ showPercent NOTIFY settingsChanged)
     Q_PROPERTY(bool trackingEnabled READ trackingEnabled NOTIFY settingsChanged)
@@ -224,6 +232,7 @@ public:
     bool busy() const { return _busy; }
     QString dialog() const { return _dialog; }
     int unsavedCount() const { return _unsaved; }
+    QString logoutMessage() const;
 
     bool showPercent() const { return _showPercent; }
     bool trackingEnabled() const { return _tracking; }
@@ -282,6 +291,7 @@ public:
     double resyncValue() const;
 
     // ---- account ----
+    // Counts the changes still waiting for the cloud (on the database worker), then asks.
     Q_INVOKABLE void logout();
     Q_INVOKABLE void confirmLogout();
     Q_INVOKABLE void deleteAccount();
@@ -374,6 +384,10 @@ private:
     QString _dialog;
     bool _busy = false;
     int _unsaved = 0;
+    // The outbox rows not yet in the cloud when the log-out question opened.
+    int _logoutPending = 0;
+    QString _logoutCountError;
+    bool _countingForLogout = false;
     bool _started = false;
 
     bool _showPercent = false;

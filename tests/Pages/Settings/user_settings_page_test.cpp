@@ -3,6 +3,8 @@
 // dialog its counts, the pairing sheet its devices. Grabbed to PNG in the working folder.
 #include "settings_fakes.h"
 
+#include "Controllers/Database/sql/db_test_support.h"
+#include "Controllers/Database/sql/repos/mutation_repo.h"
 #include "Controllers/Database/sql/sql_cache.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Models/Data/color_to_dmx.h"
@@ -13,6 +15,7 @@
 
 #include <QQuickItem>
 #include <QtTest/QTest>
+#include <gmock/gmock.h>
 
 using namespace kl;
 using kltest::SettingsTest;
@@ -42,8 +45,9 @@ protected:
     std::unique_ptr<kltest::PageView> view;
     std::unique_ptr<UserSettingsState> state;
 
-    void open() {
-        state = std::make_unique<UserSettingsState>(fakes.services(container.get()));
+    void open() { open(fakes.services(container.get())); }
+    void open(UserSettingsServices services) {
+        state = std::make_unique<UserSettingsState>(std::move(services));
         view = std::make_unique<kltest::PageView>(
             QStringLiteral("qrc:/Pages/Settings/UserSettingsPage.qml"),
             QVariantMap{{"pageState", QVariant::fromValue<QObject*>(state.get())}});
@@ -227,6 +231,54 @@ TEST_F(SettingsPageTest, DialogsShowTheirStateAndTheirFailures) {
     promise->finish();
     settle();
     EXPECT_EQ(state->dialog(), "");
+}
+
+// Log out wipes the outbox with the user's rows: the question counts it in a real database
+// file, on the database worker, and says what logging out now would lose.
+TEST_F(SettingsPageTest, TheLogOutQuestionNamesTheChangesTheCloudHasNotGot) {
+    AppDatabase db(DatabaseOptions{dir.filePath("kelvora.db")});
+    DriftMutationRepo outbox(db);
+    auto services = fakes.services(container.get());
+    services.pendingCount = [&outbox] { return outbox.countPending(); };
+    open(std::move(services));
+    auto ask = [&] {
+        click(item("logoutButton")->mapToScene(QPointF(10, 10)).toPoint());
+        EXPECT_TRUE(kltest::waitFor([&] {
+            pump(1);
+            return state->dialog() == "logout";
+        }));
+        settle();
+        EXPECT_EQ(item("dialogTitle")->property("text").toString(), "Log Out?");
+        return item("dialogBody")->property("text").toString().toStdString();
+    };
+    auto cancel = [&] {
+        click(item("dialogCancel")->mapToScene(QPointF(10, 10)).toPoint());
+        EXPECT_EQ(state->dialog(), "");
+    };
+
+    // Every change in the cloud: the question as it always was.
+    EXPECT_EQ(ask(), "You will need to log back in to access the app.");
+    cancel();
+
+    kltest::await(outbox.add(MutationEntity(1, "patch", "create", 1)));
+    EXPECT_EQ(ask(), "You will need to log back in to access the app.\n\n1 change has not "
+                     "reached the cloud yet and will be lost if you log out now. To keep it, "
+                     "cancel and save from the main menu first.");
+    view->grab("settings_logout_one_change.png");
+    cancel();
+
+    kltest::await(outbox.add(MutationEntity(2, "fixture", "create", 2)));
+    kltest::await(outbox.add(MutationEntity(3, "fixture", "create", 2)));
+    EXPECT_THAT(
+        ask(), testing::EndsWith("\n\n3 changes have not reached the cloud yet and will be lost if "
+                                 "you log out now. To keep them, cancel and save from the main "
+                                 "menu first."));
+    view->grab("settings_logout_changes.png");
+    // Cancel: still signed in, nothing wiped, every change still waiting for its upload.
+    cancel();
+    EXPECT_FALSE(fakes.called("signOut"));
+    EXPECT_FALSE(fakes.called("wipe+buffers"));
+    EXPECT_EQ(kltest::await(outbox.countPending()), 3);
 }
 
 TEST_F(SettingsPageTest, ThePairingSheetScansAloneAndConnectsOnce) {

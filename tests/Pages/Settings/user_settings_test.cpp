@@ -152,19 +152,24 @@ TEST_F(SettingsTest, LogOutAndDeletionWipeBeforeTheSignInPage) {
               QDateTime::fromMSecsSinceEpoch(1700000000000).toString("yyyy-MM-dd"));
     EXPECT_TRUE(page->nameShown());
 
+    // The question opens once the outbox is counted.
     page->logout();
+    pump();
     EXPECT_EQ(page->dialog(), "logout");
+    EXPECT_EQ(page->logoutMessage(), logoutBody);
     page->cancelDialog();
-    EXPECT_TRUE(fakes.calls.empty());
+    EXPECT_EQ(fakes.calls, std::vector<QString>{"count"});
 
+    fakes.calls.clear();
     fakes.wipe = std::make_shared<QPromise<void>>();
     fakes.wipe->start();
     page->logout();
+    pump();
     page->confirmLogout();
     pump();
     EXPECT_EQ(page->dialog(), "");
     // Signed out, the wipe running: the sign-in page waits for it.
-    EXPECT_EQ(fakes.calls, (std::vector<QString>{"expect", "signOut", "wipe+buffers"}));
+    EXPECT_EQ(fakes.calls, (std::vector<QString>{"count", "expect", "signOut", "wipe+buffers"}));
     fakes.wipe->finish();
     pump();
     EXPECT_EQ(fakes.calls.back(), "login");
@@ -196,6 +201,38 @@ TEST_F(SettingsTest, LogOutAndDeletionWipeBeforeTheSignInPage) {
     pump();
     EXPECT_EQ(second->dialog(), "");
     EXPECT_EQ(fakes.calls, (std::vector<QString>{"expect", "deleteAccount", "wipe", "login"}));
+}
+
+TEST_F(SettingsTest, LogOutSaysWhatItWouldLoseOrThatItCouldNotCount) {
+    // Counted changes: singular and plural.
+    EXPECT_EQ(logoutMessage(0), logoutBody);
+    EXPECT_EQ(logoutMessage(1),
+              "You will need to log back in to access the app.\n\n1 change has not reached the "
+              "cloud yet and will be lost if you log out now. To keep it, cancel and save from "
+              "the main menu first.");
+    EXPECT_TRUE(logoutMessage(2).endsWith("\n\n2 changes have not reached the cloud yet and will "
+                                          "be lost if you log out now. To keep them, cancel and "
+                                          "save from the main menu first."));
+
+    // A count that fails still asks, and says the changes could not be checked.
+    auto services = fakes.services(container.get());
+    services.pendingCount = [] {
+        return QtFuture::makeExceptionalFuture<int>(
+            std::make_exception_ptr(std::runtime_error("database is locked")));
+    };
+    UserSettingsState page(services);
+    page.start();
+    pump();
+    page.logout();
+    page.logout(); // a second press while counting asks once
+    pump();
+    EXPECT_EQ(page.dialog(), "logout");
+    EXPECT_TRUE(page.logoutMessage().startsWith(logoutBody + "\n\n"));
+    EXPECT_TRUE(page.logoutMessage().contains("could not check"));
+    EXPECT_TRUE(page.logoutMessage().contains("database is locked"));
+    page.confirmLogout();
+    pump();
+    EXPECT_EQ(fakes.calls, (std::vector<QString>{"expect", "signOut", "wipe+buffers", "login"}));
 }
 
 TEST_F(SettingsTest, HiddenEntrancesOpenOnlyPagesThisBuildHas) {
