@@ -58,7 +58,8 @@ void BM_Patch500Copies(benchmark::State& state) {
 
         int done = 0;
         for (int universe = 1; done < kCopies; ++universe) {
-            const int n = std::min(copiesThatFit(1, kFootprint, kCopies), kCopies - done);
+            // As many as end inside one universe, from 1.
+            const int n = std::min(kUniverseChannels / kFootprint, kCopies - done);
             const FixtureSnapshot spot{
                 .name = "Spot", .startingDmxAddress = 1, .patchId = patch, .universe = universe};
             done +=

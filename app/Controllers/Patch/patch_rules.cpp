@@ -22,28 +22,6 @@ bool fitsInUniverse(int start, int footprint) {
     return static_cast<long long>(start) + std::max(footprint, 1) - 1 <= kUniverseChannels;
 }
 
-int copiesThatFit(int start, int footprint, int wanted) {
-    int n = 0;
-    for (; n < wanted; ++n) {
-        const long long at = static_cast<long long>(start) + static_cast<long long>(n) * footprint;
-        if (at > kUniverseChannels || !fitsInUniverse(int(at), footprint)) break;
-    }
-    return n;
-}
-
-QString doesNotFitMessage(int start, int footprint, int count) {
-    const int fit = copiesThatFit(start, footprint, count);
-    if (fit == 0)
-        return QStringLiteral("A fixture of %1 channels does not fit at address %2 (the universe "
-                              "ends at 512).")
-            .arg(footprint)
-            .arg(start);
-    return QStringLiteral("Only %1 of %2 copies fit from address %3 (the universe ends at 512).")
-        .arg(fit)
-        .arg(count)
-        .arg(start);
-}
-
 std::optional<QString> copyUniqueId(const std::optional<QString>& base, int i, int count) {
     if (!base || count <= 1) return base;
     if (const auto n = readFieldInteger(*base))

@@ -4,7 +4,7 @@
 //
 //   readFieldInteger("007") -> 7; "+5", " 5", "0x10", "" -> none
 //   fitsInUniverse(510, 3) -> true; fitsInUniverse(510, 4) -> false   (start + footprint - 1 <=
-//   512) copiesThatFit(500, 8, 3) -> 1  (only 500..507 ends inside the universe)
+//   512)
 //
 // Three orders are kept apart on purpose, each for its own list:
 //   patchListLess        the patch list: names compared in lower case
@@ -27,12 +27,6 @@ std::optional<int> readFieldInteger(const QString& text);
 
 // Whether a fixture at `start` with `footprint` channels lies wholly inside one universe.
 bool fitsInUniverse(int start, int footprint);
-// How many of `wanted` consecutive copies (each `footprint` channels, the first at `start`)
-// end inside the universe; 0 when even the first does not. A footprint of 0 stacks every copy
-// on `start`.
-int copiesThatFit(int start, int footprint, int wanted);
-// The message shown when copies or a start address do not fit.
-QString doesNotFitMessage(int start, int footprint, int count);
 
 // The unique DMX id of copy i (from 0) of `count`: unchanged for one copy; the base plus i when
 // the base reads as a field integer; else the base, a blank and i + 1.

@@ -293,15 +293,6 @@ Rectangle {
                                 onClicked: column.st.editCount()
                             }
                         }
-                        Label {
-                            objectName: "countError"
-                            visible: text.length > 0
-                            Layout.maximumWidth: 420
-                            text: column.st.countError
-                            color: KLColors.orange
-                            font.pixelSize: 11
-                            wrapMode: Text.WordWrap
-                        }
                     }
                     PrimaryButton {
                         objectName: "patchButton"

@@ -1,6 +1,6 @@
-// The multi-configure page (route "multi-fixture-edit"): one node port, universe, optional
-// consecutive start and profile for several fixtures at once, or removing them all. Pushed by
-// route name alone, it builds its MultiConfigureState from fixtureIds.
+// The multi-configure page (route "multi-fixture-edit"): one node port, universe and profile for
+// several fixtures at once, or removing them all. Pushed by route name alone, it builds its
+// MultiConfigureState from fixtureIds.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -68,148 +68,81 @@ Rectangle {
                     }
                 }
             }
-            RowLayout {
+            Flickable {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: 0
-                Flickable {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    contentHeight: left.implicitHeight + 20
-                    clip: true
-                    ColumnLayout {
-                        id: left
-                        width: parent.width
-                        spacing: 0
-                        FormCard {
+                contentHeight: left.implicitHeight + 20
+                clip: true
+                ColumnLayout {
+                    id: left
+                    width: parent.width
+                    spacing: 0
+                    FormCard {
+                        Layout.fillWidth: true
+                        title: "General Info"
+                        infoText: "Patching fixtures is the backbone of creating shows! Make sure everything is correct before patching. \n\nIf you're patching multiples of the same fixture, the name, starting DMX address, and unique ID are all incremented automatically. All copies will show up in your fixture list in case you need to edit them."
+                        Label {
+                            text: "Link to a Network Device"
+                            color: "#555"
+                            font.pixelSize: 13
+                        }
+                        ComboBox {
+                            id: deviceBox
+                            objectName: "deviceBox"
                             Layout.fillWidth: true
-                            title: "General Info"
-                            infoText: "Patching fixtures is the backbone of creating shows! Make sure everything is correct before patching. \n\nIf you're patching multiples of the same fixture, the name, starting DMX address, and unique ID are all incremented automatically. All copies will show up in your fixture list in case you need to edit them."
-                            Label {
-                                text: "Link to a Network Device"
-                                color: "#555"
-                                font.pixelSize: 13
+                            Material.foreground: "black"
+                            Material.background: "#eeeeee"
+                            // The list opens in the light field's colours: the page's dark theme would
+                            // lay the field's black item texts on its dark grey popup.
+                            popup.background: Rectangle { color: "#eeeeee"; radius: 2 }
+                            delegate: MenuItem {
+                                id: deviceLine
+                                background: KLLineBackground { control: deviceLine; onLight: true }
+                                required property int index
+                                required property string modelData
+                                width: ListView.view.width
+                                text: modelData
+                                highlighted: deviceBox.highlightedIndex === index
+                                Material.foreground: deviceBox.currentIndex === index ? deviceBox.Material.accent : "black"
                             }
-                            ComboBox {
-                                id: deviceBox
-                                objectName: "deviceBox"
-                                Layout.fillWidth: true
-                                Material.foreground: "black"
-                                Material.background: "#eeeeee"
-                                // The list opens in the light field's colours: the page's dark theme would
-                                // lay the field's black item texts on its dark grey popup.
-                                popup.background: Rectangle { color: "#eeeeee"; radius: 2 }
-                                delegate: MenuItem {
-                                    id: deviceLine
-                                    background: KLLineBackground { control: deviceLine; onLight: true }
-                                    required property int index
-                                    required property string modelData
-                                    width: ListView.view.width
-                                    text: modelData
-                                    highlighted: deviceBox.highlightedIndex === index
-                                    Material.foreground: deviceBox.currentIndex === index ? deviceBox.Material.accent : "black"
-                                }
-                                model: column.st.deviceLabels
-                                currentIndex: column.st.deviceIndex
-                                enabled: !column.st.saving
-                                onActivated: index => column.st.chooseDevice(index)
-                            }
-                            RowLayout {
-                                Layout.fillWidth: true
-                                spacing: 12
-                                NumberField {
-                                    objectName: "universeField"
-                                    Layout.fillWidth: true
-                                    label: "DMX Universe"
-                                    value: column.st.universeText
-                                    locked: !column.st.universeEditable
-                                    icon: column.st.universeEditable ? "i" : "linked"
-                                    onTapped: column.st.editUniverse()
-                                    onIconTapped: column.st.showUniverseInfo()
-                                }
-                                NumberField {
-                                    objectName: "startField"
-                                    Layout.fillWidth: true
-                                    label: "Consecutive From Address"
-                                    icon: ""
-                                    value: column.st.startText.length > 0 ? column.st.startText : "Keep"
-                                    error: column.st.startError
-                                    onTapped: column.st.editStart()
-                                }
-                            }
+                            model: column.st.deviceLabels
+                            currentIndex: column.st.deviceIndex
+                            enabled: !column.st.saving
+                            onActivated: index => column.st.chooseDevice(index)
                         }
-                        Label {
-                            Layout.leftMargin: 20
-                            text: "Profiles"
-                            color: "white"
-                            font.pixelSize: 20
-                            font.weight: Font.DemiBold
-                        }
-                        Label {
-                            Layout.leftMargin: 20
-                            Layout.topMargin: 6
-                            visible: !column.st.showProfiles
-                            text: "These fixtures have different profiles; each keeps its own."
-                            color: "#bdbdbd"
-                        }
-                        Repeater {
-                            objectName: "profileList"
-                            model: column.st.profileRows
-                            delegate: RadioDelegate {
-                                id: profileLine
-                                background: KLLineBackground { control: profileLine }
-                                required property var modelData
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 12
-                                Layout.rightMargin: 12
-                                text: modelData.name + "\n" + modelData.subtitle
-                                checked: modelData.name === column.st.selectedProfileName
-                                enabled: !column.st.saving
-                                onClicked: column.st.chooseProfile(modelData.name)
-                            }
+                        NumberField {
+                            objectName: "universeField"
+                            Layout.fillWidth: true
+                            label: "DMX Universe"
+                            value: column.st.universeText
+                            locked: !column.st.universeEditable
+                            icon: column.st.universeEditable ? "i" : "linked"
+                            onTapped: column.st.editUniverse()
+                            onIconTapped: column.st.showUniverseInfo()
                         }
                     }
-                }
-                Rectangle {
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 320
-                    color: KLColors.blackBackground
-                    ColumnLayout {
-                        anchors.fill: parent
-                        anchors.margins: 14
-                        Label {
-                            text: "Fixtures (" + column.st.fixtureRows.length + ")"
-                            color: "white"
-                            font.pixelSize: 18
-                            font.weight: Font.DemiBold
-                        }
-                        ListView {
-                            objectName: "fixtureList"
+                    Label {
+                        Layout.leftMargin: 20
+                        text: "Profiles"
+                        color: "white"
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                    }
+                    Repeater {
+                        objectName: "profileList"
+                        model: column.st.profileRows
+                        delegate: RadioDelegate {
+                            id: profileLine
+                            objectName: "profile-" + modelData.name
+                            background: KLLineBackground { control: profileLine }
+                            required property var modelData
                             Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            clip: true
-                            spacing: 4
-                            model: column.st.fixtureRows
-                            delegate: Rectangle {
-                                required property var modelData
-                                width: ListView.view.width
-                                height: 48
-                                radius: 4
-                                color: "#2c2c2c"
-                                Column {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    x: 10
-                                    Label {
-                                        text: modelData.name
-                                        color: "white"
-                                    }
-                                    Label {
-                                        text: "Address " + modelData.address + " · Universe " + modelData.universe + " · " + modelData.footprint + " ch"
-                                        color: "#9e9e9e"
-                                        font.pixelSize: 12
-                                    }
-                                }
-                            }
+                            Layout.leftMargin: 12
+                            Layout.rightMargin: 12
+                            text: modelData.name + "\n" + modelData.subtitle
+                            checked: modelData.name === column.st.selectedProfileName
+                            enabled: !column.st.saving
+                            onClicked: column.st.chooseProfile(modelData.name)
                         }
                     }
                 }

@@ -9,6 +9,7 @@
 #include "Providers/forms/fixture_form.h"
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/repos/database_provider.h"
+#include "Views/Widgets/number_pad.h"
 
 namespace kl {
 
@@ -215,7 +216,7 @@ void ConfigureFixtureState::setUniqueId(const QString& id) {
 void ConfigureFixtureState::setStart(int address) {
     _start = QString::number(address);
     _form->updateStartingAddress(address);
-    if (!_errors.start.isEmpty() || !_errors.count.isEmpty()) validate();
+    if (!_errors.start.isEmpty()) validate();
     emit changed();
 }
 
@@ -231,19 +232,9 @@ int ConfigureFixtureState::countValue() const {
 }
 
 void ConfigureFixtureState::setCount(int count) {
-    count = std::max(1, count);
-    const int start = readFieldInteger(_start).value_or(1);
-    const int fp = footprint();
-    _errors.count.clear();
-    if (fp > 0) {
-        // The count is capped at what fits; the reason shows under the field.
-        const int fit = copiesThatFit(start, fp, count);
-        if (fit < count) {
-            _errors.count = doesNotFitMessage(start, fp, count);
-            count = std::max(1, fit);
-        }
-    }
-    _count = QString::number(count);
+    // Copies that run past the universe's end are stored there all the same; the patch map
+    // shows them and the DMX writers keep to channels 1..512.
+    _count = QString::number(std::max(1, count));
     emit changed();
 }
 
@@ -341,8 +332,6 @@ void ConfigureFixtureState::selectProfile(const FixtureProfile& profile) {
     u.id = value()->activeProfile ? value()->activeProfile->id : 0;
     _profileChanged = true;
     _form->updateActiveProfile(profile.cloneWithUpdate(u));
-    // A new footprint may no longer fit the start or the count.
-    if (!_errors.start.isEmpty() || !_errors.count.isEmpty()) validate();
 }
 
 void ConfigureFixtureState::openProfilePicker() {
@@ -371,13 +360,10 @@ void ConfigureFixtureState::editUniverse() {
 
 void ConfigureFixtureState::editCount() {
     if (!base().editNumber || saving()) return;
-    const int fp = footprint();
-    const int max = fp > 0 ? std::max(1, copiesThatFit(readFieldInteger(_start).value_or(1), fp,
-                                                       kUniverseChannels))
-                           : 99999;
     QPointer<ConfigureFixtureState> self(this);
-    base().editNumber(page(), QStringLiteral("Set Number of Fixtures"), countValue(), 1, max,
-                      [self](int v) {
+    // From 1 up to the number pad's own maximum.
+    base().editNumber(page(), QStringLiteral("Set Number of Fixtures"), countValue(), 1,
+                      int(NumberPadBottomDrawer({}, {}, 0).max), [self](int v) {
                           if (self) self->setCount(v);
                       });
 }
@@ -408,15 +394,10 @@ bool ConfigureFixtureState::validate() {
         e.start = QStringLiteral("Please select a starting DMX address");
     else if (!start || *start < 1 || *start > kUniverseChannels)
         e.start = QStringLiteral("A starting DMX address must be between 1 and 512.");
-    else if (const int fp = footprint(); !fitsInUniverse(*start, fp))
-        e.start = doesNotFitMessage(*start, fp, 1);
-    else if (_args.newMode && fp > 0 && copiesThatFit(*start, fp, countValue()) < countValue())
-        e.count = doesNotFitMessage(*start, fp, countValue());
     if (_universe.isEmpty()) e.universe = QStringLiteral("Please enter a universe.");
     _errors = e;
     emit changed();
-    return e.name.isEmpty() && e.uniqueId.isEmpty() && e.start.isEmpty() && e.universe.isEmpty() &&
-           e.count.isEmpty();
+    return e.name.isEmpty() && e.uniqueId.isEmpty() && e.start.isEmpty() && e.universe.isEmpty();
 }
 
 void ConfigureFixtureState::save() {

@@ -7,10 +7,11 @@
 //   page.start();            // after the first frame: reads the fixture, the default device
 //   page.setStart(17); page.setCount(3); page.save();
 //
-// Checks before anything is stored: the fixture (or every copy) must lie inside one universe,
-// address + footprint - 1 <= 512; the count is capped at what fits and a start that does not
-// fit is refused with the reason. New copies go through patchFixtureCopies, an edit through
-// saveEditedFixture (the chosen profile lands in the fixture's own profile row only).
+// Checks before anything is stored: a name, a unique id, a universe and a start address of 1
+// to 512. The footprint is not weighed against the universe's end: a start of 512 takes a
+// fixture of any size, and copies from it run on past 512 as computed. New copies go through
+// patchFixtureCopies, an edit through saveEditedFixture (the chosen profile lands in the
+// fixture's own profile row only).
 //
 // Reads the node registry (discoveredNodesProvider) live: the device list follows nodes as
 // they come and go. UI thread only.
@@ -69,7 +70,6 @@ class ConfigureFixtureState : public PatchConfigPageState {
     Q_PROPERTY(QString uniqueIdError READ uniqueIdError NOTIFY changed)
     Q_PROPERTY(QString startError READ startError NOTIFY changed)
     Q_PROPERTY(QString universeError READ universeError NOTIFY changed)
-    Q_PROPERTY(QString countError READ countError NOTIFY changed)
     Q_PROPERTY(QString infoText READ infoText CONSTANT)
 public:
     static constexpr const char* kLogger = "ConfigureFixture";
@@ -97,7 +97,6 @@ public:
     QString uniqueIdError() const { return _errors.uniqueId; }
     QString startError() const { return _errors.start; }
     QString universeError() const { return _errors.universe; }
-    QString countError() const { return _errors.count; }
     QString infoText() const;
 
     // The working copy (none until it has loaded).
@@ -135,7 +134,7 @@ signals:
 
 private:
     struct Errors {
-        QString name, uniqueId, start, universe, count;
+        QString name, uniqueId, start, universe;
     };
     void afterFormChanged();
     void applyDefaultDevice();

@@ -3,7 +3,6 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Helpers/user_error.h"
 #include "Controllers/Patch/fixture_hydration.h"
-#include "Controllers/Patch/patch_rules.h"
 #include "Pages/PatchConfig/device_port_choices.h"
 #include "Providers/actions/fixture_profile_actions.h"
 #include "Providers/actions/patch_action_providers.h"
@@ -15,10 +14,6 @@ namespace kl {
 namespace {
 
 const QString kLog = QString::fromLatin1(MultiConfigureState::kLogger);
-
-int footprintOf(const Fixture& f) {
-    return f.activeProfile ? int(f.activeProfile->channels.size()) : 0;
-}
 
 bool isOwnProfileRow(const FixtureProfileSnapshot& p) {
     return !p.fixtureLocalId && !p.isTemplate;
@@ -153,38 +148,6 @@ void MultiConfigureState::setUniverse(int universe) {
     emit changed();
 }
 
-// ---- addresses ------------------------------------------------------------------------
-
-QString MultiConfigureState::fitProblem(const std::vector<Fixture>& copies) const {
-    for (const auto& f : copies) {
-        const int start = f.startingDmxAddress.value_or(1);
-        const int fp = footprintOf(f);
-        if (!fitsInUniverse(start, fp))
-            return f.name + QStringLiteral(": ") + doesNotFitMessage(start, fp, 1);
-    }
-    return {};
-}
-
-void MultiConfigureState::setStart(int address) {
-    if (saving() || _edited.empty()) return;
-    std::vector<Fixture> moved;
-    long long at = address;
-    for (const auto& f : _edited) {
-        moved.push_back(f.cloneWithUpdate({.startingAddress = int(std::min(at, 99999LL))}));
-        at += std::max(footprintOf(f), 1);
-    }
-    const QString problem = fitProblem(moved);
-    if (!problem.isEmpty()) {
-        _startError = problem; // nothing moves
-        emit changed();
-        return;
-    }
-    _edited = std::move(moved);
-    _start = QString::number(address);
-    _startError.clear();
-    emit changed();
-}
-
 // ---- profiles -------------------------------------------------------------------------
 
 QVariantList MultiConfigureState::profileRows() const {
@@ -218,19 +181,7 @@ void MultiConfigureState::chooseProfile(const QString& name) {
     }
     _selectedProfile = chosen;
     _profileChanged = true;
-    // A longer profile may push a fixture past the universe's end.
-    _startError = fitProblem(_edited);
     emit changed();
-}
-
-QVariantList MultiConfigureState::fixtureRows() const {
-    QVariantList out;
-    for (const auto& f : _edited)
-        out.push_back(QVariantMap{{"name", f.name},
-                                  {"address", f.startingDmxAddress.value_or(1)},
-                                  {"universe", f.universe.value_or(0)},
-                                  {"footprint", footprintOf(f)}});
-    return out;
 }
 
 // ---- number pads and information ------------------------------------------------------
@@ -238,17 +189,6 @@ QVariantList MultiConfigureState::fixtureRows() const {
 void MultiConfigureState::editUniverse() {
     if (!_universeEditable || saving()) return;
     askUniverse(_universe, [this](int v) { setUniverse(v); });
-}
-
-void MultiConfigureState::editStart() {
-    if (!base().editNumber || saving() || _edited.empty()) return;
-    QPointer<MultiConfigureState> self(this);
-    base().editNumber(
-        page(), QStringLiteral("Set Starting DMX"),
-        readFieldInteger(_start).value_or(_edited.front().startingDmxAddress.value_or(1)), 1,
-        kUniverseChannels, [self](int v) {
-            if (self) self->setStart(v);
-        });
 }
 
 void MultiConfigureState::showUniverseInfo() {
@@ -270,12 +210,6 @@ void MultiConfigureState::showGeneralInfo() {
 
 void MultiConfigureState::save() {
     if (saving() || !_loaded) return;
-    if (const QString problem = fitProblem(_edited); !problem.isEmpty()) {
-        _startError = problem;
-        emit changed();
-        toast(problem);
-        return;
-    }
     setSaving(true);
     _chosen.reset();
     if (_profileChanged && _selectedProfile) _chosen = toSnapshot(*_selectedProfile);

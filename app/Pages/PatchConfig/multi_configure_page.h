@@ -1,18 +1,17 @@
 #pragma once
 // MultiConfigureState: several patched fixtures of one patch edited at once. All of them get
-// one node port (or none), one universe, one profile when they come from the same library
-// fixture (or already carry alike profiles), and optionally consecutive start addresses from
-// one start; then only what differs from the stored rows is written. It can also remove them
-// all from the patch.
+// one node port (or none), one universe, and one profile when they come from the same library
+// fixture (or already carry alike profiles); then only what differs from the stored rows is
+// written. Names, start addresses, unique ids, parents and brands stay as each fixture has
+// them. It can also remove them all from the patch.
 //
 //   MultiConfigureState page(container, {3, 4, 5}, services);
 //   page.start();                       // reads the fixtures
-//   page.chooseDevice(1); page.setStart(100); page.save();
+//   page.chooseDevice(1); page.chooseProfile("8ch"); page.save();
 //
-// Nothing is stored when a fixture would not lie inside one universe (address + footprint - 1
-// <= 512): the page names the first such fixture. A chosen profile goes into each fixture's
-// own profile row; a fixture that still points at a library or template profile gets an own
-// row instead, so a shared profile is never overwritten. UI thread only.
+// A chosen profile goes into each fixture's own profile row; a fixture that still points at a
+// library or template profile gets an own row instead, so a shared profile is never
+// overwritten. UI thread only.
 
 #include "Controllers/Helpers/show_store.h"
 #include "Models/Data/device_port_option.h"
@@ -38,12 +37,9 @@ class MultiConfigureState : public PatchConfigPageState {
     Q_PROPERTY(int deviceIndex READ deviceIndex NOTIFY changed)
     Q_PROPERTY(QString universeText READ universeText NOTIFY changed)
     Q_PROPERTY(bool universeEditable READ universeEditable NOTIFY changed)
-    Q_PROPERTY(QString startText READ startText NOTIFY changed)
-    Q_PROPERTY(QString startError READ startError NOTIFY changed)
     Q_PROPERTY(bool showProfiles READ showProfiles NOTIFY changed)
     Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY changed)
     Q_PROPERTY(QString selectedProfileName READ selectedProfileName NOTIFY changed)
-    Q_PROPERTY(QVariantList fixtureRows READ fixtureRows NOTIFY changed)
 public:
     static constexpr const char* kLogger = "MultiConfigureFixture";
 
@@ -57,13 +53,9 @@ public:
     int deviceIndex() const;
     QString universeText() const { return _universe; }
     bool universeEditable() const { return _universeEditable; }
-    QString startText() const { return _start; }
-    QString startError() const { return _startError; }
     bool showProfiles() const { return _showProfiles; }
     QVariantList profileRows() const;
     QString selectedProfileName() const;
-    // {name, address, universe, footprint} of every working copy, in order.
-    QVariantList fixtureRows() const;
 
     const std::vector<Fixture>& editedFixtures() const { return _edited; }
     const std::vector<FixtureProfile>& profileOptions() const { return _profileOptions; }
@@ -74,11 +66,8 @@ public:
     void open(std::vector<Fixture> fixtures);
     Q_INVOKABLE void chooseDevice(int index);
     Q_INVOKABLE void setUniverse(int universe);
-    // Consecutive addresses from `address`; refused (nothing changes) when they do not fit.
-    Q_INVOKABLE void setStart(int address);
     Q_INVOKABLE void chooseProfile(const QString& name);
     Q_INVOKABLE void editUniverse();
-    Q_INVOKABLE void editStart();
     Q_INVOKABLE void showUniverseInfo();
     Q_INVOKABLE void showGeneralInfo();
     Q_INVOKABLE void save();
@@ -100,8 +89,6 @@ private:
     void afterWrite(std::size_t i, bool ok, const QString& error);
     void saveFailed(const QString& error);
     void deleteStep(std::size_t i);
-    // The first copy that does not fit, as a message; empty when all do.
-    QString fitProblem(const std::vector<Fixture>& copies) const;
 
     ProviderContainer& _container;
     std::vector<int> _ids;
@@ -112,7 +99,6 @@ private:
     bool _loaded = false;
     std::vector<Fixture> _edited;
     QString _universe = QStringLiteral("0");
-    QString _start, _startError;
     bool _universeEditable = true;
     std::optional<Mac> _deviceMac;
     bool _multipleDevices = false;

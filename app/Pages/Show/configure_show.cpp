@@ -189,7 +189,7 @@ double ConfigureShowState::numberPadValue() const {
 void ConfigureShowState::applySceneLength(double seconds) {
     if (!std::isfinite(seconds)) return;
     int ms = int(std::trunc(seconds * 1000));
-    if (ms < kMinSceneLengthMs) ms = kMinSceneLengthMs;
+    if (ms < kShortestSceneLengthMs) ms = kShortestSceneLengthMs;
     _form->updateDefaultFrameTime(ms);
     _lengthText = sceneLengthText(ms / 1000.0);
     emit changed();

@@ -4,9 +4,9 @@
 // on the draft of showFormProvider and saved through showActionsProvider; once saved, the page
 // is replaced by the show's timeline.
 //
-// The default scene length is at least 25 ms (the number pad's smaller values are raised to
-// it). "Save & Continue" is disabled while a save runs, and a failed save says so and leaves
-// the page as it was. UI thread only.
+// The default scene length is kept as given in whole milliseconds, but for 0, which is kept at
+// 1 ms (see kShortestSceneLengthMs). "Save & Continue" is disabled while a save runs, and a failed
+// save says so and leaves the page as it was. UI thread only.
 
 #include "Controllers/Helpers/future_guard.h"
 #include "Models/Data/show.h"
@@ -22,7 +22,9 @@ namespace kl {
 
 class ShowFormNotifier;
 
-inline constexpr int kMinSceneLengthMs = 25;
+// A default scene length of no length is kept at 1 ms: the scenes made with it would be drawn 0
+// pixels wide at every zoom and never played. Every other length is kept as given.
+inline constexpr int kShortestSceneLengthMs = 1;
 
 // Seconds as the scene-length field shows them: at least one digit after the point.
 QString sceneLengthText(double seconds);
@@ -77,7 +79,7 @@ public:
     Q_INVOKABLE void setName(const QString& name);
     // The number pad's first value: the field read as seconds, 1 when it does not read.
     Q_INVOKABLE double numberPadValue() const;
-    // The number pad's value in seconds (at least 25 ms is kept).
+    // The number pad's value in seconds, stored in whole milliseconds (0 as 1 ms).
     Q_INVOKABLE void applySceneLength(double seconds);
     Q_INVOKABLE void toggleFixture(int fixtureId);
     Q_INVOKABLE void toggleFixtureGroup(int groupId);

@@ -2,6 +2,7 @@
 
 #include "Controllers/Patch/patch_rules.h"
 
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -37,12 +38,6 @@ void deleteOwnProfileIn(const ShowStore& st, const FixtureSnapshot& f,
     const auto p = onWorker(st.profiles->getById(*f.activeProfileId));
     if (p && isOwnProfile(*p))
         onWorker(st.profiles->deleteById(p->localId, WriteSource::user, user));
-}
-
-int footprintIn(const ShowStore& st, const std::optional<std::int64_t>& profileId) {
-    if (!profileId) return 0;
-    const auto p = onWorker(st.profiles->getById(*profileId));
-    return p ? int(p->toChannels().size()) : 0;
 }
 
 } // namespace
@@ -132,12 +127,6 @@ QFuture<FixtureSnapshot> FixtureActionsNotifier::upsertFixture(const FixtureSnap
                 !mayModifyRow(stored->createdById, stored->verified && !stored->patchId, user))
                 refuse();
         }
-        if (snapshot.startingDmxAddress && snapshot.patchId) {
-            const int fp = footprintIn(st, snapshot.activeProfileId);
-            if (!fitsInUniverse(*snapshot.startingDmxAddress, fp))
-                throw std::runtime_error(
-                    doesNotFitMessage(*snapshot.startingDmxAddress, fp, 1).toStdString());
-        }
         auto out = snapshot;
         out.brandId = brandIdIn(st, snapshot, brandName);
         if (!out.createdById && !user.isEmpty()) out.createdById = user;
@@ -176,12 +165,6 @@ FixtureActionsNotifier::saveEditedFixture(const FixtureSnapshot& snapshot, const
             row.updatedOn = DateTime::nowUtc();
             out.activeProfileId = onWorker(st.profiles->upsert(row, WriteSource::user, u));
         }
-        if (out.startingDmxAddress) {
-            const int fp = footprintIn(st, out.activeProfileId);
-            if (!fitsInUniverse(*out.startingDmxAddress, fp))
-                throw std::runtime_error(
-                    doesNotFitMessage(*out.startingDmxAddress, fp, 1).toStdString());
-        }
         out.brandId = brandIdIn(st, out, brandName);
         out.localId = onWorker(st.fixtures->upsert(out, WriteSource::user, u));
         return out;
@@ -194,33 +177,23 @@ FixtureActionsNotifier::patchFixtureCopies(const FixtureSnapshot& snapshot, int 
                                            const std::optional<FixtureProfileSnapshot>& profile) {
     const ShowStore st = store();
     const auto user = userOrNone();
-    const int start = snapshot.startingDmxAddress.value_or(1);
-    const int fit = count > 0 ? copiesThatFit(start, std::max(footprint, 0), count) : 0;
-    QString notice;
-    if (count > 0 && fit < count) notice = doesNotFitMessage(start, std::max(footprint, 0), count);
-    if (count > 0 && fit == 0) {
-        // Nothing fits: refused before any write, with the reason as the failure.
-        return guarded<CopiesResult>([notice](SqlSession&) -> CopiesResult {
-                   throw std::runtime_error(notice.toStdString());
-               })
-            .onFailed([notice](const std::exception&) {
-                return CopiesResult{{}, notice, {}};
-            });
-    }
-    return guarded<CopiesResult>([st, user, snapshot, fit, count, brandName, footprint, profile,
-                                  notice](SqlSession&) {
+    return guarded<CopiesResult>([st, user, snapshot, count, brandName, footprint,
+                                  profile](SqlSession&) {
                CopiesResult r;
-               r.notice = notice;
                const auto brandId = brandIdIn(st, snapshot, brandName.value_or(QString()));
-               for (int i = 0; i < fit; ++i) {
+               for (int i = 0; i < count; ++i) {
                    FixtureSnapshot c = snapshot;
                    c.localId = 0;
                    c.serverId = std::nullopt;
                    c.name = count > 1 ? snapshot.name + QLatin1Char(' ') + QString::number(i + 1)
                                       : snapshot.name;
                    c.uniqueDmxId = copyUniqueId(snapshot.uniqueDmxId, i, count);
+                   // Copies past the universe's end are stored where they fall: every writer of
+                   // DMX keeps to channels 1..512 itself. Only the int's own range bounds it.
                    if (snapshot.startingDmxAddress && footprint > 0)
-                       c.startingDmxAddress = *snapshot.startingDmxAddress + i * footprint;
+                       c.startingDmxAddress = int(std::min<long long>(
+                           *snapshot.startingDmxAddress + static_cast<long long>(i) * footprint,
+                           std::numeric_limits<int>::max()));
                    c.activeProfileId = std::nullopt;
                    if (profile)
                        c.activeProfileId = onWorker(st.profiles->upsert(
@@ -238,7 +211,7 @@ FixtureActionsNotifier::patchFixtureCopies(const FixtureSnapshot& snapshot, int 
                return r;
            })
         .onFailed([this](const std::exception&) {
-            return CopiesResult{{}, error(), {}};
+            return CopiesResult{{}, error()};
         });
 }
 

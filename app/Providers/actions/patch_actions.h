@@ -4,8 +4,7 @@
 // failed (see action_holder.h); user writes queue their outbox rows in the same transaction.
 //
 //   auto r = co_await fixtureActions.patchFixtureCopies(spot, 3, "Brand", 24, profile);
-//   if (!r.ok()) toast(r.error);                  // nothing was stored
-//   else if (!r.notice.isEmpty()) toast(r.notice); // fewer copies fit than were asked for
+//   if (!r.ok()) toast(r.error); // nothing was stored
 //
 // Each multi-step operation (deleting a patch with its own profiles, deleting a fixture with
 // its own profile, a group with its members, a batch of copies) is one transaction: a failure
@@ -80,7 +79,6 @@ public:
 struct CopiesResult {
     std::vector<FixtureSnapshot> copies; // as stored, with their local ids
     QString error;                       // empty: stored
-    QString notice;                      // set when fewer copies fit than were asked for
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -90,8 +88,8 @@ public:
     using PatchActionHolder::PatchActionHolder;
     // Each as a user write, in list order, all in one transaction.
     QFuture<WriteOutcome> upsertFixtures(const std::vector<FixtureSnapshot>& snapshots);
-    // Snapshot or input. A brand name without brand id finds or creates that brand. A start
-    // address whose active profile does not fit in the universe is refused.
+    // Snapshot or input. A brand name without brand id finds or creates that brand. The start
+    // address is stored as given, also past the universe's end.
     QFuture<FixtureSnapshot> upsertFixture(const FixtureSnapshot& snapshot,
                                            const QString& brandName);
     // Edit mode's save: `chosen` (when given) goes into the fixture's own profile row (a new
@@ -100,8 +98,8 @@ public:
     QFuture<FixtureSnapshot> saveEditedFixture(const FixtureSnapshot& snapshot,
                                                const QString& brandName,
                                                const std::optional<FixtureProfileSnapshot>& chosen);
-    // `count` copies, each with its own profile row, at consecutive addresses; the count is
-    // capped at what fits in the universe, and a start that does not fit stores nothing.
+    // `count` copies, each with its own profile row, at consecutive addresses (start + i x
+    // footprint); an address past 512 is stored as computed. A count below 1 stores nothing.
     QFuture<CopiesResult> patchFixtureCopies(const FixtureSnapshot& snapshot, int count,
                                              const std::optional<QString>& brandName, int footprint,
                                              const std::optional<FixtureProfileSnapshot>& profile);

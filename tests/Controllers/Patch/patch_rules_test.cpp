@@ -32,16 +32,6 @@ TEST(PatchRulesTest, AFixtureMustEndInsideTheUniverse) {
                  {512, 0, true}, {513, 0, false}, {0, 1, false},  {-3, 4, false},  {500, 8, true}};
     for (const auto& c : cases)
         EXPECT_EQ(fitsInUniverse(c.start, c.footprint), c.fits) << c.start << "+" << c.footprint;
-
-    const struct {
-        int start, footprint, wanted, fit;
-    } copies[] = {{500, 8, 3, 1}, {1, 24, 100, 21}, {1, 0, 5, 5},  {10, 7, 3, 3},
-                  {513, 1, 2, 0}, {505, 8, 1, 1},   {506, 8, 1, 0}};
-    for (const auto& c : copies)
-        EXPECT_EQ(copiesThatFit(c.start, c.footprint, c.wanted), c.fit)
-            << c.start << " x" << c.wanted;
-    EXPECT_EQ(doesNotFitMessage(500, 8, 3),
-              "Only 1 of 3 copies fit from address 500 (the universe ends at 512).");
 }
 
 TEST(PatchRulesTest, CopyUniqueIdsCountOnFromANumberOrAppendTheCopyNumber) {

@@ -7,10 +7,14 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Controllers/Helpers/qml_registry.h"
 #include "Controllers/Patch/fixture_list_filter.h"
+#include "Controllers/Patch/patch_map_model.h"
 #include "Controllers/Patch/patch_rules.h"
 #include "Controllers/Patch/scripted_rdm_controller.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/poll_reply_builder.h"
+#include "Models/Data/show_playback_buffer.h"
+#include "Models/Data/timeline_row.h"
+#include "Pages/Patch/patch_map_page.h"
 #include "Pages/Patch/patch_routes.h"
 #include "Pages/Patch/single_patch_page.h"
 #include "Pages/PatchConfig/configure_fixture_page.h"
@@ -20,7 +24,9 @@
 #include "Providers/auth_provider.h"
 #include "Providers/network/artnet_engine_provider.h"
 #include "Providers/network/discovered_nodes_provider.h"
+#include "Providers/network/fixture_dmx_service.h"
 #include "Providers/repos/database_provider.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QDir>
 #include <QPointer>
@@ -197,7 +203,7 @@ protected:
 
 } // namespace
 
-TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFit) {
+TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopies) {
     const auto spot = libraryFixture("Spot", {16, 8});
     for (int i = 0; i < 4; ++i)
         db.fixture(patchId, QString("Old %1").arg(i));
@@ -236,19 +242,25 @@ TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFi
     EXPECT_EQ(state->universeText(), "3");
     EXPECT_EQ(state->value()->deviceMac, Mac::broadcast);
 
-    // The start and the copies must lie inside the universe.
-    state->setStart(510);
-    EXPECT_FALSE(state->validate());
-    EXPECT_EQ(state->startError(), doesNotFitMessage(510, 16, 1));
-    state->save();
-    EXPECT_TRUE(closes.empty());
+    // The start address is 1 to 512, whatever the footprint; the count is not held to what
+    // fits in the universe.
+    const struct {
+        int start;
+        QString error;
+    } starts[] = {{510, ""},
+                  {512, ""},
+                  {513, "A starting DMX address must be between 1 and 512."},
+                  {0, "A starting DMX address must be between 1 and 512."}};
+    for (const auto& c : starts) {
+        state->setStart(c.start);
+        EXPECT_EQ(state->validate(), c.error.isEmpty()) << c.start;
+        EXPECT_EQ(state->startError(), c.error) << c.start;
+    }
     state->setStart(1);
-    EXPECT_TRUE(state->startError().isEmpty());
-    state->setCount(40); // 32 copies of 16 channels end at 512
-    EXPECT_EQ(state->countText(), "32");
-    EXPECT_EQ(state->countError(), doesNotFitMessage(1, 16, 40));
+    EXPECT_TRUE(state->validate());
+    state->setCount(40);
+    EXPECT_EQ(state->countText(), "40");
     state->setCount(3);
-    EXPECT_TRUE(state->countError().isEmpty());
     state->chooseDevice(2);
     view.grab("kelvora_configure_fixture_new.png");
 
@@ -313,6 +325,129 @@ TEST_F(PatchConfigPagesTest, ConfigureListsTheLoopbackNodeAndPatchesCopiesThatFi
         EXPECT_EQ(made[i].name, std::get<0>(want[i]));
     }
     EXPECT_EQ(pendingOfType("fixture"), 3);
+}
+
+// Three copies of a 16-channel fixture from 500, tapped in with the mouse, are stored as
+// computed at 500, 516 and 532; everything that reads them keeps to channels 1..512: the patch
+// map lays the first on 500..512 (its last channel there) and the others nowhere, the live
+// output writes 500..512 and nothing past the universe's buffer, and a show over them bakes
+// without a write past the end.
+TEST_F(PatchConfigPagesTest, CopiesPastTheUniverseAreStoredAndEveryWriterKeepsTo512) {
+    const auto spot = libraryFixture("Spot", {16});
+    ConfigureFixtureServices s;
+    static_cast<PatchPageServices&>(s) = services();
+    s.editNumber = defaultPatchPageServices({}).editNumber; // the real number pad
+    auto* state = new ConfigureFixtureState(
+        *container, {.fixtureId = int(spot), .patchId = int(patchId), .name = QString("Spot")}, s);
+    std::unique_ptr<ConfigureFixtureState> keep(state);
+    PageView view("ConfigureFixturePage.qml", state);
+    KLDialogHost::install(&view.window, &view.engine);
+    ASSERT_TRUE(until([&] { return state->hasProfile(); }));
+    const auto click = [&](QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(
+            &view.window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QCoreApplication::processEvents();
+    };
+    // A field's pad: tapped open (the sheet comes 350 ms after the tap), typed, applied.
+    const auto typeInto = [&](const char* field, const QString& title, const QString& digits) {
+        SCOPED_TRACE(field);
+        click(kltest::findItem(view.page, field));
+        QQuickItem* pad = nullptr;
+        ASSERT_TRUE(until([&] {
+            vc->advance(50ms);
+            pad = kltest::findItem(view.window.contentItem(), "numberPad");
+            return pad && pad->isVisible() && pad->height() > 0;
+        }));
+        pump(300ms);
+        EXPECT_EQ(kltest::findItem(pad, "pad-title")->property("text").toString(), title);
+        for (const QChar d : digits)
+            click(kltest::findItem(pad, QStringLiteral("key-") + d));
+        click(kltest::findItem(pad, "pad-apply"));
+        pump(400ms);
+        ASSERT_TRUE(
+            until([&] { return !kltest::findItem(view.window.contentItem(), "numberPad"); }));
+    };
+    typeInto("startField", "Set Starting DMX", "500");
+    typeInto("countField", "Set Number of Fixtures", "3");
+    EXPECT_EQ(state->startText(), "500");
+    EXPECT_EQ(state->countText(), "3");
+    view.grab("kelvora_configure_fixture_past_512.png");
+    click(kltest::findItem(view.page, "patchButton"));
+    ASSERT_TRUE(until([&] { return !closes.empty(); }));
+    ASSERT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+    std::vector<FixturePtr> made;
+    std::vector<int> starts;
+    for (const auto& f : closes[0].fixtures) {
+        made.push_back(std::make_shared<Fixture>(f));
+        starts.push_back(*row(f.id).startingDmxAddress);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{500, 516, 532}));
+    EXPECT_TRUE(toasts.empty());
+
+    // The patch map: Spot 1 on 500..512, ending there; nothing of Spot 2 or 3.
+    const auto channels = buildPatchMapChannels(made, 0);
+    ASSERT_EQ(channels.size(), 512u);
+    for (const auto& c : channels) {
+        SCOPED_TRACE(c.channel);
+        if (c.channel < 500) {
+            EXPECT_TRUE(c.entries.empty());
+            continue;
+        }
+        ASSERT_EQ(c.entries.size(), 1u);
+        EXPECT_EQ(c.entries[0].fixtureName, "Spot 1");
+        EXPECT_EQ(c.entries[0].end, 512);
+        EXPECT_EQ(c.entries[0].footprint, 16);
+        EXPECT_EQ(c.entries[0].last, c.channel == 512);
+    }
+    PatchMapState map(int(patchId), 0);
+    kltest::PageView mapView("qrc:/Pages/Patch/PatchMapPage.qml", &map);
+    map.setFixtures(made);
+    EXPECT_EQ(map.cells().size(), 512);
+    EXPECT_EQ(map.cells()[511].toMap()["kind"], "used");
+    if (auto* grid = qobject_cast<QQuickItem*>(mapView.find("patchMapGrid"))) {
+        kltest::waitFor([] { return false; }, 100);
+        // Scrolled to the universe's end, where Spot 1 runs out.
+        grid->setProperty("contentY", grid->property("contentHeight").toReal() - grid->height());
+    }
+    mapView.grab("kelvora_patch_map_past_512.png", 300);
+
+    // The live output, as the sliders and the colour wheel write: every channel of every copy.
+    auto dmx = container->read(dmxOutputServiceProvider);
+    for (const auto& f : made)
+        for (const auto& ch : f->activeProfile->channels)
+            dmx->setDMXByChannelNameOnFixture(ch.name, 200, *f, false);
+    const auto out = dmx->getBuffer(0);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), 512);
+    for (int c = 1; c <= 512; ++c)
+        EXPECT_EQ(std::uint8_t(out->at(c - 1)), c >= 500 ? 200 : 0) << c;
+
+    // A show with a scene on each copy bakes every write inside 1..512.
+    std::vector<RowPtr> rows;
+    for (const auto& f : made) {
+        ChannelUpdates all;
+        for (const auto& ch : f->activeProfile->channels)
+            all.push_back({ch.name, 90});
+        auto effect = Effect::make(f->id, "Full", "sliders", all, 1000);
+        std::vector<FramePtr> scenes{
+            std::make_shared<TimelineFrameData>(f->id, "Full", effect, false, 0, 1000)};
+        rows.push_back(
+            std::make_shared<TimelineRowData>(f->id, nullptr, f, std::move(scenes), f->name, 0));
+    }
+    const ShowData show(1, "Past the end", nullptr, rows, false, 0, 1000, 1000);
+    const auto baked = bakeShow(show, {});
+    std::set<int> written;
+    for (const auto& [u, bytes] : baked.initial)
+        for (int c = 1; c <= int(bytes.size()); ++c)
+            if (bytes[c - 1]) written.insert(c);
+    for (const auto& f : baked.frames)
+        for (const auto& d : f.diffs)
+            written.insert(d.channel);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(*written.begin(), 500);
+    EXPECT_EQ(*written.rbegin(), 512);
 }
 
 TEST_F(PatchConfigPagesTest, ConfigureEditKeepsTheLinkToAnOfflineNodeAndWritesTheOwnProfileRow) {
@@ -446,97 +581,109 @@ TEST_F(PatchConfigPagesTest, ConfigureWithoutAnyProfileRefusesToSave) {
     EXPECT_EQ(pendingOfType("fixture"), 0);
 }
 
+// What a save stores: only the universe, the device and the profile change; every fixture keeps
+// its start address, also when a longer profile makes neighbours overlap or a fixture runs past
+// 512 (the patch map shows both), and a fixture already past 512 is saved like any other.
 TEST_F(PatchConfigPagesTest, MultiConfigureCases) {
     struct Case {
         const char* what;
+        std::vector<int> startsBefore;
         std::function<void(MultiConfigureState&)> act;
-        bool closes;
-        std::vector<int> starts;     // stored start addresses afterwards
         std::vector<int> footprints; // stored own-profile channel counts afterwards
         int universe;                // of every fixture afterwards
         int fixtureWrites;           // outbox "fixture" rows queued
-        QString error;               // shown under the start field
     };
     const std::vector<Case> cases{
         {"nothing changed: nothing is written, the page still closes",
+         {1, 10, 20},
          [](auto&) {},
-         true,
-         {1, 10, 20},
          {4, 4, 4},
          1,
-         0,
-         {}},
-        {"consecutive addresses from 100",
-         [](auto& s) { s.setStart(100); },
-         true,
-         {100, 104, 108},
-         {4, 4, 4},
-         1,
-         3,
-         {}},
-        {"a start that does not fit moves nothing",
-         [](auto& s) { s.setStart(505); },
-         true,
-         {1, 10, 20},
-         {4, 4, 4},
-         1,
-         0,
-         "Spot C: " + doesNotFitMessage(513, 4, 1)},
+         0},
         {"a longer profile and a new universe for all",
+         {1, 10, 20},
          [](auto& s) {
              s.chooseProfile("8ch");
              s.setUniverse(7);
          },
-         true,
-         {1, 10, 20},
          {8, 8, 8},
          7,
-         3,
-         {}},
-        {"a longer profile that no longer fits is refused",
-         [](auto& s) {
-             s.setStart(500);
-             s.chooseProfile("8ch");
-         },
-         false,
-         {1, 10, 20},
-         {4, 4, 4},
+         3},
+        {"a longer profile that runs past 512 is stored",
+         {1, 10, 508},
+         [](auto& s) { s.chooseProfile("8ch"); },
+         {8, 8, 8},
          1,
-         0,
-         "Spot C: " + doesNotFitMessage(508, 8, 1)},
+         0},
+        {"fixtures already past 512 take a new universe",
+         {505, 516, 600},
+         [](auto& s) { s.setUniverse(3); },
+         {4, 4, 4},
+         3,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto spot = libraryFixture("Spot", {4, 8});
-        const std::vector<std::int64_t> ids{patched("Spot A", spot, 1, 4),
-                                            patched("Spot B", spot, 10, 4),
-                                            patched("Spot C", spot, 20, 4)};
+        const std::vector<std::int64_t> ids{patched("Spot A", spot, c.startsBefore[0], 4),
+                                            patched("Spot B", spot, c.startsBefore[1], 4),
+                                            patched("Spot C", spot, c.startsBefore[2], 4)};
         const int before = pendingOfType("fixture");
         closes.clear();
+        toasts.clear();
         MultiConfigureState state(*container, {int(ids[0]), int(ids[1]), int(ids[2])}, services());
         state.start();
         ASSERT_TRUE(until([&] { return state.loaded(); }));
         EXPECT_TRUE(state.showProfiles());
         ASSERT_EQ(state.profileRows().size(), 2);
         c.act(state);
-        EXPECT_EQ(state.startError(), c.error);
         state.save();
-        if (c.closes) {
-            ASSERT_TRUE(until([&] { return !closes.empty(); }));
-            EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
-        } else {
-            kltest::waitFor([] { return false; }, 50);
-            EXPECT_TRUE(closes.empty());
-        }
+        ASSERT_TRUE(until([&] { return !closes.empty(); }));
+        EXPECT_EQ(closes[0].kind, PatchPageResult::Kind::fixtures);
+        EXPECT_TRUE(toasts.empty());
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const auto r = row(ids[i]);
-            EXPECT_EQ(r.startingDmxAddress, c.starts[i]) << i;
+            EXPECT_EQ(r.startingDmxAddress, c.startsBefore[i]) << i;
             EXPECT_EQ(r.universe, c.universe) << i;
             const auto p = await(db.c().fixtureProfileRepo->getById(*r.activeProfileId));
             EXPECT_EQ(int(p->toChannels().size()), c.footprints[i]) << i;
         }
         EXPECT_EQ(pendingOfType("fixture") - before, c.fixtureWrites);
     }
+}
+
+// The page holds the device, the universe, "Profiles" and "Patch!", and nothing else: no start
+// field, no line under "Profiles" when the fixtures' profiles differ, no list of the fixtures.
+TEST_F(PatchConfigPagesTest, MultiConfigureShowsTheDeviceTheUniverseAndTheProfilesAlone) {
+    const auto spot = libraryFixture("Spot", {4});
+    const auto wash = libraryFixture("Wash", {6});
+    const auto a = patched("A", spot, 1, 4);
+    const auto b = patched("B", wash, 10, 6);
+    MultiConfigureState state(*container, {int(a), int(b)}, services());
+    PageView view("MultiConfigureFixturePage.qml", &state);
+    ASSERT_TRUE(until([&] { return state.loaded(); }));
+    EXPECT_FALSE(state.showProfiles());
+    EXPECT_TRUE(state.profileRows().isEmpty());
+    kltest::waitFor([] { return false; }, 100);
+    QStringList shown;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!i->isVisible()) return;
+        if (!kltest::drawnTextRect(i).isEmpty()) shown << i->property("text").toString();
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(view.page);
+    for (const char* text :
+         {"General Info", "Link to a Network Device", "DMX Universe", "Profiles", "Patch!"})
+        EXPECT_TRUE(shown.contains(text)) << text;
+    for (const QString& t : shown) {
+        EXPECT_FALSE(t.contains("Consecutive") || t.contains("different profiles") ||
+                     t.startsWith("Fixtures (") || t.startsWith("Address "))
+            << t.toStdString();
+    }
+    EXPECT_FALSE(kltest::findItem(view.page, "startField"));
+    EXPECT_FALSE(kltest::findItem(view.page, "fixtureList"));
+    view.grab("kelvora_multi_configure_different_profiles.png");
 }
 
 TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) {
@@ -572,8 +719,20 @@ TEST_F(PatchConfigPagesTest, MultiConfigureDevicesAndAFixtureOnALibraryProfile) 
     state.chooseDevice(3);
     EXPECT_FALSE(state.universeEditable());
     EXPECT_EQ(state.universeText(), "1");
-    state.chooseProfile("8ch");
-    state.save();
+    // The profile and "Patch!", tapped.
+    const auto click = [&](const char* name) {
+        QQuickItem* item = kltest::findItem(view.page, name);
+        ASSERT_TRUE(item) << name;
+        QTest::mouseClick(
+            &view.window, Qt::LeftButton, {},
+            item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QCoreApplication::processEvents();
+    };
+    kltest::waitFor([] { return false; }, 100);
+    click("profile-8ch");
+    EXPECT_EQ(state.selectedProfileName(), "8ch");
+    view.grab("kelvora_multi_configure_profile.png");
+    click("patchButton");
     ASSERT_TRUE(until([&] { return !closes.empty(); }));
     for (const auto id : {a, b, c.localId}) {
         const auto r = row(id);

@@ -178,9 +178,11 @@ TEST_F(TimelinePages, ConfigureShowMakesAShowWithRowsAndOpensItsTimeline) {
         const char* text;
         const char* suffix;
     };
-    // Below 25 ms is raised to 25 ms.
+    // Kept as given in whole milliseconds; 0 alone is held at 1 ms, as a scene of no length
+    // would be neither drawn nor played.
     for (auto p : {Pad{0.5, 500, "0.5", "second"}, Pad{2, 2000, "2.0", "seconds"},
-                   Pad{0.001, 25, "0.025", "second"}, Pad{0, 25, "0.025", "second"}}) {
+                   Pad{0.001, 1, "0.001", "second"}, Pad{0.0015, 1, "0.001", "second"},
+                   Pad{0.024, 24, "0.024", "second"}, Pad{0, 1, "0.001", "second"}}) {
         state->applySceneLength(p.seconds);
         EXPECT_EQ(state->draft()->defaultFrameTime, p.ms) << p.seconds;
         EXPECT_EQ(state->lengthText(), p.text);

@@ -7,11 +7,13 @@
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/flat/effect_preset_snapshot.h"
 #include "Models/Data/flat/effect_snapshot.h"
+#include "Models/Data/show_playback_buffer.h"
 #include "Pages/Show/Timeline/node_recording_file.h"
 #include "Pages/Show/Timeline/timeline_bottom_sheet.h"
 #include "Pages/Show/Timeline/timeline_building_blocks.h"
 #include "Pages/Show/Timeline/timeline_building_blocks_category_list.h"
 #include "Pages/Show/Timeline/timeline_device_sync_list.h"
+#include "Pages/Show/Timeline/timeline_layout.h"
 #include "Pages/Show/Timeline/timeline_multiple_selection.h"
 #include "Pages/Show/single_show_page.h"
 #include "Pages/Show/timeline_sessions.h"
@@ -586,12 +588,14 @@ TEST_F(TimelineSheets, MultipleSelectionCopiesRetimesGroupsAndDeletes) {
     EXPECT_EQ(db.storedFrames(row2), (std::vector<std::string>{"B0:0", "S1:1", "S2:2"}));
     EXPECT_EQ(db.storedFrames(row).size(), 4u);
 
-    // One hold time for two scenes; below 25 ms it is 25 ms.
+    // One hold time for two scenes, in whole milliseconds as given; 0 alone is held at 1 ms
+    // (see ASceneOfNoLengthIsNeitherDrawnNorPlayed).
     struct Case {
         double seconds;
         int ms;
     };
-    for (auto c : {Case{2.5, 2500}, Case{0.0015, 25}, Case{0, 25}}) {
+    for (auto c : {Case{2.5, 2500}, Case{0.0015, 1}, Case{0.001, 1}, Case{0.024, 24},
+                   Case{0.0009, 1}, Case{0, 1}}) {
         pick({frames[0], frames[3]});
         ASSERT_TRUE(sel->openOptions());
         sel->chooseDuration();
@@ -635,6 +639,47 @@ TEST_F(TimelineSheets, MultipleSelectionCopiesRetimesGroupsAndDeletes) {
     EXPECT_FALSE(flag->value());
 }
 
+// Why 0 is held at 1 ms: a scene of 0 ms is drawn 0 pixels wide at every zoom (it can never be
+// seen, nor tapped to be mended), and the bake gives it no frame, so its look never plays.
+// One millisecond is drawn at a zoom close enough and plays.
+TEST_F(TimelineSheets, ASceneOfNoLengthIsNeitherDrawnNorPlayed) {
+    twoRows(); // "Front": S0..S3 at dimmer 40, 80, 120, 160
+    auto page = openPage();
+    const auto editor = page->editor();
+    const auto dimmerShown = [&](int level) {
+        const auto b = bakeShow(*page->show(), {});
+        for (const auto& [u, bytes] : b.initial)
+            if (std::uint8_t(bytes[0]) == level) return true;
+        for (const auto& f : b.frames)
+            for (const auto& d : f.diffs)
+                if (d.channel == 1 && d.value == level) return true;
+        return false;
+    };
+    ASSERT_TRUE(dimmerShown(80));
+    editor->updateFrameDurations({frames[1]}, 0);
+    ASSERT_TRUE(kltest::waitFor([&] { return !editor->busy(); }));
+    EXPECT_FALSE(dimmerShown(80)); // S1 never plays
+    for (double zoom : {1.0, 0.01, 1e-6})
+        EXPECT_EQ(timeline::cardWidth(1280, 0, 4000, zoom), 0.0) << zoom;
+
+    // The sheet's Save with 0 s: 1 ms, drawn when zoomed in, and played.
+    container->read(timelineMultiSelectProvider)->set(true);
+    for (const auto& r : page->show()->timelineRows)
+        for (const auto& f : r->frames)
+            if (f->id == frames[1]) container->read(timelineSelectionsProvider)->addFrame(f);
+    auto* sel = page->selectionOptions();
+    ASSERT_TRUE(sel->openOptions());
+    sel->chooseDuration();
+    sel->applyDurationSeconds(0);
+    sel->saveDuration();
+    ASSERT_TRUE(kltest::waitFor([&] { return !editor->busy(); }));
+    EXPECT_EQ(db.scalar(QString("SELECT duration FROM drift_timeline_frames WHERE local_id = %1")
+                            .arg(frames[1])),
+              "1");
+    EXPECT_TRUE(dimmerShown(80));
+    EXPECT_GE(timeline::cardWidth(1280, 1, 4000, 0.01), 1.0);
+}
+
 TEST_F(TimelineSheets, TheSelectionBarAndItsSheetAreDrivenByTheMouse) {
     twoRows();
     auto page = openPage();
@@ -667,6 +712,52 @@ TEST_F(TimelineSheets, TheSelectionBarAndItsSheetAreDrivenByTheMouse) {
     // The scenes left are numbered as the screen shows them.
     EXPECT_EQ(db.storedFrames(row), (std::vector<std::string>{"S2:0", "S3:1"}));
     EXPECT_FALSE(page->multiSelect());
+
+    // A hold time typed on the pad: 0 s keeps the two scenes at 1 ms.
+    container->read(timelineMultiSelectProvider)->set(true);
+    kltest::waitFor([] { return false; }, 100);
+    for (int id : {frames[2], frames[3]}) {
+        auto* card = find(view.page, QStringLiteral("scene-%1").arg(id));
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(card));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(page->selectionOptions()->count(), 2);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(edit));
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(50ms);
+        sheet = find(view.window.contentItem(), "multipleSelectionSheet");
+        return sheet != nullptr && sheet->isVisible();
+    }));
+    kltest::waitFor([] { return false; }, 100);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(find(sheet, "editDurationOption")));
+    QCoreApplication::processEvents();
+    kltest::waitFor([] { return false; }, 100);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(find(sheet, "holdTimeField")));
+    QQuickItem* pad = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(50ms);
+        pad = find(view.window.contentItem(), "numberPad");
+        return pad != nullptr && pad->isVisible() && pad->height() > 0;
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    EXPECT_EQ(find(pad, "pad-title")->property("text").toString(), "Set Frame Time");
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(find(pad, "key-0")));
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(find(pad, "pad-apply")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->selectionOptions()->durationText(), "0.0");
+    ASSERT_TRUE(kltest::waitFor([&] {
+        vc->advance(50ms);
+        return !find(view.window.contentItem(), "numberPad");
+    }));
+    kltest::waitFor([] { return false; }, 300);
+    QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(find(sheet, "saveDurationButton")));
+    ASSERT_TRUE(kltest::waitFor([&] { return !page->editor()->busy(); }));
+    for (int id : {frames[2], frames[3]})
+        EXPECT_EQ(
+            db.scalar(
+                QString("SELECT duration FROM drift_timeline_frames WHERE local_id = %1").arg(id)),
+            "1");
 }
 
 // ---- the show and row sheets ----

@@ -174,36 +174,57 @@ TEST(FixtureActionsTest, CopiesAreNumberedAddressedAndOneWrite) {
     EXPECT_EQ(brand, "1");
 }
 
-TEST(FixtureActionsTest, CopiesThatDoNotFitAreCappedOrRefused) {
+// No upper bound on addresses: copies that run past 512 are stored where they fall, and a
+// single fixture (new, or synced from elsewhere already past the end) is stored as given.
+TEST(FixtureActionsTest, AddressesPastTheUniverseAreStoredAsComputed) {
     PatchDb db;
     const auto patch = await(db.patches.upsertPatch(PatchSnapshot{.name = "Venue"})).localId;
-    FixtureSnapshot spot{
-        .name = "Spot", .startingDmxAddress = 500, .patchId = patch, .universe = 1};
-    const auto capped = await(db.fixtures.patchFixtureCopies(spot, 3, {}, 8, std::nullopt));
-    ASSERT_TRUE(capped.ok());
-    ASSERT_EQ(capped.copies.size(), 1u);
-    EXPECT_EQ(capped.copies[0].startingDmxAddress, 500);
-    EXPECT_EQ(capped.notice, "Only 1 of 3 copies fit from address 500 (the universe ends at 512).");
+    const struct {
+        int start, footprint, count;
+        std::vector<int> starts;
+    } cases[] = {
+        {500, 8, 3, {500, 508, 516}},
+        {510, 8, 2, {510, 518}},
+        {512, 16, 1, {512}},
+        {505, 0, 3, {505, 505, 505}}, // footprint 0 stacks the copies on the start
+        {1, 24, 22, {1,   25,  49,  73,  97,  121, 145, 169, 193, 217, 241,
+                     265, 289, 313, 337, 361, 385, 409, 433, 457, 481, 505}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " x" << c.count << " of " << c.footprint);
+        const FixtureSnapshot spot{
+            .name = "Spot", .startingDmxAddress = c.start, .patchId = patch, .universe = 1};
+        const auto r = await(db.fixtures.patchFixtureCopies(spot, c.count, {}, c.footprint, {}));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(db.fixtures.status(), ActionHolder::Status::done);
+        std::vector<int> stored;
+        for (const auto& copy : r.copies)
+            stored.push_back(
+                *await(db.cache->fixtureRepo->getById(copy.localId))->startingDmxAddress);
+        EXPECT_EQ(stored, c.starts);
+    }
 
-    const int before = db.storedCount("drift_fixtures");
-    spot.startingDmxAddress = 510;
-    const auto refused = await(db.fixtures.patchFixtureCopies(spot, 2, {}, 8, std::nullopt));
-    EXPECT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.copies.empty());
-    EXPECT_EQ(db.fixtures.status(), ActionHolder::Status::failed);
-    EXPECT_EQ(db.storedCount("drift_fixtures"), before);
-
-    // A single save is held to the same bound by its profile's channel count.
+    // One save: a start of 512 with a two-channel profile, and an edit of a fixture that a
+    // sync brought in at 516.
     const auto prof = db.profile(std::nullopt);
     const FixtureSnapshot late{.name = "Late",
                                .activeProfileId = prof,
                                .startingDmxAddress = 512,
                                .patchId = patch,
                                .universe = 1};
-    EXPECT_EQ(await(db.fixtures.upsertFixture(late, {})).localId, 0);
-    auto ok = late;
-    ok.startingDmxAddress = 511;
-    EXPECT_GT(await(db.fixtures.upsertFixture(ok, {})).localId, 0);
+    const auto saved = await(db.fixtures.upsertFixture(late, {}));
+    ASSERT_GT(saved.localId, 0) << db.fixtures.error().toStdString();
+    EXPECT_EQ(await(db.cache->fixtureRepo->getById(saved.localId))->startingDmxAddress, 512);
+    auto synced = *await(db.cache->fixtureRepo->getById(db.patchedFixture(patch, prof)));
+    synced.startingDmxAddress = 516;
+    await(db.cache->fixtureRepo->upsert(synced, WriteSource::server));
+    synced.universe = 4;
+    await(db.fixtures.saveEditedFixture(synced, {}, std::nullopt));
+    EXPECT_EQ(db.fixtures.status(), ActionHolder::Status::done)
+        << db.fixtures.error().toStdString();
+    const auto row = *await(db.cache->fixtureRepo->getById(synced.localId));
+    EXPECT_EQ(row.startingDmxAddress, 516);
+    EXPECT_EQ(row.universe, 4);
 }
 
 TEST(FixtureActionsTest, EditModeWritesOnlyTheFixturesOwnProfileRow) {

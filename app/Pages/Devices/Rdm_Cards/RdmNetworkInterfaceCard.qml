@@ -1,7 +1,7 @@
 // The device's network interfaces: one panel per interface (tap the header to open it) with
 // its settings, DHCP renew / release and "EDIT CONFIGURATION", which opens the form below the
-// panels: DHCP and zeroconf switches, the static address octets, the netmask (/1 to /32) and
-// "SUBMIT" (confirmed before anything is sent).
+// panels: DHCP and zeroconf switches, the static address octets, the four netmask buttons (0, 8,
+// 16 and 32) and "SUBMIT", which sends what changed at once.
 import QtQuick
 import QtQuick.Controls
 import Kelvora 1.0
@@ -135,19 +135,24 @@ RdmCardFrame {
                         Text { visible: index < 3; anchors.verticalCenter: parent.verticalCenter; text: ":"; color: "white" }
                     }
                 }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: "  Netmask /"; color: "white"; font: KLTextStyles.timeline.font }
-                Rectangle {
-                    width: 48; height: 36; radius: 4
-                    color: KLColors.greyListItem
-                    Text { anchors.centerIn: parent; text: card.cardState.netmask; color: "white"; font: KLTextStyles.timeline.font }
-                    MouseArea { anchors.fill: parent; onClicked: card.cardState.openNetmaskPad(card) }
-                }
             }
-            Text {
-                visible: card.cardState.formError.length > 0
-                text: card.cardState.formError
-                color: KLColors.textRed
-                font: KLTextStyles.timeline.font
+            Text { text: "Netmask"; color: "white"; font: KLTextStyles.timeline.font }
+            Row {
+                // Four narrow buttons: one centred line on any card.
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 10
+                Repeater {
+                    model: card.cardState.netmaskChoices
+                    delegate: RdmCardButton {
+                        required property int modelData
+                        objectName: "netmask-" + modelData
+                        height: 44
+                        implicitWidth: 64
+                        label: modelData
+                        active: card.cardState.netmask === modelData
+                        onClicked: card.cardState.setNetmask(modelData)
+                    }
+                }
             }
             Row {
                 spacing: 10
@@ -156,7 +161,7 @@ RdmCardFrame {
                     height: 44
                     label: "SUBMIT"
                     enabled: !card.cardState.busy
-                    onClicked: card.cardState.submit(card)
+                    onClicked: card.cardState.submit()
                 }
                 RdmCardButton { height: 44; label: "Cancel"; onClicked: card.cardState.cancelEdit() }
             }

@@ -9,24 +9,6 @@ namespace kl {
 
 // ---- network interfaces ----
 
-QString rdmStaticAddressProblem(const std::array<int, 4>& o, int prefix) {
-    if (prefix < 1 || prefix > 32) return QStringLiteral("The netmask must be /1 to /32.");
-    for (int v : o)
-        if (v < 0 || v > 255) return QStringLiteral("Each part of the address must be 0 to 255.");
-    if (o[0] == 0) return QStringLiteral("An address cannot start with 0.");
-    if (o[0] == 127) return QStringLiteral("A loopback address cannot be given to an interface.");
-    if (o[0] >= 224)
-        return QStringLiteral("A multicast or reserved address cannot be given to an interface.");
-    if (prefix <= 30) {
-        const quint32 a =
-            (quint32(o[0]) << 24) | (quint32(o[1]) << 16) | (quint32(o[2]) << 8) | quint32(o[3]);
-        const quint32 host = prefix == 32 ? 0 : (0xFFFFFFFFu >> prefix);
-        if ((a & host) == 0) return QStringLiteral("That is the network's own address.");
-        if ((a & host) == host) return QStringLiteral("That is the network's broadcast address.");
-    }
-    return {};
-}
-
 RdmNetworkInterfaceCardState::RdmNetworkInterfaceCardState(RdmPidPtr object,
                                                            std::shared_ptr<RdmPidLink> link,
                                                            QObject* parent)
@@ -102,20 +84,17 @@ void RdmNetworkInterfaceCardState::edit(int i) {
     _netmask = n.staticNetmask;
     for (int k = 0; k < 4; ++k)
         _octets[std::size_t(k)] = n.staticAddressBytes[std::size_t(k)];
-    _formError.clear();
     emit changed();
 }
 
 void RdmNetworkInterfaceCardState::cancelEdit() {
     _editing = -1;
-    _formError.clear();
     emit changed();
 }
 
 void RdmNetworkInterfaceCardState::setOctet(int k, double value) {
     if (k < 0 || k > 3) return;
     _octets[std::size_t(k)] = int(std::clamp(std::trunc(value), 0.0, 255.0));
-    _formError.clear();
     emit changed();
 }
 
@@ -136,24 +115,9 @@ void RdmNetworkInterfaceCardState::openOctetPad(int k, QObject* context) {
 }
 
 void RdmNetworkInterfaceCardState::setNetmask(int prefix) {
-    _netmask = std::clamp(prefix, 1, 32);
-    _formError.clear();
+    if (!netmaskChoices().contains(prefix)) return;
+    _netmask = prefix;
     emit changed();
-}
-
-void RdmNetworkInterfaceCardState::openNetmaskPad(QObject* context) {
-    QPointer<RdmNetworkInterfaceCardState> self(this);
-    NumberPadBottomDrawer pad(
-        [self](double v) {
-            if (self) self->setNetmask(int(v));
-        },
-        QStringLiteral("Set Netmask"), _netmask >= 1 ? _netmask : 24);
-    pad.isDouble = false;
-    pad.min = 1;
-    pad.max = 32;
-    pad.maxDigits = 2;
-    pad.clampOnApply = true;
-    showNumberPad(context, std::move(pad));
 }
 
 std::vector<RdmPidPtr> RdmNetworkInterfaceCardState::pendingChanges() const {
@@ -182,34 +146,13 @@ std::vector<RdmPidPtr> RdmNetworkInterfaceCardState::pendingChanges() const {
     return steps;
 }
 
-void RdmNetworkInterfaceCardState::submit(QObject* context) {
+void RdmNetworkInterfaceCardState::submit() {
     if (_editing < 0 || busy()) return;
-    const auto& n = _interfaces[std::size_t(_editing)];
-    bool addressChanged = _netmask != n.staticNetmask;
-    for (int k = 0; k < 4; ++k)
-        addressChanged |= _octets[std::size_t(k)] != n.staticAddressBytes[std::size_t(k)];
-    if (addressChanged) {
-        _formError = rdmStaticAddressProblem(_octets, _netmask);
-        emit changed();
-        if (!_formError.isEmpty()) return;
-    }
-    if (pendingChanges().empty()) {
+    auto steps = pendingChanges();
+    if (steps.empty()) {
         cancelEdit();
         return;
     }
-    QPointer<RdmNetworkInterfaceCardState> self(this);
-    confirm(context,
-            QStringLiteral("Apply the new configuration to interface %1? The device may lose "
-                           "its connection while it changes.")
-                .arg(n.interfaceId),
-            [self] {
-                if (self) self->applyChanges();
-            });
-}
-
-void RdmNetworkInterfaceCardState::applyChanges() {
-    auto steps = pendingChanges();
-    if (steps.empty()) return;
     const int index = _editing;
     const int dhcp = _dhcp, zeroconf = _zeroconf, netmask = _netmask;
     const auto octets = _octets;

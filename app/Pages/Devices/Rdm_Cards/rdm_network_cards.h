@@ -1,7 +1,8 @@
 #pragma once
 // The network interface card (the device's IPv4 interfaces as its read sequence gathered them,
-// DHCP renew and release, and the edit form: DHCP and zeroconf modes, static address and
-// netmask, applied only after a confirmation) and the dimmer card (maximum and minimum levels,
+// DHCP renew and release, and the edit form: DHCP and zeroconf modes, static address and one of
+// the netmasks /0, /8, /16 and /32; SUBMIT sends what changed and the apply request at once)
+// and the dimmer card (maximum and minimum levels,
 // the behaviour below the minimum). Rules shared with every card: rdm_card_state.h. UI thread.
 
 #include "Models/Data/rdm/pid_classes/esta/network_pids.h"
@@ -12,11 +13,6 @@
 
 namespace kl {
 
-// Why a static address cannot be given to an interface ("" when it can): a netmask outside
-// /1../32, an address of network 0, loopback, multicast or reserved, or (for /1../30) the
-// network's own or broadcast address.
-QString rdmStaticAddressProblem(const std::array<int, 4>& octets, int prefix);
-
 class RdmNetworkInterfaceCardState : public RdmCardState {
     Q_OBJECT
     // One map per interface: "id", "label", "rows" (the panel's lines), "dhcpEnabled", "open".
@@ -26,7 +22,7 @@ class RdmNetworkInterfaceCardState : public RdmCardState {
     Q_PROPERTY(bool zeroconfOn READ zeroconfOn NOTIFY changed)
     Q_PROPERTY(QVariantList octets READ octets NOTIFY changed)
     Q_PROPERTY(int netmask READ netmask NOTIFY changed)
-    Q_PROPERTY(QString formError READ formError NOTIFY changed)
+    Q_PROPERTY(QVariantList netmaskChoices READ netmaskChoices CONSTANT)
 public:
     RdmNetworkInterfaceCardState(RdmPidPtr object, std::shared_ptr<RdmPidLink> link,
                                  QObject* parent = nullptr);
@@ -41,7 +37,9 @@ public:
     bool zeroconfOn() const { return _zeroconf == 1; }
     QVariantList octets() const;
     int netmask() const { return _netmask; }
-    QString formError() const { return _formError; }
+    // The form's four netmask buttons. A device's other prefix (say /24) shows none of them
+    // chosen and is kept unless one is tapped.
+    QVariantList netmaskChoices() const { return {0, 8, 16, 32}; }
 
     Q_INVOKABLE void toggleOpen(int i);
     Q_INVOKABLE void renewDhcp(int i);
@@ -53,14 +51,12 @@ public:
     Q_INVOKABLE void setOctet(int k, double value);
     Q_INVOKABLE void openOctetPad(int k, QObject* context);
     Q_INVOKABLE void setNetmask(int prefix);
-    Q_INVOKABLE void openNetmaskPad(QObject* context);
-    // Checks the form, asks for a confirmation and then sends the changed settings and the
-    // apply request, each after the previous one was acknowledged.
-    Q_INVOKABLE void submit(QObject* context = nullptr);
+    // Sends the changed settings and then the apply request, each after the previous one was
+    // acknowledged; with nothing changed it closes the form and sends nothing. The form takes
+    // the values as they stand: the device answers for what it accepts.
+    Q_INVOKABLE void submit();
     // The requests a submit would send (empty: nothing changed).
     std::vector<RdmPidPtr> pendingChanges() const;
-    // The confirmed part of submit.
-    void applyChanges();
 
 private:
     std::vector<RDM_NETWORK_INTERFACE> _interfaces;
@@ -68,7 +64,6 @@ private:
     int _editing = -1;
     int _dhcp = 0, _zeroconf = 0, _netmask = 0;
     std::array<int, 4> _octets{};
-    QString _formError;
 };
 
 class RdmDimmerInfoCardState : public RdmCardState {

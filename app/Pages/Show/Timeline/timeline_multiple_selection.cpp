@@ -179,7 +179,7 @@ int TimelineMultipleSelectionState::holdMsForText(const QString& text) {
     double seconds = text.toDouble(&ok);
     if (!ok || !std::isfinite(seconds)) seconds = 1.0;
     const double ms = std::trunc(seconds * 1000);
-    if (ms < kMinimumHoldMs) return kMinimumHoldMs;
+    if (ms < kShortestHoldMs) return kShortestHoldMs;
     return ms > 1e9 ? 1000000000 : int(ms);
 }
 

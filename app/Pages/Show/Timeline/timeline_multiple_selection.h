@@ -6,7 +6,8 @@
 // afterwards the selection is emptied and multiple selection ends.
 //
 // The QML bar and sheet bind to this state and call its operations; `closeRequested` asks the
-// sheet to close. A hold time is never below 25 ms (the player's tick). UI thread only.
+// sheet to close. A hold time is kept as given in whole milliseconds (0.0015 s is 1 ms), but
+// for 0, which is kept at 1 ms (see kShortestHoldMs). UI thread only.
 
 #include "Providers/core/state_container.h"
 
@@ -36,7 +37,10 @@ class TimelineMultipleSelectionState : public QObject {
     Q_PROPERTY(int copyTargetRowId READ copyTargetRowId NOTIFY changed)
     Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
 public:
-    static constexpr int kMinimumHoldMs = 25;
+    // A hold time of no length is kept at 1 ms: a scene of 0 ms is drawn 0 pixels wide at every
+    // zoom, so it can never be seen or tapped again, and the bake gives it no frame, so it never
+    // plays. Every other time is kept as given.
+    static constexpr int kShortestHoldMs = 1;
 
     TimelineMultipleSelectionState(ProviderContainer& container, int showId,
                                    QObject* parent = nullptr);

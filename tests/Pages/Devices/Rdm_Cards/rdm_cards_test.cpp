@@ -473,26 +473,6 @@ TEST(RdmDnsNameServerCard, ShowsAnEditOnlyOnceAcknowledged) {
     }
 }
 
-// The static address of an interface: a netmask of /1 to /32 and an address an interface can
-// hold.
-TEST(RdmNetworkInterfaceCard, ValidatesTheStaticAddressAndNetmask) {
-    struct Case {
-        std::array<int, 4> a;
-        int prefix;
-        bool ok;
-    } cases[] = {
-        {{10, 0, 0, 5}, 8, true},       {{10, 0, 0, 5}, 32, true},
-        {{10, 0, 0, 5}, 1, true},       {{10, 0, 0, 5}, 0, false},
-        {{10, 0, 0, 5}, 33, false},     {{0, 1, 2, 3}, 24, false},
-        {{127, 0, 0, 1}, 8, false},     {{224, 0, 0, 1}, 4, false},
-        {{192, 168, 1, 0}, 24, false},  {{192, 168, 1, 255}, 24, false},
-        {{192, 168, 1, 255}, 16, true}, {{10, 0, 0, 1}, 31, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(rdmStaticAddressProblem(c.a, c.prefix).isEmpty(), c.ok)
-            << c.a[0] << "." << c.a[1] << "." << c.a[2] << "." << c.a[3] << "/" << c.prefix;
-}
-
 namespace {
 std::shared_ptr<RDM_LIST_INTERFACES> oneInterface() {
     auto list = std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac);
@@ -508,51 +488,88 @@ std::shared_ptr<RDM_LIST_INTERFACES> oneInterface() {
 }
 } // namespace
 
-// The form sends the changed settings and APPLY only after a confirmation, each after the
-// previous one was acknowledged; a refusal stops before APPLY and keeps what the card shows.
-TEST(RdmNetworkInterfaceCard, AppliesOnlyConfirmedAndAcknowledgedChanges) {
+// The form sends what changed and then APPLY at once, without a question and without checking
+// the values (the device answers for what it takes); each request waits for the previous one's
+// acknowledgement, and a refusal stops before APPLY and keeps what the card shows.
+TEST(RdmNetworkInterfaceCard, SendsWhatChangedAtOnceAndStopsAtARefusal) {
     kltest::PageView view(QString(), {});
     KLDialogHost::install(&view.window, &view.engine);
     auto* host = KLDialogHost::forContext(view.window.contentItem());
-    for (Answer a : {Answer::ack, Answer::nack}) {
-        SCOPED_TRACE(name(a));
+    struct Case {
+        const char* what;
+        std::function<void(RdmNetworkInterfaceCardState&)> edit;
+        std::vector<std::pair<int, QByteArray>> sets; // all acknowledged
+    };
+    const auto staticAddress = [](std::initializer_list<int> address, int prefix) {
+        return std::pair<int, QByteArray>{rdm_pid::IPV4_STATIC_ADDRESS,
+                                          bytes({0, 0, 0, 3}) + bytes(address) + bytes({prefix})};
+    };
+    const std::pair<int, QByteArray> apply{rdm_pid::INTERFACE_APPLY_CONFIGURATION,
+                                           bytes({0, 0, 0, 3})};
+    const std::vector<Case> cases{
+        {"nothing changed", [](auto&) {}, {}},
+        {"DHCP toggled twice", [](auto& c) { c.toggleDhcp(), c.toggleDhcp(); }, {}},
+        {"the device's /24 kept: none of the four chosen", [](auto& c) { c.setNetmask(24); }, {}},
+        {"only the netmask",
+         [](auto& c) { c.setNetmask(16); },
+         {staticAddress({10, 0, 0, 5}, 16), apply}},
+        {"netmask 0", [](auto& c) { c.setNetmask(0); }, {staticAddress({10, 0, 0, 5}, 0), apply}},
+        {"DHCP on alone",
+         [](auto& c) { c.toggleDhcp(); },
+         {{rdm_pid::IPV4_DHCP_MODE, bytes({0, 0, 0, 3, 1})}, apply}},
+        {"the /24 broadcast address, as typed",
+         [](auto& c) {
+             c.setOctet(0, 192), c.setOctet(1, 168), c.setOctet(2, 1), c.setOctet(3, 300);
+         },
+         {staticAddress({192, 168, 1, 255}, 24), apply}},
+        {"a loopback address with /32",
+         [](auto& c) { c.setOctet(0, 127), c.setOctet(3, 1), c.setNetmask(32); },
+         {staticAddress({127, 0, 0, 1}, 32), apply}},
+        {"an address of network 0",
+         [](auto& c) { c.setOctet(0, 0); },
+         {staticAddress({0, 0, 0, 5}, 24), apply}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         auto link = std::make_shared<ScriptedLink>();
-        link->answer = a;
         RdmNetworkInterfaceCardState card(oneInterface(), link);
-        ASSERT_EQ(card.interfaces().size(), 1);
-
         card.edit(0);
-        card.setOctet(3, 300); // brought to 255: the broadcast address of a /24
-        card.submit(view.window.contentItem());
-        EXPECT_EQ(card.formError(), "That is the network's broadcast address.");
-        EXPECT_TRUE(link->sent.empty());
-        EXPECT_FALSE(host->top());
-
-        card.setOctet(3, 9);
-        card.setNetmask(16);
-        card.submit(view.window.contentItem());
+        EXPECT_EQ(card.netmaskChoices(), (QVariantList{0, 8, 16, 32}));
+        c.edit(card);
+        card.submit();
+        EXPECT_FALSE(host->top()); // no question
         settle();
-        ASSERT_TRUE(host->top());
-        EXPECT_TRUE(link->sent.empty()); // nothing before the confirmation
-        host->top()->pressAction();
-        settle();
-        const auto sets = link->sets();
-        ASSERT_GE(sets.size(), 1u);
-        EXPECT_EQ(sets[0].pid, rdm_pid::IPV4_STATIC_ADDRESS);
-        EXPECT_EQ(sets[0].pd, bytes({0, 0, 0, 3, 10, 0, 0, 9, 16}));
-        if (a == Answer::ack) {
-            ASSERT_EQ(sets.size(), 2u);
-            EXPECT_EQ(sets[1].pid, rdm_pid::INTERFACE_APPLY_CONFIGURATION);
-            EXPECT_EQ(card.records()[0].staticNetmask, 16);
-            EXPECT_EQ(card.records()[0].staticAddress, "10:0:0:9");
-            EXPECT_EQ(card.editingIndex(), -1);
-        } else {
-            EXPECT_EQ(sets.size(), 1u); // no APPLY after a refusal
-            EXPECT_EQ(card.records()[0].staticNetmask, 24);
-            EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
-            EXPECT_EQ(card.editingIndex(), 0);
-        }
+        std::vector<std::pair<int, QByteArray>> sent;
+        for (const auto& set : link->sets())
+            sent.emplace_back(set.pid, set.pd);
+        EXPECT_EQ(sent, c.sets);
+        EXPECT_EQ(card.editingIndex(), -1); // the form closed
     }
+
+    // A refusal stops before APPLY; the card keeps what the device holds.
+    auto link = std::make_shared<ScriptedLink>();
+    link->answer = Answer::nack;
+    RdmNetworkInterfaceCardState card(oneInterface(), link);
+    card.edit(0);
+    card.setOctet(3, 9);
+    card.setNetmask(16);
+    card.submit();
+    settle();
+    ASSERT_EQ(link->sets().size(), 1u);
+    EXPECT_EQ(link->sets()[0].pid, rdm_pid::IPV4_STATIC_ADDRESS);
+    EXPECT_EQ(card.records()[0].staticNetmask, 24);
+    EXPECT_EQ(card.message(), "NACK: WRITE_PROTECT");
+    EXPECT_EQ(card.editingIndex(), 0);
+    // Acknowledged, the card shows the new values.
+    link->answer = Answer::ack;
+    link->sent.clear();
+    card.submit();
+    settle();
+    ASSERT_EQ(link->sets().size(), 2u);
+    EXPECT_EQ(link->sets()[1].pid, rdm_pid::INTERFACE_APPLY_CONFIGURATION);
+    EXPECT_EQ(card.records()[0].staticNetmask, 16);
+    EXPECT_EQ(card.records()[0].staticAddress, "10:0:0:9");
+
     // An empty interface list shows no panel, never a placeholder.
     RdmNetworkInterfaceCardState empty(std::make_shared<RDM_LIST_INTERFACES>(kUid, kMac),
                                        std::make_shared<ScriptedLink>());
@@ -1372,6 +1389,74 @@ TEST(RdmCardsPage, CompositeCardsLookFinished) {
     ASSERT_TRUE(view.page);
     kltest::waitFor([&] { return kltest::findItem(view.page, "interfaceForm") != nullptr; }, 2000);
     kltest::grabPage(view.window, "rdm_cards_composite.png");
+}
+
+// The interface form with the mouse: the panel's header opens it, EDIT CONFIGURATION shows the
+// form with its four netmask buttons (the device's /24 is none of them), a tap chooses one and
+// SUBMIT sends at once, with no dialog in between.
+TEST(RdmCardsPage, TheInterfaceFormIsTappedThroughWithoutAQuestion) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto list = oneInterface();
+    list->interfaces[0].hardwareAddress = kMac;
+    list->interfaces[0].dhcpStatus = "DHCP_STATUS_INACTIVE";
+    list->interfaces[0].currentAddress = "10:0:0:5";
+    list->interfaces[0].netmask = 24;
+    auto cards = rdmCardsFor(device, {list}, &owner);
+    ASSERT_EQ(cards.size(), 1u);
+    auto* network = qobject_cast<RdmNetworkInterfaceCardState*>(cards[0].state);
+    ASSERT_TRUE(network);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    QQuickItem* header = nullptr;
+    kltest::waitFor([&] { return (header = kltest::findItem(view.page, "interfaceHeader-0")); },
+                    2000);
+    kltest::waitFor([] { return false; }, 100); // laid out
+    click(view.window, header);
+    QQuickItem* edit = nullptr;
+    ASSERT_TRUE(kltest::waitFor(
+        [&] {
+            edit = kltest::findItem(view.page, "editInterface-0");
+            return edit && edit->isVisible() && edit->height() > 0;
+        },
+        2000));
+    kltest::waitFor([] { return false; }, 100);
+    click(view.window, edit);
+    settle();
+    ASSERT_EQ(network->editingIndex(), 0);
+    kltest::waitFor([] { return false; }, 100);
+    QStringList labels;
+    for (int prefix : {0, 8, 16, 24, 32})
+        if (QQuickItem* b = kltest::findItem(view.page, QStringLiteral("netmask-%1").arg(prefix))) {
+            labels << b->property("label").toString();
+            EXPECT_FALSE(b->property("active").toBool()) << prefix;
+        }
+    EXPECT_EQ(labels, (QStringList{"0", "8", "16", "32"}));
+    QQuickItem* eight = kltest::findItem(view.page, "netmask-8");
+    click(view.window, eight);
+    settle();
+    EXPECT_TRUE(eight->property("active").toBool());
+    EXPECT_EQ(network->netmask(), 8);
+    QTest::mouseMove(&view.window, QPoint(1000, 600)); // no hover tip in the picture
+    kltest::grabPage(view.window, "rdm_network_interface_form.png");
+    click(view.window, kltest::findItem(view.page, "submitInterface"));
+    settle();
+    EXPECT_FALSE(host->top());
+    const auto sets = link->sets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].pid, rdm_pid::IPV4_STATIC_ADDRESS);
+    EXPECT_EQ(sets[0].pd, bytes({0, 0, 0, 3, 10, 0, 0, 5, 8}));
+    EXPECT_EQ(sets[1].pid, rdm_pid::INTERFACE_APPLY_CONFIGURATION);
+    EXPECT_EQ(network->editingIndex(), -1);
 }
 
 TEST(RdmCardsPage, PresetAndDescriptionCardsLookFinished) {
