@@ -986,20 +986,13 @@ void DeviceListPageState::bleCommand(const QString& mac, const QString& command)
             if (_s.toast) _s.toast(ok ? done : QStringLiteral("Device not connected"));
         });
     };
-    // All three change every output of the node at once, on stage: only on purpose.
+    // A reboot drops the link for a while, so it is asked first; blackout and white out go
+    // at once.
     if (command == QLatin1String("reboot"))
         ask(QStringLiteral("Reboot Device?"),
             QStringLiteral("This will reboot the BLE device. It will disconnect briefly and "
                            "reconnect automatically."),
             QStringLiteral("REBOOT"), kOrange, run);
-    else if (command == QLatin1String("blackout"))
-        ask(QStringLiteral("Blackout?"),
-            QStringLiteral("Every output of this node goes to zero at once."),
-            QStringLiteral("BLACKOUT"), kOrange, run);
-    else if (command == QLatin1String("whiteout"))
-        ask(QStringLiteral("White Out?"),
-            QStringLiteral("Every output of this node goes to full at once."),
-            QStringLiteral("WHITE OUT"), kOrange, run);
     else
         run();
 }

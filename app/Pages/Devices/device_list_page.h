@@ -226,7 +226,8 @@ public:
 
     // Pairs a Bluetooth node (connects its link), or leaves a connected one.
     Q_INVOKABLE void blePair(const QString& mac);
-    // Bluetooth commands of a connected node: "blackout" and "whiteout" ask first.
+    // Bluetooth commands of a connected node: "blackout" and "whiteout" go at once, "reboot"
+    // asks first; each toasts its outcome.
     Q_INVOKABLE void bleCommand(const QString& mac, const QString& command);
 
     // The update button's check, then the offer; the dialog's action starts the update.

@@ -535,40 +535,39 @@ TEST_F(DevicePagesTest, AListOpenedAgainShowsTheTransferStartedBeforeAndItsUnsee
     EXPECT_FALSE(later.progress().value("visible").toBool()) << "seen and closed: not again";
 }
 
-TEST_F(DevicePagesTest, TheBluetoothCommandsAskBeforeTheyAreSent) {
+// Blackout and White Out go at once with a toast of their outcome; only Reboot asks first.
+TEST_F(DevicePagesTest, OnlyRebootAsksBeforeABluetoothCommandIsSent) {
     auto* state = new DeviceListPageState(listServices());
     std::unique_ptr<DeviceListPageState> keep(state);
-    struct Case {
-        const char* command;
-        const char* title;
-        const char* action;
-    };
-    for (const Case& c :
-         {Case{"blackout", "Blackout?", "BLACKOUT"}, Case{"whiteout", "White Out?", "WHITE OUT"},
-          Case{"reboot", "Reboot Device?", "REBOOT"}}) {
-        SCOPED_TRACE(c.command);
-        state->bleCommand(kNodeMac.toString(), c.command);
-        EXPECT_EQ(state->dialog().value("title").toString(), c.title);
-        EXPECT_EQ(state->dialog().value("action").toString(), c.action);
-        EXPECT_EQ(state->dialog().value("close").toString(), "Cancel");
-        state->dismissDialog();
-        EXPECT_TRUE(state->dialog().isEmpty());
-        pump(200ms);
-        EXPECT_TRUE(toasts.empty()) << "nothing sent on Cancel";
-        state->bleCommand(kNodeMac.toString(), c.command);
-        state->acceptDialog();
+    for (const char* command : {"blackout", "whiteout"}) {
+        SCOPED_TRACE(command);
+        state->bleCommand(kNodeMac.toString(), command);
+        EXPECT_TRUE(state->dialog().isEmpty()) << "no confirmation";
         ASSERT_TRUE(pumpUntil([&] { return !toasts.empty(); }, 5s));
         // No Bluetooth link in this test: the real outcome of the write is reported.
-        EXPECT_EQ(toasts.back(), "Device not connected");
+        EXPECT_EQ(toasts, std::vector<QString>{"Device not connected"});
         toasts.clear();
     }
     state->bleCommand(kNodeMac.toString(), "reboot");
+    EXPECT_EQ(state->dialog().value("title").toString(), "Reboot Device?");
     EXPECT_EQ(state->dialog().value("body").toString(),
               "This will reboot the BLE device. It will disconnect briefly and reconnect "
               "automatically.");
+    EXPECT_EQ(state->dialog().value("action").toString(), "REBOOT");
+    EXPECT_EQ(state->dialog().value("close").toString(), "Cancel");
+    state->dismissDialog();
+    EXPECT_TRUE(state->dialog().isEmpty());
+    pump(200ms);
+    EXPECT_TRUE(toasts.empty()) << "nothing sent on Cancel";
+    state->bleCommand(kNodeMac.toString(), "reboot");
+    state->acceptDialog();
+    ASSERT_TRUE(pumpUntil([&] { return !toasts.empty(); }, 5s));
+    EXPECT_EQ(toasts.back(), "Device not connected");
 }
 
-TEST_F(DevicePagesTest, AConnectedBluetoothNodesMenuOffersRebootOnlyAfterAConfirmation) {
+// The command menu of a connected node with the mouse: Blackout and White Out write their
+// command byte at once and toast it; Reboot opens its confirmation, and Cancel sends nothing.
+TEST_F(DevicePagesTest, AConnectedBluetoothNodesMenuSendsAtOnceAndAsksOnlyForReboot) {
     auto adapter = std::make_shared<kltest::FakeBleAdapter>();
     adapter->setStatus(BleAdapterRadioStatus::ready);
     container->overrideValue<BleAdapter>(bleAdapterProvider, adapter);
@@ -589,6 +588,33 @@ TEST_F(DevicePagesTest, AConnectedBluetoothNodesMenuOffersRebootOnlyAfterAConfir
     ASSERT_TRUE(
         pumpUntil([&] { return rowOf(state->rows(), "node").value("showCommands").toBool(); }, 5s));
 
+    struct Case {
+        const char* entry;
+        char byte;
+        const char* toast;
+    };
+    for (const Case& c : {Case{"bleCommand_blackout", 2, "Blackout sent"},
+                          Case{"bleCommand_whiteout", 3, "White Out sent"}}) {
+        SCOPED_TRACE(c.entry);
+        toasts.clear();
+        const auto written = adapter->writes.size();
+        click(view, "bleCommandMenuButton");
+        click(view, c.entry);
+        EXPECT_TRUE(state->dialog().isEmpty()) << "no confirmation";
+        ASSERT_TRUE(pumpUntil([&] { return !toasts.empty(); }, 5s));
+        EXPECT_EQ(toasts, std::vector<QString>{c.toast});
+        ASSERT_EQ(adapter->writes.size(), written + 1);
+        EXPECT_EQ(adapter->writes.back().bytes, QByteArray(1, c.byte));
+        // The menu opens over its button: the next tap waits until it has gone.
+        EXPECT_TRUE(kltest::waitFor(
+            [&] {
+                QQuickItem* i = kltest::findItem(view.window.contentItem(), c.entry);
+                return !i || !i->isVisible();
+            },
+            2000));
+    }
+
+    toasts.clear();
     click(view, "bleCommandMenuButton");
     for (const char* entry : {"bleCommand_blackout", "bleCommand_whiteout", "bleCommand_reboot"})
         EXPECT_TRUE(kltest::findItem(view.window.contentItem(), entry)) << entry;

@@ -22,6 +22,7 @@
 #include "Providers/midi/panel_midi_mapper.h"
 #include "Providers/midi/panel_ui_writer.h"
 #include "Providers/repos/database_provider.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -573,7 +574,9 @@ TEST_F(CueEditorTest, TheRoutePageDrawsAndDeleteNopeClosesOnlyTheDialog) {
 
 // ---- the MIDI mappings sheet ----
 
-TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
+// "Clear all", confirmed with the mouse, empties this panel's stored map and removes every
+// action binding (they are the application's, and the text says so); Cancel keeps them all.
+TEST_F(CueEditorTest, MidiClearAllEmptiesThisPanelAndEveryActionBinding) {
     preferences().setValue("midi-install-id", "abc");
     const MidiBinding note{.trigger = {.type = MidiTriggerType::note, .number = 60, .channel = 1}};
     const MidiBinding cc{.trigger = {.type = MidiTriggerType::cc, .number = 7, .channel = 1}};
@@ -596,6 +599,7 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
         WriteSource::server)));
     auto bindings = container->read(midiActionBindingsProvider);
     bindings->set(PanelMidiAction::blackout, cc);
+    bindings->set(PanelMidiAction::tapTempo, note);
     auto mapper = container->read(panelMidiMapperProvider(panelId));
     auto otherMapper = container->read(panelMidiMapperProvider(other));
     ASSERT_TRUE(kltest::waitFor([&] {
@@ -625,7 +629,7 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
     for (const auto& r : sheet.rows())
         ids += r.toMap()["id"].toString().toStdString() + "|" +
                r.toMap()["subtitle"].toString().toStdString() + ",";
-    EXPECT_EQ(ids, "midi-action-blackout|CC 7 ch1,midi-action-tapTempo|Not bound,"
+    EXPECT_EQ(ids, "midi-action-blackout|CC 7 ch1,midi-action-tapTempo|C3 ch1,"
                    "midi-item-s77|Flash in a  |  CC 7 ch1,"
                    "midi-item-labc:6|Fader in A  |  Not bound,midi-item-labc:6-arm|C3 ch1,"
                    "midi-item-labc:5|Button in b  |  C3 ch1,");
@@ -634,6 +638,7 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
                           QVariantMap{{"sheetState", QVariant::fromValue(&sheet)}});
     ASSERT_NE(view.page, nullptr);
     view.page->setSize(QSizeF(1280, 720));
+    KLDialogHost::install(&view.window, &view.engine);
     QQuickItem* clearAll = nullptr;
     ASSERT_TRUE(kltest::waitFor([&] {
         clearAll = findVisible(view.page, "midi-mappings-clear-all");
@@ -656,27 +661,44 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
         momentary = findVisible(view.page, "midi-item-labc:6-arm-momentary");
         return momentary && momentary->property("selected").toBool();
     }));
-    auto confirm = [&](bool tickActions) {
+    auto openDialog = [&]() -> KLDialogController* {
         QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(clearAll));
         QQuickItem* ok = nullptr;
-        ASSERT_TRUE(kltest::waitFor([&] {
-            ok = findVisible(view.window.contentItem(), "midiClearAllConfirm");
+        EXPECT_TRUE(kltest::waitFor([&] {
+            ok = findVisible(view.window.contentItem(), "dialog-action");
             return ok && ok->width() > 0;
         }));
         kltest::waitFor([] { return false; }, 300);
-        if (tickActions) {
-            QQuickItem* box = findVisible(view.window.contentItem(), "midiClearAlsoActions");
-            ASSERT_NE(box, nullptr);
-            QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(box));
-        }
-        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(ok));
+        auto* host = KLDialogHost::forContext(view.window.contentItem());
+        return host ? host->top() : nullptr;
+    };
+    auto press = [&](const char* button) {
+        QQuickItem* b = findVisible(view.window.contentItem(), button);
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(b));
         kltest::waitFor([] { return false; }, 300);
     };
-    confirm(false);
+    KLDialogController* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Clear all MIDI mappings?");
+    EXPECT_EQ(dialog->message(),
+              "Every cue binding on this panel and the panel action bindings will be removed.");
+    EXPECT_EQ(dialog->actionLabel(), "Clear all");
+    EXPECT_EQ(dialog->closeLabel(), "Cancel");
+    for (const char* box : {"midiClearAlsoActions", "midiClearAllConfirm"})
+        EXPECT_EQ(findVisible(view.window.contentItem(), box), nullptr) << box;
+    view.grab("midi_mappings_clear_all.png");
+    press("dialog-close");
+    EXPECT_EQ(mapper->state().map.size(), 3u);
+    EXPECT_EQ(bindings->state().size(), 2u);
+
+    ASSERT_NE(openDialog(), nullptr);
+    press("dialog-action");
     EXPECT_TRUE(mapper->state().map.isEmpty());
-    EXPECT_EQ(bindings->state().count(PanelMidiAction::blackout), 1u); // app-wide: kept
+    EXPECT_TRUE(bindings->state().empty());
     EXPECT_EQ(otherMapper->state().map.size(), 3u);
-    // The empty map reaches the panel's row after the mapper's delayed save.
+    // Stored: the empty map reaches the panel's row after the mapper's delayed save, and the
+    // action bindings' preference holds none.
     ASSERT_TRUE(kltest::waitFor([&] {
         vc->advance(100ms);
         const auto row = kltest::await(db.cache->queuePlaybackPanelRepo->getById(panelId));
@@ -684,12 +706,15 @@ TEST_F(CueEditorTest, MidiClearAllClearsThisPanelAndTheActionsOnlyWhenTicked) {
                                                  .extraKeys.value("midi", Json::object()))
                           .isEmpty();
     }));
-    ASSERT_TRUE(sheet.canClearAll()); // the action binding is still there
-    confirm(true);
-    EXPECT_TRUE(bindings->state().empty());
+    EXPECT_EQ(preferences().value("midi-global-bindings").toString(), "{}");
+    const auto otherRow = kltest::await(db.cache->queuePlaybackPanelRepo->getById(other));
+    ASSERT_TRUE(otherRow);
+    EXPECT_EQ(PanelMidiMap::fromJson(QueuePanelUIConfig::fromJsonString(otherRow->panelUIJson)
+                                         .extraKeys.value("midi", Json::object()))
+                  .size(),
+              3u);
     EXPECT_FALSE(sheet.canClearAll());
     EXPECT_EQ(findVisible(view.page, "midi-mappings-clear-all"), nullptr);
-    EXPECT_EQ(otherMapper->state().map.size(), 3u);
 }
 
 // ---- presets and the add sheet ----

@@ -161,27 +161,23 @@ void HalvexFactoryResetCardState::refresh() {
     _actions = {actionButton(QStringLiteral("Factory Reset"), false, QStringLiteral("Bye Bye"))};
 }
 
+// A tap resets at once; the node's answer takes it out of the registry until it is found
+// again.
 void HalvexFactoryResetCardState::onTrigger(int) {
-    askFirst(QStringLiteral("Factory reset?"),
-             QStringLiteral("This returns the Halvex to its factory settings. It will forget its "
-                            "network and its DMX address."),
-             QStringLiteral("FACTORY RESET"), [this] {
-                 const auto& n = node();
-                 if (!n) return;
-                 const NodeId id = n->nodeId;
-                 ConfirmedRequest request =
-                     artCommandRequest(halvexFactoryResetCommand(), QStringLiteral("Resetting"));
-                 request.successTitle = QStringLiteral("Success!");
-                 request.successMessage =
-                     QStringLiteral("Please exit the Halvex™ configuration page.");
-                 request.failTitle = QStringLiteral("Failed to reset Halvex.");
-                 request.failMessage = QStringLiteral("Please try again.");
-                 auto registry = services().registry;
-                 request.onSuccess = [registry, id](const ArtnetDatagram&) {
-                     if (registry) registry->removeNode(id);
-                 };
-                 confirmedSend(std::move(request));
-             });
+    const auto& n = node();
+    if (!n) return;
+    const NodeId id = n->nodeId;
+    ConfirmedRequest request =
+        artCommandRequest(halvexFactoryResetCommand(), QStringLiteral("Resetting"));
+    request.successTitle = QStringLiteral("Success!");
+    request.successMessage = QStringLiteral("Please exit the Halvex™ configuration page.");
+    request.failTitle = QStringLiteral("Failed to reset Halvex.");
+    request.failMessage = QStringLiteral("Please try again.");
+    auto registry = services().registry;
+    request.onSuccess = [registry, id](const ArtnetDatagram&) {
+        if (registry) registry->removeNode(id);
+    };
+    confirmedSend(std::move(request));
 }
 
 } // namespace kl

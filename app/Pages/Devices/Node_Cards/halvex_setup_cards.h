@@ -1,6 +1,6 @@
 #pragma once
 // The fourth node family's setup cards: its DMX start address, the Wi-Fi network it joins and
-// its factory reset (asked first). Each setting is a short byte payload in an ArtCommand; the
+// its factory reset (sent at a tap). Each setting is a short byte payload in an ArtCommand; the
 // node's ArtCommand from its own address confirms it. Texts that the payload cannot carry
 // whole (a name over 32 or a password over 64 characters, or characters above U+00FF) are
 // refused with a message instead of being cut.

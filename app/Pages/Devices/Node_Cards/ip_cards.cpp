@@ -256,19 +256,14 @@ void CombinedNetworkCardState::onSave() {
     confirmedSend(std::move(request));
 }
 
+// "Reset All" goes at once and awaits nothing: the card changes when the node next reports
+// its settings. Only a packet that could not leave says so (sendImmediate).
 void CombinedNetworkCardState::onTrigger(int) {
     if (!node()) return;
-    askFirst(QStringLiteral("Reset All?"),
-             QStringLiteral("This puts the device's IP address, subnet mask and port back to its "
-                            "defaults. The device may then answer at another address."),
-             QStringLiteral("Reset"), [this] {
-                 ArtnetIpProgPacket p;
-                 p.setCommandProgrammingEnable(true);
-                 p.setCommandResetIpSubnetPortToDefault(true);
-                 if (sendImmediate(p.udpPacket(), QStringLiteral("Reset IP settings")) ==
-                     NodeCommandResult::sent)
-                     setMessage(QStringLiteral("Reset sent to the device."));
-             });
+    ArtnetIpProgPacket p;
+    p.setCommandProgrammingEnable(true);
+    p.setCommandResetIpSubnetPortToDefault(true);
+    sendImmediate(p.udpPacket(), QStringLiteral("Reset IP settings"));
 }
 
 } // namespace kl

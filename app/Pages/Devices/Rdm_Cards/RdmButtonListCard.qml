@@ -22,7 +22,7 @@ RdmCardFrame {
                 active: card.cardState.selected === modelData.key
                 pending: card.cardState.pending === modelData.key
                 enabled: !card.cardState.busy
-                onClicked: card.cardState.press(modelData.key, card)
+                onClicked: card.cardState.press(modelData.key)
             }
         }
     }

@@ -61,6 +61,6 @@ RdmCardFrame {
         height: visible ? 44 : 0
         label: "Clear Preset"
         enabled: !card.cardState.busy
-        onClicked: card.cardState.clearPreset(card)
+        onClicked: card.cardState.clearPreset()
     }
 }

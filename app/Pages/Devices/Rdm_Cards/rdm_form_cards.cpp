@@ -201,23 +201,15 @@ void RdmPresetStatusCardState::save() {
     });
 }
 
-void RdmPresetStatusCardState::clearPreset(QObject* context) {
+void RdmPresetStatusCardState::clearPreset() {
     if (busy()) return;
-    QPointer<RdmPresetStatusCardState> self(this);
-    confirm(context,
-            QStringLiteral("Clear scene %1? Its stored look and times are lost.").arg(_scene),
-            [self] {
-                if (self) self->clearConfirmed();
-            });
-}
-
-void RdmPresetStatusCardState::clearConfirmed() {
     auto change = std::make_shared<RDM_PRESET_STATUS>(object()->uid(), object()->mac(), _scene,
                                                       true, 0, 0, 0, 1);
     const int scene = _scene;
-    sendObject(change, [this, scene](const RdmChangeOutcome& o) {
-        // Read the scene again, so the card shows what the device now holds.
-        if (o.acknowledged) selectScene(scene);
+    sendObject(change, [this, scene](const RdmChangeOutcome&) {
+        // Whatever the clear's answer, read the scene again: the card then shows what the
+        // device holds now.
+        selectScene(scene);
     });
 }
 

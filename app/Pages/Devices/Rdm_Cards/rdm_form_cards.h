@@ -1,9 +1,8 @@
 #pragma once
 // Cards whose body is a few read-only fields, each entered on the number pad, saved together:
 // the DMX fail and start-up modes (scene, delay, hold, level) and the preset status (a scene's
-// fade and wait times, its programmed state, clearing it after a confirmation). Times are
-// shown in seconds with one decimal and sent as tenths. Rules shared with every card:
-// rdm_card_state.h. UI thread.
+// fade and wait times, its programmed state, clearing it). Times are shown in seconds with one
+// decimal and sent as tenths. Rules shared with every card: rdm_card_state.h. UI thread.
 
 #include "Pages/Devices/Rdm_Cards/rdm_card_state.h"
 
@@ -94,9 +93,8 @@ public:
     // The scene field asks the device for that scene; the fields change only on its answer.
     void applyField(int i, double value) override;
     void save() override;
-    // "Clear Preset": asks first, then clears the shown scene and reads it again.
-    Q_INVOKABLE void clearPreset(QObject* context = nullptr);
-    void clearConfirmed();
+    // "Clear Preset": clears the shown scene at once, then reads it again.
+    Q_INVOKABLE void clearPreset();
     void selectScene(int scene);
 
 private:

@@ -29,19 +29,8 @@ RdmButtonListCardState::RdmButtonListCardState(RdmPidPtr object, std::shared_ptr
     }
 }
 
-void RdmButtonListCardState::press(int key, QObject* context) {
+void RdmButtonListCardState::press(int key) {
     if (busy()) return;
-    if (object()->needsConfirmation()) {
-        QPointer<RdmButtonListCardState> self(this);
-        confirm(context, object()->confirmationMessage(), [self, key] {
-            if (self) self->send(key);
-        });
-        return;
-    }
-    send(key);
-}
-
-void RdmButtonListCardState::send(int key) {
     _pending = key;
     sendValue(key, [this, key](const RdmChangeOutcome& o) {
         _pending = -1;

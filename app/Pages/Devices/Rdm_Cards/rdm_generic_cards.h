@@ -11,7 +11,7 @@
 
 namespace kl {
 
-// Choose one value of a list. The parameter's confirmation (RESET_DEVICE) is asked first.
+// Choose one value of a list; a press sends at once.
 class RdmButtonListCardState : public RdmCardState {
     Q_OBJECT
     // One map per slot: "key", "label" ("" for a slot without a label: an empty place).
@@ -25,11 +25,10 @@ public:
     int selected() const { return _selected; }
     // The key being sent (-1 when none): shown as pressed until the device answers.
     int pending() const { return _pending; }
-    // A press of the button of `key`; `context` is an item of the card (for the dialog).
-    Q_INVOKABLE void press(int key, QObject* context = nullptr);
+    // A press of the button of `key`.
+    Q_INVOKABLE void press(int key);
 
 private:
-    void send(int key);
     QVariantList _buttons;
     int _selected = 0;
     int _pending = -1;

@@ -222,50 +222,6 @@ Rectangle {
         flat: true
         text: "\u2716 Clear all"
         Material.foreground: "#EF5350"
-        onClicked: clearAllDialog.open()
-    }
-
-    Dialog {
-        id: clearAllDialog
-        objectName: "midiClearAllDialog"
-        font.capitalization: Font.MixedCase
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        Overlay.modal: Rectangle { color: KLColors.modalVeil }
-        title: "Clear all MIDI mappings?"
-        onOpened: alsoActions.checked = false
-        ColumnLayout {
-            spacing: 8
-            Label {
-                text: "Every cue binding on this panel will be removed."
-                color: "white"
-                wrapMode: Text.WordWrap
-                Layout.maximumWidth: 420
-            }
-            CheckBox {
-                id: alsoActions
-                objectName: "midiClearAlsoActions"
-                text: "Also remove the Blackout and Tap tempo bindings (every panel uses them)"
-                Layout.maximumWidth: 420
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "midiClearAllCancel"
-                text: "Cancel"
-                flat: true
-                onClicked: clearAllDialog.close()
-            }
-            Button {
-                objectName: "midiClearAllConfirm"
-                text: "Clear all"
-                flat: true
-                onClicked: {
-                    clearAllDialog.close()
-                    sheet.sheetState.clearAll(alsoActions.checked)
-                }
-            }
-        }
+        onClicked: sheet.sheetState.askClearAll(clearAllButton)
     }
 }

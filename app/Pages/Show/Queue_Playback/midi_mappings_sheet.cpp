@@ -1,6 +1,10 @@
 #include "Pages/Show/Queue_Playback/midi_mappings_sheet.h"
 
+#include "Views/Decorations/kl_colors.h"
+#include "Views/Widgets/kl_dialogs.h"
+
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 
 namespace kl {
@@ -213,13 +217,20 @@ void MidiMappingsSheetState::clear(const QString& rowId) {
         }
 }
 
-void MidiMappingsSheetState::clearAll(bool alsoActions) {
+void MidiMappingsSheetState::askClearAll(QObject* context) {
+    QPointer<MidiMappingsSheetState> self(this);
+    KLDialogs::showActionDialog(
+        context, QStringLiteral("Clear all"), KLColors::red,
+        QStringLiteral(
+            "Every cue binding on this panel and the panel action bindings will be removed."),
+        QStringLiteral("Clear all MIDI mappings?"), {.action = [self] {
+            if (self) self->clearAll();
+        }});
+}
+
+void MidiMappingsSheetState::clearAll() {
     if (!_mapper) return;
-    _mapper->clearMap();
-    if (alsoActions) {
-        _mapper->clearAction(PanelMidiAction::blackout);
-        _mapper->clearAction(PanelMidiAction::tapTempo);
-    }
+    _mapper->clearAll();
     emit changed();
 }
 

@@ -5,9 +5,9 @@
 // binding and "Clear all". It keeps no copy of a binding: every row is read from the panel's
 // PanelMidiMapper and every change is the mapper's.
 //
-// "Clear all" removes this panel's bindings. The action bindings belong to the application
-// (every panel answers them), so they go only when the confirmation's "Also remove the panel
-// action bindings" is ticked.
+// "Clear all", once confirmed, empties this panel's map and removes the action bindings too:
+// those belong to the application (every panel answers them), and the confirmation says that
+// they go.
 //
 //   MidiMappingsSheetState sheet(mapper, cues, [](int cueId, bool flash) { ... });
 //   sheet.learn("midi-item-s12");   // arms the row; the next MIDI control binds it
@@ -52,8 +52,10 @@ public:
 
     Q_INVOKABLE void learn(const QString& rowId);
     Q_INVOKABLE void clear(const QString& rowId);
-    // The confirmation's "Clear all"; `alsoActions`: its tick box for the action bindings.
-    Q_INVOKABLE void clearAll(bool alsoActions);
+    // "Clear all": asks first (`context`: an item of the sheet's window, for the dialog).
+    Q_INVOKABLE void askClearAll(QObject* context);
+    // The confirmed "Clear all": this panel's map and every action binding.
+    Q_INVOKABLE void clearAll();
     Q_INVOKABLE void setBehaviour(const QString& key, bool toggle);
     Q_INVOKABLE void setUseVelocity(const QString& key, bool on);
     Q_INVOKABLE void setFlash(int cueId, bool flash);

@@ -405,19 +405,31 @@ TEST(RdmPidWalks, ReadBacksCarryTheSelector) {
     EXPECT_FALSE(link.sent.back().readBack.has_value());
 }
 
-TEST(RdmPidWalks, ResetAsksFirstAndAGetObjectSendsNothing) {
+// Of every class the factory makes, only FACTORY_DEFAULTS is confirmed before its SET, with
+// its own message; a reset goes at once.
+TEST(RdmPidWalks, OnlyFactoryDefaultsAsksFirst) {
+    for (int pid : RdmPidFactory::supportedPids()) {
+        SCOPED_TRACE(pid);
+        auto object = RdmPidFactory::pidToClass(pid, kUid, kMac);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->needsConfirmation(), pid == rdm_pid::FACTORY_DEFAULTS);
+        EXPECT_EQ(object->confirmationMessage(),
+                  pid == rdm_pid::FACTORY_DEFAULTS
+                      ? "This will restore the device to factory defaults. This action cannot "
+                        "be undone."
+                      : "Are you sure?");
+    }
+}
+
+TEST(RdmPidWalks, ResetOffersTwoResetsAndAGetObjectSendsNothing) {
     ScriptedLink link;
     auto reset = RdmPidFactory::pidToClass(rdm_pid::RESET_DEVICE, kUid, kMac);
-    EXPECT_TRUE(reset->needsConfirmation());
-    EXPECT_FALSE(reset->confirmationMessage().isEmpty());
     const RdmOptions expected{{1, QStringLiteral("Warm Reset")},
                               {255, QStringLiteral("Cold Reset")}};
     EXPECT_EQ(reset->options(), expected);
     EXPECT_EQ(reset->currentValue(), -1);
     run(reset->send(&link));
     EXPECT_TRUE(link.sent.empty());
-    EXPECT_TRUE(
-        RdmPidFactory::pidToClass(rdm_pid::FACTORY_DEFAULTS, kUid, kMac)->needsConfirmation());
 }
 
 TEST(RdmPidWalks, InterfacesStartEmptyAndAreRebuiltOnEachSend) {

@@ -506,9 +506,9 @@ TEST(HalvexSetupCards, AddressAndWifiPayloads) {
     EXPECT_TRUE(rig.received.empty());
 }
 
-// The reset asks first; the node's own ArtCommand confirms it and removes it from the
-// registry; a stranger's does not.
-TEST(HalvexSetupCards, FactoryResetAsksFirstAndCountsOnlyTheNodesAnswer) {
+// The reset goes at once, nothing asks first; the node's own ArtCommand confirms it and
+// removes it from the registry; a stranger's does not.
+TEST(HalvexSetupCards, FactoryResetSendsAtOnceAndCountsOnlyTheNodesAnswer) {
     for (bool stranger : {false, true}) {
         SCOPED_TRACE(stranger);
         FakeNodeRig rig;
@@ -521,13 +521,14 @@ TEST(HalvexSetupCards, FactoryResetAsksFirstAndCountsOnlyTheNodesAnswer) {
         };
         HalvexFactoryResetCardState card(rig.services(), kNodeMac, nullptr);
         card.trigger(0);
-        rig.settle();
-        EXPECT_TRUE(rig.received.empty());
-        card.confirmAccept();
+        EXPECT_FALSE(card.confirmation().value("open").toBool());
         ASSERT_TRUE(rig.waitReceived(1));
         EXPECT_EQ(rig.received[0].data.mid(16), QByteArray(1, char(22)));
+        EXPECT_EQ(rig.dialogs.loadingTitle(), "Resetting");
         EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 15s, 500ms));
         EXPECT_EQ(rig.dialogs.infoTitle(), stranger ? "Failed to reset Halvex." : "Success!");
+        EXPECT_EQ(rig.dialogs.infoMessage(),
+                  stranger ? "Please try again." : "Please exit the Halvex™ configuration page.");
         EXPECT_EQ(rig.registry->count(), stranger ? 1 : 0);
     }
 }

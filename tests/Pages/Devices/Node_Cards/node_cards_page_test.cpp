@@ -1,7 +1,7 @@
 // The node cards offscreen at 1280x720 on their ConfigurationPage: the Protocols and Network
 // tabs of a fake node grabbed to PNG; a real mouse taps the universe field (the number pad
-// opens), "Reset All" (the confirmation opens, and Cancel sends nothing) and the port behaviour
-// buttons (each sends its ArtAddress at once).
+// opens), "Reset All" and the Halvex "Factory Reset" (each sends at once, nothing asks first)
+// and the port behaviour buttons (each sends its ArtAddress at once).
 #include "Controllers/Helpers/preferences.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_identity.h"
@@ -95,38 +95,30 @@ TEST(NodeCardsPage, ProtocolsTabAndTheNumberPadByMouse) {
     p.view->grab(QStringLiteral("kelvora_node_cards_number_pad.png"));
 }
 
-TEST(NodeCardsPage, NetworkTabResetAllAsksByMouse) {
+// "Reset All" with the mouse: the ArtIpProg with Command 0x88 goes to the node at once; no
+// confirmation opens and no message follows (the card changes when the node next reports).
+TEST(NodeCardsPage, NetworkTabResetAllSendsAtOnceByMouse) {
     CardsPage p(NodeCardTab::network);
     ASSERT_TRUE(p.view->page);
     waitFor([] { return false; }, 200);
     QQuickItem* reset = p.item(QStringLiteral("action_Reset All"));
     ASSERT_TRUE(reset);
     QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(reset));
-    QQuickItem* cancel = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            cancel = p.item(QStringLiteral("confirmCancel"));
-            return cancel && cancel->isVisible() && cancel->width() > 0;
-        },
-        2000));
-    waitFor([] { return false; }, 300);
-    p.view->grab(QStringLiteral("kelvora_node_cards_reset_confirm.png"));
-    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(cancel));
-    p.rig.settle();
-    EXPECT_TRUE(p.rig.received.empty());
-    EXPECT_TRUE(waitFor([&] { return !cancel->isVisible(); }, 2000));
-    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(reset));
-    QQuickItem* accept = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            accept = p.item(QStringLiteral("confirmAccept"));
-            return accept && accept->isVisible() && accept->width() > 0;
-        },
-        2000));
-    waitFor([] { return false; }, 300);
-    QTest::mouseClick(&p.view->window, Qt::LeftButton, {}, centre(accept));
     ASSERT_TRUE(p.rig.waitReceived(1));
+    EXPECT_EQ(artnetGetOpCode(p.rig.received[0].data), 0xF800);
     EXPECT_EQ(quint8(p.rig.received[0].data[14]), 0x88);
+    waitFor([] { return false; }, 300);
+    for (const char* button : {"confirmAccept", "confirmCancel", "infoContinue"}) {
+        QQuickItem* b = p.item(QLatin1String(button));
+        EXPECT_FALSE(b && b->isVisible() && b->width() > 0) << button;
+    }
+    EXPECT_FALSE(p.rig.dialogs.loading());
+    EXPECT_FALSE(p.rig.dialogs.info());
+    QQuickItem* message =
+        findItem(p.item(QStringLiteral("card_CombinedNetworkCard")), QStringLiteral("cardMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "");
+    p.view->grab(QStringLiteral("kelvora_node_cards_reset_all.png"));
 }
 
 // Typing into a card's field by mouse and keyboard: the field keeps its focus while the state
@@ -403,7 +395,7 @@ TEST(HalvexModeCards, ToolsTabOptionsFollowTheWorkingModeByMouse) {
 
 // The setup cards on their tabs: the address card on Protocols beside the universe card, the
 // Wi-Fi card on Network, each filled from the node's report; a mouse tap on "Factory Reset"
-// asks first.
+// sends the reset at once, and the node's answer removes it from the registry.
 TEST(HalvexSetupCards, OnTheirTabsByMouse) {
     {
         HalvexPage p(4, {}, NodeCardTab::protocols);
@@ -434,17 +426,14 @@ TEST(HalvexSetupCards, OnTheirTabsByMouse) {
     ASSERT_TRUE(p.view->page);
     waitFor([] { return false; }, 300);
     p.click(QStringLiteral("action_Factory Reset"));
-    ASSERT_TRUE(waitFor([&] { return p.visible(QStringLiteral("confirmAccept")); }, 2000));
-    p.rig.settle();
-    EXPECT_TRUE(p.rig.received.empty());
-    waitFor([] { return false; }, 300);
-    p.view->grab(QStringLiteral("kelvora_halvex_reset_confirm.png"));
-    p.click(QStringLiteral("confirmAccept"));
-    ASSERT_TRUE(p.rig.waitReceived(1));
+    ASSERT_TRUE(p.rig.waitReceived(1)); // at once: nothing asks first
+    EXPECT_FALSE(p.visible(QStringLiteral("confirmAccept")));
     EXPECT_EQ(p.rig.received[0].data.mid(16), QByteArray(1, char(22)));
     ASSERT_TRUE(waitFor([&] { return p.rig.dialogs.info(); }, 2000));
     EXPECT_EQ(p.rig.dialogs.infoTitle(), "Success!");
     EXPECT_EQ(p.rig.registry->count(), 0);
+    ASSERT_TRUE(waitFor([&] { return p.visible(QStringLiteral("infoContinue")); }, 2000));
+    p.view->grab(QStringLiteral("kelvora_halvex_reset_done.png"));
 }
 
 // The legacy node's Tools tab: the animation tool's entry opens its route, and Fix Show's

@@ -307,29 +307,31 @@ TEST(NodeCards, NothingIsClaimedWhenNothingCanBeSent) {
     EXPECT_EQ(merge.message(), "The network engine is not running — nothing was sent.");
     CombinedNetworkCardState combined(rig.services(), kNodeMac, nullptr);
     combined.trigger(0);
-    combined.confirmAccept();
     EXPECT_EQ(combined.message(), "The network engine is not running — nothing was sent.");
     rig.settle();
     EXPECT_TRUE(rig.received.empty());
     EXPECT_EQ(rig.manager.pendingCount(), 0u);
 }
 
-// "Reset All" asks first; only the confirmed reset goes out, with Command 0x88.
-TEST(NodeCards, ResetAllAsksFirst) {
+// "Reset All" sends the ArtIpProg with Command 0x88 (and nothing else) at once: nothing asks
+// first and nothing is said after; the card follows the node's next report.
+TEST(NodeCards, ResetAllSendsAtOnceAndSaysNothing) {
     FakeNodeRig rig;
     rig.announce(nodeReply());
     rig.announceIpSettings(ipProgReply(kNodeIp, QHostAddress("255.0.0.0"), QHostAddress(), false));
     CombinedNetworkCardState card(rig.services(), kNodeMac, nullptr);
     card.trigger(0);
-    EXPECT_TRUE(card.confirmation().value("open").toBool());
-    card.confirmCancel();
-    rig.settle();
-    EXPECT_TRUE(rig.received.empty());
-    card.trigger(0);
-    card.confirmAccept();
+    EXPECT_FALSE(card.confirmation().value("open").toBool());
     ASSERT_TRUE(rig.waitReceived(1));
-    EXPECT_EQ(quint8(rig.received[0].data[14]), 0x88);
-    EXPECT_EQ(card.message(), "Reset sent to the device.");
+    const QByteArray& sent = rig.received[0].data;
+    ASSERT_EQ(sent.size(), 34);
+    EXPECT_EQ(quint8(sent[14]), 0x88);
+    EXPECT_EQ(sent.mid(15), QByteArray(19, 0));
+    EXPECT_EQ(card.message(), "");
+    EXPECT_FALSE(rig.dialogs.loading());
+    EXPECT_FALSE(rig.dialogs.info());
+    rig.settle();
+    EXPECT_EQ(rig.received.size(), 1u);
 }
 
 TEST(NodeCards, CombinedCardPacketsAndEntries) {

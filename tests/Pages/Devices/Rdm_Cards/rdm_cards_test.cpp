@@ -284,25 +284,6 @@ TEST(RdmGenericCards, NumberPadIsSizedToTheCardAndClampsOnApply) {
     }
 }
 
-// A confirmed one-shot asks first; Cancel sends nothing (the dialog is driven in the page
-// test with the mouse).
-TEST(RdmGenericCards, ResetDeviceAsksBeforeSending) {
-    kltest::PageView view(QString(), {});
-    KLDialogHost::install(&view.window, &view.engine);
-    auto link = std::make_shared<ScriptedLink>();
-    RdmButtonListCardState reset(std::make_shared<RDM_RESET_DEVICE>(kUid, kMac), link);
-    EXPECT_EQ(reset.selected(), -1); // neither reset shown as current
-    reset.press(1, view.window.contentItem());
-    settle();
-    auto* host = KLDialogHost::forContext(view.window.contentItem());
-    ASSERT_TRUE(host && host->top());
-    EXPECT_TRUE(link->sent.empty());
-    host->top()->pressClose();
-    settle();
-    EXPECT_TRUE(link->sent.empty());
-    EXPECT_EQ(reset.selected(), -1);
-}
-
 // Test mode reaches every object a card makes: the test responder answers, the node link sees
 // nothing, and the card takes the value.
 TEST(RdmCards, TestModeIsCopiedIntoEveryObjectACardMakes) {
@@ -650,49 +631,45 @@ TEST(RdmDmxModeCard, SendsTenthsAndLeavesEditingOnlyWhenAcknowledged) {
     }
 }
 
-// Preset status: "Clear Preset" asks first; confirmed, it clears the shown scene and reads it
-// again; picking a scene shows it only from the device's answer.
-TEST(RdmPresetStatusCard, ClearsOnlyAfterAConfirmationAndReadsTheSceneAgain) {
+// Preset status: "Clear Preset" clears the shown scene at once and reads it again whatever
+// the clear's answer; picking a scene shows it only from the device's answer.
+TEST(RdmPresetStatusCard, ClearsAtOnceAndReadsTheSceneAgain) {
     kltest::PageView view(QString(), {});
     KLDialogHost::install(&view.window, &view.engine);
     auto* host = KLDialogHost::forContext(view.window.contentItem());
-    auto link = std::make_shared<ScriptedLink>();
-    link->getData = [](int, const QByteArray& pd) {
-        // Scene n: n tenths of up fade, not programmed.
-        const int n = pd.size() >= 2 ? (quint8(pd[0]) << 8 | quint8(pd[1])) : 0;
-        return bytes({n >> 8, n, 0, n, 0, 0, 0, 0, 0});
-    };
-    RdmPresetStatusCardState card(answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
-                                           bytes({0, 2, 0xFF, 0xFF, 0, 5, 0, 0, 2})),
-                                  link);
-    EXPECT_EQ(card.fieldText(1), "6553.5");
-    EXPECT_EQ(card.fieldText(2), "0.5");
-    EXPECT_EQ(card.note(), "Preset Type: PRESET_PROGRAMMED_READ_ONLY");
+    for (Answer a : {Answer::ack, Answer::nack}) {
+        SCOPED_TRACE(name(a));
+        auto link = std::make_shared<ScriptedLink>();
+        link->answer = a;
+        link->getData = [](int, const QByteArray& pd) {
+            // Scene n: n tenths of up fade, not programmed.
+            const int n = pd.size() >= 2 ? (quint8(pd[0]) << 8 | quint8(pd[1])) : 0;
+            return bytes({n >> 8, n, 0, n, 0, 0, 0, 0, 0});
+        };
+        RdmPresetStatusCardState card(answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                               bytes({0, 2, 0xFF, 0xFF, 0, 5, 0, 0, 2})),
+                                      link);
+        EXPECT_EQ(card.fieldText(1), "6553.5");
+        EXPECT_EQ(card.fieldText(2), "0.5");
+        EXPECT_EQ(card.note(), "Preset Type: PRESET_PROGRAMMED_READ_ONLY");
 
-    card.clearPreset(view.window.contentItem());
-    settle();
-    ASSERT_TRUE(host->top());
-    host->top()->pressClose();
-    settle();
-    EXPECT_TRUE(link->sent.empty());
+        card.clearPreset();
+        settle();
+        EXPECT_FALSE(host->top()) << "nothing asks first";
+        ASSERT_EQ(link->sent.size(), 2u);
+        EXPECT_TRUE(link->sent[0].set);
+        EXPECT_EQ(link->sent[0].pd, bytes({0, 2, 0, 0, 0, 0, 0, 0, 1}));
+        EXPECT_FALSE(link->sent[1].set);
+        EXPECT_EQ(link->sent[1].pd, bytes({0, 2}));
+        EXPECT_EQ(card.note(), "Preset Type: PRESET_NOT_PROGRAMMED");
+        EXPECT_EQ(card.fieldText(1), "0.2");
 
-    card.clearPreset(view.window.contentItem());
-    settle();
-    ASSERT_TRUE(host->top());
-    host->top()->pressAction();
-    settle();
-    ASSERT_EQ(link->sent.size(), 2u);
-    EXPECT_TRUE(link->sent[0].set);
-    EXPECT_EQ(link->sent[0].pd, bytes({0, 2, 0, 0, 0, 0, 0, 0, 1}));
-    EXPECT_FALSE(link->sent[1].set);
-    EXPECT_EQ(link->sent[1].pd, bytes({0, 2}));
-    EXPECT_EQ(card.note(), "Preset Type: PRESET_NOT_PROGRAMMED");
-
-    card.applyField(0, 7);
-    settle();
-    EXPECT_EQ(link->sent.back().pd, bytes({0, 7}));
-    EXPECT_EQ(card.scene(), 7);
-    EXPECT_EQ(card.fieldText(1), "0.7");
+        card.applyField(0, 7);
+        settle();
+        EXPECT_EQ(link->sent.back().pd, bytes({0, 7}));
+        EXPECT_EQ(card.scene(), 7);
+        EXPECT_EQ(card.fieldText(1), "0.7");
+    }
 }
 
 // Communication status: "Clear" zeroes the counters only once acknowledged; "Refresh" takes
@@ -1351,6 +1328,71 @@ TEST(RdmCardsPage, ShowsCardsAndTakesRealClicks) {
     ASSERT_EQ(link->sets().size(), 1u);
     EXPECT_EQ(link->sets()[0].pd, bytes({0x02, 0x00}));
     EXPECT_EQ(number->value(), 512);
+}
+
+// The one-shot buttons that go at once, tapped with the mouse on their cards: each sends its
+// SET at the tap (then what the card reads after it), and no confirmation opens.
+TEST(RdmCardsPage, ResetsAndClearPresetSendAtOnceByMouse) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("RdmCardsPage.qml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPageQml);
+    f.close();
+    auto link = std::make_shared<ScriptedLink>();
+    link->getData = [](int, const QByteArray& pd) {
+        return pd.left(2) + QByteArray(7, 0); // the scene asked for, cleared
+    };
+    RdmCardDevice device{kUid, kMac, {}, false, link};
+    QObject owner;
+    auto cards = rdmCardsFor(device,
+                             {std::make_shared<RDM_RESET_DEVICE>(kUid, kMac),
+                              answered(std::make_shared<RDM_PRESET_STATUS>(kUid, kMac),
+                                       bytes({0, 3, 0, 30, 0, 5, 0, 0, 1}))},
+                             &owner);
+    ASSERT_EQ(cards.size(), 2u);
+    kltest::PageView view(QUrl::fromLocalFile(f.fileName()).toString(),
+                          {{"cards", rdmCardModel(cards)}});
+    ASSERT_TRUE(view.page);
+    KLDialogHost::install(&view.window, &view.engine);
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    kltest::waitFor([&] { return kltest::findItem(view.page, "clearPreset") != nullptr; }, 2000);
+    settle();
+    kltest::grabPage(view.window, "rdm_cards_one_shots.png");
+
+    struct Case {
+        const char* card;
+        const char* button;
+        int pid;
+        QByteArray pd;
+        std::vector<QByteArray> then; // the GETs that follow, by their data
+    };
+    for (const Case& c :
+         {Case{"rdmButtonListCard", "choice-1", rdm_pid::RESET_DEVICE, bytes({0x01}), {}},
+          Case{"rdmButtonListCard", "choice-255", rdm_pid::RESET_DEVICE, bytes({0xFF}), {}},
+          Case{"rdmPresetStatusCard",
+               "clearPreset",
+               rdm_pid::PRESET_STATUS,
+               bytes({0, 3, 0, 0, 0, 0, 0, 0, 1}),
+               {bytes({0, 3})}}}) {
+        SCOPED_TRACE(c.button);
+        link->sent.clear();
+        click(view.window, kltest::findItem(kltest::findItem(view.page, c.card), c.button));
+        settle();
+        EXPECT_FALSE(host->top()) << "nothing asks first";
+        ASSERT_FALSE(link->sent.empty());
+        EXPECT_TRUE(link->sent[0].set);
+        EXPECT_EQ(link->sent[0].pid, c.pid);
+        EXPECT_EQ(link->sent[0].pd, c.pd);
+        ASSERT_EQ(link->sent.size(), 1 + c.then.size());
+        for (std::size_t i = 0; i < c.then.size(); ++i) {
+            EXPECT_FALSE(link->sent[1 + i].set);
+            EXPECT_EQ(link->sent[1 + i].pd, c.then[i]);
+        }
+    }
+    auto* reset = qobject_cast<RdmButtonListCardState*>(cards[0].state);
+    EXPECT_EQ(reset->selected(), 255);
+    auto* preset = qobject_cast<RdmPresetStatusCardState*>(cards[1].state);
+    EXPECT_EQ(preset->note(), "Preset Type: PRESET_NOT_PROGRAMMED");
 }
 
 TEST(RdmCardsPage, CompositeCardsLookFinished) {

@@ -154,8 +154,8 @@ public:
     QString toString() const override;
 };
 
-// SET only: a GET object (as the factory makes it) has no request and is never sent. A reset
-// interrupts the show, so the card asks for confirmation first.
+// SET only: a GET object (as the factory makes it) has no request and is never sent. A press
+// of either reset on its card sends it at once.
 class RDM_RESET_DEVICE : public RDM_PID_CLASS {
 public:
     RDM_RESET_DEVICE(RDMUid uid, Mac mac, bool isSet = false, int resetType = 0);
@@ -165,11 +165,6 @@ public:
     RdmOptions options() const override;
     int valueCount() const override { return 2; }
     QString pidDescription() const override;
-    bool needsConfirmation() const override { return true; }
-    QString confirmationMessage() const override {
-        return QStringLiteral(
-            "This will reset the device. Its output stops until it has restarted.");
-    }
     std::optional<QByteArray> readBackData() const override { return std::nullopt; }
     PidTask<std::optional<bool>> onChange(const QVariant& value, RdmPidLink* link) override;
     QString toString() const override { return QStringLiteral("Resets the device"); }
