@@ -173,27 +173,6 @@ FocusScope {
             }
         }
 
-        // Why the value shown is not the one typed (it was outside the sheet's range).
-        Rectangle {
-            width: parent.width
-            height: rangeNote.visible ? rangeNote.implicitHeight + 12 : 0
-            visible: rangeNote.visible
-            color: KLColors.blackBackground
-            Text {
-                id: rangeNote
-                objectName: "pad-range-note"
-                visible: text.length > 0
-                anchors.centerIn: parent
-                width: parent.width - 32
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: root.pad.rangeNote
-                textFormat: Text.PlainText
-                color: KLColors.red
-                font: KLTextStyles.timelineLight.font
-            }
-        }
-
         // The segment slider over the active segment.
         Item {
             width: parent.width

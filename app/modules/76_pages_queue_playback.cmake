@@ -19,6 +19,8 @@ kl_add_module(pages_queue_playback
     Pages/Show/Queue_Playback/queue_playback_session.cpp
     Pages/Show/Queue_Playback/panel_midi_learn.h
     Pages/Show/Queue_Playback/panel_midi_learn.cpp
+    Pages/Show/Queue_Playback/midi_binding_options.h
+    Pages/Show/Queue_Playback/midi_binding_options.cpp
     Pages/Show/Queue_Playback/circle_color_picker.h
     Pages/Show/Queue_Playback/circle_color_picker.cpp
   DEPS kl_queue_playback kl_play_surface kl_shell kl_show_providers kl_show_playback kl_show_actions

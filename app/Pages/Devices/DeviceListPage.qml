@@ -65,7 +65,7 @@ Rectangle {
                 text: page.pageState.refreshing ? "" : "\u21BB"
                 font.pixelSize: 22
                 // A refresh would drop the node that is being updated and restart the engine.
-                enabled: !page.pageState.refreshing && !page.pageState.updateRunning
+                enabled: !page.pageState.refreshing
                 onClicked: page.pageState.refresh()
                 ToolTip.visible: hovered
                 ToolTip.text: "Refresh devices"

@@ -6,6 +6,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
 import "../../Views"
+import "Rdm_Cards"
 
 Rectangle {
     id: page
@@ -120,16 +121,29 @@ Rectangle {
                         id: noteSlot
                         Label { text: slot.modelData.text; color: KLColors.lightGrey; font.pixelSize: 12; padding: 12 }
                     }
+                    // The UID card stands in the frame of the other cards: its title and the
+                    // information button with the card's description; no edit or save button.
                     Component {
                         id: uidSlot
-                        Rectangle {
-                            implicitHeight: 88
-                            radius: 8
-                            color: KLColors.blackBackground
-                            Column {
-                                x: 18; y: 12; spacing: 8
-                                Label { text: "RDM UID"; color: "white"; font.bold: true }
-                                TextEdit { text: slot.modelData.text; readOnly: true; selectByMouse: true; color: "white"; font.family: "monospace"; font.letterSpacing: 1.2 }
+                        RdmCardFrame {
+                            objectName: "rdmUidCard"
+                            cardState: ({ title: slot.modelData.title,
+                                          description: slot.modelData.description,
+                                          testMode: false, message: "", busy: false })
+                            TextEdit {
+                                objectName: "rdmUidText"
+                                width: parent.width
+                                topPadding: 8
+                                bottomPadding: 8
+                                leftPadding: 6
+                                rightPadding: 6
+                                text: slot.modelData.text
+                                readOnly: true
+                                selectByMouse: true
+                                color: "white"
+                                font.family: "monospace"
+                                font.pixelSize: KLTextStyles.timeline.font.pixelSize
+                                font.letterSpacing: 1.2
                             }
                         }
                     }

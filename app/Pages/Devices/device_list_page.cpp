@@ -488,50 +488,10 @@ void sendLegacyReboot(NodeCommandNotifier& commands, const NodeId& node,
                        {QStringLiteral("Reboot after OTA"), address, node});
 }
 
-namespace {
-// The firmware flow the list's dialog shows, for the progress holder it belongs to. A
-// transfer outlives the page that started it; its end, a failure above all, must still be
-// seen, and its Cancel still reach it.
-struct SharedFirmwareFlow {
-    std::weak_ptr<OtaProgress> progress;
-    QString flow;
-    QString family;
-    QString nodeName;
-    bool overBle = false;
-    std::optional<NodeId> node;
-    std::optional<QHostAddress> address;
-    std::weak_ptr<ZazezevuOtaController> controller;
-};
-SharedFirmwareFlow& sharedFirmwareFlow() {
-    static SharedFirmwareFlow flow;
-    return flow;
-}
-} // namespace
-
-void DeviceListPageState::rememberFlow() {
-    sharedFirmwareFlow() = {_ota,         _flow,     _flowFamily,  _flowNodeName,
-                            _flowOverBle, _flowNode, _flowAddress, _otaController};
-}
-
-void DeviceListPageState::forgetFlow() {
-    auto& shared = sharedFirmwareFlow();
-    if (shared.progress.lock() == _ota) shared = {};
-}
-
 DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* parent)
     : QObject(parent), _s(std::move(services)) {
     _registry = _s.container->read(discoveredNodesProvider);
     _ota = _s.container->read(otaProgressProvider);
-    if (const auto& shared = sharedFirmwareFlow();
-        !shared.flow.isEmpty() && shared.progress.lock() == _ota) {
-        _flow = shared.flow;
-        _flowFamily = shared.family;
-        _flowNodeName = shared.nodeName;
-        _flowOverBle = shared.overBle;
-        _flowNode = shared.node;
-        _flowAddress = shared.address;
-        _otaController = shared.controller.lock();
-    }
     _itemModel = new KeyedListModel(QStringLiteral("key"), this);
     connect(_registry.get(), &DiscoveredNodesNotifier::changed, this,
             &DeviceListPageState::registryChanged);
@@ -563,9 +523,11 @@ DeviceListPageState::DeviceListPageState(DeviceListServices services, QObject* p
     QMetaObject::invokeMethod(this, &DeviceListPageState::requestBleScan, Qt::QueuedConnection);
 }
 
-// The running transfer is left alone: it belongs to the shared progress, and the node would
-// be left half-flashed.
+// Leaving the page cancels the transfer it runs, as its Cancel does. The shared progress then
+// reads failed, not running on for a transfer nobody follows (which would keep every later
+// update from starting).
 DeviceListPageState::~DeviceListPageState() {
+    if (updateRunning() && !_flow.isEmpty()) cancelUpdate();
     cancelScheduledRefresh();
 }
 
@@ -796,11 +758,7 @@ bool DeviceListPageState::identifyOn(const RDMUid& uid) const {
     return it != _identifyOn.end() && it->second;
 }
 
-bool DeviceListPageState::refresh() {
-    if (updateRunning()) {
-        if (_s.toast) _s.toast(QStringLiteral("Wait until the firmware update has finished."));
-        return false;
-    }
+void DeviceListPageState::refresh() {
     auto& c = *_s.container;
     for (const auto& [id, _] : *_registry->state())
         if (auto controller = c.read(rdmControllerProvider(id))) controller->clearDevices();
@@ -811,7 +769,6 @@ bool DeviceListPageState::refresh() {
     rebuild(); // the user's own refresh shows the emptied list at once
     _refreshTimer = clock().singleShot(kRefreshDelay, [this] { finishRefresh(); });
     emit refreshingChanged();
-    return true;
 }
 
 void DeviceListPageState::finishRefresh() {
@@ -832,16 +789,7 @@ void DeviceListPageState::finishRefresh() {
 }
 
 void DeviceListPageState::back() {
-    if (!updateRunning()) {
-        if (_s.pop) _s.pop();
-        return;
-    }
-    ask(QStringLiteral("Update running"),
-        QStringLiteral("A firmware update is running. It goes on when you leave this page; "
-                       "keep the node powered until it has finished."),
-        QStringLiteral("LEAVE"), kOrange, [this] {
-            if (_s.pop) _s.pop();
-        });
+    if (_s.pop) _s.pop();
 }
 
 void DeviceListPageState::openNode(const QString& mac) {
@@ -1082,7 +1030,6 @@ void DeviceListPageState::startBleUpdate(const NodeId& id) {
     _flowFamily = _registry->node(id)->profile->name();
     _flowOverBle = id.transport == TransportType::zazezevuBle;
     auto controller = _otaController;
-    rememberFlow();
     // The controller stays alive with the transfer, not with the page.
     startNodeFirmwareUpdate(*_s.container, *controller, id).then([controller](bool) {});
     emit progressChanged();
@@ -1097,7 +1044,6 @@ void DeviceListPageState::startLegacyUpdate(const Mac& mac) {
     _flowOverBle = false;
     _flowNode = node->nodeId;
     _flowAddress = node->ipAddress;
-    rememberFlow();
     _s.startLegacyUpdate(*node);
     emit progressChanged();
 }
@@ -1112,7 +1058,6 @@ void DeviceListPageState::cancelUpdate() {
         // wake lock go; a progress nobody is transferring for is failed here.
         if (_ota->status() == OtaStatus::updating) _ota->fail();
     }
-    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -1122,7 +1067,6 @@ void DeviceListPageState::finishUpdate() {
     // The first reboot went out with the last block; a node that missed it (it was still
     // writing its flash) gets it again from here.
     if (_s.rebootLegacy && _flowNode) _s.rebootLegacy(*_flowNode, _flowAddress);
-    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }
@@ -1130,7 +1074,6 @@ void DeviceListPageState::finishUpdate() {
 void DeviceListPageState::closeProgress() {
     if (updateRunning()) return;
     if (_flow == QLatin1String("ble")) _ota->reset();
-    forgetFlow();
     _flow.clear();
     emit progressChanged();
 }

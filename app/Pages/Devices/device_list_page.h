@@ -7,9 +7,10 @@
 // them. UI thread only; timers on kl::clock(); a large rebuild goes on over the next turns of
 // the loop (posted calls, not timers: a count of turns, not a time).
 //
-// A firmware transfer outlives everything on this page: a refresh is refused while it runs
-// (the registry would drop the rebooting node and the engine restart would cut its replies),
-// leaving the page asks first, and the page going away never cancels it.
+// A firmware transfer started here lives as long as the page: leaving the page cancels it, as
+// its Cancel does, and a refresh (which stops the engine and drops pending requests) cuts it.
+// To the node a cut transfer is a failed one (its blocks stop coming, as on a lost link), and
+// a new transfer starts again from the first block, carrying the whole image.
 
 #include "Controllers/Helpers/clock.h"
 #include "Controllers/Helpers/future_guard.h"
@@ -213,9 +214,8 @@ public:
     Q_INVOKABLE void finishUpdate();
 
     // Refresh: the registry emptied (connected Bluetooth links stay), pending requests
-    // dropped, the engine stopped; after 3 s the engine restarts and polls again. Refused
-    // while a firmware update runs.
-    Q_INVOKABLE bool refresh();
+    // dropped, the engine stopped; after 3 s the engine restarts and polls again.
+    Q_INVOKABLE void refresh();
     // The page collected its script garbage after manyRowsGone: what that freed goes back.
     Q_INVOKABLE void scriptCollected();
     Q_INVOKABLE void back();
@@ -286,10 +286,6 @@ private:
              std::function<void()> onAccept);
     void startBleUpdate(const NodeId& node);
     void startLegacyUpdate(const Mac& mac);
-    // The flow whose dialog is up is kept past this page: a list opened while it runs, or
-    // before its end was seen, shows its dialog again. Forgotten once the user closes it.
-    void rememberFlow();
-    void forgetFlow();
     std::optional<ArtnetNodeState> nodeOf(const QString& mac) const;
     void followPending(bool anyPending);
 

@@ -82,6 +82,9 @@ void RdmDevicePageState::rebuild() {
     if (_advanced) {
         out << QVariantMap{{QStringLiteral("kind"), QStringLiteral("uid")},
                            {QStringLiteral("title"), QStringLiteral("RDM UID")},
+                           {QStringLiteral("description"),
+                            QStringLiteral("The unique RDM identifier for this device. Format "
+                                           "is MMMM:DDDDDDDD (ESTA manufacturer : device ID).")},
                            {QStringLiteral("text"), _uid.toFormattedString()}};
         if (st.deviceInfo) {
             auto& made = _made[-2];

@@ -48,7 +48,7 @@ public:
     double loadProgress() const;
     bool loading() const;
     // In order: {kind: "note" | "uid" | "card" | "skeleton" | "failed", title, pid, text,
-    // component, state}.
+    // description (the UID card's information text), component, state}.
     QVariantList cards() const { return _cards; }
 
     Q_INVOKABLE void toggleAdvanced();

@@ -201,19 +201,17 @@ void NumberPadBottomDrawerState::appendDecimal() {
 void NumberPadBottomDrawerState::backspace() {
     if (!canDelete()) return;
     _text.chop(1);
-    _rangeNote.clear();
     _untouched = false;
     emit changed();
 }
 
 void NumberPadBottomDrawerState::clear() {
     _text.clear();
-    _rangeNote.clear();
     emit changed();
 }
 
 void NumberPadBottomDrawerState::setValue(double v) {
-    const double asked = v;
+    // A value beyond the range is brought to its nearest end without a word.
     if (!std::isfinite(v) || v < 0)
         v = 0;
     else if (_config.clampOnApply) {
@@ -222,14 +220,6 @@ void NumberPadBottomDrawerState::setValue(double v) {
         v = _config.max;
     else if (_config.min && v < *_config.min)
         v = *_config.min;
-    // A value that was moved into the range says so, rather than changing under the finger.
-    if (std::isfinite(asked) && asked != v)
-        _rangeNote = QStringLiteral("%1 is out of range (%2 to %3).")
-                         .arg(numberToText(asked, _config.isDouble),
-                              numberToText(_config.min.value_or(0), _config.isDouble),
-                              numberToText(_config.max, _config.isDouble));
-    else
-        _rangeNote.clear();
     _text = numberToText(v, _config.isDouble);
     _untouched = false;
     emit changed();

@@ -58,7 +58,6 @@ class NumberPadBottomDrawerState : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString displayText READ displayText NOTIFY changed)
     Q_PROPERTY(bool untouched READ untouched NOTIFY changed)
-    Q_PROPERTY(QString rangeNote READ rangeNote NOTIFY changed)
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
     Q_PROPERTY(QString applyText READ applyText CONSTANT)
@@ -96,9 +95,6 @@ public:
     QString text() const { return _text; }
     QString displayText() const { return _text.isEmpty() ? QStringLiteral("0") : _text; }
     bool untouched() const { return _untouched; }
-    // Why the shown value is not the one asked for (a value outside the sheet's range was
-    // brought to its nearest end); empty otherwise.
-    QString rangeNote() const { return _rangeNote; }
     QString name() const { return _config.name; }
     QColor accentColor() const { return _accent; }
     QString applyText() const { return _config.applyText; }
@@ -180,7 +176,6 @@ private:
 
     NumberPadBottomDrawer _config;
     QString _text;
-    QString _rangeNote;
     bool _untouched = true;
     QColor _accent;
     bool _live = false;

@@ -3,7 +3,9 @@
 // this thread, on virtual time): nodes appear, change their routing by ArtAddress and vanish;
 // pages are grabbed to PNG and driven with the mouse.
 #include "Controllers/Helpers/preferences.h"
+#include "Controllers/Network/ota/firmware_http.h"
 #include "Controllers/Network/ota/legacy_ota.h"
+#include "Controllers/Network/ota/zazezevu_ota_controller.h"
 #include "Models/Data/artnet/artnet_address_packet.h"
 #include "Models/Data/artnet/artnet_constants.h"
 #include "Models/Data/artnet/artnet_identity.h"
@@ -23,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
@@ -67,6 +70,10 @@ public:
                     ++addresses;
                 }
                 if (silent) continue;
+                if (op == toInt(ArtnetOpCode::firmwareMaster) && firmware) {
+                    if (auto answer = firmware(d)) node.send(*answer, kWorker, kPort);
+                    continue;
+                }
                 if (op == toInt(ArtnetOpCode::poll) || op == toInt(ArtnetOpCode::address)) {
                     QByteArray reply = kltest::pollReplyBytes(spec);
                     if (edit) edit(reply);
@@ -79,6 +86,8 @@ public:
     bool silent = false;
     int addresses = 0;
     std::function<void(QByteArray&)> edit; // bytes ReplySpec has no field for
+    // The answer to a firmware block, if any.
+    std::function<std::optional<QByteArray>(const QByteArray&)> firmware;
     std::size_t handled = 0;
     kltest::FakeNode node; // last: its own handler fills `received` first
 };
@@ -223,7 +232,7 @@ TEST_F(DevicePagesTest, TheListFollowsALoopbackNodeThatAppearsChangesAndVanishes
     view.page = nullptr;
 }
 
-TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainButNotWhileAFirmwareUpdateRuns) {
+TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainAlsoWhileAnUpdateRuns) {
     kltest::ReplySpec spec;
     spec.mac = kNodeMac;
     ScriptedNode node(spec);
@@ -240,26 +249,23 @@ TEST_F(DevicePagesTest, RefreshEmptiesTheListAndPollsAgainButNotWhileAFirmwareUp
     ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
     EXPECT_FALSE(state->refreshing());
 
-    // While a transfer runs, a refresh would drop the node being flashed: refused, the button
-    // is off, and leaving the page asks first.
+    // A firmware update running elsewhere changes nothing here: the button refreshes, and
+    // back leaves at once.
     auto ota = container->read(otaProgressProvider);
     ota->startUpdate();
     ota->updateProgress(0.42);
-    EXPECT_FALSE(state->refresh());
-    EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
-    EXPECT_EQ(toasts.back(), "Wait until the firmware update has finished.");
     QQuickItem* refresh = kltest::findItem(view.window.contentItem(), "refreshButton");
     ASSERT_TRUE(refresh);
-    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(refresh->isEnabled());
+    click(view, "refreshButton");
+    EXPECT_TRUE(state->refreshing());
+    EXPECT_TRUE(rowOf(state->rows(), "node").isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
     click(view, "deviceListBack");
-    EXPECT_EQ(pops, 0);
-    EXPECT_EQ(state->dialog().value("title").toString(), "Update running");
-    click(view, "dialogAction");
     EXPECT_EQ(pops, 1);
-    EXPECT_EQ(ota->status(), OtaStatus::updating) << "leaving never cancels the transfer";
+    EXPECT_TRUE(state->dialog().isEmpty()) << "nothing asked first";
     delete view.page;
     view.page = nullptr;
-    EXPECT_EQ(ota->status(), OtaStatus::updating) << "nor does the page going away";
 }
 
 TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain) {
@@ -272,7 +278,7 @@ TEST_F(DevicePagesTest, ClosingTheListDuringARefreshStartsTheStoppedEngineAgain)
     auto* state = new DeviceListPageState(listServices());
     ASSERT_TRUE(pumpUntil([&] { return !rowOf(state->rows(), "node").isEmpty(); }));
 
-    ASSERT_TRUE(state->refresh());
+    state->refresh();
     EXPECT_FALSE(engine->isConnected()) << "the first half stops the engine";
     pump(1000ms);
     delete state; // the page goes before the second half runs
@@ -304,7 +310,7 @@ TEST_F(DevicePagesTest, OpeningScansForBluetoothAndReturningToTheAppDropsAWaitin
     pump(BleDiscovery::kScanWindow + 100ms);
     ASSERT_FALSE(discovery->scanning());
 
-    ASSERT_TRUE(state->refresh());
+    state->refresh();
     ASSERT_FALSE(engine->isConnected());
     pump(1000ms);
     state->resumed();
@@ -471,68 +477,166 @@ TEST_F(DevicePagesTest, CancellingALegacyTransferStopsItsBlocksAndReleasesTheWak
     view.page = nullptr;
 }
 
-// Leaving the list does not stop a transfer, so the list opened again shows its dialog:
-// still running (with a Cancel that reaches it) and, once it has failed unseen, its failure,
-// until the user closes it.
-TEST_F(DevicePagesTest, AListOpenedAgainShowsTheTransferStartedBeforeAndItsUnseenFailure) {
-    kltest::ReplySpec spec;
-    spec.mac = kNodeMac;
-    ScriptedNode node(spec); // answers polls, never a firmware block
-    node.edit = [](QByteArray& b) {
-        b.replace(108, 8, artnetIdentity().makerName.left(8));
-        b[116] = char(52);
-        b[16] = char(4);
-    };
-    startEngine();
-    auto s = listServices();
-    s.otaController = [](const ArtnetNodeState&) { return nullptr; };
-    ProviderContainer* c = container.get();
-    s.startLegacyUpdate = [c](const ArtnetNodeState& n) {
-        LegacyOtaOptions options;
-        options.bin = FirmwareWords(3 * 512, 0x1234);
-        auto commands = c->read(nodeCommandProvider);
-        const NodeId id = n.nodeId;
-        LegacySendPacket send = [commands, id](const QByteArray& bytes, const QHostAddress& ip) {
-            commands->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+namespace {
+// A firmware catalogue out of reach: the family's controller answers from its built-in version.
+struct OfflineHttp final : FirmwareHttp {
+    void get(const QUrl&, FirmwareHttpDone done) override {
+        done(0, {}, QStringLiteral("offline"));
+    }
+};
+
+// The block a firmware packet carries: its number (the legacy transfer's bytes 20..23, the
+// family transfer's block id, byte 15), its type (byte 14) and the image's length in words.
+struct FirmwareBlock {
+    int number, type;
+    quint32 words;
+};
+quint32 u32At(const QByteArray& b, int at) {
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+QByteArray firmwareReply(int type, quint32 field) {
+    QByteArray b(36, 0);
+    b.replace(0, 8, QByteArray("Art-Net\0", 8));
+    b[9] = char(0xF3);
+    b[11] = 14;
+    b[14] = char(type);
+    for (int i = 0; i < 4; ++i)
+        b[15 + i] = char((field >> (8 * i)) & 0xFF);
+    return b;
+}
+} // namespace
+
+// Leaving the list cancels the firmware transfer it runs: no block past the one in flight goes
+// out, the shared progress reads failed and the machine may sleep again. To the node a cut
+// transfer is one whose blocks stopped coming, as after a lost link; the list opened again
+// offers the update anew, and its transfer starts from the first block with the whole image
+// and completes.
+class FirmwareCutTest : public DevicePagesTest {
+protected:
+    enum class Flow { legacy, family };
+    void leaveMidTransferThenUpdateAgain(Flow flow);
+};
+
+void FirmwareCutTest::leaveMidTransferThenUpdateAgain(Flow flow) {
+    constexpr quint32 kWords = 4 * 512; // four blocks
+    {
+        kltest::ReplySpec spec;
+        spec.mac = kNodeMac;
+        if (flow == Flow::family) spec.oem = artnetIdentity().tessikOem; // firmware 0.0
+        ScriptedNode node(spec);
+        if (flow == Flow::legacy)
+            node.edit = [](QByteArray& b) {
+                b.replace(108, 8, artnetIdentity().makerName.left(8));
+                b[116] = char(52);
+                b[16] = char(4);
+            };
+        // The node takes blocks while `answering` lasts, then goes quiet mid-way.
+        int answering = 2;
+        std::vector<FirmwareBlock> blocks;
+        node.firmware = [&](const QByteArray& d) -> std::optional<QByteArray> {
+            const bool legacy = flow == Flow::legacy;
+            const FirmwareBlock b{legacy ? int(u32At(d, 20)) : quint8(d[15]), quint8(d[14]),
+                                  u32At(d, 16)};
+            if (blocks.empty() || blocks.back().number != b.number || blocks.back().type != b.type)
+                blocks.push_back(b);
+            if (answering <= 0) return std::nullopt;
+            --answering;
+            // A family node echoes the block id; the legacy node names the block it wants.
+            const quint32 echo = legacy ? quint32(b.number + 1) : quint32(b.number);
+            return firmwareReply(b.type == 2 ? 1 : 0, echo); // 1: all blocks received
         };
-        runLegacyOta(n.ipAddress, std::move(send), std::move(options), c->read(otaProgressProvider),
-                     c->read(wakelockCoordinatorProvider));
-    };
-    s.cancelLegacyUpdate = defaultDeviceListServices(*container).cancelLegacyUpdate;
-    auto ota = container->read(otaProgressProvider);
-    {
+        startEngine();
+        installFirmwareHooks(*container);
+        auto s = listServices();
+        QTemporaryDir support;
+        s.otaController = [&](const ArtnetNodeState& n) -> std::shared_ptr<ZazezevuOtaController> {
+            if (flow == Flow::legacy) return nullptr;
+            FirmwareEnvironment env;
+            env.http = std::make_shared<OfflineHttp>();
+            env.baseUrl = QStringLiteral("https://catalogue.invalid/api");
+            env.supportDir = support.path();
+            env.readAsset = [&](const QString&) -> std::optional<QByteArray> {
+                return QByteArray(int(2 * kWords), char(0x5A));
+            };
+            return std::shared_ptr<ZazezevuOtaController>(otaControllerForProfile(*n.profile, env));
+        };
+        ProviderContainer* c = container.get();
+        s.startLegacyUpdate = [c](const ArtnetNodeState& n) {
+            LegacyOtaOptions options;
+            options.bin = FirmwareWords(kWords, 0x1234);
+            auto commands = c->read(nodeCommandProvider);
+            const NodeId id = n.nodeId;
+            LegacySendPacket send = [commands, id](const QByteArray& bytes,
+                                                   const QHostAddress& ip) {
+                commands->sendPacket(bytes, {QStringLiteral("OTA"), ip, id});
+            };
+            runLegacyOta(n.ipAddress, std::move(send), std::move(options),
+                         c->read(otaProgressProvider), c->read(wakelockCoordinatorProvider));
+        };
+        s.cancelLegacyUpdate = defaultDeviceListServices(*container).cancelLegacyUpdate;
+        auto ota = container->read(otaProgressProvider);
+        auto wakelock = container->read(wakelockCoordinatorProvider);
+        auto startUpdate = [&](kltest::PageView& view, DeviceListPageState* state) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return rowOf(state->rows(), "node").value("hasUpdate").toBool(); }));
+            click(view, "updateButton");
+            ASSERT_TRUE(pumpUntil(
+                [&] { return state->dialog().value("title") == "Update Available!"; }, 2s));
+            click(view, "dialogAction");
+        };
+        {
+            auto* state = new DeviceListPageState(s);
+            kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
+            startUpdate(view, state);
+            ASSERT_TRUE(pumpUntil([&] { return blocks.size() >= 3; }, 5s));
+            ASSERT_EQ(ota->status(), OtaStatus::updating);
+            view.grab(flow == Flow::legacy ? "device_list_firmware_before_leaving.png"
+                                           : "device_list_family_firmware_before_leaving.png");
+            delete view.page; // the list is left while block 2 waits for its answer
+            view.page = nullptr;
+            delete state;
+        }
+        EXPECT_EQ(ota->status(), OtaStatus::failed) << "leaving cancels the transfer";
+        pump(15s, 250ms);
+        EXPECT_EQ(blocks.size(), 3u) << "no block past the one in flight";
+        EXPECT_EQ(blocks.back().number, 2);
+        EXPECT_FALSE(wakelock->isHeld(kOtaWakeTag));
+        EXPECT_EQ(ota->status(), OtaStatus::failed);
+
+        // Opened again: no dialog of the cut transfer; the offer stands, and the node takes
+        // the new transfer from its first block to the end.
+        blocks.clear();
+        answering = 1000;
         auto* state = new DeviceListPageState(s);
         kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
-        ASSERT_TRUE(
-            pumpUntil([&] { return rowOf(state->rows(), "node").value("hasUpdate").toBool(); }));
-        click(view, "updateButton");
-        click(view, "dialogAction");
-        ASSERT_EQ(ota->status(), OtaStatus::updating);
-        delete view.page; // the list is left while the transfer runs
-        view.page = nullptr;
-    }
-    {
-        DeviceListPageState again(s);
-        EXPECT_TRUE(again.progress().value("visible").toBool());
-        EXPECT_EQ(again.progress().value("title").toString(), "Flashing...");
-        EXPECT_TRUE(again.progress().value("cancel").toBool());
-    }
-    pump(150s, 500ms); // every resend of the first block goes unanswered
-    ASSERT_EQ(ota->status(), OtaStatus::failed);
-    {
-        auto* state = new DeviceListPageState(s);
-        kltest::PageView view("qrc:/Pages/Devices/DeviceListPage.qml", state);
-        EXPECT_TRUE(state->progress().value("visible").toBool());
-        EXPECT_EQ(state->progress().value("text").toString(),
-                  "Failed - Reboot Dravo, and try again");
-        view.grab("device_list_firmware_failed_unseen.png");
-        click(view, "progressClose");
         EXPECT_FALSE(state->progress().value("visible").toBool());
+        startUpdate(view, state);
+        ASSERT_TRUE(pumpUntil([&] { return ota->status() == OtaStatus::success; }, 10s));
+        ASSERT_EQ(blocks.size(), 4u);
+        EXPECT_EQ(blocks[0].number, 0);
+        EXPECT_EQ(blocks[0].type, 0) << "the first firmware block";
+        EXPECT_EQ(blocks[0].words, kWords) << "the whole image";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(blocks[std::size_t(i)].number, i);
+        EXPECT_EQ(blocks[3].type, 2);
+        EXPECT_EQ(state->progress().value("text").toString(), "Flashing complete!");
+        view.grab(flow == Flow::legacy ? "device_list_firmware_again_complete.png"
+                                       : "device_list_family_firmware_again_complete.png");
         delete view.page;
         view.page = nullptr;
+        delete state;
     }
-    DeviceListPageState later(s);
-    EXPECT_FALSE(later.progress().value("visible").toBool()) << "seen and closed: not again";
+}
+
+TEST_F(FirmwareCutTest, LeavingCutsTheLegacyTransferAndANewOneRunsWhole) {
+    leaveMidTransferThenUpdateAgain(Flow::legacy);
+}
+
+TEST_F(FirmwareCutTest, LeavingCutsTheFamilyTransferAndANewOneRunsWhole) {
+    leaveMidTransferThenUpdateAgain(Flow::family);
 }
 
 // Blackout and White Out go at once with a toast of their outcome; only Reboot asks first.
@@ -971,11 +1075,11 @@ TEST_F(DevicePagesTest, PullingTheListDownWithTheMouseRefreshesItWithPlaceholder
     kltest::waitFor([] { return false; }, 40);
     EXPECT_FALSE(kltest::findItem(view.window.contentItem(), "placeholderTile"));
 
-    // While a transfer runs the pull does nothing.
+    // A transfer running elsewhere does not hold the pull back.
     container->read(otaProgressProvider)->startUpdate();
     drag(300);
-    EXPECT_FALSE(state->refreshing());
-    EXPECT_FALSE(rowOf(state->rows(), "node").isEmpty());
+    EXPECT_TRUE(state->refreshing());
+    EXPECT_TRUE(rowOf(state->rows(), "node").isEmpty());
     delete view.page;
     view.page = nullptr;
 }

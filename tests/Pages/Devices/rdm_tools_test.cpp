@@ -13,6 +13,7 @@
 #include "Providers/network/discovered_nodes_provider.h"
 #include "Providers/network/rdm_controller_provider.h"
 #include "Providers/network/rdm_transaction_log_provider.h"
+#include "Views/Widgets/kl_dialogs.h"
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>
@@ -349,6 +350,41 @@ TEST_F(RdmToolsTest, TheDevicePageLoadsItsCardsFromTheResponderAndClosesOnceWhen
     EXPECT_EQ(countKind("uid"), 0);
     state->toggleAdvanced();
     EXPECT_EQ(countKind("uid"), 1);
+    // The UID card stands in the cards' frame: its title, the UID, and the information button
+    // with the card's description as worded.
+    const QString uidDescription =
+        "The unique RDM identifier for this device. Format is MMMM:DDDDDDDD (ESTA manufacturer : "
+        "device ID).";
+    for (const QVariant& v : state->cards()) {
+        if (v.toMap().value("kind") == "uid") {
+            EXPECT_EQ(v.toMap().value("description").toString(), uidDescription);
+        }
+    }
+    KLDialogHost::install(&view.window, &view.engine);
+    QQuickItem* uidCard = nullptr;
+    ASSERT_TRUE(kltest::waitFor([&] {
+        uidCard = kltest::findItem(view.window.contentItem(), "rdmUidCard");
+        return uidCard && uidCard->height() > 0;
+    }));
+    QQuickItem* uidTitle = kltest::findItem(uidCard, "cardTitle");
+    ASSERT_TRUE(uidTitle);
+    EXPECT_EQ(uidTitle->property("text").toString(), "RDM UID");
+    QQuickItem* uidText = kltest::findItem(uidCard, "rdmUidText");
+    ASSERT_TRUE(uidText);
+    EXPECT_EQ(uidText->property("text").toString(), kDevice.toFormattedString());
+    QQuickItem* info = kltest::findItem(uidCard, "cardInfo");
+    ASSERT_TRUE(info);
+    kltest::waitFor([] { return false; }, 200); // the list has laid out
+    QTest::mouseClick(&view.window, Qt::LeftButton, {},
+                      info->mapToScene(QPointF(info->width() / 2, info->height() / 2)).toPoint());
+    auto* host = KLDialogHost::forContext(view.window.contentItem());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(kltest::waitFor([&] { return host->top() != nullptr; }));
+    EXPECT_EQ(host->top()->title(), "RDM UID");
+    EXPECT_EQ(host->top()->message(), uidDescription);
+    view.grab("rdm_device_page_uid_info.png");
+    host->top()->close();
+    kltest::waitFor([&] { return host->top() == nullptr; });
     // The cards keep to the desktop width, centred in the 1280 window.
     QQuickItem* cards = kltest::findItem(view.window.contentItem(), "desktop-constrained-content");
     ASSERT_TRUE(cards);

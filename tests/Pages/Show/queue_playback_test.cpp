@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -1946,6 +1947,114 @@ TEST_F(PanelPageTest, MidiLearnArmsByTapShowsBadgesAndTheDrawerAndBindsANote) {
     lib->send("keys", QByteArray::fromHex("903c7f"));
     pump();
     EXPECT_EQ(slot(1, 1), 255);
+}
+
+// The learn drawer's options line is worded as the options of a binding are everywhere: "On
+// press:" with the chips "Toggle" and "Momentary" for an arm binding, "Flash" for a flash or a
+// button, "Velocity sets the level" for a fader bound to a note, and otherwise a line that says
+// what the binding does for the cue. The chips and switches act on the binding.
+TEST_F(PanelPageTest, TheLearnDrawersOptionsAreWordedAsABindingsOptions) {
+    auto damp = makeCue(0, "Fader", {{db.b, {{"Red", 255}}}}, "Damp");
+    damp.inhibitor = true;
+    const int inhibitor = db.addCue(damp);
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper->state().loaded);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    struct Case {
+        int cue;
+        bool arm;
+        const char* message; // what the control sends
+        const char* label;   // "" for a line of help
+        std::vector<const char*> controls;
+        const char* help;
+        const char* png;
+    };
+    const Case cases[] = {
+        {flash,
+         false,
+         "903c7f803c00",
+         "Flash",
+         {"midi-learn-drawer-flash"},
+         "",
+         "queue_playback_learn_option_flash.png"},
+        {inhibitor,
+         true,
+         "903e7f803e00",
+         "On press:",
+         {"midi-learn-drawer-toggle", "midi-learn-drawer-momentary"},
+         "",
+         "queue_playback_learn_option_arm.png"},
+        {fader,
+         false,
+         "90407f804000",
+         "Velocity sets the level",
+         {"midi-learn-drawer-velocity"},
+         "",
+         "queue_playback_learn_option_velocity.png"},
+        {fader,
+         false,
+         "b0077f",
+         "",
+         {},
+         "The control's value sets the fader level.",
+         "queue_playback_learn_option_help.png"},
+    };
+    const std::vector<const char*> all = {"midi-learn-drawer-toggle", "midi-learn-drawer-momentary",
+                                          "midi-learn-drawer-flash", "midi-learn-drawer-velocity"};
+    auto* drawer = kltest::findItem(view.page, "midiLearnDrawer");
+    ASSERT_NE(drawer, nullptr);
+    auto shown = [&](const char* name) {
+        QQuickItem* i = kltest::findItem(drawer, name);
+        return i && i->isVisible();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        const QString key = mapper->state().keyFor(c.cue, std::nullopt);
+        mapper->arm(c.arm ? midikeys::armKey(key) : key);
+        settle();
+        const QByteArray message = QByteArray::fromHex(c.message);
+        for (int at = 0; at < message.size(); at += 3)
+            lib->send("keys", message.mid(at, 3));
+        settle();
+        ASSERT_TRUE(kltest::waitFor([&] { return drawer->isVisible(); }));
+        kltest::waitFor([] { return false; }, 100);
+        QQuickItem* label = kltest::findItem(drawer, "midi-learn-drawer-label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->isVisible(), *c.label != 0);
+        if (*c.label) {
+            EXPECT_EQ(label->property("text").toString(), c.label);
+        }
+        for (const char* name : all) {
+            const bool wanted = std::find_if(c.controls.begin(), c.controls.end(), [&](auto n) {
+                                    return QLatin1String(n) == QLatin1String(name);
+                                }) != c.controls.end();
+            EXPECT_EQ(shown(name), wanted) << name;
+        }
+        EXPECT_EQ(shown("midi-learn-drawer-help"), *c.help != 0);
+        if (*c.help) {
+            EXPECT_EQ(kltest::findItem(drawer, "midi-learn-drawer-help")->property("text"),
+                      QString::fromLatin1(c.help));
+        }
+        view.grab(c.png);
+        if (!c.arm) continue;
+        // The chips say which behaviour the binding has and change it.
+        auto* toggle = kltest::findItem(drawer, "midi-learn-drawer-toggle");
+        auto* momentary = kltest::findItem(drawer, "midi-learn-drawer-momentary");
+        EXPECT_TRUE(toggle->property("selected").toBool());
+        EXPECT_EQ(kltest::findItem(toggle, "chipLabel")->property("text").toString(), "Toggle");
+        EXPECT_EQ(kltest::findItem(momentary, "chipLabel")->property("text").toString(),
+                  "Momentary");
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(momentary));
+        settle();
+        const auto bound = mapper->state().armBindingFor(inhibitor, std::nullopt);
+        ASSERT_TRUE(bound.has_value());
+        EXPECT_EQ(bound->behaviour, MidiBindingBehaviour::followPedal);
+        EXPECT_TRUE(momentary->property("selected").toBool());
+    }
 }
 
 // One body at a time: the flow view before the category reorder before the list before the grid;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QQuickItem>
 #include <stdexcept>
 
@@ -345,6 +346,48 @@ TEST_F(Dialogs, numberPadAppliesWithinItsLimitsAfterClear) {
     EXPECT_EQ(textOf(w, "keypad-value"), "0");
     ASSERT_TRUE(w.click("pad-apply"));
     EXPECT_EQ(applied, std::vector<double>{1});
+}
+
+// The texts of the visible text items under root.
+QStringList textsShown(QQuickItem* root) {
+    QStringList out;
+    if (!root || !root->isVisible() || root->opacity() == 0) return out;
+    const bool drawsText = root->inherits("QQuickText") || root->inherits("QQuickTextInput") ||
+                           root->inherits("QQuickTextEdit");
+    if (drawsText && !root->property("text").toString().trimmed().isEmpty())
+        out << root->property("text").toString();
+    for (QQuickItem* c : root->childItems())
+        out << textsShown(c);
+    return out;
+}
+
+// A value typed beyond the range is brought to its end without a word: the sheet shows the
+// limit and no text but its own labels.
+TEST(DialogsWide, numberPadBringsAValueIntoRangeWithoutAWord) {
+    QmlWindow w(QSize(1280, 720));
+    kl::ScopedVirtualClock vc;
+    std::vector<double> applied;
+    kl::NumberPadBottomDrawer pad([&](double v) { applied.push_back(v); }, "Set Starting DMX", 1);
+    pad.isDouble = false;
+    pad.min = 1;
+    pad.max = 512;
+    kl::showNumberPad(nullptr, pad);
+    vc->advance(350ms);
+    kltest::settle();
+    QStringList shown = textsShown(w.window->contentItem());
+    ASSERT_TRUE(shown.removeOne(QStringLiteral("1")));
+    for (const char* key : {"key-6", "key-0", "key-0"})
+        ASSERT_TRUE(w.click(key));
+    EXPECT_EQ(textOf(w, "keypad-value"), "512");
+    QStringList now = textsShown(w.window->contentItem());
+    ASSERT_TRUE(now.removeOne(QStringLiteral("512")));
+    shown.sort();
+    now.sort();
+    EXPECT_EQ(now, shown) << "texts now: " << now.join(" | ").toStdString();
+    kltest::settle(20);
+    w.window->grabWindow().save(QDir::current().filePath("number_pad_out_of_range.png"));
+    ASSERT_TRUE(w.click("pad-apply"));
+    EXPECT_EQ(applied, std::vector<double>{512});
 }
 
 TEST_F(Dialogs, numberPadCloseButtonTakesThePreviewBack) {

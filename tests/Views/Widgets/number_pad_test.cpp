@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaProperty>
 #include <QStringList>
 #include <cmath>
 
@@ -365,21 +366,44 @@ TEST(NumberPad, accentDefaultsToBlue) {
 
 } // namespace
 
-// A typed value beyond the range is brought to its end and the sheet says why; a value in
-// range, or a deleted digit, takes the note away.
-TEST(NumberPad, valueBroughtIntoRangeSaysWhy) {
-    PadRecorder r;
-    NumberPadBottomDrawerState s(makePad(r, 1, false, 1, 512));
-    press(s, "6 0 0");
-    EXPECT_EQ(s.text(), "512");
-    EXPECT_EQ(s.rangeNote(), "600 is out of range (1 to 512).");
-    press(s, "<");
-    EXPECT_EQ(s.text(), "51");
-    EXPECT_TRUE(s.rangeNote().isEmpty());
-    press(s, "+");
-    EXPECT_TRUE(s.rangeNote().isEmpty());
-    press(s, "C 9 9 9");
-    EXPECT_EQ(s.rangeNote(), "999 is out of range (1 to 512).");
-    s.apply();
-    EXPECT_EQ(r.applied, std::vector<double>{512});
+// A typed value beyond the range is brought to its nearest end (at each key, or only when
+// applied for a pad that limits on apply); what apply hands on is always within the range.
+TEST(NumberPad, valueBroughtIntoRange) {
+    struct Case {
+        double min, max;
+        bool clampOnApply;
+        const char* keys;
+        const char* text;
+        double applied;
+    };
+    const Case cases[] = {
+        {1, 512, false, "6 0 0", "512", 512},
+        {1, 512, false, "6 0 0 <", "51", 51},
+        {1, 512, false, "C 9 9 9", "512", 512},
+        // Limited at each key, "1" becomes the minimum 10 and "15" cannot be typed.
+        {10, 20, false, "1 5", "20", 20},
+        // Limited on apply, every value of the range can be typed.
+        {10, 20, true, "1 5", "15", 15},
+        {10, 20, true, "1", "1", 10},
+        {10, 20, true, "2 5", "25", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.clampOnApply ? " on apply" : ""));
+        PadRecorder r;
+        auto cfg = makePad(r, c.min, false, c.min, c.max);
+        cfg.clampOnApply = c.clampOnApply;
+        NumberPadBottomDrawerState s(cfg);
+        press(s, QString::fromLatin1(c.keys));
+        EXPECT_EQ(s.text(), c.text);
+        // Without a word: no text the sheet offers its view speaks of the range.
+        const QMetaObject* meta = s.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            if (p.metaType() != QMetaType::fromType<QString>()) continue;
+            EXPECT_FALSE(p.read(&s).toString().contains(QStringLiteral("range")))
+                << p.name() << ": " << p.read(&s).toString().toStdString();
+        }
+        s.apply();
+        EXPECT_EQ(r.applied, std::vector<double>{c.applied});
+    }
 }

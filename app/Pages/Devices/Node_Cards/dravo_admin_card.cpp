@@ -52,7 +52,7 @@ void DravoAdminCardState::onChoose(int index) {
         askFirst(QStringLiteral("Reboot?"), QStringLiteral("This will reboot the device"),
                  QStringLiteral("REBOOT"), [this] {
                      start(Watch::reboot, 50, QStringLiteral("Rebooting"),
-                           QStringLiteral("waiting for the device to restart..."));
+                           QStringLiteral("waiting for response..."));
                  });
     } else {
         askFirst(QStringLiteral("Are you sure?"),
@@ -112,14 +112,13 @@ QFuture<RequestResult> DravoAdminCardState::probe(int sends, Micros wait) {
 }
 
 void DravoAdminCardState::probeSilence(int left) {
-    if (left <= 0) {
-        finish(_watch == Watch::reboot ? QStringLiteral("No Reboot Seen")
-                                       : QStringLiteral("No Reset Seen"),
-               _watch == Watch::reboot
-                   ? QStringLiteral("The reboot command was sent, but the device kept answering, "
-                                    "so it may not have rebooted.")
-                   : QStringLiteral("The reset command was sent, but the device kept answering, "
-                                    "so it may not have reset. We recommend trying again."));
+    if (left <= 0) { // it kept answering all along
+        if (_watch == Watch::reboot)
+            rebootNotSeen();
+        else
+            finish(QStringLiteral("Factory Reset Complete"),
+                   QStringLiteral("However we received a strange message from the Dravo. We "
+                                  "recommend trying again just to be sure."));
         return;
     }
     _probeGuard.on(probe(1, kProbeWait)).then([this, left](const RequestResult& r) {
@@ -128,10 +127,9 @@ void DravoAdminCardState::probeSilence(int left) {
             return;
         }
         if (_watch == Watch::reset) {
-            finish(QStringLiteral("Reset Sent"),
-                   QStringLiteral("The device went quiet after the reset command, as a resetting "
-                                  "device does. You'll want to exit this page, the device is "
-                                  "slowly being forgotten."));
+            finish(QStringLiteral("Success!"),
+                   QStringLiteral("You'll want to exit this page, the device is slowly being "
+                                  "forgotten."));
             return;
         }
         probeReturn();
@@ -141,13 +139,17 @@ void DravoAdminCardState::probeSilence(int left) {
 void DravoAdminCardState::probeReturn() {
     _probeGuard.on(probe(kReturnProbes, kProbeWait)).then([this](const RequestResult& r) {
         if (r)
-            finish(QStringLiteral("Rebooted Successfully"),
-                   QStringLiteral("The device went quiet and is answering again."));
+            finish(QStringLiteral("Rebooted Successfully"), QStringLiteral("Ok"));
         else
-            finish(QStringLiteral("Reboot Sent"),
-                   QStringLiteral("The device went quiet after the reboot command and has not "
-                                  "answered since. It is probably just taking a minute."));
+            rebootNotSeen();
     });
+}
+
+// No silence followed by an answer: whether the node kept answering or has not come back,
+// no restart was seen.
+void DravoAdminCardState::rebootNotSeen() {
+    finish(QStringLiteral("It stayed asleep"),
+           QStringLiteral("The device is probably just taking a minute"));
 }
 
 void DravoAdminCardState::finish(const QString& title, const QString& message) {

@@ -1,11 +1,11 @@
 #pragma once
 // The legacy node's "Admin Tools" card: Reboot, Update, Fix Show and Reset. Reboot and Reset are
-// asked first. Any reply that
-// happens to arrive says nothing about a reboot (the engine's own polls keep bringing
-// replies), so after the command the card probes the node with ArtPoll at its address: a
-// reboot counts only once the node went silent and then answered again; a reset (after which
-// the node leaves for its own access point) counts once it went silent. Otherwise the card
-// says neutrally what was sent and what it saw.
+// asked first. Any reply that happens to arrive says nothing about a reboot (the engine's own
+// polls keep bringing replies), so after the command the card probes the node with ArtPoll at
+// its address: a reboot counts ("Rebooted Successfully") only once the node went silent and
+// then answered again, and is "It stayed asleep" otherwise; a reset (after which the node
+// leaves for its own access point) is "Success!" once the node went silent, and "Factory Reset
+// Complete" with the advice to try again when it kept answering.
 //
 // Update and Fix Show run the legacy block transfer to the node's IP address (never over
 // Bluetooth) with the progress dialog of TransferCard.qml. Only images the application ships
@@ -65,6 +65,7 @@ private:
     void start(Watch what, int action, const QString& loadingTitle, const QString& loadingText);
     void probeSilence(int left);
     void probeReturn();
+    void rebootNotSeen();
     void finish(const QString& title, const QString& message);
     QFuture<RequestResult> probe(int sends, Micros wait);
 

@@ -98,7 +98,10 @@ void FailsafeModeCardState::refresh() {
                            QString::fromLatin1(kFailsafeLines[3]));
     _statusLine = QString::fromLatin1(kFailsafeLines[state & 3]);
     _actions.clear();
-    if (scene) _actions << actionButton(QStringLiteral("Record Scene"), true);
+    if (scene)
+        _actions << actionButton(
+            QStringLiteral("Record Scene"), true,
+            QStringLiteral("Saves the current DMX data as the failsafe playback scene."));
 }
 
 void FailsafeModeCardState::onChoose(int index) {

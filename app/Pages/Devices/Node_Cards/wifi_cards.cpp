@@ -32,7 +32,8 @@ void ForceApCardState::refresh() {
         "Pressing this big shiny button will force this device into AP mode. This means it will "
         "disconnect from any SSID and start its own AP network. To connect to it, you'll have to "
         "go into your phone/tablet's WIFI settings and look for and connect to this device.");
-    _actions = {actionButton(QStringLiteral("FORCE"), true)};
+    _actions = {
+        actionButton(QStringLiteral("FORCE"), true, QStringLiteral("Only you have the power"))};
 }
 
 void ForceApCardState::onTrigger(int) {
@@ -45,17 +46,14 @@ void ForceApCardState::onTrigger(int) {
                  request.packet = dravoAuxCommand(2);
                  request.loadingTitle = QStringLiteral("Going gently");
                  request.loadingMessage = QStringLiteral("into the good night");
-                 // The node still answering on this network says nothing about AP mode; the
-                 // node falling silent after the command says only that it was sent.
-                 request.successTitle = QStringLiteral("Still here");
-                 request.successMessage = QStringLiteral(
-                     "The device still answers on this network, so it may not have switched "
-                     "to AP mode (or it was in AP mode already).");
-                 request.failTitle = QStringLiteral("Sent");
-                 request.failMessage = QStringLiteral(
-                     "The AP command was sent and the device stopped answering on this network. "
-                     "If it switched, look for its network in your phone/tablet's wifi "
-                     "settings.");
+                 // A node that opens its own access point leaves this network and answers
+                 // nothing more, so silence after the 13 sends is the expected outcome.
+                 request.successTitle = QStringLiteral("Ok");
+                 request.successMessage = QStringLiteral("Looks like you were already in AP mode!");
+                 request.failTitle = QStringLiteral("Done!");
+                 request.failMessage =
+                     QStringLiteral("The device should now be in AP mode. Please check for it in "
+                                    "your phone/tablet's wifi settings.");
                  confirmedSend(std::move(request));
              });
 }
@@ -99,11 +97,13 @@ void ApPasswordCardState::onSave() {
     request.packet = command.packet;
     request.opcode = 0x2400;
     request.expectMac = false;
+    // The node's protocol carries the password in clear: nothing here encrypts it, so no
+    // text says so.
     request.loadingTitle = QStringLiteral("Setting the Device Password");
     request.loadingMessage = QStringLiteral("Nothing to see here");
-    request.successTitle = QStringLiteral("Password Set");
+    request.successTitle = QStringLiteral("Secured");
     request.successMessage = QStringLiteral("The device took the new password.");
-    request.failTitle = QStringLiteral("Password Not Set");
+    request.failTitle = QStringLiteral("Security Breach!");
     request.failMessage =
         QStringLiteral("Failed to set password. The device probably lost connections.");
     confirmedSend(std::move(request));
@@ -199,10 +199,10 @@ void ConnectSsidCardState::sendJoin(const QString& ssid) {
     request.successMessage =
         QStringLiteral("Either something failed or the device was already on the ") + ssid +
         QStringLiteral(" network");
-    request.failTitle = QStringLiteral("Sent");
-    request.failMessage = QStringLiteral("The join command was sent and the device stopped "
-                                         "answering here. Try connecting your phone to ") +
-                          ssid + QStringLiteral(", you should see your device there.");
+    request.failTitle = QStringLiteral("Done.");
+    request.failMessage = QStringLiteral("Try connecting your phone to ") + ssid +
+                          QStringLiteral(", you should see your device there. This device "
+                                         "should have disconnected.");
     confirmedSend(std::move(request));
     rebuild();
 }

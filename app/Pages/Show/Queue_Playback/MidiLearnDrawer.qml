@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora 1.0
+import "../../../Views"
 
 Rectangle {
     id: drawer
@@ -90,27 +91,59 @@ Rectangle {
                 onStepJumpChosen: jump => drawer.learn.setShowStepJump(jump)
                 onStepLengthSubmitted: text => drawer.learn.submitShowStepLength(text)
             }
-            // The binding options of the key.
-            Switch {
-                objectName: "midiLearnToggle"
-                visible: drawer.options.mode === "behaviour"
-                text: "Toggle on press"
-                checked: drawer.options.toggle === true
-                onToggled: drawer.learn.setToggle(checked)
-            }
-            Switch {
-                objectName: "midiLearnFlash"
-                visible: drawer.options.mode === "flash"
-                text: "Flash (on only while held)"
-                checked: drawer.options.flash === true
-                onToggled: drawer.learn.setFlash(checked)
-            }
-            Switch {
-                objectName: "midiLearnVelocity"
-                visible: drawer.options.mode === "velocity"
-                text: "Use velocity"
-                checked: drawer.options.velocity === true
-                onToggled: drawer.learn.setUseVelocity(checked)
+            // The binding options of the key, worded as the mappings sheet words them.
+            RowLayout {
+                id: optionsLine
+                objectName: "midi-learn-drawer-options"
+                readonly property string mode: drawer.options.mode !== undefined ? drawer.options.mode : ""
+                visible: mode !== ""
+                Layout.fillWidth: true
+                spacing: 8
+                Label {
+                    objectName: "midi-learn-drawer-label"
+                    visible: optionsLine.mode !== "help"
+                    color: "white"
+                    text: optionsLine.mode === "behaviour" ? "On press:"
+                          : optionsLine.mode === "flash" ? "Flash" : "Velocity sets the level"
+                }
+                KLChoiceChip {
+                    objectName: "midi-learn-drawer-toggle"
+                    visible: optionsLine.mode === "behaviour"
+                    implicitHeight: 32
+                    label: "Toggle"
+                    selected: drawer.options.toggle === true
+                    onTapped: drawer.learn.setToggle(true)
+                }
+                KLChoiceChip {
+                    objectName: "midi-learn-drawer-momentary"
+                    visible: optionsLine.mode === "behaviour"
+                    implicitHeight: 32
+                    label: "Momentary"
+                    selected: drawer.options.toggle === false
+                    onTapped: drawer.learn.setToggle(false)
+                }
+                Switch {
+                    objectName: "midi-learn-drawer-flash"
+                    visible: optionsLine.mode === "flash"
+                    checked: drawer.options.flash === true
+                    onToggled: drawer.learn.setFlash(checked)
+                }
+                Switch {
+                    objectName: "midi-learn-drawer-velocity"
+                    visible: optionsLine.mode === "velocity"
+                    checked: drawer.options.velocity === true
+                    onToggled: drawer.learn.setUseVelocity(checked)
+                }
+                Label {
+                    objectName: "midi-learn-drawer-help"
+                    visible: optionsLine.mode === "help"
+                    text: drawer.options.help !== undefined ? drawer.options.help : ""
+                    color: "#9E9E9E"
+                    font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+                Item { Layout.fillWidth: optionsLine.mode !== "help" }
             }
             Label {
                 objectName: "midiLearnConflict"

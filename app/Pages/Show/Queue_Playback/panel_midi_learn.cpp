@@ -1,6 +1,7 @@
 #include "Pages/Show/Queue_Playback/panel_midi_learn.h"
 
 #include "Models/Data/midi/panel_midi_map.h"
+#include "Pages/Show/Queue_Playback/midi_binding_options.h"
 #include "Pages/Show/Queue_Playback/queue_playback.h"
 #include "Providers/midi/panel_midi_mapper.h"
 
@@ -190,23 +191,12 @@ QVariantMap PanelMidiLearn::drawer() const {
                                 {"stepSubtitle", showbutton::stepSubtitle(ui.stepJump)},
                                 {"lengthSubtitle", showbutton::lengthSubtitle(*_showFrameTime)}};
     }
-    // The binding options of a cue's key.
-    if (t->binding && t->key && t->cue) {
-        const QString& kind = t->cue->type;
-        QVariantMap o;
-        if (arm) {
-            o["mode"] = QStringLiteral("behaviour");
-            o["toggle"] = t->binding->behaviour == MidiBindingBehaviour::toggleOnPress;
-        } else if (kind == QLatin1String("Flash") || kind == QLatin1String("Button")) {
-            o["mode"] = QStringLiteral("flash");
-            o["flash"] = kind == QLatin1String("Flash");
-        } else if (kind == QLatin1String("Fader") &&
-                   t->binding->trigger.type == MidiTriggerType::note) {
-            o["mode"] = QStringLiteral("velocity");
-            o["velocity"] = t->binding->useVelocity;
-        }
-        if (!o.isEmpty()) d["options"] = o;
-    }
+    // The binding options of a cue's key. The flash switch turns a plain key's button into a
+    // flash and back; a colour wheel has no flash to switch (the page leaves it as it is), so
+    // it gets the line that says what its binding does instead.
+    if (t->binding && t->key && t->cue)
+        d["options"] =
+            midiBindingOptions(*t->binding, t->cue->type, arm, !arm && !isWheel(*t->cue));
     return d;
 }
 

@@ -43,7 +43,8 @@ public:
     Q_INVOKABLE QVariantMap badge(int cueId, bool arm = false) const;
     // Inhibitor cues and colour wheels carry a second, arm binding.
     Q_INVOKABLE bool hasArmBinding(int cueId) const;
-    // {title, role, symbol, listening, status, learnButton, conflict, options: {mode, ...},
+    // {title, role, symbol, listening, status, learnButton, conflict,
+    //  options: {mode, toggle, flash, velocity, help} (midi_binding_options.h),
     //  show: {playMode, endHold, stepJump, stepText, frameTimeMs, <subtitles>}}; `show` once
     // the frame time of a show button's show is known.
     QVariantMap drawer() const;

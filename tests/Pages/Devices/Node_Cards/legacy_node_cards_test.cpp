@@ -121,8 +121,8 @@ TEST(LegacyNodeCards, AccessPointPasswordRules) {
 }
 
 // The join: SSID, password, join command, each waiting for the node's ArtCommand; the node
-// then leaves, so the last step ends in its neutral "Sent". An answer from another address
-// does not move the chain on.
+// then leaves, so the last step ends in "Done.". An answer from another address does not move
+// the chain on.
 TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
     for (bool stranger : {false, true}) {
         SCOPED_TRACE(stranger);
@@ -161,7 +161,7 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
         EXPECT_EQ(commandData(commands[1]),
                   QByteArray("{\"Action\":1,\"Key\":\"PASS\",\"Type\":3,\"Data\":\"\"}"));
         EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
-        EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Done.");
         EXPECT_FALSE(card.isEditing());
         EXPECT_EQ(preferences().value(ConnectSsidCardState::preferenceKey(kNodeMac)).toString(),
                   "Stage \"Net\"");
@@ -172,10 +172,12 @@ TEST(LegacyNodeCards, JoinChainWaitsForTheNodeAtEachStep) {
     }
 }
 
-TEST(LegacyNodeCards, ForceApAsksFirstAndSaysNeutrallyWhatWasSent) {
+TEST(LegacyNodeCards, ForceApAsksFirstAndSendsUntilTheNodeLeaves) {
     FakeNodeRig rig;
     rig.announce(dravoReply());
     ForceApCardState card(rig.services(), kNodeMac, nullptr);
+    ASSERT_EQ(card.actions().size(), 1);
+    EXPECT_EQ(card.actions()[0].toMap().value("tooltip").toString(), "Only you have the power");
     card.trigger(0);
     EXPECT_EQ(card.confirmation().value("title").toString(), "Are you sure?!");
     card.confirmCancel();
@@ -185,7 +187,72 @@ TEST(LegacyNodeCards, ForceApAsksFirstAndSaysNeutrallyWhatWasSent) {
     card.confirmAccept();
     rig.run(4500ms);
     EXPECT_EQ(rig.receivedWithOpcode(0xF800).size(), 13u);
-    EXPECT_EQ(rig.dialogs.infoTitle(), "Sent");
+    EXPECT_EQ(rig.dialogs.infoTitle(), "Done!");
+}
+
+// Each Wi-Fi card's outcome as its dialog words it. The force-AP command and the join's last
+// step expect the node to leave this network, so silence reads "Done!" / "Done." and an answer
+// says the node stayed; the access-point password waits for the node's acknowledgement.
+TEST(LegacyNodeCards, WifiCardsSayEachOutcomeAsWorded) {
+    enum class Card { forceAp, apPassword, join };
+    struct Case {
+        Card card;
+        bool answers; // the node answers the card's last request
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Card::forceAp, true, "Ok", "Looks like you were already in AP mode!"},
+        {Card::forceAp, false, "Done!",
+         "The device should now be in AP mode. Please check for it in your phone/tablet's wifi "
+         "settings."},
+        {Card::apPassword, true, "Secured", "The device took the new password."},
+        {Card::apPassword, false, "Security Breach!",
+         "Failed to set password. The device probably lost connections."},
+        {Card::join, true, "Hmmmm",
+         "Either something failed or the device was already on the Stage network"},
+        {Card::join, false, "Done.",
+         "Try connecting your phone to Stage, you should see your device there. This device "
+         "should have disconnected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Prefs prefs;
+        FakeNodeRig rig;
+        rig.announce(dravoReply());
+        rig.script = [&](const QByteArray& req, const QHostAddress&) {
+            std::vector<std::pair<QHostAddress, QByteArray>> out;
+            const int op = artnetGetOpCode(req);
+            // The join's SSID and password are taken; the last request is the card's own.
+            if (op == 0x2400 && (c.card == Card::join || c.answers))
+                out.push_back({kNodeIp, ack()});
+            if (op == 0xF800 && c.answers) out.push_back({kNodeIp, dravoReply()});
+            return out;
+        };
+        std::unique_ptr<NodeCardState> card;
+        switch (c.card) {
+        case Card::forceAp:
+            card = std::make_unique<ForceApCardState>(rig.services(), kNodeMac, nullptr);
+            card->trigger(0);
+            card->confirmAccept();
+            break;
+        case Card::apPassword:
+            card = std::make_unique<ApPasswordCardState>(rig.services(), kNodeMac, nullptr);
+            card->setFieldText(0, QStringLiteral("Backstage1"));
+            card->save();
+            break;
+        case Card::join:
+            card = std::make_unique<ConnectSsidCardState>(rig.services(), kNodeMac, nullptr);
+            card->setFieldText(0, QStringLiteral("Stage"));
+            card->setFieldText(1, QStringLiteral("W1fiPass"));
+            card->save();
+            break;
+        }
+        ASSERT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 20s));
+        EXPECT_FALSE(rig.dialogs.loading());
+        EXPECT_EQ(rig.dialogs.infoTitle(), c.title);
+        EXPECT_EQ(rig.dialogs.infoMessage(), c.message);
+    }
 }
 
 // No password reaches a log line at any level, through the whole path of both password cards
@@ -220,7 +287,7 @@ TEST(LegacyNodeCards, NoPasswordInAnyLogLine) {
         apCard.setFieldText(0, ap);
         apCard.save(); // unanswered: resends and a time-out
         rig.run(5s);
-        EXPECT_EQ(rig.dialogs.infoTitle(), "Password Not Set");
+        EXPECT_EQ(rig.dialogs.infoTitle(), "Security Breach!");
     }
     Logs::setSink(previous);
     Logs::setMinVerbosity(before);
@@ -234,24 +301,31 @@ TEST(LegacyNodeCards, NoPasswordInAnyLogLine) {
     }
 }
 
-// Reboot and reset: the card probes the node with ArtPoll after the command. A reboot counts
-// once the node went silent and came back; a node that keeps answering shows that it may not
-// have rebooted; one that stays away gets the neutral "Reboot Sent". Replies from another
-// address never count as the node.
+// Reboot and reset: the card probes the node with ArtPoll after the command, for a reply
+// alone proves nothing (the engine's own polls keep bringing them). A reboot counts once the
+// node went silent and came back; a node that keeps answering or stays away did not show one.
+// A reset counts once the node went silent; one that keeps answering gets the advice to try
+// again. Replies from another address never count as the node. Each outcome in its words.
 TEST(LegacyNodeCards, RebootAndResetWaitForSilenceThenReturn) {
     enum class Node { rebootsAndReturns, ignores, staysAway, strangerAnswers };
     struct Case {
         bool reset;
         Node node;
         const char* title;
+        const char* message;
     };
+    const char* const asleep = "The device is probably just taking a minute";
+    const char* const strange = "However we received a strange message from the Dravo. We "
+                                "recommend trying again just to be sure.";
+    const char* const forgotten =
+        "You'll want to exit this page, the device is slowly being forgotten.";
     const Case cases[] = {
-        {false, Node::rebootsAndReturns, "Rebooted Successfully"},
-        {false, Node::ignores, "No Reboot Seen"},
-        {false, Node::staysAway, "Reboot Sent"},
-        {false, Node::strangerAnswers, "Reboot Sent"},
-        {true, Node::staysAway, "Reset Sent"},
-        {true, Node::ignores, "No Reset Seen"},
+        {false, Node::rebootsAndReturns, "Rebooted Successfully", "Ok"},
+        {false, Node::ignores, "It stayed asleep", asleep},
+        {false, Node::staysAway, "It stayed asleep", asleep},
+        {false, Node::strangerAnswers, "It stayed asleep", asleep},
+        {true, Node::staysAway, "Success!", forgotten},
+        {true, Node::ignores, "Factory Reset Complete", strange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -277,9 +351,13 @@ TEST(LegacyNodeCards, RebootAndResetWaitForSilenceThenReturn) {
         const QByteArray command = rig.received[0].data;
         EXPECT_EQ(commandData(command),
                   c.reset ? QByteArray("{\"Action\":51}") : QByteArray("{\"Action\":50}"));
+        EXPECT_EQ(rig.dialogs.loadingTitle(), c.reset ? "Resetting" : "Rebooting");
+        EXPECT_EQ(rig.dialogs.loadingMessage(),
+                  c.reset ? "please stand by." : "waiting for response...");
         EXPECT_TRUE(rig.runUntil([&] { return rig.dialogs.info(); }, 45s, 250ms));
         EXPECT_FALSE(rig.dialogs.loading());
         EXPECT_EQ(rig.dialogs.infoTitle(), c.title);
+        EXPECT_EQ(rig.dialogs.infoMessage(), c.message);
         EXPECT_EQ(rig.receivedWithOpcode(0x2400).size(), 1u); // the command goes once
         for (const Received& r : rig.received)
             EXPECT_EQ(r.at, kNodeIp);

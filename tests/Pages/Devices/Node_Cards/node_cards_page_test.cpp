@@ -643,3 +643,93 @@ TEST(NodeCardsPage, LegacyNetworkTabPasswordEyeByMouse) {
     rig.settle();
     EXPECT_TRUE(rig.received.empty());
 }
+
+// The buttons whose tooltips say what they do, under a real mouse: "Record Scene" of the
+// failsafe card (a node with a programmable scene) and "FORCE" of the legacy node's AP card.
+TEST(NodeCardsPage, ButtonTooltipsShowUnderTheMouse) {
+    struct Case {
+        NodeCardTab tab;
+        bool legacy;
+        const char* button;
+        const char* tooltip;
+        const char* png;
+    };
+    const Case cases[] = {
+        {NodeCardTab::protocols, false, "action_Record Scene",
+         "Saves the current DMX data as the failsafe playback scene.",
+         "kelvora_failsafe_record_scene_tooltip.png"},
+        {NodeCardTab::network, true, "action_FORCE", "Only you have the power",
+         "kelvora_force_ap_tooltip.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QTemporaryDir dir;
+        setPreferencesPath(dir.filePath(QStringLiteral("prefs.ini")));
+        FakeNodeRig rig;
+        QByteArray reply;
+        if (c.legacy) {
+            reply = legacyNodeReply();
+        } else {
+            ReplySpec a;
+            a.numPorts = 1;
+            reply = nodeReply(a);
+            reply[217] = 0x20; // a programmable failsafe scene
+        }
+        rig.announce(reply);
+        QObject owner;
+        const auto cards = nodeCardsFor(
+            rig.services(), NodeCardTarget{kNodeMac, *rig.registry->node(NodeId{kNodeMac})}, c.tab,
+            &owner);
+        PageView view(
+            QStringLiteral("qrc:/Pages/Devices/Node_Cards/ConfigurationPage.qml"),
+            QVariantMap{{"cards", nodeCardsToQml(cards)},
+                        {"dialogs", QVariant::fromValue(static_cast<QObject*>(&rig.dialogs))}});
+        ASSERT_TRUE(view.page);
+        QQuickItem* button = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            button = findItem(view.window.contentItem(), QString::fromLatin1(c.button));
+            return button && button->isVisible() && button->width() > 0;
+        }));
+        // Bring the button into view: the tabs scroll.
+        for (int turn = 0; turn < 20 && centre(button).y() > 680; ++turn) {
+            QWheelEvent wheel(QPointF(640, 360), QPointF(640, 360), {}, QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view.window, &wheel);
+            waitFor([] { return false; }, 100);
+        }
+        // Hover follows the pointer as on a desktop with a mouse (the offscreen platform
+        // reports no hover effects, so the controls would ignore it).
+        button->setProperty("hoverEnabled", true);
+        QTest::mouseMove(&view.window, QPoint(5, 5));
+        QTest::mouseMove(&view.window, centre(button));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return textsDrawnUnder(view.window.contentItem(), QRectF(0, 0, 1280, 720))
+                    .contains(QString::fromLatin1(c.tooltip));
+            },
+            2000));
+        view.grab(QString::fromLatin1(c.png));
+        if (!c.legacy) continue;
+        // FORCE, confirmed by mouse: a node that leaves for its own access point answers
+        // nothing, and the result says where to find it.
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(button));
+        QQuickItem* accept = nullptr;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                accept = findItem(view.window.contentItem(), QStringLiteral("confirmAccept"));
+                return accept && accept->isVisible() && accept->width() > 0;
+            },
+            2000));
+        waitFor([] { return false; }, 300);
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(accept));
+        rig.run(4500ms);
+        ASSERT_TRUE(rig.dialogs.info());
+        const QStringList drawn =
+            textsDrawnUnder(view.window.contentItem(), QRectF(0, 0, 1280, 720));
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Done!")));
+        EXPECT_TRUE(drawn.contains(QStringLiteral("The device should now be in AP mode. Please "
+                                                  "check for it in your phone/tablet's wifi "
+                                                  "settings.")));
+        view.grab(QStringLiteral("kelvora_force_ap_done.png"));
+    }
+}

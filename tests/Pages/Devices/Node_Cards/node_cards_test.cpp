@@ -427,6 +427,22 @@ TEST(NodeCards, IdentityCards) {
     EXPECT_TRUE(failsafe.actions().isEmpty());
     for (const QVariant& o : failsafe.options())
         EXPECT_FALSE(o.toMap().value("active").toBool());
+    {
+        // With a programmable scene: "Scene" highlighted and "Record Scene", saying what it
+        // records.
+        QByteArray scene = reply;
+        scene[217] = char(0xC0 | 0x20);
+        FakeNodeRig sceneRig;
+        sceneRig.announce(scene);
+        FailsafeModeCardState withScene(sceneRig.services(), kNodeMac, nullptr);
+        ASSERT_EQ(withScene.options().size(), 4);
+        EXPECT_TRUE(withScene.options()[3].toMap().value("active").toBool());
+        ASSERT_EQ(withScene.actions().size(), 1);
+        const QVariantMap record = withScene.actions()[0].toMap();
+        EXPECT_EQ(record.value("label").toString(), "Record Scene");
+        EXPECT_EQ(record.value("tooltip").toString(),
+                  "Saves the current DMX data as the failsafe playback scene.");
+    }
     ASSERT_EQ(report_.rows().size(), 3);
     EXPECT_EQ(report_.rows()[0].toMap().value("value"), "Power OK");
     EXPECT_EQ(report_.rows()[2].toMap().value("value"), "42"); // a decimal counter
