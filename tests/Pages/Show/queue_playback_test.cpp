@@ -9,7 +9,6 @@
 #include "Controllers/Helpers/logs.h"
 #include "Controllers/Midi/fake_midi_library.h"
 #include "Controllers/QueuePlayback/cue_output_engine.h"
-#include "Controllers/QueuePlayback/manual_channel_owners.h"
 #include "Models/Data/color_palette.h"
 #include "Models/Data/midi/panel_midi_map.h"
 #include "Pages/Show/Queue_Playback/circle_color_picker.h"
@@ -454,22 +453,6 @@ TEST_F(CueEngine, RunningFiguresAlwaysGiveWhatAFullWalkGives) {
                 ASSERT_EQ(incremental.engine.shownValues(), full.engine.shownValues());
             }
         }
-}
-
-TEST(ManualChannelOwners, AWriterReleasesOnlyItsOwnChannels) {
-    std::map<std::pair<int, int>, int> layer;
-    ManualChannelOwners owners([&](int u, int ch, int v) { layer[{u, ch}] = v; });
-    owners.write("wheel-1", 1, 2, 200);
-    owners.write("wheel-1", 1, 3, 10);
-    owners.write("wheel-2", 1, 3, 90);
-    owners.write("wheel-2", 1, 12, 255);
-    EXPECT_EQ(layer[std::make_pair(1, 3)], 90);
-    EXPECT_TRUE(owners.release("wheel-2"));
-    EXPECT_EQ(layer[std::make_pair(1, 2)], 200); // the other wheel keeps its channels
-    EXPECT_EQ(layer[std::make_pair(1, 3)], 10);
-    EXPECT_EQ(layer[std::make_pair(1, 12)], 0);
-    EXPECT_FALSE(owners.release("wheel-2"));
-    EXPECT_TRUE(owners.holds("wheel-1"));
 }
 
 // ---- the panel's read side ----
@@ -1072,27 +1055,30 @@ TEST_F(PanelPageTest, WithGlissandoTheMouseSlidesAcrossTilesAndEditButtonsScroll
     EXPECT_EQ(slot(1, 2), 0);
 }
 
-TEST_F(PanelPageTest, BlackoutClearsAllAndLeavingReleasesOnlyThePanelsOwnManualChannels) {
+// Leaving the panel releases the whole `manual` layer, a live page's values with it; the cues
+// stay on in the `effects` layer until the page goes or blacks out.
+TEST_F(PanelPageTest, LeavingThePanelReleasesTheManualLayerAndBlackoutClearsAll) {
     open();
     auto dmx = container->read(dmxOutputProvider);
     page->press(button);
-    page->manualOwners().write("wheel-" + QString::number(wheel), 1, 13, 99); // a wheel of ours
-    dmx->setValue(DmxSource::manual, 1, 20, 77);                              // a live page
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    dmx->setValue(DmxSource::manual, 1, 20, 77); // a live page
     dmx->flush();
     settle();
-    EXPECT_EQ(slot(1, 13), 99);
+    EXPECT_EQ(slot(1, 12), 255); // the wheel's red on B
     current = "home";
     page->onCurrentPageChanged();
     settle();
-    EXPECT_EQ(slot(1, 13), 0);  // our wheel let go
-    EXPECT_EQ(slot(1, 20), 77); // the live page kept its channel
+    EXPECT_EQ(slot(1, 12), 0); // the wheel's colour is gone
+    EXPECT_EQ(slot(1, 20), 0); // and the live page's value with it
+    EXPECT_FALSE(dmx->sourceHasOutput(DmxSource::manual));
+    EXPECT_FALSE(page->wheelOn(wheel));
     EXPECT_EQ(slot(1, 2), 200); // the cues stay on until the page goes
     current = QueuePlaybackState::kRoute;
     page->onCurrentPageChanged();
     page->blackout();
     settle();
     EXPECT_EQ(slot(1, 2), 0);
-    EXPECT_EQ(slot(1, 20), 0); // blackout is the one that clears everything
     EXPECT_EQ(page->engine().shownValue(button), 0);
 }
 
@@ -1129,8 +1115,8 @@ TEST_F(PanelPageTest, AnArmedInhibitorDimsAShowStartedAfterComingBackToThePanel)
 }
 
 // The page can go without the current page changing first (the navigator cleared, a sign-out):
-// its wheels still take back what they painted, and a live page keeps its own channel.
-TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
+// its wheel tile, which is on, goes with it and releases the `manual` layer.
+TEST_F(PanelPageTest, AWheelThatIsOnReleasesTheManualLayerWhenThePageGoes) {
     open();
     auto dmx = container->read(dmxOutputProvider);
     ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
@@ -1142,7 +1128,8 @@ TEST_F(PanelPageTest, AWheelThatIsOnLetsGoOfItsChannelsWhenThePageGoes) {
     settle();
     EXPECT_EQ(slot(1, 2), 0);
     EXPECT_EQ(slot(1, 12), 0); // B's red
-    EXPECT_EQ(slot(1, 20), 77);
+    EXPECT_EQ(slot(1, 20), 0);
+    EXPECT_FALSE(dmx->sourceHasOutput(DmxSource::manual));
 }
 
 // The stored panel deleted (from another device, say) while its wheel is on: the page shows
@@ -1162,7 +1149,9 @@ TEST_F(PanelPageTest, AWheelThatIsOnLetsGoWhenThePanelIsDeleted) {
     EXPECT_EQ(slot(1, 12), 0);
 }
 
-TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChannels) {
+// Turning a wheel off releases the whole `manual` layer: a value another writer (a live
+// control page) put there goes with the wheel's colour.
+TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffReleasesTheWholeManualLayer) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
@@ -1170,13 +1159,16 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     EXPECT_EQ(page->wheelInfo(wheel)["paintable"].toInt(), 3);
     auto* power = kltest::findItem(view.page, "colorWheelPower_Wheel");
     ASSERT_TRUE(power);
-    page->manualOwners().write("live-page", 1, 2, 30); // another writer of the manual layer
+    auto dmx = container->read(dmxOutputProvider);
+    dmx->setValue(DmxSource::manual, 1, 30, 45); // a live page's value
+    dmx->flush();
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
     pump();
     EXPECT_TRUE(page->wheelOn(wheel));
     const int red = slot(1, 2), green = slot(1, 3), blue = slot(1, 4);
     EXPECT_GT(blue, red); // the default colour is a blue
     EXPECT_EQ(slot(1, 14), blue);
+    EXPECT_EQ(slot(1, 30), 45);
     vc->advance(150ms); // the DMX map tile reads the merged values
     settle();
     view.grab("queue_playback_tiles.png");
@@ -1184,9 +1176,10 @@ TEST_F(PanelPageTest, AWheelPaintsItsTargetsAndTurningItOffTakesBackOnlyItsChann
     QTest::mouseClick(&view.window, Qt::LeftButton, {}, centre(power));
     pump();
     EXPECT_FALSE(page->wheelOn(wheel));
-    EXPECT_EQ(slot(1, 2), 30); // the other writer's value comes back
+    EXPECT_EQ(slot(1, 2), 0);
     EXPECT_EQ(slot(1, 3), 0);
     EXPECT_EQ(slot(1, 14), 0);
+    EXPECT_EQ(slot(1, 30), 0); // the live page's value went with the layer
     (void)green;
 }
 
@@ -1242,6 +1235,24 @@ TEST_F(PanelPageTest, AWheelGoesOffWhenAnotherWriterReleasesTheManualLayer) {
     pump();
     EXPECT_TRUE(page->wheelOn(wheel));
     EXPECT_GT(slot(1, 4), 0);
+}
+
+// Two wheels on at once share the layer: turning one off releases it, so the other is off too.
+TEST_F(PanelPageTest, AnotherWheelTurnedOffTurnsThisOneOffToo) {
+    auto w = makeCue(0, "ColorWheel", {}, "Second");
+    w.targetsAllFixtures = true;
+    const int second = db.addCue(w);
+    open();
+    ASSERT_TRUE(page->wheelPaint(wheel, 0, 1, 0.5));
+    ASSERT_TRUE(page->wheelPaint(second, 120, 1, 0.5));
+    pump();
+    ASSERT_TRUE(page->wheelOn(wheel) && page->wheelOn(second));
+    page->wheelTurnOff(second);
+    pump();
+    EXPECT_FALSE(page->wheelOn(second));
+    EXPECT_FALSE(page->wheelOn(wheel));
+    EXPECT_EQ(slot(1, 12), 0);
+    EXPECT_EQ(slot(1, 13), 0);
 }
 
 // A wheel that is on and is given other fixtures lets go of the old ones and paints the new;
