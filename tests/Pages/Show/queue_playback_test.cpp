@@ -2819,20 +2819,23 @@ TEST(CircleColorPicker, ReportsInItsOrderAndAHueFromOutsideMovesOnlyTheThumb) {
 
 // The wheel tile's HSL picker: a click on the ring's right side paints red on the wire, and
 // the lightness slider pulled to its start paints black; both by a real mouse.
-TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
+// The wheel tile is the HSL wheel's ring with its hue knob, however tall the tile: a click on
+// the ring paints; no saturation or lightness slider stands on the tile.
+TEST_F(PanelPageTest, TheWheelTilesRingPaintsByMouseAndTheTileHasNoSliders) {
     open();
     kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
     ASSERT_TRUE(view.page);
     auto* picker = kltest::findItem(view.page, "colorWheelRing_Wheel");
     ASSERT_NE(picker, nullptr);
     QQuickItem* ring = nullptr;
-    QQuickItem* light = nullptr;
     for (auto* child : picker->findChildren<QQuickItem*>()) {
         if (child->objectName() == "colorPickerWheel") ring = child;
-        if (child->objectName() == "colorPickerLightness") light = child;
+        if (child->objectName() == "colorPickerLightness" ||
+            child->objectName() == "colorPickerSaturation")
+            EXPECT_FALSE(child->isVisible()) << child->objectName().toStdString();
     }
-    ASSERT_TRUE(ring && light);
-    ASSERT_TRUE(light->isVisible()) << "a tall tile has room for the sliders";
+    ASSERT_TRUE(ring);
+    settle();
     const double thumb = picker->property("thumbSize").toDouble();
     const QPoint right =
         ring->mapToScene(QPointF(ring->width() - thumb / 2, ring->height() / 2)).toPoint();
@@ -2842,11 +2845,6 @@ TEST_F(PanelPageTest, TheWheelTilesRingAndLightnessSliderPaintByMouse) {
     EXPECT_GT(slot(1, 2), 200);
     EXPECT_LT(slot(1, 4), 40);
     view.grab("queue_playback_wheel_picker.png");
-    const QPoint start = light->mapToScene(QPointF(1, light->height() / 2)).toPoint();
-    QTest::mouseClick(&view.window, Qt::LeftButton, {}, start);
-    pump();
-    EXPECT_LT(slot(1, 2), 30);
-    EXPECT_LT(slot(1, 4), 30);
 }
 
 // While learning, the wheel tile's ring and power button arm its keys and paint nothing.
@@ -3112,8 +3110,8 @@ TEST_F(PanelPageTest, TheLearnDrawerSetsAShowButtonsPlaybackAndAClashShowsASnack
     view.grab("queue_playback_learn_clash.png");
 }
 
-// The list layout: while learning each row carries its badge at its end, a wheel its power
-// badge beside it, and a tap on a row arms it.
+// The list layout: while learning each row carries its plain badge over its top-right corner
+// (no arm badge, a wheel's power included), and a tap on a row arms it.
 TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) {
     open();
     auto mapper = connectKeys(*container, db.panelId, vc);
@@ -3137,7 +3135,8 @@ TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) 
     const QString f = QString::number(flash), w = QString::number(wheel);
     EXPECT_EQ(text("midiBadge_" + f), "Tap to learn");
     EXPECT_EQ(text("midiArmBadge_" + f), "") << "a flash has no arm binding";
-    EXPECT_EQ(text("midiArmBadge_" + w), "Tap power to learn");
+    EXPECT_EQ(text("midiBadge_" + w), "Tap to learn");
+    EXPECT_EQ(text("midiArmBadge_" + w), "") << "a list row shows its plain badge alone";
     EXPECT_EQ(text("midiBadge_" + QString::number(map)), "") << "a DMX map is never learned";
     QTest::mouseClick(&view.window, Qt::LeftButton, {},
                       centre(kltest::findItem(list, "listRow_Strobe")));
@@ -3154,6 +3153,51 @@ TEST_F(PanelPageTest, ListRowsCarryTheirMidiBadgesAndATapArmsARowWhileLearning) 
     settle();
     EXPECT_EQ(text("midiBadge_" + f), label) << "a bound row keeps its badge";
     EXPECT_EQ(text("midiBadge_" + QString::number(button)), "");
+}
+
+// The grid while learning: a colour wheel and a fader carry their badges above the tile (the
+// wheel its power's arm badge beside its plain one), the tile below them; a flash carries its
+// plain badge over its top right corner.
+TEST_F(PanelPageTest, GridTilesCarryTheirMidiBadgesAboveOrOverTheCorner) {
+    open();
+    auto mapper = connectKeys(*container, db.panelId, vc);
+    ASSERT_TRUE(mapper);
+    kltest::PageView view("qrc:/Pages/Show/Queue_Playback/QueuePlaybackPage.qml", page.get());
+    ASSERT_TRUE(view.page);
+    page->setMidiLearn(true);
+    settle();
+    auto rect = [&](QQuickItem* i) {
+        return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    };
+    // The drawn one of the items of that name (the page keeps its other bodies hidden).
+    std::function<QQuickItem*(QQuickItem*, const QString&)> visibleIn =
+        [&](QQuickItem* at, const QString& name) -> QQuickItem* {
+        if (!at->isVisible()) return nullptr;
+        if (at->objectName() == name && at->width() > 0) return at;
+        for (auto* c : at->childItems())
+            if (auto* hit = visibleIn(c, name)) return hit;
+        return nullptr;
+    };
+    auto visibleItem = [&](const QString& name) { return visibleIn(view.page, name); };
+    const QString w = QString::number(wheel), fl = QString::number(flash);
+    QQuickItem* wheelTile = visibleItem("colorWheelTile_Wheel");
+    QQuickItem* plain = visibleItem("midiBadge_" + w);
+    QQuickItem* arm = visibleItem("midiArmBadge_" + w);
+    ASSERT_TRUE(wheelTile && plain && arm);
+    EXPECT_LE(rect(plain).bottom(), rect(wheelTile).top() + 0.5);
+    EXPECT_LE(rect(arm).bottom(), rect(wheelTile).top() + 0.5);
+    EXPECT_NEAR(rect(plain).top(), rect(arm).top(), 0.5); // one row
+    QQuickItem* faderTile = visibleItem("cueTile_Front");
+    QQuickItem* faderBadge = visibleItem("midiBadge_" + QString::number(fader));
+    ASSERT_TRUE(faderTile && faderBadge);
+    EXPECT_LE(rect(faderBadge).bottom(), rect(faderTile).top() + 0.5);
+    QQuickItem* flashTile = visibleItem("cueTile_Strobe");
+    QQuickItem* flashBadge = visibleItem("midiBadge_" + fl);
+    ASSERT_TRUE(flashTile && flashBadge);
+    EXPECT_TRUE(rect(flashTile).contains(rect(flashBadge).center()));       // over the tile
+    EXPECT_GT(rect(flashBadge).center().x(), rect(flashTile).center().x()); // at its right
+    EXPECT_EQ(visibleItem("midiArmBadge_" + fl), nullptr);
+    view.grab("queue_playback_grid_badges.png");
 }
 
 // A show button's playback changed while its show runs reaches the player at once: holding the
